@@ -1,0 +1,103 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, int mode)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    // A hidden temporary name next to the target, so the rename stays on one file system.
+    QByteArray tmpl = QFile::encodeName(folder + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        setError(error, QStringLiteral("could not write %1: %2").arg(path, systemError(errno)));
+        return false;
+    }
+    const QByteArray tmpPath = tmpl;
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpPath.constData());
+        setError(error, QStringLiteral("could not write %1: %2").arg(path, systemError(err)));
+        return false;
+    };
+    if (::fchmod(fd, mode_t(mode)) != 0)
+        return fail(errno);
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpPath.constData());
+        setError(error, QStringLiteral("could not write %1: %2").arg(path, systemError(err)));
+        return false;
+    }
+    if (::rename(tmpPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tmpPath.constData());
+        setError(error, QStringLiteral("could not write %1: %2").arg(path, systemError(err)));
+        return false;
+    }
+    return true;
+}
+
+bool makePrivateDir(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(current);
+        struct stat st;
+        if (::stat(native.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            continue;
+        }
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), 0700); // the umask may have taken bits away; 0700 is what we mean
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+bool setFileMode(const QString& path, int mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}

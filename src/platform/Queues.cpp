@@ -1,0 +1,102 @@
+#include "platform/Queues.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+QThreadPool* backgroundPool()
+{
+    // Deliberately never destroyed: a tool run may still be blocking a pool thread while the process ends, and
+    // waiting for it at exit would hang the quit.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(64);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
+
+bool isMainThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void onMain(std::function<void()> fn)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || !fn)
+        return;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void inBackground(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    backgroundPool()->start(std::move(fn));
+}
+
+void nowOnMainOrQueued(QObject* owner, std::function<void()> assign)
+{
+    if (isMainThread()) {
+        assign();
+        return;
+    }
+    QPointer<QObject> guard(owner);
+    onMain([guard, assign = std::move(assign)] {
+        if (guard)
+            assign();
+    });
+}
+
+Debouncer::Debouncer(QObject* parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        auto fn = std::move(m_fn);
+        m_fn = nullptr;
+        if (fn)
+            fn();
+    });
+}
+
+void Debouncer::schedule(double seconds, std::function<void()> fn)
+{
+    if (QThread::currentThread() != thread()) {
+        QPointer<Debouncer> self(this);
+        QMetaObject::invokeMethod(this, [self, seconds, fn = std::move(fn)]() mutable {
+            if (self)
+                self->schedule(seconds, std::move(fn));
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_fn = std::move(fn);
+    m_timer.start(qMax(0, int(seconds * 1000.0 + 0.5)));
+}
+
+void Debouncer::cancel()
+{
+    if (QThread::currentThread() != thread()) {
+        QPointer<Debouncer> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                self->cancel();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_timer.stop();
+    m_fn = nullptr;
+}
+
+bool Debouncer::pending() const
+{
+    return m_timer.isActive();
+}

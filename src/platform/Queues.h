@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <concepts>
+#include <functional>
+#include <utility>
+
+// The main queue and the background queues.
+//
+// onMain() always queues: the function runs on the main thread's event loop after the caller's current work, never
+// at once, even when called on the main thread. inBackground() runs the function on a pool thread; tool runs block
+// their thread for up to minutes, so the pool is large enough that slow runs do not starve short ones.
+void onMain(std::function<void()> fn);
+void inBackground(std::function<void()> fn);
+bool isMainThread();
+
+// On the main thread: runs `assign` at once. On any other thread: queues it on the main thread and returns before it
+// runs. The queued assignment is dropped when `owner` is gone by then.
+void nowOnMainOrQueued(QObject* owner, std::function<void()> assign);
+
+// The main-thread setter for a published property: assigns `value` to `field` and emits `changed` (a member signal
+// without arguments) when the value differs; at once on the main thread, else queued on the main thread.
+template<class Owner, class T>
+void setOnMain(Owner* owner, T& field, T value, void (Owner::*changed)())
+{
+    nowOnMainOrQueued(owner, [owner, &field, v = std::move(value), changed]() mutable {
+        if constexpr (std::equality_comparable<T>) {
+            if (field == v)
+                return;
+        }
+        field = std::move(v);
+        (owner->*changed)();
+    });
+}
+
+// Runs the latest scheduled function after its delay on the main thread; a newer request cancels a pending one.
+// Lives on the main thread; schedule() and cancel() may be called from any thread.
+class Debouncer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Debouncer(QObject* parent = nullptr);
+
+    void schedule(double seconds, std::function<void()> fn);
+    void cancel();
+    bool pending() const;
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_fn;
+};

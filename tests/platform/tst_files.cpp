@@ -1,0 +1,124 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+int modeOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TstFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newFileIsPrivate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tav.json");
+        QString error;
+        QVERIFY(writeFileAtomically(path, "{}\n", &error));
+        QCOMPARE(contentOf(path), QByteArray("{}\n"));
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left behind
+    }
+
+    void replacingKeepsModePrivateEvenIfOldWasOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cards.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        QVERIFY(writeFileAtomically(path, "new"));
+        QCOMPARE(contentOf(path), QByteArray("new"));
+        QCOMPARE(modeOf(path), 0600);
+    }
+
+    void explicitModeForScripts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("purslet");
+        QVERIFY(writeFileAtomically(path, "#!/bin/bash\n", nullptr, 0700));
+        QCOMPARE(modeOf(path), 0700);
+    }
+
+    void failureLeavesOldFileWhole()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("budget.json");
+        QVERIFY(writeFileAtomically(path, "precious"));
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0500);
+        QString error;
+        QVERIFY(!writeFileAtomically(path, "replacement", &error));
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(contentOf(path), QByteArray("precious"));
+    }
+
+    void missingFolderFailsWithText()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!writeFileAtomically(dir.filePath("nope/file.json"), "x", &error));
+        QVERIFY(error.contains("nope/file.json"));
+    }
+
+    void failureWhenTargetIsAFolder()
+    {
+        // A rename onto a non-empty folder fails after the data was written: the temporary must go away.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("target/inner"));
+        QVERIFY(!writeFileAtomically(dir.filePath("target"), "x"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    void privateDirCreatesParentsWith0700()
+    {
+        QTemporaryDir dir;
+        const QString deep = dir.filePath("a/b/c");
+        QVERIFY(makePrivateDir(deep));
+        QCOMPARE(modeOf(dir.filePath("a")), 0700);
+        QCOMPARE(modeOf(dir.filePath("a/b")), 0700);
+        QCOMPARE(modeOf(deep), 0700);
+    }
+
+    void privateDirLeavesExistingModeAlone()
+    {
+        QTemporaryDir dir;
+        const QString existing = dir.filePath("shared");
+        QVERIFY(QDir().mkdir(existing));
+        ::chmod(QFile::encodeName(existing).constData(), 0755);
+        QVERIFY(makePrivateDir(existing));
+        QCOMPARE(modeOf(existing), 0755);
+    }
+
+    void privateDirRefusesAFileInTheWay()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFileAtomically(dir.filePath("plain"), "x"));
+        QVERIFY(!makePrivateDir(dir.filePath("plain/sub")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFiles)
+#include "tst_files.moc"
