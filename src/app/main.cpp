@@ -1,8 +1,14 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "engine/PdfTextMode.h"
+
 int main(int argc, char *argv[])
 {
+    // "--pdf-text FILE" answers before any application object or engine exists.
+    if (const int status = runPdfTextMode(argc, argv); status >= 0)
+        return status;
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Purslet"));
     QApplication::setApplicationName(QStringLiteral("Purslet"));
