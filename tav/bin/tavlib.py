@@ -1,0 +1,957 @@
+"""Shared helpers of the engine tools: folders, the plan and account-name files,
+the ledger files, row keys, money and dates, the categorizer, the data folder's
+lock and atomic writes.
+
+Standard library only. Every tool runs as `/usr/bin/python3 -I`, so the tool's
+own folder is not on sys.path: each tool inserts it before `import tavlib`.
+
+Ledger files (all in <data>/ledger/, UTF-8, "\\n" line ends, no line breaks
+inside cells, the header written plainly so that `account` is a bare cell):
+
+  transactions.csv   key,date,account,amount,payee,memo,category,source,statement,feed_id
+                     One filed row per line. `category` is a category typed by
+                     hand only; automatic categories are computed when a page is
+                     drawn. `source` is "statement" or "feed"; `statement` the id
+                     of the statement that brought the row; `feed_id` the bank
+                     feed's account id for rows filed from the feed (their
+                     account name follows accounts.json).
+  statements.csv     id,file,account,kind,start,end,rows,added,check,format,
+                     opening,closing,sha256,imported
+                     One imported statement per line; deleted when empty.
+  balances.csv       account,date,balance,kind,source
+                     Known balances. kind is "checking", "savings" or "credit";
+                     cards store what is owed as a negative number. source is
+                     "statement <id>", "typed", ...
+  inbox/<stamp>-simplefin-balances.csv       id,account,name,org,balance,available,date
+  inbox/<stamp>-simplefin-transactions.csv   key,date,account_id,account,amount,payee,memo,pending,feed_txn
+                     The bank feed's latest pulls; <stamp> sorts by time.
+
+rules.json (data folder): {"rules": [{"match": "...", "category": "..."}]}.
+"""
+
+import contextlib
+import csv
+import errno
+import fcntl
+import hashlib
+import io
+import json
+import os
+import re
+import tempfile
+import time
+import unicodedata
+from datetime import date, datetime, timedelta
+
+# ---------------------------------------------------------------------------
+# Errors and folders
+
+
+class TavError(Exception):
+    """A failure a person can read; tools print str(error) as their last line."""
+
+
+TRANSACTION_FIELDS = ["key", "date", "account", "amount", "payee", "memo",
+                      "category", "source", "statement", "feed_id"]
+STATEMENT_FIELDS = ["id", "file", "account", "kind", "start", "end", "rows",
+                    "added", "check", "format", "opening", "closing", "sha256",
+                    "imported"]
+BALANCE_FIELDS = ["account", "date", "balance", "kind", "source"]
+INBOX_BALANCE_FIELDS = ["id", "account", "name", "org", "balance", "available", "date"]
+INBOX_TRANSACTION_FIELDS = ["key", "date", "account_id", "account", "amount",
+                            "payee", "memo", "pending", "feed_txn"]
+BALANCES_SUFFIX = "-simplefin-balances.csv"
+TRANSACTIONS_SUFFIX = "-simplefin-transactions.csv"
+
+# Row keys are opaque to the application but must stay within this length.
+MAX_KEY_LEN = 499
+
+
+def data_root():
+    """The data folder: $PURSLET_ROOT when set and not empty, else the working directory."""
+    root = os.environ.get("PURSLET_ROOT", "")
+    return os.path.abspath(root) if root else os.getcwd()
+
+
+def ledger_dir():
+    """<data>/ledger (not created here)."""
+    return os.path.join(data_root(), "ledger")
+
+
+def inbox_dir():
+    """<data>/ledger/inbox, where the bank feed's pulls land."""
+    return os.path.join(ledger_dir(), "inbox")
+
+
+def transactions_path():
+    """<data>/ledger/transactions.csv"""
+    return os.path.join(ledger_dir(), "transactions.csv")
+
+
+def statements_path():
+    """<data>/ledger/statements.csv"""
+    return os.path.join(ledger_dir(), "statements.csv")
+
+
+def balances_path():
+    """<data>/ledger/balances.csv"""
+    return os.path.join(ledger_dir(), "balances.csv")
+
+
+def rules_path():
+    """<data>/rules.json, the person's categorization rules."""
+    return os.path.join(data_root(), "rules.json")
+
+
+def config_dir():
+    """$HOME/.config/purslet, the bank-feed tool's private folder (not created here)."""
+    home = os.environ.get("HOME") or os.path.expanduser("~")
+    return os.path.join(home, ".config", "purslet")
+
+
+def setup_stdout():
+    """Make standard output and error UTF-8 whatever the locale says."""
+    import sys
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            stream.reconfigure(encoding="utf-8", errors="replace")
+        except (AttributeError, ValueError):
+            pass
+
+
+# ---------------------------------------------------------------------------
+# Files: atomic writes, private folders, the lock
+
+
+def make_private_dir(path):
+    """Create `path` with its parents; folders this creates get mode 0700."""
+    path = os.path.abspath(path)
+    missing = []
+    p = path
+    while not os.path.isdir(p):
+        missing.append(p)
+        parent = os.path.dirname(p)
+        if parent == p:
+            break
+        p = parent
+    for d in reversed(missing):
+        try:
+            os.mkdir(d, 0o700)
+        except FileExistsError:
+            pass
+        try:
+            os.chmod(d, 0o700)
+        except OSError:
+            pass
+    return path
+
+
+def write_atomic(path, data):
+    """Write `data` (str as UTF-8, or bytes) to `path` through a temporary file
+    in the same folder (mode 0600, name not ending in .html) and os.replace.
+    The old file stays whole when anything fails."""
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    folder = os.path.dirname(os.path.abspath(path))
+    make_private_dir(folder)
+    fd, tmp = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", suffix=".tmp", dir=folder)
+    try:
+        os.fchmod(fd, 0o600)
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
+@contextlib.contextmanager
+def ledger_lock(timeout=90.0):
+    """Hold the data folder's exclusive lock (an fcntl lock on ledger/.lock)
+    for the `with` block. Every change to the ledger takes it. Waits up to
+    `timeout` seconds, then raises TavError("the ledger is busy ...")."""
+    folder = make_private_dir(ledger_dir())
+    path = os.path.join(folder, ".lock")
+    fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o600)
+    try:
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except OSError as e:
+                if e.errno not in (errno.EAGAIN, errno.EACCES, errno.EWOULDBLOCK):
+                    raise
+                if time.monotonic() >= deadline:
+                    raise TavError("the ledger is busy with another change; try again")
+                time.sleep(0.05)
+        try:
+            yield
+        finally:
+            fcntl.flock(fd, fcntl.LOCK_UN)
+    finally:
+        os.close(fd)
+
+
+def _clean_cell(value):
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, float):
+        return fmt_amount(value)
+    text = str(value)
+    if "\n" in text or "\r" in text or "\x0b" in text or "\x0c" in text \
+            or "\x85" in text or "\u2028" in text or "\u2029" in text:
+        text = re.sub(r"[\r\n\x0b\x0c\x85\u2028\u2029]+", " ", text)
+    return text
+
+
+def csv_text(fields, rows):
+    """The CSV text of `rows` (dicts) under the header `fields`: "\\n" line ends,
+    cells quoted only when needed, line breaks inside cells turned into blanks."""
+    out = io.StringIO()
+    w = csv.writer(out, lineterminator="\n")
+    w.writerow(fields)
+    for r in rows:
+        w.writerow([_clean_cell(r.get(f, "")) for f in fields])
+    return out.getvalue()
+
+
+def write_csv(path, fields, rows):
+    """Write a ledger CSV atomically (see csv_text)."""
+    write_atomic(path, csv_text(fields, rows))
+
+
+def read_csv(path):
+    """Rows of a CSV file with a header as a list of dicts (missing cells are "").
+    A missing file gives []."""
+    try:
+        with open(path, encoding="utf-8", errors="replace", newline="") as f:
+            reader = csv.reader(f)
+            header = next(reader, None)
+            if not header:
+                return []
+            header = [h.strip().lstrip("\ufeff") for h in header]
+            rows = []
+            n = len(header)
+            for cells in reader:
+                if not cells or (len(cells) == 1 and not cells[0].strip()):
+                    continue
+                if len(cells) < n:
+                    cells = cells + [""] * (n - len(cells))
+                rows.append(dict(zip(header, cells)))
+            return rows
+    except FileNotFoundError:
+        return []
+
+
+# ---------------------------------------------------------------------------
+# Plan file and account names
+
+
+def _json_error(name, e):
+    return TavError("%s has a JSON error at line %d, column %d: %s" % (name, e.lineno, e.colno, e.msg))
+
+
+def load_tav():
+    """The plan file tav.json as a dict. A missing file gives {}. Broken JSON,
+    or a top level that is not an object, raises TavError with the text
+    "tav.json has a JSON error" and the line and column."""
+    path = os.path.join(data_root(), "tav.json")
+    try:
+        with open(path, encoding="utf-8-sig") as f:
+            text = f.read()
+    except FileNotFoundError:
+        return {}
+    except UnicodeDecodeError:
+        raise TavError("tav.json has a JSON error at line 1, column 1: the file is not UTF-8 text")
+    try:
+        data = json.loads(text)
+    except json.JSONDecodeError as e:
+        raise _json_error("tav.json", e)
+    if not isinstance(data, dict):
+        raise TavError("tav.json has a JSON error at line 1, column 1: the top level is not an object")
+    return data
+
+
+def load_accounts():
+    """accounts.json as {feed account id: short name}. The key "_comment" and
+    values that are not text are skipped; a missing or broken file gives {}."""
+    path = os.path.join(data_root(), "accounts.json")
+    try:
+        with open(path, encoding="utf-8-sig") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    if not isinstance(data, dict):
+        return {}
+    return {k: v for k, v in data.items() if k != "_comment" and isinstance(v, str)}
+
+
+def duplicate_account_names(accounts=None):
+    """Short names that two or more feed accounts of accounts.json share (sorted)."""
+    if accounts is None:
+        accounts = load_accounts()
+    seen, dup = set(), set()
+    for name in accounts.values():
+        n = name.strip()
+        if not n:
+            continue
+        if n in seen:
+            dup.add(n)
+        seen.add(n)
+    return sorted(dup)
+
+
+def check_account_names(accounts=None):
+    """Raise TavError("two feed accounts share the same name: ...") when two
+    feed accounts carry one short name."""
+    dup = duplicate_account_names(accounts)
+    if dup:
+        raise TavError("two feed accounts share the same name: %s — rename one under Setup → Name accounts"
+                       % ", ".join(dup))
+
+
+def card_names(tav=None):
+    """Names of the credit cards in tav.json (its "cards" list)."""
+    if tav is None:
+        try:
+            tav = load_tav()
+        except TavError:
+            tav = {}
+    names = set()
+    for c in tav.get("cards") or []:
+        if isinstance(c, dict) and isinstance(c.get("name"), str) and c["name"].strip():
+            names.add(c["name"].strip())
+    return names
+
+
+# ---------------------------------------------------------------------------
+# Money and dates
+
+
+def money(x):
+    """`x` as a float rounded to cents (never -0.0)."""
+    v = round(float(x) + 0.0, 2)
+    return 0.0 if v == 0 else v
+
+
+def cents(x):
+    """`x` in whole cents (int)."""
+    return int(round(float(x) * 100))
+
+
+def fmt_amount(x):
+    """Money as ledger text: "-12.5" -> "-12.50"."""
+    return "%.2f" % money(x)
+
+
+_RAISE = object()
+_CURRENCY_RE = re.compile(r"[$£€¥₹₩₽₺¢]|\b(?:USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK|R\$|US\$|CA\$|A\$)\b",
+                          re.IGNORECASE)
+
+
+def parse_amount(text, default=_RAISE, decimal=None):
+    """Read a money text as a float rounded to cents.
+
+    Accepts "1,234.56", "$1,234.56", "-50", "(50)", "50-", "+ £1,100.00",
+    "1.234,56" and "-8,78" (decimal comma), "11'373.94", "12.00 CR" (positive)
+    and "12.00 DR" (negative), and a Unicode minus. `decimal` forces the decimal
+    mark ("." or ","); by default it is guessed from the text. Raises
+    ValueError, or returns `default` when one is given, for text that is not
+    an amount."""
+    try:
+        return _parse_amount(text, decimal)
+    except (ValueError, TypeError):
+        if default is _RAISE:
+            raise ValueError("not an amount: %r" % (text,))
+        return default
+
+
+def _parse_amount(text, decimal):
+    if isinstance(text, (int, float)) and not isinstance(text, bool):
+        if text != text or text in (float("inf"), float("-inf")):
+            raise ValueError("not finite")
+        return money(text)
+    s = str(text).strip().replace("\u2212", "-").replace("\u00a0", "").replace("\u202f", "")
+    if not s:
+        raise ValueError("empty")
+    neg = False
+    up = s.upper()
+    if up.endswith("CR"):
+        s = s[:-2].strip()
+    elif up.endswith("DR"):
+        s = s[:-2].strip()
+        neg = True
+    if s.startswith("(") and s.endswith(")"):
+        neg = not neg
+        s = s[1:-1].strip()
+    s = _CURRENCY_RE.sub("", s).strip()
+    if s.endswith("-"):
+        neg = not neg
+        s = s[:-1].strip()
+    if s.startswith("-"):
+        neg = not neg
+        s = s[1:].strip()
+    elif s.startswith("+"):
+        s = s[1:].strip()
+    s = _CURRENCY_RE.sub("", s).strip()
+    s = s.replace(" ", "").replace("'", "").replace("\u2019", "")
+    if not s or not re.fullmatch(r"[0-9.,]+", s) or not re.search(r"[0-9]", s):
+        raise ValueError("bad amount")
+    if decimal is None:
+        last_dot, last_comma = s.rfind("."), s.rfind(",")
+        if last_dot >= 0 and last_comma >= 0:
+            decimal = "." if last_dot > last_comma else ","
+        elif last_comma >= 0:
+            # "1,234" is a thousands mark; "8,78" or "1234,5" a decimal comma.
+            tail = s[last_comma + 1:]
+            decimal = "," if (s.count(",") == 1 and len(tail) != 3) else "."
+        else:
+            tail = s[last_dot + 1:] if last_dot >= 0 else ""
+            decimal = "," if (s.count(".") > 1 or (last_dot >= 0 and len(tail) == 3 and s.count(".") > 1)) else "."
+    if decimal == ",":
+        s = s.replace(".", "").replace(",", ".")
+    else:
+        s = s.replace(",", "")
+    if s.count(".") > 1:
+        raise ValueError("bad amount")
+    v = float(s)
+    return money(-v if neg else v)
+
+
+_MONTHS = {m: i + 1 for i, m in enumerate(
+    ["jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"])}
+_MONTHS.update({"sept": 9, "janv": 1, "févr": 2, "fevr": 2, "mars": 3, "avr": 4, "mai": 5, "juin": 6,
+                "juil": 7, "août": 8, "aout": 8, "déc": 12, "mär": 3, "mrz": 3, "okt": 10, "dez": 12,
+                "ene": 1, "abr": 4, "ago": 8, "dic": 12, "set": 9, "out": 10, "fev": 2})
+
+
+def _mk(y, m, d):
+    if y < 100:
+        y += 2000 if y < 70 else 1900
+    return date(y, m, d).isoformat()
+
+
+def parse_date(text, default=_RAISE, dayfirst=False):
+    """Read a date text as "yyyy-MM-dd".
+
+    Accepts 2024-01-05, 2024/01/05, 20240105 (also OFX stamps such as
+    20240105120000.000[-5:EST]), 01/05/2024, 1/5/24, 05.01.2024 (always day
+    first), 05-Jan-2024, 5 Jan 2024, Jan 5, 2024 and January 5 2024. Slashed
+    dates are month first unless `dayfirst`. Raises ValueError, or returns
+    `default` when one is given."""
+    try:
+        return _parse_date(text, dayfirst)
+    except (ValueError, TypeError, AttributeError):
+        if default is _RAISE:
+            raise ValueError("not a date: %r" % (text,))
+        return default
+
+
+def _parse_date(text, dayfirst):
+    s = str(text).strip()
+    m = re.fullmatch(r"(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[T ].*)?", s)
+    if m:
+        return _mk(int(m.group(1)), int(m.group(2)), int(m.group(3)))
+    m = re.fullmatch(r"(\d{4})(\d{2})(\d{2})(?:\d{0,6}(?:\.\d+)?)?(?:\s*\[.*\])?", s)
+    if m:
+        return _mk(int(m.group(1)), int(m.group(2)), int(m.group(3)))
+    m = re.fullmatch(r"(\d{1,2})\.(\d{1,2})\.(\d{2}|\d{4})", s)
+    if m:
+        return _mk(int(m.group(3)), int(m.group(2)), int(m.group(1)))
+    m = re.fullmatch(r"(\d{1,2})[/-](\d{1,2})[/-](\d{2}|\d{4})", s)
+    if m:
+        a, b, y = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        if dayfirst or a > 12:
+            return _mk(y, b, a)
+        return _mk(y, a, b)
+    low = s.lower().replace(",", " ").replace(".", " ")
+    m = re.fullmatch(r"(\d{1,2})[\s-]+([^\W\d_]+)[\s-]+(\d{2}|\d{4})", low)
+    if m:
+        mon = _month(m.group(2))
+        return _mk(int(m.group(3)), mon, int(m.group(1)))
+    m = re.fullmatch(r"([^\W\d_]+)[\s-]+(\d{1,2})(?:st|nd|rd|th)?[\s-]+(\d{4}|\d{2})", low)
+    if m:
+        mon = _month(m.group(1))
+        return _mk(int(m.group(3)), mon, int(m.group(2)))
+    raise ValueError("bad date")
+
+
+def _month(word):
+    w = word.lower()
+    if w in _MONTHS:
+        return _MONTHS[w]
+    if w[:3] in _MONTHS and len(w) >= 3:
+        full = ["january", "february", "march", "april", "may", "june", "july", "august",
+                "september", "october", "november", "december"]
+        if w in full or len(w) <= 4:
+            return _MONTHS[w[:3]]
+    raise ValueError("bad month")
+
+
+def today_iso():
+    """Today's date as "yyyy-MM-dd" (local time)."""
+    return date.today().isoformat()
+
+
+# ---------------------------------------------------------------------------
+# Payees and row keys
+
+
+_NOISE_PREFIXES = re.compile(
+    r"^(?:(?:pos|debit card|debit|check card|checkcard|visa|purchase|card purchase|recurring|"
+    r"ach|ach debit|ach credit|pos purchase|pos debit|point of sale|dbt|pmt|web|online|"
+    r"preauthorized|pre-auth|authorized|withdrawal|deposit|sq|tst|sp|pp|paypal|py|in|bt|dd|"
+    r"purchase authorized on \d\d/\d\d)\s*[*#:]?\s+)+", re.IGNORECASE)
+
+
+def normalize_payee(payee):
+    """A payee text folded for comparing: lower case, accents kept, runs of
+    blanks and punctuation made one blank."""
+    s = unicodedata.normalize("NFKC", str(payee or "")).casefold()
+    s = re.sub(r"[^\w&'@.+-]+", " ", s)
+    return " ".join(s.split())
+
+
+def payee_words(payee):
+    """The meaningful words of a payee: noise prefixes ("SQ *", "POS", ...) and
+    words holding digits, '#' or '*' left out."""
+    s = unicodedata.normalize("NFKC", str(payee or "")).strip()
+    s = re.sub(r"^(?:sq|tst|sp|pp|py|bt|dd)\s*\*\s*", "", s, flags=re.IGNORECASE)
+    s = _NOISE_PREFIXES.sub("", s)
+    words = []
+    for w in re.split(r"[\s,;/|*]+", s):
+        w = w.strip(".-_:*'\"()[]")
+        if not w or re.search(r"[\d#*@]", w) or "." in w.strip("."):
+            if w and re.fullmatch(r"[A-Za-z]+\.(?:com|net|org|co|io)(?:\.\w+)?", w, re.IGNORECASE):
+                words.append(w.casefold())
+            continue
+        words.append(w.casefold())
+    return words
+
+
+def payee_key(payee):
+    """The words a new rule for `payee` should match: a known merchant's
+    pattern when the payee starts with it ("SAFEWAY #1234 OAKLAND" ->
+    "safeway"), else its first one or two meaningful words, else the payee
+    lower-cased."""
+    words = payee_words(payee)
+    lead = _match_text(" ".join(words))
+    for pattern, _cat in _MERCHANT_PATTERNS:
+        if lead.startswith(pattern):
+            return pattern.strip()
+    if not words:
+        return str(payee or "").strip().casefold()
+    if len(words) == 1 or len(words[0]) >= 8:
+        return words[0]
+    return " ".join(words[:2])
+
+
+def payees_match(a, b):
+    """True when two payee texts may name the same charge: either is empty, one
+    contains the other, or they share a word of three letters or more."""
+    na, nb = normalize_payee(a), normalize_payee(b)
+    if not na or not nb or na in nb or nb in na:
+        return True
+    wa = {w for w in payee_words(a) if len(w) >= 3}
+    wb = {w for w in payee_words(b) if len(w) >= 3}
+    return bool(wa & wb)
+
+
+def make_key(prefix, *parts):
+    """A stable row key: `prefix` ":" and a short hash of the parts."""
+    h = hashlib.sha256("\x1f".join(str(p) for p in parts).encode("utf-8")).hexdigest()[:20]
+    return ("%s:%s" % (prefix, h))[:MAX_KEY_LEN]
+
+
+def feed_key(account_id, txn_id):
+    """The row key of a bank-feed transaction (kept when it is filed)."""
+    key = "sf:%s:%s" % (account_id, txn_id)
+    if len(key) > MAX_KEY_LEN or any(c in key for c in "\r\n,\""):
+        return make_key("sf", account_id, txn_id)
+    return key
+
+
+# ---------------------------------------------------------------------------
+# Reading the ledger
+
+
+def _row_amount(text):
+    try:
+        return money(float(text))
+    except (TypeError, ValueError):
+        return parse_amount(text, default=0.0)
+
+
+def inbox_files(suffix):
+    """Paths of the inbox files whose names end in `suffix`, oldest first (by name)."""
+    try:
+        names = sorted(n for n in os.listdir(inbox_dir()) if n.endswith(suffix) and not n.startswith("."))
+    except OSError:
+        return []
+    return [os.path.join(inbox_dir(), n) for n in names]
+
+
+def feed_account_name(account_id, fallback, accounts=None):
+    """The short name of a feed account: accounts.json's name when given, else
+    `fallback` (the bank's name), else the id."""
+    if accounts is None:
+        accounts = load_accounts()
+    name = (accounts.get(account_id) or "").strip()
+    return name or (fallback or "").strip() or account_id
+
+
+def read_filed_transactions(accounts=None):
+    """The filed rows of ledger/transactions.csv (see read_transactions)."""
+    if accounts is None:
+        accounts = load_accounts()
+    out = []
+    for r in read_csv(transactions_path()):
+        feed_id = r.get("feed_id", "")
+        account = r.get("account", "")
+        if feed_id:
+            account = feed_account_name(feed_id, account, accounts)
+        out.append({
+            "key": r.get("key", ""),
+            "date": r.get("date", ""),
+            "account": account,
+            "amount": _row_amount(r.get("amount", "")),
+            "payee": r.get("payee", ""),
+            "memo": r.get("memo", ""),
+            "category": r.get("category", ""),
+            "source": r.get("source", "") or "statement",
+            "statement": r.get("statement", ""),
+            "feed_id": feed_id,
+            "provisional": False,
+            "pending": False,
+        })
+    return out
+
+
+def read_inbox_transactions(accounts=None):
+    """The bank feed's rows in the inbox, newest pull first winning per key,
+    as transaction dicts with provisional True and `pending` set."""
+    if accounts is None:
+        accounts = load_accounts()
+    by_key = {}
+    for path in inbox_files(TRANSACTIONS_SUFFIX):
+        for r in read_csv(path):
+            key = r.get("key", "")
+            if not key:
+                continue
+            by_key[key] = {
+                "key": key,
+                "date": r.get("date", ""),
+                "account": feed_account_name(r.get("account_id", ""), r.get("account", ""), accounts),
+                "amount": _row_amount(r.get("amount", "")),
+                "payee": r.get("payee", ""),
+                "memo": r.get("memo", ""),
+                "category": "",
+                "source": "feed",
+                "statement": "",
+                "feed_id": r.get("account_id", ""),
+                "provisional": True,
+                "pending": str(r.get("pending", "")).lower() in ("1", "true", "yes"),
+            }
+    return list(by_key.values())
+
+
+class DuplicateFinder:
+    """Finds rows already in a ledger. Each ledger row can stand for at most one
+    new row, so two equal purchases on one day stay two rows. A new row matches
+    a ledger row of the same account, date and amount whose payee may be the
+    same (payees_match)."""
+
+    def __init__(self, rows):
+        self._pool = {}
+        for r in rows:
+            self._pool.setdefault((r["account"], r["date"], cents(r["amount"])), []).append(r)
+
+    def take(self, row):
+        """Return the ledger row `row` duplicates (and use it up), or None."""
+        bucket = self._pool.get((row["account"], row["date"], cents(row["amount"])))
+        if not bucket:
+            return None
+        for i, cand in enumerate(bucket):
+            if payees_match(cand.get("payee", ""), row.get("payee", "")):
+                return bucket.pop(i)
+        return None
+
+
+def provisional_rows(filed=None, accounts=None):
+    """The inbox rows not yet filed: rows whose key is not in the ledger and that
+    do not repeat a filed row (DuplicateFinder)."""
+    if accounts is None:
+        accounts = load_accounts()
+    if filed is None:
+        filed = read_filed_transactions(accounts)
+    keys = {r["key"] for r in filed}
+    finder = DuplicateFinder(filed)
+    out = []
+    for r in sorted(read_inbox_transactions(accounts), key=lambda r: (r["date"], r["key"])):
+        if r["key"] in keys:
+            continue
+        if finder.take(r) is not None:
+            continue
+        out.append(r)
+    return out
+
+
+def read_transactions(include_provisional=True):
+    """Every ledger row as a list of dicts sorted by date (stable), each with:
+    key, date ("yyyy-MM-dd"), account, amount (float, money out negative),
+    payee, memo, category (the hand category or ""), source ("statement",
+    "feed"), statement (id or ""), feed_id, provisional (bool: a feed row not
+    yet filed), pending (bool). With include_provisional the feed inbox's rows
+    that are not filed yet are included."""
+    accounts = load_accounts()
+    rows = read_filed_transactions(accounts)
+    if include_provisional:
+        rows = rows + provisional_rows(rows, accounts)
+    rows.sort(key=lambda r: r["date"])
+    return rows
+
+
+# ---------------------------------------------------------------------------
+# Balances
+
+
+def account_kind(name, hint="", tav=None):
+    """Guess an account's kind: "credit", "savings" or "checking". `hint` may be
+    "card"/"credit"/"bank"/"savings"/"checking"; tav.json's cards are credit."""
+    h = (hint or "").strip().lower()
+    if h in ("card", "credit"):
+        return "credit"
+    if h in ("savings", "checking", "investment", "loan"):
+        return h
+    if name in card_names(tav):
+        return "credit"
+    low = (name or "").lower()
+    if re.search(r"visa|master ?card|amex|american express|discover|credit|card", low):
+        return "credit"
+    if "saving" in low:
+        return "savings"
+    return "checking"
+
+
+def latest_balances():
+    """The newest known balance of every account:
+    {account: {"balance": float, "date": "yyyy-MM-dd", "kind": "checking" |
+    "savings" | "credit" | ..., "source": text}}. Read from ledger/balances.csv
+    and the newest inbox *-simplefin-balances.csv (named through
+    accounts.json); for one account the later date wins, and on the same date
+    the feed wins."""
+    try:
+        tav = load_tav()
+    except TavError:
+        tav = {}
+    out = {}
+    for r in read_csv(balances_path()):
+        name = r.get("account", "")
+        d = parse_date(r.get("date", ""), default=None)
+        bal = parse_amount(r.get("balance", ""), default=None)
+        if not name or d is None or bal is None:
+            continue
+        prev = out.get(name)
+        if prev is None or d >= prev["date"]:
+            out[name] = {"balance": bal, "date": d,
+                         "kind": account_kind(name, r.get("kind", ""), tav),
+                         "source": r.get("source", "") or "typed"}
+    files = inbox_files(BALANCES_SUFFIX)
+    if files:
+        accounts = load_accounts()
+        for r in read_csv(files[-1]):
+            fid = r.get("id", "")
+            if not fid or fid.startswith("#"):
+                continue
+            name = feed_account_name(fid, r.get("name", "") or r.get("account", ""), accounts)
+            d = parse_date(r.get("date", ""), default=None) or ""
+            bal = parse_amount(r.get("balance", ""), default=None)
+            if bal is None:
+                continue
+            prev = out.get(name)
+            if prev is None or d >= prev["date"]:
+                out[name] = {"balance": bal, "date": d,
+                             "kind": account_kind(name, "", tav), "source": "feed"}
+    return out
+
+
+# ---------------------------------------------------------------------------
+# Categorization
+
+TRANSFER = "Transfer"
+CC_PAYMENT = "CC Payment"
+INCOME = "Income"
+UNCATEGORIZED = "Uncategorized"
+
+# Built-in merchant table: (pattern, category). Patterns are whole words of the
+# folded payee; the first that occurs wins.
+BUILTIN_MERCHANTS = [
+    ("whole foods", "Groceries"), ("trader joe", "Groceries"), ("trader joe's", "Groceries"),
+    ("safeway", "Groceries"), ("kroger", "Groceries"), ("aldi", "Groceries"), ("lidl", "Groceries"),
+    ("publix", "Groceries"), ("wegmans", "Groceries"), ("sprouts", "Groceries"), ("heb", "Groceries"),
+    ("h-e-b", "Groceries"), ("food lion", "Groceries"), ("giant eagle", "Groceries"), ("meijer", "Groceries"),
+    ("albertsons", "Groceries"), ("vons", "Groceries"), ("ralphs", "Groceries"), ("tesco", "Groceries"),
+    ("sainsbury", "Groceries"), ("sainsbury's", "Groceries"), ("waitrose", "Groceries"), ("asda", "Groceries"),
+    ("instacart", "Groceries"), ("grocery", "Groceries"), ("supermarket", "Groceries"),
+    ("market basket", "Groceries"), ("stop & shop", "Groceries"), ("hannaford", "Groceries"),
+    ("shell", "Gas"), ("chevron", "Gas"), ("exxon", "Gas"), ("exxonmobil", "Gas"), ("mobil", "Gas"),
+    ("texaco", "Gas"), ("arco", "Gas"), ("valero", "Gas"), ("sunoco", "Gas"),
+    ("bp", "Gas"), ("citgo", "Gas"), ("marathon petro", "Gas"), ("speedway", "Gas"), ("wawa", "Gas"),
+    ("sheetz", "Gas"), ("circle k", "Gas"), ("gas station", "Gas"), ("fuel", "Gas"),
+    ("starbucks", "Coffee"), ("dunkin", "Coffee"), ("peet's", "Coffee"), ("peets", "Coffee"),
+    ("blue bottle", "Coffee"), ("philz", "Coffee"), ("coffee", "Coffee"), ("cafe", "Coffee"),
+    ("mcdonald's", "Dining"), ("mcdonalds", "Dining"), ("chipotle", "Dining"), ("subway", "Dining"),
+    ("burger king", "Dining"), ("wendy's", "Dining"), ("taco bell", "Dining"), ("domino's", "Dining"),
+    ("pizza", "Dining"), ("doordash", "Dining"), ("grubhub", "Dining"), ("uber eats", "Dining"),
+    ("ubereats", "Dining"), ("postmates", "Dining"), ("restaurant", "Dining"), ("sweetgreen", "Dining"),
+    ("panera", "Dining"), ("chick-fil-a", "Dining"), ("deliveroo", "Dining"), ("just eat", "Dining"),
+    ("uber", "Transport"), ("lyft", "Transport"), ("bart", "Transport"), ("clipper", "Transport"),
+    ("mta", "Transport"), ("metro", "Transport"), ("parking", "Transport"), ("transit", "Transport"),
+    ("tfl", "Transport"), ("amtrak", "Travel"),
+    ("united airlines", "Travel"), ("delta air", "Travel"), ("american airlines", "Travel"),
+    ("southwest", "Travel"), ("jetblue", "Travel"), ("alaska air", "Travel"), ("airbnb", "Travel"),
+    ("hotel", "Travel"), ("marriott", "Travel"), ("hilton", "Travel"), ("expedia", "Travel"),
+    ("airplanes", "Travel"), ("airline", "Travel"),
+    ("amazon", "Shopping"), ("amzn", "Shopping"), ("target", "Shopping"), ("walmart", "Shopping"),
+    ("costco", "Shopping"), ("ebay", "Shopping"), ("etsy", "Shopping"), ("best buy", "Shopping"),
+    ("ikea", "Home"), ("home depot", "Home"), ("lowe's", "Home"), ("lowes", "Home"),
+    ("netflix", "Subscriptions"), ("spotify", "Subscriptions"), ("hulu", "Subscriptions"),
+    ("disney plus", "Subscriptions"), ("disney+", "Subscriptions"), ("apple.com", "Subscriptions"),
+    ("itunes", "Subscriptions"), ("youtube premium", "Subscriptions"), ("hbo max", "Subscriptions"),
+    ("patreon", "Subscriptions"), ("audible", "Subscriptions"), ("dropbox", "Subscriptions"),
+    ("comcast", "Phone & Internet"), ("xfinity", "Phone & Internet"), ("verizon", "Phone & Internet"),
+    ("at&t", "Phone & Internet"), ("t-mobile", "Phone & Internet"), ("sprint", "Phone & Internet"),
+    ("spectrum", "Phone & Internet"), ("vodafone", "Phone & Internet"),
+    ("pg&e", "Utilities"), ("pge", "Utilities"), ("con edison", "Utilities"), ("coned", "Utilities"),
+    ("duke energy", "Utilities"), ("water", "Utilities"), ("electric", "Utilities"), ("edison", "Utilities"),
+    ("cvs", "Health"), ("walgreens", "Health"), ("pharmacy", "Health"), ("rite aid", "Health"),
+    ("kaiser", "Health"), ("dental", "Health"), ("doctor", "Health"),
+    ("geico", "Insurance"), ("state farm", "Insurance"), ("allstate", "Insurance"),
+    ("progressive", "Insurance"), ("insurance", "Insurance"),
+    ("atm", "Cash"), ("cash withdrawal", "Cash"),
+    ("overdraft", "Fees"), ("service charge", "Fees"), ("monthly fee", "Fees"), ("late fee", "Fees"),
+    ("interest charge", "Fees"), ("finance charge", "Fees"), ("fee", "Fees"),
+    ("payroll", "Income"), ("direct dep", "Income"), ("salary", "Income"), ("paycheck", "Income"),
+    ("interest paid", "Income"), ("interest earned", "Income"), ("dividend", "Income"),
+    ("rent", "Rent"), ("mortgage", "Rent"),
+]
+
+BUILTIN_CATEGORIES = sorted({c for _p, c in BUILTIN_MERCHANTS} | {TRANSFER, CC_PAYMENT, INCOME, UNCATEGORIZED})
+
+_CC_PAYMENT_RE = re.compile(
+    r"payment\s*(?:-\s*)?thank\s*you|thank\s*you\s*for\s*(?:your\s*)?payment|autopay|auto\s*pay|"
+    r"credit\s*(?:card|crd)\s*(?:e?-?pay|payment|pmt)|card\s*payment|\bepay(?:ment)?\b|e-payment|"
+    r"payment\s*received|pagamento\s*recebido|\b(?:chase|amex|american express|discover|citi|capital one|"
+    r"barclaycard|synchrony|wells fargo card)\b.*\b(?:pmt|payment|pymt|epay)\b", re.IGNORECASE)
+_TRANSFER_RE = re.compile(
+    r"\btransfer\b|\btrnsfr\b|\bxfer\b|\bxfr\b|\bto savings\b|\bfrom savings\b|\bto checking\b|"
+    r"\bfrom checking\b|\binternal\s+tfr\b|\bvirement\b|\bumbuchung\b", re.IGNORECASE)
+
+
+def load_rules():
+    """The person's rules from rules.json as a list of {"match", "category"}
+    dicts in file order (match lower-cased). A missing or broken file gives []."""
+    try:
+        with open(rules_path(), encoding="utf-8-sig") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return []
+    items = data.get("rules") if isinstance(data, dict) else data
+    out = []
+    for r in items or []:
+        if isinstance(r, dict) and isinstance(r.get("match"), str) and isinstance(r.get("category"), str):
+            m = r["match"].strip().casefold()
+            if m:
+                out.append({"match": m, "category": r["category"].strip()})
+    return out
+
+
+def save_rules(rules):
+    """Write rules.json atomically: {"rules": [...]}."""
+    write_atomic(rules_path(), json.dumps({"rules": rules}, indent=2, ensure_ascii=False) + "\n")
+
+
+def _match_text(text):
+    """Folded text padded with blanks, for whole-word merchant matching."""
+    s = unicodedata.normalize("NFKC", str(text or "")).casefold()
+    return " " + " ".join(re.sub(r"[^\w&'+-]+", " ", s).split()) + " "
+
+
+_MERCHANT_PATTERNS = [(_match_text(p), c) for p, c in BUILTIN_MERCHANTS]
+
+
+def builtin_category(payee):
+    """The built-in merchant table's category for `payee`, or ""."""
+    text = _match_text(payee)
+    for pattern, cat in _MERCHANT_PATTERNS:
+        if pattern in text:
+            return cat
+    return ""
+
+
+def categorize(row, rules):
+    """The category of a ledger row (a dict with at least payee and amount;
+    category, memo, account and kind are used when present).
+
+    In this order: a hand category stands; then the person's rules (the
+    payee, or the memo, contains the rule's words, case-insensitively; the
+    longest match wins, then the earlier rule); then card payments ("CC
+    Payment") and moves between one's own accounts ("Transfer"); then the
+    built-in merchant table; money in becomes "Income"; else "Uncategorized"."""
+    hand = (row.get("category") or "").strip()
+    if hand:
+        return hand
+    payee = row.get("payee") or ""
+    memo = row.get("memo") or ""
+    text = (payee + " " + memo).casefold()
+    best = None
+    for r in rules:
+        m = r.get("match", "")
+        if m and m.casefold() in text:
+            if best is None or len(m) > len(best["match"]):
+                best = r
+    if best is not None:
+        return best["category"]
+    both = payee + " " + memo
+    if _CC_PAYMENT_RE.search(both):
+        return CC_PAYMENT
+    if _TRANSFER_RE.search(both):
+        return TRANSFER
+    cat = builtin_category(payee) or builtin_category(memo)
+    if cat:
+        if cat == INCOME and float(row.get("amount") or 0) < 0:
+            return UNCATEGORIZED
+        return cat
+    try:
+        amount = float(row.get("amount") or 0)
+    except (TypeError, ValueError):
+        amount = 0.0
+    if amount > 0:
+        kind = (row.get("kind") or "").lower()
+        if kind in ("card", "credit"):
+            return "Refund"
+        return INCOME
+    return UNCATEGORIZED
+
+
+def is_spending(category):
+    """False for categories that are not spending (Transfer, CC Payment, Income)."""
+    return category not in (TRANSFER, CC_PAYMENT, INCOME)
+
+
+def categories_in_use():
+    """Hand categories typed into the ledger, sorted."""
+    return sorted({r.get("category", "").strip() for r in read_csv(transactions_path())} - {""})
+
+
+def json_dumps(value):
+    """Compact JSON for tool replies: UTF-8 text, no NaN or Infinity."""
+    return json.dumps(value, ensure_ascii=False, allow_nan=False)

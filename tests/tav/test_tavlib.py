@@ -1,0 +1,179 @@
+"""The shared module of the engine tools: money, dates, files, categories."""
+
+import json
+import os
+import stat
+import unittest
+
+import tools_support
+import tavlib
+
+
+class InFolder(unittest.TestCase):
+    def setUp(self):
+        self.data = tools_support.DataFolder()
+        self._old = os.environ.get("PURSLET_ROOT")
+        os.environ["PURSLET_ROOT"] = self.data.root
+
+    def tearDown(self):
+        if self._old is None:
+            os.environ.pop("PURSLET_ROOT", None)
+        else:
+            os.environ["PURSLET_ROOT"] = self._old
+        self.data.cleanup()
+
+
+class Amounts(unittest.TestCase):
+    def test_amount_texts(self):
+        cases = [
+            ("plain", "12.5", 12.5),
+            ("thousands comma", "1,234.56", 1234.56),
+            ("dollar sign", "$1,234.56", 1234.56),
+            ("leading minus", "-50", -50.0),
+            ("parentheses mean negative", "(50)", -50.0),
+            ("trailing minus", "50-", -50.0),
+            ("plus and pound", "+ £1,100.00", 1100.0),
+            ("decimal comma with dot thousands", "1.234,56", 1234.56),
+            ("decimal comma", "-8,78", -8.78),
+            ("apostrophe thousands", "11'373.94", 11373.94),
+            ("credit suffix", "12.00 CR", 12.0),
+            ("debit suffix", "12.00 DR", -12.0),
+            ("unicode minus", "\u22123.5", -3.5),
+            ("padded", "   -11,76", -11.76),
+            ("minus before dollar", "-$5.00", -5.0),
+        ]
+        for name, text, want in cases:
+            with self.subTest(name):
+                self.assertEqual(tavlib.parse_amount(text), want)
+
+    def test_not_amounts(self):
+        for text in ["", "abc", "1.2.3x", "--", "Pending"]:
+            with self.subTest(text):
+                with self.assertRaises(ValueError):
+                    tavlib.parse_amount(text)
+                self.assertIsNone(tavlib.parse_amount(text, default=None))
+
+    def test_money_rounds_to_cents_without_negative_zero(self):
+        self.assertEqual(tavlib.money(0.1 + 0.2), 0.3)
+        self.assertEqual(str(tavlib.money(-0.001)), "0.0")
+
+    def test_dates(self):
+        cases = [
+            ("iso", "2024-01-05", False, "2024-01-05"),
+            ("ofx stamp", "20240105120000.000[-5:EST]", False, "2024-01-05"),
+            ("us slashes", "01/05/2024", False, "2024-01-05"),
+            ("short year", "6/12/15", False, "2015-06-12"),
+            ("day first asked", "01/05/2024", True, "2024-05-01"),
+            ("day over twelve", "31/12/2022", False, "2022-12-31"),
+            ("dotted is day first", "05.01.2024", False, "2024-01-05"),
+            ("month name", "05-Jan-2024", False, "2024-01-05"),
+            ("month first name", "Jan 5, 2024", False, "2024-01-05"),
+        ]
+        for name, text, dayfirst, want in cases:
+            with self.subTest(name):
+                self.assertEqual(tavlib.parse_date(text, dayfirst=dayfirst), want)
+        self.assertIsNone(tavlib.parse_date("2024-02-30", default=None))
+        self.assertIsNone(tavlib.parse_date("Pending", default=None))
+
+
+class Files(InFolder):
+    def test_broken_tav_names_line_and_column(self):
+        self.data.write("tav.json", '{\n  "title": "x",\n  oops\n}\n')
+        with self.assertRaises(tavlib.TavError) as ctx:
+            tavlib.load_tav()
+        self.assertIn("tav.json has a JSON error", str(ctx.exception))
+        self.assertIn("line 3", str(ctx.exception))
+        self.assertIn("column 3", str(ctx.exception))
+
+    def test_missing_tav_is_empty_and_accounts_skip_comment(self):
+        self.assertEqual(tavlib.load_tav(), {})
+        self.data.write("accounts.json", json.dumps({"_comment": "names", "a1": "Checking", "a2": 5}))
+        self.assertEqual(tavlib.load_accounts(), {"a1": "Checking"})
+
+    def test_write_atomic_is_private_and_leaves_no_temp(self):
+        p = self.data.path("ledger", "x.csv")
+        tavlib.write_atomic(p, "a,b\n")
+        tavlib.write_atomic(p, "a,b\n1,2\n")
+        self.assertEqual(stat.S_IMODE(os.stat(p).st_mode), 0o600)
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(p)).st_mode), 0o700)
+        self.assertEqual(os.listdir(os.path.dirname(p)), ["x.csv"])
+
+    def test_cells_never_hold_line_breaks(self):
+        text = tavlib.csv_text(["account", "payee"], [{"account": "A", "payee": "two\nlines, \"q\""}])
+        self.assertEqual(text.split("\n")[0], "account,payee")
+        self.assertEqual(len(text.strip().split("\n")), 2)
+
+
+class Ledger(InFolder):
+    def _ledger(self):
+        tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, [
+            {"key": "st:1", "date": "2024-03-02", "account": "Checking", "amount": "-4.50",
+             "payee": "SAFEWAY #12", "source": "statement", "statement": "s1"},
+            {"key": "sf:acc1:t9", "date": "2024-03-01", "account": "Old name", "amount": "-9.00",
+             "payee": "SHELL OIL", "category": "Car", "source": "feed", "feed_id": "acc1"},
+        ])
+        self.data.write("accounts.json", json.dumps({"acc1": "Checking"}))
+        tavlib.write_csv(os.path.join(tavlib.inbox_dir(), "20240303T000000Z" + tavlib.TRANSACTIONS_SUFFIX),
+                         tavlib.INBOX_TRANSACTION_FIELDS, [
+            {"key": "sf:acc1:t9", "date": "2024-03-01", "account_id": "acc1", "amount": "-9.00", "payee": "SHELL OIL"},
+            {"key": "sf:acc1:t10", "date": "2024-03-02", "account_id": "acc1", "amount": "-4.50",
+             "payee": "SAFEWAY STORE 12"},
+            {"key": "sf:acc1:t11", "date": "2024-03-03", "account_id": "acc1", "amount": "-2.00",
+             "payee": "COFFEE", "pending": "true"},
+        ])
+
+    def test_read_transactions_files_names_and_provisional(self):
+        self._ledger()
+        rows = tavlib.read_transactions()
+        self.assertEqual([r["key"] for r in rows], ["sf:acc1:t9", "st:1", "sf:acc1:t11"])
+        by = {r["key"]: r for r in rows}
+        self.assertEqual(by["sf:acc1:t9"]["account"], "Checking")  # follows accounts.json
+        self.assertEqual(by["sf:acc1:t9"]["category"], "Car")
+        self.assertTrue(by["sf:acc1:t11"]["provisional"] and by["sf:acc1:t11"]["pending"])
+        self.assertEqual(len(tavlib.read_transactions(include_provisional=False)), 2)
+
+    def test_latest_balances_newest_wins(self):
+        tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, [
+            {"account": "Visa", "date": "2024-01-31", "balance": "-120.00", "kind": "credit", "source": "statement a"},
+            {"account": "Checking", "date": "2024-01-31", "balance": "100.00", "kind": "checking", "source": "typed"},
+            {"account": "Checking", "date": "2024-02-29", "balance": "150.00", "kind": "checking", "source": "typed"},
+        ])
+        self.data.write("accounts.json", json.dumps({"acc1": "Checking"}))
+        tavlib.write_csv(os.path.join(tavlib.inbox_dir(), "20240101T000000Z" + tavlib.BALANCES_SUFFIX),
+                         tavlib.INBOX_BALANCE_FIELDS,
+                         [{"id": "acc1", "name": "Bank chk", "balance": "1.00", "date": "2024-03-01"}])
+        tavlib.write_csv(os.path.join(tavlib.inbox_dir(), "20240305T000000Z" + tavlib.BALANCES_SUFFIX),
+                         tavlib.INBOX_BALANCE_FIELDS,
+                         [{"id": "acc1", "name": "Bank chk", "balance": "200.00", "date": "2024-03-05"}])
+        b = tavlib.latest_balances()
+        self.assertEqual(b["Checking"], {"balance": 200.0, "date": "2024-03-05", "kind": "checking", "source": "feed"})
+        self.assertEqual(b["Visa"]["balance"], -120.0)
+        self.assertEqual(b["Visa"]["kind"], "credit")
+
+
+class Categories(unittest.TestCase):
+    def test_order_of_decisions(self):
+        rules = [{"match": "safeway", "category": "Food"}, {"match": "safeway fuel", "category": "Car"}]
+        cases = [
+            ("hand category stands", {"payee": "SAFEWAY", "amount": -1, "category": "Gifts"}, "Gifts"),
+            ("rule before built-in", {"payee": "SAFEWAY #1", "amount": -1}, "Food"),
+            ("longer rule wins", {"payee": "SAFEWAY FUEL 12", "amount": -1}, "Car"),
+            ("built-in merchant", {"payee": "SHELL OIL 5744", "amount": -1}, "Gas"),
+            ("word boundary", {"payee": "SHELLFISH SHACK", "amount": -1}, "Uncategorized"),
+            ("card payment", {"payee": "PAYMENT THANK YOU", "amount": 300}, "CC Payment"),
+            ("own transfer", {"payee": "Online Transfer to SAV 1234", "amount": -100}, "Transfer"),
+            ("money in", {"payee": "ACME CORP", "amount": 1000}, "Income"),
+        ]
+        for name, row, want in cases:
+            with self.subTest(name):
+                self.assertEqual(tavlib.categorize(row, rules), want)
+
+    def test_payee_keys(self):
+        for payee, want in [("SAFEWAY #1234 OAKLAND", "safeway"), ("SQ *BLUE BOTTLE COFFEE", "blue bottle"),
+                            ("POS DEBIT CORNER DELI 0423", "corner deli"), ("AMAZON.COM*AB12CD", "amazon")]:
+            with self.subTest(payee):
+                self.assertEqual(tavlib.payee_key(payee), want)
+
+
+if __name__ == "__main__":
+    unittest.main()

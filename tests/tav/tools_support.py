@@ -1,0 +1,120 @@
+"""Helpers for the engine-tool tests: run a tool the way the application does
+and read its reply by the application's reading rules."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "tav")
+BIN_DIR = os.path.join(TAV_DIR, "bin")
+SAMPLES_DIR = os.environ.get("PURSLET_SAMPLES_DIR", "")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+if BIN_DIR not in sys.path:
+    sys.path.insert(0, BIN_DIR)
+
+
+class DataFolder:
+    """A temporary data folder and home folder for one test."""
+
+    def __init__(self):
+        self.base = tempfile.mkdtemp(prefix="purslet-tav-")
+        self.root = os.path.join(self.base, "data")
+        self.home = os.path.join(self.base, "home")
+        os.mkdir(self.root, 0o700)
+        os.mkdir(self.home, 0o700)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def write(self, rel, text):
+        p = self.path(rel)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "w", encoding="utf-8") as f:
+            f.write(text)
+        return p
+
+    def read(self, rel):
+        with open(self.path(rel), encoding="utf-8") as f:
+            return f.read()
+
+    def exists(self, rel):
+        return os.path.exists(self.path(rel))
+
+    def env(self):
+        """The environment the application rebuilds for every tool run."""
+        return {"HOME": self.home, "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
+                "PURSLET_ROOT": self.root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
+
+    def run(self, script, *args, stdin=None, timeout=60):
+        """Run tav/bin/<script> as the application does; returns (status, output)
+        with standard output and error in one text."""
+        proc = subprocess.run(
+            ["/usr/bin/python3", "-I", os.path.join(BIN_DIR, script)] + list(args),
+            cwd=self.root, env=self.env(),
+            input=(stdin.encode("utf-8") if stdin is not None else None),
+            stdin=(subprocess.DEVNULL if stdin is None else None),
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+        return proc.returncode, proc.stdout.decode("utf-8", errors="replace")
+
+    def cleanup(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def rule_a(status, output):
+    """toolJSON: status 0, strict decode from the first "{" or "[" to the end."""
+    if status != 0:
+        return None
+    positions = [p for p in (output.find("{"), output.find("[")) if p >= 0]
+    if not positions:
+        return None
+    try:
+        return json.loads(output[min(positions):])
+    except ValueError:
+        return None
+
+
+def rule_b(output):
+    """Import replies: from the first "{" to the end; status ignored."""
+    p = output.find("{")
+    if p < 0:
+        return None
+    try:
+        return json.loads(output[p:])
+    except ValueError:
+        return None
+
+
+def last_line(output):
+    """The failure line: the last non-empty line (a line of blanks counts)."""
+    lines = [l for l in output.split("\n") if l != ""]
+    return lines[-1] if lines else ""
+
+
+IMPORT_TYPES = {
+    "file": str, "ok": bool, "skipped": bool, "error": str, "note": str, "format": str,
+    "kind": str, "hint": str, "start": str, "end": str, "rows": int, "opening": float,
+    "closing": float, "check": str, "flipped": bool, "account": str, "added": int,
+    "duplicates": int, "needs_account": bool, "needs_force": bool, "out": float, "in": float,
+}
+
+
+def strict_import_result(testcase, result):
+    """Check one ImportResult against the shape the application decodes."""
+    testcase.assertIsInstance(result, dict)
+    testcase.assertIn("file", result)
+    testcase.assertIn("ok", result)
+    for k, v in result.items():
+        if v is None or k not in IMPORT_TYPES:
+            continue
+        want = IMPORT_TYPES[k]
+        if want is float:
+            testcase.assertTrue(isinstance(v, (int, float)) and not isinstance(v, bool), (k, v))
+        elif want is int:
+            testcase.assertTrue(isinstance(v, int) and not isinstance(v, bool), (k, v))
+        else:
+            testcase.assertIsInstance(v, want, k)
