@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""Colour themes for the rendered pages.
+
+  theme_lib.py list --json   print the themes as one JSON array (the app reads from the first "[")
+  theme_lib.py apply         restyle every rendered page in the data folder for $PURSLET_THEME
+
+Every page carries one `<style id="pu-theme">` block holding CSS variables; the generators write it for
+$PURSLET_THEME and `apply` rewrites only that block, so applying twice gives the same file.
+"""
+import json
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+CLASSIC = "classic"
+
+# Each palette: bg (page), panel, text, muted, line (rules and borders), up, down, accent, plus six chart
+# series colours. "classic" follows the system's light or dark setting; the others are fixed.
+_CLASSIC_LIGHT = {
+    "bg": "#faf6ee", "panel": "#ffffff", "text": "#1a1a1a", "muted": "#6f6a5f", "line": "#e6dfd0",
+    "up": "#1a7a6d", "down": "#c0392b", "accent": "#8a7f6a", "soft": "#f1ebdf",
+    "series": ["#1a7a6d", "#8a7f6a", "#c0392b", "#3f6e9c", "#b8862b", "#7a5c8f"],
+}
+_CLASSIC_DARK = {
+    "bg": "#13161d", "panel": "#1c2029", "text": "#e9e5d8", "muted": "#9a968b", "line": "#2c313c",
+    "up": "#5cae83", "down": "#dd6a52", "accent": "#c7a866", "soft": "#242935",
+    "series": ["#5cae83", "#c7a866", "#dd6a52", "#6f9fd0", "#d6a04a", "#a98bc4"],
+}
+
+THEMES = [
+    {"id": CLASSIC, "name": "Classic", "dark": None, "light": _CLASSIC_LIGHT, "darkpal": _CLASSIC_DARK},
+    {"id": "midnight", "name": "Midnight", "dark": True, "pal": {
+        "bg": "#0f1420", "panel": "#172033", "text": "#e4e8f1", "muted": "#8d97ab", "line": "#26324a",
+        "up": "#4fc3a1", "down": "#f07167", "accent": "#7aa2f7", "soft": "#1d2840",
+        "series": ["#4fc3a1", "#7aa2f7", "#f07167", "#e0af68", "#bb9af7", "#7dcfff"],
+    }},
+    {"id": "sage", "name": "Sage", "dark": False, "pal": {
+        "bg": "#f3f5ef", "panel": "#ffffff", "text": "#1f2a24", "muted": "#66736b", "line": "#dbe2d6",
+        "up": "#2f7d4f", "down": "#b5473a", "accent": "#4f7a5a", "soft": "#e8ede2",
+        "series": ["#2f7d4f", "#4f7a5a", "#b5473a", "#4a6fa5", "#c28b2c", "#8a6a9c"],
+    }},
+    {"id": "harbor", "name": "Harbor", "dark": False, "pal": {
+        "bg": "#f2f5f9", "panel": "#ffffff", "text": "#17212e", "muted": "#5f6b7a", "line": "#d8e0ea",
+        "up": "#167a8b", "down": "#c2453d", "accent": "#2f5d8c", "soft": "#e6ecf4",
+        "series": ["#2f5d8c", "#167a8b", "#c2453d", "#d08b2c", "#6b5b95", "#3f8f5f"],
+    }},
+    {"id": "ember", "name": "Ember", "dark": True, "pal": {
+        "bg": "#1a1412", "panel": "#241c19", "text": "#f1e6dc", "muted": "#a8998c", "line": "#3a2e29",
+        "up": "#8cc084", "down": "#ff7b5c", "accent": "#e9a23b", "soft": "#2e2420",
+        "series": ["#e9a23b", "#8cc084", "#ff7b5c", "#79a7d3", "#c792ea", "#e6d36b"],
+    }},
+]
+
+
+def find(theme_id):
+    for t in THEMES:
+        if t["id"] == theme_id:
+            return t
+    return None
+
+
+def current_id():
+    """The theme the tools draw in: $PURSLET_THEME, "classic" when unset or unknown."""
+    tid = (os.environ.get("PURSLET_THEME") or "").strip()
+    return tid if find(tid) else CLASSIC
+
+
+def _vars(pal):
+    parts = ["--%s:%s" % (k, pal[k]) for k in ("bg", "panel", "text", "muted", "line", "up", "down", "accent", "soft")]
+    parts += ["--s%d:%s" % (i + 1, c) for i, c in enumerate(pal["series"])]
+    return ";".join(parts)
+
+
+def theme_css(theme_id=None):
+    """The CSS inside the page's `<style id="pu-theme">` block for one theme."""
+    t = find(theme_id or current_id()) or find(CLASSIC)
+    if t["id"] == CLASSIC:
+        return (":root{color-scheme:light dark;%s}"
+                "@media (prefers-color-scheme:dark){:root{%s}}" % (_vars(t["light"]), _vars(t["darkpal"])))
+    scheme = "dark" if t["dark"] else "light"
+    return ":root{color-scheme:%s;%s}" % (scheme, _vars(t["pal"]))
+
+
+def theme_block(theme_id=None):
+    return '<style id="pu-theme">%s</style>' % theme_css(theme_id)
+
+
+def listing():
+    out = []
+    for t in THEMES:
+        item = {"id": t["id"], "name": t["name"]}
+        if t["id"] != CLASSIC:
+            # "classic" lists neither `dark` nor `colors`: it follows the system and previews as a light/dark pair.
+            p = t["pal"]
+            item["dark"] = bool(t["dark"])
+            item["colors"] = {"ink": p["bg"], "panel": p["panel"], "paper": p["text"],
+                              "emerald": p["up"], "coral": p["down"], "gold": p["accent"]}
+        out.append(item)
+    return out
+
+
+_BLOCK = re.compile(r'<style id="pu-theme">.*?</style>', re.S)
+
+# The pages the generators write, relative to the data folder; card pages live under cards/.
+PAGES = ["today.html", "plans.html", "budget.html", "spend-calendar.html", "ledger.html",
+         "accounts.html", "holdings.html"]
+
+
+def page_paths(root):
+    paths = [os.path.join(root, p) for p in PAGES]
+    cards = os.path.join(root, "cards")
+    if os.path.isdir(cards):
+        for name in sorted(os.listdir(cards)):
+            if name.endswith(".html") and not name.startswith("."):
+                paths.append(os.path.join(cards, name))
+    return [p for p in paths if os.path.isfile(p)]
+
+
+def restyle(text, theme_id):
+    """The page text with its theme block replaced; pages without a block are returned unchanged."""
+    block = theme_block(theme_id)
+    return _BLOCK.sub(lambda _m: block, text, count=1)
+
+
+def _write(path, data):
+    try:
+        import tavlib
+        tavlib.write_atomic(path, data)
+    except ImportError:  # pragma: no cover - the shared module ships with this folder
+        tmp = "%s.tmp-%d" % (path, os.getpid())
+        fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            f.write(data)
+        os.replace(tmp, path)
+
+
+def apply(root, theme_id):
+    changed = 0
+    for path in page_paths(root):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        new = restyle(text, theme_id)
+        if new != text:
+            _write(path, new)
+            changed += 1
+    return changed
+
+
+def main(argv):
+    try:
+        sys.stdout.reconfigure(encoding="utf-8")
+    except Exception:
+        pass
+    if len(argv) >= 1 and argv[0] == "list":
+        print(json.dumps(listing(), ensure_ascii=False))
+        return 0
+    if len(argv) >= 1 and argv[0] == "apply":
+        root = os.environ.get("PURSLET_ROOT") or os.getcwd()
+        tid = (os.environ.get("PURSLET_THEME") or CLASSIC).strip()
+        if not find(tid):
+            print("unknown theme %r: the pages keep their colours" % tid)
+            return 1
+        try:
+            n = apply(root, tid)
+        except OSError as e:
+            print("could not restyle the pages: %s" % (e.strerror or e))
+            return 1
+        print("theme %s: %d page(s) restyled" % (tid, n))
+        return 0
+    print("usage: theme_lib.py list --json | apply")
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
