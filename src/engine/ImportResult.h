@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace engine {
+
+// One statement file's import or dry-run result, as the import tool reports it.
+struct ImportResult
+{
+    QString file;
+    bool ok = false;
+    std::optional<bool> skipped;
+    std::optional<QString> error;
+    std::optional<QString> note;
+    std::optional<QString> format;
+    std::optional<QString> kind;
+    std::optional<QString> hint;
+    std::optional<QString> start;
+    std::optional<QString> end;
+    std::optional<qint64> rows;
+    std::optional<double> opening;
+    std::optional<double> closing;
+    std::optional<QString> check;
+    std::optional<bool> flipped;
+    std::optional<QString> account;
+    std::optional<qint64> added;
+    std::optional<qint64> duplicates;
+    std::optional<bool> needs_account;
+    std::optional<bool> needs_force;
+    std::optional<double> out;
+    std::optional<double> in;
+
+    // The file followed directly by the account (nothing when there is none).
+    QString id() const { return file + account.value_or(QString()); }
+
+    bool operator==(const ImportResult&) const = default;
+
+    // Strict: "file" and "ok" are required, every other key may be missing or null.
+    static std::optional<ImportResult> fromJson(const QJsonValue& value);
+};
+
+// The import tool's reply, {"results": [...]}, read from the first "{" of its
+// output whatever its exit status; the first result, or absent when there is no
+// reply, it does not decode, or its list is empty.
+std::optional<ImportResult> firstImportResult(const QString& output);
+
+// The import tool's arguments for one statement, before any PDF text file: the
+// path, "--json", "--account" and the name trimmed of horizontal blanks (when not
+// empty), "--card" or "--bank" for exactly those kinds, then "--flip", "--force"
+// and "--dry-run" as set.
+QStringList importArguments(const QString& path, const std::optional<QString>& account,
+                            const std::optional<QString>& kind, bool flip, bool force, bool dryRun);
+
+// A statement goes the PDF way when its extension, in any case, is "pdf".
+bool isPdfStatement(const QString& path);
+
+} // namespace engine

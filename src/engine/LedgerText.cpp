@@ -1,0 +1,179 @@
+#include "engine/LedgerText.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace engine {
+
+std::optional<QString> readUtf8File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+static bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    for (QChar c : text) {
+        if (isLineBreak(c)) {
+            if (!current.isEmpty())
+                lines.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    return lines;
+}
+
+bool codePointLess(const QString& a, const QString& b)
+{
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+QStringList uniqueSorted(const QStringList& names)
+{
+    QStringList kept;
+    QStringList keys;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        const QString key = name.normalized(QString::NormalizationForm_C);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        kept.append(name);
+        keys.append(key);
+    }
+    QList<qsizetype> order(kept.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype i, qsizetype j) { return codePointLess(keys.at(i), keys.at(j)); });
+    QStringList sorted;
+    for (qsizetype i : order)
+        sorted.append(kept.at(i));
+    return sorted;
+}
+
+QStringList csvCells(const QString& line)
+{
+    QString text = line;
+    text.remove(QLatin1Char('\r'));
+
+    // A quote or comma carrying a combining mark is one character of its own, not
+    // a quote or comma.
+    auto plain = [&](qsizetype i, char c) {
+        return i < text.size() && text.at(i) == QLatin1Char(c) && !(i + 1 < text.size() && text.at(i + 1).isMark());
+    };
+
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!quoted) {
+            if (plain(i, '"'))
+                quoted = true;
+            else if (plain(i, ','))
+                cells.append(std::exchange(cell, QString()));
+            else
+                cell.append(text.at(i));
+        } else if (plain(i, '"')) {
+            if (plain(i + 1, '"')) {
+                cell.append(QLatin1Char('"'));
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else {
+            cell.append(text.at(i));
+        }
+    }
+    cells.append(cell);
+    return cells;
+}
+
+QStringList knownAccountsIn(const QString& path)
+{
+    const std::optional<QString> text = readUtf8File(path);
+    if (!text)
+        return {};
+    const QStringList lines = splitLines(*text);
+    if (lines.isEmpty())
+        return {};
+    const qsizetype column = lines.first().split(QLatin1Char(',')).indexOf(QStringLiteral("account"));
+    if (column < 0)
+        return {};
+    QStringList names;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = csvCells(lines.at(i));
+        if (column < cells.size() && !cells.at(column).isEmpty())
+            names.append(cells.at(column));
+    }
+    return uniqueSorted(names);
+}
+
+QStringList knownAccounts(const QString& dataDir, const QStringList& linked)
+{
+    QStringList names;
+    for (const QString& name : linked) {
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    names += knownAccountsIn(dataDir + QStringLiteral("/ledger/balances.csv"));
+    names += knownAccountsIn(dataDir + QStringLiteral("/ledger/statements.csv"));
+    return uniqueSorted(names);
+}
+
+QStringList accountsWithoutBalance(const QString& dataDir)
+{
+    QSet<QString> withBalance;
+    for (const QString& name : knownAccountsIn(dataDir + QStringLiteral("/ledger/balances.csv")))
+        withBalance.insert(name.normalized(QString::NormalizationForm_C));
+    QStringList out;
+    for (const QString& name : knownAccountsIn(dataDir + QStringLiteral("/ledger/statements.csv"))) {
+        if (!withBalance.contains(name.normalized(QString::NormalizationForm_C)))
+            out.append(name);
+    }
+    return out;
+}
+
+static bool isHorizontalSpace(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimHorizontal(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace engine
