@@ -1,0 +1,221 @@
+#include "model/CardsFile.h"
+
+#include "model/JsonFields.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace jsonfields;
+
+namespace {
+
+bool readTags(const QJsonValue& v, const QString& where, CardTags& out, Errors& errors)
+{
+    if (!v.isObject()) {
+        errors.fail(where, QStringLiteral("should be an object"));
+        return false;
+    }
+    const QJsonObject o = v.toObject();
+    CardTags tags;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        QStringList ids;
+        if (!textList(it.value(), at(where, it.key()), ids, errors))
+            return false;
+        tags.insert(it.key(), ids);
+    }
+    out = tags;
+    return true;
+}
+
+QJsonObject tagsJson(const CardTags& tags)
+{
+    QJsonObject o;
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        o.insert(it.key(), textArray(it.value()));
+    return o;
+}
+
+// A card's place among the cards sharing its id: (id, 0) for the first, (id, 1) for the second, ...
+using Slot = std::pair<QString, int>;
+
+QList<Slot> slotsOf(const QList<ProjectCard>& cards)
+{
+    QHash<QString, int> seen;
+    QList<Slot> result;
+    result.reserve(cards.size());
+    for (const ProjectCard& c : cards)
+        result.append({c.id, seen[c.id]++});
+    return result;
+}
+
+QStringList sortedUnique(const QSet<QString>& ids)
+{
+    QStringList list(ids.begin(), ids.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QSet<QString> setOf(const QStringList& list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+CardTags mergeMap(const CardTags& base, const CardTags& disk, const CardTags& mine)
+{
+    CardTags result = disk;
+    QSet<QString> keys;
+    for (auto it = mine.begin(); it != mine.end(); ++it)
+        keys.insert(it.key());
+    for (auto it = base.begin(); it != base.end(); ++it)
+        keys.insert(it.key());
+    for (const QString& key : keys) {
+        const QSet<QString> b = setOf(base.value(key));
+        const QSet<QString> m = setOf(mine.value(key));
+        if (b == m)
+            continue;
+        QSet<QString> ids = setOf(disk.value(key));
+        ids.unite(m - b);
+        ids.subtract(b - m);
+        if (ids.isEmpty())
+            result.remove(key);
+        else
+            result.insert(key, sortedUnique(ids));
+    }
+    return result;
+}
+
+void strip(CardTags& tags, const QSet<QString>& removed)
+{
+    for (auto it = tags.begin(); it != tags.end();) {
+        it->removeIf([&](const QString& id) { return removed.contains(id); });
+        if (it->isEmpty())
+            it = tags.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
+std::optional<CardsFile> CardsFile::fromJson(const QByteArray& bytes, QString* error)
+{
+    const auto doc = parse(bytes, error);
+    if (!doc)
+        return std::nullopt;
+    if (!doc->isObject()) {
+        if (error)
+            *error = QStringLiteral("the top level is not a JSON object");
+        return std::nullopt;
+    }
+    const QJsonObject o = doc->object();
+    Errors errors;
+    CardsFile file;
+
+    const QJsonValue cards = o.value(u"cards");
+    if (!absent(cards)) {
+        if (!cards.isArray()) {
+            errors.fail(QStringLiteral("cards"), QStringLiteral("should be a list"));
+        } else {
+            const QJsonArray array = cards.toArray();
+            for (qsizetype i = 0; i < array.size() && errors.ok(); ++i) {
+                QString cardError;
+                const auto card = ProjectCard::fromJson(array.at(i), at(QStringLiteral("cards"), i), &cardError);
+                if (!card)
+                    errors.fail(QString(), cardError);
+                else if (!card->name.isEmpty())
+                    file.cards.append(*card);
+            }
+        }
+    }
+    if (const QJsonValue v = o.value(u"tags"); errors.ok() && !absent(v))
+        readTags(v, QStringLiteral("tags"), file.tags, errors);
+    if (const QJsonValue v = o.value(u"untags"); errors.ok() && !absent(v))
+        readTags(v, QStringLiteral("untags"), file.untags, errors);
+
+    if (!errors.ok()) {
+        if (error)
+            *error = errors.message();
+        return std::nullopt;
+    }
+    return file;
+}
+
+QJsonObject CardsFile::toJson() const
+{
+    QJsonArray cardsJson;
+    for (const ProjectCard& c : cards)
+        cardsJson.append(c.toJson());
+    return QJsonObject{
+        {QStringLiteral("cards"), cardsJson},
+        {QStringLiteral("tags"), tagsJson(tags)},
+        {QStringLiteral("untags"), tagsJson(untags)},
+    };
+}
+
+CardTags withoutEmptyLists(CardTags tags)
+{
+    for (auto it = tags.begin(); it != tags.end();) {
+        if (it->isEmpty())
+            it = tags.erase(it);
+        else
+            ++it;
+    }
+    return tags;
+}
+
+CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine)
+{
+    QHash<Slot, const ProjectCard*> baseBySlot;
+    const QList<Slot> baseSlots = slotsOf(base.cards);
+    for (qsizetype i = 0; i < base.cards.size(); ++i)
+        baseBySlot.insert(baseSlots[i], &base.cards[i]);
+
+    QHash<Slot, const ProjectCard*> mineBySlot;
+    const QList<Slot> mineSlots = slotsOf(mine.cards);
+    for (qsizetype i = 0; i < mine.cards.size(); ++i)
+        mineBySlot.insert(mineSlots[i], &mine.cards[i]);
+
+    CardsFile result;
+    QSet<Slot> placed;
+    const QList<Slot> diskSlots = slotsOf(disk.cards);
+    for (qsizetype i = 0; i < disk.cards.size(); ++i) {
+        const Slot& slot = diskSlots[i];
+        const ProjectCard& theirs = disk.cards[i];
+        if (const ProjectCard* ours = mineBySlot.value(slot)) {
+            const ProjectCard* was = baseBySlot.value(slot);
+            // Unchanged here: the other writer's version wins. Changed or new here: ours.
+            result.cards.append(was && *was == *ours ? theirs : *ours);
+            placed.insert(slot);
+        } else if (!baseBySlot.contains(slot)) {
+            // Added by another writer.
+            result.cards.append(theirs);
+            placed.insert(slot);
+        }
+        // Otherwise removed here: dropped.
+    }
+    for (qsizetype i = 0; i < mine.cards.size(); ++i) {
+        if (!placed.contains(mineSlots[i]))
+            result.cards.append(mine.cards[i]);
+    }
+
+    result.tags = mergeMap(base.tags, disk.tags, mine.tags);
+    result.untags = mergeMap(base.untags, disk.untags, mine.untags);
+
+    QSet<QString> mineIds;
+    for (const ProjectCard& c : mine.cards)
+        mineIds.insert(c.id);
+    QSet<QString> removedHere;
+    for (const ProjectCard& c : base.cards) {
+        if (!mineIds.contains(c.id))
+            removedHere.insert(c.id);
+    }
+    if (!removedHere.isEmpty()) {
+        strip(result.tags, removedHere);
+        strip(result.untags, removedHere);
+    }
+    return result;
+}

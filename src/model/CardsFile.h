@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/ProjectCard.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Ledger row key -> card ids. Row keys are the engine tools' own and opaque here.
+using CardTags = QMap<QString, QStringList>;
+
+// The content of cards.json: the cards in board order and the rows hand-tagged into ("tags") and out of ("untags")
+// cards. Known to the rest of the application as CardsStore::File.
+struct CardsFile
+{
+    QList<ProjectCard> cards;
+    CardTags tags;
+    CardTags untags;
+
+    bool operator==(const CardsFile&) const = default;
+
+    // Decodes the file: the top level must be an object, each of its three keys optional; cards without a name are
+    // dropped. Nothing, with `error` set, when anything has the wrong type.
+    static std::optional<CardsFile> fromJson(const QByteArray& bytes, QString* error = nullptr);
+    // The three keys, always; every card with all its keys.
+    QJsonObject toJson() const;
+};
+
+// The three-way merge of a save. `base` is the file as this store last read or wrote it, `disk` the file on disk
+// now, `mine` the store's current values.
+//
+// Cards: disk order first; a card both sides hold is mine when I changed it since the base (or it is new here), else
+// the disk's; a disk card I no longer hold is dropped when the base had it (removed here) and kept otherwise (added
+// elsewhere); my cards not placed that way follow in my order. Tag maps: for every row key whose ids I changed since
+// the base, my additions and removals are applied to the disk's ids. The ids of cards removed here leave every list.
+// Lists come out sorted; empty lists are removed.
+//
+// Cards that share an id (a hand edit can make them) are matched by their order among the cards with that id, so
+// nothing is lost or doubled on their account.
+CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine);
+
+// Drops every row key whose id list is empty.
+CardTags withoutEmptyLists(CardTags tags);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Small helpers shared by the readers of the files a person may edit by hand (tav.json, accounts.json, cards.json)
+// and of the summaries the tools write. Each reader checks types itself; these give it one way to say what is wrong
+// and where, so the message shown to the person points at the broken value.
+namespace jsonfields {
+
+// The first failure of one read. Later failures are ignored, so the message names the first broken value.
+class Errors
+{
+public:
+    bool ok() const { return m_message.isEmpty(); }
+    const QString& message() const { return m_message; }
+    void fail(const QString& where, const QString& what);
+
+private:
+    QString m_message;
+};
+
+// "cards[2]" and "cards[2].name" style paths for messages.
+QString at(const QString& path, const QString& key);
+QString at(const QString& path, qsizetype index);
+
+// Parses bytes as JSON. On a syntax error: nothing, with a message naming line and column.
+std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error);
+
+// Type checks. Each returns false (and records the failure) when the value has another JSON type.
+bool text(const QJsonValue& v, const QString& where, QString& out, Errors& errors);
+bool number(const QJsonValue& v, const QString& where, double& out, Errors& errors);
+bool integer(const QJsonValue& v, const QString& where, qint64& out, Errors& errors);
+bool boolean(const QJsonValue& v, const QString& where, bool& out, Errors& errors);
+bool textList(const QJsonValue& v, const QString& where, QStringList& out, Errors& errors);
+
+// A missing key or an explicit null: the caller keeps its default.
+inline bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+// Writes a whole number as a JSON integer.
+inline QJsonValue integerValue(qint64 n) { return QJsonValue(n); }
+QJsonArray textArray(const QStringList& list);
+
+// Pretty-printed JSON with sorted keys (QJsonObject keeps its keys sorted).
+QByteArray pretty(const QJsonObject& object);
+QByteArray pretty(const QJsonArray& array);
+
+} // namespace jsonfields

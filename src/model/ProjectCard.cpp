@@ -1,0 +1,280 @@
+#include "model/ProjectCard.h"
+
+#include "model/JsonFields.h"
+
+#include <QHashFunctions>
+#include <QJsonArray>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+using namespace jsonfields;
+
+ProjectCard::ProjectCard(const QString& name, const QString& emoji, const QString& color)
+    : id(slug(name))
+    , name(name)
+    , emoji(emoji)
+    , color(color)
+{
+}
+
+const std::array<QString, 8>& ProjectCard::palette()
+{
+    static const std::array<QString, 8> colours = {
+        QStringLiteral("#dd6a52"), QStringLiteral("#5cae83"), QStringLiteral("#d6a24e"), QStringLiteral("#6b9bd2"),
+        QStringLiteral("#b57ad8"), QStringLiteral("#c7a866"), QStringLiteral("#e08bb0"), QStringLiteral("#7fc4c9"),
+    };
+    return colours;
+}
+
+QString ProjectCard::newStepId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+namespace {
+
+// Letters in the Unicode sense (the Alphabetic property, approximated by the letter categories and letter-like
+// numbers) and numbers of any numeric type.
+bool keepsInSlug(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString ProjectCard::slug(const QString& name)
+{
+    const QString lower = name.toLower();
+    QString replaced;
+    replaced.reserve(lower.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lower);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        const QStringView cluster = QStringView(lower).mid(start, end - start);
+        const char32_t first = cluster.toUcs4().value(0);
+        if (keepsInSlug(first))
+            replaced += cluster;
+        else
+            replaced += QLatin1Char('-');
+        start = end;
+    }
+    const QStringList pieces = replaced.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QStringLiteral("card") : pieces.join(QLatin1Char('-'));
+}
+
+namespace {
+
+bool readItem(const QJsonValue& v, const QString& where, ProjectCard::PlanItem& item, Errors& errors)
+{
+    if (!v.isObject()) {
+        // Steps written as plain texts; anything else reads as an empty step.
+        item.id = ProjectCard::newStepId();
+        item.text = v.isString() ? v.toString() : QString();
+        return true;
+    }
+    const QJsonObject o = v.toObject();
+    const QJsonValue id = o.value(u"id");
+    const QJsonValue text = o.value(u"text");
+    if (absent(id))
+        item.id = ProjectCard::newStepId();
+    else if (!jsonfields::text(id, at(where, QStringLiteral("id")), item.id, errors))
+        return false;
+    if (!absent(text) && !jsonfields::text(text, at(where, QStringLiteral("text")), item.text, errors))
+        return false;
+    return true;
+}
+
+bool readGroup(const QJsonValue& v, const QString& where, ProjectCard::Group& g, Errors& errors)
+{
+    if (!v.isObject()) {
+        errors.fail(where, QStringLiteral("should be an object"));
+        return false;
+    }
+    const QJsonObject o = v.toObject();
+    const QJsonValue label = o.value(u"label");
+    const QJsonValue match = o.value(u"match");
+    if (!absent(label) && !text(label, at(where, QStringLiteral("label")), g.label, errors))
+        return false;
+    if (!absent(match) && !textList(match, at(where, QStringLiteral("match")), g.match, errors))
+        return false;
+    return true;
+}
+
+bool readLink(const QJsonValue& v, const QString& where, ProjectCard::PlanLink& l, Errors& errors)
+{
+    if (!v.isObject()) {
+        errors.fail(where, QStringLiteral("should be an object"));
+        return false;
+    }
+    const QJsonObject o = v.toObject();
+    const QJsonValue title = o.value(u"title");
+    const QJsonValue url = o.value(u"url");
+    if (!absent(title) && !text(title, at(where, QStringLiteral("title")), l.title, errors))
+        return false;
+    if (!absent(url) && !text(url, at(where, QStringLiteral("url")), l.url, errors))
+        return false;
+    return true;
+}
+
+template<class T, class ReadOne>
+bool readList(const QJsonValue& v, const QString& where, QList<T>& out, Errors& errors, ReadOne readOne)
+{
+    if (!v.isArray()) {
+        errors.fail(where, QStringLiteral("should be a list"));
+        return false;
+    }
+    const QJsonArray array = v.toArray();
+    QList<T> list;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        T item;
+        if (!readOne(array.at(i), at(where, i), item, errors))
+            return false;
+        list.append(item);
+    }
+    out = list;
+    return true;
+}
+
+QJsonArray itemsJson(const QList<ProjectCard::PlanItem>& items)
+{
+    QJsonArray a;
+    for (const auto& i : items)
+        a.append(QJsonObject{{QStringLiteral("id"), i.id}, {QStringLiteral("text"), i.text}});
+    return a;
+}
+
+} // namespace
+
+std::optional<ProjectCard> ProjectCard::fromJson(const QJsonValue& value, const QString& where, QString* error)
+{
+    Errors errors;
+    auto failed = [&] {
+        if (error)
+            *error = errors.message();
+        return std::nullopt;
+    };
+    if (!value.isObject()) {
+        errors.fail(where, QStringLiteral("should be an object"));
+        return failed();
+    }
+    const QJsonObject o = value.toObject();
+    ProjectCard c;
+
+    auto textKey = [&](const char* key, QString& out) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (errors.ok() && !absent(v))
+            text(v, at(where, QString::fromLatin1(key)), out, errors);
+    };
+    auto listKey = [&](const char* key, QStringList& out) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (errors.ok() && !absent(v))
+            textList(v, at(where, QString::fromLatin1(key)), out, errors);
+    };
+    auto recordsKey = [&](const char* key, auto& out, auto readOne) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (errors.ok() && !absent(v))
+            readList(v, at(where, QString::fromLatin1(key)), out, errors, readOne);
+    };
+
+    textKey("name", c.name);
+    // A missing id is the slug of the name; an id present as an empty text stays empty.
+    if (absent(o.value(u"id")))
+        c.id = slug(c.name);
+    else
+        textKey("id", c.id);
+    textKey("emoji", c.emoji);
+    textKey("color", c.color);
+    textKey("since", c.since);
+    textKey("until", c.until);
+    listKey("match", c.match);
+    listKey("categories", c.categories);
+    listKey("accounts", c.accounts);
+    if (const QJsonValue v = o.value(u"budget"); errors.ok() && !absent(v))
+        number(v, at(where, QStringLiteral("budget")), c.budget, errors);
+    textKey("note", c.note);
+    textKey("stack", c.stack);
+    textKey("shape", c.shape);
+    recordsKey("groups", c.groups, readGroup);
+    textKey("tag", c.tag);
+    textKey("summary", c.summary);
+    recordsKey("todo", c.todo, readItem);
+    recordsKey("done", c.done, readItem);
+    recordsKey("links", c.links, readLink);
+    textKey("created", c.created);
+    textKey("updated", c.updated);
+
+    if (!errors.ok())
+        return failed();
+    c.groups.removeIf([](const Group& g) { return g.label.isEmpty(); });
+    c.links.removeIf([](const PlanLink& l) { return l.url.isEmpty(); });
+    return c;
+}
+
+QJsonObject ProjectCard::toJson() const
+{
+    QJsonArray groupsJson;
+    for (const Group& g : groups)
+        groupsJson.append(QJsonObject{{QStringLiteral("label"), g.label}, {QStringLiteral("match"), textArray(g.match)}});
+    QJsonArray linksJson;
+    for (const PlanLink& l : links)
+        linksJson.append(QJsonObject{{QStringLiteral("title"), l.title}, {QStringLiteral("url"), l.url}});
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("emoji"), emoji},
+        {QStringLiteral("color"), color},
+        {QStringLiteral("since"), since},
+        {QStringLiteral("until"), until},
+        {QStringLiteral("match"), textArray(match)},
+        {QStringLiteral("categories"), textArray(categories)},
+        {QStringLiteral("accounts"), textArray(accounts)},
+        {QStringLiteral("budget"), budget},
+        {QStringLiteral("note"), note},
+        {QStringLiteral("stack"), stack},
+        {QStringLiteral("shape"), shape},
+        {QStringLiteral("groups"), groupsJson},
+        {QStringLiteral("tag"), tag},
+        {QStringLiteral("summary"), summary},
+        {QStringLiteral("todo"), itemsJson(todo)},
+        {QStringLiteral("done"), itemsJson(done)},
+        {QStringLiteral("links"), linksJson},
+        {QStringLiteral("created"), created},
+        {QStringLiteral("updated"), updated},
+    };
+}
+
+size_t qHash(const ProjectCard::Group& g, size_t seed)
+{
+    return qHashMulti(seed, g.label, g.match);
+}
+
+size_t qHash(const ProjectCard::PlanItem& p, size_t seed)
+{
+    return qHashMulti(seed, p.id, p.text);
+}
+
+size_t qHash(const ProjectCard::PlanLink& l, size_t seed)
+{
+    return qHashMulti(seed, l.title, l.url);
+}
+
+size_t qHash(const ProjectCard& c, size_t seed)
+{
+    seed = qHashMulti(seed, c.id, c.name, c.emoji, c.color, c.since, c.until, c.match, c.categories, c.accounts);
+    seed = qHashMulti(seed, c.budget, c.note, c.stack, c.shape, qHashRange(c.groups.begin(), c.groups.end()), c.tag);
+    seed = qHashMulti(seed, c.summary, qHashRange(c.todo.begin(), c.todo.end()),
+                      qHashRange(c.done.begin(), c.done.end()), qHashRange(c.links.begin(), c.links.end()));
+    return qHashMulti(seed, c.created, c.updated);
+}
