@@ -1,0 +1,299 @@
+#include "engine/Engine.h"
+
+#include "engine/ToolReplies.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Process.h"
+#include "platform/Queues.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+// The grace a child gets between SIGTERM and SIGKILL at its time-out.
+constexpr double TerminateGrace = 1.0;
+
+QString executablePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString chooseTavDir()
+{
+    if (QCoreApplication::instance()) {
+        const QString installed =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/purslet/tav"));
+        if (QFileInfo::exists(installed + QStringLiteral("/bin/gen_today.py")))
+            return installed;
+    }
+    return QStringLiteral(PURSLET_DEV_TAV_DIR);
+}
+
+} // namespace
+
+// --- Making the engine ---------------------------------------------------------------------------------------------
+
+Engine& Engine::shared()
+{
+    static Engine* engine = [] {
+        auto* e = new Engine;
+        auto* app = QCoreApplication::instance();
+        if (app && e->thread() != app->thread())
+            e->moveToThread(app->thread());
+        return e;
+    }();
+    return *engine;
+}
+
+Engine::Engine()
+    : QObject(nullptr)
+{
+    if (const auto root = demoRoot()) {
+        m_homeDir = QDir(*root).absoluteFilePath(QStringLiteral("home"));
+        m_dataDir = QDir(*root).absoluteFilePath(QStringLiteral("data"));
+    } else {
+        m_homeDir = QDir::homePath();
+        m_dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Purslet");
+    }
+    m_tavDir = chooseTavDir();
+    makePrivateDir(m_dataDir);
+    startUp();
+}
+
+Engine::Engine(const QString& homeDir, const QString& dataDir, const QString& tavDir, QObject* parent)
+    : QObject(parent)
+    , m_homeDir(homeDir)
+    , m_dataDir(dataDir)
+    , m_tavDir(tavDir)
+{
+    makePrivateDir(m_dataDir);
+    startUp();
+}
+
+Engine::~Engine() = default;
+
+void Engine::startUp()
+{
+    seedDefaults();
+    writeAIFolder();
+    checkPython();
+    reloadSummary();
+    refreshStatus();
+    refreshStatements();
+}
+
+std::optional<QString> Engine::demoRoot()
+{
+    static const std::optional<QString> root = []() -> std::optional<QString> {
+        if (!qEnvironmentVariableIsSet("PURSLET_DEMO_ROOT"))
+            return std::nullopt;
+        const QString value = qEnvironmentVariable("PURSLET_DEMO_ROOT");
+        if (value.isEmpty())
+            return std::nullopt;
+        return QDir(value).absolutePath();
+    }();
+    return root;
+}
+
+QUrl Engine::bankFeedSite()
+{
+    return QUrl(QStringLiteral("https://bridge.simplefin.org"));
+}
+
+QString Engine::bankFeedHost()
+{
+    return bankFeedSite().host();
+}
+
+QString Engine::aiDir() const
+{
+    return m_dataDir + QStringLiteral("/ai");
+}
+
+QString Engine::guideHTML() const
+{
+    const QString help = m_tavDir + QStringLiteral("/help/index.html");
+    if (QFileInfo::exists(help))
+        return help;
+    return m_tavDir + QStringLiteral("/setup.html");
+}
+
+void Engine::setUserDefaults(UserDefaults* defaults)
+{
+    m_defaults = defaults;
+}
+
+UserDefaults& Engine::userDefaults() const
+{
+    return m_defaults ? *m_defaults : UserDefaults::shared();
+}
+
+// --- Published state -------------------------------------------------------------------------------------------
+
+void Engine::setBusy(bool busy) { setOnMain(this, m_busy, busy, &Engine::busyChanged); }
+void Engine::setLog(const QString& log) { setOnMain(this, m_log, log, &Engine::logChanged); }
+void Engine::setSummary(const std::optional<Summary>& summary)
+{
+    setOnMain(this, m_summary, summary, &Engine::summaryChanged);
+}
+void Engine::setLinked(bool linked) { setOnMain(this, m_linked, linked, &Engine::linkedChanged); }
+void Engine::setPythonOK(bool ok) { setOnMain(this, m_pythonOK, ok, &Engine::pythonOKChanged); }
+void Engine::setLastError(const QString& error) { setOnMain(this, m_lastError, error, &Engine::lastErrorChanged); }
+void Engine::setUnnamedAccounts(const AccountNames& accounts)
+{
+    setOnMain(this, m_unnamedAccounts, accounts, &Engine::unnamedAccountsChanged);
+}
+void Engine::setHasStatements(bool has) { setOnMain(this, m_hasStatements, has, &Engine::hasStatementsChanged); }
+
+// --- The runner ----------------------------------------------------------------------------------------------------
+
+Engine::Result Engine::run(const QString& program, const QStringList& args, double timeout,
+                           const QMap<QString, QString>& env, const std::optional<QByteArray>& input) const
+{
+    static const QString appBin = executablePath();
+    QMap<QString, QString> vars{
+        {QStringLiteral("HOME"), m_homeDir},
+        {QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")},
+        {QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8")},
+        {QStringLiteral("PURSLET_ROOT"), m_dataDir},
+        {QStringLiteral("PURSLET_THEME"), userDefaults().theme()},
+        {QStringLiteral("PURSLET_APP_BIN"), appBin},
+    };
+    for (auto it = env.begin(); it != env.end(); ++it)
+        vars.insert(it.key(), it.value());
+    QStringList environment;
+    for (auto it = vars.begin(); it != vars.end(); ++it)
+        environment << it.key() + QLatin1Char('=') + it.value();
+
+    const ChildOutcome child = runChild(program, args, m_dataDir, environment, input, timeout, TerminateGrace);
+    switch (child.end) {
+    case ChildOutcome::End::NotStarted:
+        return {-1, QStringLiteral("could not start %1: %2").arg(program, child.launchError)};
+    case ChildOutcome::End::Signalled:
+        return {-2, QString::fromUtf8(child.output) + QStringLiteral("\n(timed out after %1s)").arg(qint64(timeout))};
+    case ChildOutcome::End::Exited:
+        break;
+    }
+    return {child.code, QString::fromUtf8(child.output)};
+}
+
+QStringList Engine::pyArguments(const QString& script, const QStringList& args) const
+{
+    return QStringList{QStringLiteral("-I"), m_tavDir + QStringLiteral("/bin/") + script} + args;
+}
+
+Engine::Result Engine::py(const QString& script, const QStringList& args, double timeout,
+                          const std::optional<QByteArray>& input) const
+{
+    return run(ToolCommands::Python, pyArguments(script, args), timeout, {}, input);
+}
+
+Engine::Result Engine::runTool(const ToolCommand& command) const
+{
+    if (!command.script.isEmpty())
+        return py(command.script, command.args, command.timeout, command.input);
+    return run(command.program, command.args, command.timeout, {}, command.input);
+}
+
+std::optional<QJsonValue> Engine::toolJSON(const QString& script, const QStringList& args) const
+{
+    const Result r = py(script, args, 60);
+    return ToolReplies::fromFirstBracket(r.status, r.output);
+}
+
+// --- Messages --------------------------------------------------------------------------------------------------------
+
+QString Engine::friendly(const QString& output)
+{
+    struct Marker
+    {
+        const char* marker;
+        QString sentence;
+    };
+    static const QList<Marker> markers{
+        {"no access URL configured", QStringLiteral("Not linked yet — paste your SimpleFIN setup token under Setup.")},
+        {"balances file has no",
+         QStringLiteral("Which account is your checking? Pick it under Setup → Which one is checking (or Settings → "
+                        "General).")},
+        {"two feed accounts share the same name",
+         QStringLiteral("Two accounts have the same name — give each its own under Setup → Name accounts….")},
+        {"tav.json has a JSON error",
+         QStringLiteral("The plan file (tav.json) has a typo the engine can't read. Fix that line in a text editor "
+                        "(Actions → Open Data Folder), then Settings → Revert. The app won't save over it until it "
+                        "reads cleanly.")},
+        {"NEW ACCOUNTS FOUND", QStringLiteral("New account(s) found at the bank — name them under Setup → Name accounts….")},
+        {"no balances yet",
+         QStringLiteral("Nothing to draw yet — link a bank under Setup, or import a statement (+ → Import statements…).")},
+        {"no simplefin balances file", QStringLiteral("Nothing pulled yet — press Refresh.")},
+        {"timed out", QStringLiteral("SimpleFIN took too long to answer. Try Refresh again in a minute.")},
+        {"HTTP 403", QStringLiteral("SimpleFIN rejected the link. Make a new setup token and link again.")},
+        {"NO banks are connected",
+         QStringLiteral("Linked, but no banks are connected yet at %1.").arg(bankFeedHost())},
+        {"fetch failed", QStringLiteral("Could not reach SimpleFIN Bridge. Check the internet connection and try again.")},
+    };
+    for (const Marker& m : markers) {
+        if (output.contains(QLatin1String(m.marker)))
+            return m.sentence;
+    }
+    return ToolReplies::failureLine(output, QStringLiteral("Something went wrong — see the log."));
+}
+
+// --- Start-up checks -------------------------------------------------------------------------------------------------
+
+void Engine::reloadSummary()
+{
+    std::optional<Summary> summary;
+    QFile f(m_dataDir + QStringLiteral("/today.json"));
+    if (f.open(QIODevice::ReadOnly))
+        summary = Summary::fromJson(f.readAll());
+    setSummary(summary);
+}
+
+void Engine::refreshStatements()
+{
+    setHasStatements(QFileInfo::exists(m_dataDir + QStringLiteral("/ledger/statements.csv")));
+}
+
+void Engine::refreshStatus()
+{
+    const Result r = runTool(ToolCommands::linkStatus());
+    setLinked(ToolReplies::linkAnswer(r.output));
+}
+
+bool Engine::checkPython()
+{
+    const bool ok = runTool(ToolCommands::pythonCheck()).status == 0;
+    setPythonOK(ok);
+    return ok;
+}
+
+void Engine::installCommandLineTools()
+{
+    const ToolCommand installer = ToolCommands::pythonInstaller();
+    if (!QFileInfo(installer.program).isExecutable())
+        return; // no package installer on this desktop: nothing to start
+    // The opener needs the desktop session to show its window; the tools' fixed environment has none of it.
+    QMap<QString, QString> session;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_CURRENT_DESKTOP", "XDG_DATA_DIRS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            session.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    QPointer<Engine> self(this);
+    inBackground([self, installer, session] {
+        if (self)
+            self->run(installer.program, installer.args, installer.timeout, session);
+    });
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "engine/ToolCommands.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class UserDefaults;
+
+// The one object through which the application reaches its data folder and its engine tools. It owns the three
+// folders (home, data, tav), holds the state every window shows, and runs every tool through one runner.
+//
+// Published properties change on the main thread only; the setters follow the main-thread rule: on the main thread
+// the value is assigned at once, on any other thread the assignment is queued on the main thread.
+class Engine : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
+    Q_PROPERTY(QString log READ log WRITE setLog NOTIFY logChanged)
+    Q_PROPERTY(bool linked READ linked WRITE setLinked NOTIFY linkedChanged)
+    Q_PROPERTY(bool pythonOK READ pythonOK WRITE setPythonOK NOTIFY pythonOKChanged)
+    Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(AccountNames unnamedAccounts READ unnamedAccounts WRITE setUnnamedAccounts NOTIFY unnamedAccountsChanged)
+    Q_PROPERTY(bool hasStatements READ hasStatements WRITE setHasStatements NOTIFY hasStatementsChanged)
+
+public:
+    using AccountNames = QMap<QString, QString>; // feed account id -> the bank's name
+
+    // One tool run's outcome. status: the exit status; -1 when the program could not start (output: the launch
+    // failure); -2 when the child ended by a signal, as the time-out does (output ends with "(timed out after Ns)").
+    // output: standard output and standard error together, in the order written, as UTF-8 (bad bytes as U+FFFD).
+    struct Result
+    {
+        int status = 0;
+        QString output;
+        bool operator==(const Result&) const = default;
+    };
+
+    // The content of today.json, written by the today page's generator.
+    struct Summary
+    {
+        QString generated;
+        QString checkingAccount;      // "checking_account"
+        double checking = 0;
+        double effective = 0;
+        double networth = 0;
+        double assets = 0;
+        double debts = 0;
+        qint64 staleDays = 0;         // "stale_days", a whole number
+        QString balanceDate;          // "balance_date", yyyy-MM-dd
+        QMap<QString, double> accounts;
+        std::optional<QMap<QString, QString>> accountDates; // "account_dates"
+        std::optional<QMap<QString, double>> scenarioLows;  // "scenario_lows"
+        std::optional<QMap<QString, double>> scenarioEnds;  // "scenario_ends"
+        std::optional<QString> source;                      // "statements" when the figures come from statements
+
+        // Strict decoding; nothing on any fault (a required key missing or null, a wrong type, a fractional
+        // stale_days, anything after the object).
+        static std::optional<Summary> fromJson(const QByteArray& utf8);
+
+        // The ledger page's address fragment that opens the ledger on `account`.
+        QString ledgerHash(const QString& account, const QString& via) const;
+
+        bool operator==(const Summary&) const = default;
+    };
+
+    // The single engine, made on first use (thread-safe) and never released. Touch it first on the main thread.
+    static Engine& shared();
+
+    // For tests: the three folders given; start-up runs as for the shared engine (the data folder is created,
+    // seeded, the assistant folder written, the checks made).
+    Engine(const QString& homeDir, const QString& dataDir, const QString& tavDir, QObject* parent = nullptr);
+    ~Engine() override;
+
+    // PURSLET_DEMO_ROOT when set (read once per process), else nothing.
+    static std::optional<QString> demoRoot();
+    static bool demoMode() { return demoRoot().has_value(); }
+
+    // The bank-feed service's web site, opened in the browser by the setup views, and its host name.
+    static QUrl bankFeedSite();
+    static QString bankFeedHost();
+
+    // Folders, fixed at start-up.
+    QString homeDir() const { return m_homeDir; }
+    QString dataDir() const { return m_dataDir; }
+    QString tavDir() const { return m_tavDir; }
+    QString aiDir() const;      // <data>/ai
+    QString guideHTML() const;  // <tav>/help/index.html when it exists, else <tav>/setup.html
+
+    // Published state (main thread).
+    bool busy() const { return m_busy; }
+    QString log() const { return m_log; }
+    const std::optional<Summary>& summary() const { return m_summary; }
+    bool linked() const { return m_linked; }
+    bool pythonOK() const { return m_pythonOK; }
+    QString lastError() const { return m_lastError; } // empty: none
+    AccountNames unnamedAccounts() const { return m_unnamedAccounts; }
+    bool hasStatements() const { return m_hasStatements; }
+
+    // Setters by the main-thread rule (callable from any thread).
+    void setBusy(bool busy);
+    void setLog(const QString& log);
+    void setSummary(const std::optional<Summary>& summary);
+    void setLinked(bool linked);
+    void setPythonOK(bool ok);
+    void setLastError(const QString& error);
+    void clearLastError() { setLastError(QString()); }
+    void setUnnamedAccounts(const AccountNames& accounts);
+    void setHasStatements(bool has);
+
+    // Settings read by the runner (the theme); tests point this at their own. Defaults to UserDefaults::shared().
+    void setUserDefaults(UserDefaults* defaults);
+    UserDefaults& userDefaults() const;
+
+    // --- The runner ---------------------------------------------------------------------------------------------
+    // Runs `program` with `args` in the data folder with a fresh environment (HOME, PATH, LANG, PURSLET_ROOT,
+    // PURSLET_THEME, PURSLET_APP_BIN, then `env` laid over them), `input` on standard input (its end closed after
+    // it; the null device when absent), and waits for it. At the time-out the child's process group gets SIGTERM,
+    // then SIGKILL after a short grace. Synchronous; callable from any thread, any number at once; changes no state.
+    Result run(const QString& program, const QStringList& args, double timeout,
+               const QMap<QString, QString>& env = {}, const std::optional<QByteArray>& input = std::nullopt) const;
+
+    // Runs the engine tool <tav>/bin/<script> with /usr/bin/python3 -I.
+    Result py(const QString& script, const QStringList& args, double timeout,
+              const std::optional<QByteArray>& input = std::nullopt) const;
+
+    // Runs one command of the tool table (an engine tool or a system program) with its own time-out and input.
+    Result runTool(const ToolCommand& command) const;
+
+    // The interpreter's argument list for one tool: "-I", <tav>/bin/<script>, then the arguments.
+    QStringList pyArguments(const QString& script, const QStringList& args) const;
+
+    // Runs a tool (60 s) and reads its JSON reply from the first "{" or "[" of its output; nothing on a non-zero
+    // status, a missing bracket or a decoding failure.
+    std::optional<QJsonValue> toolJSON(const QString& script, const QStringList& args) const;
+
+    // The same, decoded into a reply record by `decode` (nothing when it gives nothing).
+    template<class T>
+    std::optional<T> toolJSON(const QString& script, const QStringList& args,
+                              const std::function<std::optional<T>(const QJsonValue&)>& decode) const
+    {
+        const auto value = toolJSON(script, args);
+        if (!value)
+            return std::nullopt;
+        return decode(*value);
+    }
+
+    // The sentence to show a person for a failing tool's output.
+    static QString friendly(const QString& output);
+
+    // --- Start-up pieces, also used later --------------------------------------------------------------------------
+    // Reads today.json into `summary` (absent on any fault). Any thread.
+    void reloadSummary();
+    // Sets `hasStatements` from ledger/statements.csv. Any thread.
+    void refreshStatements();
+    // Asks the bank-feed tool for its link status (10 s) and sets `linked`. Any thread.
+    void refreshStatus();
+    // Checks that the Python interpreter runs (5 s) and sets `pythonOK`; returns the answer. Any thread.
+    bool checkPython();
+    // Starts the desktop's package installer for Python in the background, when there is one; reports nothing.
+    void installCommandLineTools();
+    // Rewrites <data>/ai: README.md (from <tav>/docs/AI.md), the wrapper script and the prompt.
+    void writeAIFolder();
+
+    // The wrapper script and the prompt written into the assistant folder.
+    static QByteArray wrapperScript(const QString& dataDir, const QString& tavDir);
+    static QString assistantPrompt(const QString& dataDir);
+    // A path quoted for bash so that no character of it is interpreted.
+    static QString shellQuoted(const QString& path);
+
+signals:
+    void busyChanged();
+    void logChanged();
+    void summaryChanged();
+    void linkedChanged();
+    void pythonOKChanged();
+    void lastErrorChanged();
+    void unnamedAccountsChanged();
+    void hasStatementsChanged();
+
+private:
+    Engine(); // the shared engine: folders from the environment
+    void startUp();
+    void seedDefaults();
+
+    QString m_homeDir;
+    QString m_dataDir;
+    QString m_tavDir;
+    UserDefaults* m_defaults = nullptr;
+
+    bool m_busy = false;
+    QString m_log;
+    std::optional<Summary> m_summary;
+    bool m_linked = false;
+    bool m_pythonOK = true;
+    QString m_lastError;
+    AccountNames m_unnamedAccounts;
+    bool m_hasStatements = false;
+};

@@ -1,0 +1,72 @@
+#include "engine/Engine.h"
+
+#include "platform/Json.h"
+
+std::optional<Engine::Summary> Engine::Summary::fromJson(const QByteArray& utf8)
+{
+    const auto value = Json::parse(utf8);
+    if (!value)
+        return std::nullopt;
+    Json::ObjectReader r(*value);
+    Summary s;
+    s.generated = r.text(QStringLiteral("generated"));
+    s.checkingAccount = r.text(QStringLiteral("checking_account"));
+    s.checking = r.number(QStringLiteral("checking"));
+    s.effective = r.number(QStringLiteral("effective"));
+    s.networth = r.number(QStringLiteral("networth"));
+    s.assets = r.number(QStringLiteral("assets"));
+    s.debts = r.number(QStringLiteral("debts"));
+    s.staleDays = r.integer(QStringLiteral("stale_days"));
+    s.balanceDate = r.text(QStringLiteral("balance_date"));
+    s.accounts = r.numberMap(QStringLiteral("accounts"));
+    s.accountDates = r.optTextMap(QStringLiteral("account_dates"));
+    s.scenarioLows = r.optNumberMap(QStringLiteral("scenario_lows"));
+    s.scenarioEnds = r.optNumberMap(QStringLiteral("scenario_ends"));
+    s.source = r.optText(QStringLiteral("source"));
+    if (!r.ok())
+        return std::nullopt;
+    return s;
+}
+
+namespace {
+
+// Every character but an ASCII letter or digit is written as its UTF-8 bytes in "%XX" form, so the fragment holds
+// only characters a page jump accepts (an account named "Épargne" must still open).
+QString encodeValue(const QString& value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    const QByteArray bytes = value.toUtf8();
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const uchar c = uchar(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            out += QLatin1Char(char(c));
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[c >> 4]);
+            out += QLatin1Char(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString Engine::Summary::ledgerHash(const QString& account, const QString& via) const
+{
+    const QString name = encodeValue(account);
+    QString hash = QStringLiteral("account=") + name + QStringLiteral("&sum=all-net&via=") + encodeValue(via) +
+                   QStringLiteral("&what=") + name;
+    const auto balance = accounts.constFind(account);
+    if (balance == accounts.constEnd())
+        return hash;
+    QString asOf = balanceDate;
+    if (accountDates) {
+        const auto date = accountDates->constFind(account);
+        if (date != accountDates->constEnd())
+            asOf = *date;
+    }
+    hash += QStringLiteral("&bal=") + QString::number(*balance, 'f', 2) + QStringLiteral("&asof=") + asOf.left(10);
+    return hash;
+}
