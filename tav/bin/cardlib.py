@@ -1,0 +1,469 @@
+"""Board cards: reading and writing cards.json, which ledger rows land on a card,
+and the figures the board and the card pages show.
+
+cards.json is shared with the application (which merges three ways when it
+saves) and with hand edits, so this module reads it by the application's rules
+and, when it adds a card, keeps every other card exactly as it found it.
+"""
+
+import contextlib
+import datetime as dt
+import fcntl
+import json
+import os
+import re
+import shutil
+import tempfile
+import unicodedata
+
+PALETTE = ["#dd6a52", "#5cae83", "#d6a24e", "#6b9bd2", "#b57ad8", "#c7a866", "#e08bb0", "#7fc4c9"]
+STACKS = ("category", "account", "payee", "group")
+SHAPES = ("running", "rows", "month")
+TRANSFER_CATEGORIES = ("Transfer", "CC Payment")
+
+
+class CardsError(Exception):
+    """cards.json exists but cannot be read; nothing may be written over it."""
+
+
+# ---------------------------------------------------------------------------
+# The card record
+
+_TEXT_KEYS = ("emoji", "since", "until", "note", "tag", "summary", "created", "updated")
+_LIST_KEYS = ("match", "categories", "accounts")
+
+
+def slug(name):
+    """The card id for a name: letters and digits kept lower-cased, every other
+    character a "-", runs collapsed, no "-" at either end; "card" when empty."""
+    out = []
+    keep = False
+    for ch in name.lower():
+        if unicodedata.category(ch).startswith("M"):
+            # a combining mark belongs to the character before it
+            if keep:
+                out.append(ch)
+            continue
+        keep = ch.isalpha() or ch.isnumeric()
+        out.append(ch if keep else "-")
+    pieces = [p for p in "".join(out).split("-") if p]
+    return "-".join(pieces) or "card"
+
+
+def _check(value, kind, where):
+    if value is None:
+        return None
+    ok = {
+        "text": isinstance(value, str),
+        "list": isinstance(value, list),
+        "number": isinstance(value, (int, float)) and not isinstance(value, bool),
+        "object": isinstance(value, dict),
+    }[kind]
+    if not ok:
+        raise CardsError("%s is not a %s" % (where, kind))
+    return value
+
+
+def _text_list(value, where):
+    items = _check(value, "list", where) or []
+    for item in items:
+        _check(item, "text", where)
+    return list(items)
+
+
+def read_card(raw, n):
+    """One card object as a plain dict with all the keys this module uses."""
+    where = "card %d" % (n + 1)
+    if not isinstance(raw, dict):
+        raise CardsError("%s is not an object" % where)
+    name = _check(raw.get("name"), "text", where + " name") or ""
+    card_id = _check(raw.get("id"), "text", where + " id")
+    card = {"name": name, "id": slug(name) if card_id is None else card_id}
+    for key in _TEXT_KEYS:
+        card[key] = _check(raw.get(key), "text", "%s %s" % (where, key)) or ""
+    card["color"] = _check(raw.get("color"), "text", where + " color") or PALETTE[0]
+    card["stack"] = _check(raw.get("stack"), "text", where + " stack") or "category"
+    card["shape"] = _check(raw.get("shape"), "text", where + " shape") or "running"
+    for key in _LIST_KEYS:
+        card[key] = _text_list(raw.get(key), "%s %s" % (where, key))
+    budget = _check(raw.get("budget"), "number", where + " budget")
+    card["budget"] = float(budget or 0)
+    groups = []
+    for group in _check(raw.get("groups"), "list", where + " groups") or []:
+        _check(group, "object", where + " group")
+        label = _check(group.get("label"), "text", where + " group label") or ""
+        words = _text_list(group.get("match"), where + " group match")
+        if label:
+            groups.append({"label": label, "match": words})
+    card["groups"] = groups
+    for key in ("todo", "done", "links"):
+        _check(raw.get(key), "list", "%s %s" % (where, key))
+    return card
+
+
+def _id_map(value, where):
+    out = {}
+    for key, ids in (_check(value, "object", where) or {}).items():
+        out[key] = _text_list(ids, where)
+    return out
+
+
+def read_cards_file(path):
+    """(raw top-level object, cards, tags, untags). A missing file is empty;
+    a file that does not decode raises CardsError with the reason."""
+    try:
+        with open(path, "rb") as fh:
+            data = fh.read()
+    except FileNotFoundError:
+        return {}, [], {}, {}
+    except OSError as exc:
+        raise CardsError("cards.json could not be read: %s" % exc.strerror)
+    try:
+        top = json.loads(data.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as exc:
+        raise CardsError("cards.json could not be read: %s" % exc)
+    if not isinstance(top, dict):
+        raise CardsError("cards.json could not be read: the top level is not an object")
+    try:
+        raws = _check(top.get("cards"), "list", "cards") or []
+        cards = [read_card(raw, n) for n, raw in enumerate(raws)]
+        tags = _id_map(top.get("tags"), "tags")
+        untags = _id_map(top.get("untags"), "untags")
+    except CardsError as exc:
+        raise CardsError("cards.json could not be read: %s" % exc)
+    cards = [c for c in cards if c["name"]]
+    return top, cards, tags, untags
+
+
+# ---------------------------------------------------------------------------
+# Which rows land on a card
+
+def _window_day(text):
+    text = (text or "").strip()[:10]
+    return text if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text) else ""
+
+
+def rule_catches(card, row):
+    """The card's own rules: a match word inside the payee (any case), or the
+    row's category listed; then only the listed accounts and the date window."""
+    words = [w.lower() for w in card.get("match", []) if w.strip()]
+    cats = card.get("categories", [])
+    if not words and not cats:
+        return False
+    payee = (row.get("payee") or "").lower()
+    if not (any(w in payee for w in words) or row.get("cat") in cats):
+        return False
+    if card.get("accounts") and row.get("account") not in card["accounts"]:
+        return False
+    since, until = _window_day(card.get("since")), _window_day(card.get("until"))
+    day = row.get("date", "")
+    if since and day < since:
+        return False
+    if until and day > until:
+        return False
+    return True
+
+
+def card_rows(card, rows, tags, untags):
+    """(rows on the card, rows the rules catch but a hand untag took off).
+    Each row on the card carries "hand": True when a hand tag put it there."""
+    on, off = [], []
+    cid = card["id"]
+    for row in rows:
+        key = row.get("key", "")
+        untagged = cid in untags.get(key, ())
+        tagged = cid in tags.get(key, ())
+        caught = rule_catches(card, row)
+        if untagged:
+            if caught or tagged:
+                off.append(row)
+            continue
+        if tagged or caught:
+            on.append(dict(row, hand=tagged))
+    return on, off
+
+
+def is_transfer(card, row):
+    """Money moved between the person's own accounts, unless the card asks for it."""
+    return row.get("cat") in TRANSFER_CATEGORIES and row.get("cat") not in card.get("categories", [])
+
+
+def group_of(card, row):
+    payee = (row.get("payee") or "").lower()
+    for group in card.get("groups", []):
+        if any(w and w in payee for w in group["match"]):
+            return group["label"]
+    return "Other"
+
+
+def band_of(card, row, stack=None):
+    stack = stack or card.get("stack")
+    if stack == "account":
+        return row.get("account") or "—"
+    if stack == "payee":
+        return (row.get("payee") or "—").strip() or "—"
+    if stack == "group":
+        return group_of(card, row)
+    return row.get("cat") or "Uncategorized"
+
+
+def _money(x):
+    value = round(x + 0.0, 2)
+    return 0.0 if value == 0 else value
+
+
+def totals(rows, transfer=lambda row: False):
+    """out (positive), in, net = in - out, and the transfers kept apart."""
+    out = inn = moved = 0.0
+    for row in rows:
+        amount = row["amount"]
+        if transfer(row):
+            moved += amount
+        elif amount < 0:
+            out -= amount
+        else:
+            inn += amount
+    return _money(out), _money(inn), _money(inn - out), _money(moved)
+
+
+def top_payees(rows, limit=5, transfer=lambda row: False):
+    spent = {}
+    for row in rows:
+        if row["amount"] < 0 and not transfer(row):
+            name = (row.get("payee") or "").strip() or "—"
+            spent[name] = spent.get(name, 0.0) - row["amount"]
+    ranked = sorted(spent.items(), key=lambda kv: (-kv[1], kv[0]))[:limit]
+    return [{"name": name, "out": _money(out)} for name, out in ranked]
+
+
+def months(rows, transfer=lambda row: False):
+    per = {}
+    for row in rows:
+        if transfer(row):
+            continue
+        month = per.setdefault(row["date"][:7], [0.0, 0.0])
+        if row["amount"] < 0:
+            month[0] -= row["amount"]
+        else:
+            month[1] += row["amount"]
+    return [{"month": m, "out": _money(o), "in": _money(i)} for m, (o, i) in sorted(per.items())]
+
+
+def by_date(rows):
+    return sorted(rows, key=lambda r: r.get("date", ""))
+
+
+def page_name(card_id):
+    """The card page's file, relative to the data folder. Ids come from a file a
+    person may edit, so only safe characters reach the file name; an id that
+    needed changing gets a short hash so two such ids never share a page."""
+    safe = re.sub(r"[^a-z0-9-]+", "-", card_id.lower()).strip("-")[:60] or "card"
+    if safe != card_id:
+        import hashlib
+        safe += "-" + hashlib.sha1(card_id.encode("utf-8")).hexdigest()[:8]
+    return "cards/" + safe + ".html"
+
+
+def summary(card, on, page):
+    """One element of cards-summary.json."""
+    rows = by_date(on)
+    transfer = lambda row: is_transfer(card, row)
+    out, inn, net, moved = totals(rows, transfer)
+    last = rows[-1] if rows else None
+    return {
+        "id": card["id"],
+        "name": card["name"],
+        "emoji": card["emoji"],
+        "color": card["color"],
+        "note": card["note"],
+        "budget": _money(card["budget"]),
+        "since": card["since"],
+        "until": card["until"],
+        "rows": len(rows),
+        "hand": sum(1 for r in rows if r.get("hand")),
+        "provisional": sum(1 for r in rows if r.get("provisional")),
+        "out": out,
+        "in": inn,
+        "net": net,
+        "transfers": moved,
+        "first": rows[0]["date"] if rows else "",
+        "last": last["date"] if last else "",
+        "last_row": {"date": last["date"], "payee": last.get("payee") or "", "amount": _money(last["amount"])}
+        if last else None,
+        "top_payees": top_payees(rows, 5, transfer),
+        "months": months(rows, transfer),
+        "page": page,
+    }
+
+
+# ---------------------------------------------------------------------------
+# Suggestions and a dry run of a rule (the assistant's tool and the card wizard)
+
+_PROCESSOR = re.compile(r"^(sq|tst|sp|pp|paypal|py|ppl|dd|doordash|in|ic|pos|ach|debit|purchase)\s*\*\s*", re.I)
+
+
+def payee_name(payee):
+    """A short, recognisable piece of a payee that still appears inside it, so
+    that its lower-cased form works as a match word: "UBER *TRIP 4411" gives
+    "UBER", "SQ *BLUE BOTTLE 0192" gives "BLUE BOTTLE"."""
+    text = " ".join((payee or "").split())
+    head = _PROCESSOR.sub("", text)
+    if head != text and " ".join(head.split()):
+        text = head
+    cut = re.split(r"[*#0-9]|\s{2,}|\s-\s", text, maxsplit=1)[0].strip(" .-,/")
+    return cut if len(cut) >= 2 else text.strip()
+
+
+def _suggest_rows(stats, name, row):
+    entry = stats.setdefault(name, {"name": name, "rows": 0, "out": 0.0, "in": 0.0})
+    entry["rows"] += 1
+    if row["amount"] < 0:
+        entry["out"] -= row["amount"]
+    else:
+        entry["in"] += row["amount"]
+
+
+def _ranked(stats):
+    items = sorted(stats.values(), key=lambda e: (-e["out"], -e["rows"], e["name"]))
+    return [dict(e, out=_money(e["out"]), **{"in": _money(e["in"])}) for e in items]
+
+
+def suggest(rows):
+    """Payees, categories and accounts of the ledger with their counts and totals."""
+    payees, cats, accounts = {}, {}, {}
+    for row in rows:
+        if row.get("cat") not in TRANSFER_CATEGORIES:
+            _suggest_rows(payees, payee_name(row.get("payee")) or "—", row)
+        _suggest_rows(cats, row.get("cat") or "Uncategorized", row)
+        _suggest_rows(accounts, row.get("account") or "—", row)
+    dates = sorted(r["date"] for r in rows if r.get("date"))
+    return {
+        "rows": len(rows),
+        "first": dates[0] if dates else "",
+        "last": dates[-1] if dates else "",
+        "payees": _ranked(payees),
+        "categories": _ranked(cats),
+        "accounts": _ranked(accounts),
+    }
+
+
+def rule_card(match=(), categories=(), accounts=(), since="", until=""):
+    return {
+        "id": "", "match": [w.strip().lower() for w in match if w.strip()],
+        "categories": [c.strip() for c in categories if c.strip()],
+        "accounts": [a.strip() for a in accounts if a.strip()],
+        "since": since or "", "until": until or "", "groups": [],
+    }
+
+
+def preview(card, rows, sample=8):
+    """What a rule would catch: counts, totals, dates, the biggest row, a sample."""
+    caught = by_date([r for r in rows if rule_catches(card, r)])
+    transfer = lambda row: is_transfer(card, row)
+    out, inn, _, _ = totals(caught, transfer)
+    biggest = max(caught, key=lambda r: abs(r["amount"]), default=None)
+    return {
+        "rows": len(caught),
+        "out": out,
+        "in": inn,
+        "first": caught[0]["date"] if caught else "",
+        "last": caught[-1]["date"] if caught else "",
+        "biggest": {"date": biggest["date"], "payee": biggest.get("payee") or "", "amount": _money(biggest["amount"])}
+        if biggest else None,
+        "top_payees": top_payees(caught, 5, transfer),
+        "sample": [
+            {"date": r["date"], "payee": r.get("payee") or "", "account": r.get("account") or "",
+             "category": r.get("cat") or "", "amount": _money(r["amount"])}
+            for r in caught[-sample:]
+        ],
+    }
+
+
+# ---------------------------------------------------------------------------
+# Adding a card from outside the application
+
+def now_iso(now=None):
+    now = now or dt.datetime.now(dt.timezone.utc)
+    return now.astimezone(dt.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def new_card(name, ids, count, emoji="", color="", match=(), categories=(), accounts=(),
+             since="", until="", budget=0.0, note="", stack="category", shape="running", now=None):
+    """A card with all twenty-one keys, a free id (slug, slug-2, slug-3, ...) and,
+    without a colour of its own, the palette colour for its place on the board."""
+    base = slug(name)
+    card_id, n = base, 1
+    while card_id in ids:
+        n += 1
+        card_id = "%s-%d" % (base, n)
+    stamp = now_iso(now)
+    return {
+        "id": card_id, "name": name, "emoji": emoji, "color": color or PALETTE[count % len(PALETTE)],
+        "since": since, "until": until,
+        "match": [w.strip().lower() for w in match if w.strip()],
+        "categories": [c.strip() for c in categories if c.strip()],
+        "accounts": [a.strip() for a in accounts if a.strip()],
+        "budget": float(budget), "note": note, "stack": stack, "shape": shape,
+        "groups": [], "tag": "", "summary": "", "todo": [], "done": [], "links": [],
+        "created": stamp, "updated": stamp,
+    }
+
+
+@contextlib.contextmanager
+def cards_lock(root):
+    """Holds an exclusive lock while cards.json is read, changed and replaced, so
+    two runs of the tool never lose each other's card."""
+    fd = os.open(os.path.join(root, ".cards.lock"), os.O_RDWR | os.O_CREAT, 0o600)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        yield
+    finally:
+        fcntl.flock(fd, fcntl.LOCK_UN)
+        os.close(fd)
+
+
+def write_json_atomic(path, obj):
+    """Pretty-printed, keys sorted; a temporary file in the same folder, mode
+    0600, flushed to disk, then renamed over the old file."""
+    folder = os.path.dirname(os.path.abspath(path))
+    data = (json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False, allow_nan=False) + "\n").encode("utf-8")
+    fd, tmp = tempfile.mkstemp(prefix=".tmp-", suffix=".part", dir=folder)
+    try:
+        with os.fdopen(fd, "wb") as fh:
+            fh.write(data)
+            fh.flush()
+            os.fsync(fh.fileno())
+        os.chmod(tmp, 0o600)
+        os.replace(tmp, path)
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.unlink(tmp)
+        raise
+
+
+def add_card(root, make):
+    """Read cards.json under the lock, append make(ids, count) and write it back.
+
+    Cards already in the file are written back exactly as they were (other keys
+    included); the previous file is kept as cards.json.bak, as the application
+    does. Returns the new card. Raises CardsError when the file cannot be read:
+    a file the application cannot read is never replaced.
+    """
+    path = os.path.join(root, "cards.json")
+    with cards_lock(root):
+        top, cards, tags, untags = read_cards_file(path)
+        raws = [c for c in (top.get("cards") or []) if isinstance(c, dict)]
+        ids = {c["id"] for c in cards}
+        card = make(ids, len(cards))
+        out = {
+            "cards": raws + [card],
+            "tags": {k: sorted(set(v)) for k, v in tags.items() if v},
+            "untags": {k: sorted(set(v)) for k, v in untags.items() if v},
+        }
+        if os.path.exists(path):
+            bak = path + ".bak"
+            with contextlib.suppress(OSError):
+                shutil.copyfile(path, bak)
+                os.chmod(bak, 0o600)
+        write_json_atomic(path, out)
+    return card

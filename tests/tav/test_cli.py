@@ -1,0 +1,134 @@
+"""The assistant folder's tool `purslet`: suggestions and previews as clean JSON,
+and `cards add` writing cards.json safely (free id, other cards untouched, the
+lock, a backup and a rename)."""
+
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TAV = os.environ.get("PURSLET_TAV_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "tav")
+TOOL = os.path.join(TAV, "purslet")
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "today")
+sys.path.insert(0, os.path.join(TAV, "bin"))
+
+import cardlib  # noqa: E402
+
+
+class Tool(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="pu-cli-")
+        self.folder = os.path.join(self.tmp, "data")
+        shutil.copytree(FIXTURE, self.folder)
+        self.cards = os.path.join(self.folder, "cards.json")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self, *args):
+        env = {"PATH": "/usr/bin:/bin", "HOME": self.tmp, "PURSLET_ROOT": self.folder}
+        return subprocess.Popen([TOOL] + list(args), cwd=self.tmp, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def run_tool(self, *args):
+        proc = self.start(*args)
+        out, _ = proc.communicate(timeout=60)
+        return proc.returncode, out.decode("utf-8")
+
+    def read_cards(self):
+        with open(self.cards, encoding="utf-8") as fh:
+            return json.load(fh)
+
+    def test_tool_is_executable(self):
+        self.assertTrue(os.stat(TOOL).st_mode & stat.S_IXUSR)
+
+    def test_suggest_and_preview_print_only_json_with_integer_counts(self):
+        status, out = self.run_tool("cards", "suggest", "--json")
+        self.assertEqual(status, 0, out)
+        reply = json.loads(out)  # the whole output, nothing around it
+        self.assertEqual(set(reply), {"rows", "first", "last", "payees", "categories", "accounts"})
+        self.assertIs(type(reply["rows"]), int)
+        for item in reply["payees"] + reply["categories"] + reply["accounts"]:
+            self.assertEqual(set(item), {"name", "rows", "out", "in"})
+            self.assertIs(type(item["rows"]), int)
+        uber = [p for p in reply["payees"] if p["name"] == "UBER"]
+        self.assertEqual(uber, [{"name": "UBER", "rows": 2, "out": 87.3, "in": 0.0}])
+
+        status, out = self.run_tool("cards", "preview", "--json", "--match", "Uber,delta", "--since", "2026-03-05")
+        self.assertEqual(status, 0, out)
+        reply = json.loads(out)
+        self.assertEqual((reply["rows"], reply["out"], reply["first"], reply["last"]),
+                         (2, 153.1, "2026-03-09", "2026-04-03"))
+        self.assertEqual(reply["biggest"], {"date": "2026-03-09", "payee": "DELTA AIR 0062", "amount": -120.0})
+        self.assertEqual(set(reply["sample"][0]), {"date", "payee", "account", "category", "amount"})
+
+    def test_add_gives_free_ids_keeps_other_cards_and_backs_up(self):
+        hand = {"cards": [{"id": "rides", "name": "Rides", "match": ["uber"], "x-extra": {"kept": True}}],
+                "tags": {"k1": ["rides"]}, "untags": {}}
+        with open(self.cards, "w", encoding="utf-8") as fh:
+            json.dump(hand, fh)
+        for expected in ("rides-2", "rides-3"):
+            status, out = self.run_tool("cards", "add", " Rides! ", "--match", "Uber, LYFT ,", "--json")
+            self.assertEqual(status, 0, out)
+            self.assertEqual(json.loads(out)["card"]["id"], expected)
+        data = self.read_cards()
+        self.assertEqual([c["id"] for c in data["cards"]], ["rides", "rides-2", "rides-3"])
+        self.assertEqual(data["cards"][0], hand["cards"][0])  # untouched, unknown key included
+        self.assertEqual(data["tags"], {"k1": ["rides"]})
+        new = data["cards"][1]
+        self.assertEqual(len(new), 21)
+        self.assertEqual((new["name"], new["match"], new["color"], new["stack"], new["shape"]),
+                         ("Rides!", ["uber", "lyft"], cardlib.PALETTE[1], "category", "running"))
+        self.assertRegex(new["created"], r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$")
+        self.assertEqual(new["created"], new["updated"])
+        self.assertEqual(stat.S_IMODE(os.stat(self.cards).st_mode), 0o600)
+        with open(self.cards + ".bak", encoding="utf-8") as fh:
+            self.assertEqual(len(json.load(fh)["cards"]), 2)  # the file as it was before the last add
+        self.assertEqual([n for n in os.listdir(self.folder) if n.startswith(".tmp")], [])
+
+    def test_add_waits_for_the_lock(self):
+        with cardlib.cards_lock(self.folder):
+            proc = self.start("cards", "add", "Trip", "--categories", "Travel")
+            time.sleep(0.6)
+            self.assertIsNone(proc.poll(), "cards add ran while another writer held the lock")
+        out, _ = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 0, out)
+        self.assertEqual([c["id"] for c in self.read_cards()["cards"]], ["trip"])
+
+    def test_add_refuses_bad_input_and_never_writes_over_an_unreadable_file(self):
+        for args in (["cards", "add", "  "], ["cards", "add", "X", "--color", "red"],
+                     ["cards", "add", "X", "--since", "2026-02-30"], ["cards", "add", "X", "--budget", "nan"],
+                     ["cards", "add", "X", "--shape", "pie"]):
+            with self.subTest(args=args):
+                status, out = self.run_tool(*args)
+                self.assertEqual(status, 2, out)
+                self.assertFalse(os.path.exists(self.cards))
+        broken = '{"cards": [{"name": "Kept", "budget": "lots"}]}'
+        with open(self.cards, "w", encoding="utf-8") as fh:
+            fh.write(broken)
+        status, out = self.run_tool("cards", "add", "New", "--match", "x")
+        self.assertEqual(status, 1)
+        self.assertIn("cards.json could not be read", out)
+        with open(self.cards, encoding="utf-8") as fh:
+            self.assertEqual(fh.read(), broken)
+
+    def test_empty_data_folder(self):
+        empty = os.path.join(self.tmp, "empty")
+        os.mkdir(empty)
+        self.folder = empty
+        status, out = self.run_tool("cards", "suggest", "--json")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(json.loads(out), {"rows": 0, "first": "", "last": "", "payees": [], "categories": [],
+                                           "accounts": []})
+        status, out = self.run_tool("cards", "preview", "--json", "--match", "uber")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(json.loads(out)["biggest"], None)
+
+
+if __name__ == "__main__":
+    unittest.main()

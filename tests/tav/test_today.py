@@ -1,0 +1,257 @@
+"""gen_today.py: the summary's strict form, the projection worked by hand, the
+failure markers, and the pages on an empty data folder."""
+
+import datetime as dt
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TAV = os.environ.get("PURSLET_TAV_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "tav")
+BIN = os.path.join(TAV, "bin")
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "today")
+sys.path.insert(0, BIN)
+
+import planlib  # noqa: E402
+
+TODAY = "2026-04-29"  # April has 30 days: a bill on the 31st falls on the 30th
+
+
+def run_tool(folder, script="gen_today.py", today=TODAY):
+    env = {"PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8", "HOME": folder, "PURSLET_ROOT": folder,
+           "PURSLET_THEME": "classic", "PURSLET_APP_BIN": "", "PURSLET_TODAY": today}
+    proc = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script)], cwd=folder, env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    return proc.returncode, proc.stdout.decode("utf-8")
+
+
+# The summary as the application decodes it: every required key with its JSON
+# type; a missing key or a wrong type makes the whole summary absent.
+REQUIRED = {"generated": str, "checking_account": str, "checking": "number", "effective": "number",
+            "networth": "number", "assets": "number", "debts": "number", "stale_days": "integer",
+            "balance_date": str, "accounts": "number map"}
+OPTIONAL = {"account_dates": "text map", "scenario_lows": "number map", "scenario_ends": "number map",
+            "source": str}
+
+
+def is_number(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool)
+
+
+def check_value(test, key, kind, value):
+    if kind is str:
+        test.assertIsInstance(value, str, key)
+    elif kind == "number":
+        test.assertTrue(is_number(value), key)
+    elif kind == "integer":
+        test.assertTrue(isinstance(value, int) and not isinstance(value, bool), "%s must be a JSON integer" % key)
+    elif kind == "number map":
+        test.assertIsInstance(value, dict, key)
+        for k, v in value.items():
+            test.assertTrue(is_number(v), "%s[%s]" % (key, k))
+    elif kind == "text map":
+        test.assertIsInstance(value, dict, key)
+        for k, v in value.items():
+            test.assertTrue(isinstance(v, str) and re.fullmatch(r"\d{4}-\d{2}-\d{2}", v), "%s[%s]" % (key, k))
+
+
+class DataFolder(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="pu-today-")
+        self.folder = os.path.join(self.tmp, "data")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def fixture(self):
+        shutil.copytree(FIXTURE, self.folder)
+        return self.folder
+
+    def edit_tav(self, **changes):
+        path = os.path.join(self.folder, "tav.json")
+        with open(path, encoding="utf-8") as fh:
+            tav = json.load(fh)
+        tav.update(changes)
+        with open(path, "w", encoding="utf-8") as fh:
+            json.dump(tav, fh)
+
+    def read(self, name):
+        with open(os.path.join(self.folder, name), encoding="utf-8") as fh:
+            return fh.read()
+
+
+class Summary(DataFolder):
+    def test_summary_has_the_strict_shape_and_the_figures_worked_by_hand(self):
+        folder = self.fixture()
+        status, output = run_tool(folder)
+        self.assertEqual(status, 0, output)
+        text = self.read("today.json")
+        summary = json.loads(text)
+        for key, kind in REQUIRED.items():
+            self.assertIn(key, summary)
+            check_value(self, key, kind, summary[key])
+        for key, kind in OPTIONAL.items():
+            if key in summary:
+                check_value(self, key, kind, summary[key])
+        self.assertNotRegex(text, r'"stale_days":\s*\d+\.\d')
+        self.assertNotIn("NaN", text)
+        self.assertNotIn("Infinity", text)
+
+        # Balances on 28 April from statements; today the 29th.
+        self.assertEqual(summary["checking_account"], "Checking")
+        self.assertEqual(summary["checking"], 3000.0)
+        self.assertEqual(summary["stale_days"], 1)
+        self.assertEqual(summary["balance_date"], "2026-04-28")
+        self.assertEqual(summary["source"], "statements")
+        self.assertEqual(summary["accounts"], {"Checking": 3000.0, "Savings": 4200.0, "Visa": -80.0})
+        self.assertEqual((summary["assets"], summary["debts"], summary["networth"]), (7200.0, 80.0, 7120.0))
+        # Walked by hand over 60 days from 3000 at 20 a day: rent 1200 on 30 April (the 31st pulled into a
+        # 30-day month) and 31 May; phone 85.50 and the Visa autopay 35 (min payment, at most the 80 owed)
+        # on the 5th; the 2400 paycheck on 15 May; the 999 income dated before today is not counted again.
+        # Lowest point before the paycheck, 14 May: 3000 - 16*20 - 1200 - 85.50 - 35 = 1379.50.
+        self.assertEqual(summary["effective"], 1379.5)
+        self.assertEqual(summary["scenario_lows"], {"A": 1379.5, "B": 629.5})
+        # End, 28 June: 1379.50 + 2400 - 45*20 - 1200 - 85.50 - 35 = 1559.00; plan B also pays its
+        # past-due 500 (owed since 20 April, so it falls on the first day) and 250 on 10 May.
+        self.assertEqual(summary["scenario_ends"], {"A": 1559.0, "B": 809.0})
+
+    def test_pages_escape_texts_and_load_nothing_from_the_network(self):
+        folder = self.fixture()
+        self.assertEqual(run_tool(folder)[0], 0)
+        for name in ("today.html", "plans.html"):
+            page = self.read(name)
+            self.assertNotRegex(page, r"""(src|href)\s*=\s*["']?\s*(https?:)?//""", name)
+            self.assertNotIn("@import", page)
+        today = self.read("today.html")
+        self.assertIn("Phone &amp; &lt;internet&gt;", today)
+        self.assertNotIn("<internet>", today)
+        self.assertIn("below floor", today)  # Savings 4200 under its floor of 5000
+        self.assertIn('class="chart', today)
+        self.assertIn("past due since", self.read("plans.html"))
+
+
+class Projection(unittest.TestCase):
+    """The day-by-day walk, one row per fault it guards."""
+
+    TODAY = dt.date(2026, 4, 29)
+
+    def walk(self, tav, balances=None, start=1000.0):
+        plan = planlib.read_plan(dict({"horizon_days": 45}, **tav))
+        proj = planlib.project(plan, start, self.TODAY, balances or {})
+        at = {d.isoformat(): i for i, d in enumerate(proj["dates"])}
+        return proj, at
+
+    def test_cases(self):
+        cases = [
+            # (name, tav, balances, {(line, date): balance})
+            ("bill on the 31st in a 30-day month falls on the 30th",
+             {"monthly": [[31, 100, "Rent"]]}, {},
+             {("base", "2026-04-30"): 900.0, ("base", "2026-05-30"): 900.0, ("base", "2026-05-31"): 800.0}),
+            ("bill on the 30th in February-like short months is clamped, not skipped",
+             {"monthly": [[30, 10, "x"]], "horizon_days": 70}, {},
+             {("base", "2026-04-30"): 990.0, ("base", "2026-05-30"): 980.0, ("base", "2026-06-30"): 970.0}),
+            ("past-due money out fires on the first day, not on its old date",
+             {"scenarios": {"B": {"label": "b", "events": [["2026-03-01", -300, "late bill"]]}}}, {},
+             {("B", "2026-04-29"): 1000.0, ("B", "2026-04-30"): 700.0, ("base", "2026-04-30"): 1000.0}),
+            ("a plan step dated today is still to come and falls on the first day",
+             {"scenarios": {"A": {"label": "a", "events": [["2026-04-29", -50, "today"]]}}}, {},
+             {("A", "2026-04-29"): 1000.0, ("A", "2026-04-30"): 950.0}),
+            ("a past income in a plan is not counted again",
+             {"scenarios": {"A": {"label": "a", "events": [["2026-04-01", 500, "old check"]]}}}, {},
+             {("A", "2026-04-30"): 1000.0, ("A", "2026-06-13"): 1000.0}),
+            ("a future plan step lands on its day",
+             {"scenarios": {"C": {"label": "c", "events": [["2026-05-10", 250, "refund"]]}}}, {},
+             {("C", "2026-05-09"): 1000.0, ("C", "2026-05-10"): 1250.0}),
+            ("card autopay pays the minimum and stops when the card is paid off",
+             {"cards": [{"name": "Visa", "autopay_day": 5, "min_payment": 35}], "horizon_days": 75}, {"Visa": -80.0},
+             {("base", "2026-05-04"): 1000.0, ("base", "2026-05-05"): 965.0, ("base", "2026-06-05"): 930.0,
+              ("base", "2026-07-05"): 920.0}),
+            ("card autopay without a minimum pays the whole balance once",
+             {"cards": [{"name": "Amex", "autopay_day": 1, "min_payment": 0}], "horizon_days": 40}, {"Amex": -212.34},
+             {("base", "2026-05-01"): 787.66, ("base", "2026-06-01"): 787.66}),
+            ("card autopay of a card with no balance on file pays the minimum each month",
+             {"cards": [{"name": "Store", "autopay_day": 31, "min_payment": 20}]}, {},
+             {("base", "2026-04-30"): 980.0, ("base", "2026-05-31"): 960.0}),
+            ("everyday spending is taken every day after today, not today",
+             {"daily_subs": 1.5, "daily_variable": 8.5}, {},
+             {("base", "2026-04-29"): 1000.0, ("base", "2026-05-01"): 980.0}),
+            ("a known income lands on its date",
+             {"incomes": [["2026-05-02", 400, "pay"]]}, {},
+             {("base", "2026-05-01"): 1000.0, ("base", "2026-05-02"): 1400.0}),
+            ("malformed records are skipped, not fatal",
+             {"monthly": [[5, "x", "bad"], [5, 10]], "incomes": [["soon", 5, "bad"]],
+              "scenarios": {"A": {"label": "a", "events": [["2026-13-45", -5, "bad"]]}}}, {},
+             {("A", "2026-06-13"): 1000.0, ("base", "2026-06-13"): 1000.0}),
+        ]
+        for name, tav, balances, expected in cases:
+            with self.subTest(name):
+                proj, at = self.walk(tav, balances)
+                for (line, day), value in expected.items():
+                    series = proj["base"] if line == "base" else proj["lines"][line]
+                    self.assertAlmostEqual(series[at[day]], value, places=2, msg="%s on %s" % (line, day))
+
+    def test_lows_and_ends_match_the_lines(self):
+        proj, _ = self.walk({"monthly": [[1, 700, "big"]], "incomes": [["2026-05-20", 900, "pay"]],
+                             "scenarios": {"A": {"label": "a", "events": []},
+                                           "B": {"label": "b", "events": [["2026-05-03", -400, "x"]]}}})
+        self.assertEqual(proj["lows"], {"A": 300.0, "B": -100.0})
+        self.assertEqual(proj["ends"], {"A": 500.0, "B": 100.0})  # the big bill again on 1 June
+
+    def test_horizon_is_kept_within_reason(self):
+        for value, days in ((None, 150), ("150", 150), (0, 1), (10 ** 9, planlib.MAX_HORIZON), (30.0, 30)):
+            with self.subTest(value=value):
+                self.assertEqual(planlib.read_plan({"horizon_days": value})["horizon_days"], days)
+
+
+class Failures(DataFolder):
+    def test_empty_data_folder_writes_honest_pages_and_says_no_balances_yet(self):
+        os.mkdir(self.folder)
+        status, output = run_tool(self.folder)
+        self.assertEqual(status, 1)
+        self.assertIn("no balances yet", output.strip().splitlines()[-1])
+        for name in ("today.html", "plans.html"):
+            page = self.read(name)
+            self.assertIn("Nothing to draw yet", page)
+            self.assertIn('id="pu-theme"', page)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "today.json")))
+
+    def test_checking_without_a_balance_still_draws_and_names_the_marker(self):
+        folder = self.fixture()
+        with open(os.path.join(folder, "today.json"), "w") as fh:
+            fh.write("{}")
+        self.edit_tav(checking_account="Chequing")
+        status, output = run_tool(folder)
+        self.assertEqual(status, 1)
+        self.assertIn("balances file has no", output)
+        self.assertNotIn("no balances yet", output)
+        self.assertIn("Savings", self.read("today.html"))
+        # no figure is better than a checking balance of zero in the menu bar
+        self.assertFalse(os.path.exists(os.path.join(folder, "today.json")))
+
+    def test_two_feed_accounts_with_one_name(self):
+        folder = self.fixture()
+        with open(os.path.join(folder, "accounts.json"), "w") as fh:
+            json.dump({"_comment": "x", "acct-1": "Checking", "acct-2": "Checking "}, fh)
+        status, output = run_tool(folder)
+        self.assertEqual(status, 1)
+        self.assertIn("two feed accounts share the same name", output)
+
+    def test_broken_plan_file_names_the_marker_and_keeps_the_pages(self):
+        folder = self.fixture()
+        self.assertEqual(run_tool(folder)[0], 0)
+        before = self.read("today.html")
+        with open(os.path.join(folder, "tav.json"), "w") as fh:
+            fh.write('{"title": "x",\n "monthly": [}\n')
+        status, output = run_tool(folder)
+        self.assertEqual(status, 1)
+        self.assertIn("tav.json has a JSON error", output)
+        self.assertIn("line 2", output)
+        self.assertEqual(self.read("today.html"), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
