@@ -1,0 +1,646 @@
+#include "app/WebView.h"
+
+#include "platform/Notifications.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonValue>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QPushButton>
+#include <QJsonObject>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace {
+
+const QByteArray kScheme = QByteArrayLiteral("purslet-page");
+
+const char kMissingPage[] =
+    "<body style='font:15px system-ui,sans-serif;padding:40px;color:#666'>Nothing here yet — link your "
+    "bank under Setup, or import a statement (<b>+ → Import statements…</b>).</body>";
+
+const char kUncontainedPage[] =
+    "<body style='font:15px system-ui,sans-serif;padding:40px;color:#a00'>This page cannot be shown: "
+    "the application could not shut it off from the network.</body>";
+
+// Each read root gets an unguessable host name in the page scheme, so a page
+// cannot name another root's files and every root is its own origin.
+class RootRegistry
+{
+public:
+    static RootRegistry& instance()
+    {
+        static RootRegistry registry;
+        return registry;
+    }
+
+    QString tokenFor(const QString& canonicalRoot)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_tokens.constFind(canonicalRoot);
+        if (it != m_tokens.constEnd())
+            return *it;
+        const QString token = QStringLiteral("r")
+            + QUuid::createUuid().toString(QUuid::Id128).toLower();
+        m_tokens.insert(canonicalRoot, token);
+        m_roots.insert(token, canonicalRoot);
+        return token;
+    }
+
+    QString rootFor(const QString& token)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_roots.value(token.toLower());
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QString> m_tokens;
+    QHash<QString, QString> m_roots;
+};
+
+QString canonicalDir(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return {};
+    return info.canonicalFilePath();
+}
+
+// A file below root, or empty. Symbolic links are followed and the target must
+// lie below the root too.
+QString fileBelowRoot(const QString& root, const QString& relative)
+{
+    if (root.isEmpty() || relative.contains(QChar(0)))
+        return {};
+    const QString candidate = QDir::cleanPath(root + QLatin1Char('/') + relative);
+    const QFileInfo info(candidate);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return {};
+    if (!QFileInfo(canonical).isFile())
+        return {};
+    return canonical;
+}
+
+QByteArray contentTypeFor(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return QByteArrayLiteral("text/html");
+    static const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return QByteArrayLiteral("application/octet-stream");
+    return type.name().toUtf8();
+}
+
+class PageSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        if (job->requestMethod() != QByteArrayLiteral("GET")) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const QUrl url = job->requestUrl();
+        const QString root = RootRegistry::instance().rootFor(url.host());
+        if (root.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QString path = fileBelowRoot(root, url.path(QUrl::FullyDecoded));
+        if (path.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(file.readAll());
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(contentTypeFor(path), buffer);
+    }
+};
+
+// Every request of every page view passes here before it leaves. Only the
+// page's own files, data: and blob: go through; a page may not reach into
+// another read root.
+class NetworkBlock : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String(kScheme)) {
+            const QUrl from = info.initiator();
+            if (from.scheme().toLower() == QLatin1String(kScheme)
+                && from.host().toLower() != url.host().toLower())
+                info.block(true);
+            return;
+        }
+        if (scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
+            return;
+        info.block(true);
+    }
+};
+
+// The one profile all page views share: off the record, with the page scheme
+// and the network block installed before any page exists. Null when either
+// cannot be set up.
+QWebEngineProfile* pageProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    static bool tried = false;
+    if (tried)
+        return profile;
+    tried = true;
+    if (QWebEngineUrlScheme::schemeByName(kScheme).name() != kScheme)
+        return nullptr;
+    auto* made = new QWebEngineProfile(qApp);
+    made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    auto* block = new NetworkBlock(made);
+    made->setUrlRequestInterceptor(block);
+    auto* handler = new PageSchemeHandler(made);
+    made->installUrlSchemeHandler(kScheme, handler);
+    if (made->urlSchemeHandler(kScheme) != handler) {
+        delete made;
+        return nullptr;
+    }
+    QWebEngineSettings* s = made->settings();
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    profile = made;
+    return profile;
+}
+
+QString jsBool(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString qwebchannelSource()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The page-side entry point. Messages posted before the channel is up wait in
+// a queue and go out, in order, once it is.
+const char kBridgeScript[] = R"JS(
+(function(){
+  var queue = [], bridge = null;
+  var handler = { postMessage: function(m){ if (bridge) bridge.postMessage(m); else queue.push(m); } };
+  var wk = window.webkit || {};
+  wk.messageHandlers = wk.messageHandlers || {};
+  wk.messageHandlers.purslet = handler;
+  window.webkit = wk;
+  var started = false;
+  function connect(){
+    if (started || typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined') return;
+    started = true;
+    new QWebChannel(qt.webChannelTransport, function(ch){
+      bridge = ch.objects.purslet;
+      var waiting = queue; queue = [];
+      for (var i = 0; i < waiting.length; i++) bridge.postMessage(waiting[i]);
+    });
+  }
+  connect();
+  if (!started) document.addEventListener('DOMContentLoaded', connect);
+})();
+)JS";
+
+// Runs in a world of its own, out of the page scripts' reach. A web or mail
+// link leaves the application only on a real click of the person in the main
+// frame that the page itself did not cancel; the nonce keeps page scripts from
+// forging the report.
+QString clickScript(const QString& nonce)
+{
+    return QStringLiteral(R"JS(
+(function(){
+  var nonce = '%1';
+  window.addEventListener('click', function(e){
+    if (!e.isTrusted || e.defaultPrevented || e.button !== 0) return;
+    var path = e.composedPath ? e.composedPath() : [];
+    for (var i = 0; i < path.length; i++) {
+      var n = path[i];
+      if (n && n.tagName && n.tagName.toLowerCase() === 'a' && n.href) {
+        var href = String(n.href);
+        if (/^(https?|mailto):/i.test(href)) {
+          e.preventDefault();
+          console.log('purslet-link ' + nonce + ' ' + href);
+        }
+        return;
+      }
+    }
+  }, false);
+})();
+)JS").arg(nonce);
+}
+
+// Peer connections reach the network without passing the request filter.
+const char kNoPeerScript[] =
+    "try{delete window.RTCPeerConnection;delete window.webkitRTCPeerConnection;"
+    "delete window.RTCDataChannel;"
+    "Object.defineProperty(window,'RTCPeerConnection',{value:undefined});"
+    "Object.defineProperty(window,'webkitRTCPeerConnection',{value:undefined});}catch(e){}";
+
+} // namespace
+
+// The object the page's postMessage reaches over the web channel.
+class PageBridge : public QObject
+{
+    Q_OBJECT
+public:
+    std::function<void(const QJsonValue&)> receive;
+
+public slots:
+    void postMessage(const QJsonValue& body)
+    {
+        if (receive)
+            receive(body);
+    }
+};
+
+class LocalWebPage : public QWebEnginePage
+{
+public:
+    LocalWebPage(QWebEngineProfile* profile, LocalPage* owner)
+        : QWebEnginePage(profile, owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        const QString scheme = url.scheme().toLower();
+        if (url.isEmpty())
+            return false;
+        // Web and mail links leave only through a reported click; every other
+        // way there (scripts, frames, forms, redirects) is cancelled.
+        return scheme == QLatin1String(kScheme) || scheme == QLatin1String("about")
+            || scheme == QLatin1String("data") || scheme == QLatin1String("blob");
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+    void javaScriptAlert(const QUrl&, const QString& msg) override
+    {
+        if (m_owner && m_owner->m_dialogs.alert) {
+            m_owner->m_dialogs.alert(msg);
+            return;
+        }
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Purslet"), msg, QMessageBox::Ok,
+                        m_owner ? m_owner->window() : nullptr);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+
+    bool javaScriptConfirm(const QUrl&, const QString& msg) override
+    {
+        if (m_owner && m_owner->m_dialogs.confirm)
+            return m_owner->m_dialogs.confirm(msg);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Purslet"), msg, QMessageBox::NoButton,
+                        m_owner ? m_owner->window() : nullptr);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.exec();
+        return box.clickedButton() == ok;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override
+    {
+        if (!m_owner || m_owner->m_clickNonce.isEmpty())
+            return;
+        const QString prefix = QStringLiteral("purslet-link ") + m_owner->m_clickNonce + QLatin1Char(' ');
+        if (message.startsWith(prefix))
+            m_owner->openClickedLink(QUrl(message.mid(prefix.size())));
+    }
+
+private:
+    QPointer<LocalPage> m_owner;
+};
+
+void LocalPage::registerScheme()
+{
+    if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme)
+        return;
+    if (QCoreApplication::instance())
+        return;  // too late; page views will refuse to show pages
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+static void registerPageSchemeEarly() { LocalPage::registerScheme(); }
+Q_CONSTRUCTOR_FUNCTION(registerPageSchemeEarly)
+
+QByteArray LocalPage::schemeName() { return kScheme; }
+
+QUrl LocalPage::servedUrl(const QUrl& fileUrl, const QString& readRoot)
+{
+    const QString root = canonicalDir(readRoot);
+    if (root.isEmpty() || !fileUrl.isLocalFile())
+        return {};
+    // The file need not exist yet; its folder decides whether it lies below the root.
+    const QString path = QDir::cleanPath(fileUrl.toLocalFile());
+    const QFileInfo info(path);
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = info.absolutePath();
+    const QString full = folder + QLatin1Char('/') + info.fileName();
+    if (!full.startsWith(root + QLatin1Char('/')))
+        return {};
+    QUrl served;
+    served.setScheme(QString::fromLatin1(kScheme));
+    served.setHost(RootRegistry::instance().tokenFor(root));
+    served.setPath(full.mid(root.size()));
+    if (fileUrl.hasFragment())
+        served.setFragment(fileUrl.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+    return served;
+}
+
+LocalPage::LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers,
+                     const QStringList& reloadOn, MessageHandler onMessage, QWidget* parent)
+    : QWidget(parent), m_hide(hideNumbers), m_onMessage(std::move(onMessage))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_view->setAcceptDrops(false);
+    layout->addWidget(m_view);
+
+    QWebEngineProfile* profile = pageProfile();
+    m_contained = profile != nullptr;
+    if (!m_contained) {
+        // Without the block no page of ours is shown; the default profile only
+        // ever gets this fixed text.
+        m_view->setHtml(QString::fromUtf8(kUncontainedPage));
+        m_url = url;
+        m_root = readRoot;
+        m_names = reloadOn;
+        return;
+    }
+
+    m_page = new LocalWebPage(profile, this);
+    m_page->setBackgroundColor(Qt::transparent);
+    m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+
+    m_bridge = new PageBridge;
+    m_bridge->setParent(this);
+    m_bridge->receive = [self = QPointer<LocalPage>(this)](const QJsonValue& body) {
+        if (self)
+            self->handleMessage(body.isObject() ? QVariant(body.toObject().toVariantMap()) : QVariant());
+    };
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("purslet"), m_bridge);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+
+    m_clickNonce = QUuid::createUuid().toString(QUuid::Id128);
+
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("purslet-bridge"));
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::MainWorld);
+    bridge.setRunsOnSubFrames(false);
+    bridge.setSourceCode(qwebchannelSource() + QString::fromUtf8(kBridgeScript));
+    m_page->scripts().insert(bridge);
+
+    QWebEngineScript clicks;
+    clicks.setName(QStringLiteral("purslet-clicks"));
+    clicks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    clicks.setWorldId(QWebEngineScript::ApplicationWorld);
+    clicks.setRunsOnSubFrames(false);
+    clicks.setSourceCode(clickScript(m_clickNonce));
+    m_page->scripts().insert(clicks);
+
+    QWebEngineScript noPeers;
+    noPeers.setName(QStringLiteral("purslet-no-peers"));
+    noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noPeers.setWorldId(QWebEngineScript::MainWorld);
+    noPeers.setRunsOnSubFrames(true);
+    noPeers.setSourceCode(QString::fromUtf8(kNoPeerScript));
+    m_page->scripts().insert(noPeers);
+
+    installStartScript();
+
+    m_view->setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &LocalPage::onLoadFinished);
+
+    attach(url, readRoot, reloadOn);
+}
+
+LocalPage::~LocalPage()
+{
+    for (const auto& c : std::as_const(m_observers))
+        disconnect(c);
+    // The page must go before the view and the profile it belongs to.
+    if (m_page) {
+        m_view->setPage(nullptr);
+        delete m_page;
+        m_page = nullptr;
+    }
+}
+
+void LocalPage::installStartScript()
+{
+    if (!m_page)
+        return;
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(QStringLiteral("purslet-start")))
+        scripts.remove(old);
+    QWebEngineScript start;
+    start.setName(QStringLiteral("purslet-start"));
+    start.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    start.setWorldId(QWebEngineScript::MainWorld);
+    start.setRunsOnSubFrames(false);
+    start.setSourceCode(
+        QStringLiteral("window.__puSetPrivate=function(on){document.documentElement.classList.toggle('pu-private',!!on)};")
+        + QStringLiteral("(function(){var apply=function(){window.__puSetPrivate(") + jsBool(m_hide)
+        + QStringLiteral(");document.documentElement.classList.add('pu-app');};"
+                         // The root element may not exist yet when this runs; the
+                         // observer fires before the page's first script.
+                         "if(document.documentElement){apply();return;}"
+                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();apply();}});"
+                         "mo.observe(document,{childList:true});})();"));
+    scripts.insert(start);
+}
+
+void LocalPage::attach(const QUrl& url, const QString& root, const QStringList& names)
+{
+    m_url = url;
+    m_root = root;
+    m_names = names;
+    load();
+    for (const auto& c : std::as_const(m_observers))
+        disconnect(c);
+    m_observers.clear();
+    m_observers.append(connect(&NotificationHub::instance(), &NotificationHub::posted, this,
+                               [this, url, root](const QString& name, const QVariantMap&) {
+                                   if (m_names.contains(name) && m_url == url && m_root == root)
+                                       load();
+                               }));
+}
+
+void LocalPage::setFile(const QUrl& url, const QString& readRoot, const QStringList& reloadOn)
+{
+    if (url == m_url)
+        return;
+    if (!m_contained) {
+        m_url = url;
+        m_root = readRoot;
+        m_names = reloadOn;
+        return;
+    }
+    attach(url, readRoot, reloadOn);
+}
+
+void LocalPage::setFile(const QUrl& url) { setFile(url, m_root, m_names); }
+
+void LocalPage::setOnMessage(MessageHandler onMessage) { m_onMessage = std::move(onMessage); }
+
+void LocalPage::setLinkOpener(LinkOpener opener) { m_opener = std::move(opener); }
+
+void LocalPage::setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
+
+void LocalPage::setHideNumbers(bool hide)
+{
+    if (hide == m_hide)
+        return;
+    m_hide = hide;
+    installStartScript();
+    if (m_page)
+        m_page->runJavaScript(QStringLiteral("window.__puSetPrivate && window.__puSetPrivate(")
+                              + jsBool(hide) + QStringLiteral(")"),
+                              QWebEngineScript::MainWorld);
+}
+
+void LocalPage::reload() { load(); }
+
+void LocalPage::load()
+{
+    if (!m_page)
+        return;
+    if (!m_url.isLocalFile() || !QFileInfo(m_url.toLocalFile()).isFile()) {
+        m_restoreY.reset();
+        m_page->setHtml(QString::fromUtf8(kMissingPage));
+        return;
+    }
+    const QUrl served = servedUrl(m_url, m_root);
+    if (served.isEmpty()) {
+        m_restoreY.reset();
+        m_page->setHtml(QString::fromUtf8(kMissingPage));
+        return;
+    }
+    const QUrl shown = m_page->url();
+    const bool samePage = shown.scheme() == served.scheme() && shown.host() == served.host()
+        && shown.path() == served.path() && shown.fragment() == served.fragment();
+    if (!samePage) {
+        m_restoreY.reset();
+        m_page->load(served);
+        return;
+    }
+    QPointer<LocalPage> self(this);
+    m_page->runJavaScript(QStringLiteral("window.scrollY"), QWebEngineScript::MainWorld,
+                          [self, served](const QVariant& y) {
+                              if (!self || !self->m_page)
+                                  return;
+                              bool ok = false;
+                              const double value = y.toDouble(&ok);
+                              const bool number = y.typeId() == QMetaType::Double
+                                  || y.typeId() == QMetaType::Int || y.typeId() == QMetaType::LongLong
+                                  || y.typeId() == QMetaType::UInt || y.typeId() == QMetaType::ULongLong;
+                              if (number && ok)
+                                  self->m_restoreY = value;
+                              else
+                                  self->m_restoreY.reset();
+                              // Loading the same address with a fragment would only
+                              // scroll; a reload reads the file again.
+                              if (self->m_page->url() == served)
+                                  self->m_page->triggerAction(QWebEnginePage::Reload);
+                              else
+                                  self->m_page->load(served);
+                          });
+}
+
+void LocalPage::onLoadFinished(bool ok)
+{
+    if (m_restoreY && m_page) {
+        QString y = QString::number(*m_restoreY, 'f', 6);
+        while (y.endsWith(QLatin1Char('0')) && !y.endsWith(QLatin1String(".0")))
+            y.chop(1);
+        m_restoreY.reset();
+        m_page->runJavaScript(QStringLiteral("window.scrollTo(0, ") + y + QStringLiteral(")"),
+                              QWebEngineScript::MainWorld);
+    }
+    emit loaded(ok);
+}
+
+void LocalPage::handleMessage(const QVariant& body)
+{
+    if (body.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap message = body.toMap();
+    const QVariant type = message.value(QStringLiteral("type"));
+    if (type.typeId() == QMetaType::QString && type.toString() == QLatin1String("open")) {
+        NotificationHub::instance().post(Notice::Open, message);
+        return;
+    }
+    if (m_onMessage)
+        m_onMessage(message);
+}
+
+void LocalPage::openClickedLink(const QUrl& link)
+{
+    const QString scheme = link.scheme().toLower();
+    if (!link.isValid()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")
+            && scheme != QLatin1String("mailto")))
+        return;
+    if (m_opener)
+        m_opener(link);
+    else
+        QDesktopServices::openUrl(link);
+}
+
+#include "WebView.moc"

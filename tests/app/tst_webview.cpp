@@ -1,0 +1,415 @@
+// The page view: containment (no network, nothing outside the read root, no
+// script-driven departures), page messages, reloads that keep the scroll
+// position, the hidden-numbers hook and the page's dialogs.
+
+#include "app/WebView.h"
+#include "platform/Notifications.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+// Counts every connection made to it; the pages must never reach it.
+class Witness : public QObject
+{
+public:
+    Witness()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    requests += QString::fromLatin1(s->readAll().split('\n').value(0)) + QLatin1Char('\n');
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n"
+                             "Access-Control-Allow-Origin: *\r\n\r\nok");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
+    QTcpServer server;
+    int connections = 0;
+    QString requests;
+};
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QVariant js(LocalPage& page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page.view()->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QTest::qWait(10);
+    return result;
+}
+
+bool waitLoaded(QSignalSpy& spy, int count = 1)
+{
+    QDeadlineTimer deadline(15000);
+    while (spy.count() < count && !deadline.hasExpired())
+        QTest::qWait(10);
+    return spy.count() >= count;
+}
+
+} // namespace
+
+class TstWebView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pageReachesNothingOutside();
+    void pageCannotReadOutsideItsRoot_data();
+    void pageCannotReadOutsideItsRoot();
+    void scriptNavigationToTheWebIsCancelled_data();
+    void scriptNavigationToTheWebIsCancelled();
+    void clickedWebLinkLeavesForTheBrowser();
+    void messagesDuringLoadAndOpen();
+    void onlyDictionariesAreMessages();
+    void reloadKeepsScrollPosition();
+    void missingFileThenPresent();
+    void privateClassTogglesWithoutReload();
+    void newLoadStartsFromCurrentHideFlag();
+    void fragmentChangeReattaches();
+    void dialogsAnswerThePage();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_outside;
+};
+
+void TstWebView::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_root = m_dir.filePath(QStringLiteral("data"));
+    m_outside = m_dir.filePath(QStringLiteral("secret.js"));
+    QVERIFY(QDir().mkpath(m_root + QStringLiteral("/sub")));
+    writeFile(m_outside, "window.got = 'the bank link access address';");
+    writeFile(m_root + QStringLiteral("/inside.js"), "window.got = 'inside';");
+    QVERIFY(QFile::link(m_outside, m_root + QStringLiteral("/escape.js")));
+}
+
+void TstWebView::pageReachesNothingOutside()
+{
+    Witness witness;
+    const QString w = witness.base();
+    const QString html = QStringLiteral(R"(<!doctype html><html><head><meta charset="utf-8">
+<link rel="stylesheet" href="http://%1/style.css"></head><body>
+<img src="http://%1/img.png"><img src="https://%1/img2.png">
+<iframe src="http://%1/frame"></iframe>
+<iframe src="data:text/html,<img src='http://%1/from-data-frame'>"></iframe>
+<script src="http://%1/script.js"></script>
+<script>
+window.results = {};
+fetch('http://%1/fetch').then(function(){ results.fetch = 'open'; }, function(){ results.fetch = 'blocked'; });
+try { var ws = new WebSocket('ws://%1/ws');
+      ws.onopen = function(){ results.ws = 'open'; }; ws.onerror = function(){ results.ws = 'blocked'; };
+} catch (e) { results.ws = 'blocked'; }
+var x = new XMLHttpRequest(); x.open('GET', 'http://%1/xhr');
+x.onload = function(){ results.xhr = 'open'; }; x.onerror = function(){ results.xhr = 'blocked'; }; x.send();
+try { new EventSource('http://%1/events'); } catch (e) {}
+navigator.sendBeacon && navigator.sendBeacon('http://%1/beacon', 'x');
+results.peer = typeof window.RTCPeerConnection;
+</script><script src="inside.js"></script><script>results.own = window.got;</script>
+</body></html>)").arg(w);
+    writeFile(m_root + QStringLiteral("/net.html"), html.toUtf8());
+
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/net.html")), m_root, true,
+                   {Notice::Rendered});
+    QVERIFY(page.contained());
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QTRY_COMPARE_WITH_TIMEOUT(js(page, QStringLiteral("results.fetch")).toString(), QStringLiteral("blocked"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(js(page, QStringLiteral("results.ws")).toString(), QStringLiteral("blocked"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(js(page, QStringLiteral("results.xhr")).toString(), QStringLiteral("blocked"), 10000);
+    QCOMPARE(js(page, QStringLiteral("results.own")).toString(), QStringLiteral("inside"));
+    QCOMPARE(js(page, QStringLiteral("results.peer")).toString(), QStringLiteral("undefined"));
+    QTest::qWait(300);
+    QCOMPARE(witness.requests, QString());
+    QCOMPARE(witness.connections, 0);
+}
+
+void TstWebView::pageCannotReadOutsideItsRoot_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("control: a file below the root") << QStringLiteral("inside.js");
+    QTest::newRow("symbolic link to a file outside the root") << QStringLiteral("escape.js");
+    QTest::newRow("encoded parent folder") << QStringLiteral("%2E%2E/secret.js");
+    QTest::newRow("encoded slashes") << QStringLiteral("sub%2F..%2F..%2Fsecret.js");
+    QTest::newRow("file address") << QStringLiteral("file://") + m_outside;
+    QTest::newRow("another root's host") << QStringLiteral("{scheme}://elsewhere/secret.js");
+}
+
+void TstWebView::pageCannotReadOutsideItsRoot()
+{
+    QFETCH(QString, target);
+    target.replace(QStringLiteral("{scheme}"), QString::fromLatin1(LocalPage::schemeName()));
+    writeFile(m_root + QStringLiteral("/read.html"),
+              QStringLiteral("<!doctype html><script>window.got = 'nothing';</script>"
+                             "<script src='%1'></script>").arg(target).toUtf8());
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/read.html")), m_root, false, {});
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    const QString expected = target == QLatin1String("inside.js") ? QStringLiteral("inside") : QStringLiteral("nothing");
+    QCOMPARE(js(page, QStringLiteral("window.got")).toString(), expected);
+}
+
+void TstWebView::scriptNavigationToTheWebIsCancelled_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("location assigned") << QStringLiteral("location = 'http://%1/nav';");
+    QTest::newRow("mailto by script") << QStringLiteral("location.href = 'mailto:someone@example.com';");
+    QTest::newRow("synthetic click on a link")
+        << QStringLiteral("var a = document.createElement('a'); a.href = 'https://%1/click';"
+                          "document.body.appendChild(a); a.click();");
+    QTest::newRow("form posted out")
+        << QStringLiteral("var f = document.createElement('form'); f.method = 'post';"
+                          "f.action = 'http://%1/form'; document.body.appendChild(f); f.submit();");
+    QTest::newRow("window opened") << QStringLiteral("window.open('http://%1/popup');");
+    QTest::newRow("frame navigates its parent")
+        << QStringLiteral("var i = document.createElement('iframe');"
+                          "i.srcdoc = \"<script>top.location = 'http://%1/top'</scr\" + \"ipt>\";"
+                          "document.body.appendChild(i);");
+    QTest::newRow("ftp address") << QStringLiteral("location = 'ftp://%1/file';");
+}
+
+void TstWebView::scriptNavigationToTheWebIsCancelled()
+{
+    QFETCH(QString, script);
+    Witness witness;
+    writeFile(m_root + QStringLiteral("/stay.html"), "<!doctype html><body style='height:3000px'>stay</body>");
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/stay.html")), m_root, false, {});
+    QList<QUrl> opened;
+    page.setLinkOpener([&](const QUrl& u) { opened << u; });
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    const QUrl before = page.view()->page()->url();
+    js(page, QString(script).replace(QStringLiteral("%1"), witness.base()));
+    QTest::qWait(500);
+    QCOMPARE(page.view()->page()->url(), before);
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(witness.connections, 0);
+}
+
+void TstWebView::clickedWebLinkLeavesForTheBrowser()
+{
+    writeFile(m_root + QStringLiteral("/links.html"),
+              "<!doctype html><body style='margin:0'>"
+              "<a id='web' href='https://example.com/help' style='display:block;height:60px'>web</a>"
+              "<a id='js' href='https://example.com/js' onclick='event.preventDefault()' "
+              "style='display:block;height:60px'>handled by the page</a>"
+              "<a id='ftp' href='ftp://example.com/x' style='display:block;height:60px'>ftp</a></body>");
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/links.html")), m_root, false, {});
+    QList<QUrl> opened;
+    page.setLinkOpener([&](const QUrl& u) { opened << u; });
+    page.resize(400, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    const QUrl before = page.view()->page()->url();
+    QWidget* input = page.view()->focusProxy();
+    QVERIFY(input);
+
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 10000);
+    QCOMPARE(opened.first(), QUrl(QStringLiteral("https://example.com/help")));
+
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 90));
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 150));
+    QTest::qWait(500);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(page.view()->page()->url(), before);
+}
+
+void TstWebView::messagesDuringLoadAndOpen()
+{
+    writeFile(m_root + QStringLiteral("/talk.html"),
+              "<!doctype html><script>"
+              "window.webkit.messageHandlers.purslet.postMessage({type: 'early', n: 1});"
+              "window.webkit.messageHandlers.purslet.postMessage({type: 'open', tab: 'ledger', hash: 'a'});"
+              "window.webkit.messageHandlers.purslet.postMessage({n: 2});"
+              "</script>");
+    QList<QVariantMap> got;
+    QSignalSpy notes(&NotificationHub::instance(), &NotificationHub::posted);
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/talk.html")), m_root, false, {},
+                   [&](const QVariantMap& m) { got << m; });
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 15000);
+    QCOMPARE(got.at(0).value(QStringLiteral("type")).toString(), QStringLiteral("early"));
+    QCOMPARE(got.at(1), (QVariantMap{{QStringLiteral("n"), 2}}));
+    QList<QVariantMap> opens;
+    for (const auto& args : notes)
+        if (args.at(0).toString() == Notice::Open)
+            opens << args.at(1).toMap();
+    QCOMPARE(opens.size(), 1);
+    QCOMPARE(opens.first().value(QStringLiteral("tab")).toString(), QStringLiteral("ledger"));
+    QCOMPARE(opens.first().value(QStringLiteral("hash")).toString(), QStringLiteral("a"));
+}
+
+void TstWebView::onlyDictionariesAreMessages()
+{
+    writeFile(m_root + QStringLiteral("/kinds.html"), "<!doctype html><p>kinds</p>");
+    QList<QVariantMap> got;
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/kinds.html")), m_root, false, {},
+                   [&](const QVariantMap& m) { got << m; });
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    js(page, QStringLiteral("var h = window.webkit.messageHandlers.purslet;"
+                            "h.postMessage('text'); h.postMessage([1,2]); h.postMessage(5); h.postMessage(null);"
+                            "h.postMessage({type: 7}); h.postMessage({type: 'last'});"));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 10000);
+    QCOMPARE(got.at(0).value(QStringLiteral("type")).toInt(), 7);
+    QCOMPARE(got.at(1).value(QStringLiteral("type")).toString(), QStringLiteral("last"));
+}
+
+void TstWebView::reloadKeepsScrollPosition()
+{
+    const QString file = m_root + QStringLiteral("/long.html");
+    writeFile(file, "<!doctype html><body style='height:5000px'><script>window.stamp = 1;</script></body>");
+    LocalPage page(QUrl::fromLocalFile(file), m_root, true, {Notice::Rendered});
+    page.resize(500, 400);
+    page.show();
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    js(page, QStringLiteral("window.scrollTo(0, 1234); window.marker = 'old';"));
+    QTRY_COMPARE_WITH_TIMEOUT(js(page, QStringLiteral("window.scrollY")).toInt(), 1234, 5000);
+
+    NotificationHub::instance().post(QStringLiteral("pursletSomethingElse"));
+    QTest::qWait(300);
+    QCOMPARE(loaded.count(), 1);
+
+    NotificationHub::instance().post(Notice::Rendered);
+    QVERIFY(waitLoaded(loaded, 2));
+    QVERIFY(js(page, QStringLiteral("window.marker")).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(js(page, QStringLiteral("window.scrollY")).toInt(), 1234, 5000);
+}
+
+void TstWebView::missingFileThenPresent()
+{
+    const QString file = m_root + QStringLiteral("/later.html");
+    QFile::remove(file);
+    LocalPage page(QUrl::fromLocalFile(file), m_root, true, {Notice::Rendered});
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QVERIFY(js(page, QStringLiteral("document.body.innerText")).toString()
+                .startsWith(QStringLiteral("Nothing here yet — link your bank under Setup")));
+
+    writeFile(file, "<!doctype html><p id='p'>now here</p>");
+    NotificationHub::instance().post(Notice::Rendered);
+    QVERIFY(waitLoaded(loaded, 2));
+    QCOMPARE(js(page, QStringLiteral("document.getElementById('p').innerText")).toString(),
+             QStringLiteral("now here"));
+}
+
+void TstWebView::privateClassTogglesWithoutReload()
+{
+    const QString file = m_root + QStringLiteral("/private.html");
+    writeFile(file, "<!doctype html><script>window.sawPrivate = "
+                    "document.documentElement.classList.contains('pu-private');"
+                    "window.sawApp = document.documentElement.classList.contains('pu-app');</script>");
+    LocalPage page(QUrl::fromLocalFile(file), m_root, true, {});
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QCOMPARE(js(page, QStringLiteral("window.sawPrivate")).toBool(), true);
+    QCOMPARE(js(page, QStringLiteral("window.sawApp")).toBool(), true);
+    js(page, QStringLiteral("window.marker = 'kept';"));
+
+    page.setHideNumbers(false);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(page, QStringLiteral("document.documentElement.classList.contains('pu-private')")).toBool(), false, 5000);
+    page.setHideNumbers(true);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(page, QStringLiteral("document.documentElement.classList.contains('pu-private')")).toBool(), true, 5000);
+    QCOMPARE(js(page, QStringLiteral("window.marker")).toString(), QStringLiteral("kept"));
+    QCOMPARE(loaded.count(), 1);
+}
+
+void TstWebView::newLoadStartsFromCurrentHideFlag()
+{
+    const QString file = m_root + QStringLiteral("/flag.html");
+    writeFile(file, "<!doctype html><script>window.sawPrivate = "
+                    "document.documentElement.classList.contains('pu-private');</script>");
+    LocalPage page(QUrl::fromLocalFile(file), m_root, false, {Notice::Rendered});
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QCOMPARE(js(page, QStringLiteral("window.sawPrivate")).toBool(), false);
+    page.setHideNumbers(true);
+    NotificationHub::instance().post(Notice::Rendered);
+    QVERIFY(waitLoaded(loaded, 2));
+    QCOMPARE(js(page, QStringLiteral("window.sawPrivate")).toBool(), true);
+}
+
+void TstWebView::fragmentChangeReattaches()
+{
+    const QString file = m_root + QStringLiteral("/anchors.html");
+    writeFile(file, "<!doctype html><body style='height:6000px'><div style='height:3000px'></div>"
+                    "<h2 id='far'>far</h2></body>");
+    LocalPage page(QUrl::fromLocalFile(file), m_root, false, {Notice::Rendered});
+    page.resize(500, 400);
+    page.show();
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QUrl jump = QUrl::fromLocalFile(file);
+    jump.setFragment(QStringLiteral("far"));
+    page.setFile(jump, m_root, {Notice::CardsRendered});
+    QTRY_VERIFY_WITH_TIMEOUT(js(page, QStringLiteral("window.scrollY")).toInt() > 2000, 5000);
+    QCOMPARE(page.reloadOn(), QStringList{Notice::CardsRendered});
+    const int loads = loaded.count();
+    NotificationHub::instance().post(Notice::Rendered);
+    QTest::qWait(300);
+    QCOMPARE(loaded.count(), loads);
+    // A listed notice reloads the page at its anchor too.
+    js(page, QStringLiteral("window.scrollTo(0, 2500); window.marker = 'old';"));
+    NotificationHub::instance().post(Notice::CardsRendered);
+    QVERIFY(waitLoaded(loaded, loads + 1));
+    QVERIFY(js(page, QStringLiteral("window.marker")).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(js(page, QStringLiteral("window.scrollY")).toInt(), 2500, 5000);
+    page.setFile(jump, m_root, {Notice::Rendered});
+    QCOMPARE(page.reloadOn(), QStringList{Notice::CardsRendered});
+}
+
+void TstWebView::dialogsAnswerThePage()
+{
+    writeFile(m_root + QStringLiteral("/ask.html"), "<!doctype html><p>ask</p>");
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/ask.html")), m_root, false, {});
+    QStringList shown;
+    bool answer = false;
+    page.setDialogs({[&](const QString& t) { shown << QStringLiteral("alert:") + t; },
+                     [&](const QString& t) {
+                         shown << QStringLiteral("confirm:") + t;
+                         return answer;
+                     }});
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    js(page, QStringLiteral("alert('<b>hi</b>')"));
+    QCOMPARE(js(page, QStringLiteral("confirm('sure?')")).toBool(), false);
+    answer = true;
+    QCOMPARE(js(page, QStringLiteral("confirm('really?')")).toBool(), true);
+    QCOMPARE(shown, (QStringList{QStringLiteral("alert:<b>hi</b>"), QStringLiteral("confirm:sure?"),
+                                 QStringLiteral("confirm:really?")}));
+}
+
+QTEST_MAIN(TstWebView)
+#include "tst_webview.moc"
