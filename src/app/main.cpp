@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "engine/Engine.h"
 #include "engine/PdfTextMode.h"
 
 int main(int argc, char *argv[])
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Purslet"));
     QApplication::setApplicationName(QStringLiteral("Purslet"));
+    Engine::shared(); // folders, seeding and the start-up checks, before the first window
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Purslet"));
     window.resize(900, 620);
