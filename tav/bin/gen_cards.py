@@ -18,6 +18,8 @@ import tavlib  # noqa: E402
 # The application ignores "tag" messages whose card id or row key is longer.
 MAX_TAG_CARD = 99
 MAX_TAG_KEY = 499
+# A card's page lists its latest rows; the Ledger has them all.
+TABLE_ROWS = 400
 
 SHAPE_LABELS = [("running", "running total"), ("rows", "each row"), ("month", "by month")]
 STACK_LABELS = [("category", "category"), ("account", "account"), ("payee", "payee"), ("group", "group")]
@@ -59,6 +61,10 @@ tr.moved td{opacity:.75}
 SCRIPT = r"""
 (function () {
   var D = JSON.parse(document.getElementById('pu-card-data').textContent);
+  D.rows = D.rows.map(function (r) {
+    var t = D.texts;
+    return {d: r[0], a: r[1], p: t[r[2]], c: t[r[3]], ac: t[r[4]], g: t[r[5]], t: r[6]};
+  });
   var COLORS = ['var(--s1)','var(--s2)','var(--s3)','var(--s4)','var(--s5)','var(--s6)','var(--muted)'];
   var state = {shape: D.shape, stack: D.stack};
   var NS = 'http://www.w3.org/2000/svg';
@@ -126,7 +132,11 @@ SCRIPT = r"""
     if (state.shape === 'running') {
       // one stacked area per band: the running total of money out over time
       var run = new Array(nb).fill(0), pts = [];
-      rows.forEach(function (r) { run[bs.of(r)] -= r.a; pts.push({d: r.d, v: run.slice()}); });
+      rows.forEach(function (r) {
+        run[bs.of(r)] -= r.a;
+        if (pts.length && pts[pts.length - 1].d === r.d) pts[pts.length - 1].v = run.slice();
+        else pts.push({d: r.d, v: run.slice()});
+      });
       var days = pts.map(function (p) { return Date.parse(p.d + 'T00:00:00'); });
       var d0 = days[0], dn = days[days.length - 1], d1 = dn + Math.max(86400000, (dn - d0) * 0.03);
       var total = pts[pts.length - 1].v.reduce(function (a, b) { return a + b; }, 0);
@@ -221,7 +231,7 @@ def rule_text(card):
 def row_table(card, on, off):
     can_tag = len(card["id"]) <= MAX_TAG_CARD
     lines = []
-    for row in reversed(on):
+    for row in list(reversed(on))[:TABLE_ROWS]:
         marks = []
         if row.get("hand"):
             marks.append('<span class="tag">by hand</span>')
@@ -242,7 +252,7 @@ def row_table(card, on, off):
     if lines:
         out += pagelib.section("Rows", '<table><thead><tr><th>Date</th><th>Payee</th><th>Account</th>'
                                '<th>Category</th><th class="r">Amount</th><th></th></tr></thead><tbody>%s</tbody>'
-                               '</table>' % "".join(lines), sub="%d row%s" % (len(on), "" if len(on) == 1 else "s"))
+                               '</table>' % "".join(lines), sub=row_count(len(on)))
     moved = []
     for row in reversed(off):
         act = ""
@@ -257,6 +267,28 @@ def row_table(card, on, off):
         out += pagelib.section("Taken off by hand", "<table><tbody>%s</tbody></table>" % "".join(moved),
                                sub="the rules catch these, but you took them off")
     return out
+
+
+def row_count(n):
+    if n > TABLE_ROWS:
+        return "the latest %d of %d rows · the Ledger has them all" % (TABLE_ROWS, n)
+    return "%d row%s" % (n, "" if n == 1 else "s")
+
+
+def chart_data(card, on):
+    """The rows the chart needs, with each text stored once: a big card stays a small page."""
+    texts, index = [], {}
+
+    def ref(text):
+        text = text or ""
+        if text not in index:
+            index[text] = len(texts)
+            texts.append(text)
+        return index[text]
+
+    rows = [[r["date"], r["amount"], ref((r.get("payee") or "").strip()), ref(r.get("cat")), ref(r.get("account")),
+             ref(cardlib.group_of(card, r)), 1 if cardlib.is_transfer(card, r) else 0] for r in on]
+    return texts, rows
 
 
 def card_page(card, on, off, figures):
@@ -303,10 +335,8 @@ def card_page(card, on, off, figures):
         "canPost": len(card["id"]) <= MAX_TAG_CARD,
         "shape": card["shape"] if card["shape"] in cardlib.SHAPES else "running",
         "stack": card["stack"] if card["stack"] in cardlib.STACKS else "category",
-        "rows": [{"d": r["date"], "a": r["amount"], "p": (r.get("payee") or "").strip(), "c": r.get("cat") or "",
-                  "ac": r.get("account") or "", "g": cardlib.group_of(card, r),
-                  "t": 1 if cardlib.is_transfer(card, r) else 0} for r in on],
     }
+    data["texts"], data["rows"] = chart_data(card, on)
     head_html = '<script type="application/json" id="pu-card-data">%s</script>' % pagelib.script_json(data)
     return pagelib.page(title, "".join(parts), tab="board", extra_css=CSS, script=SCRIPT, head=head_html)
 
