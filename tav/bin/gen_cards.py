@@ -294,7 +294,7 @@ def chart_data(card, on):
 def card_page(card, on, off, figures):
     title = ((card["emoji"] + " ") if card["emoji"] else "") + card["name"]
     head = ('<div class="card-head"><div class="swatch" style="background:%s"></div><div><h1>%s</h1>'
-            '<div class="rule">%s</div>%s</div></div>'
+            '<div class="rule">%s</div><!--counts-->%s</div></div>'
             % (pagelib.esc(card["color"] if _is_hex(card["color"]) else cardlib.PALETTE[0]), pagelib.esc(title),
                pagelib.esc(rule_text(card)),
                '<div class="note">%s</div>' % pagelib.esc(card["note"]) if card["note"] else ""))
@@ -308,13 +308,19 @@ def card_page(card, on, off, figures):
         return pagelib.page(title, head + pagelib.empty_state(text, title="No rows on this card"),
                             tab="board", extra_css=CSS)
 
+    counts = ["%d row%s" % (figures["rows"], "" if figures["rows"] == 1 else "s")]
+    if figures["hand"]:
+        counts.append("%d by hand" % figures["hand"])
+    if figures["provisional"]:
+        counts.append("%d provisional" % figures["provisional"])
+    if figures["first"]:
+        counts.append("%s → %s" % (pagelib.fmt_day(figures["first"]) + " " + figures["first"][:4],
+                                   pagelib.fmt_day(figures["last"]) + " " + figures["last"][:4]))
+    head = head.replace("<!--counts-->", '<div class="rule">%s</div>' % pagelib.esc(" · ".join(counts)))
     parts = [head]
     tiles = [pagelib.stat("Out", pagelib.num(figures["out"])),
              pagelib.stat("In", pagelib.num(figures["in"])),
-             pagelib.stat("Net", pagelib.num(figures["net"], signed=True)),
-             pagelib.stat("Rows", pagelib.esc(figures["rows"]),
-                          "%s%s" % ("%d by hand" % figures["hand"] if figures["hand"] else "",
-                                    " · %d provisional" % figures["provisional"] if figures["provisional"] else ""))]
+             pagelib.stat("Net", pagelib.num(figures["net"], signed=True))]
     if figures["transfers"]:
         tiles.append(pagelib.stat("Transfers", pagelib.num(figures["transfers"], signed=True),
                                   "between your own accounts"))
