@@ -1,0 +1,489 @@
+#include "model/CardsStore.h"
+
+#include "model/JsonFields.h"
+#include "model/TextCount.h"
+#include "platform/Files.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QPointer>
+#include <QSet>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+const QString cardsFileName = QStringLiteral("cards.json");
+
+// The raw bytes of cards.json and what they decode to. `present` is false for a missing file (an empty board).
+struct DiskRead
+{
+    bool present = false;
+    QByteArray bytes;
+    std::optional<CardsFile> file;
+    QString problem;
+};
+
+DiskRead readDisk(const QString& path)
+{
+    DiskRead r;
+    if (!QFileInfo::exists(path)) {
+        r.file = CardsFile{};
+        return r;
+    }
+    r.present = true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.problem = f.errorString();
+        return r;
+    }
+    r.bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        r.problem = f.errorString();
+        return r;
+    }
+    r.file = CardsFile::fromJson(r.bytes, &r.problem);
+    return r;
+}
+
+QString readOnlyMessage(const QString& problem)
+{
+    return QStringLiteral("cards.json could not be read: %1 — fix it in a text editor. Nothing is saved to it "
+                          "until it reads again.")
+        .arg(problem);
+}
+
+QString noteColour(const QJsonValue& name)
+{
+    static const QHash<QString, QString> colours = {
+        {QStringLiteral("red"), QStringLiteral("#dd6a52")},   {QStringLiteral("amber"), QStringLiteral("#d6a24e")},
+        {QStringLiteral("green"), QStringLiteral("#5cae83")}, {QStringLiteral("blue"), QStringLiteral("#6b9bd2")},
+        {QStringLiteral("violet"), QStringLiteral("#b57ad8")}, {QStringLiteral("teal"), QStringLiteral("#7fc4c9")},
+        {QStringLiteral("pink"), QStringLiteral("#e08bb0")},
+    };
+    return colours.value(name.toString(), QStringLiteral("#c7a866"));
+}
+
+QList<ProjectCard::PlanItem> noteSteps(const QJsonValue& value)
+{
+    QList<ProjectCard::PlanItem> steps;
+    if (!value.isArray())
+        return steps;
+    const QJsonArray array = value.toArray();
+    // A list holding anything but objects gives no steps at all.
+    if (!std::all_of(array.begin(), array.end(), [](const QJsonValue& v) { return v.isObject(); }))
+        return steps;
+    for (const QJsonValue& v : array) {
+        const QJsonValue text = v.toObject().value(u"text");
+        if (text.isString())
+            steps.append({ProjectCard::newStepId(), text.toString()});
+    }
+    return steps;
+}
+
+QList<ProjectCard::PlanLink> noteLinks(const QJsonValue& value)
+{
+    QList<ProjectCard::PlanLink> links;
+    if (!value.isArray())
+        return links;
+    const QJsonArray array = value.toArray();
+    if (!std::all_of(array.begin(), array.end(), [](const QJsonValue& v) { return v.isObject(); }))
+        return links;
+    for (const QJsonValue& v : array) {
+        const QJsonObject o = v.toObject();
+        const QJsonValue url = o.value(u"url");
+        if (url.isString() && !url.toString().isEmpty())
+            links.append({o.value(u"title").toString(), url.toString()});
+    }
+    return links;
+}
+
+QString trimBlanks(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    while (begin < end && blank(s.at(begin)))
+        ++begin;
+    while (end > begin && blank(s.at(end - 1)))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+// A text of at most `limit` user-perceived characters under `key`, or nothing.
+std::optional<QString> textField(const QVariantMap& message, const QString& key, qsizetype limit = -1)
+{
+    const QVariant v = message.value(key);
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString s = v.toString();
+    if (limit >= 0 && userCharacterCount(s) > limit)
+        return std::nullopt;
+    return s;
+}
+
+} // namespace
+
+CardsStore::CardsStore(const QString& dataDir, Redraw redraw, Clock clock, QObject* parent)
+    : QObject(parent)
+    , m_dataDir(dataDir)
+    , m_redraw(std::move(redraw))
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+    load();
+    migrateNotes();
+    reloadSummaries();
+}
+
+QString CardsStore::cardsPath() const
+{
+    return QDir(m_dataDir).filePath(cardsFileName);
+}
+
+QString CardsStore::backupPath() const
+{
+    return QDir(m_dataDir).filePath(QStringLiteral("cards.json.bak"));
+}
+
+QString CardsStore::summariesPath() const
+{
+    return QDir(m_dataDir).filePath(CardSummary::fileName());
+}
+
+void CardsStore::setCards(const CardList& cards)
+{
+    if (m_cards == cards)
+        return;
+    m_cards = cards;
+    emit cardsChanged();
+}
+
+void CardsStore::setTags(const CardTags& tags)
+{
+    if (m_tags == tags)
+        return;
+    m_tags = tags;
+    emit tagsChanged();
+}
+
+void CardsStore::setUntags(const CardTags& untags)
+{
+    if (m_untags == untags)
+        return;
+    m_untags = untags;
+    emit untagsChanged();
+}
+
+void CardsStore::setSummaries(const CardSummaryList& summaries)
+{
+    if (m_summaries == summaries)
+        return;
+    m_summaries = summaries;
+    emit summariesChanged();
+}
+
+void CardsStore::setError(const QString& error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    emit errorChanged();
+}
+
+qsizetype CardsStore::indexOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (m_cards[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<ProjectCard> CardsStore::card(const QString& id) const
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return std::nullopt;
+    return m_cards[i];
+}
+
+void CardsStore::setCard(qsizetype index, const ProjectCard& card)
+{
+    if (index < 0 || index >= m_cards.size() || m_cards[index] == card)
+        return;
+    m_cards[index] = card;
+    emit cardsChanged();
+}
+
+std::optional<CardsStore::File> CardsStore::readFile(const QString& path, QString* error)
+{
+    DiskRead r = readDisk(path);
+    if (!r.file && error)
+        *error = r.problem;
+    return r.file;
+}
+
+QString CardsStore::now() const
+{
+    return m_clock().toUTC().toString(Qt::ISODate);
+}
+
+void CardsStore::load()
+{
+    reload();
+}
+
+bool CardsStore::reload()
+{
+    QString problem;
+    const auto file = readFile(cardsPath(), &problem);
+    if (!file) {
+        // The values in memory and the snapshot stay; nothing is written over the file until it reads again.
+        m_readOnly = true;
+        setError(readOnlyMessage(problem));
+        return false;
+    }
+    m_readOnly = false;
+    m_snapshot = *file;
+    setCards(file->cards);
+    setTags(file->tags);
+    setUntags(file->untags);
+    setError({});
+    return true;
+}
+
+void CardsStore::save()
+{
+    write();
+}
+
+bool CardsStore::write()
+{
+    if (m_readOnly) {
+        setError(QStringLiteral("cards.json could not be read, so nothing was saved (it would have replaced your "
+                                "board). Fix the file in a text editor; the board reads it again when it refreshes."));
+        return false;
+    }
+    const DiskRead disk = readDisk(cardsPath());
+    if (!disk.file) {
+        // Another writer broke the file since it was read here: keep it as it is rather than write over it.
+        m_readOnly = true;
+        setError(readOnlyMessage(disk.problem));
+        return false;
+    }
+
+    File merged = mergeCards(m_snapshot, *disk.file, File{m_cards, m_tags, m_untags});
+    merged.tags = withoutEmptyLists(merged.tags);
+    merged.untags = withoutEmptyLists(merged.untags);
+
+    // The backup is the file this save replaces; a failure to keep it does not stop the save.
+    if (disk.present)
+        writeFileAtomically(backupPath(), disk.bytes);
+
+    QString problem;
+    if (!writeFileAtomically(cardsPath(), jsonfields::pretty(merged.toJson()), &problem)) {
+        setError(QStringLiteral("could not save cards.json: ") + problem);
+        return false;
+    }
+    m_snapshot = merged;
+    setCards(merged.cards);
+    setTags(merged.tags);
+    setUntags(merged.untags);
+    setError({});
+    return true;
+}
+
+void CardsStore::add(ProjectCard card)
+{
+    const QString base = ProjectCard::slug(card.name);
+    QString id = base;
+    for (int n = 2; indexOf(id) >= 0; ++n)
+        id = base + QLatin1Char('-') + QString::number(n);
+    card.id = id;
+    if (card.color.isEmpty())
+        card.color = ProjectCard::palette()[size_t(m_cards.size() % 8)];
+    if (card.created.isEmpty())
+        card.created = now();
+    if (card.updated.isEmpty())
+        card.updated = card.created;
+    m_cards.append(card);
+    emit cardsChanged();
+}
+
+void CardsStore::remove(const QString& id)
+{
+    if (m_readOnly) {
+        // Taking the card off the board would only pretend: the file cannot be written.
+        write();
+        return;
+    }
+    CardList cards = m_cards;
+    cards.removeIf([&](const ProjectCard& c) { return c.id == id; });
+    auto strip = [&](CardTags tags) {
+        for (QStringList& ids : tags)
+            ids.removeAll(id);
+        return withoutEmptyLists(tags);
+    };
+    setCards(cards);
+    setTags(strip(m_tags));
+    setUntags(strip(m_untags));
+    write();
+}
+
+void CardsStore::touch(const QString& id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    m_cards[i].updated = now();
+    emit cardsChanged();
+}
+
+void CardsStore::apply(const QString& key, const QString& cardId, bool on)
+{
+    if (!reload())
+        return;
+    if (indexOf(cardId) < 0)
+        return;
+    CardTags into = m_tags;
+    CardTags outOf = m_untags;
+    CardTags& add = on ? into : outOf;
+    CardTags& takeFrom = on ? outOf : into;
+
+    QStringList ids = add.value(key);
+    if (!ids.contains(cardId))
+        ids.append(cardId);
+    ids = QSet<QString>(ids.begin(), ids.end()).values();
+    std::sort(ids.begin(), ids.end());
+    add.insert(key, ids);
+    // The key stays with whatever is left, possibly nothing; the save drops empty lists.
+    if (takeFrom.contains(key))
+        takeFrom[key].removeAll(cardId);
+
+    setTags(into);
+    setUntags(outOf);
+    write();
+}
+
+void CardsStore::handle(const QVariantMap& message)
+{
+    const auto type = textField(message, QStringLiteral("type"));
+    if (!type)
+        return;
+
+    if (*type == QLatin1String("card-option")) {
+        const auto cardId = textField(message, QStringLiteral("card"));
+        const auto key = textField(message, QStringLiteral("key"));
+        const auto value = textField(message, QStringLiteral("value"), 39);
+        if (!cardId || !key || !value)
+            return;
+        if (!reload())
+            return;
+        const qsizetype i = indexOf(*cardId);
+        if (i < 0)
+            return;
+        static const QStringList shapes = {QStringLiteral("running"), QStringLiteral("rows"), QStringLiteral("month")};
+        static const QStringList stacks = {QStringLiteral("category"), QStringLiteral("account"),
+                                           QStringLiteral("payee"), QStringLiteral("group")};
+        ProjectCard card = m_cards[i];
+        if (*key == QLatin1String("shape") && shapes.contains(*value))
+            card.shape = *value;
+        else if (*key == QLatin1String("stack") && stacks.contains(*value))
+            card.stack = *value;
+        else
+            return;
+        setCard(i, card);
+        write();
+        return;
+    }
+
+    if (*type == QLatin1String("tag")) {
+        const auto key = textField(message, QStringLiteral("key"), 499);
+        const auto cardId = textField(message, QStringLiteral("card"), 99);
+        const QVariant on = message.value(QStringLiteral("on"));
+        if (!key || !cardId || on.typeId() != QMetaType::Bool)
+            return;
+        apply(*key, *cardId, on.toBool());
+        // Redrawn also when no card had the id: the page asked for fresh figures either way.
+        redrawAfterTag();
+    }
+}
+
+void CardsStore::redrawAfterTag()
+{
+    QPointer<CardsStore> self(this);
+    const Redraw redraw = m_redraw;
+    inBackground([self, redraw] {
+        if (redraw)
+            redraw();
+        onMain([self] {
+            if (!self)
+                return;
+            self->reloadSummaries();
+            NotificationHub::instance().post(Notice::CardsRendered);
+        });
+    });
+}
+
+void CardsStore::reloadSummaries()
+{
+    setSummaries(CardSummary::readFile(summariesPath()));
+}
+
+void CardsStore::migrateNotes()
+{
+    // A board that cannot be read gets nothing added: the import waits until cards.json reads again.
+    if (m_readOnly)
+        return;
+    const QString notesPath = QDir(m_dataDir).filePath(QStringLiteral("notes.json"));
+    QFile f(notesPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const auto doc = jsonfields::parse(f.readAll(), nullptr);
+    f.close();
+    if (!doc || !doc->isObject())
+        return;
+    const QJsonValue notesValue = doc->object().value(u"notes");
+    if (!notesValue.isArray())
+        return;
+    const QJsonArray notes = notesValue.toArray();
+    if (!std::all_of(notes.begin(), notes.end(), [](const QJsonValue& v) { return v.isObject(); }))
+        return;
+
+    int added = 0;
+    for (const QJsonValue& v : notes) {
+        const QJsonObject note = v.toObject();
+        const QString title = trimBlanks(note.value(u"title").toString());
+        if (title.isEmpty())
+            continue;
+        ProjectCard card(title, QString(), noteColour(note.value(u"color")));
+        if (const QJsonValue t = note.value(u"tag"); t.isString())
+            card.tag = t.toString();
+        if (const QJsonValue s = note.value(u"summary"); s.isString())
+            card.summary = s.toString();
+        card.todo = noteSteps(note.value(u"todo"));
+        card.done = noteSteps(note.value(u"done"));
+        card.links = noteLinks(note.value(u"links"));
+        if (const QJsonValue c = note.value(u"created"); c.isString())
+            card.created = c.toString();
+        if (const QJsonValue u = note.value(u"updated"); u.isString())
+            card.updated = u.toString();
+
+        const bool known = std::any_of(m_cards.begin(), m_cards.end(),
+                                       [&](const ProjectCard& c) { return c.name == title; });
+        if (known)
+            continue;
+        add(card);
+        ++added;
+    }
+    // The notes file is moved aside only once its cards are safely in cards.json; otherwise the next start tries
+    // again (and skips the notes already there by name).
+    if (added > 0 && !write())
+        return;
+    QFile::rename(notesPath, QDir(m_dataDir).filePath(QStringLiteral("notes.migrated.json")));
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "model/CardSummary.h"
+#include "model/CardsFile.h"
+#include "model/ProjectCard.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+using CardList = QList<ProjectCard>;
+using CardSummaryList = QList<CardSummary>;
+
+// The one card store: the board's cards, the hand tags and untags of ledger rows (cards.json), and the card figures
+// the tools write (cards-summary.json). Main thread only, except the card redraw after a "tag" page message.
+//
+// cards.json has other writers (the command-line tool, hand edits), so a save merges three versions: the file as
+// this store last read or wrote it, the file on disk now, and the store's values; the previous file is kept as
+// cards.json.bak. A cards.json that exists but cannot be read makes the board read-only: nothing is written over it
+// until a load reads it again.
+class CardsStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(CardList cards READ cards WRITE setCards NOTIFY cardsChanged)
+    Q_PROPERTY(CardTags tags READ tags WRITE setTags NOTIFY tagsChanged)
+    Q_PROPERTY(CardTags untags READ untags WRITE setUntags NOTIFY untagsChanged)
+    Q_PROPERTY(CardSummaryList summaries READ summaries WRITE setSummaries NOTIFY summariesChanged)
+    Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+
+public:
+    using File = CardsFile;
+    // Redraws the card pages; runs on a background thread after a "tag" page message.
+    using Redraw = std::function<void()>;
+    // The current moment, for the stamps of new and touched cards.
+    using Clock = std::function<QDateTime()>;
+
+    // The store of a data folder: loads cards.json, imports a legacy notes.json once, reads the summaries.
+    explicit CardsStore(const QString& dataDir, Redraw redraw = {}, Clock clock = {}, QObject* parent = nullptr);
+
+    const CardList& cards() const { return m_cards; }
+    void setCards(const CardList& cards);
+    const CardTags& tags() const { return m_tags; }
+    void setTags(const CardTags& tags);
+    const CardTags& untags() const { return m_untags; }
+    void setUntags(const CardTags& untags);
+    const CardSummaryList& summaries() const { return m_summaries; }
+    void setSummaries(const CardSummaryList& summaries);
+    // The last load or save failure; empty after a success.
+    QString error() const { return m_error; }
+    void setError(const QString& error);
+
+    // The position of the first card with this id, or -1.
+    qsizetype indexOf(const QString& id) const;
+    // The first card with this id.
+    std::optional<ProjectCard> card(const QString& id) const;
+    // Replaces the card at `index` (as a view edits one card in place); nothing when the index is out of range.
+    void setCard(qsizetype index, const ProjectCard& card);
+
+    // cards.json existed but could not be read at the last load: saves are refused until a load reads it.
+    bool readOnly() const { return m_readOnly; }
+    // The content of cards.json as this store last read or wrote it: the base of the merge.
+    const File& snapshot() const { return m_snapshot; }
+    QString dataDir() const { return m_dataDir; }
+    QString cardsPath() const;
+    QString backupPath() const;
+    QString summariesPath() const;
+
+    // Rereads cards.json, replacing unsaved changes. A missing file is an empty board.
+    void load();
+    // Merges with the file on disk and writes it, keeping the previous file as cards.json.bak.
+    void save();
+    // Appends a card with a free id, a colour when it has none and its stamps. Does not save.
+    void add(ProjectCard card);
+    // Removes every card with the id and takes the id out of every tag list, then saves.
+    void remove(const QString& id);
+    // Stamps the first card with the id as updated now. Does not save.
+    void touch(const QString& id);
+    // Carries out one page message: "card-option" and "tag"; anything else is ignored without a word.
+    void handle(const QVariantMap& message);
+    // Hand-tags (on) or untags (off) the ledger row `key` for the card `cardId`, then saves.
+    void apply(const QString& key, const QString& cardId, bool on);
+    // Rereads cards-summary.json (an empty list on any failure).
+    void reloadSummaries();
+
+    // Reads a cards file. A missing file is an empty file; one that exists but cannot be read or decoded is nothing,
+    // with `error` saying why.
+    static std::optional<File> readFile(const QString& path, QString* error = nullptr);
+
+signals:
+    void cardsChanged();
+    void tagsChanged();
+    void untagsChanged();
+    void summariesChanged();
+    void errorChanged();
+
+private:
+    bool reload();
+    bool write();
+    void migrateNotes();
+    void redrawAfterTag();
+    QString now() const;
+
+    QString m_dataDir;
+    Redraw m_redraw;
+    Clock m_clock;
+    CardList m_cards;
+    CardTags m_tags;
+    CardTags m_untags;
+    CardSummaryList m_summaries;
+    QString m_error;
+    File m_snapshot;
+    bool m_readOnly = false;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "model/TavConfig.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+using AccountNameMap = QMap<QString, QString>;
+
+// The one plan store: the plan (tav.json) and the account names (accounts.json) of the data folder. Views edit its
+// published values, then call save(). Main thread only.
+//
+// A file that exists but cannot be read is never saved over: tav.json blocks every save until a later load() reads
+// it (the plan in memory would replace it with blanks), and accounts.json is left alone by every save until it reads
+// again. Keys of tav.json that the plan record does not model are carried through every save unchanged.
+class ConfigStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(TavConfig tav READ tav WRITE setTav NOTIFY tavChanged)
+    Q_PROPERTY(AccountNameMap accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)
+    Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+
+public:
+    // The store of a given data folder; loads at once.
+    explicit ConfigStore(const QString& dataDir, QObject* parent = nullptr);
+
+    const TavConfig& tav() const { return m_tav; }
+    void setTav(const TavConfig& tav);
+    // Bank-feed account id -> short name, without accounts.json's "_comment".
+    const AccountNameMap& accounts() const { return m_accounts; }
+    void setAccounts(const AccountNameMap& accounts);
+    // The last failure of a load or save; empty when the last one succeeded. Other views (the settings window) put
+    // their own messages here to show them beside the save controls.
+    QString error() const { return m_error; }
+    void setError(const QString& error);
+
+    // The top-level keys of tav.json other than the thirteen modelled ones, exactly as read.
+    const QJsonObject& passthrough() const { return m_passthrough; }
+    // tav.json existed but could not be read at the last load: every save is refused until a load reads it.
+    bool loadFailed() const { return m_loadFailed; }
+    // accounts.json existed but could not be read at the last load: saves leave it as it is.
+    bool accountsLoadFailed() const { return m_accountsLoadFailed; }
+
+    QString dataDir() const { return m_dataDir; }
+    QString tavPath() const;
+    QString accountsPath() const;
+
+    // Rereads both files; throws away unsaved edits ("Revert"). The outcome shows in error().
+    void load();
+    // Writes both files. error() is cleared on success, set on failure.
+    void save();
+    // Writes only the plans into tav.json, leaving every other key of the file as it is on disk.
+    bool saveScenarios();
+
+signals:
+    void tavChanged();
+    void accountsChanged();
+    void errorChanged();
+
+private:
+    void loadAccounts();
+
+    QString m_dataDir;
+    TavConfig m_tav;
+    AccountNameMap m_accounts;
+    QString m_error;
+    QJsonObject m_passthrough;
+    bool m_loadFailed = false;
+    bool m_accountsLoadFailed = false;
+    QString m_accountsProblem;
+};

@@ -1,0 +1,289 @@
+#include "model/ConfigStore.h"
+
+#include "support/ModelTestFiles.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray seeded = R"({
+  "title": "Where the money is",
+  "checking_account": "Checking",
+  "monthly": [[1, 1200, "Rent"]],
+  "recurring_income": [{"label": "Pay", "amount": 2500.5, "every": "2w", "nested": [1, null, true]}],
+  "horizon_days": 150
+})";
+
+QJsonObject jsonOf(const QString& path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+} // namespace
+
+class TstConfigStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void firstStartWithoutFiles();
+    void unreadablePlanBlocksEverySave_data();
+    void unreadablePlanBlocksEverySave();
+    void mendedPlanReadsAgainAndSaves();
+    void unknownKeysSurviveASave();
+    void accountComment();
+    void unreadableAccountsAreKept_data();
+    void unreadableAccountsAreKept();
+    void saveScenariosKeepsTheRestOfTheFile();
+    void saveScenariosRefusals_data();
+    void saveScenariosRefusals();
+    void failedWriteLeavesOldFileWhole_data();
+    void failedWriteLeavesOldFileWhole();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+};
+
+void TstConfigStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TstConfigStore::firstStartWithoutFiles()
+{
+    ConfigStore store(m_dir->path());
+    QCOMPARE(store.tav(), TavConfig());
+    QVERIFY(store.error().isEmpty());
+    QVERIFY(!store.loadFailed());
+
+    store.save();
+    QVERIFY(store.error().isEmpty());
+    QCOMPARE(fileMode(path("tav.json")), 0600);
+    QCOMPARE(fileMode(path("accounts.json")), 0600);
+    QCOMPARE(jsonOf(path("tav.json")).keys().size(), 13);
+}
+
+void TstConfigStore::unreadablePlanBlocksEverySave_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("syntax error") << QByteArray(R"({"title": "Mine",)");
+    QTest::newRow("horizon as text") << QByteArray(R"({"horizon_days": "150"})");
+    QTest::newRow("card missing a key") << QByteArray(R"({"cards": [{"name": "Visa"}]})");
+    QTest::newRow("short bill") << QByteArray(R"({"monthly": [[1, 20]]})");
+    QTest::newRow("top level a list") << QByteArray("[1, 2]");
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void TstConfigStore::unreadablePlanBlocksEverySave()
+{
+    QFETCH(QByteArray, content);
+    writeBytes(path("tav.json"), content);
+    writeBytes(path("accounts.json"), R"({"A1": "Checking"})");
+
+    ConfigStore store(m_dir->path());
+    QVERIFY(store.loadFailed());
+    QVERIFY2(store.error().startsWith("tav.json could not be read ("), qPrintable(store.error()));
+    QVERIFY(store.error().endsWith(") — fix it in a text editor, then Revert. Nothing is saved until then."));
+    QCOMPARE(store.tav(), TavConfig());
+
+    TavConfig edited = store.tav();
+    edited.title = QStringLiteral("Edited");
+    store.setTav(edited);
+    store.setAccounts({{"A1", "Renamed"}});
+    store.save();
+    QCOMPARE(store.error(), QStringLiteral("tav.json could not be read, so nothing was saved (it would have replaced "
+                                           "your plan with blanks). Fix the file, then Revert."));
+    QCOMPARE(readBytes(path("tav.json")), content);
+    QCOMPARE(readBytes(path("accounts.json")), QByteArray(R"({"A1": "Checking"})"));
+
+    QVERIFY(!store.saveScenarios());
+    QCOMPARE(store.error(), QStringLiteral("tav.json could not be read, so the plans were not saved. Fix the file, "
+                                           "then Settings → Revert."));
+    QCOMPARE(readBytes(path("tav.json")), content);
+    QCOMPARE(store.tav().title, QStringLiteral("Edited")); // editing in memory goes on
+}
+
+void TstConfigStore::mendedPlanReadsAgainAndSaves()
+{
+    writeBytes(path("tav.json"), R"({"title": "Mine",)");
+    ConfigStore store(m_dir->path());
+    QSignalSpy errors(&store, &ConfigStore::errorChanged);
+    QVERIFY(store.loadFailed());
+
+    writeBytes(path("tav.json"), R"({"title": "Mine"})");
+    store.load();
+    QVERIFY(!store.loadFailed());
+    QVERIFY(store.error().isEmpty());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(store.tav().title, QStringLiteral("Mine"));
+    store.save();
+    QVERIFY(store.error().isEmpty());
+    QCOMPARE(jsonOf(path("tav.json")).value("title").toString(), QStringLiteral("Mine"));
+}
+
+void TstConfigStore::unknownKeysSurviveASave()
+{
+    writeBytes(path("tav.json"), seeded);
+    ConfigStore store(m_dir->path());
+    QVERIFY(store.error().isEmpty());
+    QCOMPARE(store.passthrough().keys(), QStringList{"recurring_income"});
+
+    TavConfig edited = store.tav();
+    edited.daily_variable = 42.5;
+    store.setTav(edited);
+    store.save();
+    QVERIFY(store.error().isEmpty());
+
+    const QJsonObject written = jsonOf(path("tav.json"));
+    QCOMPARE(written.value("recurring_income"), QJsonDocument::fromJson(seeded).object().value("recurring_income"));
+    for (const QString& key : TavConfig::keys())
+        QVERIFY2(written.contains(key), qPrintable(key));
+    QCOMPARE(written.value("daily_variable").toDouble(), 42.5);
+
+    // Pretty-printed, keys in sorted order.
+    const QByteArray text = readBytes(path("tav.json"));
+    QVERIFY(text.contains("\n    \""));
+    QStringList order;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("    \"") && !line.startsWith("     "))
+            order << QString::fromUtf8(line.mid(5, line.indexOf('"', 5) - 5));
+    }
+    QStringList sorted = order;
+    sorted.sort();
+    QCOMPARE(order, sorted);
+    QCOMPARE(order.size(), 14);
+
+    // A second store reads back exactly what was saved.
+    ConfigStore again(m_dir->path());
+    QCOMPARE(again.passthrough(), store.passthrough());
+    QCOMPARE(again.tav().toJson(), store.tav().toJson());
+}
+
+void TstConfigStore::accountComment()
+{
+    writeBytes(path("accounts.json"), R"({"_comment": "feed id -> short name", "ACT-1": "Checking"})");
+    ConfigStore store(m_dir->path());
+    QCOMPARE(store.accounts(), (AccountNameMap{{"ACT-1", "Checking"}}));
+    store.save();
+    QCOMPARE(jsonOf(path("accounts.json")), (QJsonObject{{"ACT-1", "Checking"}}));
+}
+
+void TstConfigStore::unreadableAccountsAreKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a number among the names") << QByteArray(R"({"A1": "Checking", "A2": 7})");
+    QTest::newRow("not an object") << QByteArray(R"(["Checking"])");
+    QTest::newRow("syntax error") << QByteArray(R"({"A1": "Checking")");
+}
+
+void TstConfigStore::unreadableAccountsAreKept()
+{
+    QFETCH(QByteArray, content);
+    writeBytes(path("accounts.json"), R"({"A1": "Checking"})");
+    ConfigStore store(m_dir->path());
+    QCOMPARE(store.accounts(), (AccountNameMap{{"A1", "Checking"}}));
+
+    writeBytes(path("accounts.json"), content);
+    store.load();
+    QVERIFY(store.accountsLoadFailed());
+    QCOMPARE(store.accounts(), (AccountNameMap{{"A1", "Checking"}})); // the names it had
+    QVERIFY2(store.error().startsWith("accounts.json could not be read ("), qPrintable(store.error()));
+
+    TavConfig edited = store.tav();
+    edited.title = QStringLiteral("Saved anyway");
+    store.setTav(edited);
+    store.save();
+    QCOMPARE(readBytes(path("accounts.json")), content);
+    QCOMPARE(jsonOf(path("tav.json")).value("title").toString(), QStringLiteral("Saved anyway"));
+    QVERIFY2(store.error().contains("the account names were not saved"), qPrintable(store.error()));
+
+    writeBytes(path("accounts.json"), R"({"A1": "Everyday"})");
+    store.load();
+    QVERIFY(store.error().isEmpty());
+    store.save();
+    QVERIFY(store.error().isEmpty());
+    QCOMPARE(jsonOf(path("accounts.json")), (QJsonObject{{"A1", "Everyday"}}));
+}
+
+void TstConfigStore::saveScenariosKeepsTheRestOfTheFile()
+{
+    writeBytes(path("tav.json"), seeded);
+    ConfigStore store(m_dir->path());
+    TavConfig edited = store.tav();
+    edited.title = QStringLiteral("Unsaved title");
+    edited.scenarios.insert("A", {QStringLiteral("as things are"), {{QUuid::createUuid(), "2026-04-01", -300, "car"}}});
+    store.setTav(edited);
+
+    QVERIFY(store.saveScenarios());
+    QVERIFY(store.error().isEmpty());
+    const QJsonObject written = jsonOf(path("tav.json"));
+    QCOMPARE(written.value("title").toString(), QStringLiteral("Where the money is"));
+    QVERIFY(written.contains("recurring_income"));
+    QVERIFY(!written.contains("estimates")); // keys the file lacked stay out
+    QCOMPARE(written.value("scenarios").toObject().value("A").toObject().value("events").toArray().size(), 1);
+    QCOMPARE(fileMode(path("tav.json")), 0600);
+    QVERIFY(!QFileInfo::exists(path("accounts.json")));
+}
+
+void TstConfigStore::saveScenariosRefusals_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("top level a list") << QByteArray("[]") << true
+                                      << "tav.json is not a JSON object — the plans were not saved";
+    QTest::newRow("missing file") << QByteArray() << false << "could not save the plans: ";
+}
+
+void TstConfigStore::saveScenariosRefusals()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    QFETCH(QString, message);
+    ConfigStore store(m_dir->path()); // loads while the file is missing, so saves are allowed
+    if (present)
+        writeBytes(path("tav.json"), content);
+    QVERIFY(!store.saveScenarios());
+    QVERIFY2(store.error().startsWith(message), qPrintable(store.error()));
+    if (present)
+        QCOMPARE(readBytes(path("tav.json")), content);
+}
+
+void TstConfigStore::failedWriteLeavesOldFileWhole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("read-only folder") << int(WriteFailure::ReadOnlyFolder);
+    QTest::newRow("write fails half way") << int(WriteFailure::SizeLimit);
+}
+
+void TstConfigStore::failedWriteLeavesOldFileWhole()
+{
+    QFETCH(int, kind);
+    if (!WriteFailure::applies(WriteFailure::Kind(kind)))
+        QSKIP("the folder's permissions do not stop this user");
+    const QByteArray before = R"({"title": "Old"})";
+    writeBytes(path("tav.json"), before);
+    ConfigStore store(m_dir->path());
+    TavConfig edited = store.tav();
+    edited.title = QString(200, QLatin1Char('x'));
+    edited.scenarios.insert("A", {QString(200, QLatin1Char('y')), {}});
+    store.setTav(edited);
+    {
+        WriteFailure failure(WriteFailure::Kind(kind), m_dir->path());
+        store.save();
+        QVERIFY2(store.error().startsWith("could not save: "), qPrintable(store.error()));
+        QVERIFY(!store.saveScenarios());
+        QVERIFY2(store.error().startsWith("could not save the plans: "), qPrintable(store.error()));
+    }
+    QCOMPARE(readBytes(path("tav.json")), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tav.json"});
+}
+
+QTEST_GUILESS_MAIN(TstConfigStore)
+#include "tst_configstore.moc"
