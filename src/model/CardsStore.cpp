@@ -1,5 +1,6 @@
 #include "model/CardsStore.h"
 
+#include "engine/Engine.h"
 #include "model/JsonFields.h"
 #include "model/TextCount.h"
 #include "platform/Files.h"
@@ -127,7 +128,20 @@ std::optional<QString> textField(const QVariantMap& message, const QString& key,
     return s;
 }
 
+// The card redraw after a tag from a page.
+CardsStore::Redraw redrawThrough(Engine& engine)
+{
+    Q_UNUSED(engine);
+    return {};
+}
+
 } // namespace
+
+CardsStore::CardsStore(Engine& engine, QObject* parent)
+    : CardsStore(engine.dataDir(), redrawThrough(engine), {}, parent)
+{
+    m_engine = &engine;
+}
 
 CardsStore::CardsStore(const QString& dataDir, Redraw redraw, Clock clock, QObject* parent)
     : QObject(parent)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class Engine;
+
 using CardList = QList<ProjectCard>;
 using CardSummaryList = QList<CardSummary>;
 
@@ -39,8 +41,13 @@ public:
     // The current moment, for the stamps of new and touched cards.
     using Clock = std::function<QDateTime()>;
 
+    // The store of the engine's data folder, redrawing the card pages through the engine.
+    explicit CardsStore(Engine& engine, QObject* parent = nullptr);
     // The store of a data folder: loads cards.json, imports a legacy notes.json once, reads the summaries.
     explicit CardsStore(const QString& dataDir, Redraw redraw = {}, Clock clock = {}, QObject* parent = nullptr);
+
+    // The engine the store was made with; null for a store made on a bare folder.
+    Engine* engine() const { return m_engine; }
 
     const CardList& cards() const { return m_cards; }
     void setCards(const CardList& cards);
@@ -105,6 +112,7 @@ private:
     void redrawAfterTag();
     QString now() const;
 
+    Engine* m_engine = nullptr;
     QString m_dataDir;
     Redraw m_redraw;
     Clock m_clock;

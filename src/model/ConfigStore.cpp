@@ -1,5 +1,6 @@
 #include "model/ConfigStore.h"
 
+#include "engine/Engine.h"
 #include "model/JsonFields.h"
 #include "platform/Files.h"
 
@@ -33,6 +34,11 @@ Read readBytes(const QString& path, QByteArray& bytes, QString& problem)
 }
 
 } // namespace
+
+ConfigStore::ConfigStore(Engine& engine, QObject* parent)
+    : ConfigStore(engine.dataDir(), parent)
+{
+}
 
 ConfigStore::ConfigStore(const QString& dataDir, QObject* parent)
     : QObject(parent)

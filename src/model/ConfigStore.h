@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class Engine;
+
 using AccountNameMap = QMap<QString, QString>;
 
 // The one plan store: the plan (tav.json) and the account names (accounts.json) of the data folder. Views edit its
@@ -23,6 +25,8 @@ class ConfigStore : public QObject
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
 
 public:
+    // The store of the engine's data folder; loads at once.
+    explicit ConfigStore(Engine& engine, QObject* parent = nullptr);
     // The store of a given data folder; loads at once.
     explicit ConfigStore(const QString& dataDir, QObject* parent = nullptr);
 
