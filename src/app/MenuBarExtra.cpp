@@ -1,0 +1,160 @@
+#include "app/MenuBarExtra.h"
+
+#include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace MenuBarContent {
+
+QString menuTitle(const std::optional<Engine::Summary>& summary, bool hideNumbers, const QLocale& locale)
+{
+    if (summary && !hideNumbers) {
+        const QString text = locale.toCurrencyString(summary->effective, locale.currencySymbol(), 0);
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    return QStringLiteral("Purslet");
+}
+
+QString money(double amount, const QLocale& locale)
+{
+    const QString text = locale.toCurrencyString(amount, locale.currencySymbol(), 0);
+    if (!text.trimmed().isEmpty())
+        return text;
+    return QString::number(amount, 'f', -1);
+}
+
+QList<TrayItem> items(const TrayState& state, const QLocale& locale)
+{
+    using Kind = TrayItem::Kind;
+    using Action = TrayItem::Action;
+    QList<TrayItem> menu;
+    menu << TrayItem{Kind::Text, menuTitle(state.summary, state.hideNumbers, locale), false, Action::None, {}};
+    menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
+
+    if (state.summary && !state.hideNumbers) {
+        const Engine::Summary& s = *state.summary;
+        menu << TrayItem{Kind::Button, s.checkingAccount + QStringLiteral(": ") + money(s.effective, locale), true,
+                         Action::Jump,
+                         {{QStringLiteral("tab"), QStringLiteral("ledger")},
+                          {QStringLiteral("hash"), s.ledgerHash(s.checkingAccount, QStringLiteral("From the menu bar"))}}};
+        menu << TrayItem{Kind::Button, QStringLiteral("Net worth: ") + money(s.networth, locale), true, Action::Jump,
+                         {{QStringLiteral("tab"), QStringLiteral("accounts")}}};
+        if (s.source && *s.source == QLatin1String("statements"))
+            menu << TrayItem{Kind::Text, QStringLiteral("From statements · as of ") + s.balanceDate, false,
+                             Action::None, {}};
+        else if (s.staleDays >= 1)
+            menu << TrayItem{Kind::Text,
+                             QStringLiteral("⚠️ feed ") + QString::number(s.staleDays) + QStringLiteral(" day(s) stale"),
+                             false, Action::None, {}};
+        menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
+    }
+
+    // Without a bank link or statements a refresh can only fail, as in the Actions menu.
+    menu << TrayItem{Kind::Button, state.busy ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh Now"),
+                     !state.busy && (state.linked || state.hasStatements), Action::Refresh, {}};
+    menu << TrayItem{Kind::Button, QStringLiteral("Open Purslet"), true, Action::Open, {}};
+    menu << TrayItem{Kind::Button, QStringLiteral("Check for Updates…"), true, Action::CheckForUpdates, {}};
+    menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
+    menu << TrayItem{Kind::Button, QStringLiteral("Quit Purslet"), true, Action::Quit, {}};
+    return menu;
+}
+
+} // namespace MenuBarContent
+
+MenuBarExtra::MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actions, QObject* parent)
+    : QObject(parent), m_engine(engine), m_defaults(defaults), m_actions(std::move(actions))
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_menu = new QMenu;
+        m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")), this);
+        m_tray->setContextMenu(m_menu);
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && m_actions.openMain)
+                m_actions.openMain();
+        });
+    }
+    connect(&engine, &Engine::summaryChanged, this, &MenuBarExtra::rebuild);
+    connect(&engine, &Engine::busyChanged, this, &MenuBarExtra::rebuild);
+    connect(&engine, &Engine::linkedChanged, this, &MenuBarExtra::rebuild);
+    connect(&engine, &Engine::hasStatementsChanged, this, &MenuBarExtra::rebuild);
+    connect(&defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == UserDefaults::HideNumbers)
+            rebuild();
+    });
+    rebuild();
+    if (m_tray)
+        m_tray->show();
+}
+
+MenuBarExtra::~MenuBarExtra()
+{
+    delete m_menu;
+}
+
+bool MenuBarExtra::shown() const { return m_tray && m_tray->isVisible(); }
+
+TrayState MenuBarExtra::state() const
+{
+    return {m_engine.summary(), m_defaults.hideNumbers(), m_engine.busy(), m_engine.linked(),
+            m_engine.hasStatements()};
+}
+
+void MenuBarExtra::rebuild()
+{
+    if (!m_tray)
+        return;
+    const QList<TrayItem> items = MenuBarContent::items(state(), QLocale());
+    m_tray->setToolTip(items.first().title);
+    m_menu->clear();
+    for (const TrayItem& item : items) {
+        if (item.kind == TrayItem::Kind::Divider) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(item.title);
+        action->setEnabled(item.enabled);
+        switch (item.action) {
+        case TrayItem::Action::None:
+            break;
+        case TrayItem::Action::Jump:
+            connect(action, &QAction::triggered, this, [this, info = item.info] { show(info); });
+            break;
+        case TrayItem::Action::Refresh:
+            connect(action, &QAction::triggered, this, [this] {
+                if (m_actions.refresh)
+                    m_actions.refresh();
+            });
+            break;
+        case TrayItem::Action::Open:
+            connect(action, &QAction::triggered, this, [this] {
+                if (m_actions.openMain)
+                    m_actions.openMain();
+            });
+            break;
+        case TrayItem::Action::CheckForUpdates:
+            connect(action, &QAction::triggered, this, [this] {
+                if (m_actions.checkForUpdates)
+                    m_actions.checkForUpdates();
+            });
+            break;
+        case TrayItem::Action::Quit:
+            connect(action, &QAction::triggered, qApp, &QCoreApplication::quit);
+            break;
+        }
+    }
+}
+
+void MenuBarExtra::show(const QVariantMap& info)
+{
+    if (m_actions.openMain)
+        m_actions.openMain();
+    QTimer::singleShot(300, &NotificationHub::instance(),
+                       [info] { NotificationHub::instance().post(Notice::Open, info); });
+}

@@ -1,0 +1,133 @@
+// The tray entry's title and menu as a function of the engine's state.
+
+#include "app/MenuBarExtra.h"
+
+#include <QtTest>
+
+namespace {
+
+const QLocale kUS(QLocale::English, QLocale::UnitedStates);
+
+Engine::Summary summary(std::optional<QString> source, qint64 staleDays)
+{
+    Engine::Summary s;
+    s.checkingAccount = QStringLiteral("Everyday");
+    s.effective = 1234.56;
+    s.networth = -20500.4;
+    s.balanceDate = QStringLiteral("2026-06-09");
+    s.staleDays = staleDays;
+    s.source = std::move(source);
+    s.accounts.insert(QStringLiteral("Everyday"), 1300.0);
+    return s;
+}
+
+// The menu reduced to one line per entry: "-" a divider, "[x]" a disabled entry,
+// "~" a plain text line.
+QStringList lines(const QList<TrayItem>& items)
+{
+    QStringList out;
+    for (const TrayItem& item : items) {
+        if (item.kind == TrayItem::Kind::Divider)
+            out << QStringLiteral("-");
+        else if (item.kind == TrayItem::Kind::Text)
+            out << QStringLiteral("~") + item.title;
+        else
+            out << (item.enabled ? QString() : QStringLiteral("[x]")) + item.title;
+    }
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<Engine::Summary>)
+
+class TstTray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menu_data();
+    void menu();
+    void jumps();
+    void money_data();
+    void money();
+};
+
+void TstTray::menu_data()
+{
+    QTest::addColumn<std::optional<Engine::Summary>>("summary");
+    QTest::addColumn<bool>("hide");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("statements");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList tail{QStringLiteral("Open Purslet"), QStringLiteral("Check for Updates…"), QStringLiteral("-"),
+                           QStringLiteral("Quit Purslet")};
+    const auto menu = [&](QStringList head) { return head + tail; };
+
+    QTest::newRow("numbers hidden: no amount anywhere")
+        << std::optional(summary(std::nullopt, 0)) << true << false << true << false
+        << menu({"~Purslet", "-", "Refresh Now"});
+    QTest::newRow("no summary yet") << std::optional<Engine::Summary>() << false << false << true << false
+                                    << menu({"~Purslet", "-", "Refresh Now"});
+    QTest::newRow("shown, fresh feed: no third line")
+        << std::optional(summary(std::nullopt, 0)) << false << false << true << false
+        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: ($20,500)", "-", "Refresh Now"});
+    QTest::newRow("stale feed") << std::optional(summary(QStringLiteral("feed"), 3)) << false << false << true << false
+                                << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: ($20,500)",
+                                         "~⚠️ feed 3 day(s) stale", "-", "Refresh Now"});
+    QTest::newRow("statements win over the stale warning")
+        << std::optional(summary(QStringLiteral("statements"), 4)) << false << false << false << true
+        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: ($20,500)",
+                 "~From statements · as of 2026-06-09", "-", "Refresh Now"});
+    QTest::newRow("refresh running") << std::optional<Engine::Summary>() << true << true << true << false
+                                     << menu({"~Purslet", "-", "[x]Refreshing…"});
+    QTest::newRow("neither bank link nor statements: refresh disabled")
+        << std::optional<Engine::Summary>() << true << false << false << false
+        << menu({"~Purslet", "-", "[x]Refresh Now"});
+}
+
+void TstTray::menu()
+{
+    QFETCH(std::optional<Engine::Summary>, summary);
+    QFETCH(bool, hide);
+    QFETCH(bool, busy);
+    QFETCH(bool, linked);
+    QFETCH(bool, statements);
+    QFETCH(QStringList, expected);
+    const QList<TrayItem> items = MenuBarContent::items({summary, hide, busy, linked, statements}, kUS);
+    QCOMPARE(lines(items), expected);
+    QCOMPARE(MenuBarContent::menuTitle(summary, hide, kUS), expected.first().mid(1));
+}
+
+void TstTray::jumps()
+{
+    const Engine::Summary s = summary(std::nullopt, 0);
+    const QList<TrayItem> items = MenuBarContent::items({s, false, false, true, false}, kUS);
+    const TrayItem& checking = items.at(2);
+    QCOMPARE(checking.action, TrayItem::Action::Jump);
+    QCOMPARE(checking.info.value(QStringLiteral("tab")).toString(), QStringLiteral("ledger"));
+    QCOMPARE(checking.info.value(QStringLiteral("hash")).toString(),
+             s.ledgerHash(QStringLiteral("Everyday"), QStringLiteral("From the menu bar")));
+    QCOMPARE(items.at(3).info, (QVariantMap{{QStringLiteral("tab"), QStringLiteral("accounts")}}));
+}
+
+void TstTray::money_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("rounded to whole dollars") << 1234.56 << "$1,235";
+    QTest::newRow("negative in the locale's own form") << -20.4 << "($20)";
+    QTest::newRow("zero") << 0.0 << "$0";
+}
+
+void TstTray::money()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, expected);
+    QCOMPARE(MenuBarContent::money(amount, kUS), expected);
+}
+
+QTEST_GUILESS_MAIN(TstTray)
+#include "tst_tray.moc"
