@@ -1,22 +1,32 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 
+#include "app/PursletApp.h"
+#include "app/WebView.h"
 #include "engine/Engine.h"
 #include "engine/PdfTextMode.h"
 
 int main(int argc, char *argv[])
 {
+    // The icon lives in the window library's resources, linked statically.
+    Q_INIT_RESOURCE(resources);
+
     // "--pdf-text FILE" answers before any application object or engine exists.
     if (const int status = runPdfTextMode(argc, argv); status >= 0)
         return status;
 
+    // The page scheme must be known before the application object exists.
+    LocalPage::registerScheme();
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Purslet"));
     QApplication::setApplicationName(QStringLiteral("Purslet"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("purslet"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")));
+    qputenv("PURSLET_APP_BIN", QCoreApplication::applicationFilePath().toUtf8());
+
     Engine::shared(); // folders, seeding and the start-up checks, before the first window
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Purslet"));
-    window.resize(900, 620);
-    window.show();
+    PursletApp purslet;
+    purslet.start();
     return app.exec();
 }

@@ -1,0 +1,269 @@
+#include "app/PursletApp.h"
+
+#include "app/DailyRefresh.h"
+#include "app/MenuBarExtra.h"
+#include "app/Placeholder.h"
+#include "engine/Engine.h"
+#include "model/CardsStore.h"
+#include "model/ConfigStore.h"
+#include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsView.h"
+#include "update/UpdateView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimeZone>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Schedules the daily refresh each time the main window comes on screen; the
+// refresh itself acts only the first time.
+class ShownWatcher : public QObject
+{
+public:
+    ShownWatcher(std::function<void()> onShown, QObject* parent) : QObject(parent), m_onShown(std::move(onShown)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_onShown)
+            m_onShown();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onShown;
+};
+
+void bringForward(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The engine's refresh (pull when linked, then every page), where the engine has it.
+template<class E>
+void startMorning(E& engine)
+{
+    if constexpr (requires { engine.morning(false); })
+        engine.morning(false);
+}
+
+} // namespace
+
+PursletApp::PursletApp(QObject* parent)
+    : QObject(parent), m_engine(Engine::shared())
+{
+    // Both stores share the one engine, made first.
+    m_store = std::make_unique<ConfigStore>(m_engine);
+    m_cards = std::make_unique<CardsStore>(m_engine);
+
+    DailyRefresh::Hooks hooks;
+    hooks.now = [] { return QDateTime::currentDateTime(); };
+    hooks.zone = QTimeZone::systemTimeZone();
+    hooks.linked = [this] { return m_engine.linked(); };
+    hooks.hasStatements = [this] { return m_engine.hasStatements(); };
+    hooks.busy = [this] { return m_engine.busy(); };
+    hooks.demo = [] { return Engine::demoMode(); };
+    hooks.morning = [this] { refreshNow(); };
+    m_refresh = std::make_unique<DailyRefresh>(std::move(hooks), UserDefaults::shared());
+}
+
+PursletApp::~PursletApp()
+{
+    delete m_main;
+    delete m_update;
+    delete m_settings;
+}
+
+void PursletApp::start()
+{
+    makeMainWindow();
+    m_tray = new MenuBarExtra(m_engine, UserDefaults::shared(),
+                              {[this] { openMain(); }, [this] { refreshNow(); }, [this] { checkForUpdates(); }},
+                              this);
+    // With a tray entry the application lives on when its window is closed; the
+    // entry's "Open Purslet" brings the window back. Without one, closing the
+    // window ends the application.
+    qApp->setQuitOnLastWindowClosed(!m_tray->shown());
+    m_main->show();
+}
+
+void PursletApp::makeMainWindow()
+{
+    m_main = new QMainWindow;
+    m_main->setObjectName(QStringLiteral("main"));
+    m_main->setWindowTitle(QStringLiteral("Purslet"));
+    m_main->setMinimumSize(kMinWidth, kMinHeight);
+    m_main->resize(1100, 760);
+    // The main window's content: the tabs, toolbar and pages.
+    auto* content = new QWidget(m_main);
+    fillPlaceholderView(content, QStringLiteral("Purslet"));
+    m_main->setCentralWidget(content);
+    m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));
+    installMenus(m_main->menuBar());
+}
+
+void PursletApp::openMain()
+{
+    if (!m_main)
+        makeMainWindow();
+    bringForward(m_main);
+}
+
+void PursletApp::checkForUpdates()
+{
+    const bool first = !m_update;
+    if (first) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("update"));
+        window->setWindowTitle(QStringLiteral("Software Update"));
+        auto* column = new QVBoxLayout(window);
+        auto* view = new UpdateView(m_engine, window);
+        column->addWidget(view);
+        window->adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        m_update = window;
+    }
+    bringForward(m_update);
+    if (auto* view = m_update->findChild<UpdateView*>())
+        view->check();
+}
+
+void PursletApp::openSettings()
+{
+    if (!m_settings)
+        m_settings = new SettingsView(m_engine, *m_store, *m_cards);
+    bringForward(m_settings);
+}
+
+void PursletApp::refreshNow()
+{
+    startMorning(m_engine);
+}
+
+QList<ActionEntry> PursletApp::actionsMenu(const ActionsState& s)
+{
+    using Kind = ActionEntry::Kind;
+    using Act = ActionEntry::Act;
+    const auto item = [](const QString& title, const QKeySequence& keys, bool enabled, Act act,
+                         const QString& notice = {}) {
+        return ActionEntry{Kind::Item, title, keys, enabled, act, notice};
+    };
+    const ActionEntry divider{Kind::Divider, {}, {}, true, Act::Post, {}};
+    return {
+        item(QStringLiteral("New Card…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), true, Act::Post,
+             Notice::NewCard),
+        divider,
+        item(!s.linked && s.hasStatements ? QStringLiteral("Redraw Now") : QStringLiteral("Refresh Now"),
+             QKeySequence(Qt::CTRL | Qt::Key_R), !s.busy && (s.linked || s.hasStatements), Act::Refresh),
+        item(QStringLiteral("Import Statements…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), true, Act::Post,
+             Notice::Import),
+        item(s.budgetExists ? QStringLiteral("Edit the Budget…") : QStringLiteral("Type a Budget…"),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), true, Act::Post, Notice::EditBudget),
+        item(QStringLiteral("Import a Budget from a Spreadsheet…"), {}, true, Act::Post, Notice::ImportBudget),
+        item(QStringLiteral("Manage Statements…"), {}, s.hasStatements, Act::Post, Notice::Statements),
+        item(QStringLiteral("Investments…"), {}, true, Act::Post, Notice::Investments),
+        divider,
+        item(QStringLiteral("Send to iPhone, iPad or Vision Pro…"), {}, true, Act::Post, Notice::SendToDevice),
+        item(QStringLiteral("File Provisional Rows…"), {}, !s.busy, Act::Post, Notice::Ingest),
+        item(QStringLiteral("Open Data Folder"), {}, true, Act::OpenDataFolder),
+        divider,
+        item(QStringLiteral("Setup Assistant…"), {}, true, Act::Post, Notice::FirstRun),
+    };
+}
+
+ActionsState PursletApp::actionsState() const
+{
+    return {m_engine.linked(), m_engine.hasStatements(), m_engine.busy(),
+            QFileInfo::exists(QDir(m_engine.dataDir()).filePath(QStringLiteral("budget.json")))};
+}
+
+void PursletApp::installMenus(QMenuBar* bar)
+{
+    QMenu* app = bar->addMenu(QStringLiteral("Purslet"));
+    app->addAction(QStringLiteral("About Purslet"), this, &PursletApp::showAbout);
+    app->addAction(QStringLiteral("Check for Updates…"), this, &PursletApp::checkForUpdates);
+    app->addSeparator();
+    QAction* settings = app->addAction(QStringLiteral("Settings…"), this, &PursletApp::openSettings);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    app->addSeparator();
+    QAction* quit = app->addAction(QStringLiteral("Quit Purslet"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    m_actions = bar->addMenu(QStringLiteral("Actions"));
+    rebuildActions();
+    connect(&m_engine, &Engine::busyChanged, m_actions, [this] { rebuildActions(); });
+    connect(&m_engine, &Engine::linkedChanged, m_actions, [this] { rebuildActions(); });
+    connect(&m_engine, &Engine::hasStatementsChanged, m_actions, [this] { rebuildActions(); });
+    connect(&m_engine, &Engine::summaryChanged, m_actions, [this] { rebuildActions(); });
+    connect(&m_engine, &Engine::logChanged, m_actions, [this] { rebuildActions(); });
+    // The budget entry's title follows budget.json, which no signal announces.
+    connect(m_actions, &QMenu::aboutToShow, this, [this] { rebuildActions(); });
+}
+
+void PursletApp::rebuildActions()
+{
+    if (!m_actions)
+        return;
+    m_actions->clear();
+    for (const ActionEntry& entry : actionsMenu(actionsState())) {
+        if (entry.kind == ActionEntry::Kind::Divider) {
+            m_actions->addSeparator();
+            continue;
+        }
+        QAction* action = m_actions->addAction(entry.title);
+        action->setShortcut(entry.shortcut);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, this, [this, entry] { runAction(entry); });
+    }
+}
+
+void PursletApp::runAction(const ActionEntry& entry)
+{
+    switch (entry.act) {
+    case ActionEntry::Act::Post:
+        NotificationHub::instance().post(entry.notice);
+        break;
+    case ActionEntry::Act::Refresh:
+        // The shortcut can fire between a change and the menu's rebuild.
+        if (actionsMenu(actionsState()).at(2).enabled)
+            refreshNow();
+        break;
+    case ActionEntry::Act::OpenDataFolder:
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_engine.dataDir()));
+        break;
+    }
+}
+
+void PursletApp::showAbout()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Purslet"),
+                    QStringLiteral("Purslet ") + QStringLiteral(PURSLET_VERSION), QMessageBox::Ok, m_main);
+    box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(QIcon(QStringLiteral(":/purslet/purslet.svg")).pixmap(64, 64));
+    box.exec();
+}
