@@ -143,25 +143,37 @@ def _window_day(text):
     return text if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text) else ""
 
 
-def rule_catches(card, row):
-    """The card's own rules: a match word inside the payee (any case), or the
-    row's category listed; then only the listed accounts and the date window."""
+def rule_matcher(card):
+    """The card's own rules as a test of one row: a match word inside the payee
+    (any case), or the row's category listed; then only the listed accounts and
+    the date window. A card without words and categories catches nothing."""
     words = [w.lower() for w in card.get("match", []) if w.strip()]
-    cats = card.get("categories", [])
-    if not words and not cats:
-        return False
-    payee = (row.get("payee") or "").lower()
-    if not (any(w in payee for w in words) or row.get("cat") in cats):
-        return False
-    if card.get("accounts") and row.get("account") not in card["accounts"]:
-        return False
+    cats = set(card.get("categories", []))
+    accounts = set(card.get("accounts", []))
     since, until = _window_day(card.get("since")), _window_day(card.get("until"))
-    day = row.get("date", "")
-    if since and day < since:
-        return False
-    if until and day > until:
-        return False
-    return True
+    if not words and not cats:
+        return lambda row: False
+
+    def catches(row):
+        if row.get("cat") not in cats:
+            payee = row.get("payee_lc")
+            if payee is None:
+                payee = (row.get("payee") or "").lower()
+            if not any(w in payee for w in words):
+                return False
+        if accounts and row.get("account") not in accounts:
+            return False
+        day = row.get("date", "")
+        if since and day < since:
+            return False
+        if until and day > until:
+            return False
+        return True
+    return catches
+
+
+def rule_catches(card, row):
+    return rule_matcher(card)(row)
 
 
 def card_rows(card, rows, tags, untags):
@@ -169,11 +181,12 @@ def card_rows(card, rows, tags, untags):
     Each row on the card carries "hand": True when a hand tag put it there."""
     on, off = [], []
     cid = card["id"]
+    catches = rule_matcher(card)
     for row in rows:
         key = row.get("key", "")
         untagged = cid in untags.get(key, ())
         tagged = cid in tags.get(key, ())
-        caught = rule_catches(card, row)
+        caught = catches(row)
         if untagged:
             if caught or tagged:
                 off.append(row)
@@ -358,7 +371,8 @@ def rule_card(match=(), categories=(), accounts=(), since="", until=""):
 
 def preview(card, rows, sample=8):
     """What a rule would catch: counts, totals, dates, the biggest row, a sample."""
-    caught = by_date([r for r in rows if rule_catches(card, r)])
+    catches = rule_matcher(card)
+    caught = by_date([r for r in rows if catches(r)])
     transfer = lambda row: is_transfer(card, row)
     out, inn, _, _ = totals(caught, transfer)
     biggest = max(caught, key=lambda r: abs(r["amount"]), default=None)

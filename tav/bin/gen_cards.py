@@ -31,6 +31,7 @@ def ledger_rows():
     rows = tavlib.read_transactions(include_provisional=True)
     for row in rows:
         row["cat"] = tavlib.categorize(row, rules)
+        row["payee_lc"] = (row.get("payee") or "").lower()
     return rows
 
 
