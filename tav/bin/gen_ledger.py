@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""Draw ledger.html: every ledger row (filed rows, and the bank feed's rows not filed yet marked provisional) with
+its date, account, payee, category and amount; filters by account, month, day, category, card and text; a
+category cell that opens the categorize sheet; per-row tagging into and out of cards.
+
+The rows travel as compact JSON inside the page and are drawn as the reader scrolls, so a ledger of 100,000 rows
+opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import pagelib as P  # noqa: E402
+import tavlib  # noqa: E402
+
+PAGE = "ledger.html"
+MAX_TAG_CARD = 99     # the app ignores "tag" messages for longer card ids
+MAX_TAG_KEY = 499
+
+CSS = """
+main{max-width:1240px}
+.lg-bar{position:sticky;top:0;z-index:5;background:var(--bg);padding:10px 0 8px;margin-bottom:6px}
+.lg-filters{display:flex;flex-wrap:wrap;gap:8px;align-items:center}
+.lg-filters select,.lg-filters input{font:inherit;font-size:13px;color:var(--text);background:var(--panel);
+ border:1px solid var(--line);border-radius:8px;padding:5px 8px;max-width:220px}
+.lg-filters input[type=search]{width:220px}
+.lg-sum{display:flex;gap:18px;flex-wrap:wrap;margin-top:8px;font-size:13px;color:var(--muted)}
+.lg-sum b{color:var(--text);font-weight:600}
+.lg-table{background:var(--panel);border:1px solid var(--line);border-radius:12px;overflow:hidden}
+.lg-row{display:grid;grid-template-columns:100px 130px minmax(0,1fr) 180px 116px 150px;align-items:center;
+ height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
+.lg-row>div{overflow:hidden;white-space:nowrap;text-overflow:ellipsis}
+.lg-th{height:32px;font-size:11.5px;font-weight:600;color:var(--muted);text-transform:uppercase;letter-spacing:.04em}
+.lg-r:hover{background:var(--soft)}
+.lg-r .acct{color:var(--muted)}
+.lg-r .memo{color:var(--muted);font-size:12px;margin-left:6px}
+.lg-r .amt,.lg-th .amt{text-align:right}
+.cat{cursor:pointer;border-radius:6px;padding:2px 6px;margin-left:-6px}
+.cat:hover{background:var(--soft);outline:1px solid var(--line)}
+.cat.unc{color:var(--down)}
+.cat.auto{color:var(--muted)}
+.prov{font-size:10px;letter-spacing:.05em;color:var(--accent);border:1px solid var(--accent);border-radius:4px;
+ padding:0 4px;margin-right:6px;vertical-align:1px}
+.chips{display:flex;gap:4px;align-items:center}
+.chip{font-size:11px;border-radius:999px;padding:1px 7px;color:#fff;max-width:96px;overflow:hidden;text-overflow:ellipsis}
+.tagbtn{font:inherit;font-size:12px;line-height:1;border:1px dashed var(--line);background:none;color:var(--muted);
+ border-radius:999px;padding:3px 7px;cursor:pointer}
+.tagbtn:hover{border-color:var(--accent);color:var(--accent)}
+#lg-menu{position:absolute;z-index:20;background:var(--panel);border:1px solid var(--line);border-radius:10px;
+ box-shadow:0 8px 24px rgba(0,0,0,.18);padding:6px;min-width:200px;display:none}
+#lg-menu label{display:flex;gap:8px;align-items:center;padding:5px 8px;border-radius:6px;cursor:pointer;white-space:nowrap}
+#lg-menu label:hover{background:var(--soft)}
+#lg-menu .dot{width:9px;height:9px;border-radius:50%}
+#lg-none{padding:28px;text-align:center;color:var(--muted);display:none}
+.lg-hit{box-shadow:inset 3px 0 0 var(--accent)}
+"""
+
+SCRIPT = r"""
+(function(){
+var D=JSON.parse(document.getElementById('lg-data').textContent);
+var R=D.rows, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
+var low=PY.map(function(p){return p.toLowerCase()}), lowm=MEMO.map(function(p){return p.toLowerCase()});
+var sel={account:document.getElementById('f-account'),month:document.getElementById('f-month'),
+ category:document.getElementById('f-category'),card:document.getElementById('f-card')};
+var q=document.getElementById('f-q'), vs=document.getElementById('lg-vs'), body=document.getElementById('lg-rows');
+var none=document.getElementById('lg-none'), banner=document.getElementById('lg-banner'), menu=document.getElementById('lg-menu');
+var view=[], day='', drawn=[-1,-1];
+function idx(arr,v){for(var i=0;i<arr.length;i++)if(arr[i]===v)return i;return -1}
+function cardsOf(r){return r[7]||[]}
+function filter(){
+  var a=sel.account.value, m=sel.month.value, c=sel.category.value, k=sel.card.value, t=q.value.trim().toLowerCase();
+  var ai=a===''?-1:+a, ci=c===''?-1:+c, ki=k===''?-1:+k; view=[];
+  var inn=0,out=0;
+  for(var i=0;i<R.length;i++){var r=R[i];
+    if(ai>=0&&r[1]!==ai)continue; if(ci>=0&&r[3]!==ci)continue;
+    if(m&&r[0].lastIndexOf(m,0)!==0)continue; if(day&&r[0]!==day)continue;
+    if(ki>=0&&cardsOf(r).indexOf(ki)<0)continue;
+    if(t&&low[r[2]].indexOf(t)<0&&lowm[r[8]].indexOf(t)<0&&C[r[3]].toLowerCase().indexOf(t)<0)continue;
+    view.push(i); if(r[4]>0)inn+=r[4]; else out-=r[4]}
+  document.getElementById('s-count').textContent=view.length.toLocaleString('en-US')+(view.length===1?' row':' rows');
+  document.getElementById('s-in').textContent=puFmt(inn/100);
+  document.getElementById('s-out').textContent=puFmt(out/100);
+  document.getElementById('s-net').textContent=puFmt((inn-out)/100,true);
+  document.getElementById('s-day').style.display=day?'':'none';
+  document.getElementById('s-dayv').textContent=day;
+  vs.style.height=(view.length*RH)+'px'; none.style.display=view.length?'none':'block';
+  drawn=[-1,-1]; draw();
+}
+function rowHtml(i){var r=R[i],h=[],cat=C[r[3]],f=r[6];
+  h.push('<div class="lg-row lg-r" data-i="'+i+'">');
+  h.push('<div>'+r[0]+'</div><div class="acct">'+puEsc(A[r[1]])+'</div>');
+  h.push('<div title="'+puEsc(PY[r[2]]+(r[8]?' — '+MEMO[r[8]]:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(PY[r[2]])+
+    (r[8]?'<span class="memo">'+puEsc(MEMO[r[8]])+'</span>':'')+'</div>');
+  h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
+  h.push('<div class="amt"><span class="num '+(r[4]<0?'':'pos')+'">'+puFmt(r[4]/100)+'</span></div>');
+  var ch=cardsOf(r),s='';
+  for(var j=0;j<ch.length&&j<2;j++){var cd=CARDS[ch[j]];s+='<span class="chip" style="background:'+puEsc(cd.color)+'" title="'+puEsc(cd.name)+'">'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</span>'}
+  if(ch.length>2)s+='<span class="chip" style="background:var(--muted)">+'+(ch.length-2)+'</span>';
+  if(CARDS.length)s+='<button type="button" class="tagbtn" data-act="tag" title="Put this row on a card, or take it off">'+(ch.length?'±':'+ card')+'</button>';
+  h.push('<div class="chips">'+s+'</div></div>');return h.join('')}
+function draw(){
+  var top=vs.getBoundingClientRect().top, vh=window.innerHeight||800;
+  var a=Math.max(0,Math.floor(-top/RH)-30), b=Math.min(view.length,Math.ceil((vh-top)/RH)+30);
+  if(a===drawn[0]&&b===drawn[1])return; drawn=[a,b];
+  var h=[];for(var k=a;k<b;k++)h.push(rowHtml(view[k]));
+  body.style.top=(a*RH)+'px'; body.innerHTML=h.join('');
+}
+window.addEventListener('scroll',draw,{passive:true}); window.addEventListener('resize',function(){drawn=[-1,-1];draw()});
+[sel.account,sel.month,sel.category,sel.card].forEach(function(s){s.addEventListener('change',function(){day='';filter()})});
+q.addEventListener('input',filter);
+document.getElementById('s-dayx').addEventListener('click',function(e){e.preventDefault();day='';filter()});
+function closeMenu(){menu.style.display='none';menu.removeAttribute('data-i')}
+body.addEventListener('click',function(e){
+  var t=e.target.closest('[data-act]');if(!t)return;var i=+t.closest('.lg-r').getAttribute('data-i'),r=R[i];
+  if(t.getAttribute('data-act')==='cat'){puPost({type:'pick-category',payee:PY[r[2]],current:C[r[3]]});return}
+  var h=[];for(var k=0;k<CARDS.length;k++){var cd=CARDS[k];if(cd.id.length>99)continue;
+    h.push('<label><input type="checkbox" data-k="'+k+'"'+(cardsOf(r).indexOf(k)>=0?' checked':'')+'><span class="dot" style="background:'+puEsc(cd.color)+'"></span>'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</label>')}
+  menu.innerHTML=h.join('')||'<div class="muted" style="padding:6px 8px">No cards yet</div>';
+  var b=t.getBoundingClientRect();menu.style.display='block';menu.setAttribute('data-i',i);
+  menu.style.top=(window.scrollY+b.bottom+4)+'px';menu.style.left=Math.max(8,window.scrollX+b.right-menu.offsetWidth)+'px';
+  e.stopPropagation();
+});
+menu.addEventListener('change',function(e){var cb=e.target;if(!cb.matches('input[data-k]'))return;
+  var i=+menu.getAttribute('data-i'),r=R[i],k=+cb.getAttribute('data-k'),on=cb.checked;
+  if(r[5].length>499)return;
+  var ch=cardsOf(r).slice(),p=ch.indexOf(k);if(on&&p<0)ch.push(k);if(!on&&p>=0)ch.splice(p,1);r[7]=ch;
+  puPost({type:'tag',key:r[5],card:CARDS[k].id,on:on});drawn=[-1,-1];draw()});
+document.addEventListener('click',function(e){if(!menu.contains(e.target))closeMenu()});
+function setSel(s,v){s.value=v;if(s.value!==v)s.value=''}
+puOnJump(function(p){
+  var msg='';
+  setSel(sel.account,'');setSel(sel.month,'');setSel(sel.category,'');setSel(sel.card,'');q.value='';day='';
+  if(p.account!==undefined){var ai=idx(A,p.account);if(ai>=0)setSel(sel.account,String(ai));else msg='No rows for the account “'+puEsc(p.account)+'” yet.'}
+  if(p.month)setSel(sel.month,p.month.slice(0,7));
+  if(p.day){day=p.day.slice(0,10)}
+  if(p.category!==undefined){var ci=idx(C,p.category);if(ci>=0)setSel(sel.category,String(ci))}
+  if(p.card!==undefined){for(var k=0;k<CARDS.length;k++)if(CARDS[k].id===p.card)setSel(sel.card,String(k))}
+  if(p.q)q.value=p.q;
+  if(p.via){var w=p.what||p.account||'';var s='<b>'+puEsc(p.via)+':</b> '+puEsc(w);
+    if(p.bal)s+=' — balance <span class="num">'+puFmt(parseFloat(p.bal))+'</span>'+(p.asof?' as of '+puEsc(p.asof):'');
+    msg=s+(msg?'<br>'+msg:'')}
+  banner.innerHTML=msg;banner.style.display=msg?'block':'none';
+  filter();
+  if(p.account!==undefined||p.day||p.month||p.via)window.scrollTo(0,0);
+});
+filter();
+})();
+"""
+
+
+def build(rows, cards, tags, untags, today):
+    title = "Ledger"
+    if not rows:
+        body = P.top(title) + P.empty_state(
+            "Every transaction shows here: the rows of the statements you import and what the bank link brings "
+            "in. Import a statement (+ → Import statements…) or link your bank under Setup.",
+            title="No transactions yet", actions=[("Open the budget page", {"type": "open", "tab": "budget"})])
+        return P.page(title, body, tab="ledger", extra_css=CSS)
+
+    rows = sorted(rows, key=lambda r: (r["date"], r["key"]), reverse=True)
+    accts, cats, payees, memos = {}, {}, {}, {"": 0}
+    tag_cards = [c for c in cards]
+    card_ix = {c["id"]: i for i, c in enumerate(tag_cards)}
+    data_rows = []
+    for r in rows:
+        a = accts.setdefault(r["account"], len(accts))
+        c = cats.setdefault(r["cat"], len(cats))
+        p = payees.setdefault(r["payee"], len(payees))
+        m = memos.setdefault(r["memo"] or "", len(memos))
+        flags = (1 if r.get("provisional") else 0) | (2 if r.get("pending") else 0) | (4 if r["category"] else 0)
+        on = [card_ix[cd["id"]] for cd in tag_cards if P.in_card(cd, r, r["cat"], tags, untags)] if tag_cards else 0
+        data_rows.append([r["date"], a, p, c, tavlib.cents(r["amount"]), r["key"], flags, on or 0, m])
+
+    acct_list = sorted(accts, key=str.casefold)
+    cat_list = sorted(cats, key=str.casefold)
+    # the filters list names sorted; the rows keep their first-seen numbering, so map through an order table
+    data = {"accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
+            "cards": [{"id": c["id"], "name": c["name"], "emoji": c["emoji"], "color": _color(c["color"])}
+                      for c in tag_cards], "rows": data_rows}
+    months = sorted({r["date"][:7] for r in rows}, reverse=True)
+    opt = lambda v, label: '<option value="%s">%s</option>' % (P.esc(v), P.esc(label))  # noqa: E731
+    filters = ('<div class="lg-filters">'
+               '<select id="f-account" aria-label="Account"><option value="">All accounts</option>%s</select>'
+               '<select id="f-month" aria-label="Month"><option value="">All months</option>%s</select>'
+               '<select id="f-category" aria-label="Category"><option value="">All categories</option>%s</select>'
+               '<select id="f-card" aria-label="Card"%s><option value="">Any card</option>%s</select>'
+               '<input id="f-q" type="search" placeholder="Search payee, memo, category" aria-label="Search">'
+               '</div>'
+               % ("".join(opt(str(accts[a]), a) for a in acct_list),
+                  "".join(opt(m, P.fmt_month(m)) for m in months),
+                  "".join(opt(str(cats[c]), c) for c in cat_list),
+                  "" if tag_cards else ' style="display:none"',
+                  "".join(opt(str(i), (c["emoji"] + " " if c["emoji"] else "") + c["name"]) for i, c in enumerate(tag_cards))))
+    summary = ('<div class="lg-sum"><span><b id="s-count"></b></span>'
+               '<span>in <b class="num pos" id="s-in"></b></span><span>out <b class="num" id="s-out"></b></span>'
+               '<span>net <b class="num" id="s-net"></b></span>'
+               '<span id="s-day" style="display:none">day <b id="s-dayv"></b> <a href="#" class="pu-link" id="s-dayx">show all days</a></span>'
+               '</div>')
+    provisional = sum(1 for r in rows if r.get("provisional"))
+    sub = "%s rows · %s to %s" % (P.fmt_num(len(rows)), P.fmt_date(rows[-1]["date"]), P.fmt_date(rows[0]["date"]))
+    if provisional:
+        sub += " · %d provisional from the bank feed" % provisional
+    body = [P.top(title, sub),
+            '<div class="pu-banner" id="lg-banner" style="display:none"></div>',
+            '<div class="lg-bar">%s%s</div>' % (filters, summary),
+            '<div class="lg-table"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
+            '<div>Category</div><div class="amt">Amount</div><div>Cards</div></div>'
+            '<div id="lg-vs" style="position:relative"><div id="lg-rows" style="position:absolute;left:0;right:0;top:0"></div></div>'
+            '<div id="lg-none">No rows match these filters.</div></div>',
+            '<div id="lg-menu" role="menu"></div>',
+            '<p class="pu-note">Click a category to change it for that payee. Grey categories come from the rules; '
+            'categories typed by hand are shown in full colour.</p>',
+            '<script type="application/json" id="lg-data">%s</script>' % P.script_json(data)]
+    return P.page(title, "".join(body), tab="ledger", extra_css=CSS, script=SCRIPT)
+
+
+def _color(c):
+    c = (c or "").strip()
+    if len(c) == 7 and c.startswith("#") and all(ch in "0123456789abcdefABCDEF" for ch in c[1:]):
+        return c
+    return "#8e8e93"
+
+
+def main():
+    rows = P.categorized(tavlib.read_transactions(include_provisional=True))
+    cards, tags, untags = P.load_cards()
+    P.write_page(PAGE, build(rows, cards, tags, untags, P.today()))
+    print("ledger.html written (%d rows)" % len(rows))
+    return 0
+
+
+if __name__ == "__main__":
+    P.run(main)

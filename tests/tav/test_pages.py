@@ -1,0 +1,267 @@
+"""The page generators: every page on an empty and on a small data folder, self-contained pages, escaping of text
+from the data, the budget page's messages, failures with a readable last line."""
+import glob
+import html.parser
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tav")
+BIN = os.path.join(TAV_DIR, "bin")
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "pages")
+if BIN not in sys.path:
+    sys.path.insert(0, BIN)
+
+TODAY = "2026-12-14"
+GENERATORS = {"gen_spend_calendar.py": "spend-calendar.html", "gen_ledger.py": "ledger.html",
+              "gen_holdings.py": "holdings.html", "gen_accounts.py": "accounts.html", "gen_budget.py": "budget.html"}
+
+
+class Folder:
+    def __init__(self, fixture=None):
+        self.base = tempfile.mkdtemp(prefix="purslet-pages-")
+        self.root = os.path.join(self.base, "data")
+        if fixture:
+            shutil.copytree(fixture, self.root)
+        else:
+            os.mkdir(self.root, 0o700)
+
+    def run(self, script, *args, theme="classic"):
+        env = {"HOME": os.path.join(self.base, "home"), "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
+               "PURSLET_ROOT": self.root, "PURSLET_THEME": theme, "PURSLET_APP_BIN": "", "PURSLET_TODAY": TODAY}
+        p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script), *args], cwd=self.root, env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        return p.returncode, p.stdout.decode("utf-8", "replace")
+
+    def render(self, theme="classic"):
+        for g in GENERATORS:
+            rc, out = self.run(g, theme=theme)
+            if rc != 0:
+                raise AssertionError("%s failed: %s" % (g, out))
+
+    def read(self, name):
+        with open(os.path.join(self.root, name), encoding="utf-8") as f:
+            return f.read()
+
+    def cleanup(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+class Elements(html.parser.HTMLParser):
+    """Every start tag with its attributes, and the text of inline scripts and styles."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.tags, self.code, self._in = [], [], None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.append((tag, dict(attrs)))
+        self._in = tag if tag in ("script", "style") else None
+
+    def handle_endtag(self, tag):
+        self._in = None
+
+    def handle_data(self, data):
+        if self._in:
+            self.code.append(data)
+
+
+def last_line(out):
+    lines = [l for l in out.split("\n") if l]
+    return lines[-1] if lines else ""
+
+
+class EmptyDataFolder(unittest.TestCase):
+    def setUp(self):
+        self.f = Folder()
+
+    def tearDown(self):
+        self.f.cleanup()
+
+    def test_every_page_is_written_with_an_empty_state(self):
+        for script, page in GENERATORS.items():
+            with self.subTest(script=script):
+                rc, out = self.f.run(script)
+                self.assertEqual(rc, 0, out)
+                text = self.f.read(page)
+                self.assertTrue('class="pu-empty"' in text or "No budget yet" in text, page)
+                self.assertTrue('<style id="pu-theme">' in text, page)
+                mode = stat.S_IMODE(os.stat(os.path.join(self.f.root, page)).st_mode)
+                self.assertEqual(mode, 0o600)
+        # nothing left behind but the pages (no temporary files)
+        self.assertEqual(sorted(os.listdir(self.f.root)), sorted(GENERATORS.values()))
+
+
+class FixtureFolder(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.f = Folder(FIXTURE)
+        cls.f.render()
+        cls.pages = {p: cls.f.read(p) for p in GENERATORS.values()}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.f.cleanup()
+
+    def test_pages_load_nothing_from_outside(self):
+        for name, text in self.pages.items():
+            with self.subTest(page=name):
+                self.assertIsNone(re.search(r"(?i)https?:|//[a-z0-9.-]+\.[a-z]{2,}/", text))
+                self.assertNotIn("@import", text)
+                self.assertIsNone(re.search(r"(?i)url\(", text))
+                for tag, attrs in Elements(text).tags:
+                    self.assertNotIn("src", attrs, "%s loads %s" % (tag, attrs.get("src")))
+                    self.assertNotEqual(tag, "link")
+                    self.assertNotEqual(tag, "iframe")
+                    href = attrs.get("href")
+                    if href is not None:
+                        self.assertTrue(href.startswith("#"), "%s links out: %s" % (name, href))
+
+    def test_markup_in_the_data_stays_text(self):
+        raw = ["<b>Bold</b>", "<script>alert(1)</script>", "<i>Odd</i>", "<i>", "Coffee <run>",
+               "Total <Market>", "Brokerage <x>", "Food <&>"]
+        for name, text in self.pages.items():
+            for r in raw:
+                with self.subTest(page=name, text=r):
+                    self.assertNotIn(r, text)
+            # exactly the page's own script elements, none from the data
+            scripts = [a for t, a in Elements(text).tags if t == "script"]
+            self.assertLessEqual(len(scripts), 3, name)
+        self.assertTrue("&lt;b&gt;Bold&lt;/b&gt; Cafe &amp; &lt;script&gt;" in self.pages["spend-calendar.html"])
+        self.assertTrue("&lt;i&gt;Odd&lt;/i&gt; &amp; Co" in self.pages["accounts.html"])
+        self.assertTrue("Food &lt;&amp;&gt;" in self.pages["budget.html"])
+
+    def test_ledger_data_round_trips(self):
+        text = self.pages["ledger.html"]
+        m = re.search(r'<script type="application/json" id="lg-data">(.*?)</script>', text, re.S)
+        data = json.loads(m.group(1))
+        self.assertEqual(len(data["rows"]), 11)
+        payees = [data["payees"][r[2]] for r in data["rows"]]
+        self.assertIn("<b>Bold</b> Cafe & <script>alert(1)</script>", payees)
+        # newest first; the hand-tagged row and the matched row are on the card
+        self.assertEqual(data["rows"][0][0], "2026-12-01")
+        on_card = {r[5] for r in data["rows"] if r[7]}
+        self.assertEqual(on_card, {"st1:0003", "st2:0001"})
+        cats = {r[5]: data["cats"][r[3]] for r in data["rows"]}
+        self.assertEqual(cats["st1:0004"], "Transfer")
+        self.assertEqual(cats["st1:0006"], "CC Payment")
+        self.assertEqual(cats["st1:0002"], "Rent")
+
+    def test_calendar_leaves_out_transfers_and_card_payments(self):
+        text = self.pages["spend-calendar.html"]
+        self.assertIn('data-day="2026-11-02"', text)
+        day = lambda d: re.search(r'<a class="day[^"]*" data-day="%s"' % d, text)  # noqa: E731
+        self.assertIsNotNone(day("2026-11-03"))          # rent is spending
+        self.assertIsNone(day("2026-11-06"))             # transfer only
+        self.assertIsNone(day("2026-11-20"))             # card payment only
+        self.assertIsNone(day("2026-11-15"))             # money in only
+
+    def test_budget_page_messages_fit_the_app(self):
+        text = self.pages["budget.html"]
+        el = Elements(text)
+        msgs = [json.loads(a["data-msg"]) for _t, a in el.tags if "data-msg" in a]
+        types = {m["type"] for m in msgs}
+        self.assertTrue({"edit-budget", "pick-category", "import", "statements"} <= types, types)
+        for m in msgs:
+            with self.subTest(msg=m):
+                t = m["type"]
+                for k, v in m.items():
+                    self.assertIsInstance(v, str)
+                if t == "edit-budget":
+                    self.assertLessEqual(set(m), {"type", "line"})
+                    self.assertLessEqual(len(m.get("line", "")), 60)
+                elif t == "pick-category":
+                    self.assertEqual(set(m), {"type", "payee", "current"})
+                    self.assertTrue(1 <= len(m["payee"]) <= 299)
+                elif t in ("import", "import-budget", "statements"):
+                    self.assertEqual(set(m), {"type"})
+                elif t == "open":
+                    self.assertIn(m["tab"], ("today", "plans", "budget", "calendar", "board", "ledger", "accounts",
+                                             "holdings"))
+                    self.assertRegex(m.get("hash", ""), r"^[A-Za-z0-9%&=\-_.!~*'(),]*$")
+                else:
+                    self.fail("unexpected message %r" % m)
+        # the long line name opens the editor without a line; the others name theirs
+        lines = [m.get("line") for m in msgs if m["type"] == "edit-budget"]
+        self.assertIn("Food <&>", lines)
+        self.assertIn(None, lines)
+        # categorize and budget-map are built from these attributes by the page's script
+        matches = [a["data-match"] for _t, a in el.tags if "data-match" in a]
+        self.assertIn("mystery vendor", matches)
+        self.assertTrue(all(2 <= len(x) <= 80 for x in matches), matches)
+        self.assertNotIn("z", matches)      # a one-letter payee key cannot become a rule
+        targets = [json.loads(a["value"]) for t, a in el.tags if t == "option" and a.get("value", "").startswith("{")]
+        self.assertIn({"line": "Food <&>", "part": "Cafés"}, targets)
+        for t in targets:
+            self.assertLessEqual(len(t["line"]), 60)
+            self.assertTrue(1 <= len(t.get("part", "x")) <= 60)
+        cats = [a["data-cat"] for _t, a in el.tags if "data-cat" in a]
+        self.assertTrue(all(len(c) <= 40 for c in cats))
+        self.assertIn("'budget-map'", "".join(el.code))
+        self.assertIn("'categorize'", "".join(el.code))
+
+    def test_budget_shows_months_a_statement_is_missing_for(self):
+        text = self.pages["budget.html"]
+        self.assertTrue("<b>Checking</b> <span class=\"ok\">✓ every month covered" in text)
+        self.assertTrue("<b>Visa</b> <span class=\"ok\">✓ every month covered" in text)
+
+    def test_holdings_split_the_change(self):
+        import gen_holdings
+        prev = {"positions": [{"symbol": "VTI", "shares": 10, "price": 100, "value": 1000},
+                              {"symbol": "CASH", "value": 50}]}
+        cur = {"positions": [{"symbol": "VTI", "shares": 12, "price": 110, "value": 1320},
+                             {"symbol": "CASH", "value": 80}]}
+        self.assertEqual(gen_holdings.split_change(prev, cur), (350.0, 100.0, 250.0))
+        no_prices = {"positions": [{"symbol": "X", "value": 10}]}
+        self.assertEqual(gen_holdings.split_change(no_prices, {"positions": [{"symbol": "X", "value": 15}]}),
+                         (5.0, None, None))
+        self.assertTrue("+$100.00" in self.pages["holdings.html"])
+
+
+class Failures(unittest.TestCase):
+    def setUp(self):
+        self.f = Folder(FIXTURE)
+
+    def tearDown(self):
+        self.f.cleanup()
+
+    def test_broken_plan_file_is_reported_after_the_page_is_drawn(self):
+        with open(os.path.join(self.f.root, "tav.json"), "w", encoding="utf-8") as fh:
+            fh.write('{"title": "x",\n "cards": [}\n')
+        rc, out = self.f.run("gen_accounts.py")
+        self.assertEqual(rc, 1)
+        self.assertIn("tav.json has a JSON error", last_line(out))
+        self.assertIn("line 2", last_line(out))
+        self.assertTrue("Checking" in self.f.read("accounts.html"))
+        rc, out = self.f.run("gen_budget.py")      # pages that do not read the plan file still draw
+        self.assertEqual(rc, 0, out)
+
+    def test_two_feed_accounts_with_one_name(self):
+        with open(os.path.join(self.f.root, "accounts.json"), "w", encoding="utf-8") as fh:
+            json.dump({"A-1": "Checking", "A-2": "Checking"}, fh)
+        rc, out = self.f.run("gen_accounts.py")
+        self.assertEqual(rc, 1)
+        self.assertIn("two feed accounts share the same name", out)
+        self.assertTrue("share the name" in self.f.read("accounts.html"))
+
+    def test_unwritable_page_gives_a_readable_last_line(self):
+        os.mkdir(os.path.join(self.f.root, "ledger.html"))      # a folder where the page should go
+        rc, out = self.f.run("gen_ledger.py")
+        self.assertNotEqual(rc, 0)
+        line = last_line(out)
+        self.assertTrue(line.startswith("gen_ledger could not draw its page"), line)
+        self.assertNotIn("Traceback", out)
+        for marker in ("timed out", "no balances yet", "fetch failed", "HTTP 403"):
+            self.assertNotIn(marker, out)
+        self.assertEqual(glob.glob(os.path.join(self.f.root, ".ledger.html*")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
