@@ -10,6 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import cardlib  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
 
@@ -148,7 +149,14 @@ filter();
 """
 
 
-def build(rows, cards, tags, untags, today):
+def _on_card(card, row, tags, untags):
+    key = row.get("key") or ""
+    if card["id"] in untags.get(key, ()):
+        return False
+    return card["id"] in tags.get(key, ()) or cardlib.rule_catches(card, row)
+
+
+def build(rows, cards, tags, untags, today, cards_problem=""):
     title = "Ledger"
     if not rows:
         body = P.top(title) + P.empty_state(
@@ -168,14 +176,14 @@ def build(rows, cards, tags, untags, today):
         p = payees.setdefault(r["payee"], len(payees))
         m = memos.setdefault(r["memo"] or "", len(memos))
         flags = (1 if r.get("provisional") else 0) | (2 if r.get("pending") else 0) | (4 if r["category"] else 0)
-        on = [card_ix[cd["id"]] for cd in tag_cards if P.in_card(cd, r, r["cat"], tags, untags)] if tag_cards else 0
+        on = [card_ix[cd["id"]] for cd in tag_cards if _on_card(cd, r, tags, untags)] if tag_cards else 0
         data_rows.append([r["date"], a, p, c, tavlib.cents(r["amount"]), r["key"], flags, on or 0, m])
 
     acct_list = sorted(accts, key=str.casefold)
     cat_list = sorted(cats, key=str.casefold)
     # the filters list names sorted; the rows keep their first-seen numbering, so map through an order table
     data = {"accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
-            "cards": [{"id": c["id"], "name": c["name"], "emoji": c["emoji"], "color": _color(c["color"])}
+            "cards": [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
                       for c in tag_cards], "rows": data_rows}
     months = sorted({r["date"][:7] for r in rows}, reverse=True)
     opt = lambda v, label: '<option value="%s">%s</option>' % (P.esc(v), P.esc(label))  # noqa: E731
@@ -190,7 +198,7 @@ def build(rows, cards, tags, untags, today):
                   "".join(opt(m, P.fmt_month(m)) for m in months),
                   "".join(opt(str(cats[c]), c) for c in cat_list),
                   "" if tag_cards else ' style="display:none"',
-                  "".join(opt(str(i), (c["emoji"] + " " if c["emoji"] else "") + c["name"]) for i, c in enumerate(tag_cards))))
+                  "".join(opt(str(i), (c["emoji"] + " " if c.get("emoji") else "") + c["name"]) for i, c in enumerate(tag_cards))))
     summary = ('<div class="lg-sum"><span><b id="s-count"></b></span>'
                '<span>in <b class="num pos" id="s-in"></b></span><span>out <b class="num" id="s-out"></b></span>'
                '<span>net <b class="num" id="s-net"></b></span>'
@@ -202,6 +210,8 @@ def build(rows, cards, tags, untags, today):
         sub += " · %d provisional from the bank feed" % provisional
     body = [P.top(title, sub),
             '<div class="pu-banner" id="lg-banner" style="display:none"></div>',
+            '<div class="pu-banner">%s — the cards are left out until it is fixed.</div>' % P.esc(cards_problem)
+            if cards_problem else "",
             '<div class="lg-bar">%s%s</div>' % (filters, summary),
             '<div class="lg-table"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
             '<div>Category</div><div class="amt">Amount</div><div>Cards</div></div>'
@@ -223,8 +233,12 @@ def _color(c):
 
 def main():
     rows = P.categorized(tavlib.read_transactions(include_provisional=True))
-    cards, tags, untags = P.load_cards()
-    P.write_page(PAGE, build(rows, cards, tags, untags, P.today()))
+    problem = ""
+    try:
+        _top, cards, tags, untags = cardlib.read_cards_file(P.data_path("cards.json"))
+    except cardlib.CardsError as e:   # the rows still show; the card tool reports the file
+        cards, tags, untags, problem = [], {}, {}, str(e)
+    P.write_page(PAGE, build(rows, cards, tags, untags, P.today(), problem))
     print("ledger.html written (%d rows)" % len(rows))
     return 0
 

@@ -16,8 +16,7 @@ Public API (keep these names stable; other generators import them):
   stat(label, value_html, note="", cls=""), stats(items)
   bar_chart(items, ...), line_chart(series, ...), sparkline(values, ...), hbar(value, total, ...)
   today(), write_page(name, html), run(main)
-  Categorizer, categorized(rows), read_json(name, default), load_cards(), card_slug(name), card_catches(card, row, cat),
-  in_card(card, row, cat, tags, untags), data_path(name), top(title, sub, right), fmt_short(x)
+  Categorizer, categorized(rows), read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
 
 JS helpers every page gets: puPost(obj) (guarded postMessage to the "purslet" handler), puOpen(tab, hash, account),
 puParams() (the fragment as an object, "n" dropped, values decoded), puOnJump(fn) (called on load and on
@@ -491,80 +490,6 @@ def read_json(name, default=None):
             return json.load(f)
     except (OSError, ValueError):
         return default
-
-
-def _texts(v):
-    return [x for x in v if isinstance(x, str)] if isinstance(v, list) else []
-
-
-def load_cards():
-    """cards.json read tolerantly: (cards, tags, untags). Each card a dict with at least id, name, emoji, color,
-    match (lower case), categories, accounts, since, until, budget; tags/untags {row key: set of card ids}."""
-    data = read_json("cards.json", {})
-    if not isinstance(data, dict):
-        data = {}
-    cards = []
-    for c in data.get("cards") or []:
-        if not isinstance(c, dict) or not isinstance(c.get("name"), str) or not c["name"]:
-            continue
-        cid = c.get("id") if isinstance(c.get("id"), str) else None
-        card = dict(c)
-        card.update({
-            "id": cid if cid is not None else card_slug(c["name"]),
-            "emoji": c.get("emoji") if isinstance(c.get("emoji"), str) else "",
-            "color": c.get("color") if isinstance(c.get("color"), str) else "#dd6a52",
-            "match": [m.strip().casefold() for m in _texts(c.get("match")) if m.strip()],
-            "categories": _texts(c.get("categories")),
-            "accounts": _texts(c.get("accounts")),
-            "since": c.get("since") if isinstance(c.get("since"), str) else "",
-            "until": c.get("until") if isinstance(c.get("until"), str) else "",
-        })
-        cards.append(card)
-
-    def idmap(v):
-        out = {}
-        if isinstance(v, dict):
-            for k, ids in v.items():
-                if isinstance(k, str):
-                    out[k] = set(_texts(ids))
-        return out
-    return cards, idmap(data.get("tags")), idmap(data.get("untags"))
-
-
-def card_slug(name):
-    import unicodedata
-    out = []
-    for ch in str(name).lower():
-        cat = unicodedata.category(ch)
-        out.append(ch if (ch.isalpha() or cat[0] == "N") else "-")
-    s = "-".join(p for p in "".join(out).split("-") if p)
-    return s or "card"
-
-
-def card_catches(card, row, category):
-    """Whether a card's rules catch a ledger row (hand tags and untags are applied by the caller): a match word
-    inside the payee, or the row's category among the card's; limited to its accounts when it names any, and to
-    its date window. A card with neither match words nor categories catches nothing by rule."""
-    if not card["match"] and not card["categories"]:
-        return False
-    if card["accounts"] and row.get("account") not in card["accounts"]:
-        return False
-    d = row.get("date") or ""
-    if card["since"] and d < card["since"][:10]:
-        return False
-    if card["until"] and d > card["until"][:10]:
-        return False
-    if category in card["categories"]:
-        return True
-    payee = (row.get("payee") or "").casefold()
-    return any(m in payee for m in card["match"])
-
-
-def in_card(card, row, category, tags, untags):
-    key = row.get("key") or ""
-    if card["id"] in untags.get(key, ()):
-        return False
-    return card["id"] in tags.get(key, ()) or card_catches(card, row, category)
 
 
 # ---------------------------------------------------------------- writing and running
