@@ -6,6 +6,7 @@ category cell that opens the categorize sheet; per-row tagging into and out of c
 The rows travel as compact JSON inside the page and are drawn as the reader scrolls, so a ledger of 100,000 rows
 opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -149,11 +150,43 @@ filter();
 """
 
 
-def _on_card(card, row, tags, untags):
-    key = row.get("key") or ""
-    if card["id"] in untags.get(key, ()):
-        return False
-    return card["id"] in tags.get(key, ()) or cardlib.rule_catches(card, row)
+def _day(text):
+    text = (text or "").strip()[:10]
+    return text if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text) else ""
+
+
+class CardMatcher:
+    """Which cards a row is on: hand tags and untags first, then the card's own rules (cardlib.rule_catches).
+    Ledgers repeat payees thousands of times, so the rules are asked once per payee, category and account and
+    the date window is checked per row."""
+
+    def __init__(self, cards, tags, untags):
+        self.cards = cards
+        self.tags, self.untags = tags, untags
+        self.open = [dict(c, since="", until="") for c in cards]
+        self.windows = [(_day(c.get("since")), _day(c.get("until"))) for c in cards]
+        self.cache = {}
+
+    def __call__(self, row):
+        k = (row.get("payee") or "", row.get("cat") or "", row.get("account") or "")
+        caught = self.cache.get(k)
+        if caught is None:
+            probe = {"payee": k[0], "cat": k[1], "account": k[2], "date": ""}
+            caught = self.cache[k] = [i for i, c in enumerate(self.open) if cardlib.rule_catches(c, probe)]
+        key = row.get("key") or ""
+        tagged, untagged = self.tags.get(key, ()), self.untags.get(key, ())
+        day = row.get("date") or ""
+        out = []
+        for i in caught:
+            since, until = self.windows[i]
+            if (not since or day >= since) and (not until or day <= until) and self.cards[i]["id"] not in untagged:
+                out.append(i)
+        if tagged:
+            for i, c in enumerate(self.cards):
+                if c["id"] in tagged and c["id"] not in untagged and i not in out:
+                    out.append(i)
+            out.sort()
+        return out
 
 
 def build(rows, cards, tags, untags, today, cards_problem=""):
@@ -168,7 +201,7 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
     rows = sorted(rows, key=lambda r: (r["date"], r["key"]), reverse=True)
     accts, cats, payees, memos = {}, {}, {}, {"": 0}
     tag_cards = [c for c in cards]
-    card_ix = {c["id"]: i for i, c in enumerate(tag_cards)}
+    on_card = CardMatcher(tag_cards, tags, untags)
     data_rows = []
     for r in rows:
         a = accts.setdefault(r["account"], len(accts))
@@ -176,7 +209,7 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
         p = payees.setdefault(r["payee"], len(payees))
         m = memos.setdefault(r["memo"] or "", len(memos))
         flags = (1 if r.get("provisional") else 0) | (2 if r.get("pending") else 0) | (4 if r["category"] else 0)
-        on = [card_ix[cd["id"]] for cd in tag_cards if _on_card(cd, r, tags, untags)] if tag_cards else 0
+        on = on_card(r) if tag_cards else 0
         data_rows.append([r["date"], a, p, c, tavlib.cents(r["amount"]), r["key"], flags, on or 0, m])
 
     acct_list = sorted(accts, key=str.casefold)

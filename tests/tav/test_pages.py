@@ -111,7 +111,9 @@ class FixtureFolder(unittest.TestCase):
         cls.f.cleanup()
 
     def test_pages_load_nothing_from_outside(self):
-        for name, text in self.pages.items():
+        with open(os.path.join(TAV_DIR, "help", "index.html"), encoding="utf-8") as fh:
+            guide = fh.read()
+        for name, text in list(self.pages.items()) + [("help/index.html", guide)]:
             with self.subTest(page=name):
                 self.assertIsNone(re.search(r"(?i)https?:|//[a-z0-9.-]+\.[a-z]{2,}/", text))
                 self.assertNotIn("@import", text)
@@ -147,8 +149,20 @@ class FixtureFolder(unittest.TestCase):
         self.assertIn("<b>Bold</b> Cafe & <script>alert(1)</script>", payees)
         # newest first; the hand-tagged row and the matched row are on the card
         self.assertEqual(data["rows"][0][0], "2026-12-01")
-        on_card = {r[5] for r in data["rows"] if r[7]}
-        self.assertEqual(on_card, {"st1:0003", "st2:0001"})
+        # card membership agrees with the card pages' own reckoning (hand tags, untags, accounts, window)
+        import cardlib
+        import tavlib
+        os.environ["PURSLET_ROOT"] = self.f.root
+        try:
+            rows = [dict(r, cat=tavlib.categorize(r, tavlib.load_rules())) for r in tavlib.read_transactions()]
+            _top, cards, tags, untags = cardlib.read_cards_file(os.path.join(self.f.root, "cards.json"))
+        finally:
+            del os.environ["PURSLET_ROOT"]
+        for k, card in enumerate(cards):
+            want = {r["key"] for r in cardlib.card_rows(card, rows, tags, untags)[0]}
+            got = {r[5] for r in data["rows"] if r[7] and k in r[7]}
+            self.assertEqual(got, want, card["id"])
+        self.assertEqual({r[5] for r in data["rows"] if r[7] and 1 in r[7]}, {"st1:0007", "st2:0002"})
         cats = {r[5]: data["cats"][r[3]] for r in data["rows"]}
         self.assertEqual(cats["st1:0004"], "Transfer")
         self.assertEqual(cats["st1:0006"], "CC Payment")
