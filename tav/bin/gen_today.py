@@ -293,6 +293,16 @@ def step_label(text, day, planned):
     return text
 
 
+def below_zero(state):
+    """A plain sentence when the shared base runs the checking account dry."""
+    proj = state["projection"]
+    for day, value in zip(proj["dates"], proj["base"]):
+        if value < 0:
+            return ('<p class="pu-note warnline">With the bills and spending as they are, %s goes below zero '
+                    'on %s.</p>' % (pagelib.esc(state["checking_name"]), pagelib.esc(pagelib.fmt_date(day.isoformat()))))
+    return ""
+
+
 def problem_banner(problem):
     return '<div class="pu-banner warnline">%s</div>' % pagelib.esc(problem) if problem else ""
 
@@ -321,7 +331,7 @@ def today_page(state, problem=""):
     if state["have_checking"]:
         keys = sorted(state["projection"]["lines"])
         body.append(pagelib.section("%s over the next %d days" % (name, plan["horizon_days"]),
-                                    chart_svg(state, keys) + legend(state, keys),
+                                    chart_svg(state, keys) + legend(state, keys) + below_zero(state),
                                     sub="bills, incomes, everyday spending and card autopays"))
 
     watch = []
