@@ -172,8 +172,15 @@ def rule_matcher(card):
     return catches
 
 
+_MATCHERS = {}
+
+
 def rule_catches(card, row):
-    return rule_matcher(card)(row)
+    """rule_matcher for one row; the test made for a card object is kept for its next rows."""
+    held = _MATCHERS.get(id(card))
+    if held is None or held[0] is not card:
+        held = _MATCHERS[id(card)] = (card, rule_matcher(card))
+    return held[1](row)
 
 
 def card_rows(card, rows, tags, untags):

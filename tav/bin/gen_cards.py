@@ -253,7 +253,10 @@ def row_table(card, on, off):
     if lines:
         out += pagelib.section("Rows", '<table><thead><tr><th>Date</th><th>Payee</th><th>Account</th>'
                                '<th>Category</th><th class="r">Amount</th><th></th></tr></thead><tbody>%s</tbody>'
-                               '</table>' % "".join(lines), sub=row_count(len(on)))
+                               '</table><p class="pu-note">%s</p>'
+                               % ("".join(lines), pagelib.open_link("See them in the Ledger →", "ledger",
+                                                                   pagelib.hash_of(card=card["id"]))),
+                               sub=row_count(len(on)))
     moved = []
     for row in reversed(off):
         act = ""
