@@ -189,17 +189,18 @@ def card_rows(card, rows, tags, untags):
     on, off = [], []
     cid = card["id"]
     catches = rule_matcher(card)
+    tagged_keys = {k for k, ids in tags.items() if cid in ids}
+    untagged_keys = {k for k, ids in untags.items() if cid in ids}
     for row in rows:
         key = row.get("key", "")
-        untagged = cid in untags.get(key, ())
-        tagged = cid in tags.get(key, ())
-        caught = catches(row)
-        if untagged:
-            if caught or tagged:
+        tagged = key in tagged_keys
+        if key in untagged_keys:
+            if tagged or catches(row):
                 off.append(row)
-            continue
-        if tagged or caught:
-            on.append(dict(row, hand=tagged))
+        elif tagged:
+            on.append(dict(row, hand=True))
+        elif catches(row):
+            on.append(dict(row, hand=False))
     return on, off
 
 
