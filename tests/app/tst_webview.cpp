@@ -278,7 +278,10 @@ void TstWebView::onlyDictionariesAreMessages()
     QVERIFY(waitLoaded(loaded));
     js(page, QStringLiteral("var h = window.webkit.messageHandlers.purslet;"
                             "h.postMessage('text'); h.postMessage([1,2]); h.postMessage(5); h.postMessage(null);"
-                            "h.postMessage({type: 7}); h.postMessage({type: 'last'});"));
+                            "h.postMessage({type: 7});"
+                            // A page cannot take the bridge down.
+                            "new QWebChannel(qt.webChannelTransport, function(ch){"
+                            "  ch.objects.purslet.deleteLater(); h.postMessage({type: 'last'}); });"));
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 10000);
     QCOMPARE(got.at(0).value(QStringLiteral("type")).toInt(), 7);
     QCOMPARE(got.at(1).value(QStringLiteral("type")).toString(), QStringLiteral("last"));
