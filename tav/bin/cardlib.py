@@ -10,6 +10,7 @@ import contextlib
 import datetime as dt
 import fcntl
 import json
+import math
 import os
 import re
 import shutil
@@ -137,6 +138,21 @@ def read_cards_file(path):
 
 # ---------------------------------------------------------------------------
 # Which rows land on a card
+
+def prepare_rows(rows, category_of):
+    """Ledger rows ready for matching: each with its category ("cat") and its
+    payee lower-cased once. A row whose amount is not a finite number (a "nan"
+    typed into the ledger) is left out: it cannot be added up or written as JSON."""
+    out = []
+    for row in rows:
+        amount = row.get("amount")
+        if not isinstance(amount, (int, float)) or not math.isfinite(amount):
+            continue
+        row["cat"] = category_of(row)
+        row["payee_lc"] = (row.get("payee") or "").lower()
+        out.append(row)
+    return out
+
 
 def _window_day(text):
     text = (text or "").strip()[:10]

@@ -28,11 +28,8 @@ STACK_LABELS = [("category", "category"), ("account", "account"), ("payee", "pay
 def ledger_rows():
     """Every ledger row (feed rows not yet filed included) with its category in "cat"."""
     rules = tavlib.load_rules()
-    rows = tavlib.read_transactions(include_provisional=True)
-    for row in rows:
-        row["cat"] = tavlib.categorize(row, rules)
-        row["payee_lc"] = (row.get("payee") or "").lower()
-    return rows
+    return cardlib.prepare_rows(tavlib.read_transactions(include_provisional=True),
+                                lambda row: tavlib.categorize(row, rules))
 
 
 CSS = """

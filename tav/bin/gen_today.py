@@ -11,6 +11,7 @@ account has no balance (the pages and today.json are still written), and with
 
 import datetime as dt
 import json
+import math
 import os
 import sys
 
@@ -57,7 +58,8 @@ def holdings_totals(root):
                 shares, price = pos.get("shares"), pos.get("price")
                 ok = all(isinstance(x, (int, float)) and not isinstance(x, bool) for x in (shares, price))
                 value = shares * price if ok else 0.0
-            total += value
+            if math.isfinite(value):
+                total += value
         totals[account] = (planlib.cents(total), latest["date"][:10])
     return totals
 
@@ -68,7 +70,10 @@ def gather(root, today):
     raw = tavlib.latest_balances()
     balances, dates, sources = {}, {}, {}
     for name, info in raw.items():
-        balances[name] = planlib.cents(float(info.get("balance") or 0.0))
+        value = info.get("balance")
+        if not isinstance(value, (int, float)) or not math.isfinite(value):
+            continue
+        balances[name] = planlib.cents(float(value))
         dates[name] = (info.get("date") or "")[:10]
         sources[name] = info.get("source") or ""
     holdings = {k: v for k, v in holdings_totals(root).items() if k not in balances}

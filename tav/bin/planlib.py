@@ -79,16 +79,17 @@ def read_plan(tav):
     horizon = tav.get("horizon_days")
     if isinstance(horizon, bool) or not isinstance(horizon, (int, float)) or horizon != horizon:
         horizon = DEFAULT_HORIZON
-    horizon = max(1, min(MAX_HORIZON, int(horizon)))
+    horizon = max(1, min(MAX_HORIZON, horizon))  # also pulls an infinite horizon in
+    horizon = int(horizon)
 
     cards = []
     for card in tav.get("cards") or []:
         if not isinstance(card, dict):
             continue
         name = _text(card.get("name")).strip()
-        day = card.get("autopay_day")
+        day = _number(card.get("autopay_day"))
         minimum = _number(card.get("min_payment"))
-        if not name or isinstance(day, bool) or not isinstance(day, (int, float)):
+        if not name or day is None:
             continue
         cards.append((name, int(day), minimum or 0.0))
 

@@ -205,9 +205,31 @@ class Projection(unittest.TestCase):
         self.assertEqual(proj["ends"], {"A": 500.0, "B": 100.0})  # the big bill again on 1 June
 
     def test_horizon_is_kept_within_reason(self):
-        for value, days in ((None, 150), ("150", 150), (0, 1), (10 ** 9, planlib.MAX_HORIZON), (30.0, 30)):
+        for value, days in ((None, 150), ("150", 150), (0, 1), (10 ** 9, planlib.MAX_HORIZON), (float("inf"), planlib.MAX_HORIZON), (30.0, 30)):
             with self.subTest(value=value):
                 self.assertEqual(planlib.read_plan({"horizon_days": value})["horizon_days"], days)
+
+
+class OddNumbers(DataFolder):
+    def test_non_finite_numbers_in_the_files_are_skipped_not_written(self):
+        folder = self.fixture()
+        with open(os.path.join(folder, "tav.json"), encoding="utf-8") as fh:
+            text = fh.read()
+        text = text.replace('"daily_subs": 2', '"daily_subs": NaN').replace('"horizon_days": 60', '"horizon_days": Infinity')
+        with open(os.path.join(folder, "tav.json"), "w", encoding="utf-8") as fh:
+            fh.write(text)
+        with open(os.path.join(folder, "holdings.json"), "w", encoding="utf-8") as fh:
+            fh.write('{"Brokerage": [{"date": "2026-04-01", "source": "typed", "positions": ['
+                     '{"symbol": "X", "description": "x", "value": NaN}, {"symbol": "Y", "description": "y", '
+                     '"shares": 2, "price": 50.5}]}]}')
+        status, output = run_tool(folder)
+        self.assertEqual(status, 0, output)
+
+        def refuse(token):
+            raise ValueError(token)
+        summary = json.loads(self.read("today.json"), parse_constant=refuse)
+        self.assertEqual(summary["assets"], 7200.0 + 101.0)  # the holdings' finite part counts in net worth
+        self.assertNotIn("Brokerage", summary["accounts"])  # not a ledger account: the menu bar cannot jump there
 
 
 class Failures(DataFolder):
