@@ -140,7 +140,7 @@ def build(balances, holdings, rows, tav, today, duplicates=()):
     tiles = [P.stat("Net worth", P.num(assets - debts), "as of %s" % P.fmt_date(newest) if newest else ""),
              P.stat("Assets", P.num(assets), "cash and investments"),
              P.stat("Debts", P.num(debts), "what the cards and loans owe"),
-             P.stat("Accounts", P.num(0, text=str(sum(len(g[1]) for g in groups))), "with a known balance")]
+             P.stat("Accounts", P.esc(str(sum(len(g[1]) for g in groups))), "with a known balance")]
 
     body = [P.top(title, "Every balance we know, with where it came from and how old it is")]
     if duplicates:
@@ -200,7 +200,7 @@ def main():
         tav, err = {}, e
     accounts = tavlib.load_accounts()
     duplicates = tavlib.duplicate_account_names(accounts)
-    rows = tavlib.read_transactions(include_provisional=False)
+    rows = [r for r in P.ledger_rows(include_provisional=True) if not r.get("provisional")]
     P.write_page(PAGE, build(tavlib.latest_balances(), holdings_totals(), rows, tav, P.today(), duplicates))
     print("accounts.html written")
     if err is not None:

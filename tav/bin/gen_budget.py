@@ -461,7 +461,7 @@ def build(exists, lines, rows, statements, today):
 
 
 def main():
-    rows = P.categorized(tavlib.read_transactions(include_provisional=True))
+    rows = P.ledger_rows(include_provisional=True)
     exists, lines = load_budget()
     statements = tavlib.read_csv(tavlib.statements_path())
     P.write_page(PAGE, build(exists, lines, rows, statements, P.today()))

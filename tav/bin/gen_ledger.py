@@ -60,7 +60,7 @@ main{max-width:1240px}
 SCRIPT = r"""
 (function(){
 var D=JSON.parse(document.getElementById('lg-data').textContent);
-var R=D.rows, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
+var R=D.rows, DAYS=D.days, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
 var low=PY.map(function(p){return p.toLowerCase()}), lowm=MEMO.map(function(p){return p.toLowerCase()});
 var sel={account:document.getElementById('f-account'),month:document.getElementById('f-month'),
  category:document.getElementById('f-category'),card:document.getElementById('f-card')};
@@ -75,7 +75,7 @@ function filter(){
   var inn=0,out=0;
   for(var i=0;i<R.length;i++){var r=R[i];
     if(ai>=0&&r[1]!==ai)continue; if(ci>=0&&r[3]!==ci)continue;
-    if(m&&r[0].lastIndexOf(m,0)!==0)continue; if(day&&r[0]!==day)continue;
+    if(m&&DAYS[r[0]].lastIndexOf(m,0)!==0)continue; if(day&&DAYS[r[0]]!==day)continue;
     if(ki>=0&&cardsOf(r).indexOf(ki)<0)continue;
     if(t&&low[r[2]].indexOf(t)<0&&lowm[r[8]].indexOf(t)<0&&C[r[3]].toLowerCase().indexOf(t)<0)continue;
     view.push(i); if(r[4]>0)inn+=r[4]; else out-=r[4]}
@@ -90,7 +90,7 @@ function filter(){
 }
 function rowHtml(i){var r=R[i],h=[],cat=C[r[3]],f=r[6];
   h.push('<div class="lg-row lg-r" data-i="'+i+'">');
-  h.push('<div>'+r[0]+'</div><div class="acct">'+puEsc(A[r[1]])+'</div>');
+  h.push('<div>'+DAYS[r[0]]+'</div><div class="acct">'+puEsc(A[r[1]])+'</div>');
   h.push('<div title="'+puEsc(PY[r[2]]+(r[8]?' — '+MEMO[r[8]]:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(PY[r[2]])+
     (r[8]?'<span class="memo">'+puEsc(MEMO[r[8]])+'</span>':'')+'</div>');
   h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
@@ -145,7 +145,6 @@ puOnJump(function(p){
   filter();
   if(p.account!==undefined||p.day||p.month||p.via)window.scrollTo(0,0);
 });
-filter();
 })();
 """
 
@@ -199,7 +198,7 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
         return P.page(title, body, tab="ledger", extra_css=CSS)
 
     rows = sorted(rows, key=lambda r: (r["date"], r["key"]), reverse=True)
-    accts, cats, payees, memos = {}, {}, {}, {"": 0}
+    accts, cats, payees, memos, days = {}, {}, {}, {"": 0}, {}
     tag_cards = [c for c in cards]
     on_card = CardMatcher(tag_cards, tags, untags)
     data_rows = []
@@ -210,12 +209,13 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
         m = memos.setdefault(r["memo"] or "", len(memos))
         flags = (1 if r.get("provisional") else 0) | (2 if r.get("pending") else 0) | (4 if r["category"] else 0)
         on = on_card(r) if tag_cards else 0
-        data_rows.append([r["date"], a, p, c, tavlib.cents(r["amount"]), r["key"], flags, on or 0, m])
+        d = days.setdefault(r["date"], len(days))
+        data_rows.append([d, a, p, c, tavlib.cents(r["amount"]), r["key"], flags, on or 0, m])
 
     acct_list = sorted(accts, key=str.casefold)
     cat_list = sorted(cats, key=str.casefold)
     # the filters list names sorted; the rows keep their first-seen numbering, so map through an order table
-    data = {"accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
+    data = {"days": list(days), "accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
             "cards": [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
                       for c in tag_cards], "rows": data_rows}
     months = sorted({r["date"][:7] for r in rows}, reverse=True)
@@ -265,7 +265,7 @@ def _color(c):
 
 
 def main():
-    rows = P.categorized(tavlib.read_transactions(include_provisional=True))
+    rows = P.ledger_rows(include_provisional=True)
     problem = ""
     try:
         _top, cards, tags, untags = cardlib.read_cards_file(P.data_path("cards.json"))

@@ -214,7 +214,7 @@ def build(rows, today, title="Spending calendar"):
 
 
 def main():
-    rows = P.categorized(tavlib.read_transactions(include_provisional=True))
+    rows = P.ledger_rows(include_provisional=True)
     P.write_page(PAGE, build(rows, P.today()))
     print("spend-calendar.html written")
     return 0

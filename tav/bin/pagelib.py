@@ -16,7 +16,7 @@ Public API (keep these names stable; other generators import them):
   stat(label, value_html, note="", cls=""), stats(items)
   bar_chart(items, ...), line_chart(series, ...), sparkline(values, ...), hbar(value, total, ...)
   today(), write_page(name, html), run(main)
-  Categorizer, categorized(rows), read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
+  ledger_rows(include_provisional=True), Categorizer, categorized(rows), read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
 
 JS helpers every page gets: puPost(obj) (guarded postMessage to the "purslet" handler), puOpen(tab, hash, account),
 puParams() (the fragment as an object, "n" dropped, values decoded), puOnJump(fn) (called on load and on
@@ -480,6 +480,57 @@ def categorized(rows, rules=None):
     cat = Categorizer(rules)
     for r in rows:
         r["cat"] = cat(r)
+    return rows
+
+
+_ROW_FIELDS = ("key", "date", "account", "amount", "payee", "memo", "category", "source", "statement", "feed_id",
+               "provisional", "pending", "cat")
+_CACHE_NAME = ".pages-rows.json"   # hidden: the tools leave hidden files in ledger/ alone
+
+
+def _stamp(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    return [st.st_size, st.st_mtime_ns, st.st_ino]
+
+
+def _ledger_key(include_provisional):
+    """What the categorized rows depend on: the ledger, the feed inbox, the account names, the rules, and the
+    code that reads and categorizes them."""
+    import tavlib
+    inbox = [(os.path.basename(p), _stamp(p)) for p in tavlib.inbox_files(tavlib.TRANSACTIONS_SUFFIX)]
+    return [2, include_provisional, _stamp(tavlib.transactions_path()), inbox,
+            _stamp(os.path.join(tavlib.data_root(), "accounts.json")), _stamp(tavlib.rules_path()),
+            _stamp(tavlib.__file__), _stamp(__file__)]
+
+
+def ledger_rows(include_provisional=True):
+    """tavlib.read_transactions(include_provisional) with row["cat"] set on every row (see categorized).
+
+    A full render runs several generators one after another over the same ledger; the first one keeps the
+    categorized rows in ledger/.pages-rows.json and the others read that back while nothing they depend on has
+    changed (a plain JSON file: any doubt about it, and the ledger is read again)."""
+    import tavlib
+    key = _ledger_key(include_provisional)
+    cache = os.path.join(tavlib.ledger_dir(), _CACHE_NAME)
+    if key[2] is not None:
+        try:
+            with open(cache, encoding="utf-8") as f:
+                data = json.load(f)
+            if data.get("key") == json.loads(json.dumps(key)):
+                n = len(_ROW_FIELDS)
+                return [dict(zip(_ROW_FIELDS, r)) for r in data["rows"] if len(r) == n]
+        except (OSError, ValueError, AttributeError, TypeError):
+            pass
+    rows = categorized(tavlib.read_transactions(include_provisional=include_provisional))
+    if key[2] is not None and key == _ledger_key(include_provisional):
+        try:
+            tavlib.write_atomic(cache, json.dumps({"key": key, "rows": [[r.get(f) for f in _ROW_FIELDS] for r in rows]},
+                                                  ensure_ascii=False, allow_nan=False, separators=(",", ":")))
+        except (OSError, ValueError):
+            pass   # the cache only saves time
     return rows
 
 

@@ -148,7 +148,7 @@ class FixtureFolder(unittest.TestCase):
         payees = [data["payees"][r[2]] for r in data["rows"]]
         self.assertIn("<b>Bold</b> Cafe & <script>alert(1)</script>", payees)
         # newest first; the hand-tagged row and the matched row are on the card
-        self.assertEqual(data["rows"][0][0], "2026-12-01")
+        self.assertEqual(data["days"][data["rows"][0][0]], "2026-12-01")
         # card membership agrees with the card pages' own reckoning (hand tags, untags, accounts, window)
         import cardlib
         import tavlib
