@@ -524,7 +524,9 @@ def ledger_rows(include_provisional=True):
                 return [dict(zip(_ROW_FIELDS, r)) for r in data["rows"] if len(r) == n]
         except (OSError, ValueError, AttributeError, TypeError):
             pass
-    rows = categorized(tavlib.read_transactions(include_provisional=include_provisional))
+    # a hand-edited "nan" or "inf" amount would poison every total: such rows are left out
+    rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional)
+                        if isinstance(r.get("amount"), (int, float)) and math.isfinite(r["amount"])])
     if key[2] is not None and key == _ledger_key(include_provisional):
         try:
             tavlib.write_atomic(cache, json.dumps({"key": key, "rows": [[r.get(f) for f in _ROW_FIELDS] for r in rows]},

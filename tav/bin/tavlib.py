@@ -36,6 +36,7 @@ import fcntl
 import hashlib
 import io
 import json
+import math
 import os
 import re
 import tempfile
@@ -585,9 +586,11 @@ def feed_key(account_id, txn_id):
 
 def _row_amount(text):
     try:
-        return money(float(text))
+        v = float(text)
     except (TypeError, ValueError):
         return parse_amount(text, default=0.0)
+    # "nan" or "inf" typed into a ledger file would poison every total
+    return money(v) if math.isfinite(v) else 0.0
 
 
 def inbox_files(suffix):

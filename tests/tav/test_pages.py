@@ -265,6 +265,17 @@ class Failures(unittest.TestCase):
         self.assertIn("two feed accounts share the same name", out)
         self.assertTrue("share the name" in self.f.read("accounts.html"))
 
+    def test_amounts_that_are_not_numbers_count_as_nothing(self):
+        with open(os.path.join(self.f.root, "ledger", "transactions.csv"), "a", encoding="utf-8") as fh:
+            fh.write("x:1,2026-11-09,Checking,nan,NAN SHOP,,,statement,st1,\n"
+                     "x:2,2026-11-10,Checking,-inf,INF SHOP,,,statement,st1,\n")
+        for script, page in GENERATORS.items():
+            with self.subTest(script=script):
+                rc, out = self.f.run(script)
+                self.assertEqual(rc, 0, out)
+                text = self.f.read(page)
+                self.assertFalse("NaN" in text or "Infinity" in text, page)
+
     def test_unwritable_page_gives_a_readable_last_line(self):
         os.mkdir(os.path.join(self.f.root, "ledger.html"))      # a folder where the page should go
         rc, out = self.f.run("gen_ledger.py")
