@@ -250,11 +250,13 @@ def category_choices(lines, rows):
 
 def what_is_this(rows, fig, choices):
     start = _prev(fig.this, 11)
-    groups = {}
+    groups, keys = {}, {}
     for r in rows:
         if r["cat"] != tavlib.UNCATEGORIZED or r["amount"] >= 0 or r["date"][:7] < start:
             continue
-        key = tavlib.payee_key(r["payee"])
+        key = keys.get(r["payee"])
+        if key is None:
+            key = keys[r["payee"]] = tavlib.payee_key(r["payee"])
         g = groups.get(key)
         if g is None:
             g = groups[key] = {"payee": r["payee"], "date": r["date"], "n": 0, "out": 0.0}

@@ -501,9 +501,39 @@ def _ledger_key(include_provisional):
     code that reads and categorizes them."""
     import tavlib
     inbox = [(os.path.basename(p), _stamp(p)) for p in tavlib.inbox_files(tavlib.TRANSACTIONS_SUFFIX)]
-    return [2, include_provisional, _stamp(tavlib.transactions_path()), inbox,
+    return [3, include_provisional, _stamp(tavlib.transactions_path()), inbox,
             _stamp(os.path.join(tavlib.data_root(), "accounts.json")), _stamp(tavlib.rules_path()),
             _stamp(tavlib.__file__), _stamp(__file__)]
+
+
+def _to_columns(rows):
+    """One list per field; text fields as indexes into a table of their distinct values (smaller, faster to read)."""
+    out = []
+    for f in _ROW_FIELDS:
+        col = [r.get(f) for r in rows]
+        if f in ("amount", "provisional", "pending"):
+            out.append({"values": col})
+        else:
+            table = {}
+            out.append({"table": None, "index": [table.setdefault(v, len(table)) for v in col]})
+            out[-1]["table"] = list(table)
+    return out
+
+
+def _from_columns(columns):
+    if len(columns) != len(_ROW_FIELDS):
+        raise ValueError("cache of another shape")
+    cols = []
+    for c in columns:
+        if "values" in c:
+            cols.append(c["values"])
+        else:
+            table = c["table"]
+            cols.append([table[i] for i in c["index"]])
+    n = len(cols[0])
+    if any(len(c) != n for c in cols):
+        raise ValueError("cache columns differ in length")
+    return [dict(zip(_ROW_FIELDS, r)) for r in zip(*cols)]
 
 
 def ledger_rows(include_provisional=True):
@@ -520,16 +550,15 @@ def ledger_rows(include_provisional=True):
             with open(cache, encoding="utf-8") as f:
                 data = json.load(f)
             if data.get("key") == json.loads(json.dumps(key)):
-                n = len(_ROW_FIELDS)
-                return [dict(zip(_ROW_FIELDS, r)) for r in data["rows"] if len(r) == n]
-        except (OSError, ValueError, AttributeError, TypeError):
+                return _from_columns(data["columns"])
+        except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError):
             pass
     # a hand-edited "nan" or "inf" amount would poison every total: such rows are left out
     rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional)
                         if isinstance(r.get("amount"), (int, float)) and math.isfinite(r["amount"])])
     if key[2] is not None and key == _ledger_key(include_provisional):
         try:
-            tavlib.write_atomic(cache, json.dumps({"key": key, "rows": [[r.get(f) for f in _ROW_FIELDS] for r in rows]},
+            tavlib.write_atomic(cache, json.dumps({"key": key, "columns": _to_columns(rows)},
                                                   ensure_ascii=False, allow_nan=False, separators=(",", ":")))
         except (OSError, ValueError):
             pass   # the cache only saves time

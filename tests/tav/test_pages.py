@@ -239,6 +239,33 @@ class FixtureFolder(unittest.TestCase):
         self.assertTrue("+$100.00" in self.pages["holdings.html"])
 
 
+class SharedRows(unittest.TestCase):
+    """The categorized rows one generator keeps for the next ones of the same render."""
+
+    def setUp(self):
+        self.f = Folder(FIXTURE)
+        os.environ["PURSLET_ROOT"] = self.f.root
+
+    def tearDown(self):
+        del os.environ["PURSLET_ROOT"]
+        self.f.cleanup()
+
+    def test_kept_rows_equal_fresh_rows_and_follow_a_new_rule(self):
+        import pagelib
+        import tavlib
+        fresh = pagelib.ledger_rows()
+        self.assertTrue(os.path.exists(os.path.join(self.f.root, "ledger", ".pages-rows.json")))
+        self.assertEqual(pagelib.ledger_rows(), fresh)
+        self.assertEqual(fresh, pagelib.categorized(tavlib.read_transactions()))
+        # a categorize message writes a rule; the next render must show it
+        tavlib.save_rules([{"match": "mystery vendor", "category": "Hobbies"}])
+        cats = {r["key"]: r["cat"] for r in pagelib.ledger_rows()}
+        self.assertEqual(cats["st2:0002"], "Hobbies")
+        rc, out = self.f.run("gen_budget.py")
+        self.assertEqual(rc, 0, out)
+        self.assertFalse('data-match="mystery vendor"' in self.f.read("budget.html"))
+
+
 class Failures(unittest.TestCase):
     def setUp(self):
         self.f = Folder(FIXTURE)
