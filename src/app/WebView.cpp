@@ -423,7 +423,9 @@ LocalPage::LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers,
     }
 
     m_page = new LocalWebPage(profile, this);
-    m_page->setBackgroundColor(Qt::transparent);
+    // The window's own colour where the page draws no background. (A transparent
+    // page stays blank once the engine renders it in a process of its own.)
+    m_page->setBackgroundColor(palette().color(QPalette::Window));
     m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
 
     m_bridge = new PageBridge;
@@ -480,6 +482,13 @@ LocalPage::~LocalPage()
         delete m_page;
         m_page = nullptr;
     }
+}
+
+void LocalPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange && m_page)
+        m_page->setBackgroundColor(palette().color(QPalette::Window));
+    QWidget::changeEvent(event);
 }
 
 void LocalPage::installStartScript()

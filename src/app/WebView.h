@@ -90,6 +90,9 @@ signals:
     // Each finished load, after any scroll position was restored.
     void loaded(bool ok);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     friend class LocalWebPage;
     void attach(const QUrl& url, const QString& root, const QStringList& names);
