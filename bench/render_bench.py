@@ -175,7 +175,8 @@ def _run(script, root, theme="classic", args=()):
     out = p.stdout.read()
     _pid, status, usage = os.wait4(p.pid, 0)
     p.returncode = os.waitstatus_to_exitcode(status)
-    return time.perf_counter() - t0, usage.ru_maxrss / 1024.0, p.returncode, out.decode("utf-8", "replace")
+    return (time.perf_counter() - t0, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, p.returncode,
+            out.decode("utf-8", "replace"))
 
 
 def _pages(root):
@@ -192,19 +193,24 @@ def bench(n, keep=None, theme="midnight"):
     root = keep or tempfile.mkdtemp(prefix="purslet-bench-")
     os.makedirs(root, exist_ok=True)
     try:
-        rows = make_data(root, n)
+        # made in a child process, so that the generators' peak memory does not include the bench's own
+        out = subprocess.run([sys.executable, os.path.abspath(__file__), "--make", root, str(n)],
+                             check=True, stdout=subprocess.PIPE).stdout
+        rows = int(out.decode().strip() or 0)
         print("\n== %d transactions (%s)" % (rows, root))
-        print("%-24s %8s %9s %5s" % ("tool", "seconds", "peak MB", "exit"))
-        total = 0.0
+        print("%-24s %8s %8s %9s %5s" % ("tool", "seconds", "cpu s", "peak MB", "exit"))
+        total = cpu_total = 0.0
         for script in FULL + ["theme_lib.py"]:
             if not os.path.exists(os.path.join(TAV, "bin", script)):
                 print("%-24s %8s" % (script, "missing"))
                 continue
-            secs, mb, rc, out = _run(script, root, theme, ("apply",) if script == "theme_lib.py" else ())
+            secs, cpu, mb, rc, out = _run(script, root, theme, ("apply",) if script == "theme_lib.py" else ())
             total += secs
-            print("%-24s %8.3f %9.1f %5d%s" % (script, secs, mb, rc,
+            cpu_total += cpu
+            print("%-24s %8.3f %8.3f %9.1f %5d%s" % (script, secs, cpu, mb, rc,
                                                "   " + out.strip().splitlines()[-1][:80] if rc and out.strip() else ""))
-        print("%-24s %8.3f   (aim: under 3 s at 100k)" % ("full render + theme", total))
+        print("%-24s %8.3f %8.3f   (aim: under 3 s at 100k; cpu s is the fairer figure on a busy machine)"
+              % ("full render + theme", total, cpu_total))
         print("pages:")
         for name, size in sorted(_pages(root).items()):
             print("  %-32s %10.1f KB" % (name, size / 1024.0))
@@ -214,6 +220,9 @@ def bench(n, keep=None, theme="midnight"):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--make":
+        print(make_data(sys.argv[2], int(sys.argv[3])))
+        return 0
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rows", type=int, action="append", help="ledger size (repeatable); default 10000 and 100000")
     ap.add_argument("--keep", help="write the data folder here and keep it")

@@ -693,12 +693,15 @@ def provisional_rows(filed=None, accounts=None):
     do not repeat a filed row (DuplicateFinder)."""
     if accounts is None:
         accounts = load_accounts()
+    inbox = read_inbox_transactions(accounts)
+    if not inbox:
+        return []   # no feed rows: spare indexing a large ledger for nothing
     if filed is None:
         filed = read_filed_transactions(accounts)
     keys = {r["key"] for r in filed}
     finder = DuplicateFinder(filed)
     out = []
-    for r in sorted(read_inbox_transactions(accounts), key=lambda r: (r["date"], r["key"])):
+    for r in sorted(inbox, key=lambda r: (r["date"], r["key"])):
         if r["key"] in keys:
             continue
         if finder.take(r) is not None:
