@@ -5,6 +5,7 @@ category cell that opens the categorize sheet; per-row tagging into and out of c
 
 The rows travel as compact JSON inside the page and are drawn as the reader scrolls, so a ledger of 100,000 rows
 opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
+import datetime
 import os
 import re
 import sys
@@ -60,7 +61,7 @@ main{max-width:1240px}
 SCRIPT = r"""
 (function(){
 var D=JSON.parse(document.getElementById('lg-data').textContent);
-var R=D.rows, DAYS=D.days, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
+var R=D.rows, DAYS=D.days, DT=D.daytext, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
 var low=PY.map(function(p){return p.toLowerCase()}), lowm=MEMO.map(function(p){return p.toLowerCase()});
 var sel={account:document.getElementById('f-account'),month:document.getElementById('f-month'),
  category:document.getElementById('f-category'),card:document.getElementById('f-card')};
@@ -90,7 +91,7 @@ function filter(){
 }
 function rowHtml(i){var r=R[i],h=[],cat=C[r[3]],f=r[6];
   h.push('<div class="lg-row lg-r" data-i="'+i+'">');
-  h.push('<div>'+DAYS[r[0]]+'</div><div class="acct">'+puEsc(A[r[1]])+'</div>');
+  h.push('<div title="'+DAYS[r[0]]+'">'+puEsc(DT[r[0]])+'</div><div class="acct">'+puEsc(A[r[1]])+'</div>');
   h.push('<div title="'+puEsc(PY[r[2]]+(r[8]?' — '+MEMO[r[8]]:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(PY[r[2]])+
     (r[8]?'<span class="memo">'+puEsc(MEMO[r[8]])+'</span>':'')+'</div>');
   h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
@@ -215,7 +216,7 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
     acct_list = sorted(accts, key=str.casefold)
     cat_list = sorted(cats, key=str.casefold)
     # the filters list names sorted; the rows keep their first-seen numbering, so map through an order table
-    data = {"days": list(days), "accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
+    data = {"days": list(days), "daytext": [_short_date(d) for d in days], "accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
             "cards": [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
                       for c in tag_cards], "rows": data_rows}
     months = sorted({r["date"][:7] for r in rows}, reverse=True)
@@ -255,6 +256,13 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             'categories typed by hand are shown in full colour.</p>',
             '<script type="application/json" id="lg-data">%s</script>' % P.script_json(data)]
     return P.page(title, "".join(body), tab="ledger", extra_css=CSS, script=SCRIPT)
+
+
+def _short_date(iso):
+    try:
+        return datetime.date.fromisoformat(iso).strftime("%-d %b %Y")
+    except ValueError:
+        return iso
 
 
 def _color(c):
