@@ -1,107 +1,105 @@
 #include "engine/CategoryRecords.h"
 
-#include "engine/ReplyDecode.h"
-
-#include <QMap>
+#include "platform/Json.h"
 
 namespace engine {
 
-using replydecode::field;
+namespace {
+
+template<class T>
+std::optional<QList<T>> listOf(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<T> out;
+    for (const QJsonValue& element : value.toArray()) {
+        std::optional<T> item = T::fromJson(element);
+        if (!item)
+            return std::nullopt;
+        out.append(std::move(*item));
+    }
+    return out;
+}
+
+} // namespace
 
 std::optional<Rule> Rule::fromJson(const QJsonValue& value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    Rule r;
-    if (!field(o, "match", r.match) || !field(o, "category", r.category))
+    Json::ObjectReader o(value);
+    Rule r{o.text("match"), o.text("category")};
+    if (!o.ok())
         return std::nullopt;
     return r;
 }
 
 std::optional<QList<Rule>> Rule::listFromJson(const QJsonValue& value)
 {
-    return replydecode::list<Rule>(value, &Rule::fromJson);
+    return listOf<Rule>(value);
 }
 
 std::optional<BudgetGuess> BudgetGuess::fromJson(const QJsonValue& value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
+    Json::ObjectReader o(value);
     BudgetGuess g;
-    if (!field(o, "categories", g.categories) || !field(o, "saving", g.saving) || !field(o, "kind", g.kind))
+    g.categories = o.textList("categories");
+    g.saving = o.boolean("saving");
+    g.kind = o.optText("kind");
+    if (!o.ok())
         return std::nullopt;
     return g;
 }
 
 std::optional<Spending::Cat> Spending::Cat::fromJson(const QJsonValue& value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    Cat c;
-    if (!field(o, "category", c.category) || !field(o, "monthly", c.monthly))
+    Json::ObjectReader o(value);
+    Cat c{o.text("category"), o.number("monthly")};
+    if (!o.ok())
         return std::nullopt;
     return c;
 }
 
 std::optional<Spending> Spending::fromJson(const QJsonValue& value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
+    Json::ObjectReader o(value);
     Spending s;
-    if (!field(o, "months", s.months) || !field(o, "complete", s.complete) || !field(o, "income", s.income)
-        || !field(o, "uncategorized", s.uncategorized))
+    s.months = o.integer("months");
+    s.complete = o.integer("complete");
+    s.income = o.number("income");
+    s.uncategorized = o.number("uncategorized");
+    const QJsonArray categories = o.array("categories");
+    const std::optional<QJsonArray> incomeCategories = o.optArray("income_categories");
+    if (!o.ok())
         return std::nullopt;
-    const auto categories = replydecode::list<Cat>(o.value("categories"), &Cat::fromJson);
-    if (!categories)
+    const auto cats = listOf<Cat>(categories);
+    if (!cats)
         return std::nullopt;
-    s.categories = *categories;
-    const QJsonValue income = o.value("income_categories");
-    if (!income.isUndefined() && !income.isNull()) {
-        const auto incomeCategories = replydecode::list<Cat>(income, &Cat::fromJson);
-        if (!incomeCategories)
+    s.categories = *cats;
+    if (incomeCategories) {
+        const auto incomeCats = listOf<Cat>(*incomeCategories);
+        if (!incomeCats)
             return std::nullopt;
-        s.income_categories = *incomeCategories;
+        s.income_categories = *incomeCats;
     }
     return s;
 }
 
 std::optional<QString> payeeKeyFromJson(const QJsonValue& value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    QString key;
-    if (!field(value.toObject(), "key", key))
+    Json::ObjectReader o(value);
+    const QString key = o.text("key");
+    if (!o.ok())
         return std::nullopt;
     return key;
 }
 
 std::optional<QStringList> categoriesFromJson(const QJsonValue& value)
 {
-    return replydecode::stringList(value);
+    return Json::toTextList(value);
 }
 
 std::optional<QList<QMap<QString, QString>>> statementRecordsFromJson(const QJsonValue& value)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<QMap<QString, QString>> out;
-    for (const QJsonValue& element : value.toArray()) {
-        if (!element.isObject())
-            return std::nullopt;
-        QMap<QString, QString> record;
-        const QJsonObject object = element.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (!it.value().isString())
-                return std::nullopt;
-            record.insert(it.key(), it.value().toString());
-        }
-        out.append(record);
-    }
-    return out;
+    return Json::toTextMapList(value);
 }
 
 } // namespace engine

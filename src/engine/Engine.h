@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/CategoryRecords.h"
+#include "engine/ImportResult.h"
+#include "engine/LinkStatus.h"
 #include "engine/ToolCommands.h"
 
 #include <QByteArray>
@@ -12,7 +15,9 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
+class Debouncer;
 class UserDefaults;
 
 // The one object through which the application reaches its data folder and its engine tools. It owns the three
@@ -176,6 +181,80 @@ public:
     // A path quoted for bash so that no character of it is interpreted.
     static QString shellQuoted(const QString& path);
 
+
+    // --- Rendering and the refresh -------------------------------------------------------------------------------
+    // The render sequences run their page generators in order (60 s each, all of them whatever the earlier ones
+    // returned), then the theme pass and, where the sequence has them, the summary reload and the statements flag.
+    // Each returns the first failing generator's status (0 when none failed) and all outputs concatenated in run
+    // order; all but renderBudget put the first failing generator's friendly message into `lastError`.
+    // Synchronous, any thread; callers keep them off the main thread and post pursletRendered themselves.
+    Result render();           // every page; summary and statements flag
+    Result renderCards();      // ledger and cards
+    Result renderBudget();     // budget and today; summary; never touches lastError
+    Result renderToday();      // today; summary
+    Result renderCategories(); // ledger, spending calendar, cards and budget
+    // Applies the chosen colour theme to the rendered pages; nothing for "classic". Any thread.
+    void themePass();
+
+    // The refresh: pull the bank feed (when linked and not in demo mode), then render everything; leaves the
+    // transcript in `log` and posts pursletRendered. Returns at once; call on the main thread.
+    void morning(bool fresh = false);
+    // Files the feed's provisional rows (ingest.py), then renders everything. Returns at once; main thread.
+    void fileProvisional();
+    // Asks for a redraw of the pages categories touch, `after` seconds from now; a newer request replaces a pending
+    // one. Posts pursletRendered when done. Main thread.
+    void redrawSoon(double after);
+
+    // --- The bank-feed link --------------------------------------------------------------------------------------
+    using LinkStatus = engine::LinkStatus;
+    // Hands a setup token to the bank-feed tool on its standard input (never in its arguments, environment or any
+    // file or log), then re-checks the link status. Returns the claim's own result. Any thread (blocks up to 70 s).
+    Result claim(const QString& token);
+    // Pulls the bank feed (180 s) and publishes the new accounts it reports in `unnamedAccounts`. Any thread.
+    Result pull(bool fresh);
+    // The new accounts a pull's output reports (feed id -> bank's name); empty when there is no usable report.
+    static AccountNames newAccounts(const QString& output);
+    // The link as the bank-feed tool's own files tell it, read without running anything.
+    LinkStatus linkStatus() const;
+
+    // --- Statements ----------------------------------------------------------------------------------------------
+    using ImportResult = engine::ImportResult;
+    // Imports one statement, or previews it when `dryRun`. A PDF is read here and its text handed to the tool in a
+    // private temporary file, removed again whatever happens. Returns the tool's first result (or nothing) and the
+    // text to show beside it: the tool's whole output, or "Could not open <name> as a PDF.". Any thread.
+    std::pair<std::optional<ImportResult>, QString> importStatement(const QString& path, const QString& account = {},
+                                                                     const QString& kind = {}, bool flip = false,
+                                                                     bool force = false, bool dryRun = false);
+    // Removes one imported statement by its id, then refreshes the statements flag. Any thread.
+    Result removeStatement(const QString& id);
+    // The imported statements as the import tool lists them; empty on any failure.
+    QList<QMap<QString, QString>> statementRecords() const;
+    // The account names known: the given linked names and those of ledger/balances.csv and ledger/statements.csv.
+    QStringList knownAccounts(const QStringList& linked) const;
+    // The accounts with statements but no balance.
+    QStringList accountsWithoutBalance() const;
+    // The names in the "account" column of one CSV file, without duplicates, sorted.
+    static QStringList knownAccountsIn(const QString& path);
+    // The cells of one CSV line.
+    static QStringList csvCells(const QString& line);
+    // The two readings of a PDF's text; nothing when the file cannot be opened as a PDF. Makes no engine.
+    static std::optional<QString> pdfText(const QString& path);
+
+    // --- Categories and the budget -------------------------------------------------------------------------------
+    using Rule = engine::Rule;
+    using BudgetGuess = engine::BudgetGuess;
+    using Spending = engine::Spending;
+    // The words a new rule for `payee` should match; the payee lower-cased when the tool gives no answer.
+    QString payeeKey(const QString& payee) const;
+    // Adds or changes a rule (30 s). Redraws nothing: callers ask for redrawSoon.
+    Result categorize(const QString& match, const QString& category) const;
+    QList<Rule> rules() const;             // empty on any failure
+    QStringList categoryChoices() const;   // empty on any failure
+    // The categories a budget line most likely covers; nothing on any failure.
+    std::optional<BudgetGuess> guessBudgetLine(const QString& line, const QStringList& taken, bool income) const;
+    // Puts a category under a budget line, with a part when one is given (even an empty one). 30 s.
+    Result budgetAdd(const QString& line, const QString& category, const std::optional<QString>& part = std::nullopt) const;
+
 signals:
     void busyChanged();
     void logChanged();
@@ -190,6 +269,16 @@ private:
     Engine(); // the shared engine: folders from the environment
     void startUp();
     void seedDefaults();
+
+    struct RenderSteps
+    {
+        bool reloadSummary = false;
+        bool refreshStatements = false;
+        bool recordFailure = true;
+    };
+    Result renderSequence(const QStringList& scripts, RenderSteps steps);
+
+    Debouncer* m_pendingRedraw = nullptr; // the debounced redraw, made on first use (main thread)
 
     QString m_homeDir;
     QString m_dataDir;

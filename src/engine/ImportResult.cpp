@@ -1,7 +1,7 @@
 #include "engine/ImportResult.h"
 
-#include "engine/LedgerText.h"
-#include "engine/ReplyDecode.h"
+#include "engine/ToolReplies.h"
+#include "platform/Json.h"
 
 #include <QFileInfo>
 
@@ -9,56 +9,53 @@ namespace engine {
 
 std::optional<ImportResult> ImportResult::fromJson(const QJsonValue& value)
 {
-    using replydecode::field;
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
+    Json::ObjectReader o(value);
     ImportResult r;
-    const bool good = field(o, "file", r.file) && field(o, "ok", r.ok) && field(o, "skipped", r.skipped)
-        && field(o, "error", r.error) && field(o, "note", r.note) && field(o, "format", r.format)
-        && field(o, "kind", r.kind) && field(o, "hint", r.hint) && field(o, "start", r.start)
-        && field(o, "end", r.end) && field(o, "rows", r.rows) && field(o, "opening", r.opening)
-        && field(o, "closing", r.closing) && field(o, "check", r.check) && field(o, "flipped", r.flipped)
-        && field(o, "account", r.account) && field(o, "added", r.added) && field(o, "duplicates", r.duplicates)
-        && field(o, "needs_account", r.needs_account) && field(o, "needs_force", r.needs_force)
-        && field(o, "out", r.out) && field(o, "in", r.in);
-    if (!good)
+    r.file = o.text("file");
+    r.ok = o.boolean("ok");
+    r.skipped = o.optBoolean("skipped");
+    r.error = o.optText("error");
+    r.note = o.optText("note");
+    r.format = o.optText("format");
+    r.kind = o.optText("kind");
+    r.hint = o.optText("hint");
+    r.start = o.optText("start");
+    r.end = o.optText("end");
+    r.rows = o.optInteger("rows");
+    r.opening = o.optNumber("opening");
+    r.closing = o.optNumber("closing");
+    r.check = o.optText("check");
+    r.flipped = o.optBoolean("flipped");
+    r.account = o.optText("account");
+    r.added = o.optInteger("added");
+    r.duplicates = o.optInteger("duplicates");
+    r.needs_account = o.optBoolean("needs_account");
+    r.needs_force = o.optBoolean("needs_force");
+    r.out = o.optNumber("out");
+    r.in = o.optNumber("in");
+    if (!o.ok())
         return std::nullopt;
     return r;
 }
 
 std::optional<ImportResult> firstImportResult(const QString& output)
 {
-    const std::optional<QJsonValue> reply = replydecode::fromFirstBrace(output);
-    if (!reply || !reply->isObject())
+    const std::optional<QJsonValue> reply = ToolReplies::fromFirstBrace(output);
+    if (!reply)
         return std::nullopt;
-    const std::optional<QList<ImportResult>> results
-        = replydecode::list<ImportResult>(reply->toObject().value("results"), &ImportResult::fromJson);
-    if (!results || results->isEmpty())
+    Json::ObjectReader o(*reply);
+    const QJsonArray results = o.array("results");
+    if (!o.ok())
         return std::nullopt;
-    return results->first();
-}
-
-QStringList importArguments(const QString& path, const std::optional<QString>& account,
-                            const std::optional<QString>& kind, bool flip, bool force, bool dryRun)
-{
-    QStringList args{path, QStringLiteral("--json")};
-    if (account) {
-        const QString name = trimHorizontal(*account);
-        if (!name.isEmpty())
-            args << QStringLiteral("--account") << name;
+    std::optional<ImportResult> first;
+    for (const QJsonValue& element : results) {
+        std::optional<ImportResult> result = ImportResult::fromJson(element);
+        if (!result)
+            return std::nullopt; // one bad result fails the whole reply
+        if (!first)
+            first = std::move(result);
     }
-    if (kind == QStringLiteral("card"))
-        args << QStringLiteral("--card");
-    else if (kind == QStringLiteral("bank"))
-        args << QStringLiteral("--bank");
-    if (flip)
-        args << QStringLiteral("--flip");
-    if (force)
-        args << QStringLiteral("--force");
-    if (dryRun)
-        args << QStringLiteral("--dry-run");
-    return args;
+    return first;
 }
 
 bool isPdfStatement(const QString& path)

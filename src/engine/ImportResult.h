@@ -49,13 +49,6 @@ struct ImportResult
 // reply, it does not decode, or its list is empty.
 std::optional<ImportResult> firstImportResult(const QString& output);
 
-// The import tool's arguments for one statement, before any PDF text file: the
-// path, "--json", "--account" and the name trimmed of horizontal blanks (when not
-// empty), "--card" or "--bank" for exactly those kinds, then "--flip", "--force"
-// and "--dry-run" as set.
-QStringList importArguments(const QString& path, const std::optional<QString>& account,
-                            const std::optional<QString>& kind, bool flip, bool force, bool dryRun);
-
 // A statement goes the PDF way when its extension, in any case, is "pdf".
 bool isPdfStatement(const QString& path);
 

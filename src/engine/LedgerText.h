@@ -40,8 +40,4 @@ QStringList knownAccounts(const QString& dataDir, const QStringList& linked);
 // (ledger/balances.csv), sorted.
 QStringList accountsWithoutBalance(const QString& dataDir);
 
-// Horizontal white space (blanks, tabs and the other space separators, not line
-// breaks) trimmed from both ends.
-QString trimHorizontal(const QString& text);
-
 } // namespace engine

@@ -1,7 +1,7 @@
 #include "engine/LinkStatus.h"
 
 #include "engine/LedgerText.h"
-#include "engine/ReplyDecode.h"
+#include "platform/Json.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ LinkStatus readLinkStatus(const QString& homeDir, const QString& dataDir)
     status.linked = access.exists() || access.isSymLink();
 
     if (const std::optional<QString> text = readUtf8File(toolDir + QStringLiteral("/simplefin_state.json"))) {
-        const std::optional<QJsonValue> state = replydecode::parse(text->toUtf8());
+        const std::optional<QJsonValue> state = Json::parse(text->toUtf8());
         if (state && state->isObject()) {
             const QJsonValue end = state->toObject().value(QStringLiteral("last_pull_end"));
             if (end.isDouble())
@@ -47,35 +47,6 @@ LinkStatus readLinkStatus(const QString& homeDir, const QString& dataDir)
         }
     }
     return status;
-}
-
-QMap<QString, QString> newAccountsIn(const QString& output)
-{
-    static const QString marker = QStringLiteral("NEW ACCOUNTS FOUND");
-    const qsizetype at = output.indexOf(marker);
-    if (at < 0)
-        return {};
-    const QString after = output.mid(at + marker.size());
-    const qsizetype open = after.indexOf(QLatin1Char('{'));
-    const qsizetype close = after.lastIndexOf(QLatin1Char('}'));
-    if (open < 0 || close < 0 || close < open)
-        return {};
-    const std::optional<QJsonValue> value = replydecode::parse(after.mid(open, close - open + 1).toUtf8());
-    if (!value || !value->isObject())
-        return {};
-    QMap<QString, QString> accounts;
-    const QJsonObject object = value->toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            return {};
-        accounts.insert(it.key(), it.value().toString());
-    }
-    return accounts;
-}
-
-bool statusSaysLinked(const QString& output)
-{
-    return output.contains(QStringLiteral("access URL: configured"));
 }
 
 } // namespace engine

@@ -2,7 +2,8 @@
 #include "engine/ImportResult.h"
 #include "engine/LedgerText.h"
 #include "engine/LinkStatus.h"
-#include "engine/ReplyDecode.h"
+#include "engine/Engine.h"
+#include "platform/Json.h"
 
 #include "support/TestPdf.h"
 
@@ -70,13 +71,7 @@ private slots:
     {
         QFETCH(QString, output);
         QFETCH(StringMap, accounts);
-        QCOMPARE(newAccountsIn(output), accounts);
-    }
-
-    void linkAnswer()
-    {
-        QVERIFY(statusSaysLinked("access URL: configured\n"));
-        QVERIFY(!statusSaysLinked("no access URL configured\n"));
+        QCOMPARE(Engine::newAccounts(output), accounts);
     }
 
     void accountNames()
@@ -203,41 +198,6 @@ private slots:
         QVERIFY(!(visa == none));
     }
 
-    void importArgumentTable_data()
-    {
-        QTest::addColumn<std::optional<QString>>("account");
-        QTest::addColumn<std::optional<QString>>("kind");
-        QTest::addColumn<int>("flags"); // 1 flip, 2 force, 4 dry run
-        QTest::addColumn<QStringList>("args");
-        const std::optional<QString> none;
-        QTest::newRow("nothing set") << none << none << 0 << QStringList{"/s.csv", "--json"};
-        QTest::newRow("account of blanks only is left out")
-            << std::optional<QString>(" \t\u00a0") << none << 0 << QStringList{"/s.csv", "--json"};
-        QTest::newRow("account trimmed of blanks, not of line breaks")
-            << std::optional<QString>("  Checking\t") << none << 0
-            << QStringList{"/s.csv", "--json", "--account", "Checking"};
-        QTest::newRow("line break kept in the account")
-            << std::optional<QString>(" Checking\n") << none << 0
-            << QStringList{"/s.csv", "--json", "--account", "Checking\n"};
-        QTest::newRow("kind Card with a capital passes no kind")
-            << none << std::optional<QString>("Card") << 0 << QStringList{"/s.csv", "--json"};
-        QTest::newRow("kind bank") << none << std::optional<QString>("bank") << 0
-                                   << QStringList{"/s.csv", "--json", "--bank"};
-        QTest::newRow("every flag in order")
-            << std::optional<QString>("Visa") << std::optional<QString>("card") << 7
-            << QStringList{"/s.csv", "--json", "--account", "Visa", "--card", "--flip", "--force", "--dry-run"};
-        QTest::newRow("force alone") << none << none << 2 << QStringList{"/s.csv", "--json", "--force"};
-    }
-
-    void importArgumentTable()
-    {
-        QFETCH(std::optional<QString>, account);
-        QFETCH(std::optional<QString>, kind);
-        QFETCH(int, flags);
-        QFETCH(QStringList, args);
-        QCOMPARE(importArguments("/s.csv", account, kind, flags & 1, flags & 2, flags & 4), args);
-    }
-
     void pdfByExtension()
     {
         QVERIFY(isPdfStatement("/a/statement.pdf"));
@@ -249,7 +209,7 @@ private slots:
 
     void categoryReplies()
     {
-        using replydecode::parse;
+        using Json::parse;
         // Rules: a category that is a number fails the whole list.
         QCOMPARE(Rule::listFromJson(*parse("[]")), std::optional<QList<Rule>>(QList<Rule>{}));
         QCOMPARE(Rule::listFromJson(*parse("[{\"match\": \"COSTCO\", \"category\": \"Groceries\"}]"))->size(), 1);
@@ -283,25 +243,6 @@ private slots:
         QVERIFY(!statementRecordsFromJson(*parse("[{\"id\": \"1\", \"rows\": 4}]")));
     }
 
-    void firstBracketRule_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("output");
-        QTest::addColumn<bool>("decodes");
-        QTest::newRow("progress line then a list") << 0 << "working\n[\"a\"]\n" << true;
-        QTest::newRow("brace in a progress line") << 0 << "note {x}\n[\"a\"]" << false;
-        QTest::newRow("a word after the list") << 0 << "[\"a\"] done" << false;
-        QTest::newRow("non-zero status with valid JSON") << 1 << "[\"a\"]" << false;
-        QTest::newRow("no bracket") << 0 << "nothing" << false;
-    }
-
-    void firstBracketRule()
-    {
-        QFETCH(int, status);
-        QFETCH(QString, output);
-        QFETCH(bool, decodes);
-        QCOMPARE(bool(replydecode::fromFirstBracket(status, output)), decodes);
-    }
 };
 
 QTEST_GUILESS_MAIN(TstRecords)

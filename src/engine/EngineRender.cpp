@@ -1,0 +1,168 @@
+// The render sequences, the theme pass, the morning refresh, the filing of the
+// feed's provisional rows and the debounced redraw.
+
+#include "engine/Engine.h"
+
+#include "engine/ToolCommands.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "platform/UserDefaults.h"
+
+#include <QPointer>
+
+using namespace ToolCommands;
+
+namespace {
+
+const QStringList kRenderAll{GenToday, GenSpendCalendar, GenLedger, GenCards, GenHoldings, GenAccounts, GenBudget};
+const QStringList kRenderCards{GenLedger, GenCards};
+const QStringList kRenderBudget{GenBudget, GenToday};
+const QStringList kRenderToday{GenToday};
+const QStringList kRenderCategories{GenLedger, GenSpendCalendar, GenCards, GenBudget};
+
+const QString kPullHeading = QStringLiteral("\u25B6 pull\n");
+const QString kIngestHeading = QStringLiteral("\u25B6 ingest\n");
+const QString kRenderHeading = QStringLiteral("\n\u25B6 render\n");
+
+} // namespace
+
+Engine::Result Engine::renderSequence(const QStringList& scripts, RenderSteps steps)
+{
+    Result outcome{0, QString()};
+    std::optional<QString> firstFailure;
+    for (const QString& script : scripts) {
+        const Result r = runTool(renderPage(script));
+        outcome.output += r.output;
+        if (r.status != 0 && !firstFailure) {
+            outcome.status = r.status;
+            firstFailure = r.output;
+        }
+    }
+    themePass();
+    if (steps.reloadSummary)
+        reloadSummary();
+    if (steps.refreshStatements)
+        refreshStatements();
+    if (steps.recordFailure && firstFailure)
+        setLastError(friendly(*firstFailure));
+    return outcome;
+}
+
+Engine::Result Engine::render()
+{
+    return renderSequence(kRenderAll, {true, true, true});
+}
+
+Engine::Result Engine::renderCards()
+{
+    return renderSequence(kRenderCards, {false, false, true});
+}
+
+Engine::Result Engine::renderBudget()
+{
+    return renderSequence(kRenderBudget, {true, false, false});
+}
+
+Engine::Result Engine::renderToday()
+{
+    return renderSequence(kRenderToday, {true, false, true});
+}
+
+Engine::Result Engine::renderCategories()
+{
+    return renderSequence(kRenderCategories, {false, false, true});
+}
+
+void Engine::themePass()
+{
+    // theme() reads "classic" when the setting is unset.
+    if (userDefaults().theme() == QLatin1String("classic"))
+        return;
+    runTool(themeApply());
+}
+
+void Engine::morning(bool fresh)
+{
+    // What the job needs of the engine's state is taken here, on the main thread, before the job leaves it.
+    const bool demo = demoMode();
+    const bool linkedNow = m_linked;
+
+    QPointer<Engine> self(this);
+    onMain([self] {
+        if (!self)
+            return;
+        self->setBusy(true);
+        self->clearLastError();
+    });
+    inBackground([this, self, fresh, demo, linkedNow] {
+        QString transcript = kPullHeading;
+        if (demo) {
+            transcript += QStringLiteral("(demo: no pull)\n");
+        } else if (linkedNow) {
+            const Result pulled = pull(fresh);
+            transcript += pulled.output;
+            if (pulled.status != 0)
+                setLastError(friendly(pulled.output));
+        } else {
+            transcript += QStringLiteral("(no bank link: redrawing from your statements)\n");
+        }
+        transcript += kRenderHeading;
+        transcript += render().output;
+
+        onMain([self, transcript] {
+            if (!self)
+                return;
+            self->setLog(transcript);
+            self->setBusy(false);
+            self->refreshStatus();
+            NotificationHub::instance().post(Notice::Rendered);
+        });
+    });
+}
+
+void Engine::fileProvisional()
+{
+    QPointer<Engine> self(this);
+    onMain([self] {
+        if (!self)
+            return;
+        self->setBusy(true);
+        self->clearLastError();
+    });
+    inBackground([this, self] {
+        QString transcript = kIngestHeading;
+        const Result filed = runTool(ingest());
+        transcript += filed.output;
+        if (filed.status != 0)
+            setLastError(friendly(filed.output));
+        transcript += kRenderHeading;
+        transcript += render().output;
+
+        onMain([self, transcript] {
+            if (!self)
+                return;
+            self->setLog(transcript);
+            self->setBusy(false);
+            NotificationHub::instance().post(Notice::Rendered);
+        });
+    });
+}
+
+void Engine::redrawSoon(double after)
+{
+    if (!m_pendingRedraw)
+        m_pendingRedraw = new Debouncer(this);
+    QPointer<Engine> self(this);
+    m_pendingRedraw->schedule(after, [self] {
+        if (!self)
+            return;
+        Engine* engine = self.data();
+        inBackground([engine, self] {
+            engine->renderCategories();
+            onMain([self] {
+                if (self)
+                    NotificationHub::instance().post(Notice::Rendered);
+            });
+        });
+    });
+}
