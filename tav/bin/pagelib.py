@@ -400,9 +400,11 @@ BASE_JS = r"""
 function puPost(o){try{var h=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.purslet;
  if(h&&h.postMessage){h.postMessage(o);return true}}catch(e){}return false}
 function puOpen(tab,hash,account){var o={type:"open",tab:tab};if(hash)o.hash=hash;if(account)o.account=account;
- if(!puPost(o)&&hash){var f={"ledger":"ledger.html","calendar":"spend-calendar.html","accounts":"accounts.html",
- "holdings":"holdings.html","budget":"budget.html","today":"today.html","plans":"plans.html"}[tab];
- if(f&&!document.documentElement.classList.contains("pu-app"))location.href=f+"#"+hash}}
+ if(puPost(o)||document.documentElement.classList.contains("pu-app"))return;
+ var f={"ledger":"ledger.html","calendar":"spend-calendar.html","accounts":"accounts.html","holdings":"holdings.html",
+ "budget":"budget.html","today":"today.html","plans":"plans.html"}[tab];
+ if(!f)return;var base=/\/cards\/[^\/]*$/.test(location.pathname)?"../":"";
+ location.href=base+f+(hash?"#"+hash:(account?"#account="+encodeURIComponent(account):""))}
 function puDec(s){try{return decodeURIComponent(s.replace(/\+/g," "))}catch(e){return s}}
 function puParams(){var h=location.hash.replace(/^#/,""),o={};if(!h)return o;
  h.split("&").forEach(function(p){if(!p)return;var i=p.indexOf("=");
