@@ -353,6 +353,24 @@ def unmapped_section(lines, rows, fig):
                      sub="categories of the last months that no budget line counts")
 
 
+def month_runs(months):
+    """"Mar 2026, Apr 2026" for two months; a run of three or more as "Dec 2024 – Nov 2026 (24 months)"."""
+    label = lambda m: datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b %Y")  # noqa: E731
+    runs = []
+    for m in months:
+        if runs and _prev(m) == runs[-1][-1]:
+            runs[-1].append(m)
+        else:
+            runs.append([m])
+    out = []
+    for r in runs:
+        if len(r) >= 3:
+            out.append("%s – %s (%d months)" % (label(r[0]), label(r[-1]), len(r)))
+        else:
+            out += [label(m) for m in r]
+    return ", ".join(out)
+
+
 def coverage_section(statements, fig):
     """Which months each account still needs a statement for."""
     if not statements:
@@ -390,8 +408,7 @@ def coverage_section(statements, fig):
                 need.append(m)
             m = _prev(m, -1)
         if need:
-            items.append('<li><b>%s</b> needs %s</li>' % (P.esc(acct), P.esc(", ".join(
-                datetime.date(int(x[:4]), int(x[5:]), 1).strftime("%b %Y") for x in need))))
+            items.append('<li><b>%s</b> needs %s</li>' % (P.esc(acct), P.esc(month_runs(need))))
         else:
             through = max(d1 for _d0, d1 in spans)
             items.append('<li><b>%s</b> <span class="ok">✓ every month covered</span> <span class="muted">through %s</span></li>'

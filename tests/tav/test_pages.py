@@ -226,6 +226,14 @@ class FixtureFolder(unittest.TestCase):
         self.assertTrue("<b>Checking</b> <span class=\"ok\">✓ every month covered" in text)
         self.assertTrue("<b>Visa</b> <span class=\"ok\">✓ every month covered" in text)
 
+    def test_missing_months_are_told_as_runs(self):
+        import gen_budget
+        cases = [(["2026-03", "2026-04"], "Mar 2026, Apr 2026"),
+                 (["2024-12", "2025-01", "2025-02", "2025-05"], "Dec 2024 – Feb 2025 (3 months), May 2025"),
+                 (["2025-11", "2025-12", "2026-01"], "Nov 2025 – Jan 2026 (3 months)")]
+        for months, text in cases:
+            self.assertEqual(gen_budget.month_runs(months), text)
+
     def test_holdings_split_the_change(self):
         import gen_holdings
         prev = {"positions": [{"symbol": "VTI", "shares": 10, "price": 100, "value": 1000},
