@@ -91,7 +91,7 @@ function filter(){
 }
 function rowHtml(i){var r=R[i],h=[],cat=C[r[3]],f=r[6];
   h.push('<div class="lg-row lg-r" data-i="'+i+'">');
-  h.push('<div title="'+DAYS[r[0]]+'">'+puEsc(DT[r[0]])+'</div><div class="acct">'+puEsc(A[r[1]])+'</div>');
+  h.push('<div title="'+DAYS[r[0]]+'">'+puEsc(DT[r[0]])+'</div><div class="acct" title="'+puEsc(A[r[1]])+'">'+puEsc(A[r[1]])+'</div>');
   h.push('<div title="'+puEsc(PY[r[2]]+(r[8]?' — '+MEMO[r[8]]:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(PY[r[2]])+
     (r[8]?'<span class="memo">'+puEsc(MEMO[r[8]])+'</span>':'')+'</div>');
   h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
@@ -248,9 +248,9 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             if cards_problem else "",
             '<div class="lg-bar">%s%s</div>' % (filters, summary),
             '<div class="lg-table"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
-            '<div>Category</div><div class="amt">Amount</div><div>Cards</div></div>'
+            '<div>Category</div><div class="amt">Amount</div><div>%s</div></div>'
             '<div id="lg-vs" style="position:relative"><div id="lg-rows" style="position:absolute;left:0;right:0;top:0"></div></div>'
-            '<div id="lg-none">No rows match these filters.</div></div>',
+            '<div id="lg-none">No rows match these filters.</div></div>' % ("Cards" if tag_cards else ""),
             '<div id="lg-menu" role="menu"></div>',
             '<p class="pu-note">Click a category to change it for that payee. Grey categories come from the rules; '
             'categories typed by hand are shown in full colour.</p>',
