@@ -60,14 +60,6 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
-// The engine's refresh (pull when linked, then every page), where the engine has it.
-template<class E>
-void startMorning(E& engine)
-{
-    if constexpr (requires { engine.morning(false); })
-        engine.morning(false);
-}
-
 } // namespace
 
 PursletApp::PursletApp(QObject* parent)
@@ -162,7 +154,7 @@ void PursletApp::openSettings()
 
 void PursletApp::refreshNow()
 {
-    startMorning(m_engine);
+    m_engine.morning(false);
 }
 
 QList<ActionEntry> PursletApp::actionsMenu(const ActionsState& s)
