@@ -556,10 +556,17 @@ def payee_key(payee):
 
 
 def payees_match(a, b):
-    """True when two payee texts may name the same charge: either is empty, one
-    contains the other, or they share a word of three letters or more."""
+    """True when two payee texts may name the same charge: either is empty,
+    they are equal once folded, or, unless they carry different reference
+    numbers (check numbers and the like), one contains the other or they
+    share a word of three letters or more."""
     na, nb = normalize_payee(a), normalize_payee(b)
-    if not na or not nb or na in nb or nb in na:
+    if not na or not nb or na == nb:
+        return True
+    nums_a, nums_b = set(re.findall(r"\d{3,}", na)), set(re.findall(r"\d{3,}", nb))
+    if nums_a and nums_b and not (nums_a & nums_b):
+        return False
+    if na in nb or nb in na:
         return True
     wa = {w for w in payee_words(a) if len(w) >= 3}
     wb = {w for w in payee_words(b) if len(w) >= 3}
@@ -674,18 +681,34 @@ class DuplicateFinder:
 
     def __init__(self, rows):
         self._pool = {}
+        self._by_key = {}
         for r in rows:
             self._pool.setdefault((r["account"], r["date"], cents(r["amount"])), []).append(r)
+            if r.get("key"):
+                self._by_key[r["key"]] = r
 
     def take(self, row):
-        """Return the ledger row `row` duplicates (and use it up), or None."""
+        """Return the ledger row `row` duplicates (and use it up), or None. A
+        ledger row with the same key is the duplicate whatever it says."""
+        same = self._by_key.pop(row.get("key") or "", None) if row.get("key") else None
+        if same is not None:
+            self._remove(same)
+            return same
         bucket = self._pool.get((row["account"], row["date"], cents(row["amount"])))
         if not bucket:
             return None
         for i, cand in enumerate(bucket):
             if payees_match(cand.get("payee", ""), row.get("payee", "")):
+                self._by_key.pop(cand.get("key") or "", None)
                 return bucket.pop(i)
         return None
+
+    def _remove(self, r):
+        bucket = self._pool.get((r["account"], r["date"], cents(r["amount"])), [])
+        for i, cand in enumerate(bucket):
+            if cand is r:
+                del bucket[i]
+                return
 
 
 def provisional_rows(filed=None, accounts=None):

@@ -1,0 +1,1239 @@
+#!/usr/bin/env python3
+"""Import bank and card statements into the ledger.
+
+  import_statements.py <path> --json [--account NAME] [--card|--bank] [--flip]
+                       [--force] [--dry-run] [--pdf-text TEXTFILE]
+      Read one statement (CSV/TSV, OFX/QFX/QBO, a PDF's text, plain text),
+      check it against the balances it prints and, unless --dry-run, file its
+      rows. Prints {"results": [ImportResult]}.
+  import_statements.py --list --json      the imported statements (all values text)
+  import_statements.py --remove <id>      take a statement's rows and balance out again
+  import_statements.py balance <account> <amount> --as-of <yyyy-MM-dd> [--card]
+      save a balance typed by the person (for a card: what is owed)
+
+A dry run writes nothing. Every change takes the data folder's lock and
+writes through a temporary file and a rename.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import csv  # noqa: E402
+import hashlib  # noqa: E402
+import html  # noqa: E402
+import io  # noqa: E402
+import re  # noqa: E402
+import subprocess  # noqa: E402
+import unicodedata  # noqa: E402
+from datetime import datetime, timezone  # noqa: E402
+
+import tavlib  # noqa: E402
+
+PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
+MAX_NOTED_PROBLEMS = 5
+
+
+class ImportFailure(Exception):
+    """A reason the file cannot be read or imported, for the reply's `error`."""
+
+
+# ---------------------------------------------------------------------------
+# The statement as read from a file
+
+
+class Row:
+    __slots__ = ("date", "amount", "payee", "memo", "line", "fitid", "marker", "balance")
+
+    def __init__(self, date, amount, payee, memo="", line=0, fitid="", marker=None, balance=None):
+        self.date = date
+        self.amount = amount
+        self.payee = payee
+        self.memo = memo
+        self.line = line
+        self.fitid = fitid
+        self.marker = marker      # "cr"/"dr" marked, "-" minus sign, "=" sign fixed by the file, None plain
+        self.balance = balance    # running balance after this row, when the file prints one
+
+
+class Statement:
+    def __init__(self, fmt):
+        self.format = fmt
+        self.rows = []
+        self.problems = []        # (line, reason)
+        self.opening = None
+        self.closing = None
+        self.balance_date = None
+        self.exact = False        # the bank's machine-made download (OFX)
+        self.kind_hint = None     # "card" / "bank"
+        self.number = ""          # last digits of the account number
+        self.accounts_in_file = 1
+        self.notes = []
+        self.card_words = False
+        self.signs_fixed = False  # debit/credit columns or a type column gave every sign
+        self.period_start = None
+        self.period_end = None
+
+
+# ---------------------------------------------------------------------------
+# Decoding
+
+
+def decode(data):
+    """Bytes to text: UTF-8 (with or without a BOM), else Windows-1252."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("cp1252", errors="replace")
+
+
+def amount_marker(text):
+    """The sign marker an amount text carries: "cr" (CR, a leading plus), "dr"
+    (DR), "-" (minus, parentheses) or None for a plain number."""
+    s = text.strip().upper()
+    if not s:
+        return None
+    if s.endswith("CR") or s.startswith("+"):
+        return "cr"
+    if s.endswith("DR"):
+        return "dr"
+    if s.startswith("-") or s.startswith("\u2212") or s.startswith("(") or s.endswith("-"):
+        return "-"
+    return None
+
+
+def decimal_mark(values):
+    """"," when the texts use a decimal comma, else "."."""
+    comma = dot = 0
+    for v in values:
+        v = v.strip().rstrip("-").rstrip(")").strip()
+        v = re.sub(r"\s*(?:CR|DR)$", "", v, flags=re.IGNORECASE)
+        if re.search(r"\d,\d{1,2}$", v):
+            comma += 1
+        elif re.search(r"\d\.\d{1,2}$", v) or re.search(r"\d,\d{3}$", v):
+            dot += 1
+    return "," if comma > dot else "."
+
+
+# ---------------------------------------------------------------------------
+# OFX / QFX / QBO (SGML and XML)
+
+_TAG_RE = re.compile(r"<(/?)([A-Za-z0-9_.]+)\s*>([^<]*)")
+
+
+class Node:
+    __slots__ = ("name", "text", "children")
+
+    def __init__(self, name, text=None):
+        self.name = name
+        self.text = text
+        self.children = []
+
+    def find(self, name):
+        for c in self.children:
+            if c.name == name:
+                return c
+        return None
+
+    def value(self, name, default=""):
+        c = self.find(name)
+        return c.text if c is not None and c.text is not None else default
+
+    def iter(self, name):
+        for c in self.children:
+            if c.name == name:
+                yield c
+            yield from c.iter(name)
+
+
+def ofx_tree(text):
+    """Parse the body of an OFX file, SGML (leaf tags left open) or XML, into
+    a tree of Nodes."""
+    start = re.search(r"<OFX\s*>", text, re.IGNORECASE)
+    if not start:
+        raise ImportFailure("not an OFX file: there is no <OFX> element")
+    body = text[start.start():]
+    body = re.sub(r"<!\[CDATA\[(.*?)\]\]>", lambda m: html.escape(m.group(1), quote=False), body, flags=re.S)
+    body = re.sub(r"<!--.*?-->", "", body, flags=re.S)
+    body = re.sub(r"<\?.*?\?>", "", body, flags=re.S)
+    root = Node("#root")
+    stack = [root]
+    for m in _TAG_RE.finditer(body):
+        closing, name, text_after = m.group(1), m.group(2).upper(), m.group(3)
+        if closing:
+            for i in range(len(stack) - 1, 0, -1):
+                if stack[i].name == name:
+                    del stack[i:]
+                    break
+            continue
+        value = text_after.strip()
+        if value:
+            stack[-1].children.append(Node(name, html.unescape(value)))
+        else:
+            node = Node(name)
+            stack[-1].children.append(node)
+            stack.append(node)
+    return root
+
+
+def parse_ofx(text):
+    st = Statement("ofx")
+    st.exact = True
+    root = ofx_tree(text)
+    statements = list(root.iter("STMTRS")) + list(root.iter("CCSTMTRS"))
+    if not statements:
+        problems = []
+        for status in root.iter("STATUS"):
+            if status.value("SEVERITY").upper() == "ERROR":
+                problems.append(status.value("MESSAGE") or ("error code " + status.value("CODE")))
+        if problems:
+            raise ImportFailure("the bank's file reports an error instead of a statement: " + "; ".join(problems))
+        raise ImportFailure("the file holds no bank or card statement")
+    st.accounts_in_file = len(statements)
+    numbers = []
+    for s in statements:
+        if s.name == "CCSTMTRS":
+            st.kind_hint = "card"
+        elif st.kind_hint is None:
+            st.kind_hint = "bank"
+        acct = s.find("BANKACCTFROM") or s.find("CCACCTFROM")
+        if acct is not None:
+            number = acct.value("ACCTID").strip()
+            numbers.append(number)
+            if acct.value("ACCTTYPE").upper() in ("CREDITLINE",):
+                st.kind_hint = "card"
+        tranlist = s.find("BANKTRANLIST")
+        if tranlist is not None:
+            ps = tavlib.parse_date(tranlist.value("DTSTART"), default=None)
+            pe = tavlib.parse_date(tranlist.value("DTEND"), default=None)
+            if ps and (st.period_start is None or ps < st.period_start):
+                st.period_start = ps
+            if pe and (st.period_end is None or pe > st.period_end):
+                st.period_end = pe
+            for n, t in enumerate(tranlist.iter("STMTTRN")):
+                _ofx_row(st, t, n + 1)
+        ledger = s.find("LEDGERBAL")
+        if ledger is not None and len(statements) == 1:
+            bal = tavlib.parse_amount(ledger.value("BALAMT"), default=None)
+            if bal is not None:
+                st.closing = bal
+                st.balance_date = tavlib.parse_date(ledger.value("DTASOF"), default=None)
+    digits = [re.sub(r"\D", "", n)[-4:] for n in numbers if re.sub(r"\D", "", n)]
+    if len(statements) == 1 and digits:
+        st.number = digits[0]
+    if len(statements) > 1:
+        st.notes.append("the file holds %d accounts; their rows are all filed under one account and "
+                        "no ending balance is taken" % len(statements))
+    return st
+
+
+def _ofx_row(st, t, n):
+    raw_date = t.value("DTPOSTED") or t.value("DTUSER")
+    d = tavlib.parse_date(raw_date, default=None)
+    amt_text = t.value("TRNAMT")
+    amt = tavlib.parse_amount(amt_text, default=None, decimal=("," if re.search(r"\d,\d{1,2}\s*$", amt_text) else "."))
+    name = (t.value("NAME") or "").strip()
+    memo = (t.value("MEMO") or "").strip()
+    payee = name or memo
+    if name and memo and memo.startswith(name) and len(memo) > len(name):
+        payee = memo
+        memo = ""
+    elif memo == name:
+        memo = ""
+    if not payee:
+        payee = (t.value("TRNTYPE") or "").strip().title()
+        if t.value("CHECKNUM"):
+            payee = ("Check " + t.value("CHECKNUM")).strip()
+    if d is None:
+        st.problems.append((n, "transaction %d has no readable date (%r)" % (n, raw_date)))
+        return
+    if amt is None:
+        st.problems.append((n, "transaction %d has no readable amount (%r)" % (n, amt_text)))
+        return
+    st.rows.append(Row(d, amt, payee, memo, n, t.value("FITID").strip(), "="))
+
+
+# ---------------------------------------------------------------------------
+# CSV / TSV
+
+HEADER_WORDS = {
+    "date": ["transaction date", "trans date", "trans. date", "date", "booking date", "buchungstag",
+             "buchungsdatum", "date processed", "posting date", "posted date", "post date", "fecha",
+             "fecha operacion", "datum", "date operation", "date de valeur", "value date", "valuta",
+             "wertstellung", "data", "date de transaction", "date de comptabilisation"],
+    "payee": ["payee", "merchant", "name", "counterparty name", "auftraggeber/empfanger",
+              "auftraggeber / empfanger", "empfanger", "beguenstigter/zahlungspflichtiger",
+              "description", "transaction description", "details", "desc", "narrative",
+              "original description", "description 1", "beschreibung", "verwendungszweck",
+              "concepto", "descripcion", "libelle", "memo", "reference", "counterparty"],
+    "memo": ["memo", "notes", "note", "reference", "description 2", "buchungstext", "category"],
+    "amount": ["amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)",
+               "amount (gbp)", "amount (eur)", "value", "bedrag", "umsatz", "sum"],
+    "debit": ["debit", "debits", "withdrawal", "withdrawals", "debit amount", "money out", "paid out",
+              "soll", "cargo", "outflow", "amount debit", "ausgang", "charges", "charge"],
+    "credit": ["credit", "credits", "deposit", "deposits", "credit amount", "money in", "paid in",
+               "haben", "abono", "inflow", "amount credit", "eingang", "payments", "payment"],
+    "balance": ["balance", "running balance", "runningbalance", "running bal.", "kontostand", "saldo",
+                "solde", "available balance", "balance (usd)", "closing balance"],
+    "type": ["transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit"],
+}
+
+
+def _fold(text):
+    s = unicodedata.normalize("NFKD", str(text)).encode("ascii", "ignore").decode("ascii")
+    return " ".join(s.strip().strip('"').lower().split())
+
+
+def _role_of(cell):
+    f = _fold(cell)
+    best = None
+    for role, words in HEADER_WORDS.items():
+        for rank, w in enumerate(words):
+            if f == w:
+                if best is None or (rank, 0) < best[1]:
+                    best = (role, (rank, 0))
+    return best
+
+
+def sniff_delimiter(lines, prefer_tab=False):
+    best, best_score = ",", -1
+    candidates = ["\t", ",", ";", "|"] if prefer_tab else [",", ";", "\t", "|"]
+    for d in candidates:
+        counts = []
+        for row in csv.reader(lines[:30], delimiter=d):
+            if row and any(c.strip() for c in row):
+                counts.append(len(row))
+        if not counts:
+            continue
+        common = max(set(counts), key=counts.count)
+        if common < 2:
+            continue
+        score = counts.count(common) * 10 + common
+        if score > best_score:
+            best, best_score = d, score
+    return best if best_score >= 0 else None
+
+
+def find_header(rows):
+    """The index of the header row among the first rows and its column roles."""
+    for i, row in enumerate(rows[:25]):
+        roles = {}
+        for j, cell in enumerate(row):
+            r = _role_of(cell)
+            if r is None:
+                continue
+            role, rank = r
+            roles.setdefault(role, []).append((rank, j))
+        has_amount = "amount" in roles or ("debit" in roles and "credit" in roles) or "debit" in roles
+        if "date" in roles and has_amount:
+            return i, {k: [j for _r, j in sorted(v)] for k, v in roles.items()}
+    return None, None
+
+
+def parse_delimited(text, ext):
+    """Read a CSV/TSV statement; None when no header with a date and an amount
+    column is found."""
+    text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
+    lines = text.split("\n")
+    delim = sniff_delimiter([l for l in lines if l.strip()], prefer_tab=(ext == "tsv"))
+    if delim is None:
+        return None
+    reader = csv.reader(io.StringIO(text), delimiter=delim)
+    table = []
+    line_no = []
+    for row in reader:
+        table.append(row)
+        line_no.append(reader.line_num)
+    head, roles = find_header(table)
+    if head is None:
+        return None
+    st = Statement("tsv" if delim == "\t" else "csv")
+    header = table[head]
+    body = [(line_no[i], table[i]) for i in range(head + 1, len(table))
+            if any(c.strip() for c in table[i])]
+
+    def pick(role):
+        cols = roles.get(role, [])
+        return cols[0] if cols else None
+
+    c_date = pick("date")
+    c_amount = pick("amount")
+    c_debit = pick("debit") if c_amount is None else None
+    c_credit = pick("credit") if c_amount is None else None
+    if c_amount is None and c_debit is not None and c_credit is None:
+        c_amount, c_debit = c_debit, None
+    c_balance = pick("balance")
+    c_type = pick("type")
+    # The payee: the first candidate column that tells rows apart.
+    payee_cols = [j for j in roles.get("payee", []) if j not in (c_date, c_amount, c_debit, c_credit, c_balance)]
+    c_payee = None
+    for j in payee_cols:
+        values = {(r[j].strip() if j < len(r) else "") for _n, r in body}
+        if len(body) > 1 and len(values) <= 1:
+            continue
+        c_payee = j
+        break
+    if c_payee is None and payee_cols:
+        c_payee = payee_cols[0]
+    c_memo = None
+    for j in roles.get("memo", []):
+        if j not in (c_payee, c_date, c_amount, c_debit, c_credit, c_balance, c_type):
+            c_memo = j
+            break
+    # A column without a name whose cells say CR or DR marks credits and debits.
+    c_flag = None
+    for j in range(len(header)):
+        if header[j].strip():
+            continue
+        vals = {(r[j].strip().upper() if j < len(r) else "") for _n, r in body}
+        if vals and vals <= {"", "CR", "DR"} and vals != {""}:
+            c_flag = j
+    if any("card" in _fold(h).split() or _fold(h) in ("card no.", "card number", "card member")
+           for h in header):
+        st.card_words = True
+
+    money_cols = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
+    dec = {c: decimal_mark([r[c] for _n, r in body if c < len(r)]) for c in money_cols}
+
+    # Slashed dates: day first when some first field is over twelve.
+    dayfirst = False
+    for _n, r in body:
+        v = r[c_date].strip() if c_date < len(r) else ""
+        m = re.match(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$", v)
+        if m and int(m.group(1)) > 12:
+            dayfirst = True
+            break
+        if m and int(m.group(2)) > 12:
+            break
+
+    def cell(r, j):
+        return r[j].strip() if j is not None and j < len(r) else ""
+
+    type_signs = c_type is not None and c_amount is not None and all(
+        _fold(cell(r, c_type)) in ("debit", "credit", "dr", "cr", "d", "c", "")
+        for _n, r in body) and any(_fold(cell(r, c_type)) for _n, r in body)
+    st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
+
+    for n, r in body:
+        dtext = cell(r, c_date)
+        d = tavlib.parse_date(dtext, default=None, dayfirst=dayfirst)
+        if d is None:
+            st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
+            continue
+        marker = None
+        if c_amount is not None:
+            atext = cell(r, c_amount)
+            amt = tavlib.parse_amount(atext, default=None, decimal=dec[c_amount])
+            if amt is None:
+                st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
+                continue
+            marker = amount_marker(atext)
+            if type_signs:
+                t = _fold(cell(r, c_type))
+                if t in ("debit", "dr", "d"):
+                    amt, marker = -abs(amt), "="
+                elif t in ("credit", "cr", "c"):
+                    amt, marker = abs(amt), "="
+            if c_flag is not None:
+                flag = cell(r, c_flag).upper()
+                if flag == "CR":
+                    marker = "cr"
+                elif flag == "DR":
+                    marker = "dr"
+        else:
+            dt, ct = cell(r, c_debit), cell(r, c_credit)
+            dv = tavlib.parse_amount(dt, default=None, decimal=dec.get(c_debit, ".")) if dt else None
+            cv = tavlib.parse_amount(ct, default=None, decimal=dec.get(c_credit, ".")) if ct else None
+            if (dt and dv is None) or (ct and cv is None):
+                st.problems.append((n, "%r is not an amount" % (dt if dt and dv is None else ct)))
+                continue
+            if dv is None and cv is None:
+                st.problems.append((n, "no amount"))
+                continue
+            amt = tavlib.money((abs(cv) if cv is not None else 0.0) - (abs(dv) if dv is not None else 0.0))
+            marker = "="
+        bal = None
+        if c_balance is not None:
+            btext = cell(r, c_balance)
+            bal = tavlib.parse_amount(btext, default=None, decimal=dec[c_balance]) if btext else None
+        payee = cell(r, c_payee)
+        memo = cell(r, c_memo)
+        if not payee:
+            payee, memo = memo, ""
+        st.rows.append(Row(d, amt, " ".join(payee.split()), " ".join(memo.split()), n, "", marker, bal))
+    return st
+
+
+# ---------------------------------------------------------------------------
+# Plain text and a PDF's text
+
+_MON = r"(?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*\.?"
+_DATE_LEAD = re.compile(
+    r"^\s*(?P<date>\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
+    r"\d{1,2}[ -]" + _MON + r"(?:[ -,]+\d{4}|[ -]\d{2}(?!\d))?|" + _MON + r" \d{1,2}(?:,? \d{4})?)(?=\s|$)",
+    re.IGNORECASE)
+_AMOUNT = (r"(?:\(\s*)?[-+\u2212]?\s?[$£€]?\s?(?:\d{1,3}(?:,\d{3})+\.\d{2}|\d{1,3}(?:\.\d{3})+,\d{2}|"
+           r"\d{1,3}(?:'\d{3})+\.\d{2}|\d+[.,]\d{2})(?:\s*\))?(?:\s?(?:CR|DR)\b|-)?")
+_AMOUNT_TAIL = re.compile(r"(?:^|\s)(" + _AMOUNT + r")\s*$", re.IGNORECASE)
+_AMOUNT_ANY = re.compile(r"(?<![\d.,])(" + _AMOUNT + r")(?![\d])", re.IGNORECASE)
+_OPEN_RE = re.compile(
+    r"\b(?:opening|beginning|previous|starting|prior)\s+balance\b|\bbalance\s+(?:brought\s+)?forward\b|"
+    r"\bbalance\s+b/?f\b|\bsolde\s+(?:initial|precedent|pr\u00e9c\u00e9dent|ancien)\b|\banfangssaldo\b|"
+    r"\balter\s+kontostand\b|\bsaldo\s+anterior\b", re.IGNORECASE)
+_CLOSE_RE = re.compile(
+    r"\b(?:closing|ending|new|statement)\s+balance\b|\bbalance\s+carried\s+forward\b|\bbalance\s+c/?f\b|"
+    r"\bsolde\s+(?:final|nouveau)\b|\bendsaldo\b|\bneuer\s+kontostand\b|\bsaldo\s+final\b", re.IGNORECASE)
+_SKIP_RE = re.compile(r"\b(?:total|subtotal|daily\s+(?:ending\s+)?balance|balance\s+on)\b", re.IGNORECASE)
+_CARD_RE = re.compile(r"credit\s+card|minimum\s+payment|credit\s+limit|payment\s+due\s+date|"
+                      r"available\s+credit|card\s*member|cardholder", re.IGNORECASE)
+_FULL_DATE_RE = re.compile(
+    r"\b(\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}/\d{4}|\d{1,2}\.\d{1,2}\.\d{4}|"
+    r"(?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*\.? \d{1,2},? \d{4}|"
+    r"\d{1,2} (?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]* \d{4})\b", re.IGNORECASE)
+
+
+def pdf_second_reading(text):
+    """The reading of a PDF's text to parse: the rebuilt lines after the separator."""
+    if PDF_SEPARATOR in text:
+        first, second = text.split(PDF_SEPARATOR, 1)
+        return second, first
+    return text, ""
+
+
+def _date_with_year(dtext, ref):
+    d = tavlib.parse_date(dtext, default=None)
+    if d is not None:
+        return d
+    if ref is None:
+        return None
+    s = dtext.strip().rstrip(".")
+    year = int(ref[:4])
+    for y in (year, year - 1):
+        for candidate in (s + "/" + str(y), s + "." + str(y), s + " " + str(y)):
+            dd = tavlib.parse_date(candidate, default=None)
+            if dd is not None:
+                if dd > ref and y == year:
+                    break
+                return dd
+    return None
+
+
+def parse_text(text, fmt):
+    st = Statement(fmt)
+    if _CARD_RE.search(text):
+        st.card_words = True
+    ref = None
+    for m in _FULL_DATE_RE.finditer(text):
+        d = tavlib.parse_date(m.group(1).replace(",", ""), default=None)
+        if d and (ref is None or d > ref):
+            ref = d
+    lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+    two_amounts = 0
+    pending = []
+    for n, raw in enumerate(lines, 1):
+        line = raw.replace("\u00a0", " ").strip()
+        if not line:
+            continue
+        if _OPEN_RE.search(line) or _CLOSE_RE.search(line):
+            is_open = bool(_OPEN_RE.search(line))
+            m = _OPEN_RE.search(line) if is_open else _CLOSE_RE.search(line)
+            am = _AMOUNT_ANY.search(line, m.end())
+            if am:
+                v = tavlib.parse_amount(am.group(1), default=None)
+                if v is not None:
+                    if is_open and st.opening is None:
+                        st.opening = v
+                    elif not is_open and st.closing is None:
+                        st.closing = v
+            continue
+        m = _DATE_LEAD.match(line)
+        if not m:
+            continue
+        rest = line[m.end():].strip()
+        # A second date (posting date) right after the first.
+        m2 = _DATE_LEAD.match(rest)
+        if m2:
+            rest = rest[m2.end():].strip()
+        amounts = []
+        while len(amounts) < 3:
+            am = _AMOUNT_TAIL.search(rest)
+            if not am:
+                break
+            amounts.insert(0, am.group(1))
+            rest = rest[:am.start()].rstrip()
+        desc = " ".join(rest.split())
+        if _SKIP_RE.search(desc):
+            continue
+        d = _date_with_year(m.group("date"), ref)
+        if not amounts:
+            st.problems.append((n, "a line starting with a date has no amount"))
+            continue
+        if d is None:
+            st.problems.append((n, "%r is not a date with a year" % m.group("date")))
+            continue
+        if len(amounts) >= 2:
+            two_amounts += 1
+        pending.append((n, d, desc, amounts))
+    use_balance = pending and two_amounts * 2 > len(pending)
+    for n, d, desc, amounts in pending:
+        atext = amounts[0] if not use_balance or len(amounts) < 2 else amounts[-2]
+        amt = tavlib.parse_amount(atext, default=None)
+        bal = tavlib.parse_amount(amounts[-1], default=None) if use_balance and len(amounts) >= 2 else None
+        if amt is None:
+            st.problems.append((n, "%r is not an amount" % atext))
+            continue
+        st.rows.append(Row(d, amt, desc or "(no description)", "", n, "", amount_marker(atext), bal))
+    if use_balance:
+        _signs_from_balances(st)
+    return st
+
+
+def _signs_from_balances(st):
+    """Text statements print withdrawals and deposits in columns that the text
+    loses: take each row's sign from the change of the running balance."""
+    prev = st.opening
+    for r in st.rows:
+        if r.balance is None:
+            prev = None
+            continue
+        if prev is not None:
+            change = tavlib.cents(r.balance) - tavlib.cents(prev)
+            if abs(change) == tavlib.cents(abs(r.amount)) and change != 0:
+                r.amount = tavlib.money(change / 100.0)
+                r.marker = "="
+        prev = r.balance
+
+
+# ---------------------------------------------------------------------------
+# Reading a file
+
+
+def detect_and_parse(path, data, pdf_text_path, ext):
+    """Read the file's rows; returns (Statement, content hash)."""
+    if ext == "pdf":
+        text = None
+        if pdf_text_path:
+            try:
+                with open(pdf_text_path, "rb") as f:
+                    text = f.read().decode("utf-8", errors="replace")
+            except OSError:
+                raise ImportFailure("the PDF's text file %s is missing" % os.path.basename(pdf_text_path))
+        else:
+            text = run_pdf_reader(path)
+        second, first = pdf_second_reading(text)
+        st = parse_text(second, "pdf")
+        if not st.rows and first.strip():
+            alt = parse_text(first, "pdf")
+            if alt.rows:
+                st = alt
+        return st
+    text = decode(data)
+    head = text.lstrip()[:4096].upper()
+    if ext in ("ofx", "qfx", "qbo") or head.startswith("OFXHEADER") or "<OFX>" in head:
+        return parse_ofx(text)
+    st = parse_delimited(text, ext)
+    if st is not None:
+        return st
+    if ext in ("csv", "tsv"):
+        raise ImportFailure("no header with a date and an amount column was found")
+    return parse_text(text, "txt")
+
+
+def run_pdf_reader(path):
+    app = os.environ.get("PURSLET_APP_BIN", "")
+    if not app:
+        raise ImportFailure("a PDF needs its text: pass --pdf-text")
+    try:
+        proc = subprocess.run([app, "--pdf-text", path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        raise ImportFailure("could not read the PDF's text (%s)" % e.__class__.__name__)
+    if proc.returncode != 0:
+        raise ImportFailure("not a readable PDF")
+    return proc.stdout.decode("utf-8", errors="replace")
+
+
+# ---------------------------------------------------------------------------
+# Signs, the balance check and guesses
+
+
+def orient(st, kind):
+    """Give every row its sign from the account's point of view (money out
+    negative). In files that mark credits with CR, plain numbers are money
+    out; card files often list charges as plain positive numbers."""
+    if st.exact or st.signs_fixed:
+        return
+    if any(r.marker in ("cr", "dr") for r in st.rows):
+        for r in st.rows:
+            if r.marker == "cr":
+                r.amount = abs(r.amount)
+            elif r.marker in ("dr", None):
+                r.amount = tavlib.money(-abs(r.amount))
+        st.notes.append("amounts without CR were taken as money out")
+        return
+    if kind == "card":
+        pos = sum(1 for r in st.rows if r.marker != "=" and r.amount > 0)
+        neg = sum(1 for r in st.rows if r.marker != "=" and r.amount < 0)
+        if pos > neg:
+            for r in st.rows:
+                if r.marker != "=":
+                    r.amount = tavlib.money(-r.amount)
+            st.notes.append("charges were listed as positive numbers and count as money out")
+
+
+def balance_check(st, kind, flip):
+    """Compare the rows with the balances the file prints. Returns the check
+    word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
+    amounts = [tavlib.cents(r.amount) for r in st.rows]
+    if st.exact:
+        return "exact"
+    bals = [r.balance for r in st.rows]
+    if st.rows and all(b is not None for b in bals):
+        return _chain_check(st, kind, flip, amounts, [tavlib.cents(b) for b in bals])
+    if st.opening is not None and st.closing is not None:
+        o, c = tavlib.cents(st.opening), tavlib.cents(st.closing)
+        s = sum(amounts)
+        if o + s == c:
+            return "tied"
+        if o - s == c:
+            if kind == "card":
+                st.opening, st.closing = -st.opening, -st.closing
+                st.notes.append("the statement's balances are what is owed")
+                return "tied"
+            if not flip:
+                _flip(st)
+                st.notes.append("signs flipped so the rows add up to the statement's balances")
+                return "tied"
+        st.notes.append("the rows add up to %s, but the statement goes from %s to %s (off by %s)" % (
+            tavlib.fmt_amount(s / 100.0), tavlib.fmt_amount(st.opening), tavlib.fmt_amount(st.closing),
+            tavlib.fmt_amount(abs(c - o - s) / 100.0)))
+        st.opening = st.closing = None
+        return "failed"
+    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt"):
+        st.closing = -st.closing
+    return "unchecked"
+
+
+def _days(st):
+    """The rows in date order as [(date, [(amount cents, balance cents, line)])].
+    A newest-first file is read backwards first, so rows of one day keep
+    their real order where the file gives it."""
+    rows = list(st.rows)
+    if rows and rows[0].date > rows[-1].date:
+        rows.reverse()
+    rows.sort(key=lambda r: r.date)
+    days = []
+    for r in rows:
+        item = (tavlib.cents(r.amount), tavlib.cents(r.balance), r.line)
+        if days and days[-1][0] == r.date:
+            days[-1][1].append(item)
+        else:
+            days.append((r.date, [item]))
+    return days
+
+
+def _chain(days, sign):
+    """Follow the running balances day by day (rows of one day may stand in
+    any order). Returns (opening, closing) in cents, or (None, break) where
+    break is (line, expected, found) of the first day that does not follow."""
+    first = days[0][1]
+    candidates = [b - sign * a for a, b, _l in first]
+    best_break = None
+    for start in dict.fromkeys(candidates):
+        prev = start
+        broke = None
+        for _d, items in days:
+            net = sum(sign * a for a, _b, _l in items)
+            want = prev + net
+            if want not in {b for _a, b, _l in items}:
+                broke = (items[-1][2], want, items[-1][1])
+                break
+            prev = want
+        if broke is None:
+            return start, prev
+        if best_break is None:
+            best_break = broke
+    return None, best_break
+
+
+def _chain_check(st, kind, flip, amounts, bals):
+    n = len(amounts)
+    if n == 1:
+        st.opening = tavlib.money((bals[0] - amounts[0]) / 100.0)
+        st.closing = tavlib.money(bals[0] / 100.0)
+        if kind == "card":
+            st.opening, st.closing = -st.opening, -st.closing
+        return "unchecked"
+    days = _days(st)
+    opening, closing = _chain(days, 1)
+    negated = False
+    if opening is None:
+        broke = closing
+        o2, c2 = _chain(days, -1)
+        if o2 is None:
+            line, want, found = broke
+            st.notes.append("the balance column does not follow the rows (line %d: %s expected, the file says %s)"
+                            % (line, tavlib.fmt_amount(want / 100.0), tavlib.fmt_amount(found / 100.0)))
+            return "failed"
+        opening, closing, negated = o2, c2, True
+    st.opening, st.closing = tavlib.money(opening / 100.0), tavlib.money(closing / 100.0)
+    if negated:
+        if kind == "card":
+            st.opening, st.closing = -st.opening, -st.closing
+            st.notes.append("the balance column shows what is owed")
+        else:
+            _flip(st)
+            st.notes.append("signs flipped to follow the balance column")
+    return "tied"
+
+
+def _flip(st):
+    for r in st.rows:
+        r.amount = tavlib.money(-r.amount)
+
+
+def known_accounts():
+    names = set()
+    for path in (tavlib.balances_path(), tavlib.statements_path()):
+        for r in tavlib.read_csv(path):
+            if r.get("account"):
+                names.add(r["account"])
+    names.update(v for v in tavlib.load_accounts().values() if v.strip())
+    return names
+
+
+def guess_account(st, file_name, records):
+    if st.number:
+        for r in reversed(records):
+            if r.get("number") == st.number and r.get("account"):
+                return r["account"]
+    stem = _fold(os.path.splitext(file_name)[0]).replace("_", " ").replace("-", " ")
+    best = None
+    for name in known_accounts():
+        f = _fold(name)
+        if len(f) >= 3 and re.search(r"(?<![a-z0-9])" + re.escape(f) + r"(?![a-z0-9])", stem):
+            if best is None or len(name) > len(best):
+                best = name
+    if best:
+        return best
+    if st.number:
+        for name in known_accounts():
+            if st.number in name:
+                return name
+    return None
+
+
+def guess_kind(st, account, file_name, records):
+    if st.kind_hint == "card":
+        return "card"
+    if account:
+        for r in reversed(records):
+            if r.get("account") == account and r.get("kind") in ("card", "bank"):
+                return r["kind"]
+        if account in tavlib.card_names():
+            return "card"
+        if tavlib.account_kind(account) == "credit":
+            return "card"
+    if st.kind_hint == "bank":
+        return "bank"
+    if st.card_words:
+        return "card"
+    stem = _fold(file_name)
+    if re.search(r"visa|mastercard|amex|american express|discover|credit ?card|\bcard\b", stem):
+        return "card"
+    return "bank"
+
+
+# ---------------------------------------------------------------------------
+# The import
+
+
+def _problem_note(problems):
+    if not problems:
+        return ""
+    parts = ["line %d: %s" % (n, why) for n, why in problems[:MAX_NOTED_PROBLEMS]]
+    more = len(problems) - MAX_NOTED_PROBLEMS
+    text = "%d line%s left out (%s" % (len(problems), "" if len(problems) == 1 else "s", "; ".join(parts))
+    if more > 0:
+        text += "; and %d more" % more
+    return text + ")"
+
+
+def row_keys(rows, account):
+    """Stable keys: from the bank's transaction id when it is unique in the
+    file, else from the row's content and its place among equal rows."""
+    fitids = {}
+    for r in rows:
+        if r.fitid:
+            fitids[r.fitid] = fitids.get(r.fitid, 0) + 1
+    seen = {}
+    keys = []
+    for r in rows:
+        if r.fitid and fitids[r.fitid] == 1:
+            keys.append(tavlib.make_key("ofx", account, r.fitid))
+            continue
+        sig = (r.date, tavlib.cents(r.amount), tavlib.normalize_payee(r.payee))
+        seen[sig] = seen.get(sig, 0) + 1
+        keys.append(tavlib.make_key("st", account, sig[0], sig[1], sig[2], seen[sig]))
+    return keys
+
+
+def import_one(args):
+    path = args["path"]
+    file_name = os.path.basename(path)
+    result = {"file": file_name, "ok": False}
+    ext = os.path.splitext(file_name)[1].lower().lstrip(".")
+    try:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            if ext == "pdf" and args.get("pdf_text"):
+                data = b""
+            else:
+                raise ImportFailure("no such file: %s" % file_name)
+        except OSError as e:
+            raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
+        st = detect_and_parse(path, data, args.get("pdf_text"), ext)
+        if ext == "pdf" and not data:
+            with open(args["pdf_text"], "rb") as f:
+                data = f.read()
+        digest = hashlib.sha256(data).hexdigest()
+    except ImportFailure as e:
+        result["error"] = str(e)
+        return result, 1
+    result["format"] = st.format
+    if not st.rows and st.closing is None:
+        why = "no transactions could be read"
+        if st.format == "pdf" and not st.problems:
+            why += " from the PDF's text (a scanned statement has no text to read)"
+        result["error"] = why + (": " + _problem_note(st.problems) if st.problems else "")
+        result["rows"] = 0
+        return result, 1
+
+    records = tavlib.read_csv(tavlib.statements_path())
+    account = (args.get("account") or "").strip()
+    if not account:
+        account = guess_account(st, file_name, records) or ""
+    kind = args.get("kind") or guess_kind(st, account, file_name, records)
+    orient(st, kind)
+    if args.get("flip"):
+        _flip(st)
+    check = balance_check(st, kind, args.get("flip"))
+
+    rows = sorted(st.rows, key=lambda r: r.date)
+    result.update({
+        "kind": kind,
+        "rows": len(rows),
+        "check": check,
+    })
+    if rows:
+        result["start"], result["end"] = rows[0].date, rows[-1].date
+    if st.opening is not None:
+        result["opening"] = tavlib.money(st.opening)
+    if st.closing is not None:
+        result["closing"] = tavlib.money(st.closing)
+    if args.get("flip"):
+        result["flipped"] = True
+    elif any(n.startswith("signs flipped") for n in st.notes):
+        result["flipped"] = True
+    result["out"] = tavlib.money(-sum(r.amount for r in rows if r.amount < 0))
+    result["in"] = tavlib.money(sum(r.amount for r in rows if r.amount > 0))
+    if st.number:
+        result["hint"] = "account number ending " + st.number
+    if account:
+        result["account"] = account
+    notes = [n for n in st.notes]
+    problem_note = _problem_note(st.problems)
+    if problem_note:
+        notes.append(problem_note)
+    if notes:
+        result["note"] = "; ".join(notes)
+
+    for r in records:
+        if r.get("sha256") == digest:
+            result["ok"] = True
+            result["skipped"] = True
+            result["note"] = "already imported on %s into %s" % ((r.get("imported") or "?")[:10], r.get("account") or "?")
+            result["added"] = 0
+            return result, 0
+
+    if not account:
+        result["needs_account"] = True
+        result["error"] = "which account is this? type its name"
+        if args.get("dry_run"):
+            result["ok"] = True
+            return result, 0
+        return result, 1
+    if check == "failed" and not args.get("force"):
+        result["needs_force"] = True
+        result["error"] = "the rows don't add up to the statement's balances; import anyway to file them"
+        if args.get("dry_run"):
+            result["ok"] = True
+            return result, 0
+        return result, 1
+
+    keys = row_keys(rows, account)
+    if args.get("dry_run"):
+        existing = _ledger_rows(tavlib.read_csv(tavlib.transactions_path()))
+        result["duplicates"] = _count_duplicates(rows, keys, account, existing)
+        result["ok"] = True
+        return result, 0
+
+    with tavlib.ledger_lock():
+        # Read again under the lock: another import may have just finished.
+        records = tavlib.read_csv(tavlib.statements_path())
+        for r in records:
+            if r.get("sha256") == digest:
+                result.update({"ok": True, "skipped": True, "added": 0,
+                               "note": "already imported on %s into %s" % (
+                                   (r.get("imported") or "?")[:10], r.get("account") or "?")})
+                return result, 0
+        ledger = tavlib.read_csv(tavlib.transactions_path())
+        existing = _ledger_rows(ledger)
+        sid = digest[:12]
+        taken = {r.get("id") for r in records}
+        while sid in taken:
+            sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
+        key_set = {r["key"] for r in existing}
+        finder = tavlib.DuplicateFinder([r for r in existing if r["account"] == account])
+        added = dups = 0
+        new_rows = []
+        for r, key in zip(rows, keys):
+            row = {"key": key, "account": account, "date": r.date, "amount": r.amount, "payee": r.payee}
+            if finder.take(row) is not None or key in key_set:
+                dups += 1
+                continue
+            key_set.add(key)
+            new_rows.append({"key": key, "date": r.date, "account": account, "amount": tavlib.fmt_amount(r.amount),
+                             "payee": r.payee, "memo": r.memo, "category": "", "source": "statement",
+                             "statement": sid, "feed_id": ""})
+            added += 1
+        stamped = "forced" if check == "failed" else check
+        if new_rows:
+            tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, ledger + new_rows)
+        if st.closing is not None:
+            bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
+                (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
+            balances = tavlib.read_csv(tavlib.balances_path())
+            balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
+                             "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
+            tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
+        records.append({
+            "id": sid, "file": file_name, "account": account, "kind": kind,
+            "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(len(rows)),
+            "added": str(added), "check": stamped, "format": st.format,
+            "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
+            "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
+            "sha256": digest, "imported": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+            "number": st.number,
+        })
+        tavlib.write_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
+    result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
+    return result, 0
+
+
+STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
+
+
+def _ledger_rows(ledger):
+    out = []
+    accounts = None
+    for r in ledger:
+        account = r.get("account", "")
+        if r.get("feed_id"):
+            if accounts is None:
+                accounts = tavlib.load_accounts()
+            account = tavlib.feed_account_name(r["feed_id"], account, accounts)
+        out.append({"key": r.get("key", ""), "account": account, "date": r.get("date", ""),
+                    "amount": tavlib.parse_amount(r.get("amount", ""), default=0.0), "payee": r.get("payee", "")})
+    return out
+
+
+def _count_duplicates(rows, keys, account, existing):
+    key_set = {r["key"] for r in existing}
+    finder = tavlib.DuplicateFinder([r for r in existing if r["account"] == account])
+    n = 0
+    for r, key in zip(rows, keys):
+        if finder.take({"key": key, "account": account, "date": r.date, "amount": r.amount,
+                        "payee": r.payee}) is not None or key in key_set:
+            n += 1
+    return n
+
+
+# ---------------------------------------------------------------------------
+# The other commands
+
+
+def list_statements():
+    out = []
+    for r in tavlib.read_csv(tavlib.statements_path()):
+        out.append({k: str(v if v is not None else "") for k, v in r.items() if k})
+    print(tavlib.json_dumps(out))
+    return 0
+
+
+def remove_statement(sid):
+    sid = sid.strip()
+    with tavlib.ledger_lock():
+        records = tavlib.read_csv(tavlib.statements_path())
+        match = [r for r in records if r.get("id") == sid]
+        if not sid or not match:
+            print("error: no imported statement has the id %r" % sid)
+            return 1
+        rec = match[0]
+        ledger = tavlib.read_csv(tavlib.transactions_path())
+        kept = [r for r in ledger if r.get("statement") != sid]
+        removed_rows = len(ledger) - len(kept)
+        if removed_rows:
+            tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
+        balances = tavlib.read_csv(tavlib.balances_path())
+        kept_b = [b for b in balances if b.get("source") != "statement " + sid]
+        if len(kept_b) != len(balances):
+            if kept_b:
+                tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
+            else:
+                os.unlink(tavlib.balances_path())
+        rest = [r for r in records if r.get("id") != sid]
+        if rest:
+            tavlib.write_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
+        else:
+            os.unlink(tavlib.statements_path())
+    print("removed %s from %s: %d row%s%s" % (
+        rec.get("file", "?"), rec.get("account", "?"), removed_rows, "" if removed_rows == 1 else "s",
+        " and its balance" if len(kept_b) != len(balances) else ""))
+    return 0
+
+
+def save_balance(account, amount_text, as_of, card):
+    account = account.strip()
+    if not account:
+        print("error: the account name is empty")
+        return 1
+    text = amount_text.strip()
+    amount = tavlib.parse_amount(text, default=None)
+    if amount is None:
+        print("error: %r is not an amount" % text)
+        return 1
+    d = tavlib.parse_date((as_of or "").strip(), default=None) if as_of else tavlib.today_iso()
+    if d is None:
+        print("error: %r is not a date (yyyy-MM-dd)" % as_of)
+        return 1
+    if card:
+        amount = tavlib.money(-amount)
+        kind = "credit"
+    else:
+        kind = tavlib.account_kind(account, "bank")
+        if kind == "credit":
+            kind = "checking"
+    with tavlib.ledger_lock():
+        balances = tavlib.read_csv(tavlib.balances_path())
+        balances = [b for b in balances
+                    if not (b.get("account") == account and b.get("date") == d and b.get("source") == "typed")]
+        balances.append({"account": account, "date": d, "balance": tavlib.fmt_amount(amount),
+                         "kind": kind, "source": "typed"})
+        tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
+    print("saved %s's balance %s as of %s" % (account, tavlib.fmt_amount(amount), d))
+    return 0
+
+
+# ---------------------------------------------------------------------------
+# Command line
+
+USAGE = ("usage: import_statements.py <file> [--json] [--account NAME] [--card|--bank] [--flip] [--force] "
+         "[--dry-run] [--pdf-text FILE] | --list --json | --remove ID | balance ACCOUNT AMOUNT --as-of DATE [--card]")
+
+
+def parse_import_args(argv):
+    args = {}
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        if a == "--json":
+            args["json"] = True
+        elif a in ("--account", "--pdf-text"):
+            if i + 1 >= len(argv):
+                raise ValueError("%s needs a value" % a)
+            args["account" if a == "--account" else "pdf_text"] = argv[i + 1]
+            i += 1
+        elif a == "--card":
+            args["kind"] = "card"
+        elif a == "--bank":
+            args["kind"] = "bank"
+        elif a == "--flip":
+            args["flip"] = True
+        elif a == "--force":
+            args["force"] = True
+        elif a == "--dry-run":
+            args["dry_run"] = True
+        elif "path" not in args:
+            args["path"] = a
+        else:
+            raise ValueError("unexpected argument %r" % a)
+        i += 1
+    if "path" not in args:
+        raise ValueError("no statement file given")
+    return args
+
+
+def main(argv):
+    tavlib.setup_stdout()
+    if not argv:
+        print(USAGE)
+        return 2
+    try:
+        if argv[0] == "--list":
+            return list_statements()
+        if argv[0] == "--remove":
+            if len(argv) < 2:
+                print("error: --remove needs a statement id")
+                return 2
+            return remove_statement(argv[1])
+        if argv[0] == "balance":
+            if len(argv) < 3:
+                print("error: balance needs an account and an amount")
+                return 2
+            account, amount = argv[1], argv[2]
+            as_of, card = None, False
+            rest = argv[3:]
+            i = 0
+            while i < len(rest):
+                if rest[i] == "--as-of" and i + 1 < len(rest):
+                    as_of = rest[i + 1]
+                    i += 1
+                elif rest[i] == "--card":
+                    card = True
+                else:
+                    print("error: unexpected argument %r" % rest[i])
+                    return 2
+                i += 1
+            return save_balance(account, amount, as_of, card)
+    except tavlib.TavError as e:
+        print("error: %s" % e)
+        return 1
+    try:
+        args = parse_import_args(argv)
+    except ValueError as e:
+        print("error: %s" % e)
+        print(USAGE)
+        return 2
+    try:
+        result, status = import_one(args)
+    except tavlib.TavError as e:
+        result, status = {"file": os.path.basename(args["path"]), "ok": False, "error": str(e)}, 1
+    except Exception as e:  # a reply the sheet can show beats a traceback
+        result, status = {"file": os.path.basename(args["path"]), "ok": False,
+                          "error": "could not read the file (%s: %s)" % (e.__class__.__name__, e)}, 1
+    if args.get("json"):
+        print(tavlib.json_dumps({"results": [result]}))
+    else:
+        for k, v in result.items():
+            print("%s: %s" % (k, v))
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,341 @@
+"""The statement import tool, run as the application runs it."""
+
+import csv
+import fcntl
+import json
+import os
+import subprocess
+import time
+import unittest
+
+import tools_support
+from tools_support import FIXTURES, SAMPLES_DIR, rule_a, rule_b, last_line, strict_import_result
+
+TOOL = "import_statements.py"
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+class ImportCase(unittest.TestCase):
+    def setUp(self):
+        self.data = tools_support.DataFolder()
+
+    def tearDown(self):
+        self.data.cleanup()
+
+    def imp(self, path, *args):
+        """Run one import (or dry run) and return (status, result, output),
+        checking the reply's shape as the import sheet decodes it."""
+        status, out = self.data.run(TOOL, path, "--json", *args, timeout=120)
+        reply = rule_b(out)
+        self.assertIsNotNone(reply, out)
+        self.assertEqual(list(reply.keys()), ["results"])
+        self.assertEqual(len(reply["results"]), 1)
+        result = reply["results"][0]
+        strict_import_result(self, result)
+        return status, result, out
+
+    def ledger(self, name="transactions.csv"):
+        path = self.data.path("ledger", name)
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8", newline="") as f:
+            return list(csv.DictReader(f))
+
+    def listing(self):
+        status, out = self.data.run(TOOL, "--list", "--json")
+        records = rule_a(status, out)
+        self.assertIsInstance(records, list, out)
+        for r in records:
+            self.assertTrue(all(isinstance(v, str) for v in r.values()), r)
+        return records
+
+
+class Formats(ImportCase):
+    """Each small fixture mapped to what its dry run must say."""
+
+    CASES = [
+        # name, file, extra args, expected fields
+        ("comma csv, equal purchases kept", "comma_signed.csv", [],
+         {"ok": True, "format": "csv", "rows": 4, "check": "unchecked", "start": "2024-03-01",
+          "end": "2024-03-05", "out": 54.1, "in": 1500.0, "needs_account": True}),
+        ("semicolon csv with decimal comma and balance", "semicolon_balance.csv", ["--account", "Girokonto"],
+         {"ok": True, "format": "csv", "rows": 3, "check": "tied", "opening": 2000.0, "closing": 3607.63,
+          "account": "Girokonto"}),
+        ("debit and credit columns, newest first", "debit_credit_newest_first.csv", ["--account", "Checking"],
+         {"ok": True, "rows": 3, "check": "tied", "opening": 1100.0, "closing": 1300.0, "out": 300.0, "in": 500.0}),
+        ("bom, crlf and parentheses", "bom_crlf_parens.csv", ["--account", "Checking"],
+         {"ok": True, "rows": 2, "out": 12.5, "in": 1000.0, "start": "2024-03-01"}),
+        ("tab separated", "tabs.tsv", ["--account", "Checking"],
+         {"ok": True, "format": "tsv", "rows": 2, "out": 23.25}),
+        ("ofx sgml bank", "bank_sgml.ofx", ["--account", "Checking"],
+         {"ok": True, "format": "ofx", "kind": "bank", "rows": 3, "check": "exact", "closing": 3120.76,
+          "start": "2024-03-03", "end": "2024-03-15"}),
+        ("ofx xml card", "card_xml.qfx", ["--account", "Visa"],
+         {"ok": True, "format": "ofx", "kind": "card", "rows": 2, "check": "exact", "closing": -82.1}),
+        ("plain text with balances", "plain_statement.txt", ["--account", "Checking"],
+         {"ok": True, "format": "txt", "rows": 3, "check": "tied", "opening": 250.0, "closing": 600.0}),
+        ("text that does not add up", "does_not_add_up.txt", ["--account", "Checking"],
+         {"ok": True, "check": "failed", "needs_force": True}),
+        ("flip turns the signs", "tabs.tsv", ["--account", "Checking", "--flip"],
+         {"ok": True, "flipped": True, "in": 23.25, "out": 0.0}),
+        ("csv without a header", "no_header.csv", ["--account", "Checking"], {"ok": False}),
+        ("ofx without a statement", "empty.ofx", ["--account", "Checking"], {"ok": False}),
+        ("qfx that is not ofx", "broken.qfx", ["--account", "Checking"], {"ok": False}),
+        ("missing file", "no-such-file.csv", ["--account", "Checking"], {"ok": False}),
+    ]
+
+    def test_dry_runs(self):
+        for name, fname, args, want in self.CASES:
+            with self.subTest(name):
+                status, result, out = self.imp(fixture(fname), *args, "--dry-run")
+                for k, v in want.items():
+                    self.assertEqual(result.get(k), v, (k, out))
+                self.assertEqual(result["file"], fname)
+                if not want["ok"]:
+                    self.assertNotEqual(status, 0)
+                    self.assertTrue(result.get("error"))
+        self.assertFalse(self.data.exists("ledger"), "a dry run wrote something")
+
+    def test_unreadable_rows_are_reported_with_their_lines(self):
+        _s, result, _o = self.imp(fixture("bad_rows.csv"), "--account", "Checking", "--dry-run")
+        self.assertEqual(result["rows"], 2)
+        self.assertIn("line 3", result["note"])
+        self.assertIn("line 4", result["note"])
+
+    def test_pdf_text_both_readings(self):
+        pdf = self.data.path("statement.pdf")
+        with open(pdf, "wb") as f:
+            f.write(b"%PDF-1.4 stand-in")
+        cases = [
+            ("bank statement with a running balance", "bank_statement.pdftext.txt",
+             {"ok": True, "format": "pdf", "rows": 3, "check": "tied", "opening": 1000.0, "closing": 1795.55,
+              "out": 204.45, "in": 1000.0, "kind": "bank"}),
+            ("card statement across the new year", "card_statement.pdftext.txt",
+             {"ok": True, "rows": 4, "check": "tied", "kind": "card", "start": "2023-12-20", "end": "2024-01-10",
+              "closing": -612.34, "out": 212.34, "in": 100.0}),
+            ("scanned pages have no text", "scanned.pdftext.txt", {"ok": False}),
+        ]
+        for name, text, want in cases:
+            with self.subTest(name):
+                _s, result, out = self.imp(pdf, "--account", "Acct", "--dry-run", "--pdf-text", fixture(text))
+                self.assertEqual(result["file"], "statement.pdf")
+                for k, v in want.items():
+                    self.assertEqual(result.get(k), v, (k, out))
+        status, result, _o = self.imp(pdf, "--dry-run", "--pdf-text", self.data.path("ledger", ".pdftext-gone.txt"))
+        self.assertFalse(result["ok"])
+        self.assertIn("missing", result["error"])
+
+
+@unittest.skipUnless(SAMPLES_DIR and os.path.isdir(os.path.join(SAMPLES_DIR, "statements")), "no samples")
+class RealSamples(ImportCase):
+    """Real bank exports against the figures a correct importer gives."""
+
+    # file, args, rows, start, end, closing, sum
+    GOLDEN = [
+        ("ofx/ofxparse-checking.ofx", [], 3, "2011-03-31", "2011-04-07", 100.99, -59.50),
+        ("ofx/ofxparse-v102-empty-tags.ofx", [], 1, "2018-05-07", "2018-05-07", None, 12.34),
+        ("ofx/ofxparse-suncorp-xml200.ofx", [], 1, "2013-12-15", "2013-12-15", 1234.12, -16.85),
+        ("ofx/ofxparse-anzcc-xml203-unclosed.ofx", [], 1, "2017-05-08", "2017-05-08", -123.45, -5.50),
+        ("ofx/ofxparser-oneline.ofx", [], 8, "2016-02-16", "2016-07-19", 100.00, -1977.10),
+        ("ofx/ofxparser-cc-memo-ampersand.ofx", [], 16, "2018-09-13", "2018-10-05", -734.05, 393.82),
+        ("ofx/ofxparser-bb-two-stmtrs-cp1252.ofx", [], 36, "2017-03-01", "2017-03-27", None, -3648.66),
+        ("ofx/ofxparser-multiple-accounts-xml200.ofx", [], 3, "2014-07-01", "2014-07-17", None, 514.72),
+        ("ofx/rubyofx-creditcard-closedtags.ofx", [], 3, "2007-05-10", "2007-05-26", -1111.01, -20.16),
+        ("ofx/rubyofx-santander-comma-amounts.ofx", [], 4, "2017-09-01", "2017-09-01", 348.29, 0.00),
+        ("ofx/rubyofx-v211-spec-bank-and-cc.ofx", [], 3, "2005-08-11", "2005-08-24", None, 247.00),
+        ("qfx/ofxparse-chase-cc.qfx", [], 1, "2020-01-01", "2020-01-01", -10.00, -10.00),
+        ("qfx/qfxparser-special-chars-cp1252.qfx", [], 2, "2020-03-01", "2020-03-01", 1725.04, -1231.36),
+        ("qfx/qfxparser-cc-no-ledgerbal.qfx", [], 2, "2018-04-27", "2018-04-30", None, -52.18),
+        ("csv/csv2ofx-capitalone.csv", [], 2, "2015-12-31", "2015-12-31", None, 0.00),
+        ("csv/csv2ofx-schwab-checking.csv", [], 4, "2022-08-04", "2022-08-17", 878.47, -215.27),
+        ("csv/csv2ofx-ingesp.csv", [], 10, "2022-03-24", "2022-12-31", None, 350.21),
+        ("csv/csv2ofx-gls.csv", [], 1, "2017-10-10", "2017-10-10", 1234.56, -98.76),
+        ("csv/csv2ofx-ubs-ch-fr_trimmed.csv", [], 3, "2019-02-28", "2019-04-27", None, 30.00),
+        ("csv/csv2ofx-mint.csv", [], 4, "2015-06-12", "2015-06-14", None, -3000.00),
+        ("csv/bank2ynab-amex-uk-bom.csv", ["--card"], 10, "2019-12-02", "2019-12-12", None, -285.80),
+        ("csv/bank2ynab-bunq-decimal-comma.csv", [], 7, "2018-12-06", "2018-12-17", None, -23.82),
+    ]
+
+    def test_golden_figures(self):
+        base = os.path.join(SAMPLES_DIR, "statements")
+        for rel, args, rows, start, end, closing, total in self.GOLDEN:
+            with self.subTest(rel):
+                _s, r, out = self.imp(os.path.join(base, rel), "--account", "Acct", *args, "--dry-run")
+                self.assertTrue(r["ok"], out)
+                self.assertEqual((r["rows"], r["start"], r["end"]), (rows, start, end))
+                self.assertEqual(r.get("closing"), closing)
+                self.assertAlmostEqual(round(r["in"] - r["out"], 2), total, places=2)
+
+    def test_error_download_is_reported(self):
+        _s, r, _o = self.imp(os.path.join(SAMPLES_DIR, "statements", "ofx", "ofxparse-error-message-xml211.ofx"),
+                             "--dry-run")
+        self.assertFalse(r["ok"])
+        self.assertIn("General Server Error", r["error"])
+
+    def test_refunds_next_to_purchases_are_all_filed(self):
+        path = os.path.join(SAMPLES_DIR, "statements", "csv", "bank2ynab-bunq-decimal-comma.csv")
+        _s, r, _o = self.imp(path, "--account", "Bunq")
+        self.assertEqual((r["added"], r["duplicates"]), (7, 0))
+
+
+class Importing(ImportCase):
+    def test_import_list_skip_remove_and_again(self):
+        # A dry run first: it guesses and writes nothing.
+        _s, dry, _o = self.imp(fixture("debit_credit_newest_first.csv"), "--dry-run")
+        self.assertTrue(dry["needs_account"])
+        self.assertFalse(self.data.exists("ledger"))
+
+        status, r, out = self.imp(fixture("debit_credit_newest_first.csv"), "--account", "Checking", "--bank")
+        self.assertEqual(status, 0, out)
+        self.assertEqual((r["ok"], r["added"], r["duplicates"], r["account"]), (True, 3, 0, "Checking"))
+        self.assertEqual(len(self.ledger()), 3)
+        balances = self.ledger("balances.csv")
+        self.assertEqual([(b["account"], b["date"], b["balance"]) for b in balances],
+                         [("Checking", "2024-03-09", "1300.00")])
+        with open(self.data.path("ledger", "statements.csv"), encoding="utf-8") as f:
+            self.assertIn("account", f.readline().rstrip("\n").split(","))
+
+        records = self.listing()
+        self.assertEqual(len(records), 1)
+        rec = records[0]
+        for k, v in {"file": "debit_credit_newest_first.csv", "account": "Checking", "kind": "bank",
+                     "start": "2024-03-04", "end": "2024-03-09", "rows": "3", "added": "3", "check": "tied"}.items():
+            self.assertEqual(rec[k], v)
+
+        status, again, _o = self.imp(fixture("debit_credit_newest_first.csv"), "--account", "Checking")
+        self.assertTrue(again["skipped"])
+        self.assertEqual(len(self.ledger()), 3)
+
+        status, out = self.data.run(TOOL, "--remove", rec["id"])
+        self.assertEqual(status, 0, out)
+        self.assertEqual(self.ledger(), [])
+        self.assertFalse(self.data.exists("ledger/statements.csv"))
+        self.assertEqual(self.ledger("balances.csv"), [])
+        self.assertEqual(self.listing(), [])
+
+        status, r, _o = self.imp(fixture("debit_credit_newest_first.csv"), "--account", "Checking")
+        self.assertEqual(r["added"], 3)
+
+    def test_remove_unknown_id_fails_with_a_last_line(self):
+        status, out = self.data.run(TOOL, "--remove", "nope")
+        self.assertNotEqual(status, 0)
+        self.assertIn("no imported statement", last_line(out))
+
+    def test_rows_already_in_the_ledger_are_counted_not_added(self):
+        self.imp(fixture("comma_signed.csv"), "--account", "Checking")
+        overlap = self.data.write("overlap.csv", "Date,Description,Amount\n"
+                                  "2024-03-02,COFFEE BAR,-4.50\n2024-03-02,COFFEE BAR,-4.50\n"
+                                  "2024-03-02,COFFEE BAR,-4.50\n2024-03-09,NEW SHOP,-9.00\n")
+        _s, dry, _o = self.imp(overlap, "--account", "Checking", "--dry-run")
+        self.assertEqual(dry["duplicates"], 2)
+        _s, r, _o = self.imp(overlap, "--account", "Checking")
+        # Two of the three equal coffees were there; the third and the new shop go in.
+        self.assertEqual((r["added"], r["duplicates"]), (2, 2))
+        coffees = [t for t in self.ledger() if t["payee"] == "COFFEE BAR"]
+        self.assertEqual(len(coffees), 3)
+        self.assertEqual(len({t["key"] for t in self.ledger()}), 6)
+        # The same file again is the same statement, whatever the account.
+        _s, r, _o = self.imp(fixture("comma_signed.csv"), "--account", "Savings")
+        self.assertTrue(r["skipped"])
+        # Another account's rows are never duplicates.
+        with open(fixture("comma_signed.csv"), encoding="utf-8") as f:
+            copy = self.data.write("copy.csv", f.read() + "\n")
+        _s, r, _o = self.imp(copy, "--account", "Savings")
+        self.assertEqual((r["added"], r["duplicates"]), (4, 0))
+
+    def test_failed_check_needs_force_and_is_stamped(self):
+        status, r, _o = self.imp(fixture("does_not_add_up.txt"), "--account", "Checking")
+        self.assertNotEqual(status, 0)
+        self.assertFalse(r["ok"])
+        self.assertTrue(r["needs_force"])
+        self.assertFalse(self.data.exists("ledger/transactions.csv"))
+        status, r, _o = self.imp(fixture("does_not_add_up.txt"), "--account", "Checking", "--force")
+        self.assertTrue(r["ok"])
+        self.assertIn("forced", self.listing()[0]["check"])
+        self.assertEqual(self.ledger("balances.csv"), [])
+
+    def test_values_that_begin_with_a_dash_are_values(self):
+        _s, r, _o = self.imp(fixture("tabs.tsv"), "--account", "-Savings", "--dry-run")
+        self.assertEqual(r["account"], "-Savings")
+        status, out = self.data.run(TOOL, "balance", "-Odd name", "-50", "--as-of", "2024-02-01")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(self.ledger("balances.csv")[0]["account"], "-Odd name")
+
+    def test_account_is_guessed_from_the_last_statement_of_that_number(self):
+        self.imp(fixture("bank_sgml.ofx"), "--account", "Everyday")
+        with open(fixture("bank_sgml.ofx"), encoding="utf-8") as f:
+            text = f.read()
+        other = self.data.write("next.ofx", text.replace("<FITID>A3", "<FITID>A4").replace("20240315", "20240415"))
+        _s, r, _o = self.imp(other, "--dry-run")
+        self.assertEqual(r["account"], "Everyday")
+        self.assertNotIn("needs_account", r)
+
+    def test_typed_balances(self):
+        cases = [
+            ("plain", "1234.56", [], "1234.56"),
+            ("thousands", "1,234.56", [], "1234.56"),
+            ("dollar and blanks", "  $1,234.56 ", [], "1234.56"),
+            ("minus", "-50", [], "-50.00"),
+            ("parentheses", "(50)", [], "-50.00"),
+            ("card owes", "300", ["--card"], "-300.00"),
+        ]
+        for i, (name, text, extra, stored) in enumerate(cases):
+            with self.subTest(name):
+                account = "Acct%d" % i
+                status, out = self.data.run(TOOL, "balance", account, text, "--as-of", "2024-02-01", *extra)
+                self.assertEqual(status, 0, out)
+                row = [b for b in self.ledger("balances.csv") if b["account"] == account]
+                self.assertEqual([(b["date"], b["balance"]) for b in row], [("2024-02-01", stored)])
+        for bad in (["balance", "Checking", "lots", "--as-of", "2024-02-01"],
+                    ["balance", "Checking", "5", "--as-of", "Feb 31"],
+                    ["balance", "  ", "5", "--as-of", "2024-02-01"]):
+            with self.subTest(bad=bad):
+                status, out = self.data.run(TOOL, *bad)
+                self.assertNotEqual(status, 0)
+                self.assertTrue(last_line(out).startswith("error:"), out)
+
+    def test_replies_print_nothing_else(self):
+        status, out = self.data.run(TOOL, fixture("comma_signed.csv"), "--json", "--account", "Checking")
+        self.assertEqual(out.strip(), out.strip()[out.find("{"):])
+        self.assertTrue(out.rstrip().endswith("}"))
+        status, out = self.data.run(TOOL, "--list", "--json")
+        self.assertEqual(json.loads(out)[0]["rows"], "4")
+
+
+class Concurrency(ImportCase):
+    def _start(self, path, account):
+        return subprocess.Popen(
+            ["/usr/bin/python3", "-I", os.path.join(tools_support.BIN_DIR, TOOL), path, "--json", "--account",
+             account], cwd=self.data.root, env=self.data.env(), stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def test_import_waits_for_the_lock_and_overlapping_imports_lose_nothing(self):
+        os.makedirs(self.data.path("ledger"), mode=0o700)
+        fd = os.open(self.data.path("ledger", ".lock"), os.O_RDWR | os.O_CREAT, 0o600)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        first = self._start(fixture("comma_signed.csv"), "Checking")
+        time.sleep(0.6)
+        self.assertIsNone(first.poll(), "the import did not wait for the lock")
+        self.assertFalse(self.data.exists("ledger/transactions.csv"))
+        fcntl.flock(fd, fcntl.LOCK_UN)
+        os.close(fd)
+        first.communicate(timeout=60)
+
+        files = []
+        for i in range(6):
+            p = self.data.write("s%d.csv" % i, "Date,Description,Amount\n" + "".join(
+                "2024-01-%02d,SHOP %d-%d,-%d.00\n" % (j + 1, i, j, i * 100 + j + 1) for j in range(20)))
+            files.append(p)
+        procs = [self._start(p, "Acct") for p in files]
+        for p in procs:
+            out = p.communicate(timeout=60)[0].decode()
+            self.assertEqual(p.returncode, 0, out)
+        self.assertEqual(len(self.ledger()), 124)
+        self.assertEqual(len(self.listing()), 7)
+
+
+if __name__ == "__main__":
+    unittest.main()
