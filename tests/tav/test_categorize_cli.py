@@ -1,0 +1,89 @@
+"""The categorization tool: payee keys, rules and the category list."""
+
+import json
+import os
+import unittest
+
+import tools_support
+from tools_support import rule_a, last_line
+
+import tavlib
+
+TOOL = "categorize_cli.py"
+
+
+class Rules(unittest.TestCase):
+    def setUp(self):
+        self.data = tools_support.DataFolder()
+
+    def tearDown(self):
+        self.data.cleanup()
+
+    def rules(self):
+        status, out = self.data.run(TOOL, "rules", "--json")
+        reply = rule_a(status, out)
+        self.assertIsInstance(reply, list, out)
+        for r in reply:
+            self.assertEqual(set(r), {"match", "category"})
+            self.assertTrue(all(isinstance(v, str) for v in r.values()))
+        return reply
+
+    def test_key_replies(self):
+        for payee, want in [("SAFEWAY #1234 OAKLAND", "safeway"), ("-DASH CAFE 12", "dash cafe"),
+                            ("SQ *BLUE BOTTLE COFFEE", "blue bottle")]:
+            with self.subTest(payee):
+                status, out = self.data.run(TOOL, "key", payee)
+                self.assertEqual(rule_a(status, out), {"key": want})
+                self.assertEqual(out.strip(), out.strip()[out.find("{"):])
+
+    def test_set_change_remove(self):
+        self.assertEqual(self.rules(), [])
+        for match, category in [("  Delta Air  ", "Travel"), ("SAFEWAY", "Food"), ("-odd start", "-Odd")]:
+            status, out = self.data.run(TOOL, "set", match, category)
+            self.assertEqual(status, 0, out)
+        self.assertEqual(self.rules(), [{"match": "delta air", "category": "Travel"},
+                                        {"match": "safeway", "category": "Food"},
+                                        {"match": "-odd start", "category": "-Odd"}])
+        status, out = self.data.run(TOOL, "set", "Safeway", "Groceries")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(self.rules()[1], {"match": "safeway", "category": "Groceries"})
+        status, out = self.data.run(TOOL, "remove", "safeway")
+        self.assertEqual(status, 0, out)
+        self.assertEqual([r["match"] for r in self.rules()], ["delta air", "-odd start"])
+        status, out = self.data.run(TOOL, "remove", "safeway")
+        self.assertNotEqual(status, 0)
+        self.assertEqual(last_line(out), "error: no such rule")
+        for bad in (["set", "x", "Travel"], ["set", "ab", "   "]):
+            status, out = self.data.run(TOOL, *bad)
+            self.assertNotEqual(status, 0)
+            self.assertTrue(last_line(out).startswith("error:"))
+
+    def test_a_rule_changes_categories_at_the_next_reading(self):
+        os.environ["PURSLET_ROOT"] = self.data.root
+        try:
+            row = {"payee": "SAFEWAY #55", "amount": -3.0}
+            self.assertEqual(tavlib.categorize(row, tavlib.load_rules()), "Groceries")
+            self.data.run(TOOL, "set", "safeway", "Household")
+            self.assertEqual(tavlib.categorize(row, tavlib.load_rules()), "Household")
+            self.assertEqual(tavlib.categorize(dict(row, category="Gifts"), tavlib.load_rules()), "Gifts")
+        finally:
+            del os.environ["PURSLET_ROOT"]
+
+    def test_categories_gather_every_source(self):
+        self.data.run(TOOL, "set", "gym", "Fitness")
+        self.data.write("ledger/transactions.csv", ",".join(tavlib.TRANSACTION_FIELDS) + "\n"
+                        "k1,2024-01-01,Checking,-5.00,X,,Pet food,statement,s1,\n")
+        self.data.write("budget.json", json.dumps({"lines": [
+            {"name": "Fun", "monthly": 50, "categories": ["Hobbies"]},
+            {"name": "Home", "parts": [{"name": "Garden", "monthly": 10, "categories": ["Garden"]}]}]}))
+        status, out = self.data.run(TOOL, "categories", "--json")
+        cats = rule_a(status, out)
+        self.assertIsInstance(cats, list, out)
+        self.assertTrue(all(isinstance(c, str) for c in cats))
+        for c in ("Groceries", "Gas", "Transfer", "Income", "Fitness", "Pet food", "Hobbies", "Garden"):
+            self.assertIn(c, cats)
+        self.assertEqual(len(cats), len(set(cats)))
+
+
+if __name__ == "__main__":
+    unittest.main()
