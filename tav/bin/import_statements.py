@@ -105,15 +105,20 @@ def amount_marker(text):
     return None
 
 
+_CRDR_END = re.compile(r"\s*(?:CR|DR)$", re.IGNORECASE)
+_COMMA_DECIMAL = re.compile(r"\d,\d{1,2}$")
+_DOT_DECIMAL = re.compile(r"\d\.\d{1,2}$|\d,\d{3}$")
+
+
 def decimal_mark(values):
-    """"," when the texts use a decimal comma, else "."."""
+    """"," when the texts use a decimal comma, else ".". Looks at the first
+    few thousand values."""
     comma = dot = 0
-    for v in values:
-        v = v.strip().rstrip("-").rstrip(")").strip()
-        v = re.sub(r"\s*(?:CR|DR)$", "", v, flags=re.IGNORECASE)
-        if re.search(r"\d,\d{1,2}$", v):
+    for v in values[:5000]:
+        v = _CRDR_END.sub("", v.strip().rstrip("-").rstrip(")").strip())
+        if _COMMA_DECIMAL.search(v):
             comma += 1
-        elif re.search(r"\d\.\d{1,2}$", v) or re.search(r"\d,\d{3}$", v):
+        elif _DOT_DECIMAL.search(v):
             dot += 1
     return "," if comma > dot else "."
 
@@ -875,7 +880,7 @@ def row_keys(rows, account):
         if r.fitid and fitids[r.fitid] == 1:
             keys.append(tavlib.make_key("ofx", account, r.fitid))
             continue
-        sig = (r.date, tavlib.cents(r.amount), tavlib.normalize_payee(r.payee))
+        sig = (r.date, tavlib.cents(r.amount), " ".join(r.payee.casefold().split()))
         seen[sig] = seen.get(sig, 0) + 1
         keys.append(tavlib.make_key("st", account, sig[0], sig[1], sig[2], seen[sig]))
     return keys

@@ -233,7 +233,8 @@ def read_access():
     if not parts.username or parts.password is None:
         raise FeedError("error: the saved access address holds no credentials; link again under Setup")
     auth = "%s:%s" % (urllib.parse.unquote(parts.username), urllib.parse.unquote(parts.password))
-    base = parts._replace(netloc=parts.hostname + ("" if parts.port is None else ":%d" % parts.port))
+    host = parts.hostname if ":" not in parts.hostname else "[%s]" % parts.hostname
+    base = parts._replace(netloc=host + ("" if parts.port is None else ":%d" % parts.port))
     return base, auth
 
 

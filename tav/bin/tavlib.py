@@ -31,6 +31,7 @@ rules.json (data folder): {"rules": [{"match": "...", "category": "..."}]}.
 
 import contextlib
 import csv
+import functools
 import errno
 import fcntl
 import hashlib
@@ -199,18 +200,19 @@ def ledger_lock(timeout=90.0):
         os.close(fd)
 
 
+_BREAKS = re.compile(r"[\r\n\x0b\x0c\x85\u2028\u2029]+")
+
+
 def _clean_cell(value):
+    if type(value) is str:
+        return _BREAKS.sub(" ", value) if _BREAKS.search(value) else value
     if value is None:
         return ""
     if isinstance(value, bool):
         return "true" if value else "false"
     if isinstance(value, float):
         return fmt_amount(value)
-    text = str(value)
-    if "\n" in text or "\r" in text or "\x0b" in text or "\x0c" in text \
-            or "\x85" in text or "\u2028" in text or "\u2029" in text:
-        text = re.sub(r"[\r\n\x0b\x0c\x85\u2028\u2029]+", " ", text)
-    return text
+    return _clean_cell(str(value))
 
 
 def csv_text(fields, rows):
@@ -219,8 +221,14 @@ def csv_text(fields, rows):
     out = io.StringIO()
     w = csv.writer(out, lineterminator="\n")
     w.writerow(fields)
+    search = _BREAKS.search
     for r in rows:
-        w.writerow([_clean_cell(r.get(f, "")) for f in fields])
+        cells = [r.get(f, "") for f in fields]
+        try:
+            clean = not search("\x1f".join(cells))
+        except TypeError:  # a value that is not text
+            clean = False
+        w.writerow(cells if clean else [_clean_cell(c) for c in cells])
     return out.getvalue()
 
 
@@ -375,7 +383,12 @@ def parse_amount(text, default=_RAISE, decimal=None):
         return default
 
 
+_PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
+
+
 def _parse_amount(text, decimal):
+    if type(text) is str and decimal != "," and _PLAIN_AMOUNT.fullmatch(text):
+        return money(float(text))
     if isinstance(text, (int, float)) and not isinstance(text, bool):
         if text != text or text in (float("inf"), float("-inf")):
             raise ValueError("not finite")
@@ -456,6 +469,7 @@ def parse_date(text, default=_RAISE, dayfirst=False):
         return default
 
 
+@functools.lru_cache(maxsize=4096)
 def _parse_date(text, dayfirst):
     s = str(text).strip()
     m = re.fullmatch(r"(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[T ].*)?", s)

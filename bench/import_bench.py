@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Benchmark of the statement import tool (not a test).
+
+Makes synthetic CSV statements of 1k, 10k and 50k rows (with a running balance,
+so the balance check runs) and prints the wall time and peak memory of a dry
+run, an import into a fresh data folder, and `--list --json`, each run the way
+the application runs the tool (/usr/bin/python3 -I, cwd = the data folder).
+
+    python3 bench/import_bench.py [--sizes 1000,10000,50000] [--keep]
+
+Aim: a 50k-row CSV imported in under 2 s on one core, memory linear in the file.
+"cpu s" is the tool's own user + system time, which a busy machine does not inflate.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOL = os.path.join(HERE, "..", "tav", "bin", "import_statements.py")
+PAYEES = ["SAFEWAY #%d OAKLAND", "SHELL OIL %d", "AMAZON MKTPLACE PMTS %d", "STARBUCKS STORE %d",
+          "NETFLIX.COM %d", "CITY WATER DEPT %d", "ACME PAYROLL %d", "CORNER DELI %d"]
+
+
+def make_statement(path, rows, seed=7):
+    rnd = random.Random(seed)
+    balance = 10000.00
+    day0 = 738000  # an ordinal day
+    import datetime
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("Date,Description,Amount,Balance\n")
+        for i in range(rows):
+            d = datetime.date.fromordinal(day0 + i * 365 // max(rows, 1))
+            amount = round(rnd.uniform(-180, -2), 2) if rnd.random() < 0.85 else round(rnd.uniform(50, 2500), 2)
+            balance = round(balance + amount, 2)
+            payee = rnd.choice(PAYEES) % rnd.randint(100, 9999)
+            f.write("%s,%s,%.2f,%.2f\n" % (d.isoformat(), payee, amount, balance))
+
+
+def run(root, args):
+    env = {"HOME": os.path.join(root, "home"), "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
+           "PURSLET_ROOT": root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
+    start = time.perf_counter()
+    p = subprocess.Popen(["/usr/bin/python3", "-I", TOOL] + args, cwd=root, env=env,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _pid, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0,
+            p.returncode)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--sizes", default="1000,10000,50000")
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    opts = ap.parse_args()
+    base = tempfile.mkdtemp(prefix="purslet-bench-")
+    print("%-8s %-10s %9s %9s %10s %6s" % ("rows", "run", "wall s", "cpu s", "peak MiB", "exit"))
+    try:
+        for n in [int(s) for s in opts.sizes.split(",") if s.strip()]:
+            root = os.path.join(base, "data-%d" % n)
+            os.makedirs(root)
+            statement = os.path.join(base, "statement-%d.csv" % n)
+            make_statement(statement, n)
+            for label, args in [("dry run", [statement, "--json", "--account", "Checking", "--dry-run"]),
+                                ("import", [statement, "--json", "--account", "Checking"]),
+                                ("list", ["--list", "--json"])]:
+                secs, cpu, mib, rc = run(root, args)
+                print("%-8d %-10s %9.3f %9.3f %10.1f %6d" % (n, label, secs, cpu, mib, rc))
+                sys.stdout.flush()
+    finally:
+        if opts.keep:
+            print("kept", base)
+        else:
+            shutil.rmtree(base, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
