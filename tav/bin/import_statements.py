@@ -492,6 +492,10 @@ _CLOSE_RE = re.compile(
     r"\b(?:closing|ending|new|statement)\s+balance\b|\bbalance\s+carried\s+forward\b|\bbalance\s+c/?f\b|"
     r"\bsolde\s+(?:final|nouveau)\b|\bendsaldo\b|\bneuer\s+kontostand\b|\bsaldo\s+final\b", re.IGNORECASE)
 _SKIP_RE = re.compile(r"\b(?:total|subtotal|daily\s+(?:ending\s+)?balance|balance\s+on)\b", re.IGNORECASE)
+_IN_SECTION_RE = re.compile(r"\b(?:deposits?|credits?|additions|refunds?|interest\s+(?:paid|earned))\b", re.IGNORECASE)
+_OUT_SECTION_RE = re.compile(
+    r"\b(?:withdrawals?|debits?|checks?\s+paid|purchases?|fees|interest\s+charged|charges|payments\s+made)\b",
+    re.IGNORECASE)
 _CARD_RE = re.compile(r"credit\s+card|minimum\s+payment|credit\s+limit|payment\s+due\s+date|"
                       r"available\s+credit|card\s*member|cardholder", re.IGNORECASE)
 _FULL_DATE_RE = re.compile(
@@ -538,6 +542,7 @@ def parse_text(text, fmt):
     lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
     two_amounts = 0
     pending = []
+    section = None  # "in" or "out" under a heading such as "Deposits" or "Withdrawals"
     for n, raw in enumerate(lines, 1):
         line = raw.replace("\u00a0", " ").strip()
         if not line:
@@ -556,6 +561,10 @@ def parse_text(text, fmt):
             continue
         m = _DATE_LEAD.match(line)
         if not m:
+            if len(line.split()) <= 8 and not _AMOUNT_ANY.search(line):
+                is_in, is_out = bool(_IN_SECTION_RE.search(line)), bool(_OUT_SECTION_RE.search(line))
+                if is_in or is_out:
+                    section = "in" if is_in and not is_out else ("out" if is_out and not is_in else None)
             continue
         rest = line[m.end():].strip()
         # A second date (posting date) right after the first.
@@ -581,16 +590,20 @@ def parse_text(text, fmt):
             continue
         if len(amounts) >= 2:
             two_amounts += 1
-        pending.append((n, d, desc, amounts))
+        pending.append((n, d, desc, amounts, section))
     use_balance = pending and two_amounts * 2 > len(pending)
-    for n, d, desc, amounts in pending:
+    for n, d, desc, amounts, sec in pending:
         atext = amounts[0] if not use_balance or len(amounts) < 2 else amounts[-2]
         amt = tavlib.parse_amount(atext, default=None)
         bal = tavlib.parse_amount(amounts[-1], default=None) if use_balance and len(amounts) >= 2 else None
         if amt is None:
             st.problems.append((n, "%r is not an amount" % atext))
             continue
-        st.rows.append(Row(d, amt, desc or "(no description)", "", n, "", amount_marker(atext), bal))
+        marker = amount_marker(atext)
+        if marker is None and sec is not None:
+            # The section heading gives the sign of a plain number.
+            amt, marker = (abs(amt), "=") if sec == "in" else (-abs(amt), "=")
+        st.rows.append(Row(d, amt, desc or "(no description)", "", n, "", marker, bal))
     if use_balance:
         _signs_from_balances(st)
     return st

@@ -116,6 +116,9 @@ class Formats(ImportCase):
             ("card statement across the new year", "card_statement.pdftext.txt",
              {"ok": True, "rows": 4, "check": "tied", "kind": "card", "start": "2023-12-20", "end": "2024-01-10",
               "closing": -612.34, "out": 212.34, "in": 100.0}),
+            ("section headings give the signs", "sections.pdftext.txt",
+             {"ok": True, "rows": 4, "check": "tied", "opening": 2000.0, "closing": 2310.0, "out": 700.0,
+              "in": 1010.0}),
             ("scanned pages have no text", "scanned.pdftext.txt", {"ok": False}),
         ]
         for name, text, want in cases:
