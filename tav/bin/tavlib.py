@@ -887,7 +887,9 @@ BUILTIN_MERCHANTS = [
     ("rent", "Rent"), ("mortgage", "Rent"),
 ]
 
-BUILTIN_CATEGORIES = sorted({c for _p, c in BUILTIN_MERCHANTS} | {TRANSFER, CC_PAYMENT, INCOME, UNCATEGORIZED})
+REFUND = "Refund"
+
+BUILTIN_CATEGORIES = sorted({c for _p, c in BUILTIN_MERCHANTS} | {TRANSFER, CC_PAYMENT, INCOME, REFUND, UNCATEGORIZED})
 
 _CC_PAYMENT_RE = re.compile(
     r"payment\s*(?:-\s*)?thank\s*you|thank\s*you\s*for\s*(?:your\s*)?payment|autopay|auto\s*pay|"
@@ -980,7 +982,7 @@ def categorize(row, rules):
     if amount > 0:
         kind = (row.get("kind") or "").lower()
         if kind in ("card", "credit"):
-            return "Refund"
+            return REFUND
         return INCOME
     return UNCATEGORIZED
 
