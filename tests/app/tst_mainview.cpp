@@ -1,0 +1,761 @@
+#include "app/Banners.h"
+#include "app/MainView.h"
+#include "app/WebView.h"
+#include "board/AddSheet.h"
+#include "budget/BudgetEditor.h"
+#include "engine/Engine.h"
+#include "investments/InvestmentsView.h"
+#include "model/CardsStore.h"
+#include "model/ConfigStore.h"
+#include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
+#include "statements/ImportView.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class FakeTicker : public TickerModel
+{
+public:
+    QStringList calls;
+    void start(int minutes) override { calls << QStringLiteral("start %1").arg(minutes); }
+    void refresh() override { calls << QStringLiteral("refresh"); }
+    void stop() override { calls << QStringLiteral("stop"); }
+};
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// Engine tools that only say what they were asked: each appends its name and
+// arguments to calls.jsonl in the data folder. The dry run and the budget import
+// answer from files the test writes.
+const char* kFakeTool = R"PY(
+import json, os, sys, time
+name = os.path.basename(sys.argv[0])
+with open("calls.jsonl", "a") as f:
+    f.write(json.dumps({"tool": name, "args": sys.argv[1:], "t": time.time()}) + "\n")
+reply = "reply-" + name + ".json"
+if os.path.exists(reply):
+    with open(reply) as f:
+        r = json.load(f)
+    if r.get("write"):
+        with open(r["write"], "w") as f:
+            f.write("{}")
+    sys.stdout.write(r.get("output", ""))
+    sys.exit(r.get("status", 0))
+)PY";
+
+const char* kBudgetPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Budget</title></head>
+<body><h1>Budget</h1>
+<script>
+function send() {
+  const m = {type: "categorize", match: "  Costco Wholesale ", category: "Groceries"};
+  if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.purslet)
+    window.webkit.messageHandlers.purslet.postMessage(m);
+}
+send();
+</script></body></html>
+)HTML";
+
+} // namespace
+
+class TstMainView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void freshWindowShowsToday();
+    void firstStartOpensSetupAndWizard();
+    void laterStartWithoutWizard();
+    void notificationsOpenTheirSheets_data();
+    void notificationsOpenTheirSheets();
+    void secondSheetRaisesTheFirst();
+    void jumpsStampAndSelect();
+    void openWithoutInfoDoesNothing();
+    void jumpToForbiddenTabKeepsTab();
+    void pageFollowsLatestJump();
+    void toolbarFollowsEngine_data();
+    void toolbarFollowsEngine();
+    void addMenuItems();
+    void revealAndHideSetting();
+    void errorBannerShowsAndDismisses();
+    void newAccountsBanner();
+    void pythonBanner();
+    void logPane();
+    void tickerHooks();
+    void tickerStripTapShowsHoldings();
+    void ingestAlert_data();
+    void ingestAlert();
+    void ingestRefusedWhileBusy();
+    void fileThemRefusedWhileBusy();
+    void budgetImport_data();
+    void budgetImport();
+    void budgetPickerCancelled();
+    void ledgerMessagesReachCards();
+    void categorizeFromThePage();
+
+private:
+    MainView* makeView();
+    QList<QJsonObject> calls() const;
+    void setReply(const QString& tool, int status, const QString& output, const QString& write = {});
+    void closeSheets();
+
+    QTemporaryDir m_dir;
+    QString m_data;
+    QString m_tav;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<ConfigStore> m_store;
+    std::unique_ptr<CardsStore> m_cards;
+    std::unique_ptr<FakeTicker> m_ticker;
+    std::unique_ptr<MainView> m_view;
+    QList<QUrl> m_pickStatements;
+    std::optional<QUrl> m_pickBudget;
+    qint64 m_now = 1'700'000'123'456;
+    QList<QVariantMap> m_toCards;
+};
+
+void TstMainView::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_tav = m_dir.filePath("tav");
+    for (const char* tool : {"categorize_cli.py", "budget_cli.py", "ingest.py", "gen_ledger.py", "gen_spend_calendar.py",
+                             "gen_cards.py", "gen_budget.py", "gen_today.py", "gen_accounts.py", "gen_holdings.py",
+                             "theme_lib.py", "theme.py", "simplefin_pull.py", "import_statements.py"})
+        writeFile(m_tav + "/bin/" + tool, kFakeTool);
+    writeFile(m_tav + "/help/index.html", "<html><body><h1>Help</h1></body></html>");
+}
+
+void TstMainView::init()
+{
+    const QString root = m_dir.filePath(QStringLiteral("run-%1").arg(QTest::currentTestFunction()));
+    QDir().mkpath(root + "/home");
+    m_data = root + "/data";
+    m_defaults = std::make_unique<UserDefaults>(root + "/settings.ini");
+    m_defaults->setFirstRunDone(true);
+    m_engine = std::make_unique<Engine>(root + "/home", m_data, m_tav);
+    m_engine->setUserDefaults(m_defaults.get());
+    m_engine->setLinked(false);
+    m_engine->setHasStatements(true);
+    m_engine->setPythonOK(true);
+    m_engine->clearLastError();
+    m_engine->setLog(QString());
+    QFile::remove(m_data + "/calls.jsonl");
+    m_store = std::make_unique<ConfigStore>(*m_engine);
+    m_cards = std::make_unique<CardsStore>(*m_engine);
+    m_ticker = std::make_unique<FakeTicker>();
+    m_pickStatements.clear();
+    m_pickBudget.reset();
+    m_toCards.clear();
+}
+
+void TstMainView::cleanup()
+{
+    closeSheets();
+    m_view.reset();
+    m_cards.reset();
+    m_store.reset();
+    m_engine.reset();
+    m_defaults.reset();
+}
+
+MainView* TstMainView::makeView()
+{
+    MainView::Hooks hooks;
+    hooks.defaults = m_defaults.get();
+    hooks.ticker = m_ticker.get();
+    hooks.pickStatements = [this](QWidget*) { return m_pickStatements; };
+    hooks.pickBudget = [this](QWidget*) { return m_pickBudget; };
+    hooks.nowMsecs = [this] { return m_now; };
+    hooks.environment = [] { return QProcessEnvironment(); };
+    hooks.toCards = [this](const QVariantMap& m) { m_toCards << m; };
+    m_view = std::make_unique<MainView>(*m_engine, *m_store, *m_cards, hooks);
+    return m_view.get();
+}
+
+QList<QJsonObject> TstMainView::calls() const
+{
+    QList<QJsonObject> out;
+    QFile f(m_data + "/calls.jsonl");
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out << QJsonDocument::fromJson(line).object();
+    }
+    return out;
+}
+
+void TstMainView::setReply(const QString& tool, int status, const QString& output, const QString& write)
+{
+    QJsonObject r{{"status", status}, {"output", output}};
+    if (!write.isEmpty())
+        r.insert("write", write);
+    writeFile(m_data + "/reply-" + tool + ".json", QJsonDocument(r).toJson());
+}
+
+void TstMainView::closeSheets()
+{
+    if (!m_view)
+        return;
+    for (int i = 0; i < 5; ++i) {
+        if (QMessageBox* alert = m_view->currentAlert())
+            alert->close();
+        if (QDialog* sheet = m_view->currentSheet())
+            sheet->reject();
+        QCoreApplication::processEvents();
+    }
+}
+
+void TstMainView::freshWindowShowsToday()
+{
+    MainView* view = makeView();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QTest::qWait(20);
+    QCOMPARE(view->tab(), QStringLiteral("today"));
+    QVERIFY(view->minimumWidth() >= 900 && view->minimumHeight() >= 620);
+    QCOMPARE(view->tabs()->count(), 10);
+    const QStringList labels{"Today", "Plans", "Budget", "Calendar", "Board", "Ledger", "Accounts", "Holdings",
+                             "Setup", "Help"};
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(view->tabs()->tabText(i), labels.at(i));
+    QVERIFY(view->page("today"));
+    QVERIFY(!view->page("ledger")); // made only when first shown
+    QVERIFY(!view->currentSheet());
+    view->setTab("ledger");
+    QVERIFY(view->page("ledger"));
+    view->setTab("guide");
+    QVERIFY(view->page("guide"));
+}
+
+void TstMainView::firstStartOpensSetupAndWizard()
+{
+    m_defaults->setFirstRunDone(false);
+    m_engine->setHasStatements(false);
+    MainView* view = makeView();
+    view->show();
+    QTRY_COMPARE(view->tab(), QStringLiteral("setup"));
+    QTRY_VERIFY(view->currentSheet());
+    QCOMPARE(view->currentSheet()->metaObject()->className(), "FirstRunWizard");
+}
+
+void TstMainView::laterStartWithoutWizard()
+{
+    m_engine->setHasStatements(false);
+    MainView* view = makeView();
+    view->show();
+    QTRY_COMPARE(view->tab(), QStringLiteral("setup"));
+    QTest::qWait(20);
+    QVERIFY(!view->currentSheet());
+}
+
+void TstMainView::notificationsOpenTheirSheets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("import") << Notice::Import << "ImportSheet";
+    QTest::newRow("edit budget") << Notice::EditBudget << "BudgetEditor";
+    QTest::newRow("statements") << Notice::Statements << "StatementsSheet";
+    QTest::newRow("investments") << Notice::Investments << "InvestmentsSheet";
+    QTest::newRow("send to device") << Notice::SendToDevice << "SendToDeviceSheet";
+    QTest::newRow("first run") << Notice::FirstRun << "FirstRunWizard";
+    QTest::newRow("new card") << Notice::NewCard << "CardWizard";
+}
+
+void TstMainView::notificationsOpenTheirSheets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sheet);
+    m_pickStatements = {QUrl::fromLocalFile("/tmp/a.csv"), QUrl::fromLocalFile("/tmp/b.ofx")};
+    MainView* view = makeView();
+    view->show();
+    QTest::qWait(10);
+    NotificationHub::instance().post(name);
+    QTRY_VERIFY(view->currentSheet());
+    QCOMPARE(QString::fromLatin1(view->currentSheet()->metaObject()->className()), sheet);
+    if (auto* import = qobject_cast<ImportSheet*>(view->currentSheet()))
+        QCOMPARE(import->files(), m_pickStatements);
+    if (auto* editor = qobject_cast<BudgetEditor*>(view->currentSheet()))
+        QVERIFY(!editor->focusLine());
+    view->currentSheet()->reject();
+    QTRY_VERIFY(!view->currentSheet());
+}
+
+void TstMainView::secondSheetRaisesTheFirst()
+{
+    MainView* view = makeView();
+    view->show();
+    QTest::qWait(10);
+    NotificationHub::instance().post(Notice::Statements);
+    QTRY_VERIFY(view->currentSheet());
+    QDialog* first = view->currentSheet();
+    NotificationHub::instance().post(Notice::Investments);
+    QTest::qWait(10);
+    QCOMPARE(view->currentSheet(), first);
+    QCOMPARE(view->currentSheet()->metaObject()->className(), "StatementsSheet");
+
+    // An import whose picker is cancelled opens nothing.
+    first->reject();
+    QTRY_VERIFY(!view->currentSheet());
+    NotificationHub::instance().post(Notice::Import);
+    QTest::qWait(10);
+    QVERIFY(!view->currentSheet());
+}
+
+void TstMainView::jumpsStampAndSelect()
+{
+    MainView* view = makeView();
+    NotificationHub::instance().post(Notice::Open, {{"tab", "ledger"}, {"account", "Joint Checking"}});
+    QCOMPARE(view->tab(), QStringLiteral("ledger"));
+    QCOMPARE(view->jumps().value("ledger"), QStringLiteral("account=Joint%20Checking&n=123456"));
+    const QUrl first = view->pageUrl("ledger");
+    QVERIFY(first.toString(QUrl::FullyEncoded).endsWith("ledger.html#account=Joint%20Checking&n=123456"));
+
+    m_now += 1;
+    view->openFromPage({{"tab", "ledger"}, {"account", "Joint Checking"}});
+    QVERIFY(view->pageUrl("ledger") != first);
+
+    // A jump with only a tab keeps that tab's last fragment.
+    view->openFromPage({{"tab", "today"}});
+    view->openFromPage({{"tab", "ledger"}});
+    QCOMPARE(view->jumps().value("ledger"), QStringLiteral("account=Joint%20Checking&n=123457"));
+
+    view->openFromPage({{"tab", "cards"}});
+    QCOMPARE(view->tab(), QStringLiteral("board"));
+}
+
+void TstMainView::openWithoutInfoDoesNothing()
+{
+    MainView* view = makeView();
+    view->setTab("budget");
+    NotificationHub::instance().post(Notice::Open);
+    QCOMPARE(view->tab(), QStringLiteral("budget"));
+    QVERIFY(view->jumps().isEmpty());
+}
+
+void TstMainView::jumpToForbiddenTabKeepsTab()
+{
+    MainView* view = makeView();
+    view->setTab("budget");
+    for (const char* tab : {"setup", "guide", "nowhere"}) {
+        view->openFromPage({{"tab", tab}});
+        QCOMPARE(view->tab(), QStringLiteral("budget"));
+    }
+    view->openFromPage({{"tab", "ledger"}, {"hash", "a b"}});
+    QCOMPARE(view->tab(), QStringLiteral("budget"));
+    QVERIFY(view->jumps().isEmpty());
+}
+
+void TstMainView::pageFollowsLatestJump()
+{
+    MainView* view = makeView();
+    view->show();
+    view->setTab("accounts");
+    LocalPage* page = view->page("accounts");
+    QVERIFY(page);
+    view->openFromPage({{"tab", "accounts"}, {"hash", "acct-7"}});
+    QCOMPARE(page->url(), view->pageUrl("accounts"));
+    QVERIFY(page->url().fragment().startsWith("acct-7&n="));
+}
+
+void TstMainView::toolbarFollowsEngine_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("statements");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("help");
+    QTest::newRow("linked and idle") << false << true << false << true << "Pull from SimpleFIN and redraw (⌘R)";
+    QTest::newRow("statements and idle") << false << false << true << true << "Redraw from your statements (⌘R)";
+    QTest::newRow("nothing") << false << false << false << false
+                             << "Link your bank or import a statement under Setup first";
+    QTest::newRow("busy keeps the linked help") << true << true << true << false
+                                                << "Pull from SimpleFIN and redraw (⌘R)";
+}
+
+void TstMainView::toolbarFollowsEngine()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, linked);
+    QFETCH(bool, statements);
+    QFETCH(bool, enabled);
+    QFETCH(QString, help);
+    MainView* view = makeView();
+    m_engine->setBusy(busy);
+    m_engine->setLinked(linked);
+    m_engine->setHasStatements(statements);
+    QCOMPARE(view->refreshItem()->isEnabled(), enabled);
+    QCOMPARE(view->refreshItem()->toolTip(), help);
+    QCOMPARE(view->busyItem()->isVisible(), busy);
+    m_engine->setBusy(false);
+}
+
+void TstMainView::addMenuItems()
+{
+    MainView* view = makeView();
+    const auto titles = [view] {
+        emit view->addMenu()->aboutToShow();
+        QStringList out;
+        for (QAction* a : view->addMenu()->actions())
+            out << (a->isSeparator() ? QStringLiteral("—") : a->text());
+        return out;
+    };
+    m_engine->setHasStatements(false);
+    QCOMPARE(titles(), (QStringList{"New card… (a trip, a project, the business)", "—", "Import statements…",
+                                    "Type a budget…", "Import a budget from a spreadsheet…", "Investments…", "—",
+                                    "Plan a step…", "Watch a balance…", "Monthly bill…", "Milestone…"}));
+    writeFile(m_data + "/budget.json", "{}");
+    m_engine->setHasStatements(true);
+    const QStringList now = titles();
+    QCOMPARE(now.at(3), QStringLiteral("Edit the budget…"));
+    QCOMPARE(now.at(5), QStringLiteral("Manage statements…"));
+
+    // "Watch a balance…" opens the add sheet on that kind.
+    view->addMenu()->actions().at(now.indexOf("Watch a balance…"))->trigger();
+    QVERIFY(view->currentSheet());
+    auto* add = qobject_cast<AddSheet*>(view->currentSheet());
+    QVERIFY(add);
+    QCOMPARE(add->kind(), AddSheet::Kind::Watch);
+}
+
+void TstMainView::revealAndHideSetting()
+{
+    m_defaults->setHideNumbers(true);
+    MainView* view = makeView();
+    view->show();
+    QVERIFY(view->revealItem()->isVisible());
+    QCOMPARE(view->revealItem()->text(), QStringLiteral("Show numbers"));
+    QVERIFY(view->pageHide());
+    QVERIFY(view->page("today")->hideNumbers());
+
+    view->revealItem()->trigger();
+    QCOMPARE(view->revealItem()->text(), QStringLiteral("Hide numbers"));
+    QCOMPARE(view->revealItem()->toolTip(), QStringLiteral("Hide the numbers again"));
+    QVERIFY(!view->pageHide());
+    QVERIFY(!view->page("today")->hideNumbers());
+
+    m_defaults->setHideNumbers(false);
+    QVERIFY(!view->revealItem()->isVisible());
+    QVERIFY(!view->pageHide());
+
+    // Hiding switched back on in the settings hides the numbers again.
+    m_defaults->setHideNumbers(true);
+    QVERIFY(view->pageHide());
+    QVERIFY(view->page("today")->hideNumbers());
+    QCOMPARE(view->revealItem()->text(), QStringLiteral("Show numbers"));
+
+    view->setTab("guide");
+    QVERIFY(!view->page("guide")->hideNumbers());
+}
+
+void TstMainView::errorBannerShowsAndDismisses()
+{
+    MainView* view = makeView();
+    view->show();
+    QVERIFY(!view->errorBanner()->isVisible());
+    const QString text = QStringLiteral("<b>gen_budget.py</b> failed & stopped");
+    m_engine->setLastError(text);
+    QVERIFY(view->errorBanner()->isVisible());
+    QCOMPARE(view->errorBanner()->text(), text);
+    view->errorBanner()->dismissButton()->click();
+    QCOMPARE(m_engine->lastError(), QString());
+    QVERIFY(!view->errorBanner()->isVisible());
+    m_engine->setLastError("again");
+    QVERIFY(view->errorBanner()->isVisible());
+}
+
+void TstMainView::newAccountsBanner()
+{
+    MainView* view = makeView();
+    view->show();
+    view->setTab("budget");
+    QVERIFY(!view->newAccountsBanner()->isVisible());
+    m_engine->setUnnamedAccounts({{"ACT-1", "Chase Checking"}});
+    QCOMPARE(view->tab(), QStringLiteral("setup")); // a pull that finds accounts moves to Setup
+    QVERIFY(!view->newAccountsBanner()->isVisible());
+    view->setTab("today");
+    QVERIFY(view->newAccountsBanner()->isVisible());
+    view->newAccountsBanner()->dismissButton()->click();
+    QCOMPARE(view->tab(), QStringLiteral("setup"));
+    QCOMPARE(m_engine->unnamedAccounts().size(), 1);
+    view->setTab("today");
+    m_engine->setUnnamedAccounts({});
+    QVERIFY(!view->newAccountsBanner()->isVisible());
+}
+
+void TstMainView::pythonBanner()
+{
+    MainView* view = makeView();
+    view->show();
+    QVERIFY(!view->pythonBanner()->isVisible());
+    m_engine->setPythonOK(false);
+    QVERIFY(view->pythonBanner()->isVisible());
+    m_engine->setPythonOK(true);
+    QVERIFY(!view->pythonBanner()->isVisible());
+}
+
+void TstMainView::logPane()
+{
+    MainView* view = makeView();
+    view->show();
+    QVERIFY(!view->logPane()->isVisible());
+    view->logItem()->trigger();
+    QVERIFY(view->logPane()->isVisible());
+    QCOMPARE(view->logPane()->toPlainText(), QStringLiteral("No refresh yet."));
+    m_engine->setLog("▶ render\nok");
+    QCOMPARE(view->logPane()->toPlainText(), QStringLiteral("▶ render\nok"));
+    QCOMPARE(view->logPane()->height(), 160);
+    view->logItem()->trigger();
+    QVERIFY(!view->logPane()->isVisible());
+}
+
+void TstMainView::tickerHooks()
+{
+    m_defaults->setTickerOn(false);
+    m_defaults->setTickerMinutes(5);
+    MainView* view = makeView();
+    view->show();
+    QTest::qWait(20);
+    QVERIFY(m_ticker->calls.isEmpty());
+    QVERIFY(!view->tickerStrip()->isVisible());
+
+    NotificationHub::instance().post(Notice::Rendered);
+    m_defaults->setTickerMinutes(7); // off: nothing until switched on
+    QVERIFY(m_ticker->calls.isEmpty());
+
+    m_defaults->setTickerOn(true);
+    QCOMPARE(m_ticker->calls, QStringList{"start 7"});
+    QVERIFY(view->tickerStrip()->isVisible());
+    NotificationHub::instance().post(Notice::Rendered);
+    m_defaults->setTickerMinutes(3);
+    m_defaults->setTickerOn(false);
+    QCOMPARE(m_ticker->calls, (QStringList{"start 7", "refresh", "start 3", "stop"}));
+    QVERIFY(!view->tickerStrip()->isVisible());
+}
+
+void TstMainView::tickerStripTapShowsHoldings()
+{
+    m_defaults->setTickerOn(true);
+    MainView* view = makeView();
+    view->show();
+    QTRY_COMPARE(m_ticker->calls, QStringList{"start 5"}); // on appearance
+    QVERIFY(view->tickerStrip()->isVisible());
+    QTest::mouseClick(view->tickerStrip(), Qt::LeftButton);
+    QCOMPARE(view->tab(), QStringLiteral("holdings"));
+}
+
+void TstMainView::ingestAlert_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("rows to file") << 0 << "inbox: 2 files\n3 rows would be added\n" << "File 3 provisional row(s)?"
+                                  << QStringList{"File Them", "Cancel"};
+    QTest::newRow("nothing to file") << 0 << "" << "Nothing to file" << QStringList{"OK"};
+    QTest::newRow("tool failed") << 1 << "Traceback (most recent call last)"
+                                 << "Could not check the provisional rows" << QStringList{"OK"};
+}
+
+void TstMainView::ingestAlert()
+{
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    setReply("ingest.py", status, output);
+    MainView* view = makeView();
+    NotificationHub::instance().post(Notice::Ingest);
+    QTRY_VERIFY_WITH_TIMEOUT(view->currentAlert(), 10000);
+    QMessageBox* alert = view->currentAlert();
+    QCOMPARE(alert->windowTitle(), title);
+    QCOMPARE(alert->textFormat(), Qt::PlainText);
+    QStringList texts;
+    for (QAbstractButton* b : alert->buttons())
+        texts << b->text();
+    std::sort(texts.begin(), texts.end());
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(texts, buttons);
+    QVERIFY(view->ingestPreview());
+    const auto last = calls().last();
+    QCOMPARE(last.value("tool").toString(), QStringLiteral("ingest.py"));
+    QCOMPARE(last.value("args").toArray(), QJsonArray{"--dry-run"});
+    alert->close();
+    QTRY_VERIFY(!view->ingestPreview());
+}
+
+void TstMainView::ingestRefusedWhileBusy()
+{
+    setReply("ingest.py", 0, "3 rows would be added");
+    MainView* view = makeView();
+    m_engine->setBusy(true);
+    view->previewIngest();
+    QTest::qWait(400);
+    QVERIFY(!view->currentAlert());
+    QVERIFY(calls().isEmpty());
+    m_engine->setBusy(false);
+}
+
+void TstMainView::fileThemRefusedWhileBusy()
+{
+    setReply("ingest.py", 0, "3 rows would be added");
+    MainView* view = makeView();
+    view->previewIngest();
+    QTRY_VERIFY_WITH_TIMEOUT(view->currentAlert(), 10000);
+    QMessageBox* alert = view->currentAlert();
+    QAbstractButton* file = nullptr;
+    for (QAbstractButton* b : alert->buttons()) {
+        if (b->text() == QLatin1String("File Them"))
+            file = b;
+    }
+    QVERIFY(file);
+    const int before = calls().size();
+    m_engine->setBusy(true); // a refresh started while the alert was open
+    file->click();
+    QTRY_VERIFY(view->currentAlert() && view->currentAlert() != alert);
+    QCOMPARE(view->currentAlert()->text(), QStringLiteral("A refresh is running. Try again when it has finished."));
+    QTest::qWait(300);
+    QCOMPARE(calls().size(), before); // ingest did not run
+    m_engine->setBusy(false);
+}
+
+void TstMainView::budgetImport_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("first import") << false << 0 << "Budget imported from my budget.xlsx.\n\nRead 12 lines";
+    QTest::newRow("later import") << true << 0 << "Budget updated from my budget.xlsx.\n\nRead 12 lines";
+    QTest::newRow("failed import") << false << 2 << "Read 12 lines";
+}
+
+void TstMainView::budgetImport()
+{
+    QFETCH(bool, existed);
+    QFETCH(int, status);
+    QFETCH(QString, note);
+    if (existed)
+        writeFile(m_data + "/budget.json", "{}");
+    setReply("budget_cli.py", status, "\n Read 12 lines \n", status == 0 ? QStringLiteral("budget.json") : QString());
+    const QString sheet = m_dir.filePath("my budget.xlsx");
+    writeFile(sheet, "x");
+    m_pickBudget = QUrl::fromLocalFile(sheet);
+    MainView* view = makeView();
+    QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
+    view->budgetMessage({{"type", "import-budget"}});
+    QTRY_VERIFY_WITH_TIMEOUT(view->currentAlert(), 15000);
+    QCOMPARE(view->currentAlert()->windowTitle(), QStringLiteral("Budget"));
+    QCOMPARE(view->currentAlert()->text(), note);
+    QCOMPARE(view->budgetNote(), std::optional<QString>(note));
+    QCOMPARE(view->tab(), QStringLiteral("budget"));
+    bool rendered = false;
+    for (const auto& args : posted)
+        rendered |= args.at(0).toString() == Notice::Rendered;
+    QVERIFY(rendered);
+    const auto all = calls();
+    QVERIFY(!all.isEmpty());
+    QCOMPARE(all.first().value("tool").toString(), QStringLiteral("budget_cli.py"));
+    QCOMPARE(all.first().value("args").toArray(), (QJsonArray{"import", sheet}));
+    // The pages are redrawn after the import, whatever its status.
+    QStringList tools;
+    for (const auto& c : all)
+        tools << c.value("tool").toString();
+    QVERIFY(tools.contains("gen_budget.py"));
+    view->currentAlert()->close();
+    QTRY_VERIFY(!view->budgetNote());
+}
+
+void TstMainView::budgetPickerCancelled()
+{
+    MainView* view = makeView();
+    view->setTab("today");
+    view->startBudgetImport();
+    QTest::qWait(300);
+    QVERIFY(!view->currentAlert());
+    QCOMPARE(view->tab(), QStringLiteral("today"));
+    QVERIFY(calls().isEmpty());
+}
+
+void TstMainView::ledgerMessagesReachCards()
+{
+    MainView* view = makeView();
+    const QVariantMap tag{{"type", "tag"}, {"key", "2024-01-02|x"}, {"card", "trip"}};
+    const QVariantMap noType{{"key", "k"}};
+    view->ledgerMessage(tag);
+    view->ledgerMessage(noType);
+    QCOMPARE(m_toCards, (QList<QVariantMap>{tag, noType}));
+    view->ledgerMessage({{"type", "pick-category"}, {"payee", "COSTCO"}});
+    QVERIFY(view->currentSheet());
+    auto* sheet = qobject_cast<CategorizeSheet*>(view->currentSheet());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->payee(), QStringLiteral("COSTCO"));
+    QCOMPARE(sheet->current(), QString());
+    QCOMPARE(m_toCards.size(), 2);
+}
+
+// The budget page posts "categorize" through the real web view: the tool gets
+// the trimmed match and the category, and one redraw follows about 1.2 s later.
+void TstMainView::categorizeFromThePage()
+{
+    writeFile(m_data + "/budget.html", kBudgetPage);
+    MainView* view = makeView();
+    view->show();
+    QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
+    view->setTab("budget");
+    QTRY_VERIFY_WITH_TIMEOUT(!calls().isEmpty(), 20000);
+    // The page asks once; a reload must not ask again.
+    writeFile(m_data + "/budget.html", "<html><body><h1>Budget</h1></body></html>");
+    const QJsonObject first = calls().first();
+    QCOMPARE(first.value("tool").toString(), QStringLiteral("categorize_cli.py"));
+    QCOMPARE(first.value("args").toArray(), (QJsonArray{"set", "Costco Wholesale", "Groceries"}));
+    QElapsedTimer clock;
+    clock.start();
+
+    const auto renderedCount = [&posted] {
+        int n = 0;
+        for (const auto& args : posted)
+            n += args.at(0).toString() == Notice::Rendered ? 1 : 0;
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(renderedCount(), 1, 10000);
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= 900, qPrintable(QString::number(waited)));
+    // The redraw ran the narrower page generators in between.
+    QStringList tools;
+    for (const auto& c : calls())
+        tools << c.value("tool").toString();
+    QVERIFY(tools.contains("gen_ledger.py"));
+    QVERIFY(tools.contains("gen_budget.py"));
+    QTest::qWait(1500);
+    QCOMPARE(renderedCount(), 1);
+}
+
+QTEST_MAIN(TstMainView)
+#include "tst_mainview.moc"
