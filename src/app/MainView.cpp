@@ -145,7 +145,8 @@ void MainView::buildWindow()
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0)
             return;
-        ensureTabContent(index);
+        if (isVisible())
+            ensureTabContent(index);
         const QString id = QString::fromLatin1(kTabs[index].id);
         if (id != m_tab) {
             m_tab = id;
@@ -170,7 +171,6 @@ void MainView::buildWindow()
     column->addWidget(m_logPane);
 
     setCentralWidget(central);
-    ensureTabContent(0);
 }
 
 void MainView::buildToolbar()
@@ -277,6 +277,8 @@ QUrl MainView::pageUrl(const QString& tab) const
 // looked at starts no web engine processes.
 void MainView::ensureTabContent(int index)
 {
+    if (index < 0 || index >= int(std::size(kTabs)))
+        return;
     const QString id = QString::fromLatin1(kTabs[index].id);
     QWidget* host = m_tabHosts.value(id);
     if (!host || host->layout()->count() > 0)
@@ -480,6 +482,7 @@ void MainView::connectDefaults()
 void MainView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    ensureTabContent(m_tabs->currentIndex());
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
         QMetaObject::invokeMethod(this, &MainView::onAppear, Qt::QueuedConnection);

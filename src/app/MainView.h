@@ -2,8 +2,10 @@
 
 #include "app/MainViewRules.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QUrl>
@@ -23,9 +25,7 @@ class TickerModel;
 class TickerStrip;
 class UserDefaults;
 class QAction;
-class QDialog;
 class QMenu;
-class QMessageBox;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
