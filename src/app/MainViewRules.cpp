@@ -30,9 +30,9 @@ Toolbar toolbar(bool busy, bool linked, bool hasStatements, bool hideNumbersDefa
     }
     t.refreshEnabled = !busy && (linked || hasStatements);
     if (linked)
-        t.refreshHelp = QStringLiteral("Pull from SimpleFIN and redraw (⌘R)");
+        t.refreshHelp = QStringLiteral("Pull from SimpleFIN and redraw (Ctrl+R)");
     else if (hasStatements)
-        t.refreshHelp = QStringLiteral("Redraw from your statements (⌘R)");
+        t.refreshHelp = QStringLiteral("Redraw from your statements (Ctrl+R)");
     else
         t.refreshHelp = QStringLiteral("Link your bank or import a statement under Setup first");
     t.pageHide = hideNumbersDefault && !revealed;

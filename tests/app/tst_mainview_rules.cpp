@@ -25,8 +25,8 @@ void TstMainViewRules::toolbarState_data()
     QTest::addColumn<bool>("statements");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("help");
-    const QString pull = QStringLiteral("Pull from SimpleFIN and redraw (⌘R)");
-    const QString redraw = QStringLiteral("Redraw from your statements (⌘R)");
+    const QString pull = QStringLiteral("Pull from SimpleFIN and redraw (Ctrl+R)");
+    const QString redraw = QStringLiteral("Redraw from your statements (Ctrl+R)");
     const QString first = QStringLiteral("Link your bank or import a statement under Setup first");
     QTest::newRow("idle, linked") << false << true << false << true << pull;
     QTest::newRow("idle, statements only") << false << false << true << true << redraw;
