@@ -392,12 +392,12 @@ void TstMainView::toolbarFollowsEngine_data()
     QTest::addColumn<bool>("statements");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("help");
-    QTest::newRow("linked and idle") << false << true << false << true << "Pull from SimpleFIN and redraw (⌘R)";
-    QTest::newRow("statements and idle") << false << false << true << true << "Redraw from your statements (⌘R)";
+    QTest::newRow("linked and idle") << false << true << false << true << "Pull from SimpleFIN and redraw (Ctrl+R)";
+    QTest::newRow("statements and idle") << false << false << true << true << "Redraw from your statements (Ctrl+R)";
     QTest::newRow("nothing") << false << false << false << false
                              << "Link your bank or import a statement under Setup first";
     QTest::newRow("busy keeps the linked help") << true << true << true << false
-                                                << "Pull from SimpleFIN and redraw (⌘R)";
+                                                << "Pull from SimpleFIN and redraw (Ctrl+R)";
 }
 
 void TstMainView::toolbarFollowsEngine()
