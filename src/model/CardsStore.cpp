@@ -128,11 +128,11 @@ std::optional<QString> textField(const QVariantMap& message, const QString& key,
     return s;
 }
 
-// The card redraw after a tag from a page.
+// The card redraw after a tag from a page: the ledger and card pages, then the theme pass; its result is not used
+// (a failing tool leaves its message in the engine's last error).
 CardsStore::Redraw redrawThrough(Engine& engine)
 {
-    Q_UNUSED(engine);
-    return {};
+    return [&engine] { engine.renderCards(); };
 }
 
 } // namespace
