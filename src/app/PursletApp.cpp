@@ -2,7 +2,7 @@
 
 #include "app/DailyRefresh.h"
 #include "app/MenuBarExtra.h"
-#include "app/Placeholder.h"
+#include "app/MainView.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
@@ -102,15 +102,13 @@ void PursletApp::start()
 
 void PursletApp::makeMainWindow()
 {
-    m_main = new QMainWindow;
+    auto* main = new MainView(m_engine, *m_store, *m_cards);
+    connect(main, &MainView::settingsRequested, this, &PursletApp::openSettings);
+    m_main = main;
     m_main->setObjectName(QStringLiteral("main"));
     m_main->setWindowTitle(QStringLiteral("Purslet"));
     m_main->setMinimumSize(kMinWidth, kMinHeight);
     m_main->resize(1100, 760);
-    // The main window's content: the tabs, toolbar and pages.
-    auto* content = new QWidget(m_main);
-    fillPlaceholderView(content, QStringLiteral("Purslet"));
-    m_main->setCentralWidget(content);
     m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));
     installMenus(m_main->menuBar());
 }
