@@ -24,6 +24,21 @@ const QString kPullHeading = QStringLiteral("\u25B6 pull\n");
 const QString kIngestHeading = QStringLiteral("\u25B6 ingest\n");
 const QString kRenderHeading = QStringLiteral("\n\u25B6 render\n");
 
+// Back on the main thread after a refresh or a filing: the transcript goes to the log pane, the engine is free again,
+// the link status is checked anew where the job may have changed it, and every page reloads.
+void finishOnMain(QPointer<Engine> self, const QString& transcript, bool recheckLink)
+{
+    onMain([self, transcript, recheckLink] {
+        if (!self)
+            return;
+        self->setLog(transcript);
+        self->setBusy(false);
+        if (recheckLink)
+            self->refreshStatus();
+        NotificationHub::instance().post(Notice::Rendered);
+    });
+}
+
 } // namespace
 
 Engine::Result Engine::renderSequence(const QStringList& scripts, RenderSteps steps)
@@ -109,14 +124,7 @@ void Engine::morning(bool fresh)
         transcript += kRenderHeading;
         transcript += render().output;
 
-        onMain([self, transcript] {
-            if (!self)
-                return;
-            self->setLog(transcript);
-            self->setBusy(false);
-            self->refreshStatus();
-            NotificationHub::instance().post(Notice::Rendered);
-        });
+        finishOnMain(self, transcript, true);
     });
 }
 
@@ -138,13 +146,7 @@ void Engine::fileProvisional()
         transcript += kRenderHeading;
         transcript += render().output;
 
-        onMain([self, transcript] {
-            if (!self)
-                return;
-            self->setLog(transcript);
-            self->setBusy(false);
-            NotificationHub::instance().post(Notice::Rendered);
-        });
+        finishOnMain(self, transcript, false);
     });
 }
 

@@ -103,15 +103,10 @@ void strip(CardTags& tags, const QSet<QString>& removed)
 
 std::optional<CardsFile> CardsFile::fromJson(const QByteArray& bytes, QString* error)
 {
-    const auto doc = parse(bytes, error);
-    if (!doc)
+    const auto top = parseObject(bytes, error);
+    if (!top)
         return std::nullopt;
-    if (!doc->isObject()) {
-        if (error)
-            *error = QStringLiteral("the top level is not a JSON object");
-        return std::nullopt;
-    }
-    const QJsonObject o = doc->object();
+    const QJsonObject o = *top;
     Errors errors;
     CardsFile file;
 

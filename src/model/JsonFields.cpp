@@ -44,6 +44,19 @@ std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error)
     return std::nullopt;
 }
 
+std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* error)
+{
+    const auto doc = parse(bytes, error);
+    if (!doc)
+        return std::nullopt;
+    if (!doc->isObject()) {
+        if (error)
+            *error = QStringLiteral("the top level is not a JSON object");
+        return std::nullopt;
+    }
+    return doc->object();
+}
+
 static QString kindOf(const QJsonValue& v)
 {
     switch (v.type()) {

@@ -34,6 +34,9 @@ QString at(const QString& path, qsizetype index);
 // Parses bytes as JSON. On a syntax error: nothing, with a message naming line and column.
 std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error);
 
+// Parses bytes that must hold one JSON object at the top level.
+std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* error);
+
 // Type checks. Each returns false (and records the failure) when the value has another JSON type.
 bool text(const QJsonValue& v, const QString& where, QString& out, Errors& errors);
 bool number(const QJsonValue& v, const QString& where, double& out, Errors& errors);
@@ -47,6 +50,28 @@ inline bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); 
 // Writes a whole number as a JSON integer.
 inline QJsonValue integerValue(qint64 n) { return QJsonValue(n); }
 QJsonArray textArray(const QStringList& list);
+
+// Reads a list of records with `readOne(value, where, item, errors)`; the first bad record fails the whole list and
+// `out` keeps what it had. Each item starts default-made, so records with an identity get a fresh one at every read.
+template<class T, class ReadOne>
+bool readList(const QJsonValue& v, const QString& where, QList<T>& out, Errors& errors, ReadOne readOne)
+{
+    if (!v.isArray()) {
+        errors.fail(where, QStringLiteral("should be a list"));
+        return false;
+    }
+    const QJsonArray array = v.toArray();
+    QList<T> list;
+    list.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        T item;
+        if (!readOne(array.at(i), at(where, i), item, errors))
+            return false;
+        list.append(item);
+    }
+    out = list;
+    return true;
+}
 
 // Pretty-printed JSON with sorted keys (QJsonObject keeps its keys sorted).
 QByteArray pretty(const QJsonObject& object);

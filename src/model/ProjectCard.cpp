@@ -128,24 +128,6 @@ bool readLink(const QJsonValue& v, const QString& where, ProjectCard::PlanLink& 
     return true;
 }
 
-template<class T, class ReadOne>
-bool readList(const QJsonValue& v, const QString& where, QList<T>& out, Errors& errors, ReadOne readOne)
-{
-    if (!v.isArray()) {
-        errors.fail(where, QStringLiteral("should be a list"));
-        return false;
-    }
-    const QJsonArray array = v.toArray();
-    QList<T> list;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        T item;
-        if (!readOne(array.at(i), at(where, i), item, errors))
-            return false;
-        list.append(item);
-    }
-    out = list;
-    return true;
-}
 
 QJsonArray itemsJson(const QList<ProjectCard::PlanItem>& items)
 {

@@ -93,25 +93,6 @@ bool readMilestone(const QJsonValue& v, const QString& where, TavConfig::Milesto
         && text(a.at(2), at(where, 2), m.label, errors);
 }
 
-template<class T, class ReadOne>
-bool readList(const QJsonValue& v, const QString& where, QList<T>& out, Errors& errors, ReadOne readOne)
-{
-    if (!v.isArray()) {
-        errors.fail(where, QStringLiteral("should be a list"));
-        return false;
-    }
-    const QJsonArray array = v.toArray();
-    QList<T> list;
-    list.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        T item; // a fresh identity for every record read
-        if (!readOne(array.at(i), at(where, i), item, errors))
-            return false;
-        list.append(item);
-    }
-    out = list;
-    return true;
-}
 
 bool readScenario(const QJsonValue& v, const QString& where, TavConfig::Scenario& s, Errors& errors)
 {
@@ -199,15 +180,10 @@ std::optional<TavConfig> TavConfig::fromJson(const QJsonValue& top, QString* err
 
 std::optional<TavConfig> TavConfig::fromJson(const QByteArray& bytes, QString* error)
 {
-    const auto doc = parse(bytes, error);
-    if (!doc)
+    const auto top = parseObject(bytes, error);
+    if (!top)
         return std::nullopt;
-    if (!doc->isObject()) {
-        if (error)
-            *error = QStringLiteral("the top level is not a JSON object");
-        return std::nullopt;
-    }
-    return fromJson(QJsonValue(doc->object()), error);
+    return fromJson(QJsonValue(*top), error);
 }
 
 QJsonObject TavConfig::scenariosToJson(const QMap<QString, Scenario>& scenarios)
@@ -298,15 +274,10 @@ namespace AccountNames {
 
 std::optional<QMap<QString, QString>> fromJson(const QByteArray& bytes, QString* error)
 {
-    const auto doc = parse(bytes, error);
-    if (!doc)
+    const auto top = parseObject(bytes, error);
+    if (!top)
         return std::nullopt;
-    if (!doc->isObject()) {
-        if (error)
-            *error = QStringLiteral("the top level is not a JSON object");
-        return std::nullopt;
-    }
-    const QJsonObject o = doc->object();
+    const QJsonObject o = *top;
     Errors errors;
     QMap<QString, QString> names;
     for (auto it = o.begin(); it != o.end(); ++it) {
