@@ -29,33 +29,7 @@ tr.sub td{color:var(--muted);font-size:12.5px}
 
 def holdings_totals():
     """{account: (total, date, source)} from the latest snapshot of each investment account in holdings.json."""
-    data = P.read_json("holdings.json", {})
-    out = {}
-    if not isinstance(data, dict):
-        return out
-    for acct, snaps in data.items():
-        if not isinstance(acct, str) or not isinstance(snaps, list):
-            continue
-        good = [s for s in snaps if isinstance(s, dict) and isinstance(s.get("date"), str)
-                and isinstance(s.get("positions"), list)]
-        if not good:
-            continue
-        last = max(good, key=lambda s: s["date"])
-        out[acct] = (snapshot_total(last["positions"]), last["date"][:10], last.get("source") or "typed")
-    return out
-
-
-def snapshot_total(positions):
-    total = 0.0
-    for p in positions:
-        if not isinstance(p, dict):
-            continue
-        v = p.get("value")
-        if isinstance(v, (int, float)) and not isinstance(v, bool):
-            total += v
-        elif isinstance(p.get("shares"), (int, float)) and isinstance(p.get("price"), (int, float)):
-            total += p["shares"] * p["price"]
-    return tavlib.money(total)
+    return {acct: (total, day, src or "typed") for acct, (total, day, src) in tavlib.holdings_totals().items()}
 
 
 def source_label(src):

@@ -34,14 +34,6 @@ def _n(v):
     return v if isinstance(v, (int, float)) and not isinstance(v, bool) else None
 
 
-def position_value(p):
-    v = _n(p.get("value"))
-    if v is not None:
-        return float(v)
-    s, pr = _n(p.get("shares")), _n(p.get("price"))
-    return float(s * pr) if s is not None and pr is not None else 0.0
-
-
 def _price(p):
     pr = _n(p.get("price"))
     if pr is not None:
@@ -60,28 +52,18 @@ def is_cash(p):
 
 
 def load_holdings():
-    data = P.read_json("holdings.json", {})
+    """Every investment account's snapshots, oldest first, keeping the positions that name a symbol."""
     out = {}
-    if not isinstance(data, dict):
-        return out
-    for acct, snaps in data.items():
-        if not isinstance(acct, str) or not isinstance(snaps, list):
-            continue
-        good = []
-        for s in snaps:
-            if isinstance(s, dict) and isinstance(s.get("date"), str) and isinstance(s.get("positions"), list):
-                pos = [p for p in s["positions"] if isinstance(p, dict) and isinstance(p.get("symbol"), str)]
-                good.append({"date": s["date"][:10], "source": s.get("source") if isinstance(s.get("source"), str) else "",
-                             "positions": pos})
-        if good:
-            out[acct] = sorted(good, key=lambda s: s["date"])
+    for acct, snaps in tavlib.read_holdings().items():
+        out[acct] = [dict(s, positions=[p for p in s["positions"] if isinstance(p.get("symbol"), str)])
+                     for s in snaps]
     return out
 
 
 def split_change(prev, cur):
     """(change, market, put_in) between two snapshots; market is None when no price is known on both sides."""
-    v0 = sum(position_value(p) for p in prev["positions"])
-    v1 = sum(position_value(p) for p in cur["positions"])
+    v0 = sum(tavlib.position_value(p) for p in prev["positions"])
+    v1 = sum(tavlib.position_value(p) for p in cur["positions"])
     change = v1 - v0
     before = {}
     for p in prev["positions"]:
@@ -105,11 +87,11 @@ def split_change(prev, cur):
 
 def account_section(name, snaps):
     cur = snaps[-1]
-    total = sum(position_value(p) for p in cur["positions"])
-    positions = sorted(cur["positions"], key=lambda p: -position_value(p))
+    total = sum(tavlib.position_value(p) for p in cur["positions"])
+    positions = sorted(cur["positions"], key=lambda p: -tavlib.position_value(p))
     trs = []
     for p in positions:
-        v = position_value(p)
+        v = tavlib.position_value(p)
         share = v / total if total else 0.0
         shares = _n(p.get("shares"))
         price = _price(p)
@@ -140,7 +122,7 @@ def account_section(name, snaps):
                          % (P.esc(P.fmt_date(prev["date"])), P.num(change, signed=True), P.num(market, signed=True),
                             P.num(put_in, signed=True)))
         if len(snaps) >= 3:
-            vals = [sum(position_value(p) for p in s["positions"]) for s in snaps]
+            vals = [sum(tavlib.position_value(p) for p in s["positions"]) for s in snaps]
             parts.append(P.line_chart([("Value", vals, "s1")], labels=[P.fmt_day(s["date"]) for s in snaps],
                                       height=150, fill_first=True, title="Value of %s at each snapshot" % name))
     else:
@@ -170,7 +152,7 @@ def build(holdings, today):
         total += t
         for p in snaps[-1]["positions"]:
             key = "Cash" if is_cash(p) else p["symbol"].strip().upper()
-            by_symbol[key] = by_symbol.get(key, 0.0) + position_value(p)
+            by_symbol[key] = by_symbol.get(key, 0.0) + tavlib.position_value(p)
         if len(snaps) >= 2:
             c, m, pi = split_change(snaps[-2], snaps[-1])
             change_tot += c

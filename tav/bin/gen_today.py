@@ -35,36 +35,7 @@ def is_feed(source):
     return source == "feed"
 
 
-def holdings_totals(root):
-    """The latest snapshot total of each investment account in holdings.json."""
-    try:
-        with open(os.path.join(root, "holdings.json"), encoding="utf-8") as fh:
-            data = json.load(fh)
-    except (OSError, ValueError):
-        return {}
-    totals = {}
-    for account, snaps in (data.items() if isinstance(data, dict) else []):
-        snaps = [s for s in snaps if isinstance(s, dict) and isinstance(s.get("date"), str)] \
-            if isinstance(snaps, list) else []
-        if not snaps:
-            continue
-        latest = max(snaps, key=lambda s: s["date"])
-        total = 0.0
-        for pos in latest.get("positions") or []:
-            if not isinstance(pos, dict):
-                continue
-            value = pos.get("value")
-            if not isinstance(value, (int, float)) or isinstance(value, bool):
-                shares, price = pos.get("shares"), pos.get("price")
-                ok = all(isinstance(x, (int, float)) and not isinstance(x, bool) for x in (shares, price))
-                value = shares * price if ok else 0.0
-            if math.isfinite(value):
-                total += value
-        totals[account] = (planlib.cents(total), latest["date"][:10])
-    return totals
-
-
-def gather(root, today):
+def gather(today):
     """Everything the three outputs need, computed once."""
     plan = planlib.read_plan(tavlib.load_tav())
     raw = tavlib.latest_balances()
@@ -76,7 +47,7 @@ def gather(root, today):
         balances[name] = planlib.cents(float(value))
         dates[name] = (info.get("date") or "")[:10]
         sources[name] = info.get("source") or ""
-    holdings = {k: v for k, v in holdings_totals(root).items() if k not in balances}
+    holdings = {k: (total, day) for k, (total, day, _) in tavlib.holdings_totals().items() if k not in balances}
 
     checking_name = plan["checking_account"]
     have_checking = checking_name in balances
@@ -431,7 +402,7 @@ def plans_page(state, problem=""):
 
 def main():
     root = tavlib.data_root()
-    state = gather(root, today_date())
+    state = gather(today_date())
 
     problem = ""
     dups = tavlib.duplicate_account_names(state["account_ids"])
