@@ -22,7 +22,7 @@ private slots:
         QCOMPARE(engine.dataDir(), m_root.filePath("data"));
         QVERIFY(!QFileInfo::exists(m_root.filePath("home"))); // never created by the application
         // The build tree has no installed tools next to the executable: the source checkout's folder is used.
-        QCOMPARE(engine.tavDir(), QStringLiteral(PURSLET_DEV_TAV_DIR));
+        QCOMPARE(engine.tavDir(), QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
 
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(engine.dataDir()).constData(), &st), 0);
