@@ -7,6 +7,7 @@
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
+#include "platform/Queues.h"
 #include "platform/UserDefaults.h"
 #include "statements/CategoriesView.h"
 #include "statements/ImportView.h"
@@ -65,6 +66,7 @@ void TstCategories::init()
 
 void TstCategories::cleanup()
 {
+    QVERIFY(waitForBackgroundWork(120000));
     m_engine.reset();
     m_defaults.reset();
     m_root.reset();

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
+#include "platform/Queues.h"
 #include "platform/UserDefaults.h"
 #include "statements/ImportRowView.h"
 #include "statements/ImportView.h"
@@ -75,6 +76,7 @@ void TstImportFlow::init()
 
 void TstImportFlow::cleanup()
 {
+    QVERIFY(waitForBackgroundWork(120000));
     m_store.reset();
     m_engine.reset();
     m_defaults.reset();
