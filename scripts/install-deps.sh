@@ -9,7 +9,8 @@ PACKAGES=(
   qt6-webchannel-dev qt6-pdf-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libpoppler-cpp-dev
   python3
-  xvfb xauth dbus fonts-dejavu-core
+  xvfb xauth dbus fonts-dejavu-core fonts-noto-color-emoji
+  xdotool imagemagick x11-apps
 )
 
 missing=()

@@ -485,6 +485,9 @@ void MainView::showEvent(QShowEvent* event)
     ensureTabContent(m_tabs->currentIndex());
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
+        // Numbers someone chose to see stay on screen only while they look at it.
+        if (m_revealed)
+            setRevealed(false);
         QMetaObject::invokeMethod(this, &MainView::onAppear, Qt::QueuedConnection);
     }
 }
