@@ -38,11 +38,16 @@ class TstBudgetWindows : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<Engine> m_engine;
+    // background tool runs of an earlier test may still hold its engine: engines live as long as the test process,
+    // as the application's one engine does
+    std::vector<std::unique_ptr<Engine>> m_earlier;
 
 private slots:
     void init()
     {
         qputenv("PURSLET_TODAY", "2026-05-14");
+        if (m_engine)
+            m_earlier.push_back(std::move(m_engine));
         m_engine = std::make_unique<Engine>(m_dir.path() + "/home", m_dir.path() + "/data",
                                             QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
         QByteArray ledger = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n";
@@ -93,7 +98,9 @@ private slots:
     {
         writeFile(m_engine->dataDir() + "/budget.json", "{\"lines\": [1]}");
         BudgetEditor editor(std::nullopt, *m_engine);
+        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
         editor.load();
+        QVERIFY(loaded.wait(60000));
         QVERIFY(editor.problem().value_or("").contains("cannot read"));
         QVERIFY(!editor.saveButton()->isEnabled());
         editor.addLine(BudgetEditor::Kind::Spend);
