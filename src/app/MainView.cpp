@@ -299,7 +299,7 @@ void MainView::ensureTabContent(int index)
         m_pages.insert(id, page);
         content = page;
     } else if (id == QLatin1String("plans")) {
-        m_plans = new PlansView(pageHide(), m_engine, host);
+        m_plans = new PlansView(pageHide(), m_engine, m_store, host);
         content = m_plans;
     } else if (id == QLatin1String("board")) {
         m_board = new BoardView(m_cards, m_engine, pageHide(), host);
