@@ -59,7 +59,6 @@ CategorizeSheet::CategorizeSheet(const QString& payee, const QString& current, E
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     column->addWidget(SheetParts::label(QStringLiteral("What is this?"), Size::Title2, Tone::Primary, this));
     QLabel* payeeLabel = SheetParts::label(payee, Size::Mono, Tone::Primary, this, true);

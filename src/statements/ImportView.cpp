@@ -280,7 +280,6 @@ ImportSheet::ImportSheet(const QList<QUrl>& files, std::function<void(const QStr
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);

@@ -117,7 +117,6 @@ StatementsSheet::StatementsSheet(Engine& engine, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     column->addWidget(SheetParts::label(QStringLiteral("Statements"), Size::Title2, Tone::Primary, this));
     column->addWidget(SheetParts::label(
         QStringLiteral("Everything imported, by account. Removing one takes its rows and the balance it gave back out "
