@@ -222,7 +222,11 @@ def parse_ofx(text):
                 _ofx_row(st, t, n + 1)
         ledger = s.find("LEDGERBAL")
         if ledger is not None and len(statements) == 1:
-            bal = tavlib.parse_amount(ledger.value("BALAMT"), default=None)
+            bal_text = ledger.value("BALAMT")
+            bal = tavlib.parse_amount(bal_text, default=None)
+            if bal is None and bal_text.strip():
+                raise ImportFailure("the statement's closing balance %r is not an amount this can file"
+                                    % _short(bal_text))
             if bal is not None:
                 st.closing = bal
                 st.balance_date = tavlib.parse_date(ledger.value("DTASOF"), default=None)
@@ -422,7 +426,14 @@ def parse_delimited(text, ext):
         for _n, r in body) and any(_fold(cell(r, c_type)) for _n, r in body)
     st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
+    width = len(header)
     for n, r in body:
+        if len(r) > width and any(c.strip() for c in r[width:]):
+            # An unquoted "1,234.56" splits into two cells: taking the first
+            # would file the wrong amount.
+            st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
+                                   "needs quotes)" % (len(r), width)))
+            continue
         dtext = cell(r, c_date)
         d = tavlib.parse_date(dtext, default=None, dayfirst=dayfirst)
         if d is None:
@@ -629,16 +640,55 @@ def _signs_from_balances(st):
 # Reading a file
 
 
+def _read_pdf_text(pdf_text_path):
+    try:
+        return tavlib.read_regular_file(pdf_text_path)
+    except tavlib.TavError as e:
+        raise ImportFailure(str(e))
+    except OSError:
+        raise ImportFailure("the PDF's text file %s is missing" % os.path.basename(pdf_text_path))
+
+
+def _short(text, limit=40):
+    text = tavlib.clean_text(text)
+    return text if len(text) <= limit else text[:limit] + "\u2026"
+
+
+def screen(st):
+    """Leave out rows whose date or amount cannot be real (with their lines),
+    take control characters out of payees and memos, and forget balances and
+    dates of the statement that are not plausible."""
+    kept = []
+    for r in st.rows:
+        if not tavlib.plausible_date(r.date):
+            st.problems.append((r.line, "the date %s is outside %s" % (r.date, tavlib.date_range_text())))
+            continue
+        if not tavlib.plausible_amount(r.amount):
+            st.problems.append((r.line, "the amount is too large to file"))
+            continue
+        if r.balance is not None and not tavlib.plausible_amount(r.balance):
+            r.balance = None
+        r.payee = tavlib.clean_text(r.payee)
+        r.memo = tavlib.clean_text(r.memo)
+        if not r.payee:
+            r.payee, r.memo = r.memo, ""
+        kept.append(r)
+    st.rows = kept
+    for name in ("opening", "closing"):
+        v = getattr(st, name)
+        if v is not None and not tavlib.plausible_amount(v):
+            raise ImportFailure("the statement's %s balance is too large to file" % name)
+    for name in ("balance_date", "period_start", "period_end"):
+        if getattr(st, name) is not None and not tavlib.plausible_date(getattr(st, name)):
+            setattr(st, name, None)
+
+
 def detect_and_parse(path, data, pdf_text_path, ext):
     """Read the file's rows; returns (Statement, content hash)."""
     if ext == "pdf":
         text = None
         if pdf_text_path:
-            try:
-                with open(pdf_text_path, "rb") as f:
-                    text = f.read().decode("utf-8", errors="replace")
-            except OSError:
-                raise ImportFailure("the PDF's text file %s is missing" % os.path.basename(pdf_text_path))
+            text = _read_pdf_text(pdf_text_path).decode("utf-8", errors="replace")
         else:
             text = run_pdf_reader(path)
         second, first = pdf_second_reading(text)
@@ -872,6 +922,7 @@ def guess_kind(st, account, file_name, records):
 def _problem_note(problems):
     if not problems:
         return ""
+    problems = sorted(problems)
     parts = ["line %d: %s" % (n, why) for n, why in problems[:MAX_NOTED_PROBLEMS]]
     more = len(problems) - MAX_NOTED_PROBLEMS
     text = "%d line%s left out (%s" % (len(problems), "" if len(problems) == 1 else "s", "; ".join(parts))
@@ -906,20 +957,21 @@ def import_one(args):
     ext = os.path.splitext(file_name)[1].lower().lstrip(".")
     try:
         try:
-            with open(path, "rb") as f:
-                data = f.read()
+            data = tavlib.read_regular_file(path)
         except FileNotFoundError:
             if ext == "pdf" and args.get("pdf_text"):
                 data = b""
             else:
                 raise ImportFailure("no such file: %s" % file_name)
+        except tavlib.TavError as e:
+            raise ImportFailure(str(e))
         except OSError as e:
             raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
         st = detect_and_parse(path, data, args.get("pdf_text"), ext)
         if ext == "pdf" and not data:
-            with open(args["pdf_text"], "rb") as f:
-                data = f.read()
+            data = _read_pdf_text(args["pdf_text"])
         digest = hashlib.sha256(data).hexdigest()
+        screen(st)
     except ImportFailure as e:
         result["error"] = str(e)
         return result, 1
@@ -1003,14 +1055,14 @@ def import_one(args):
 
     with tavlib.ledger_lock():
         # Read again under the lock: another import may have just finished.
-        records = tavlib.read_csv(tavlib.statements_path())
+        records = tavlib.read_csv(tavlib.statements_path(), strict=True)
         for r in records:
             if r.get("sha256") == digest:
                 result.update({"ok": True, "skipped": True, "added": 0,
                                "note": "already imported on %s into %s" % (
                                    (r.get("imported") or "?")[:10], r.get("account") or "?")})
                 return result, 0
-        ledger = tavlib.read_csv(tavlib.transactions_path())
+        ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
         existing = _ledger_rows(ledger)
         sid = digest[:12]
         taken = {r.get("id") for r in records}
@@ -1031,27 +1083,55 @@ def import_one(args):
                              "statement": sid, "feed_id": ""})
             added += 1
         stamped = "forced" if check == "failed" else check
-        if new_rows:
-            tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, ledger + new_rows)
-        if st.closing is not None:
-            bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
-                (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
-            balances = tavlib.read_csv(tavlib.balances_path())
-            balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
-                             "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
-            tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
-        records.append({
-            "id": sid, "file": file_name, "account": account, "kind": kind,
-            "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(len(rows)),
-            "added": str(added), "check": stamped, "format": st.format,
-            "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
-            "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
-            "sha256": digest, "imported": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
-            "number": st.number,
-        })
-        tavlib.write_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
-    result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
+        result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
+        tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
+        commit = tavlib.LedgerCommit()
+        try:
+            if new_rows:
+                add_rows(commit, ledger, new_rows)
+            if st.closing is not None:
+                bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
+                    (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
+                balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
+                balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
+                                 "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
+                commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
+            records.append({
+                "id": sid, "file": file_name, "account": account, "kind": kind,
+                "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(len(rows)),
+                "added": str(added), "check": stamped, "format": st.format,
+                "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
+                "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
+                "sha256": digest, "imported": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+                "number": st.number,
+            })
+            commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
+            commit.commit()
+        finally:
+            commit.abandon()
     return result, 0
+
+
+def add_rows(commit, ledger, new_rows):
+    """Add rows to transactions.csv in `commit`: appended when the file has
+    today's header, else the whole file written anew."""
+    path = tavlib.transactions_path()
+    head = b""
+    try:
+        with open(path, "rb") as f:
+            head = f.readline()
+            f.seek(0, os.SEEK_END)
+            size = f.tell()
+            if size:
+                f.seek(size - 1)
+                last = f.read(1)
+    except FileNotFoundError:
+        size = 0
+    if size and head.rstrip(b"\r\n") == ",".join(tavlib.TRANSACTION_FIELDS).encode():
+        body = tavlib.csv_text(tavlib.TRANSACTION_FIELDS, new_rows).split("\n", 1)[1]
+        commit.append(path, body if last == b"\n" else "\n" + body)
+    else:
+        commit.replace_csv(path, tavlib.TRANSACTION_FIELDS, ledger + new_rows)
 
 
 STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
@@ -1087,6 +1167,7 @@ def _count_duplicates(rows, keys, account, existing):
 
 
 def list_statements():
+    tavlib.settle_commit_if_needed()
     out = []
     for r in tavlib.read_csv(tavlib.statements_path()):
         out.append({k: str(v if v is not None else "") for k, v in r.items() if k})
@@ -1097,29 +1178,35 @@ def list_statements():
 def remove_statement(sid):
     sid = sid.strip()
     with tavlib.ledger_lock():
-        records = tavlib.read_csv(tavlib.statements_path())
+        records = tavlib.read_csv(tavlib.statements_path(), strict=True)
         match = [r for r in records if r.get("id") == sid]
         if not sid or not match:
             print("error: no imported statement has the id %r" % sid)
             return 1
         rec = match[0]
-        ledger = tavlib.read_csv(tavlib.transactions_path())
+        ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
         kept = [r for r in ledger if r.get("statement") != sid]
         removed_rows = len(ledger) - len(kept)
-        if removed_rows:
-            tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
-        balances = tavlib.read_csv(tavlib.balances_path())
+        balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
         kept_b = [b for b in balances if b.get("source") != "statement " + sid]
-        if len(kept_b) != len(balances):
-            if kept_b:
-                tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
-            else:
-                os.unlink(tavlib.balances_path())
         rest = [r for r in records if r.get("id") != sid]
-        if rest:
-            tavlib.write_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
-        else:
-            os.unlink(tavlib.statements_path())
+        # The record goes last: until the commit counts, the statement stays whole.
+        commit = tavlib.LedgerCommit()
+        try:
+            if removed_rows:
+                commit.replace_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
+            if len(kept_b) != len(balances):
+                if kept_b:
+                    commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
+                else:
+                    commit.remove(tavlib.balances_path())
+            if rest:
+                commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
+            else:
+                commit.remove(tavlib.statements_path())
+            commit.commit()
+        finally:
+            commit.abandon()
     print("removed %s from %s: %d row%s%s" % (
         rec.get("file", "?"), rec.get("account", "?"), removed_rows, "" if removed_rows == 1 else "s",
         " and its balance" if len(kept_b) != len(balances) else ""))
@@ -1140,6 +1227,9 @@ def save_balance(account, amount_text, as_of, card):
     if d is None:
         print("error: %r is not a date (yyyy-MM-dd)" % as_of)
         return 1
+    if not tavlib.plausible_date(d):
+        print("error: the date %s is outside %s" % (d, tavlib.date_range_text()))
+        return 1
     if card:
         amount = tavlib.money(-amount)
         kind = "credit"
@@ -1148,7 +1238,7 @@ def save_balance(account, amount_text, as_of, card):
         if kind == "credit":
             kind = "checking"
     with tavlib.ledger_lock():
-        balances = tavlib.read_csv(tavlib.balances_path())
+        balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
         balances = [b for b in balances
                     if not (b.get("account") == account and b.get("date") == d and b.get("source") == "typed")]
         balances.append({"account": account, "date": d, "balance": tavlib.fmt_amount(amount),
@@ -1202,6 +1292,9 @@ def main(argv):
     if not argv:
         print(USAGE)
         return 2
+    if argv[0] in ("--help", "-h"):
+        print(USAGE)
+        return 0
     try:
         if argv[0] == "--list":
             return list_statements()
@@ -1231,6 +1324,9 @@ def main(argv):
             return save_balance(account, amount, as_of, card)
     except tavlib.TavError as e:
         print("error: %s" % e)
+        return 1
+    except OSError as e:
+        print("error: could not change the ledger (%s)" % (e.strerror or e.__class__.__name__))
         return 1
     try:
         args = parse_import_args(argv)
