@@ -1281,7 +1281,7 @@ def load_rules():
         return []
     items = data.get("rules") if isinstance(data, dict) else data
     out = []
-    for r in items or []:
+    for r in items if isinstance(items, list) else []:
         if isinstance(r, dict) and isinstance(r.get("match"), str) and isinstance(r.get("category"), str):
             m = r["match"].strip().casefold()
             if m:
