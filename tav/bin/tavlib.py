@@ -508,13 +508,15 @@ def _run_journal(folder, steps):
             except FileNotFoundError:
                 pass
     _fsync_dir(folder)
-    os.unlink(os.path.join(folder, JOURNAL_NAME))
+    # An append whose data is gone is not run again, so its data can go
+    # before the journal does.
     for step in steps:
         if step["op"] == "append":
             try:
                 os.unlink(os.path.join(folder, step["temp"]))
             except FileNotFoundError:
                 pass
+    os.unlink(os.path.join(folder, JOURNAL_NAME))
     _fsync_dir(folder)
 
 
