@@ -659,17 +659,20 @@ def screen(st):
     take control characters out of payees and memos, and forget balances and
     dates of the statement that are not plausible."""
     kept = []
+    first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (tavlib.date.today().year + 1)
+    bound = tavlib.MAX_AMOUNT
+    clean = tavlib.clean_text
     for r in st.rows:
-        if not tavlib.plausible_date(r.date):
+        if not first <= r.date <= last:
             st.problems.append((r.line, "the date %s is outside %s" % (r.date, tavlib.date_range_text())))
             continue
-        if not tavlib.plausible_amount(r.amount):
+        if not -bound < r.amount < bound:
             st.problems.append((r.line, "the amount is too large to file"))
             continue
-        if r.balance is not None and not tavlib.plausible_amount(r.balance):
+        if r.balance is not None and not -bound < r.balance < bound:
             r.balance = None
-        r.payee = tavlib.clean_text(r.payee)
-        r.memo = tavlib.clean_text(r.memo)
+        r.payee = clean(r.payee)
+        r.memo = clean(r.memo) if r.memo else ""
         if not r.payee:
             r.payee, r.memo = r.memo, ""
         kept.append(r)
@@ -1048,8 +1051,7 @@ def import_one(args):
 
     keys = row_keys(rows, account)
     if args.get("dry_run"):
-        existing = _ledger_rows(tavlib.read_csv(tavlib.transactions_path()))
-        result["duplicates"] = _count_duplicates(rows, keys, account, existing)
+        result["duplicates"] = len(rows) - len(_new_rows(rows, keys, account, "", LedgerIndex(account, rows, keys)))
         result["ok"] = True
         return result, 0
 
@@ -1062,33 +1064,21 @@ def import_one(args):
                                "note": "already imported on %s into %s" % (
                                    (r.get("imported") or "?")[:10], r.get("account") or "?")})
                 return result, 0
-        ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
-        existing = _ledger_rows(ledger)
+        index = LedgerIndex(account, rows, keys)
         sid = digest[:12]
         taken = {r.get("id") for r in records}
         while sid in taken:
             sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
-        key_set = {r["key"] for r in existing}
-        finder = tavlib.DuplicateFinder([r for r in existing if r["account"] == account])
-        added = dups = 0
-        new_rows = []
-        for r, key in zip(rows, keys):
-            row = {"key": key, "account": account, "date": r.date, "amount": r.amount, "payee": r.payee}
-            if finder.take(row) is not None or key in key_set:
-                dups += 1
-                continue
-            key_set.add(key)
-            new_rows.append({"key": key, "date": r.date, "account": account, "amount": tavlib.fmt_amount(r.amount),
-                             "payee": r.payee, "memo": r.memo, "category": "", "source": "statement",
-                             "statement": sid, "feed_id": ""})
-            added += 1
+        new_rows = _new_rows(rows, keys, account, sid, index)
+        added = len(new_rows)
+        dups = len(rows) - added
         stamped = "forced" if check == "failed" else check
         result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
         tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
         commit = tavlib.LedgerCommit()
         try:
             if new_rows:
-                add_rows(commit, ledger, new_rows)
+                add_rows(commit, index, new_rows)
             if st.closing is not None:
                 bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
                     (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
@@ -1112,54 +1102,129 @@ def import_one(args):
     return result, 0
 
 
-def add_rows(commit, ledger, new_rows):
+class LedgerIndex:
+    """What an import needs to know of transactions.csv, from one pass over it
+    that parses only the rows that can matter: which of the statement's keys
+    are filed already, and the filed rows of the same account on the
+    statement's dates (or with one of its keys) for the duplicate finder. The
+    file is read strictly: one that is not UTF-8 text is not added to."""
+
+    def __init__(self, account, rows, keys):
+        self.path = tavlib.transactions_path()
+        self.filed_keys = set()
+        self.candidates = []
+        self.appendable = False
+        self.ends_with_newline = True
+        self.exists = False
+        try:
+            raw = tavlib.read_regular_file(self.path)
+        except FileNotFoundError:
+            return
+        except (OSError, tavlib.TavError) as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
+        self.exists = bool(raw)
+        self.ends_with_newline = raw.endswith(b"\n")
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
+        del raw
+        lines = text.split("\n")
+        del text
+        try:
+            header = next(csv.reader(lines[:1]), None)
+            if not header:
+                return
+            header = [h.strip().lstrip("\ufeff") for h in header]
+            self.appendable = header == tavlib.TRANSACTION_FIELDS
+            col = {name: i for i, name in reversed(list(enumerate(header)))}
+            ck, cd, ca = col.get("key"), col.get("date"), col.get("account")
+            cf, camt, cp = col.get("feed_id"), col.get("amount"), col.get("payee")
+            if ck is None or cd is None or ca is None:
+                return
+            want_keys = set(keys)
+            dates = {r.date for r in rows}
+            width = max(ck, cd, ca)
+            fast = ck == 0 and cd == 1
+            picked = []
+            if fast:
+                # Keys and dates never hold a comma or a quote: the first two
+                # cells of a line can be cut out without a CSV reader, and
+                # only the lines that can matter are read in full.
+                for line in lines[1:]:
+                    head = line.split(",", 2)
+                    if len(head) < 3:
+                        continue
+                    key = head[0]
+                    if key in want_keys:
+                        picked.append(line)
+                    elif head[1] in dates:
+                        picked.append(line)
+                    elif key.startswith('"'):
+                        picked.append(line)
+            else:
+                picked = lines[1:]
+            accounts = None
+            for cells in csv.reader(picked):
+                if len(cells) <= width:
+                    continue
+                key = cells[ck]
+                keyed = key in want_keys
+                if keyed:
+                    self.filed_keys.add(key)
+                if not keyed and cells[cd] not in dates:
+                    continue
+                name = cells[ca]
+                feed_id = cells[cf] if cf is not None and cf < len(cells) else ""
+                if feed_id:
+                    if accounts is None:
+                        accounts = tavlib.load_accounts()
+                    name = tavlib.feed_account_name(feed_id, name, accounts)
+                if name != account:
+                    continue
+                self.candidates.append({
+                    "key": key, "account": name, "date": cells[cd],
+                    "amount": tavlib.parse_amount(cells[camt] if camt is not None and camt < len(cells) else "",
+                                                  default=0.0),
+                    "payee": cells[cp] if cp is not None and cp < len(cells) else ""})
+        except csv.Error as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % e)
+
+
+def _new_rows(rows, keys, account, sid, index):
+    """The statement's rows that are not in the ledger yet, as ledger rows.
+    With an empty ledger nothing needs looking up."""
+    finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
+    seen = set(index.filed_keys)
+    out = []
+    for r, key in zip(rows, keys):
+        if key in seen:
+            if finder is not None:
+                finder.take({"key": key, "account": account, "date": r.date, "amount": r.amount, "payee": r.payee})
+            continue
+        if finder is not None and finder.take({"key": key, "account": account, "date": r.date,
+                                               "amount": r.amount, "payee": r.payee}) is not None:
+            continue
+        seen.add(key)
+        out.append({"key": key, "date": r.date, "account": account, "amount": tavlib.fmt_amount(r.amount),
+                    "payee": r.payee, "memo": r.memo, "category": "", "source": "statement",
+                    "statement": sid, "feed_id": ""})
+    return out
+
+
+def add_rows(commit, index, new_rows):
     """Add rows to transactions.csv in `commit`: appended when the file has
     today's header, else the whole file written anew."""
     path = tavlib.transactions_path()
-    head = b""
-    try:
-        with open(path, "rb") as f:
-            head = f.readline()
-            f.seek(0, os.SEEK_END)
-            size = f.tell()
-            if size:
-                f.seek(size - 1)
-                last = f.read(1)
-    except FileNotFoundError:
-        size = 0
-    if size and head.rstrip(b"\r\n") == ",".join(tavlib.TRANSACTION_FIELDS).encode():
+    if index.exists and index.appendable:
         body = tavlib.csv_text(tavlib.TRANSACTION_FIELDS, new_rows).split("\n", 1)[1]
-        commit.append(path, body if last == b"\n" else "\n" + body)
+        commit.append(path, body if index.ends_with_newline else "\n" + body)
     else:
+        ledger = tavlib.read_csv(path, strict=True)
         commit.replace_csv(path, tavlib.TRANSACTION_FIELDS, ledger + new_rows)
 
 
 STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
-
-
-def _ledger_rows(ledger):
-    out = []
-    accounts = None
-    for r in ledger:
-        account = r.get("account", "")
-        if r.get("feed_id"):
-            if accounts is None:
-                accounts = tavlib.load_accounts()
-            account = tavlib.feed_account_name(r["feed_id"], account, accounts)
-        out.append({"key": r.get("key", ""), "account": account, "date": r.get("date", ""),
-                    "amount": tavlib.parse_amount(r.get("amount", ""), default=0.0), "payee": r.get("payee", "")})
-    return out
-
-
-def _count_duplicates(rows, keys, account, existing):
-    key_set = {r["key"] for r in existing}
-    finder = tavlib.DuplicateFinder([r for r in existing if r["account"] == account])
-    n = 0
-    for r, key in zip(rows, keys):
-        if finder.take({"key": key, "account": account, "date": r.date, "amount": r.amount,
-                        "payee": r.payee}) is not None or key in key_set:
-            n += 1
-    return n
 
 
 # ---------------------------------------------------------------------------

@@ -332,8 +332,11 @@ def read_regular_file(path, limit=MAX_INPUT_BYTES):
             raise TavError("%s is not a regular file" % os.path.basename(path))
         if st.st_size > limit:
             raise TavError("%s is larger than %d MiB" % (os.path.basename(path), limit // (1024 * 1024)))
-        chunks, total = [], 0
-        while True:
+        # One read of the size fstat gives (without building the file up
+        # from small pieces), then more in case it grew.
+        first = os.read(fd, st.st_size + 1) if st.st_size else b""
+        chunks, total = [first], len(first)
+        while first:
             chunk = os.read(fd, min(1 << 20, limit + 1 - total))
             if not chunk:
                 break
@@ -360,9 +363,11 @@ _CONTROL = re.compile(r"[\x00-\x1f\x7f-\x9f\u2028\u2029]")
 def clean_text(value):
     """Outside text fit for the ledger: control characters (NUL, escapes, line
     breaks) become blanks and runs of blanks one blank, trimmed."""
-    s = str(value or "")
+    s = value if type(value) is str else str(value or "")
     if _CONTROL.search(s):
         s = _CONTROL.sub(" ", s)
+    elif "  " not in s and s == s.strip():
+        return s
     return " ".join(s.split())
 
 
