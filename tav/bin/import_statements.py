@@ -93,6 +93,12 @@ def decode(data):
 def amount_marker(text):
     """The sign marker an amount text carries: "cr" (CR, a leading plus), "dr"
     (DR), "-" (minus, parentheses) or None for a plain number."""
+    # The common cases first: a bare number, or one with a leading minus.
+    if text[-1:].isdigit():
+        if text[:1].isdigit():
+            return None
+        if text[:1] == "-" and text[1:2].isdigit():
+            return "-"
     s = text.strip().upper()
     if not s:
         return None
@@ -427,6 +433,8 @@ def parse_delimited(text, ext):
     st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
     width = len(header)
+    parse_date, parse_amount = tavlib.parse_date, tavlib.parse_amount
+    dec_amount = dec.get(c_amount)
     for n, r in body:
         if len(r) > width and any(c.strip() for c in r[width:]):
             # An unquoted "1,234.56" splits into two cells: taking the first
@@ -434,15 +442,15 @@ def parse_delimited(text, ext):
             st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
                                    "needs quotes)" % (len(r), width)))
             continue
-        dtext = cell(r, c_date)
-        d = tavlib.parse_date(dtext, default=None, dayfirst=dayfirst)
+        dtext = r[c_date].strip() if c_date < len(r) else ""
+        d = parse_date(dtext, default=None, dayfirst=dayfirst)
         if d is None:
             st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
             continue
         marker = None
         if c_amount is not None:
-            atext = cell(r, c_amount)
-            amt = tavlib.parse_amount(atext, default=None, decimal=dec[c_amount])
+            atext = r[c_amount].strip() if c_amount < len(r) else ""
+            amt = parse_amount(atext, default=None, decimal=dec_amount)
             if amt is None:
                 st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
                 continue
