@@ -12,7 +12,15 @@ the application runs the tool (/usr/bin/python3 -I, cwd = the data folder).
 ledger already holds N rows (the everyday case: a month's statement added to
 years of history), as the median of three runs.
 
-Aim: a 50k-row CSV imported in under 2 s on one core, memory linear in the file.
+Aim: a 50k-row CSV imported in under 2 s on one core, memory linear in the file;
+a 1k-row statement into a 100k-row ledger in under a third of the time the
+importer took when it rewrote and re-read the whole ledger.
+
+Figures on the shared 8-core build machine (busy, so wall times vary):
+                                   before            after
+  1k rows into a 100k ledger       4.17 s (3.96 cpu) 0.89-0.95 s (0.66-0.74 cpu), 171 -> 45 MiB
+  100k-row import, empty ledger    4.94 s (4.60 cpu) 3.75 s (3.59 cpu)
+  100k-row dry run                 4.26 s (3.90 cpu) 2.98 s (2.80 cpu)
 "cpu s" is the tool's own user + system time, which a busy machine does not inflate.
 """
 
