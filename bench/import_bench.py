@@ -21,6 +21,7 @@ Figures on the shared 8-core build machine (busy, so wall times vary):
   1k rows into a 100k ledger       4.17 s (3.96 cpu) 0.89-0.95 s (0.66-0.74 cpu), 171 -> 45 MiB
   100k-row import, empty ledger    4.94 s (4.60 cpu) 3.75 s (3.59 cpu)
   100k-row dry run                 4.26 s (3.90 cpu) 2.98 s (2.80 cpu)
+  back to back, same load          4.78 s (3.63 cpu) 1.23 s (1.00 cpu) for 1k rows into 100k
 "cpu s" is the tool's own user + system time, which a busy machine does not inflate.
 """
 
