@@ -401,6 +401,7 @@ void FirstRunWizard::rebuildPage()
     case Step::Done: m_page = buildDone(); break;
     }
     m_pageHolder->addWidget(m_page, 1);
+    m_page->show(); // at once, not on the layout's later pass: the page is read right after a rebuild
     m_dots->set(int(steps().size()), index());
     updateFooter();
     if (m_tokenField)

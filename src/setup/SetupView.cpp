@@ -144,6 +144,7 @@ void SetupView::rebuild()
     }
     column->addStretch(1);
     m_column->addWidget(m_content);
+    m_content->show();
     emit redrawn();
 }
 

@@ -6,7 +6,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 
-#include "SetupFixture.h"
+#include "support/SetupFixture.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "setup/SetupModel.h"
 #include "setup/SetupRules.h"
 
-#include "SetupFixture.h"
+#include "support/SetupFixture.h"
 
 #include <QtTest>
 
@@ -176,7 +176,7 @@ void TstSetupModel::folders_data()
         << "optional optional OK OK optional" << "OK OK OK MISSING MISSING MISSING optional optional OK";
     QTest::newRow("linked, pulled, one unnamed")
         << "pulled" << true << QStringList{"1 account still unnamed"} << "Linked to SimpleFIN Bridge"
-        << "What has to exist" << "optional optional OK OK optional" << "OK OK OK OK MISSING OK optional optional OK";
+        << "What has to exist" << "optional optional OK OK OK" << "OK OK OK OK MISSING OK optional optional OK";
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 
-#include "SetupFixture.h"
+#include "support/SetupFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -138,10 +138,10 @@ void TstSetupView::buttonsAskTheMainWindow()
         QCOMPARE(posted.first().at(0).toString(), notice);
     } else if (title == QLatin1String("Open folder")) {
         QCOMPARE(tab->opened, QList<QUrl>{QUrl::fromLocalFile(tab->folders.dataPath("ai/"))});
-    } else if (title.startsWith(QLatin1String("Open "))) {
-        QCOMPARE(tab->opened, QList<QUrl>{Engine::bankFeedSite()});
-    } else {
+    } else if (title == QStringLiteral("Open Settings…")) {
         QCOMPARE(tab->settings, 1);
+    } else {
+        QCOMPARE(tab->opened, QList<QUrl>{Engine::bankFeedSite()});
     }
 }
 
