@@ -743,7 +743,7 @@ void FirstRunWizard::updateFooter()
     case Step::Link: enabled = m_linked && !m_working; break;
     case Step::Pull: enabled = !m_found.isEmpty() && !m_working; break;
     case Step::Names:
-        title = m_working ? QStringLiteral("Working…") : QStringLiteral("Save & draw");
+        title = m_working ? QStringLiteral("Working…") : QStringLiteral("Save && draw");
         enabled = namesOK() && !m_working;
         break;
     case Step::Done: title = QStringLiteral("Open Today"); break;

@@ -129,7 +129,7 @@ NamesSheet::NamesSheet(const QMap<QString, QString>& found, std::function<void()
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     connect(m_cancel, &QPushButton::clicked, this, &NamesSheet::cancel);
     bottom->addWidget(m_cancel);
-    m_save = new QPushButton(QStringLiteral("Save & fetch again"), this);
+    m_save = new QPushButton(QStringLiteral("Save && fetch again"), this);
     m_save->setDefault(true);
     m_save->setAutoDefault(true);
     connect(m_save, &QPushButton::clicked, this, &NamesSheet::save);
@@ -162,7 +162,7 @@ void NamesSheet::updateState()
     SetupLook::style(m_status, namesOK() ? SetupLook::secondary() : SetupLook::orange(), -1);
     m_msgLabel->setText(m_msg);
     m_msgLabel->setVisible(!m_msg.isEmpty());
-    m_save->setText(m_working ? QStringLiteral("Working…") : QStringLiteral("Save & fetch again"));
+    m_save->setText(m_working ? QStringLiteral("Working…") : QStringLiteral("Save && fetch again"));
     m_save->setEnabled(namesOK() && !m_working);
 }
 

@@ -50,7 +50,8 @@ SetupView::SetupView(Engine& engine, ConfigStore& store, Hooks hooks, QWidget* p
     holder->setMaximumWidth(860);
     m_column = new QVBoxLayout(holder);
     m_column->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
+    centre->addWidget(holder, 1);
+    centre->addStretch(0); // what is left beyond the column's widest goes to the right
     scroll->setWidget(page);
     outer->addWidget(scroll);
 
@@ -307,6 +308,7 @@ QComboBox* SetupView::checkingPicker(const SetupModel& m, QWidget* parent)
     picker->addItem(choices.first(), QString());
     for (int i = 1; i < choices.size(); ++i)
         picker->addItem(choices.at(i), choices.at(i));
+    picker->setPlaceholderText(choices.first()); // shown while the plan names an account none of the choices is
     picker->setCurrentIndex(m.pickerIndex());
     connect(picker, &QComboBox::activated, this, [this, picker](int index) {
         TavConfig tav = m_store.tav();

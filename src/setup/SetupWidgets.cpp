@@ -71,7 +71,9 @@ QWidget* bullet(const QString& symbol, const QString& content, QWidget* parent)
     holderColumn->addWidget(new SymbolView(symbol, secondary(), 18, holder));
     holderColumn->addStretch(1);
     line->addWidget(holder, 0, Qt::AlignTop);
-    line->addWidget(text(content, row), 1);
+    auto* label = text(content, row);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line->addWidget(label, 1, Qt::AlignTop);
     return row;
 }
 

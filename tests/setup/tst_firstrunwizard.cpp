@@ -139,7 +139,7 @@ void TstFirstRunWizard::emptyFolderToNamedFeed()
     QVERIFY(namer->tick("ACT-2")->isChecked());
     namer->setTicked("ACT-1", true);
     QCOMPARE(w.page()->findChild<QLabel*>(QStringLiteral("namesLine"))->text(), QStringLiteral("Checking: Checking"));
-    QCOMPARE(w.primaryButton()->text(), QStringLiteral("Save & draw"));
+    QCOMPARE(w.primaryButton()->text(), QStringLiteral("Save && draw")); // "&&" shows one "&"
 
     QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
     w.primaryButton()->click();
