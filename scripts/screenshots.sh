@@ -39,6 +39,7 @@ sheet-investments          | menubar 1 7
 sheet-send-to-device       | menubar 1 8
 alert-file-provisional-rows | menubar 1 9
 sheet-setup-assistant      | menubar 1 11
+sheet-setup-assistant-link | menubar 1 11; keys Return
 sheet-plan-a-step          | toolbar Add 7
 sheet-watch-a-balance      | toolbar Add 8
 sheet-monthly-bill         | toolbar Add 9
