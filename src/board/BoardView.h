@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "board/BoardPaper.h"
+
 #include <QWidget>
 
 class CardsStore;
@@ -19,9 +20,3 @@ public:
 private:
     bool m_hide = false;
 };
-
-namespace BoardPaper {
-// "just now" within a minute (and for a moment ahead of now), else a short
-// relative phrase such as "5 min. ago".
-QString relative(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTimeUtc());
-} // namespace BoardPaper
