@@ -468,12 +468,15 @@ void CardWizard::refreshChips()
     };
     col->addWidget(heading(QStringLiteral("Payees in your ledger (click to add)")));
     QSet<QString> words(m_words.cbegin(), m_words.cend());
-    auto* payees = new FlowChips(payeeChips(m_suggestions->payees), words,
+    QList<FlowChips::Item> payeeItems;
+    for (const auto& [label, detail] : payeeChips(m_suggestions->payees))
+        payeeItems.append({label, detail});
+    auto* payees = new FlowChips(payeeItems, words,
                                  [this](const QString& label) { toggleWord(label.toLower()); }, m_chipBox);
     payees->setObjectName(QStringLiteral("payeeChips"));
     col->addWidget(payees);
     col->addWidget(heading(QStringLiteral("Categories")));
-    QList<std::pair<QString, QString>> cats;
+    QList<FlowChips::Item> cats;
     for (const Suggestion& c : m_suggestions->categories)
         cats.append({c.name, chipDetail(c)});
     auto* categories = new FlowChips(cats, QSet<QString>(m_cats.cbegin(), m_cats.cend()),

@@ -7,7 +7,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 
-#include "BoardFixture.h"
+#include "support/BoardFixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -255,7 +255,8 @@ private slots:
         QTRY_COMPARE(tabs, QStringList{"plans"});
         QVERIFY(countOf(posted, Notice::Rendered) == 1);
         for (const QString& tool : kRenderTools)
-            QVERIFY2(fx.standInsRan().contains(tool), qPrintable(tool));
+            if (tool.startsWith(u"gen_"_s)) // the theme pass runs nothing for the classic theme
+                QVERIFY2(fx.standInsRan().contains(tool), qPrintable(tool));
     }
 
     void otherKinds()

@@ -2,10 +2,11 @@
 // them, and the three steps driven to a card in cards.json, the notice and the Board tab.
 
 #include "board/CardWizard.h"
+#include "board/FlowChips.h"
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 
-#include "BoardFixture.h"
+#include "support/BoardFixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -101,13 +102,12 @@ class TestCardWizard : public QObject
     // The chip whose label is `label` in the chip set `set`.
     static QAbstractButton* chip(QWidget* root, const char* set, const QString& label)
     {
-        QWidget* chips = root->findChild<QWidget*>(QString::fromLatin1(set));
+        auto* chips = root->findChild<FlowChips*>(QString::fromLatin1(set));
         if (!chips)
             return nullptr;
-        for (QAbstractButton* b : chips->findChildren<QAbstractButton*>())
-            if (b->property("label").toString() == label || b->text() == label
-                || b->text().startsWith(label + QLatin1Char(' ')))
-                return b;
+        for (FlowChip* c : chips->chips())
+            if (c->label() == label)
+                return c;
         return nullptr;
     }
 
