@@ -335,6 +335,7 @@ void AddSheet::rebuildForm()
     }
     }
     m_formHolder->addWidget(m_form);
+    m_form->show();
     refreshValid();
     adjustSize();
 }

@@ -21,10 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -485,6 +488,10 @@ void CardWizard::refreshChips()
     col->addWidget(categories);
     col->addStretch(1);
     m_chipScroll->setWidget(m_chipBox);
+    // As tall as the chips need, up to 210 points; beyond that the chips scroll.
+    const int width = 600 - m_chipScroll->verticalScrollBar()->sizeHint().width();
+    const int needed = col->hasHeightForWidth() ? col->totalHeightForWidth(width) : m_chipBox->sizeHint().height();
+    m_chipScroll->setFixedHeight(std::min(210, needed + 2));
 }
 
 void CardWizard::loadSuggestions()

@@ -8,6 +8,7 @@
 #include "platform/Json.h"
 
 #include <QJsonArray>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,20 @@ std::optional<CardWizard::Preview::Payee> previewPayee(const QJsonValue& v)
     p.name = o.text(QStringLiteral("name"));
     p.out = o.number(QStringLiteral("out"));
     return o.ok() ? std::optional(p) : std::nullopt;
+}
+
+// The first `count` characters as a person counts them, so an accent or an emoji is never cut in half.
+QString firstCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int n = 0; n < count; ++n) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.left(end);
 }
 
 // The whole output must be one JSON object: a warning line before or after it makes the reply absent.
@@ -201,7 +216,7 @@ QString CardWizard::previewSample(const Preview& p)
     QStringList entries;
     for (qsizetype i = std::max<qsizetype>(0, p.sample.size() - 4); i < p.sample.size(); ++i) {
         const Preview::Row& r = p.sample.at(i);
-        entries << r.date + QLatin1Char(' ') + r.payee.left(22) + QLatin1Char(' ') + money(r.amount);
+        entries << r.date + QLatin1Char(' ') + firstCharacters(r.payee, 22) + QLatin1Char(' ') + money(r.amount);
     }
     return QStringLiteral("last rows: ") + entries.join(QStringLiteral(" \u00B7 "));
 }

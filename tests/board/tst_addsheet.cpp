@@ -76,6 +76,16 @@ class TestAddSheet : public QObject
                                           *cards);
     }
 
+    // With PURSLET_SHOT_DIR set, keeps a picture of the sheet to look at.
+    static void shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("PURSLET_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            w->show();
+            w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
     QJsonObject savedPlan() const
     {
         return QJsonDocument::fromJson(BoardFixture::read(fx.dataPath("tav.json"))).object();
@@ -143,12 +153,14 @@ private slots:
         QVERIFY(account);
         QCOMPARE(comboTexts(account), (QStringList{u"choose\u2026"_s, "Checking", "Savings"}));
         QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
+        shot(s.get(), u"add-watch"_s);
 
         // Every kind starts disabled, with its own defaults; a label typed for one kind stays for the next.
         buttonTitled(s.get(), u"Plan a step"_s)->click();
         QCOMPARE(child<QDateEdit>(s.get(), "date")->date(), QDate::currentDate());
         QVERIFY(buttonTitled(s.get(), u"Money out"_s)->isChecked());
         QCOMPARE(child<QComboBox>(s.get(), "scenario")->currentText(), u"every plan"_s);
+        shot(s.get(), u"add-step"_s);
         QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
         child<QLineEdit>(s.get(), "label")->setText(u"Rent"_s);
         buttonTitled(s.get(), u"Monthly bill"_s)->click();
@@ -160,7 +172,9 @@ private slots:
         QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
         child<QLineEdit>(s.get(), "amount")->setText(u"1200"_s);
         QVERIFY(child<QPushButton>(s.get(), "add")->isEnabled());
+        shot(s.get(), u"add-bill"_s);
         buttonTitled(s.get(), u"Milestone"_s)->click();
+        shot(s.get(), u"add-milestone"_s);
         QCOMPARE(child<QLineEdit>(s.get(), "emoji")->text(), u"\U0001F4CC"_s);
     }
 

@@ -113,6 +113,14 @@ class TestCardWizard : public QObject
 
     static bool shown(QWidget* w) { return w && w->isVisibleTo(w->window()); }
 
+    // With PURSLET_SHOT_DIR set, keeps a picture of the sheet to look at.
+    static void shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("PURSLET_SHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -255,6 +263,9 @@ private slots:
                  u"last rows: 2026-01-03 A PAYEE NAME THIRTY CH \u2212$3 \u00B7 2026-01-04 A PAYEE NAME THIRTY CH "
                  u"\u2212$4 \u00B7 2026-01-05 A PAYEE NAME THIRTY CH \u2212$5 \u00B7 2026-01-06 A PAYEE NAME THIRTY CH "
                  u"\u2212$6"_s);
+        p->sample = {CardWizard::Preview::Row{u"2026-02-01"_s, u"CAFÉ CRÈME 😀😀 LISBOA PORTO"_s, {}, {}, 4}};
+        QCOMPARE(CardWizard::previewSample(*p),
+                 u"last rows: 2026-02-01 CAFÉ CRÈME 😀😀 LISBOA P $4"_s);
         p->rows = 0;
         QCOMPARE(CardWizard::previewHeadline(*p),
                  u"\u2717 Nothing matches \u2014 loosen the words or pick a category."_s);
@@ -324,6 +335,7 @@ private slots:
         child<QLineEdit>(w.get(), "name")->setText(u"  Trip  "_s);
         child<QLineEdit>(w.get(), "emoji")->setText(u"\u2708\uFE0F"_s);
         child<QPushButton>(w.get(), "swatch#6b9bd2")->click();
+        shot(w.get(), u"wizard-1"_s);
         child<QPushButton>(w.get(), "next")->click();
         QCOMPARE(w->step(), 2);
         QVERIFY(shown(child<QPushButton>(w.get(), "back")));
@@ -347,6 +359,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(result), 30000);
         QCOMPARE(result->text(), u"\u2713 3 rows \u00B7 out $61 \u00B7 2026-01-05 \u2192 2026-04-20"_s);
         QVERIFY(shown(child<QLabel>(w.get(), "biggest")));
+        shot(w.get(), u"wizard-2"_s);
 
         // A change of the rule's dates clears the result; the name does not.
         child<QLineEdit>(w.get(), "name")->setText(u"Trip"_s);
@@ -366,6 +379,7 @@ private slots:
         child<QPlainTextEdit>(w.get(), "summary")->setPlainText(u"Rides in Lisbon\n"_s);
         auto* stack = child<QComboBox>(w.get(), "stack");
         stack->setCurrentIndex(stack->findData(u"payee"_s));
+        shot(w.get(), u"wizard-3"_s);
         child<QPushButton>(w.get(), "create")->click();
         QCOMPARE(w->result(), int(QDialog::Accepted));
 
@@ -428,6 +442,7 @@ private slots:
         auto* error = child<QLabel>(w.get(), "saveError");
         QVERIFY(shown(error));
         QCOMPARE(error->text(), cards->error());
+        shot(w.get(), u"wizard-save-failed"_s);
         QVERIFY(cards->cards().isEmpty()); // a second try does not add the card twice
         QCOMPARE(BoardFixture::read(fx.dataPath("cards.json")), QByteArray("{ not json"));
         QTest::qWait(100);
