@@ -39,7 +39,7 @@ USAGE = ("usage: cards_cli.py suggest --json | preview --json [--match W,W] [--c
 
 CACHE_VERSION = 2
 # The tools whose code decides which rows there are and what category each has.
-SOURCES = ("tavlib.py", "cardlib.py", "gen_cards.py", "cards_cli.py")
+SOURCES = ("tavlib.py", "cardlib.py", "pagelib.py", "gen_cards.py", "cards_cli.py")
 DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
