@@ -11,6 +11,7 @@ machine it alone can take a good part of the budget.
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -36,13 +37,20 @@ RULES = [
 def timed(args, root):
     env = {"PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8", "HOME": root, "PURSLET_ROOT": root,
            "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     proc = subprocess.run(["/usr/bin/python3", "-I"] + args, cwd=root, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     took = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if proc.returncode != 0:
         raise SystemExit("failed: %s\n%s" % (args, proc.stdout.decode("utf-8", "replace")[-400:]))
-    return took
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return took, cpu
+
+
+def fmt(pair):
+    return "%.3f s (cpu %.3f s)" % pair
 
 
 def tool(*args):
@@ -53,18 +61,21 @@ def bench(n, repeat):
     root = tempfile.mkdtemp(prefix="pu-cards-bench-")
     try:
         render_bench.make_data(root, n)
-        base = statistics.median(timed(["-c", "pass"], root) for _ in range(repeat))
-        print("%d rows; the interpreter alone starts in %.3f s (median)" % (n, base))
-        print("  suggest, ledger read in full   %.3f s" % timed(tool("suggest", "--json"), root))
-        print("  suggest, ledger unchanged      %.3f s" % timed(tool("suggest", "--json"), root))
+        base = [timed(["-c", "pass"], root) for _ in range(repeat)]
+        print("%d rows; the interpreter alone starts in %.3f s (median; cpu %.3f s); load average %.1f"
+              % (n, statistics.median(b[0] for b in base), statistics.median(b[1] for b in base), os.getloadavg()[0]))
+        print("  suggest, ledger read in full   " + fmt(timed(tool("suggest", "--json"), root)))
+        print("  suggest, ledger unchanged      " + fmt(timed(tool("suggest", "--json"), root)))
         worst = 0.0
         for rule in RULES:
             runs = [timed(tool("preview", "--json", *rule), root) for _ in range(repeat)]
-            worst = max(worst, max(runs))
-            print("  preview %-58s median %.3f s  max %.3f s" % (" ".join(rule)[:58], statistics.median(runs),
-                                                                max(runs)))
+            walls = [r[0] for r in runs]
+            worst = max(worst, max(walls))
+            print("  preview %-58s median %.3f s  max %.3f s  cpu median %.3f s"
+                  % (" ".join(rule)[:58], statistics.median(walls), max(walls),
+                     statistics.median(r[1] for r in runs)))
         os.utime(os.path.join(root, "ledger", "transactions.csv"))
-        print("  preview right after a ledger change  %.3f s" % timed(tool("preview", "--json", *RULES[0]), root))
+        print("  preview right after a ledger change  " + fmt(timed(tool("preview", "--json", *RULES[0]), root)))
         print("  slowest dry run on an unchanged ledger: %.3f s (aim: under 0.3 s)" % worst)
     finally:
         shutil.rmtree(root, ignore_errors=True)
