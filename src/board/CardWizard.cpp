@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -226,7 +227,10 @@ void CardWizard::buildStepTwo(QWidget* page)
     m_loadingRow->setObjectName(QStringLiteral("loading"));
     auto* loading = new QHBoxLayout(m_loadingRow);
     loading->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = plainLabel(QStringLiteral("\u25CC"), m_loadingRow);
+    auto* spinner = new QProgressBar(m_loadingRow);
+    spinner->setRange(0, 0); // busy: no known end
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 8);
     loading->addWidget(spinner);
     QLabel* reading = plainLabel(QStringLiteral("Reading the ledger\u2026"), m_loadingRow);
     setSecondary(reading);
