@@ -31,6 +31,8 @@ window-about               | menubar 0 1
 window-software-update     | menubar 0 2
 window-settings            | keys ctrl+comma
 sheet-new-card             | keys ctrl+shift+n
+sheet-new-card-rule        | keys ctrl+shift+n; typed Trip; keys Return; typed uber; keys Return Tab Tab space
+sheet-new-card-plan        | keys ctrl+shift+n; typed Trip; keys Return; typed uber; keys Return Tab Tab space; keys Return
 sheet-import-statements-picker | keys ctrl+shift+i
 sheet-budget-editor        | keys ctrl+shift+b
 sheet-budget-spreadsheet-picker | menubar 1 5
@@ -117,6 +119,12 @@ toolbar() {
 keys() {
   xdotool key "$@"
   sleep 2
+}
+
+# typed TEXT: types text into whatever has the keyboard focus.
+typed() {
+  xdotool type --delay 40 "$*"
+  sleep 0.5
 }
 
 click() {
