@@ -26,12 +26,13 @@ main{max-width:1240px}
 .lg-filters{display:flex;flex-wrap:wrap;gap:8px;align-items:center}
 .lg-filters select,.lg-filters input{font:inherit;font-size:13px;color:var(--text);background:var(--panel);
  border:1px solid var(--line);border-radius:8px;padding:5px 8px;max-width:220px}
-.lg-filters input[type=search]{width:220px}
+.lg-filters input[type=search]{flex:1 1 300px;min-width:300px;max-width:none}
 .lg-sum{display:flex;gap:18px;flex-wrap:wrap;margin-top:8px;font-size:13px;color:var(--muted)}
 .lg-sum b{color:var(--text);font-weight:600}
 .lg-table{background:var(--panel);border:1px solid var(--line);border-radius:12px;overflow:hidden}
-.lg-row{display:grid;grid-template-columns:100px 130px minmax(0,1fr) 180px 116px 150px;align-items:center;
- height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
+.lg-row{display:grid;grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
+ align-items:center;height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
+.lg-nocards .lg-row{grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
 .lg-row>div{overflow:hidden;white-space:nowrap;text-overflow:ellipsis}
 .lg-th{height:32px;font-size:11.5px;font-weight:600;color:var(--muted);text-transform:uppercase;letter-spacing:.04em}
 .lg-r:hover{background:var(--soft)}
@@ -91,7 +92,7 @@ function filter(){
 }
 function rowHtml(i){var r=R[i],h=[],cat=C[r[3]],f=r[6];
   h.push('<div class="lg-row lg-r" data-i="'+i+'">');
-  h.push('<div title="'+DAYS[r[0]]+'">'+puEsc(DT[r[0]])+'</div><div class="acct" title="'+puEsc(A[r[1]])+'">'+puEsc(A[r[1]])+'</div>');
+  h.push('<div title="'+puEsc(DAYS[r[0]])+'">'+puEsc(DT[r[0]])+'</div><div class="acct" title="'+puEsc(A[r[1]])+'">'+puEsc(A[r[1]])+'</div>');
   h.push('<div title="'+puEsc(PY[r[2]]+(r[8]?' — '+MEMO[r[8]]:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(PY[r[2]])+
     (r[8]?'<span class="memo">'+puEsc(MEMO[r[8]])+'</span>':'')+'</div>');
   h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
@@ -247,10 +248,11 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             '<div class="pu-banner">%s — the cards are left out until it is fixed.</div>' % P.esc(cards_problem)
             if cards_problem else "",
             '<div class="lg-bar">%s%s</div>' % (filters, summary),
-            '<div class="lg-table"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
+            '<div class="lg-table%s"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
             '<div>Category</div><div class="amt">Amount</div><div>%s</div></div>'
             '<div id="lg-vs" style="position:relative"><div id="lg-rows" style="position:absolute;left:0;right:0;top:0"></div></div>'
-            '<div id="lg-none">No rows match these filters.</div></div>' % ("Cards" if tag_cards else ""),
+            '<div id="lg-none">No rows match these filters.</div></div>'
+            % ("" if tag_cards else " lg-nocards", "Cards" if tag_cards else ""),
             '<div id="lg-menu" role="menu"></div>',
             '<p class="pu-note">Click a category to change it for that payee. Grey categories come from the rules; '
             'categories typed by hand are shown in full colour.</p>',
