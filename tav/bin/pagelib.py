@@ -24,6 +24,7 @@ hashchange with the params), puFmt(x) (money), puEsc(text). Clicks on any elemen
 that JSON message.
 """
 import datetime
+import hashlib
 import html
 import json
 import math
@@ -556,18 +557,16 @@ def ledger_rows(include_provisional=True):
 
     A full render runs several generators one after another over the same ledger; the first one keeps the
     categorized rows in ledger/.pages-rows.json and the others read that back while nothing they depend on has
-    changed (a plain JSON file: any doubt about it, and the ledger is read again)."""
+    changed. The file is plain JSON in two lines: what it was made from with the digest of the second line, then
+    the rows. Any doubt about it (another key, a digest that differs, a shape that is not ours) and the ledger is
+    read again."""
     import tavlib
     key = _ledger_key(include_provisional)
     cache = os.path.join(tavlib.ledger_dir(), _CACHE_NAME)
     if key[3] is not None:
-        try:
-            with open(cache, encoding="utf-8") as f:
-                data = json.load(f)
-            if data.get("key") == json.loads(json.dumps(key)):
-                return _from_columns(data["columns"])
-        except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError):
-            pass
+        rows = _read_rows_cache(cache, key)
+        if rows is not None:
+            return rows
     # a hand-edited "nan" or "inf" amount would poison every total, a date like 9999-12-31 every calendar: such
     # rows are left out
     day = today()
@@ -576,11 +575,32 @@ def ledger_rows(include_provisional=True):
                         and tavlib.plausible_day(r.get("date"), day)])
     if key[3] is not None and key == _ledger_key(include_provisional):
         try:
-            tavlib.write_atomic(cache, json.dumps({"key": key, "columns": _to_columns(rows)},
-                                                  ensure_ascii=False, allow_nan=False, separators=(",", ":")))
+            body = json.dumps(_to_columns(rows), ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+            head = json.dumps({"key": key, "sha256": hashlib.sha256(body.encode("utf-8")).hexdigest()},
+                              ensure_ascii=False, separators=(",", ":"))
+            tavlib.write_atomic(cache, head + "\n" + body + "\n")
         except (OSError, ValueError):
             pass   # the cache only saves time
     return rows
+
+
+def _read_rows_cache(path, key):
+    try:
+        with open(path, "rb") as f:
+            head = json.loads(f.readline())
+            if not isinstance(head, dict) or head.get("key") != json.loads(json.dumps(key)):
+                return None
+            body = f.readline()
+        if body.endswith(b"\n"):
+            body = body[:-1]
+        if hashlib.sha256(body).hexdigest() != head.get("sha256"):
+            return None
+        columns = json.loads(body)
+        if not isinstance(columns, list) or not all(isinstance(c, dict) for c in columns):
+            return None
+        return _from_columns(columns)
+    except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError, RecursionError):
+        return None
 
 
 def read_json(name, default=None):
