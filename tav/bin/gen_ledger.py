@@ -69,10 +69,11 @@ SCRIPT = r"""
 var src=document.getElementById('lg-src'), want=src.getAttribute('data-v'), tries=0;
 function fail(){var b=document.getElementById('lg-banner');b.textContent='The rows could not be read. Refresh to draw them again.';
  b.style.display='block';document.getElementById('lg-vs').style.height='0'}
-function get(){fetch(src.getAttribute('data-src')+'?v='+encodeURIComponent(want),{cache:'no-store'})
- .then(function(r){if(!r.ok)throw new Error('status');return r.json()})
- .then(function(D){if(!D||D.v!==want){if(++tries<40){setTimeout(get,250);return}fail();return}start(D)})
- .catch(function(){if(++tries<3)setTimeout(get,250);else fail()})}
+// XMLHttpRequest, not fetch: the application's page scheme serves the one and not the other
+function get(){var x=new XMLHttpRequest();x.open('GET',src.getAttribute('data-src')+'?v='+encodeURIComponent(want));
+ x.onload=function(){var D=null;try{D=JSON.parse(x.responseText)}catch(e){}
+  if(D&&D.v===want){start(D);return}if(++tries<40)setTimeout(get,250);else fail()};
+ x.onerror=function(){if(++tries<3)setTimeout(get,250);else fail()};x.send()}
 get();
 function start(D){
 var R=D.rows, DAYS=D.days, DT=D.daytext, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
