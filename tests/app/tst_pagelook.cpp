@@ -208,10 +208,13 @@ void TstPageLook::layoutsFitTheWindow()
     {
         LocalPage view(QUrl::fromLocalFile(m_root + QStringLiteral("/spend-calendar.html")), m_root, false, {});
         QVERIFY(show(view, size));
+        // every day's amount fits, and so would the widest one a day can show
         const QJsonObject cal = jsObject(view, QStringLiteral(R"JS(JSON.stringify((function(){
-          var cut=[],n=0;document.querySelectorAll('.day .amt').forEach(function(e){n++;
-            if(e.scrollWidth>e.clientWidth+0.5||e.getBoundingClientRect().right>e.closest('.day').getBoundingClientRect().right)
-              cut.push(e.textContent)});return {n:n,cut:cut}})()))JS"));
+          var cut=[],n=0,c=document.createElement('canvas').getContext('2d');
+          document.querySelectorAll('.day .amt').forEach(function(e){n++;c.font=getComputedStyle(e).font;
+            if(e.scrollWidth>e.clientWidth+0.5||e.getBoundingClientRect().right>e.closest('.day').getBoundingClientRect().right
+               ||c.measureText('$999.9k').width>e.clientWidth)
+              cut.push(e.textContent+' in '+e.clientWidth+'px')});return {n:n,cut:cut.slice(0,5)}})()))JS"));
         QVERIFY(cal.value(QStringLiteral("n")).toInt() > 0);
         QVERIFY2(cal.value(QStringLiteral("cut")).toArray().isEmpty(),
                  QJsonDocument(cal.value(QStringLiteral("cut")).toArray()).toJson(QJsonDocument::Compact).constData());
@@ -227,7 +230,8 @@ void TstPageLook::layoutsFitTheWindow()
                   payee:row[2].clientWidth,account:row[1].clientWidth,category:row[3].clientWidth,
                   amountCut:row[4].scrollWidth>row[4].clientWidth+0.5,
                   chars:Math.floor(row[2].clientWidth/c.measureText('abcdefghijklmnopqrstuvwxyz').width*26)}})()))JS"));
-        QVERIFY2(lg.value(QStringLiteral("placeholder")).toDouble() <= lg.value(QStringLiteral("room")).toDouble(),
+        // with room to spare for a wider system font than this machine's
+        QVERIFY2(lg.value(QStringLiteral("placeholder")).toDouble() * 1.25 <= lg.value(QStringLiteral("room")).toDouble(),
                  qPrintable(QString::fromUtf8(QJsonDocument(lg).toJson(QJsonDocument::Compact))));
         QVERIFY2(lg.value(QStringLiteral("chars")).toInt() >= 24,
                  qPrintable(QString::fromUtf8(QJsonDocument(lg).toJson(QJsonDocument::Compact))));
