@@ -212,7 +212,8 @@ void TstPageLook::layoutsFitTheWindow()
         const QJsonObject cal = jsObject(view, QStringLiteral(R"JS(JSON.stringify((function(){
           var cut=[],n=0,c=document.createElement('canvas').getContext('2d');
           document.querySelectorAll('.day .amt').forEach(function(e){n++;c.font=getComputedStyle(e).font;
-            if(e.scrollWidth>e.clientWidth+0.5||e.getBoundingClientRect().right>e.closest('.day').getBoundingClientRect().right
+            var r=e.getBoundingClientRect(),d=e.closest('.day').getBoundingClientRect();
+            if(e.scrollWidth>e.clientWidth+0.5||r.right>d.right||r.bottom>d.bottom-1
                ||c.measureText('$999.9k').width>e.clientWidth)
               cut.push(e.textContent+' in '+e.clientWidth+'px')});return {n:n,cut:cut.slice(0,5)}})()))JS"));
         QVERIFY(cal.value(QStringLiteral("n")).toInt() > 0);
