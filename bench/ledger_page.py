@@ -32,7 +32,7 @@ def main():
         raise SystemExit("build the tests first: %s is missing" % viewer)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QTWEBENGINE_DISABLE_SANDBOX="1",
                QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu")
-    print("%-9s %12s %12s %14s" % ("rows", "page MB", "data MB", "page shown ms"))
+    print("%-9s %9s %9s %22s %16s" % ("rows", "page MB", "data MB", "with engine start ms", "page shown ms"))
     for n in [int(s) for s in a.sizes.split(",")]:
         folder = tempfile.mkdtemp(prefix="purslet-page-")
         try:
@@ -48,13 +48,14 @@ def main():
             for _ in range(a.runs):
                 p = subprocess.run([viewer], env=dict(env, PURSLET_LEDGER_BENCH_ROOT=root), stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, timeout=300)
-                m = re.search(rb"first rows after (\d+) ms", p.stdout)
+                m = re.search(rb"after (\d+) ms; first rows after (\d+) ms", p.stdout)
                 if not m:
                     raise SystemExit(p.stdout.decode("utf-8", "replace")[-2000:])
-                times.append(int(m.group(1)))
+                times.append((int(m.group(1)), int(m.group(2))))
             size = lambda name: os.path.getsize(os.path.join(root, name)) / 1e6  # noqa: E731
-            print("%-9d %12.2f %12.2f %14d" % (n, size("ledger.html"), size("ledger-data.json"),
-                                               statistics.median(times)), flush=True)
+            print("%-9d %9.2f %9.2f %22d %16d" % (n, size("ledger.html"), size("ledger-data.json"),
+                                                   statistics.median(t[0] for t in times),
+                                                   statistics.median(t[1] for t in times)), flush=True)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 

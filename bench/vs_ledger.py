@@ -136,6 +136,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sizes", default="10000,100000,1000000")
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--hledger-max", type=int, default=100000,
+                    help="largest size hledger runs at (it needs about 9 GB and many minutes at 1M rows)")
     a = ap.parse_args()
     led, hled = ensure_tools()
     print("%-9s %-9s %9s %9s %9s %9s  %s" % ("rows", "tool", "wall s", "cpu s", "peak MB", "cpu ratio",
@@ -144,18 +146,23 @@ def main():
         folder = tempfile.mkdtemp(prefix="purslet-vs-")
         try:
             mine, theirs, rules = write_inputs(folder, make_rows(n))
+            # each tool's line as soon as its runs are done
             res = {}
             details = ""
-            for _ in range(a.runs):
-                t, c, m, parts = ours(folder, mine)
-                res.setdefault("purslet", []).append((t, c, m))
-                details = "import %.2f, render %.2f" % (parts[0], sum(parts[1:]))
-                if led:
-                    res.setdefault("ledger", []).append(ledger(folder, theirs, led))
-                if hled:
-                    res.setdefault("hledger", []).append(hledger(folder, theirs, rules, hled))
-            base = statistics.median(c for _t, c, _m in res["purslet"])
-            for name, got in res.items():
+            base = None
+            tools = [("purslet", None)] + ([("ledger", lambda: ledger(folder, theirs, led))] if led else []) + (
+                [("hledger", lambda: hledger(folder, theirs, rules, hled))] if hled and n <= a.hledger_max else [])
+            for name, fn in tools:
+                for _ in range(a.runs):
+                    if fn is None:
+                        t, c, m, parts = ours(folder, mine)
+                        res.setdefault(name, []).append((t, c, m))
+                        details = "import %.2f, render %.2f" % (parts[0], sum(parts[1:]))
+                    else:
+                        res.setdefault(name, []).append(fn())
+                got = res[name]
+                if base is None:
+                    base = statistics.median(c for _t, c, _m in got)
                 wall = statistics.median(t for t, _c, _m in got)
                 cpu = statistics.median(c for _t, c, _m in got)
                 peak = max(m for _t, _c, m in got) / 1024

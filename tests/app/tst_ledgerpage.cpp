@@ -92,12 +92,16 @@ void TstLedgerPage::rowsArriveThroughThePageScheme()
         QVERIFY(p.waitForFinished(120000));
         QVERIFY2(p.exitCode() == 0, p.readAll().constData());
     }
+    // the first view also starts the web engine; the second is the running application opening the page
     int drawn = 0;
+    const qint64 first = timeToRows(root, &drawn);
+    QVERIFY2(first >= 0, "the ledger page drew no rows");
     const qint64 ms = timeToRows(root, &drawn);
     QVERIFY2(ms >= 0, "the ledger page drew no rows");
     QVERIFY(drawn > 0);
     if (!bench.isEmpty())
-        printf("ledger page: first rows after %lld ms\n", static_cast<long long>(ms));
+        printf("ledger page: engine start and first rows after %lld ms; first rows after %lld ms\n",
+               static_cast<long long>(first), static_cast<long long>(ms));
     // a single screenful is drawn, not the whole ledger
     QVERIFY(drawn < 200);
 }
