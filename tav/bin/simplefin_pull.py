@@ -31,9 +31,12 @@ import signal  # noqa: E402
 import socket  # noqa: E402
 import threading  # noqa: E402
 import time  # noqa: E402
-import urllib.error  # noqa: E402
-import urllib.parse  # noqa: E402
-import urllib.request  # noqa: E402
+# The start-up status check answers before the first window: only claim and pull load the network modules.
+_NETWORK = __name__ != "__main__" or sys.argv[1:2] != ["status"]
+if _NETWORK:
+    import urllib.error  # noqa: E402
+    import urllib.parse  # noqa: E402
+    import urllib.request  # noqa: E402
 from datetime import datetime, timezone  # noqa: E402
 
 import tavlib  # noqa: E402
@@ -109,14 +112,14 @@ def shown_host(parts):
     return host if parts.port is None else "%s:%d" % (host, parts.port)
 
 
-class _NoRedirect(urllib.request.HTTPRedirectHandler):
-    """Redirects are refused: credentials must never follow one elsewhere."""
+if _NETWORK:
+    class _NoRedirect(urllib.request.HTTPRedirectHandler):
+        """Redirects are refused: credentials must never follow one elsewhere."""
 
-    def redirect_request(self, req, fp, code, msg, headers, newurl):
-        raise urllib.error.HTTPError(req.full_url, code, "redirect refused", headers, fp)
+        def redirect_request(self, req, fp, code, msg, headers, newurl):
+            raise urllib.error.HTTPError(req.full_url, code, "redirect refused", headers, fp)
 
-
-_OPENER = urllib.request.build_opener(_NoRedirect())
+    _OPENER = urllib.request.build_opener(_NoRedirect())
 
 
 def http(method, parts, timeout, auth=None, query=None):

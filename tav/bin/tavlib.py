@@ -964,6 +964,7 @@ def read_filed_transactions(accounts=None):
     """The filed rows of ledger/transactions.csv (see read_transactions)."""
     if accounts is None:
         accounts = load_accounts()
+    kinds = RowKinds()
     out = []
     for r in read_csv(transactions_path()):
         feed_id = r.get("feed_id", "")
@@ -983,6 +984,7 @@ def read_filed_transactions(accounts=None):
             "feed_id": feed_id,
             "provisional": False,
             "pending": False,
+            "kind": kinds(r.get("statement", ""), account),
         })
     return out
 
@@ -992,16 +994,18 @@ def read_inbox_transactions(accounts=None):
     as transaction dicts with provisional True and `pending` set."""
     if accounts is None:
         accounts = load_accounts()
+    kinds = RowKinds()
     by_key = {}
     for path in inbox_files(TRANSACTIONS_SUFFIX):
         for r in read_csv(path):
             key = r.get("key", "")
             if not key:
                 continue
+            name = feed_account_name(r.get("account_id", ""), r.get("account", ""), accounts)
             by_key[key] = {
                 "key": key,
                 "date": r.get("date", ""),
-                "account": feed_account_name(r.get("account_id", ""), r.get("account", ""), accounts),
+                "account": name,
                 "amount": _row_amount(r.get("amount", "")),
                 "payee": r.get("payee", ""),
                 "memo": r.get("memo", ""),
@@ -1011,6 +1015,7 @@ def read_inbox_transactions(accounts=None):
                 "feed_id": r.get("account_id", ""),
                 "provisional": True,
                 "pending": str(r.get("pending", "")).lower() in ("1", "true", "yes"),
+                "kind": kinds("", name),
             }
     return list(by_key.values())
 
@@ -1088,6 +1093,102 @@ def read_transactions(include_provisional=True):
         rows = rows + provisional_rows(rows, accounts)
     rows.sort(key=lambda r: r["date"])
     return rows
+
+
+# ---------------------------------------------------------------------------
+# What the pages need beyond the rows: each row's kind, plausible dates, and
+# which months the ledger covers whole
+
+
+class RowKinds:
+    """The kind of account a ledger row belongs to: "card" or "bank". A
+    statement's row takes the kind recorded with its statement; a row of the
+    bank feed (or of a statement no longer listed) the kind of its account.
+    The built-in Refund category needs it: money in on a card is a refund."""
+
+    def __init__(self):
+        self._by_statement = {}
+        for r in read_csv(statements_path()):
+            kind = (r.get("kind") or "").strip().lower()
+            if r.get("id") and kind in ("card", "bank"):
+                self._by_statement[r["id"]] = kind
+        self._by_account = {}
+        self._tav = None
+
+    def __call__(self, statement, account):
+        kind = self._by_statement.get(statement) if statement else None
+        if kind:
+            return kind
+        kind = self._by_account.get(account)
+        if kind is None:
+            if self._tav is None:
+                try:
+                    self._tav = load_tav()
+                except TavError:
+                    self._tav = {}
+            kind = self._by_account[account] = "card" if account_kind(account, "", self._tav) == "credit" else "bank"
+        return kind
+
+
+_ISO_DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
+
+
+def plausible_day(text, today=None):
+    """True for a "yyyy-MM-dd" date from 1900 to the end of next year. A row
+    dated otherwise (a hand-edited 9999-12-31) is left off the pages."""
+    if not isinstance(text, str) or len(text) != 10 or not _ISO_DAY.fullmatch(text):
+        return False
+    try:
+        d = date.fromisoformat(text)
+    except ValueError:
+        return False
+    year = int((today or today_iso())[:4])
+    return 1900 <= d.year <= year + 1
+
+
+def _month_days(ym):
+    y, m = int(ym[:4]), int(ym[5:7])
+    first = date(y, m, 1)
+    nxt = date(y + (m == 12), m % 12 + 1, 1)
+    return first.isoformat(), (nxt - timedelta(days=1)).isoformat()
+
+
+def ledger_span(rows, statements=None):
+    """The first and last day the ledger covers, as "yyyy-MM-dd" (or None,
+    None): its rows' dates, widened by the periods of the imported
+    statements."""
+    days = [r["date"] for r in rows if plausible_day(r.get("date"))]
+    if statements is None:
+        statements = read_csv(statements_path())
+    for st in statements:
+        for f in ("start", "end"):
+            if plausible_day(st.get(f)):
+                days.append(st[f])
+    if not days:
+        return None, None
+    return min(days), max(days)
+
+
+def complete_months(rows, today, statements=None):
+    """The months ("yyyy-MM", newest first) before today's month that the
+    ledger covers from their first day to their last: an average over them is
+    not pulled down by a month whose statements start on the 14th."""
+    first, last = ledger_span(rows, statements)
+    if first is None:
+        return []
+    out = []
+    y, m = int(first[:4]), int(first[5:7])
+    this = today[:7]
+    while True:
+        ym = "%04d-%02d" % (y, m)
+        if ym >= this:
+            break
+        start, end = _month_days(ym)
+        if start >= first and end <= last:
+            out.append(ym)
+        y, m = (y + 1, 1) if m == 12 else (y, m + 1)
+    out.reverse()
+    return out
 
 
 # ---------------------------------------------------------------------------
