@@ -59,7 +59,7 @@ protected:
         gradient.setColorAt(0, m_paper.top);
         gradient.setColorAt(1, m_paper.bottom);
         p.fillRect(rect(), gradient);
-        BoardTape::paint(p, QPointF(width() / 2.0, 4), m_paper.tape);
+        BoardTape::paint(p, QPointF(width() / 2.0, 9 + 4), m_paper.tape);
     }
 
 private:
@@ -112,6 +112,7 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     m_tag->setPlaceholderText(QStringLiteral("Tag (e.g. ⏰ Due Oct 3)"));
     m_tag->setMaximumWidth(260);
     m_tag->setMinimumWidth(180);
+    m_tag->setMinimumHeight(24);
     first->addWidget(m_tag);
     first->addStretch(1);
     m_dots = new ColorDots(6, header);
