@@ -364,8 +364,9 @@ void CardDetailSheet::arrangePanes()
 {
     const auto path = page();
     const QString shown = path.value_or(QString());
-    if (shown == m_pageShown && (path.has_value() == (m_pageView != nullptr)))
+    if (m_arranged && shown == m_pageShown && (path.has_value() == (m_pageView != nullptr)))
         return;
+    m_arranged = true;
     m_pageShown = shown;
     if (path) {
         const QUrl url = QUrl::fromLocalFile(*path);
