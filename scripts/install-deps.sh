@@ -7,9 +7,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   qt6-webchannel-dev qt6-pdf-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-  libpoppler-cpp-dev
+  libpoppler-cpp-dev libsodium-dev libarchive-dev
   python3
-  xvfb xauth dbus fonts-dejavu-core
+  xvfb xauth dbus fonts-dejavu-core fonts-noto-color-emoji
+  xdotool imagemagick x11-apps
 )
 
 missing=()

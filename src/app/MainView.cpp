@@ -299,7 +299,7 @@ void MainView::ensureTabContent(int index)
         m_pages.insert(id, page);
         content = page;
     } else if (id == QLatin1String("plans")) {
-        m_plans = new PlansView(pageHide(), m_engine, host);
+        m_plans = new PlansView(pageHide(), m_engine, m_store, host);
         content = m_plans;
     } else if (id == QLatin1String("board")) {
         m_board = new BoardView(m_cards, m_engine, pageHide(), host);
@@ -485,6 +485,9 @@ void MainView::showEvent(QShowEvent* event)
     ensureTabContent(m_tabs->currentIndex());
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
+        // Numbers someone chose to see stay on screen only while they look at it.
+        if (m_revealed)
+            setRevealed(false);
         QMetaObject::invokeMethod(this, &MainView::onAppear, Qt::QueuedConnection);
     }
 }

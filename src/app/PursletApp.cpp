@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
 #include "update/UpdateView.h"
+#include "update/Updater.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,9 +139,10 @@ void PursletApp::checkForUpdates()
         }
         m_update = window;
     }
+    // Showing the window checks when nothing was asked yet; the menu item checks in any case, and the updater
+    // ignores the second request while the first runs.
     bringForward(m_update);
-    if (auto* view = m_update->findChild<UpdateView*>())
-        view->check();
+    Updater::shared().check();
 }
 
 void PursletApp::openSettings()
@@ -196,7 +198,10 @@ void PursletApp::installMenus(QMenuBar* bar)
 {
     QMenu* app = bar->addMenu(QStringLiteral("Purslet"));
     app->addAction(QStringLiteral("About Purslet"), this, &PursletApp::showAbout);
-    app->addAction(QStringLiteral("Check for Updates…"), this, &PursletApp::checkForUpdates);
+    QAction* update = app->addAction(QStringLiteral("Check for Updates…"), this, &PursletApp::checkForUpdates);
+    // Unavailable while a check, download or installation runs.
+    connect(&Updater::shared(), &Updater::stateChanged, update,
+            [update] { update->setEnabled(!Updater::shared().state().busy()); });
     app->addSeparator();
     QAction* settings = app->addAction(QStringLiteral("Settings…"), this, &PursletApp::openSettings);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));

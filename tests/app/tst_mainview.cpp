@@ -473,6 +473,16 @@ void TstMainView::revealAndHideSetting()
 
     view->setTab("guide");
     QVERIFY(!view->page("guide")->hideNumbers());
+
+    // Numbers shown before the window was closed are hidden when it is shown
+    // again (the tray's "Open Purslet").
+    view->revealItem()->trigger();
+    QVERIFY(!view->pageHide());
+    view->close();
+    view->show();
+    QVERIFY(view->pageHide());
+    QVERIFY(view->page("today")->hideNumbers());
+    QCOMPARE(view->revealItem()->text(), QStringLiteral("Show numbers"));
 }
 
 void TstMainView::errorBannerShowsAndDismisses()

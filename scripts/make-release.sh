@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds a release of Purslet that installed copies can update themselves to: an archive of the application
+# installed into a folder of its own, the feed release.json beside it, and the archive's Ed25519 signature.
+# Not shipped.
+#   scripts/make-release.sh <private key.pem> <output folder> [feed file name]
+# Make a key once with:  openssl genpkey -algorithm ed25519 -out release-key.pem
+# Installed copies trust the public half, which this script builds into the release it makes.
+set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: scripts/make-release.sh <private key.pem> <output folder> [feed file name]" >&2
+  exit 2
+fi
+key="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+out="$(mkdir -p "$2" && cd "$2" && pwd)"
+feed="${3:-release.json}"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${PURSLET_RELEASE_BUILD_DIR:-$here/build-release}"
+
+public="$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | base64 -w0)"
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+  -DPURSLET_OWN_PREFIX=ON -DPURSLET_UPDATE_PUBLIC_KEY="$public" >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target purslet
+
+version="$(sed -n 's/^project(Purslet VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+cmake --install "$build" --prefix "$stage/purslet" >/dev/null
+/usr/bin/python3 -m compileall -q "$stage/purslet/share/purslet/tav/bin" >/dev/null || true
+
+archive="Purslet-$version.zip"
+rm -f "$out/$archive"
+(cd "$stage" && /usr/bin/python3 -m zipfile -c "$out/$archive" purslet)
+signature="$(openssl pkeyutl -sign -inkey "$key" -rawin -in "$out/$archive" | base64 -w0)"
+bytes="$(stat -c %s "$out/$archive")"
+sha="$(sha256sum "$out/$archive" | cut -d' ' -f1)"
+build_number="$(sed -n 's/.*"build": "\([0-9]*\)".*/\1/p' "$build/bundle-info.json")"
+/usr/bin/python3 - "$out/$feed" "$version" "$build_number" "$archive" "$bytes" "$sha" "$signature" <<'PY'
+import json, sys, datetime
+path, version, build, name, size, sha, sig = sys.argv[1:]
+release = {"version": version, "build": build, "date": datetime.date.today().isoformat(),
+           "zip": {"file": name, "bytes": int(size), "sha256": sha, "signature": sig}}
+with open(path, "w") as f:
+    json.dump(release, f, indent=2)
+    f.write("\n")
+PY
+echo "made $out/$archive and $out/$feed (version $version, build $build_number)"

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Takes a picture of every screen Purslet shows, to review the look in one go.
+#   scripts/screenshots.sh [folder]      (default: ./screenshots)
+#
+# It makes a fresh demo folder, starts build/bin/purslet on it under Xvfb and drives the real application from
+# outside, as a person would: clicks, keyboard shortcuts and the menus. Nothing in the application knows about it.
+# Settings live in a throwaway home, so the person's own settings are neither read nor changed.
+#
+# To add a screen, add one row to SCREENS below:  <picture name> | <steps>
+# The steps are the small functions under "Steps"; every screen starts from the Today tab with nothing open over
+# the window. Rows whose name holds {numbers} are taken twice, with numbers hidden and shown.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(realpath -m "${1:-$here/screenshots}")"
+
+SCREENS=$(cat <<'EOF'
+tab-today-{numbers}        | tab 0
+tab-plans-{numbers}        | tab 1
+tab-budget-{numbers}       | tab 2
+tab-calendar-{numbers}     | tab 3
+tab-board-{numbers}        | tab 4
+tab-ledger-{numbers}       | tab 5
+tab-accounts-{numbers}     | tab 6
+tab-holdings-{numbers}     | tab 7
+tab-setup                  | tab 8
+tab-help                   | tab 9
+menu-purslet               | menubar 0
+menu-actions               | menubar 1
+menu-add                   | toolbar Add
+window-about               | menubar 0 1
+window-software-update     | menubar 0 2
+window-settings            | keys ctrl+comma
+sheet-new-card             | keys ctrl+shift+n
+sheet-import-statements-picker | keys ctrl+shift+i
+sheet-budget-editor        | keys ctrl+shift+b
+sheet-budget-spreadsheet-picker | menubar 1 5
+sheet-manage-statements    | menubar 1 6
+sheet-investments          | menubar 1 7
+sheet-send-to-device       | menubar 1 8
+alert-file-provisional-rows | menubar 1 9
+sheet-setup-assistant      | menubar 1 11
+sheet-plan-a-step          | toolbar Add 7
+sheet-watch-a-balance      | toolbar Add 8
+sheet-monthly-bill         | toolbar Add 9
+sheet-milestone            | toolbar Add 10
+log-pane-{numbers}         | toolbar Log
+EOF
+)
+
+# Where the toolbar's buttons sit, counted in pixels from the window's right edge (the toolbar is right-aligned;
+# moves when a button's text or icon changes). The tab bar's first tab sits at TAB_X,TAB_Y from the top left.
+declare -A TOOLBAR_FROM_RIGHT=([Settings]=38 [Log]=91 [Refresh]=142 [Add]=194 [Reveal]=268)
+TAB_X=20
+TAB_Y=61
+SIZE=1400x900
+
+if [ -z "${PURSLET_SCREENSHOTS_INNER:-}" ]; then
+  for tool in xvfb-run xdotool import; do
+    command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
+  done
+  [ -x "$here/build/bin/purslet" ] || { echo "screenshots: build Purslet first (scripts/build.sh)" >&2; exit 1; }
+  mkdir -p "$out"
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  "$here/scripts/make-demo.sh" "$work/demo" >"$work/make-demo.log" 2>&1 || {
+    cat "$work/make-demo.log" >&2; echo "screenshots: the demo folder could not be made" >&2; exit 1; }
+  PURSLET_SCREENSHOTS_INNER="$work" xvfb-run -a -s "-screen 0 ${SIZE}x24" "$0" "$out"
+  echo "Pictures in $out"
+  exit 0
+fi
+
+work="$PURSLET_SCREENSHOTS_INNER"
+app_pid=""
+main=""
+
+# ---- Steps ----
+
+# tab N: the Nth tab, counted from Today (0).
+tab() {
+  click "$TAB_X" "$TAB_Y"
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key ctrl+Tab; sleep 0.2; done
+  sleep 2.5
+}
+
+# menubar M [N]: opens the Mth menu of the menu bar; with N, chooses its Nth item.
+menubar() {
+  xdotool key alt
+  sleep 0.3
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key Right; done
+  xdotool key Down
+  sleep 0.6
+  if [ $# -gt 1 ]; then
+    for ((i = 1; i < $2; i++)); do xdotool key Down; sleep 0.05; done
+    xdotool key Return
+    sleep 2
+  fi
+}
+
+# toolbar NAME [N]: clicks a toolbar button; with N, chooses the Nth item of the menu it opens.
+toolbar() {
+  local width
+  width=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')
+  click $((width - TOOLBAR_FROM_RIGHT[$1])) 34
+  sleep 0.8
+  if [ $# -gt 1 ]; then
+    local i
+    for ((i = 0; i < $2; i++)); do xdotool key Down; sleep 0.05; done
+    xdotool key Return
+    sleep 2
+  fi
+}
+
+# keys K...: presses keys (xdotool names) in the main window.
+keys() {
+  xdotool key "$@"
+  sleep 2
+}
+
+click() {
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+  sleep 0.3
+}
+
+# ---- Running the application ----
+
+start_app() {
+  local hide="$1"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  mkdir -p "$XDG_CONFIG_HOME/Purslet"
+  printf '[General]\nhideNumbers=%s\n' "$hide" >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
+  [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+  PURSLET_DEMO_ROOT="$work/demo" "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
+  app_pid=$!
+  main=""
+  local i
+  for ((i = 0; i < 100; i++)); do
+    main=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Purslet$' 2>/dev/null | tail -1 || true)
+    [ -n "$main" ] && break
+    sleep 0.2
+  done
+  [ -n "$main" ] || { echo "screenshots: Purslet did not open its window" >&2; tail "$work/purslet.log" >&2; exit 1; }
+  sleep 5 # the first page and the web engine
+}
+
+stop_app() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+
+# Closes whatever is open over the window and goes back to the Today tab. Dialogs close on Escape; a window that
+# does not (there is no window manager to ask) is taken off the screen.
+reset_view() {
+  local w
+  xdotool key Escape; sleep 0.2
+  xdotool key Escape; sleep 0.2
+  for w in $(app_windows); do
+    [ "$w" = "$main" ] || xdotool windowunmap "$w"
+  done
+  click "$TAB_X" "$TAB_Y"
+  sleep 0.3
+}
+
+# The application's windows on the screen: named top-level windows of its process (menus are unnamed and lie
+# over the main window).
+app_windows() {
+  xdotool search --onlyvisible --pid "$app_pid" --name . 2>/dev/null || true
+}
+
+# Saves the part of the screen the application's windows cover.
+capture() {
+  local name="$1" x0=99999 y0=99999 x1=0 y1=0 w X Y WIDTH HEIGHT
+  for w in $(app_windows); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -lt 20 ] || [ "$HEIGHT" -lt 20 ] && continue
+    ((X < x0)) && x0=$X
+    ((Y < y0)) && y0=$Y
+    ((X + WIDTH > x1)) && x1=$((X + WIDTH))
+    ((Y + HEIGHT > y1)) && y1=$((Y + HEIGHT))
+  done
+  import -window root -quality 10 -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage "$out/$name.png"
+  echo "  $name.png"
+}
+
+take() {
+  local name="$1" steps="$2"
+  reset_view
+  eval "$steps"
+  capture "$name"
+}
+
+pass() {
+  local numbers="$1" hide="$2" line name steps
+  start_app "$hide"
+  while IFS= read -r line; do
+    [ -z "${line// /}" ] && continue
+    name="$(echo "${line%%|*}" | xargs)"
+    steps="$(echo "${line#*|}" | xargs)"
+    if [[ "$name" == *"{numbers}"* ]]; then
+      name="${name//\{numbers\}/$numbers}"
+    elif [ "$numbers" = shown ]; then
+      continue # screens without numbers are taken once, in the first pass
+    fi
+    take "$name" "$steps"
+  done <<<"$SCREENS"
+  stop_app
+}
+
+pass hidden true
+pass shown false

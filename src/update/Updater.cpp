@@ -1,0 +1,611 @@
+#include "update/Updater.h"
+
+#include "platform/Json.h"
+#include "platform/Queues.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUuid>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef PURSLET_UPDATE_SITE
+#define PURSLET_UPDATE_SITE "https://purslet.org/"
+#endif
+#ifndef PURSLET_UPDATE_PUBLIC_KEY
+#define PURSLET_UPDATE_PUBLIC_KEY ""
+#endif
+#ifndef PURSLET_APP_ID
+#define PURSLET_APP_ID "org.purslet.Purslet"
+#endif
+#ifndef PURSLET_BUILD
+#define PURSLET_BUILD ""
+#endif
+#ifndef PURSLET_VERSION
+#define PURSLET_VERSION "?"
+#endif
+
+namespace {
+
+const QString kIncomplete = QStringLiteral("The download was incomplete. Nothing was changed.");
+const QString kChecksum = QStringLiteral("The download doesn't match its checksum. Nothing was changed.");
+const QString kNotOurs = QStringLiteral(
+    "The download isn't this app as signed by Purslet's developer, so it wasn't installed. Nothing was changed.");
+const QString kNoApp = QStringLiteral("The update didn't unpack into an app.");
+const QString kBadName = QStringLiteral("The release names a file that doesn't look right; nothing was downloaded.");
+
+// Where an installed copy says what it is: identifier, version and build.
+const QString kBundleInfo = QStringLiteral("share/purslet/bundle-info.json");
+// What an installed folder must hold to count as the application.
+const QString kExecutable = QStringLiteral("bin/purslet");
+
+// Bounds on what an archive may unpack into.
+constexpr qint64 kMaxUnpackedBytes = qint64(1) << 30;
+constexpr int kMaxEntries = 20000;
+constexpr qint64 kMaxDownloadBytes = qint64(1) << 30;
+
+const char kRelaunchScript[] =
+    "pid=$1; shift; while /bin/kill -0 $pid 2>/dev/null; do /bin/sleep 0.2; done; "
+    "for a in \"$@\"; do case $a in --env=*) export \"${a#--env=}\";; *) exec \"$a\";; esac; done";
+
+std::optional<Updater::Release::File> readFile(const QJsonObject& object)
+{
+    Json::ObjectReader r(object);
+    Updater::Release::File f;
+    f.file = r.text(QStringLiteral("file"));
+    f.bytes = r.integer(QStringLiteral("bytes"));
+    f.sha256 = r.text(QStringLiteral("sha256"));
+    f.signature = r.optText(QStringLiteral("signature")).value_or(QString());
+    if (!r.ok())
+        return std::nullopt;
+    return f;
+}
+
+std::optional<QJsonObject> readBundleInfo(const QString& folder)
+{
+    QFile f(QDir(folder).filePath(kBundleInfo));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 65536)
+        return std::nullopt;
+    const auto value = Json::parse(f.readAll());
+    if (!value || !value->isObject())
+        return std::nullopt;
+    return value->toObject();
+}
+
+bool isWritable(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// A relative path inside the unpack folder, or nothing for one that is absolute, climbs out or is empty.
+std::optional<QString> safeEntryPath(const QString& raw)
+{
+    if (raw.isEmpty() || raw.startsWith(QLatin1Char('/')) || raw.contains(QChar(0)) || raw.contains(QLatin1Char('\\')))
+        return std::nullopt;
+    const QStringList pieces = raw.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    for (const QString& piece : pieces) {
+        if (piece == QLatin1String("..") || piece == QLatin1String("."))
+            return std::nullopt;
+    }
+    return pieces.join(QLatin1Char('/'));
+}
+
+// Unpacks a zip archive held in memory into `root`. Only plain files and folders inside `root`; no links, no
+// device files, no entry that climbs out; bounded in entries, bytes and time.
+bool unpackZip(const QByteArray& archive, const QString& root, int seconds)
+{
+    struct archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_memory(a, archive.constData(), size_t(archive.size())) != ARCHIVE_OK) {
+        archive_read_free(a);
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QDir base(root);
+    qint64 written = 0;
+    int entries = 0;
+    bool ok = true;
+    struct archive_entry* entry = nullptr;
+    while (ok) {
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r != ARCHIVE_OK || ++entries > kMaxEntries || clock.elapsed() > seconds * 1000) {
+            ok = false;
+            break;
+        }
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const QString raw = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        const auto rel = safeEntryPath(raw);
+        const mode_t type = archive_entry_filetype(entry);
+        if (!rel || archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR)) {
+            ok = false;
+            break;
+        }
+        const QString path = base.filePath(*rel);
+        if (type == AE_IFDIR) {
+            ok = QDir().mkpath(path);
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            ok = false;
+            break;
+        }
+        const mode_t mode = (archive_entry_perm(entry) & 0111) ? 0700 : 0600;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            ok = false;
+            break;
+        }
+        char buffer[65536];
+        for (;;) {
+            const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n < 0 || (written += n) > kMaxUnpackedBytes || clock.elapsed() > seconds * 1000
+                || ::write(fd, buffer, size_t(n)) != n) {
+                ok = false;
+                break;
+            }
+        }
+        ::close(fd);
+        // Installed folders are readable by everyone, like any program's.
+        ::chmod(QFile::encodeName(path).constData(), (mode & 0100) ? 0755 : 0644);
+    }
+    archive_read_free(a);
+    if (ok) {
+        // Folders were made private while unpacking; open them like any installed program's.
+        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ::chmod(QFile::encodeName(it.next()).constData(), 0755);
+    }
+    return ok;
+}
+
+} // namespace
+
+std::optional<Updater::Release> Updater::Release::fromJson(const QByteArray& utf8)
+{
+    const auto value = Json::parse(utf8);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    Json::ObjectReader r(*value);
+    Release release;
+    release.version = r.text(QStringLiteral("version"));
+    release.build = r.optText(QStringLiteral("build"));
+    release.date = r.optText(QStringLiteral("date"));
+    release.minMacos = r.optText(QStringLiteral("min_macos"));
+    const QJsonObject zip = r.object(QStringLiteral("zip"));
+    const auto dmg = r.optObject(QStringLiteral("dmg"));
+    if (!r.ok())
+        return std::nullopt;
+    const auto zipFile = readFile(zip);
+    if (!zipFile)
+        return std::nullopt;
+    release.zip = *zipFile;
+    if (dmg) {
+        const auto dmgFile = readFile(*dmg);
+        if (!dmgFile)
+            return std::nullopt;
+        release.dmg = *dmgFile;
+    }
+    return release;
+}
+
+Updater& Updater::shared()
+{
+    static Updater* updater = new Updater(systemPlatform());
+    return *updater;
+}
+
+QUrl Updater::feedFor(const QUrl& site, const QString& override)
+{
+    if (!override.isEmpty()) {
+        const QUrl url(override, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && !url.isRelative())
+            return url;
+    }
+    return site.resolved(QUrl(QStringLiteral("release.json")));
+}
+
+Updater::Platform Updater::systemPlatform()
+{
+    Platform p;
+    p.site = QUrl(QStringLiteral(PURSLET_UPDATE_SITE));
+    p.feed = feedFor(p.site, qEnvironmentVariable("PURSLET_UPDATE_FEED"));
+    p.version = QStringLiteral(PURSLET_VERSION);
+    p.build = QStringLiteral(PURSLET_BUILD);
+    p.identifier = QStringLiteral(PURSLET_APP_ID);
+    // An installed copy lives in a folder of its own: <folder>/bin/purslet beside <folder>/share/purslet.
+    const QString folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalPath();
+    if (!folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(kBundleInfo)))
+        p.installedFolder = folder;
+    p.publicKey = QByteArray::fromBase64(QByteArrayLiteral(PURSLET_UPDATE_PUBLIC_KEY));
+    if (p.publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        p.publicKey.clear();
+    p.systemVersion = QSysInfo::productVersion();
+    for (const char* name : {"PURSLET_DEMO_ROOT", "PURSLET_UPDATE_FEED"}) {
+        if (qEnvironmentVariableIsSet(name))
+            p.relaunchEnvironment << QString::fromLatin1(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    }
+    p.startDetached = [](const QString& program, const QStringList& args) {
+        return QProcess::startDetached(program, args);
+    };
+    p.quit = [] { QCoreApplication::quit(); };
+    return p;
+}
+
+Updater::Updater(Platform platform, QObject* parent)
+    : QObject(parent), m_platform(std::move(platform)), m_network(new QNetworkAccessManager(this))
+{
+    if (sodium_init() < 0)
+        m_platform.publicKey.clear();
+}
+
+Updater::~Updater() = default;
+
+void Updater::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+QList<qint64> Updater::parts(const QString& version)
+{
+    QList<qint64> out;
+    for (const QString& piece : version.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        qsizetype n = 0;
+        while (n < piece.size() && piece.at(n).isNumber())
+            ++n;
+        const QString run = piece.left(n);
+        bool ascii = !run.isEmpty();
+        for (QChar c : run)
+            ascii = ascii && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        bool ok = false;
+        const qint64 value = ascii ? run.toLongLong(&ok) : 0;
+        out << (ok ? value : 0);
+    }
+    return out;
+}
+
+bool Updater::isNewer(const Release& release) const
+{
+    const QList<qint64> a = parts(release.version);
+    const QList<qint64> b = parts(version());
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const qint64 x = i < a.size() ? a[i] : 0;
+        const qint64 y = i < b.size() ? b[i] : 0;
+        if (x != y)
+            return x > y;
+    }
+    if (!release.build)
+        return false;
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString ours = build();
+    if (release.build->size() != 12 || ours.size() != 12 || !number.match(*release.build).hasMatch()
+        || !number.match(ours).hasMatch())
+        return false;
+    bool okA = false, okB = false;
+    const qint64 theirs = release.build->toLongLong(&okA);
+    const qint64 mine = ours.toLongLong(&okB);
+    return okA && okB && theirs > mine;
+}
+
+bool Updater::systemAtLeast(const QString& version) const
+{
+    const QList<qint64> want = parts(version);
+    const QList<qint64> have = parts(m_platform.systemVersion);
+    for (int i = 0; i < 3; ++i) {
+        const qint64 w = i < want.size() ? want[i] : 0;
+        const qint64 h = i < have.size() ? have[i] : 0;
+        if (h != w)
+            return h > w;
+    }
+    return true;
+}
+
+QUrl Updater::downloadPage() const
+{
+    return site().resolved(QUrl(QStringLiteral("download")));
+}
+
+QUrl Updater::changelog(const Release& release) const
+{
+    QString v = release.version;
+    v.replace(QLatin1Char('.'), QLatin1Char('-'));
+    return site().resolved(QUrl(QStringLiteral("changelog/#v") + v));
+}
+
+void Updater::check()
+{
+    if (m_state.busy())
+        return;
+    setState({Kind::Checking, std::nullopt, 0, QString()});
+    const QUrl url = feed();
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
+        // Only web addresses are fetched; anything else answers like a site that sent nothing.
+        onMain([this] {
+            setState({Kind::Failed, std::nullopt, 0,
+                      QStringLiteral("The download site answered 0 instead of the release.")});
+        });
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setRawHeader("User-Agent", "Purslet/" + version().toUtf8());
+    request.setTransferTimeout(20000);
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+}
+
+void Updater::finishCheck(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    State next{Kind::Failed, std::nullopt, 0, QString()};
+    if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
+        const QString host = feed().host();
+        next.message = QStringLiteral("Couldn't reach ") + (host.isEmpty() ? QStringLiteral("the download site") : host)
+            + QStringLiteral(": ") + reply->errorString();
+    } else if (!status.isValid() || status.toInt() != 200) {
+        next.message = QStringLiteral("The download site answered %1 instead of the release.")
+                           .arg(status.isValid() ? status.toInt() : 0);
+    } else if (const auto release = Release::fromJson(reply->readAll()); !release) {
+        next.message = QStringLiteral("The release information couldn't be read.");
+    } else if (!isNewer(*release)) {
+        next = {Kind::UpToDate, release, 0, QString()};
+    } else if (release->minMacos && !systemAtLeast(*release->minMacos)) {
+        next = {Kind::NeedsNewerMac, release, 0, QString()};
+    } else {
+        next = {Kind::Available, release, 0, QString()};
+    }
+    setState(next);
+}
+
+std::optional<QString> Updater::cantInstallReason() const
+{
+    const QString folder = m_platform.installedFolder;
+    if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(kExecutable)))
+        return QStringLiteral("This copy isn't an installed app (it's a development build).");
+    if (m_platform.identifier.isEmpty() || m_platform.identifier.endsWith(QLatin1String(".demo")))
+        return QStringLiteral("The demo copy can't update itself.");
+    if (m_platform.publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return QStringLiteral("This copy isn't signed by a developer, so it can't check that an update comes from "
+                              "the same one.");
+    const QString holder = QFileInfo(folder).absolutePath();
+    if (!isWritable(holder) || !isWritable(folder))
+        return QStringLiteral("Your account can't change ") + holder
+            + QStringLiteral(". Download the update and drag it there instead.");
+    return std::nullopt;
+}
+
+void Updater::install(const Release& release)
+{
+    if (m_state.busy())
+        return;
+    if (const auto reason = cantInstallReason()) {
+        setState({Kind::Failed, std::nullopt, 0, *reason});
+        return;
+    }
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+\\.zip$"));
+    if (!name.match(release.zip.file).hasMatch()) {
+        setState({Kind::Failed, std::nullopt, 0, kBadName});
+        return;
+    }
+    const QUrl url = feed().resolved(QUrl(release.zip.file));
+    if (!url.isValid() || url.isRelative()) {
+        setState({Kind::Failed, std::nullopt, 0, kBadName});
+        return;
+    }
+    setState({Kind::Downloading, release, 0, QString()});
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(60000);
+    QNetworkReply* reply = m_network->get(request);
+    m_download = reply;
+    const qint64 cap = release.zip.bytes > 0 ? release.zip.bytes : kMaxDownloadBytes;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, release, reply, cap](qint64 got, qint64 total) {
+        if (got > cap) {
+            // More than the release said: stop taking bytes; staging reports the size.
+            reply->setProperty("oversize", true);
+            reply->abort();
+            return;
+        }
+        const qint64 whole = release.zip.bytes > 0 ? release.zip.bytes : total;
+        if (m_state.kind == Kind::Downloading && whole > 0)
+            setState({Kind::Downloading, release, std::clamp(double(got) / double(whole), 0.0, 1.0), QString()});
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, release] { finishDownload(reply, release); });
+}
+
+void Updater::finishDownload(QNetworkReply* reply, const Release& release)
+{
+    reply->deleteLater();
+    m_download.clear();
+    if (reply->property("oversize").toBool()) {
+        setState({Kind::Failed, std::nullopt, 0, kIncomplete});
+        return;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
+        setState({Kind::Failed, std::nullopt, 0, QStringLiteral("The download stopped: ") + reply->errorString()});
+        return;
+    }
+    if (!status.isValid() || status.toInt() != 200) {
+        setState({Kind::Failed, std::nullopt, 0, QStringLiteral("The download site didn't send the update.")});
+        return;
+    }
+    const QByteArray bytes = reply->readAll();
+    QPointer<Updater> self(this);
+    inBackground([self, this, bytes, release] {
+        QString why;
+        const auto staged = stage(bytes, release, &why);
+        onMain([self, this, staged, why, release] {
+            if (!self)
+                return;
+            if (!staged) {
+                setState({Kind::Failed, std::nullopt, 0, why});
+                return;
+            }
+            setState({Kind::Installing, release, 0, QString()});
+            const QString folder = *staged;
+            inBackground([self, this, folder] {
+                const auto failure = swapAndRelaunch(folder);
+                if (failure) {
+                    onMain([self, this, failure] {
+                        if (self)
+                            setState({Kind::Failed, std::nullopt, 0, *failure});
+                    });
+                }
+            });
+        });
+    });
+}
+
+std::optional<QString> Updater::stage(const QByteArray& archive, const Release& release, QString* why) const
+{
+    if (release.zip.bytes != 0 && archive.size() != release.zip.bytes) {
+        *why = kIncomplete;
+        return std::nullopt;
+    }
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    if (release.zip.sha256.isEmpty() || digest != release.zip.sha256.toLower()) {
+        *why = kChecksum;
+        return std::nullopt;
+    }
+    // The signature is checked before a single byte is unpacked.
+    if (m_platform.publicKey.size() != crypto_sign_PUBLICKEYBYTES) {
+        *why = QStringLiteral("This copy can't check signatures.");
+        return std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(release.zip.signature.toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray signature = decoded ? *decoded : QByteArray();
+    if (signature.size() != crypto_sign_BYTES
+        || crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                       reinterpret_cast<const unsigned char*>(archive.constData()),
+                                       quint64(archive.size()),
+                                       reinterpret_cast<const unsigned char*>(m_platform.publicKey.constData()))
+               != 0) {
+        *why = kNotOurs;
+        return std::nullopt;
+    }
+
+    // Unpack beside the installed folder, so the swap is a rename on one file system.
+    const QString installed = m_platform.installedFolder;
+    const QString holder = QFileInfo(installed).absolutePath();
+    const QString unpack = QDir(holder).filePath(QStringLiteral(".purslet-update-")
+                                                 + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (::mkdir(QFile::encodeName(unpack).constData(), 0700) != 0) {
+        *why = QStringLiteral("Couldn't make a place to unpack the update.");
+        return std::nullopt;
+    }
+    const auto reject = [&](const QString& text) {
+        QDir(unpack).removeRecursively();
+        *why = text;
+        return std::nullopt;
+    };
+    if (!unpackZip(archive, unpack, m_platform.unpackSeconds))
+        return reject(kNoApp);
+
+    // The folder named like the installed one, else the first that holds the program.
+    QString app;
+    const QString sameName = QDir(unpack).filePath(QFileInfo(installed).fileName());
+    if (QFileInfo(sameName).isDir()) {
+        app = sameName;
+    } else {
+        const QStringList folders = QDir(unpack).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& f : folders) {
+            if (QFileInfo(QDir(unpack).filePath(f + QLatin1Char('/') + kExecutable)).isFile()) {
+                app = QDir(unpack).filePath(f);
+                break;
+            }
+        }
+    }
+    if (app.isEmpty() || !QFileInfo(QDir(app).filePath(kExecutable)).isFile())
+        return reject(kNoApp);
+
+    const auto info = readBundleInfo(app);
+    if (!info || info->value(QStringLiteral("identifier")).toString() != m_platform.identifier)
+        return reject(kNotOurs);
+    const QJsonValue found = info->value(QStringLiteral("version"));
+    if (!found.isString() || found.toString() != release.version) {
+        return reject(QStringLiteral("The update says it's version ") + (found.isString() ? found.toString() : QStringLiteral("?"))
+                      + QStringLiteral(", not ") + release.version + QStringLiteral(". Nothing was changed."));
+    }
+    return app;
+}
+
+QString Updater::relaunchScript()
+{
+    return QString::fromLatin1(kRelaunchScript);
+}
+
+std::optional<QString> Updater::swapAndRelaunch(const QString& unpacked) const
+{
+    const QString installed = m_platform.installedFolder;
+    const QByteArray from = QFile::encodeName(unpacked);
+    const QByteArray to = QFile::encodeName(installed);
+    const QString unpackRoot = QFileInfo(unpacked).absolutePath();
+
+    // One exchange of the two folders; where the file system cannot, two renames with the first undone on failure.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+        const int exchangeError = errno;
+        if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != ENOTSUP) {
+            return QStringLiteral("Couldn't put the update in place: ") + QString::fromLocal8Bit(strerror(exchangeError))
+                + QStringLiteral(". Your current copy wasn't changed.");
+        }
+        const QByteArray aside = QFile::encodeName(unpackRoot + QStringLiteral("/previous"));
+        if (::rename(to.constData(), aside.constData()) != 0) {
+            return QStringLiteral("Couldn't put the update in place: ") + QString::fromLocal8Bit(strerror(errno))
+                + QStringLiteral(". Your current copy wasn't changed.");
+        }
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const int err = errno;
+            ::rename(aside.constData(), to.constData());
+            return QStringLiteral("Couldn't put the update in place: ") + QString::fromLocal8Bit(strerror(err))
+                + QStringLiteral(". Your current copy wasn't changed.");
+        }
+    }
+    QDir(unpackRoot).removeRecursively();
+
+    QStringList args{QStringLiteral("-c"), relaunchScript(), QStringLiteral("sh"),
+                     QString::number(QCoreApplication::applicationPid())};
+    for (const QString& pair : m_platform.relaunchEnvironment)
+        args << QStringLiteral("--env=") + pair;
+    args << QDir(installed).filePath(kExecutable);
+    if (!m_platform.startDetached || !m_platform.startDetached(QStringLiteral("/bin/sh"), args))
+        return QStringLiteral("The update is installed. Quit and open Purslet again to start it.");
+    auto quit = m_platform.quit;
+    onMain([quit] {
+        if (quit)
+            quit();
+    });
+    return std::nullopt;
+}

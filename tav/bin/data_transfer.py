@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Packs the person's data into one file for the Purslet app on a phone or tablet.
+
+  data_transfer.py pack <output path> --from <machine name>
+
+The file is a zip archive holding manifest.json and, where they exist, the
+ledger (ledger/*.csv and the bank feed's pulls in ledger/inbox/), the plan
+(tav.json), the account names (accounts.json), the cards (cards.json), the
+budget (budget.json), the categorization rules (rules.json) and the holdings
+(holdings.json). The bank link in the home folder's .config/purslet never goes
+in: only files below the data folder are read, and only those named here.
+
+The archive is written next to the output path and renamed over it (mode
+0600), while the data folder's lock is held so that no import or filing
+changes the ledger half-way through. The last line printed is the summary:
+
+  {"files": n, "transactions": n, "statements": n, "bytes": n,
+   "has_budget": bool, "has_feed": bool}
+
+On failure the last line is the reason and the status is not 0.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import csv  # noqa: E402
+import io  # noqa: E402
+import json  # noqa: E402
+import stat  # noqa: E402
+import tempfile  # noqa: E402
+import zipfile  # noqa: E402
+from datetime import datetime, timezone  # noqa: E402
+
+import tavlib  # noqa: E402
+
+USAGE = "usage: data_transfer.py pack OUTPUT --from MACHINE"
+
+FORMAT = "purslet-data"
+FORMAT_VERSION = 1
+
+# Top-level files of the data folder that travel, in archive order.
+DATA_FILES = ["tav.json", "accounts.json", "cards.json", "budget.json", "rules.json", "holdings.json"]
+LEDGER_FILES = ["transactions.csv", "statements.csv", "balances.csv"]
+
+# A data file larger than this is not something the person typed or the tools wrote.
+MAX_FILE_BYTES = 512 * 1024 * 1024
+
+
+def _read(path):
+    """The bytes of a regular file, or None when there is none at `path`."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    except FileNotFoundError:
+        return None
+    except OSError as e:
+        raise tavlib.TavError("could not read %s: %s" % (os.path.basename(path), e.strerror or e))
+    try:
+        st = os.fstat(fd)
+        if not stat.S_ISREG(st.st_mode):
+            return None
+        if st.st_size > MAX_FILE_BYTES:
+            raise tavlib.TavError("%s is too large to send" % os.path.basename(path))
+        chunks = []
+        while True:
+            chunk = os.read(fd, 1 << 20)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        return b"".join(chunks)
+    finally:
+        os.close(fd)
+
+
+def _count_rows(data):
+    """Data rows of a CSV file (header not counted); 0 for an unreadable one."""
+    if not data:
+        return 0
+    try:
+        rows = csv.reader(io.StringIO(data.decode("utf-8-sig")))
+        return max(0, sum(1 for row in rows if row) - 1)
+    except (UnicodeDecodeError, csv.Error):
+        return 0
+
+
+def collect():
+    """[(archive name, bytes)] of everything that travels, in archive order."""
+    root = tavlib.data_root()
+    items = []
+    for name in DATA_FILES:
+        data = _read(os.path.join(root, name))
+        if data is not None:
+            items.append((name, data))
+    ledger = tavlib.ledger_dir()
+    for name in LEDGER_FILES:
+        data = _read(os.path.join(ledger, name))
+        if data is not None:
+            items.append(("ledger/" + name, data))
+    inbox = tavlib.inbox_dir()
+    try:
+        names = sorted(os.listdir(inbox))
+    except OSError:
+        names = []
+    for name in names:
+        if not name.endswith(".csv") or name.startswith("."):
+            continue
+        data = _read(os.path.join(inbox, name))
+        if data is not None:
+            items.append(("ledger/inbox/" + name, data))
+    return items
+
+
+def pack(output, machine):
+    output = os.path.abspath(output)
+    folder = os.path.dirname(output)
+    if not os.path.isdir(folder):
+        raise tavlib.TavError("no such folder: %s" % folder)
+    if os.path.isdir(output):
+        raise tavlib.TavError("a folder is in the way: %s" % output)
+
+    with tavlib.ledger_lock():
+        items = collect()
+
+    names = [n for n, _ in items]
+    by_name = dict(items)
+    transactions = _count_rows(by_name.get("ledger/transactions.csv"))
+    statements = _count_rows(by_name.get("ledger/statements.csv"))
+    has_budget = "budget.json" in by_name
+    has_feed = any(n.startswith("ledger/inbox/") for n in names)
+    if not has_feed and by_name.get("ledger/transactions.csv"):
+        try:
+            text = by_name["ledger/transactions.csv"].decode("utf-8-sig")
+            has_feed = any(r.get("source") == "feed" for r in csv.DictReader(io.StringIO(text)))
+        except (UnicodeDecodeError, csv.Error):
+            pass
+
+    manifest = {
+        "format": FORMAT,
+        "version": FORMAT_VERSION,
+        "from": machine,
+        "created": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+        "files": names,
+        "transactions": transactions,
+        "statements": statements,
+    }
+
+    fd, tmp = tempfile.mkstemp(prefix="." + os.path.basename(output) + ".", suffix=".tmp", dir=folder)
+    try:
+        os.fchmod(fd, 0o600)
+        with os.fdopen(fd, "wb") as raw:
+            with zipfile.ZipFile(raw, "w", compression=zipfile.ZIP_DEFLATED) as zf:
+                zf.writestr("manifest.json", json.dumps(manifest, indent=2, ensure_ascii=False) + "\n")
+                for name, data in items:
+                    zf.writestr(name, data)
+            raw.flush()
+            os.fsync(raw.fileno())
+        os.replace(tmp, output)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+    return {
+        "files": len(items) + 1,
+        "transactions": transactions,
+        "statements": statements,
+        "bytes": os.path.getsize(output),
+        "has_budget": has_budget,
+        "has_feed": has_feed,
+    }
+
+
+def main(argv):
+    tavlib.setup_stdout()
+    if len(argv) >= 1 and argv[0] in ("-h", "--help"):
+        print(USAGE)
+        return 0
+    if len(argv) != 4 or argv[0] != "pack" or argv[2] != "--from" or not argv[1]:
+        print(USAGE)
+        return 2
+    output, machine = argv[1], argv[3]
+    try:
+        summary = pack(output, machine)
+    except tavlib.TavError as e:
+        print("error: %s" % e)
+        return 1
+    except OSError as e:
+        print("error: could not write %s: %s" % (os.path.basename(output), e.strerror or e))
+        return 1
+    print("packed %d files" % summary["files"])
+    print(json.dumps(summary))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

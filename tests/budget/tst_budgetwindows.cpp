@@ -1,0 +1,171 @@
+// The budget editor and the plan editor driven offscreen against the real engine tools.
+
+#include "budget/BudgetEditor.h"
+#include "budget/PlanEditor.h"
+#include "engine/Engine.h"
+#include "model/ConfigStore.h"
+#include "platform/Notifications.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QJsonObject readObject(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+} // namespace
+
+class TstBudgetWindows : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<Engine> m_engine;
+    // background tool runs of an earlier test may still hold its engine: engines live as long as the test process,
+    // as the application's one engine does
+    std::vector<std::unique_ptr<Engine>> m_earlier;
+
+private slots:
+    void init()
+    {
+        qputenv("PURSLET_TODAY", "2026-05-14");
+        if (m_engine)
+            m_earlier.push_back(std::move(m_engine));
+        m_engine = std::make_unique<Engine>(m_dir.path() + "/home", m_dir.path() + "/data",
+                                            QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
+        QByteArray ledger = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n";
+        int k = 0;
+        for (const char* m : {"02", "03", "04"}) {
+            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-01,Checking,3000.00,ACME PAYROLL,,,statement,s1,\n";
+            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-05,Checking,-120.40,SHELL OIL,,,statement,s1,\n";
+            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-30,Checking,-35.00,Auto,,Auto,statement,s1,\n";
+        }
+        writeFile(m_engine->dataDir() + "/ledger/transactions.csv", ledger);
+    }
+
+    void fromActualSpendingToTheBudgetPage()
+    {
+        writeFile(m_engine->dataDir() + "/budget.json", R"({"lines":[{"name":"Car","categories":["Gas","Auto"]}],"mine":7})");
+        BudgetEditor editor(QStringLiteral("Car"), *m_engine);
+        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
+        editor.show();
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(editor.spending().has_value());
+        QCOMPARE(editor.spending()->complete, 3);
+        QVERIFY(!editor.choices().contains("Transfer"));
+        editor.fillFromSpending();
+        QCOMPARE(editor.lines().size(), 2);
+        QCOMPARE(editor.lines()[0].name, QString("Income"));
+        QCOMPARE(editor.lines()[0].monthly, 3000.0);
+        QCOMPARE(editor.lines()[1].monthly, 160.0);
+        editor.split(editor.lines()[1].id);
+        QCOMPARE(editor.lines()[1].parts.size(), 2);
+        QSignalSpy rendered(&NotificationHub::instance(), &NotificationHub::posted);
+        QSignalSpy closed(&editor, &QDialog::finished);
+        QFile::remove(m_engine->dataDir() + "/budget.html");
+        editor.save();
+        QVERIFY(closed.wait(60000) || closed.count() == 1);
+        QVERIFY(rendered.count() >= 1);
+        const QJsonObject top = readObject(m_engine->dataDir() + "/budget.json");
+        QCOMPARE(top.value("mine").toInt(), 7);
+        QCOMPARE(top.value("income").toDouble(), 3000.0);
+        const QJsonObject car = top.value("lines").toArray()[1].toObject();
+        QCOMPARE(car.value("parts").toArray().size(), 2);
+        QCOMPARE(car.value("monthly").toDouble(), 160.0);
+        QFile page(m_engine->dataDir() + "/budget.html");
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(page.readAll().contains("Car"));
+    }
+
+    void unreadableFileIsNotOverwritten()
+    {
+        writeFile(m_engine->dataDir() + "/budget.json", "{\"lines\": [1]}");
+        BudgetEditor editor(std::nullopt, *m_engine);
+        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
+        editor.load();
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(editor.problem().value_or("").contains("cannot read"));
+        QVERIFY(!editor.saveButton()->isEnabled());
+        editor.addLine(BudgetEditor::Kind::Spend);
+        editor.save();
+        QFile f(m_engine->dataDir() + "/budget.json");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("{\"lines\": [1]}"));
+    }
+
+    void typingGuessesOnceAfterThePause()
+    {
+        BudgetEditor editor(std::nullopt, *m_engine);
+        editor.addLine(BudgetEditor::Kind::Spend);
+        auto* field = editor.rowOf(editor.lines()[0].id)->findChild<QLineEdit*>();
+        QVERIFY(field);
+        QSignalSpy applied(&editor, &BudgetEditor::guessApplied);
+        QTest::keyClicks(field, "Gro");
+        QTest::qWait(300);
+        QTest::keyClicks(field, "ceries");
+        QCOMPARE(editor.guessRunsStarted(), 0);
+        QVERIFY(applied.wait(60000));
+        QCOMPARE(editor.guessRunsStarted(), 1);
+        QCOMPARE(editor.lines()[0].categories, QStringList{"Groceries"});
+    }
+
+    void planEditorSavesOnceAfterABurst()
+    {
+        writeFile(m_engine->dataDir() + "/tav.json",
+                  R"({"title":"t","scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}},"mystery":{"k":1}})");
+        ConfigStore store(*m_engine);
+        PlanEditor editor(*m_engine, store, false, true);
+        QSignalSpy committed(&editor, &PlanEditor::committed);
+        editor.addPlan(QStringLiteral("A"));
+        QCOMPARE(editor.selected(), QString("B"));
+        QTest::qWait(500);
+        editor.addStep("B");
+        QTest::qWait(500);
+        auto step = store.tav().scenarios["B"].events.last();
+        step.amount = PlanEditor::typedAmount(120, step.amount);
+        step.label = "laptop";
+        QVERIFY(editor.writeStep("B", step));
+        QVERIFY(committed.wait(60000));
+        QCOMPARE(committed.count(), 1);
+        const QJsonObject top = readObject(m_engine->dataDir() + "/tav.json");
+        QCOMPARE(top.value("mystery").toObject().value("k").toInt(), 1);
+        const QJsonArray events = top.value("scenarios").toObject().value("B").toObject().value("events").toArray();
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[1].toArray()[1].toDouble(), -120.0);
+        QCOMPARE(top.value("scenarios").toObject().value("B").toObject().value("label").toString(), QString("as is (copy)"));
+        // a stale step writes nothing, and never over another step
+        TavConfig::Event gone{QUuid::createUuid(), "2026-01-01", 5, "stale"};
+        QVERIFY(!editor.writeStep("B", gone));
+        QCOMPARE(store.tav().scenarios["B"].events.size(), 2);
+    }
+
+    void stepSigns()
+    {
+        QVERIFY(std::signbit(PlanEditor::withDirection(0.0, true)));
+        QVERIFY(!std::signbit(PlanEditor::withDirection(-0.0, false)));
+        QCOMPARE(PlanEditor::typedAmount(120, -0.0), -120.0);
+        QCOMPARE(PlanEditor::typedAmount(-50, 0.0), -50.0);
+        QCOMPARE(PlanEditor::money(-250.4), QString("\u2212$250"));
+        QCOMPARE(PlanEditor::money(980), QString("$980"));
+    }
+};
+
+QTEST_MAIN(TstBudgetWindows)
+#include "tst_budgetwindows.moc"

@@ -1,0 +1,293 @@
+"""The budget tool: guesses, actual spending, mapping a category onto a line, and imports."""
+
+import json
+import os
+import stat
+import unittest
+import zipfile
+
+import tools_support
+from tools_support import rule_a, last_line
+
+import tavlib
+
+TOOL = "budget_cli.py"
+FIELDS = tavlib.TRANSACTION_FIELDS
+
+
+class Folder(tools_support.DataFolder):
+    today = "2026-05-14"
+
+    def env(self):
+        env = super().env()
+        env["PURSLET_TODAY"] = self.today
+        return env
+
+    def ledger(self, rows):
+        lines = [",".join(FIELDS)]
+        for i, (day, amount, payee, category) in enumerate(rows):
+            lines.append(",".join(["k%d" % i, day, "Checking", "%.2f" % amount, payee, "", category,
+                                   "statement", "s1", ""]))
+        self.write("ledger/transactions.csv", "\n".join(lines) + "\n")
+
+    def budget(self):
+        return json.loads(self.read("budget.json"))
+
+
+class ToolCase(unittest.TestCase):
+    def setUp(self):
+        self.data = Folder()
+
+    def tearDown(self):
+        self.data.cleanup()
+
+    def run_tool(self, *args):
+        return self.data.run(TOOL, *args)
+
+
+class Guess(ToolCase):
+    def test_guesses(self):
+        cases = [
+            # name, taken, income, categories, kind
+            ("Groceries", "", False, ["Groceries"], "spend"),
+            ("Groceries", "Groceries", False, [], "spend"),
+            ("Eating out", "", False, ["Dining", "Coffee"], "spend"),
+            ("Car Insurance", "", False, ["Insurance"], "spend"),
+            ("Emergency fund", "", False, [], "saving"),
+            ("Paycheck", "", False, ["Income"], "income"),
+            ("Salary", "", True, ["Income"], "income"),
+            ("Salary", "Income|Rent", True, ["Salary"], "income"),
+            ("Netflix", "", False, ["Subscriptions"], "spend"),
+            ("Zzyzx", "", False, [], "spend"),
+        ]
+        for name, taken, income, cats, kind in cases:
+            with self.subTest(name=name, taken=taken):
+                args = ["guess", name, taken] + (["--income"] if income else [])
+                reply = rule_a(*self.run_tool(*args))
+                self.assertEqual(reply, {"categories": cats, "saving": kind == "saving", "kind": kind})
+
+    def test_a_payee_the_ledger_knows_tells_its_category(self):
+        self.data.ledger([("2026-04-02", -49, "BLUE CEDAR YOGA", "Fitness")])
+        reply = rule_a(*self.run_tool("guess", "Blue Cedar", ""))
+        self.assertEqual(reply["categories"], ["Fitness"])
+
+    def test_wrong_arguments_print_usage_not_json(self):
+        status, out = self.run_tool("guess", "Groceries")
+        self.assertNotEqual(status, 0)
+        self.assertIn("usage", last_line(out))
+
+
+class Suggest(ToolCase):
+    def test_spending_over_complete_months(self):
+        rows = []
+        # January starts on the 10th: partial. February to April are complete; May is this month.
+        rows.append(("2026-01-10", -999, "SAFEWAY", ""))
+        for m in ("02", "03", "04"):
+            rows += [("2026-%s-01" % m, 3000, "ACME PAYROLL", ""),
+                     ("2026-%s-03" % m, -1650, "RENT PAYMENT", "Rent"),
+                     ("2026-%s-05" % m, -100, "SAFEWAY", ""),
+                     ("2026-%s-06" % m, -500, "TRANSFER TO SAVINGS", ""),
+                     ("2026-%s-07" % m, -30, "MYSTERY SHOP 9", ""),
+                     ("2026-%s-28" % m, 20, "SAFEWAY REFUND", "Groceries")]
+        rows.append(("2026-05-02", -777, "SAFEWAY", ""))
+        self.data.ledger(rows)
+        reply = rule_a(*self.run_tool("suggest"))
+        self.assertEqual((reply["months"], reply["complete"]), (5, 3))
+        cats = {c["category"]: c["monthly"] for c in reply["categories"]}
+        self.assertEqual(cats, {"Rent": 1650.0, "Groceries": 80.0})
+        self.assertEqual([c["category"] for c in reply["categories"]], ["Rent", "Groceries"])
+        self.assertEqual(reply["income_categories"], [{"category": "Income", "monthly": 3000.0}])
+        self.assertAlmostEqual(reply["uncategorized"], 30.0)
+        self.assertAlmostEqual(reply["income"], 3000.0)
+
+    def test_no_complete_month_averages_the_partial_ones(self):
+        self.data.ledger([("2026-05-03", -90, "SAFEWAY", "")])
+        reply = rule_a(*self.run_tool("suggest"))
+        self.assertEqual((reply["months"], reply["complete"]), (1, 0))
+        self.assertEqual(reply["categories"], [{"category": "Groceries", "monthly": 90.0}])
+
+    def test_empty_ledger(self):
+        reply = rule_a(*self.run_tool("suggest"))
+        self.assertEqual(reply["months"], 0)
+        self.assertEqual(reply["categories"], [])
+
+
+class Add(ToolCase):
+    BUDGET = {
+        "lines": [
+            {"name": "Food", "kind": "spend", "saving": False, "monthly": 600, "categories": ["Groceries", "Dining"]},
+            {"name": "Auto", "kind": "spend", "saving": False, "monthly": 150, "categories": ["Gas", "Toll"],
+             "parts": [{"name": "Gas", "monthly": 100, "categories": ["Gas"]},
+                       {"name": "Toll", "monthly": 50, "categories": ["Toll"]}]},
+            {"name": "Pay", "kind": "income", "saving": False, "monthly": 3000, "categories": ["Income"]},
+            {"name": "Rainy day", "kind": "saving", "saving": True, "monthly": 200, "categories": []},
+        ],
+        "income": 3000,
+        "colour": {"kept": True},
+    }
+
+    def setUp(self):
+        super().setUp()
+        self.data.write("budget.json", json.dumps(self.BUDGET))
+
+    def lines(self):
+        return {l["name"]: l for l in self.data.budget()["lines"]}
+
+    def holders(self, category):
+        """Where the category is counted: (line,) for a whole line, (line, part) for a part of a split line."""
+        out = []
+        for l in self.data.budget()["lines"]:
+            if l.get("parts"):
+                out += [(l["name"], p["name"]) for p in l["parts"] if category in p["categories"]]
+            elif category in l["categories"]:
+                out.append((l["name"],))
+        return out
+
+    def test_one_owner(self):
+        cases = [
+            # arguments, the one place the category is counted afterwards
+            (["Auto", "Dining"], ("Auto", "Dining")),
+            (["Auto", "Dining", "Toll"], ("Auto", "Toll")),
+            (["Food", "Gas"], ("Food",)),
+            (["Auto", "Groceries", "Parking"], ("Auto", "Parking")),
+            (["Fun", "Cinema"], ("Fun",)),
+            (["Pay", "Bonus"], ("Pay",)),
+        ]
+        for args, where in cases:
+            with self.subTest(args=args):
+                self.data.write("budget.json", json.dumps(self.BUDGET))
+                status, out = self.run_tool("add", *args)
+                self.assertEqual(status, 0, out)
+                self.assertEqual(self.holders(args[1]), [where])
+                budget = self.data.budget()
+                auto = next(l for l in budget["lines"] if l["name"] == "Auto")
+                # a split line's amount and categories are its parts'
+                self.assertEqual(auto["monthly"], 150)
+                self.assertEqual(auto["categories"], [c for p in auto["parts"] for c in p["categories"]])
+                self.assertEqual(budget["colour"], {"kept": True})
+
+    def test_empty_category_does_nothing(self):
+        before = self.data.read("budget.json")
+        status, out = self.run_tool("add", "Food", "")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(self.data.read("budget.json"), before)
+
+    def test_written_privately_and_whole(self):
+        self.assertEqual(self.run_tool("add", "Food", "Coffee")[0], 0)
+        mode = stat.S_IMODE(os.stat(self.data.path("budget.json")).st_mode)
+        self.assertEqual(mode, 0o600)
+        text = self.data.read("budget.json")
+        self.assertEqual(json.loads(text), json.loads(json.dumps(json.loads(text), sort_keys=True)))
+        self.assertEqual([n for n in os.listdir(self.data.root) if n.endswith(".tmp")], [])
+
+    def test_unreadable_budget_is_not_overwritten(self):
+        for text in ["{not json", "[1, 2]", '{"lines": [1, {"name": "Food"}]}']:
+            with self.subTest(text=text):
+                self.data.write("budget.json", text)
+                status, out = self.run_tool("add", "Food", "Coffee")
+                self.assertNotEqual(status, 0)
+                self.assertTrue(last_line(out).startswith("error: budget.json"), out)
+                self.assertEqual(self.data.read("budget.json"), text)
+
+    def test_saving_line_takes_no_category(self):
+        status, out = self.run_tool("add", "Rainy day", "Groceries")
+        self.assertNotEqual(status, 0)
+        self.assertIn("Groceries", self.lines()["Food"]["categories"])
+
+
+def write_xlsx(path, rows, shared=True):
+    """A minimal workbook: one sheet, text cells through the shared strings (or inline)."""
+    strings = []
+    sheet_rows = []
+    for r, row in enumerate(rows, 1):
+        cells = []
+        for c, value in enumerate(row):
+            ref = "%s%d" % (chr(65 + c), r)
+            if isinstance(value, (int, float)):
+                cells.append('<c r="%s"><v>%s</v></c>' % (ref, value))
+            elif shared:
+                strings.append(value)
+                cells.append('<c r="%s" t="s"><v>%d</v></c>' % (ref, len(strings) - 1))
+            else:
+                cells.append('<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, value))
+        sheet_rows.append('<row r="%d">%s</row>' % (r, "".join(cells)))
+    ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rel = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("xl/workbook.xml", '<workbook %s %s><sheets><sheet name="Budget" sheetId="1" r:id="rId1"/>'
+                   '</sheets></workbook>' % (ns, rel))
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Target="worksheets/budget.xml" Type="worksheet"/></Relationships>')
+        z.writestr("xl/worksheets/budget.xml", '<worksheet %s><sheetData>%s</sheetData></worksheet>'
+                   % (ns, "".join(sheet_rows)))
+        if shared:
+            z.writestr("xl/sharedStrings.xml", '<sst %s>%s</sst>' % (
+                ns, "".join("<si><t>%s</t></si>" % s for s in strings)))
+
+
+class Import(ToolCase):
+    WANT = {"Salary": (4000.0, "income"), "Rent": (1650.0, "spend"), "Groceries": (600.0, "spend"),
+            "Car insurance": (100.0, "spend"), "Rainy day fund": (250.0, "saving")}
+
+    def imported(self, name, content=None, writer=None):
+        path = os.path.join(self.data.base, name)
+        if writer:
+            writer(path)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(content)
+        status, out = self.run_tool("import", path)
+        return status, out
+
+    def check(self, status, out):
+        self.assertEqual(status, 0, out)
+        lines = {l["name"]: (l["monthly"], l["kind"]) for l in self.data.budget()["lines"]}
+        self.assertEqual(lines, self.WANT)
+        budget = self.data.budget()
+        self.assertEqual(budget["income"], 4000)
+        self.assertIn("5 lines", out)
+
+    def test_formats(self):
+        rows = [["Budget 2026"], ["Category", "Monthly", "Type"], ["Salary", 4000, "Income"],
+                ["Rent", 1650, "Expense"], ["Groceries", "$600.00", "Expense"], ["Car insurance", "1,200/yr", "Expense"],
+                ["Rainy day fund", 250, "Savings"], ["Total", 7600, ""]]
+        csv_text = "\n".join(",".join('"%s"' % c if "," in str(c) else str(c) for c in r) for r in rows)
+        tsv_text = "\n".join("\t".join(str(c) for c in r) for r in rows)
+        text_list = ("Income\nSalary 4,000\n\nExpenses\nRent: $1,650\nGroceries 600 a month\n"
+                     "Car insurance 1200 a year\nSavings\nRainy day fund — 250\nTotal 7600\n")
+        cases = [("budget.xlsx", None, lambda p: write_xlsx(p, rows)),
+                 ("inline.xlsx", None, lambda p: write_xlsx(p, rows, shared=False)),
+                 ("budget.csv", csv_text, None), ("budget.tsv", tsv_text, None), ("budget.txt", text_list, None)]
+        for name, content, writer in cases:
+            with self.subTest(name=name):
+                if os.path.exists(self.data.path("budget.json")):
+                    os.remove(self.data.path("budget.json"))
+                self.check(*self.imported(name, content, writer))
+                self.assertEqual(self.data.budget()["source"], "imported from %s" % name)
+
+    def test_updates_existing_lines_and_keeps_the_rest(self):
+        self.data.write("budget.json", json.dumps({"lines": [{"name": "rent", "kind": "spend", "monthly": 1500,
+                                                              "categories": ["Rent"]}], "mine": [1]}))
+        status, out = self.imported("b.txt", "Rent 1700\nGroceries 500\n")
+        self.assertEqual(status, 0, out)
+        budget = self.data.budget()
+        self.assertEqual([(l["name"], l["monthly"], l["categories"]) for l in budget["lines"]],
+                         [("rent", 1700, ["Rent"]), ("Groceries", 500, ["Groceries"])])
+        self.assertEqual(budget["mine"], [1])
+        self.assertIn("1 added, 1 updated", out)
+
+    def test_broken_files(self):
+        cases = [("broken.xlsx", "PK\x03\x04 not really a zip"), ("empty.csv", "Name,Note\nRent,soon\n"),
+                 ("old.xls", "\xd0\xcf\x11\xe0"), ("nothing.txt", "just words\n")]
+        for name, content in cases:
+            with self.subTest(name=name):
+                status, out = self.imported(name, content)
+                self.assertNotEqual(status, 0)
+                self.assertTrue(last_line(out).startswith("error:"), out)
+                self.assertNotIn("Traceback", out)
+                self.assertFalse(self.data.exists("budget.json"))
+
+
+if __name__ == "__main__":
+    unittest.main()

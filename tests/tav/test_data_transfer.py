@@ -1,0 +1,131 @@
+"""The transfer tool: one file with the person's data, never the bank link."""
+
+import json
+import os
+import unittest
+import zipfile
+
+import tools_support
+from tools_support import last_line
+
+TOOL = "data_transfer.py"
+
+SUMMARY_KEYS = {"files": int, "transactions": int, "statements": int, "bytes": int,
+                "has_budget": bool, "has_feed": bool}
+
+
+def summary_of(status, output):
+    """The application's reading: status 0 and the text from the first "{" is the summary."""
+    if status != 0 or "{" not in output:
+        return None
+    reply = json.loads(output[output.find("{"):])
+    for key, kind in SUMMARY_KEYS.items():
+        if not isinstance(reply.get(key), kind) or (kind is int and isinstance(reply[key], bool)):
+            return None
+    return reply
+
+
+class Pack(unittest.TestCase):
+    def setUp(self):
+        self.data = tools_support.DataFolder()
+        self.out_dir = os.path.join(self.data.base, "out")
+        os.mkdir(self.out_dir, 0o700)
+        self.out = os.path.join(self.out_dir, "Purslet data from Den-Office 2025-03-14.purslet")
+
+    def tearDown(self):
+        self.data.cleanup()
+
+    def fill(self, budget=True):
+        d = self.data
+        d.write("tav.json", '{"title": "Where the money is"}\n')
+        d.write("accounts.json", '{"ACT-1": "Checking"}\n')
+        d.write("cards.json", '{"cards": []}\n')
+        d.write("rules.json", '{"rules": [{"match": "safeway", "category": "Groceries"}]}\n')
+        d.write("holdings.json", '{"Brokerage": []}\n')
+        if budget:
+            d.write("budget.json", '{"lines": []}\n')
+        d.write("ledger/transactions.csv",
+                "key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
+                "k1,2025-03-01,Checking,-12.50,SAFEWAY,,,statement,s1,\n"
+                "k2,2025-03-02,Checking,-3.00,CAFE,,,statement,s1,\n"
+                "k3,2025-03-03,Visa,-40.00,SHOP,,,statement,s2,\n")
+        d.write("ledger/statements.csv",
+                "id,file,account,kind,start,end,rows,added,check,format,opening,closing,sha256,imported\n"
+                "s1,a.csv,Checking,checking,2025-03-01,2025-03-02,2,2,ok,csv,,,x,2025-03-04\n"
+                "s2,b.csv,Visa,credit,2025-03-03,2025-03-03,1,1,ok,csv,,,y,2025-03-04\n")
+        d.write("ledger/balances.csv", "account,date,balance,kind,source\n")
+        d.write("notes.txt", "not part of the data\n")
+        # The bank link and its state live in the home folder and never travel.
+        link = os.path.join(d.home, ".config", "purslet")
+        os.makedirs(link)
+        with open(os.path.join(link, "access_url"), "w") as f:
+            f.write("https://user:secret@bridge.example/simplefin\n")
+
+    def test_packs_everything_but_the_bank_link(self):
+        self.fill()
+        status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den-Office")
+        summary = summary_of(status, out)
+        self.assertIsNotNone(summary, out)
+        self.assertEqual(summary["transactions"], 3)
+        self.assertEqual(summary["statements"], 2)
+        self.assertTrue(summary["has_budget"])
+        self.assertFalse(summary["has_feed"])
+        self.assertEqual(summary["bytes"], os.path.getsize(self.out))
+        self.assertEqual(os.stat(self.out).st_mode & 0o777, 0o600)
+        # Lines before the summary hold no "{", so the reader finds the summary.
+        self.assertNotIn("{", out[:out.find("{")])
+        with zipfile.ZipFile(self.out) as zf:
+            names = set(zf.namelist())
+            manifest = json.loads(zf.read("manifest.json"))
+            with open(self.data.path("rules.json"), "rb") as f:
+                self.assertEqual(zf.read("rules.json"), f.read())
+            blob = b"".join(zf.read(n) for n in names)
+        self.assertEqual(names, {"manifest.json", "tav.json", "accounts.json", "cards.json", "budget.json",
+                                 "rules.json", "holdings.json", "ledger/transactions.csv",
+                                 "ledger/statements.csv", "ledger/balances.csv"})
+        self.assertEqual(summary["files"], len(names))
+        self.assertEqual(manifest["from"], "Den-Office")
+        self.assertNotIn(b"secret", blob)
+        self.assertEqual([n for n in os.listdir(self.out_dir)], [os.path.basename(self.out)])
+
+    def test_feed_and_empty_folder(self):
+        self.data.write("ledger/inbox/20250301-simplefin-transactions.csv",
+                        "key,date,account_id,account,amount,payee,memo,pending,feed_txn\n")
+        status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den")
+        summary = summary_of(status, out)
+        self.assertIsNotNone(summary, out)
+        self.assertTrue(summary["has_feed"])
+        self.assertFalse(summary["has_budget"])
+        self.assertEqual((summary["transactions"], summary["statements"]), (0, 0))
+        with zipfile.ZipFile(self.out) as zf:
+            self.assertIn("ledger/inbox/20250301-simplefin-transactions.csv", zf.namelist())
+
+    def test_refusals_leave_what_was_there(self):
+        self.fill(budget=False)
+        with open(self.out, "wb") as f:
+            f.write(b"old file")
+        cases = [
+            (["pack", os.path.join(self.data.base, "missing", "x.purslet"), "--from", "Den"], "error: no such folder"),
+            (["pack", self.out_dir, "--from", "Den"], "error: a folder is in the way"),
+            (["pack", self.out], "usage:"),
+            (["unpack", self.out, "--from", "Den"], "usage:"),
+        ]
+        for args, start in cases:
+            with self.subTest(args=args):
+                status, out = self.data.run(TOOL, *args)
+                self.assertNotEqual(status, 0)
+                self.assertTrue(last_line(out).startswith(start), out)
+                self.assertNotIn("{", out)
+                self.assertNotIn("Traceback", out)
+        with open(self.out, "rb") as f:
+            self.assertEqual(f.read(), b"old file")
+        self.assertTrue(os.path.isdir(self.out_dir))
+
+    def test_help(self):
+        status, out = self.data.run(TOOL, "--help")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith("usage: data_transfer.py pack"))
+
+
+if __name__ == "__main__":
+    unittest.main()

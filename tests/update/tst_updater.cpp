@@ -1,0 +1,524 @@
+// The self-update: version comparison, the feed, the window's texts, and the whole road from a feed served on this
+// machine to an installed copy swapped and relaunched, with every tampered download refused.
+
+#include "engine/Engine.h"
+#include "platform/UserDefaults.h"
+#include "update/UpdateView.h"
+#include "update/Updater.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sodium.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Release = Updater::Release;
+
+Release release(const QString& version, std::optional<QString> build = std::nullopt)
+{
+    Release r;
+    r.version = version;
+    r.build = std::move(build);
+    r.zip = {QStringLiteral("Purslet.zip"), 0, QString(), QString()};
+    return r;
+}
+
+Updater::Platform platform(const QString& version = QStringLiteral("1.2.0"), const QString& build = QString())
+{
+    Updater::Platform p;
+    p.site = QUrl(QStringLiteral("https://example.org/purslet/"));
+    p.feed = Updater::feedFor(p.site, QString());
+    p.version = version;
+    p.build = build;
+    p.identifier = QStringLiteral("org.purslet.Purslet");
+    p.systemVersion = QStringLiteral("12.4");
+    return p;
+}
+
+// One zip entry: a folder, a file, or a link.
+struct Entry
+{
+    QString path;
+    QByteArray data;
+    enum Kind { File, Folder, Link } kind = File;
+    QString target;
+};
+
+QByteArray makeZip(const QList<Entry>& entries)
+{
+    QByteArray buffer(8 << 20, '\0');
+    size_t used = 0;
+    struct archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_open_memory(a, buffer.data(), size_t(buffer.size()), &used);
+    for (const Entry& e : entries) {
+        struct archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.path.toUtf8().constData());
+        if (e.kind == Entry::Folder) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+        } else if (e.kind == Entry::Link) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, e.target.toUtf8().constData());
+            archive_entry_set_perm(entry, 0777);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, e.path.endsWith("bin/purslet") ? 0755 : 0644);
+            archive_entry_set_size(entry, e.data.size());
+        }
+        archive_write_header(a, entry);
+        if (e.kind == Entry::File)
+            archive_write_data(a, e.data.constData(), size_t(e.data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    buffer.truncate(qsizetype(used));
+    return buffer;
+}
+
+QByteArray bundleInfo(const QString& identifier, const QString& version)
+{
+    return QStringLiteral("{\"identifier\": \"%1\", \"version\": \"%2\", \"build\": \"202601010000\"}\n")
+        .arg(identifier, version)
+        .toUtf8();
+}
+
+QList<Entry> appEntries(const QString& top, const QString& identifier, const QString& version)
+{
+    return {{top + "/", {}, Entry::Folder},
+            {top + "/bin/purslet", "#!/bin/sh\necho new " + version.toUtf8() + "\n"},
+            {top + "/share/purslet/bundle-info.json", bundleInfo(identifier, version)},
+            {top + "/share/purslet/tav/bin/gen_today.py", "print('today')\n"}};
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A small web server on 127.0.0.1 that answers from a table of paths and remembers what it was asked.
+class FeedServer : public QObject
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+    };
+    QMap<QString, Answer> answers;
+    QStringList paths;
+    QList<QByteArray> userAgents;
+
+    FeedServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                auto* buffer = new QByteArray;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    buffer->append(s->readAll());
+                    if (!buffer->contains("\r\n\r\n"))
+                        return;
+                    const QList<QByteArray> lines = buffer->split('\n');
+                    const QString path = QString::fromLatin1(lines.first().split(' ').value(1));
+                    paths << path;
+                    for (const QByteArray& line : lines) {
+                        if (line.toLower().startsWith("user-agent:"))
+                            userAgents << line.mid(11).trimmed();
+                    }
+                    const Answer a = answers.value(path, Answer{404, "missing"});
+                    s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Length: "
+                             + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
+                    s->disconnectFromHost();
+                    delete buffer;
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
+
+class TstUpdater : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<Engine> m_engine;
+    unsigned char m_pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char m_sk[crypto_sign_SECRETKEYBYTES];
+
+    QString installed() const { return m_root->filePath("opt/purslet"); }
+
+    void install(const QString& version)
+    {
+        QDir().mkpath(installed() + "/bin");
+        QDir().mkpath(installed() + "/share/purslet");
+        QFile exe(installed() + "/bin/purslet");
+        QVERIFY(exe.open(QIODevice::WriteOnly));
+        exe.write("#!/bin/sh\necho old\n");
+        exe.close();
+        QFile info(installed() + "/share/purslet/bundle-info.json");
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write(bundleInfo("org.purslet.Purslet", version));
+    }
+
+    QString sign(const QByteArray& data, const unsigned char* sk) const
+    {
+        unsigned char sig[crypto_sign_BYTES];
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.constData()),
+                             quint64(data.size()), sk);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(sig), crypto_sign_BYTES).toBase64());
+    }
+
+    QByteArray feedFor(const QByteArray& zip, const QString& version, const QString& signature,
+                       std::optional<qint64> bytes = std::nullopt, std::optional<QString> sha = std::nullopt,
+                       const QString& name = QStringLiteral("Purslet-2.0.0.zip")) const
+    {
+        QJsonObject file{{"file", name},
+                         {"bytes", double(bytes.value_or(zip.size()))},
+                         {"sha256", sha.value_or(QString::fromLatin1(
+                                        QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex().toUpper()))},
+                         {"signature", signature}};
+        return QJsonDocument(QJsonObject{{"version", version}, {"date", "2026-12-01"}, {"zip", file}}).toJson();
+    }
+
+    QStringList leftovers() const
+    {
+        return QDir(m_root->filePath("opt")).entryList({".purslet-update-*"}, QDir::Dirs | QDir::Hidden);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sodium_init() >= 0);
+        crypto_sign_keypair(m_pk, m_sk);
+    }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(m_root->filePath("home"));
+        QDir().mkpath(m_root->filePath("tav/bin"));
+        m_defaults = std::make_unique<UserDefaults>(m_root->filePath("settings.ini"));
+        m_engine = std::make_unique<Engine>(m_root->filePath("home"), m_root->filePath("data"), m_root->filePath("tav"));
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_defaults.reset();
+        m_root.reset();
+    }
+
+    void versions_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("runningBuild");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("offeredBuild"); // "-" for none
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("1.10 after 1.9") << "1.9" << "" << "1.10" << "-" << true;
+        QTest::newRow("older is never offered") << "1.10.0" << "" << "1.9.9" << "-" << false;
+        QTest::newRow("1.2 equals 1.2.0, no build") << "1.2.0" << "" << "1.2" << "-" << false;
+        QTest::newRow("equal, later twelve-digit build") << "1.2.0" << "202601010000" << "1.2" << "202602010000" << true;
+        QTest::newRow("equal, eleven-character build") << "1.2.0" << "202601010000" << "1.2" << "20260201000" << false;
+        QTest::newRow("equal, running build not a number") << "1.2.0" << "20260101000x" << "1.2" << "202602010000"
+                                                         << false;
+        QTest::newRow("unknown running version") << "?" << "" << "0.0.1" << "-" << true;
+        QTest::newRow("letters after digits") << "1.10.2" << "" << "1.10.3b" << "-" << true;
+        QTest::newRow("piece starting with a letter is 0") << "1.1" << "" << "1.b" << "-" << false;
+    }
+
+    void versions()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, runningBuild);
+        QFETCH(QString, offered);
+        QFETCH(QString, offeredBuild);
+        QFETCH(bool, newer);
+        Updater updater(platform(running, runningBuild));
+        QCOMPARE(updater.isNewer(release(offered, offeredBuild == "-" ? std::nullopt
+                                                                      : std::optional<QString>(offeredBuild))),
+                 newer);
+    }
+
+    void partsAndSystem()
+    {
+        QCOMPARE(Updater::parts("1.10.3b"), (QList<qint64>{1, 10, 3}));
+        QCOMPARE(Updater::parts("2..5"), (QList<qint64>{2, 5}));
+        QCOMPARE(Updater::parts(""), QList<qint64>());
+        QCOMPARE(Updater::parts("?"), QList<qint64>{0});
+        QCOMPARE(Updater::parts("99999999999999999999"), QList<qint64>{0});
+        Updater updater(platform());
+        QVERIFY(updater.systemAtLeast("12"));
+        QVERIFY(updater.systemAtLeast(""));
+        QVERIFY(!updater.systemAtLeast("12.5"));
+        QVERIFY(!updater.systemAtLeast("13"));
+    }
+
+    void feedAddress_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("feed");
+        QTest::newRow("unset") << "" << "https://example.org/purslet/release.json";
+        QTest::newRow("not an address") << "not a url" << "https://example.org/purslet/release.json";
+        QTest::newRow("an address") << "http://127.0.0.1:8080/x/feed.json" << "http://127.0.0.1:8080/x/feed.json";
+    }
+
+    void feedAddress()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, feed);
+        QCOMPARE(Updater::feedFor(QUrl("https://example.org/purslet/"), variable).toString(), feed);
+    }
+
+    void releaseReading_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("minimal with extra keys")
+            << QByteArray(R"({"version":"2.0","zip":{"file":"a.zip","bytes":1,"sha256":"ab"},"notes":"x"})") << true;
+        QTest::newRow("no zip") << QByteArray(R"({"version":"2.0"})") << false;
+        QTest::newRow("bytes as text") << QByteArray(R"({"version":"2.0","zip":{"file":"a.zip","bytes":"1","sha256":"ab"}})")
+                                       << false;
+        QTest::newRow("null build is absent")
+            << QByteArray(R"({"version":"2.0","build":null,"zip":{"file":"a.zip","bytes":1,"sha256":"ab"}})") << true;
+    }
+
+    void releaseReading()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+        QCOMPARE(Release::fromJson(json).has_value(), ok);
+    }
+
+    void windowTexts()
+    {
+        Updater updater(platform());
+        Release r = release("1.4.2");
+        r.zip.bytes = 12345678;
+        auto p = UpdatePresentation::of(updater, {Updater::Kind::Available, r, 0, {}}, std::nullopt, false);
+        QCOMPARE(p.headline, QStringLiteral("Purslet 1.4.2 is out."));
+        QCOMPARE(p.details.at(0).text, QStringLiteral("Version 1.4.2 came out · 12.3 MB."));
+        QCOMPARE(p.details.at(1).url.toString(), QStringLiteral("https://example.org/purslet/changelog/#v1-4-2"));
+        QCOMPARE(p.buttons.last().title, QStringLiteral("Install and Relaunch"));
+        QVERIFY(p.buttons.last().enabled && p.buttons.last().isDefault);
+
+        p = UpdatePresentation::of(updater, {Updater::Kind::Available, r, 0, {}}, std::nullopt, true);
+        QVERIFY(!p.buttons.last().enabled);
+        QCOMPARE(p.details.last().kind, UpdatePresentation::Line::Warning);
+
+        p = UpdatePresentation::of(updater, {Updater::Kind::Available, r, 0, {}}, QStringLiteral("why not"), false);
+        QCOMPARE(p.details.last().text, QStringLiteral("why not"));
+        QCOMPARE(p.buttons.size(), 2);
+        QCOMPARE(p.buttons.last().action, UpdatePresentation::Action::OpenDownloadAndClose);
+
+        r.date = QStringLiteral("2025-03-03");
+        p = UpdatePresentation::of(updater, {Updater::Kind::UpToDate, r, 0, {}}, std::nullopt, false);
+        QCOMPARE(p.details.at(0).text, QStringLiteral("Version 1.4.2, from March 3, 2025, is the latest."));
+
+        p = UpdatePresentation::of(updater, {Updater::Kind::Installing, r, 0, {}}, std::nullopt, false);
+        QVERIFY(!p.buttons.at(0).enabled);
+        p = UpdatePresentation::of(updater, {Updater::Kind::Failed, std::nullopt, 0, "long reason"}, std::nullopt, false);
+        QCOMPARE(p.headline, QStringLiteral("The update didn't go through."));
+        QCOMPARE(p.buttons.last().title, QStringLiteral("Try Again"));
+    }
+
+    void cantInstall()
+    {
+        Updater::Platform p = platform();
+        QCOMPARE(*Updater(p).cantInstallReason(),
+                 QStringLiteral("This copy isn't an installed app (it's a development build)."));
+        install("1.2.0");
+        p.installedFolder = installed();
+        p.identifier = "org.purslet.Purslet.demo";
+        QCOMPARE(*Updater(p).cantInstallReason(), QStringLiteral("The demo copy can't update itself."));
+        p.identifier = "org.purslet.Purslet";
+        QVERIFY(Updater(p).cantInstallReason()->startsWith("This copy isn't signed by a developer"));
+        p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
+        QVERIFY(!Updater(p).cantInstallReason());
+        if (geteuid() != 0) {
+            ::chmod(QFile::encodeName(m_root->filePath("opt")).constData(), 0555);
+            QCOMPARE(*Updater(p).cantInstallReason(), QStringLiteral("Your account can't change ")
+                                                           + m_root->filePath("opt")
+                                                           + ". Download the update and drag it there instead.");
+            ::chmod(QFile::encodeName(m_root->filePath("opt")).constData(), 0755);
+        }
+    }
+
+    void checkTheFeed()
+    {
+        FeedServer server;
+        Updater::Platform p = platform("1.2.0");
+        p.feed = server.url("/feed/release.json");
+        Updater updater(p);
+        server.answers["/feed/release.json"] = {200, feedFor("zip", "2.0.0", "")};
+        updater.check();
+        updater.check(); // ignored while the first runs
+        QTRY_COMPARE(updater.state().kind, Updater::Kind::Available);
+        QCOMPARE(server.paths, QStringList{"/feed/release.json"});
+        QCOMPARE(server.userAgents, QList<QByteArray>{"Purslet/1.2.0"});
+
+        server.answers["/feed/release.json"] = {404, "no"};
+        updater.check();
+        QTRY_COMPARE(updater.state().kind, Updater::Kind::Failed);
+        QCOMPARE(updater.state().message, QStringLiteral("The download site answered 404 instead of the release."));
+
+        server.answers["/feed/release.json"] = {200, "{\"version\": 3}"};
+        updater.check();
+        QTRY_COMPARE(updater.state().kind, Updater::Kind::Failed);
+        QCOMPARE(updater.state().message, QStringLiteral("The release information couldn't be read."));
+
+        Updater::Platform local = p;
+        local.feed = QUrl::fromLocalFile(m_root->filePath("release.json"));
+        Updater fileFeed(local);
+        fileFeed.check();
+        QTRY_COMPARE(fileFeed.state().kind, Updater::Kind::Failed);
+        QCOMPARE(fileFeed.state().message, QStringLiteral("The download site answered 0 instead of the release."));
+    }
+
+    // The whole road: a signed release installs over the installed folder and relaunches it; every tampered
+    // variant is refused with the running copy untouched and nothing left behind.
+    void installs_data()
+    {
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<QString>("message"); // empty: installs
+        QTest::newRow("good") << "" << "";
+        QTest::newRow("wrong size") << "size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("wrong checksum") << "sha" << "The download doesn't match its checksum. Nothing was changed.";
+        QTest::newRow("another key's signature")
+            << "signature"
+            << "The download isn't this app as signed by Purslet's developer, so it wasn't installed. Nothing was changed.";
+        QTest::newRow("entry climbs out") << "escape" << "The update didn't unpack into an app.";
+        QTest::newRow("link inside") << "link" << "The update didn't unpack into an app.";
+        QTest::newRow("no app inside") << "empty" << "The update didn't unpack into an app.";
+        QTest::newRow("another identifier")
+            << "identifier"
+            << "The download isn't this app as signed by Purslet's developer, so it wasn't installed. Nothing was changed.";
+        QTest::newRow("another version") << "version"
+                                         << "The update says it's version 2.0.1, not 2.0.0. Nothing was changed.";
+        QTest::newRow("file name climbs") << "name"
+                                          << "The release names a file that doesn't look right; nothing was downloaded.";
+    }
+
+    void installs()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(QString, message);
+        install("1.2.0");
+        const QByteArray before = readAll(installed() + "/share/purslet/bundle-info.json");
+
+        QList<Entry> entries = appEntries("purslet", tamper == "identifier" ? "org.other.App" : "org.purslet.Purslet",
+                                          tamper == "version" ? "2.0.1" : "2.0.0");
+        if (tamper == "escape")
+            entries << Entry{"purslet/../../escaped.txt", "x"};
+        if (tamper == "link")
+            entries << Entry{"purslet/share/purslet/evil", {}, Entry::Link, "/etc/passwd"};
+        if (tamper == "empty")
+            entries = {{"readme.txt", "nothing here"}};
+        const QByteArray zip = makeZip(entries);
+
+        unsigned char otherPk[crypto_sign_PUBLICKEYBYTES], otherSk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(otherPk, otherSk);
+        const QString signature = sign(zip, tamper == "signature" ? otherSk : m_sk);
+
+        FeedServer server;
+        server.answers["/feed/release.json"] = {
+            200, feedFor(zip, "2.0.0", signature, tamper == "size" ? std::optional<qint64>(zip.size() + 1) : std::nullopt,
+                         tamper == "sha" ? std::optional<QString>(QString(64, QLatin1Char('0'))) : std::nullopt,
+                         tamper == "name" ? QStringLiteral("../Purslet.zip") : QStringLiteral("Purslet-2.0.0.zip"))};
+        server.answers["/feed/Purslet-2.0.0.zip"] = {200, zip};
+
+        QStringList relaunched;
+        int quits = 0;
+        Updater::Platform p = platform("1.2.0");
+        p.feed = server.url("/feed/release.json");
+        p.installedFolder = installed();
+        p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
+        p.relaunchEnvironment = {"PURSLET_UPDATE_FEED=" + p.feed.toString()};
+        p.startDetached = [&relaunched](const QString& program, const QStringList& args) {
+            relaunched = QStringList{program} + args;
+            return true;
+        };
+        p.quit = [&quits] { ++quits; };
+        Updater updater(p);
+        UpdateView view(*m_engine, updater, {[](const QUrl&) {}, [] {}});
+
+        updater.check();
+        QTRY_COMPARE(updater.state().kind, Updater::Kind::Available);
+        updater.install(*updater.state().release);
+        if (message.isEmpty()) {
+            QTRY_COMPARE(quits, 1);
+            QCOMPARE(updater.state().kind, Updater::Kind::Installing);
+            QCOMPARE(readAll(installed() + "/share/purslet/bundle-info.json"),
+                     bundleInfo("org.purslet.Purslet", "2.0.0"));
+            QVERIFY(QFileInfo(installed() + "/bin/purslet").isExecutable());
+            QCOMPARE(relaunched.first(), QStringLiteral("/bin/sh"));
+            QCOMPARE(relaunched.mid(relaunched.size() - 2),
+                     (QStringList{"--env=PURSLET_UPDATE_FEED=" + p.feed.toString(), installed() + "/bin/purslet"}));
+            QCOMPARE(relaunched.at(4), QString::number(QCoreApplication::applicationPid()));
+        } else {
+            QTRY_COMPARE(updater.state().kind, Updater::Kind::Failed);
+            QCOMPARE(updater.state().message, message);
+            QCOMPARE(readAll(installed() + "/share/purslet/bundle-info.json"), before);
+            QCOMPARE(readAll(installed() + "/bin/purslet"), QByteArray("#!/bin/sh\necho old\n"));
+            QVERIFY(relaunched.isEmpty());
+            QVERIFY(!QFile::exists(m_root->filePath("escaped.txt")));
+            QCOMPARE(view.shown().details.at(0).text, message);
+            if (tamper == "name")
+                QCOMPARE(server.paths, QStringList{"/feed/release.json"});
+        }
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    // The relaunch script waits for the old process, then starts the new copy with the variables passed on.
+    void relaunchScript()
+    {
+        install("2.0.0");
+        QFile exe(installed() + "/bin/purslet");
+        QVERIFY(exe.open(QIODevice::WriteOnly));
+        exe.write("#!/bin/sh\necho \"$PURSLET_DEMO_ROOT\" > \"$PURSLET_DEMO_ROOT/relaunched\"\n");
+        exe.close();
+        exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner);
+        QProcess sleeper;
+        sleeper.start("/bin/sleep", {"0.5"});
+        QVERIFY(sleeper.waitForStarted());
+        const QString marker = m_root->filePath("relaunched");
+        QProcess sh;
+        QStringList args{"-c", Updater::relaunchScript(), "sh", QString::number(sleeper.processId()), "--env=PURSLET_DEMO_ROOT=" + m_root->path(),
+                         installed() + "/bin/purslet"};
+        sh.start("/bin/sh", args);
+        QVERIFY(sh.waitForStarted());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(sleeper.waitForFinished(3000));
+        QVERIFY(sh.waitForFinished(5000));
+        QCOMPARE(readAll(marker).trimmed(), m_root->path().toUtf8());
+    }
+};
+
+QTEST_MAIN(TstUpdater)
+#include "tst_updater.moc"
