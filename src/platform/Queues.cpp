@@ -43,6 +43,11 @@ void inBackground(std::function<void()> fn)
     backgroundPool()->start(std::move(fn));
 }
 
+bool waitForBackgroundWork(int msecs)
+{
+    return backgroundPool()->waitForDone(msecs);
+}
+
 void nowOnMainOrQueued(QObject* owner, std::function<void()> assign)
 {
     if (isMainThread()) {

@@ -17,6 +17,10 @@ void onMain(std::function<void()> fn);
 void inBackground(std::function<void()> fn);
 bool isMainThread();
 
+// Waits up to `msecs` for every function handed to inBackground() to end; true when none is left running. For tests
+// that destroy an engine which background work still uses.
+bool waitForBackgroundWork(int msecs);
+
 // On the main thread: runs `assign` at once. On any other thread: queues it on the main thread and returns before it
 // runs. The queued assignment is dropped when `owner` is gone by then.
 void nowOnMainOrQueued(QObject* owner, std::function<void()> assign);

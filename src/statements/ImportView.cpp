@@ -1,48 +1,824 @@
 #include "statements/ImportView.h"
 
-#include "app/Placeholder.h"
+#include "engine/Engine.h"
+#include "engine/ToolCommands.h"
+#include "engine/ToolReplies.h"
+#include "model/ConfigStore.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "statements/ImportRowView.h"
+#include "statements/ImportRows.h"
+#include "statements/SheetParts.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSet>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using SheetParts::Size;
+using Tone = Symbols::Tone;
+
+// ---- open panels ----
 
 namespace ImportPanels {
 
+QStringList statementFilters()
+{
+    return {QStringLiteral("Statements (*.csv *.tsv *.txt *.ofx *.qfx *.qbo *.pdf *.CSV *.TSV *.TXT *.OFX *.QFX "
+                           "*.QBO *.PDF)")};
+}
+
+QStringList budgetFilters()
+{
+    return {QStringLiteral("Budgets (*.xlsx *.csv *.tsv *.txt *.XLSX *.CSV *.TSV *.TXT)")};
+}
+
+// The panel's title goes in the window title and its message above the file list; a chosen folder is never a
+// result, since the file mode admits existing files only.
+static QFileDialog* panel(QWidget* parent, const QString& title, const QString& message, const QString& prompt,
+                          const QStringList& filters, bool several)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilters(filters);
+    dialog->setLabelText(QFileDialog::Accept, prompt);
+    if (auto* layout = qobject_cast<QGridLayout*>(dialog->layout())) {
+        auto* note = new QLabel(message, dialog);
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        layout->addWidget(note, layout->rowCount(), 0, 1, layout->columnCount());
+    }
+    return dialog;
+}
+
 QList<QUrl> pickStatements(QWidget* parent)
 {
-    return QFileDialog::getOpenFileUrls(
-        parent, QStringLiteral("Import statements"), QUrl(),
-        QStringLiteral("Statements (*.csv *.tsv *.txt *.ofx *.qfx *.qbo *.pdf *.CSV *.TSV *.TXT *.OFX "
-                       "*.QFX *.QBO *.PDF)"));
+    std::unique_ptr<QFileDialog> dialog(panel(
+        parent, QStringLiteral("Import statements"),
+        QStringLiteral("Choose statements you downloaded from your bank: CSV, QFX / OFX / QBO, or PDF. Several at "
+                       "once is fine."),
+        QStringLiteral("Read"), statementFilters(), true));
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    return dialog->selectedUrls();
 }
 
 std::optional<QUrl> pickBudget(QWidget* parent)
 {
-    const QUrl url = QFileDialog::getOpenFileUrl(
-        parent, QStringLiteral("Import a budget"), QUrl(),
-        QStringLiteral("Budgets (*.xlsx *.csv *.tsv *.txt *.XLSX *.CSV *.TSV *.TXT)"));
-    if (url.isEmpty())
+    std::unique_ptr<QFileDialog> dialog(panel(
+        parent, QStringLiteral("Import a budget"),
+        QStringLiteral("Choose your budget: an Excel file (.xlsx), a CSV, or a text list of lines and amounts. From "
+                       "Numbers or Google Sheets, export to Excel or CSV first."),
+        QStringLiteral("Import"), budgetFilters(), false));
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return url;
+    const QList<QUrl> urls = dialog->selectedUrls();
+    if (urls.isEmpty())
+        return std::nullopt;
+    return urls.first();
 }
 
 } // namespace ImportPanels
 
-ImportSheet::ImportSheet(const QList<QUrl>& files, std::function<void(const QString&)> goTo, Engine&,
-                         ConfigStore&, QWidget* parent)
-    : QDialog(parent), m_files(files), m_goTo(std::move(goTo))
+// ---- texts ----
+
+QString ImportSheet::money(double amount, const QLocale& locale)
 {
-    QStringList names;
-    for (const QUrl& url : files)
-        names << url.toLocalFile();
-    fillPlaceholderSheet(this, QStringLiteral("Import statements"), names.join(QLatin1Char('\n')));
+    // The currency's own number of decimals, but never more than two.
+    QString text = locale.toCurrencyString(amount, locale.currencySymbol());
+    const QString two = locale.toCurrencyString(amount, locale.currencySymbol(), 2);
+    if (text.size() > two.size())
+        text = two;
+    if (text.trimmed().isEmpty())
+        return QString::asprintf("%.2f", amount);
+    return text;
 }
 
-CategorizeSheet::CategorizeSheet(const QString& payee, const QString& current, Engine&, QWidget* parent)
-    : QDialog(parent), m_payee(payee), m_current(current)
+QString ImportSheet::day(const QString& text, const QLocale& locale)
 {
-    fillPlaceholderSheet(this, QStringLiteral("Categorize"), payee);
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(text).hasMatch())
+        return text;
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return text;
+    return locale.toString(date, QStringLiteral("MMM d, yyyy"));
 }
 
-StatementsSheet::StatementsSheet(Engine&, QWidget* parent) : QDialog(parent)
+// ---- one file's row ----
+
+ImportRowView::ImportRowView(ImportSheet* sheet, const QUuid& id, QWidget* parent)
+    : QFrame(parent), m_sheet(sheet), m_id(id)
 {
-    fillPlaceholderSheet(this, QStringLiteral("Manage statements"));
+    setObjectName(QStringLiteral("SheetPanel"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#SheetPanel { background-color: %1; border-radius: 10px; }")
+                      .arg(palette().color(QPalette::Base).name()));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    m_icon = SheetParts::symbolLabel(QStringLiteral("doc"), Tone::Secondary, 22, this);
+    top->addWidget(m_icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_name = SheetParts::label(QString(), Size::Headline, Tone::Primary, this);
+    m_name->setMinimumWidth(200);
+    texts->addWidget(m_name);
+    for (int i = 0; i < 3; ++i) {
+        QLabel* line = SheetParts::label(QString(), Size::Callout, Tone::Secondary, this, true);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->hide();
+        m_status.append(line);
+        texts->addWidget(line);
+    }
+    top->addLayout(texts, 1);
+    m_remove = new QToolButton(this);
+    m_remove->setAutoRaise(true);
+    m_remove->setIcon(Symbols::icon(QStringLiteral("xmark.circle"), Symbols::color(Tone::Secondary, this)));
+    m_remove->setToolTip(QStringLiteral("Leave this file out"));
+    m_remove->setAccessibleName(QStringLiteral("Leave this file out"));
+    top->addWidget(m_remove, 0, Qt::AlignTop);
+    column->addLayout(top);
+    connect(m_remove, &QToolButton::clicked, this, [this] { m_sheet->removeItem(m_id); });
+
+    m_editors = new QWidget(this);
+    auto* editors = new QVBoxLayout(m_editors);
+    editors->setContentsMargins(0, 0, 0, 0);
+    editors->setSpacing(8);
+    auto* accountRow = new QHBoxLayout;
+    accountRow->setSpacing(10);
+    accountRow->addWidget(SheetParts::label(QStringLiteral("Account"), Size::Body, Tone::Secondary, m_editors));
+    m_account = new QLineEdit(m_editors);
+    m_account->setPlaceholderText(QStringLiteral("e.g. Checking, Visa"));
+    m_account->setFixedWidth(190);
+    accountRow->addWidget(m_account);
+    connect(m_account, &QLineEdit::textEdited, this, [this](const QString& text) { m_sheet->setAccount(m_id, text); });
+    m_pick = new QToolButton(m_editors);
+    m_pick->setText(QStringLiteral("Pick"));
+    m_pick->setPopupMode(QToolButton::InstantPopup);
+    m_pick->setMinimumWidth(64);
+    m_pick->setMenu(new QMenu(m_pick));
+    accountRow->addWidget(m_pick);
+
+    auto* kinds = new QWidget(m_editors);
+    kinds->setFixedWidth(170);
+    auto* kindRow = new QHBoxLayout(kinds);
+    kindRow->setContentsMargins(0, 0, 0, 0);
+    kindRow->setSpacing(0);
+    m_bank = new QPushButton(QStringLiteral("Bank"), kinds);
+    m_card = new QPushButton(QStringLiteral("Credit card"), kinds);
+    auto* group = new QButtonGroup(kinds);
+    for (QPushButton* b : {m_bank, m_card}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        group->addButton(b);
+        kindRow->addWidget(b);
+    }
+    group->setExclusive(true);
+    connect(m_bank, &QPushButton::clicked, this, [this] { m_sheet->setKind(m_id, QStringLiteral("bank")); });
+    connect(m_card, &QPushButton::clicked, this, [this] { m_sheet->setKind(m_id, QStringLiteral("card")); });
+    accountRow->addWidget(kinds);
+    accountRow->addStretch(1);
+    editors->addLayout(accountRow);
+
+    auto* checks = new QHBoxLayout;
+    checks->setSpacing(16);
+    m_flip = new QCheckBox(QStringLiteral("Signs are backwards (purchases came in as money in)"), m_editors);
+    m_force = new QCheckBox(QStringLiteral("Import anyway, and I'll check it on the Ledger"), m_editors);
+    for (QCheckBox* box : {m_flip, m_force}) {
+        QFont f = box->font();
+        f.setPointSizeF(f.pointSizeF() * 0.94);
+        box->setFont(f);
+        checks->addWidget(box);
+    }
+    checks->addStretch(1);
+    connect(m_flip, &QCheckBox::clicked, this, [this](bool on) { m_sheet->setFlip(m_id, on); });
+    connect(m_force, &QCheckBox::clicked, this, [this](bool on) { m_sheet->setForce(m_id, on); });
+    editors->addLayout(checks);
+    column->addWidget(m_editors);
+}
+
+void ImportRowView::showItem(const ImportSheet::Item& item, const QStringList& known)
+{
+    const ImportRows::Icon icon = ImportRows::checkIcon(item.preview);
+    m_symbol = icon.symbol;
+    SheetParts::setSymbol(m_icon, icon.symbol, icon.tone);
+    m_icon->setToolTip(icon.help);
+
+    const QString name = QFileInfo(item.url.toLocalFile()).fileName();
+    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, 560));
+    m_name->setToolTip(name);
+
+    const QList<ImportRows::Line> lines = ImportRows::statusLines(item.reading, item.preview, item.raw);
+    for (int i = 0; i < m_status.size(); ++i) {
+        QLabel* label = m_status[i];
+        if (i >= lines.size()) {
+            label->hide();
+            continue;
+        }
+        label->setText(lines[i].text);
+        SheetParts::setSize(label, lines[i].size == ImportRows::Line::Caption ? Size::Caption : Size::Callout);
+        SheetParts::setTone(label, lines[i].tone);
+        label->setVisible(true);
+    }
+
+    const bool editable = item.preview && !item.preview->skipped.value_or(false) && !item.reading;
+    m_editors->setVisible(editable);
+    if (m_account->text() != item.account)
+        m_account->setText(item.account);
+    if (known != m_knownShown) {
+        m_knownShown = known;
+        QMenu* menu = m_pick->menu();
+        menu->clear();
+        for (const QString& account : known)
+            menu->addAction(account, this, [this, account] { m_sheet->setAccount(m_id, account); });
+    }
+    m_pick->setVisible(!known.isEmpty());
+    m_bank->setChecked(item.kind != QLatin1String("card"));
+    m_card->setChecked(item.kind == QLatin1String("card"));
+    const QString check = item.preview ? item.preview->check.value_or(QString()) : QString();
+    m_flip->setVisible(check == QLatin1String("unchecked"));
+    m_flip->setChecked(item.flip);
+    m_force->setVisible(check == QLatin1String("failed"));
+    m_force->setChecked(item.force);
+}
+
+// ---- the sheet ----
+
+ImportSheet::ImportSheet(const QList<QUrl>& files, std::function<void(const QString& tab)> goTo, Engine& engine,
+                         ConfigStore& store, QWidget* parent)
+    : QDialog(parent), m_files(files), m_goTo(std::move(goTo)), m_engine(engine), m_store(store),
+      m_picker([](QWidget* p) { return ImportPanels::pickStatements(p); }), m_balanceDate(QDate::currentDate())
+{
+    setWindowTitle(QStringLiteral("Import statements"));
+    setFixedWidth(760);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    m_title = SheetParts::label(QString(), Size::Title2, Tone::Primary, this);
+    m_subtitle = SheetParts::label(QString(), Size::Body, Tone::Secondary, this, true);
+    header->addWidget(m_title);
+    header->addWidget(m_subtitle);
+    column->addLayout(header);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setMinimumHeight(260);
+    m_scroll->setMaximumHeight(460);
+    m_column = new QWidget(m_scroll);
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 6, 0);
+    m_columnLayout->setSpacing(10);
+    m_columnLayout->addStretch(1);
+    m_scroll->setWidget(m_column);
+    column->addWidget(m_scroll);
+
+    m_msgLabel = SheetParts::label(QString(), Size::Callout, Tone::Orange, this, true);
+    m_msgLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_msgLabel);
+
+    auto* buttons = new QHBoxLayout;
+    m_addFiles = new QPushButton(QStringLiteral("Add files…"), this);
+    m_addFiles->setAutoDefault(false);
+    buttons->addWidget(m_addFiles);
+    buttons->addStretch(1);
+    m_drawingNote = new QWidget(this);
+    auto* drawingRow = new QHBoxLayout(m_drawingNote);
+    drawingRow->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new QProgressBar(m_drawingNote);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 10);
+    drawingRow->addWidget(spinner);
+    drawingRow->addWidget(SheetParts::label(QStringLiteral("Drawing the pages…"), Size::Body, Tone::Secondary,
+                                            m_drawingNote));
+    buttons->addWidget(m_drawingNote);
+    m_done = new QPushButton(QStringLiteral("Done"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_import = new QPushButton(ImportRows::importTitle(0), this);
+    buttons->addWidget(m_done);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_import);
+    column->addLayout(buttons);
+
+    connect(m_addFiles, &QPushButton::clicked, this, [this] {
+        const QList<QUrl> urls = m_picker(this);
+        if (!urls.isEmpty())
+            add(urls);
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &ImportSheet::reject);
+    connect(m_import, &QPushButton::clicked, this, &ImportSheet::doImport);
+    connect(m_done, &QPushButton::clicked, this, &ImportSheet::finish);
+
+    refresh();
+}
+
+ImportSheet::~ImportSheet() = default;
+
+void ImportSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_known = m_engine.knownAccounts(m_store.accounts().values());
+    add(m_files);
+    refresh();
+}
+
+// Escape and the window's close button act as Cancel, which exists only before the import starts.
+void ImportSheet::reject()
+{
+    if (m_phase != Phase::Review)
+        return;
+    QDialog::reject();
+}
+
+ImportSheet::Item* ImportSheet::find(const QUuid& id)
+{
+    for (Item& item : m_items) {
+        if (item.id == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+std::optional<ImportSheet::Item> ImportSheet::item(const QUuid& id) const
+{
+    for (const Item& item : m_items) {
+        if (item.id == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+QList<ImportSheet::Item> ImportSheet::ready() const
+{
+    QList<Item> batch;
+    for (const Item& item : m_items) {
+        if (!item.preview || item.reading || item.preview->skipped.value_or(false))
+            continue;
+        if (SheetParts::trimBlanks(item.account).isEmpty())
+            continue;
+        if (item.preview->check == QStringLiteral("failed") && !item.force)
+            continue;
+        if (item.preview->rows.value_or(0) + (item.preview->closing ? 1 : 0) <= 0)
+            continue;
+        batch.append(item);
+    }
+    return batch;
+}
+
+bool ImportSheet::anyReading() const
+{
+    return std::any_of(m_items.begin(), m_items.end(), [](const Item& i) { return i.reading; });
+}
+
+bool ImportSheet::needsChecking() const
+{
+    return !m_known.isEmpty() && !m_known.contains(m_store.tav().checking_account);
+}
+
+bool ImportSheet::isCard(const QString& account) const
+{
+    for (const Item& item : m_items) {
+        const QString name = item.result && item.result->account ? *item.result->account : item.account;
+        if (item.kind == QLatin1String("card") && name == account)
+            return true;
+    }
+    return false;
+}
+
+void ImportSheet::add(const QList<QUrl>& urls)
+{
+    QList<QUrl> listed;
+    for (const Item& item : m_items)
+        listed.append(item.url);
+    for (const QUrl& url : urls) {
+        if (listed.contains(url))
+            continue;
+        listed.append(url);
+        Item item;
+        item.id = QUuid::createUuid();
+        item.url = url;
+        m_items.append(item);
+        reread(item.id, true);
+    }
+    refresh();
+}
+
+// Every run is numbered; a reply whose number is no longer the item's latest answers settings that have since
+// changed, so it is dropped, and the row keeps reading until the latest reply lands.
+void ImportSheet::reread(const QUuid& id, bool first)
+{
+    Item* item = find(id);
+    if (!item)
+        return;
+    item->reading = true;
+    item->run = ++m_runs;
+    const Item copy = *item;
+    QPointer<ImportSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, copy, first] {
+        auto [result, raw] = engine->importStatement(copy.url.toLocalFile(), copy.account,
+                                                     first ? QString() : copy.kind, copy.flip, copy.force, true);
+        onMain([self, copy, first, result = std::move(result), raw = std::move(raw)] {
+            if (!self)
+                return;
+            Item* item = self->find(copy.id);
+            if (!item || item->run != copy.run)
+                return;
+            item->reading = false;
+            item->preview = result;
+            item->raw = raw;
+            if (first && result) {
+                if (result->account && !result->account->isEmpty() && item->account.isEmpty())
+                    item->account = *result->account;
+                if (result->kind == QStringLiteral("card") || result->kind == QStringLiteral("bank"))
+                    item->kind = *result->kind;
+            }
+            self->refresh();
+        });
+    });
+    refresh();
+}
+
+void ImportSheet::removeItem(const QUuid& id)
+{
+    m_items.removeIf([&](const Item& i) { return i.id == id; });
+    refresh();
+}
+
+void ImportSheet::setAccount(const QUuid& id, const QString& account)
+{
+    if (Item* item = find(id)) {
+        item->account = account;
+        refresh();
+    }
+}
+
+void ImportSheet::setKind(const QUuid& id, const QString& kind)
+{
+    Item* item = find(id);
+    if (!item || item->kind == kind)
+        return;
+    item->kind = kind;
+    reread(id, false);
+}
+
+void ImportSheet::setFlip(const QUuid& id, bool flip)
+{
+    Item* item = find(id);
+    if (!item || item->flip == flip)
+        return;
+    item->flip = flip;
+    reread(id, false);
+}
+
+void ImportSheet::setForce(const QUuid& id, bool force)
+{
+    if (Item* item = find(id)) {
+        item->force = force;
+        refresh();
+    }
+}
+
+void ImportSheet::setBalanceText(const QString& account, const QString& text)
+{
+    m_balanceText.insert(account, text);
+    if (QLineEdit* field = m_balanceFields.value(account); field && field->text() != text)
+        field->setText(text);
+}
+
+void ImportSheet::setBalanceDate(const QDate& date)
+{
+    m_balanceDate = date;
+    if (auto* picker = m_after ? m_after->findChild<QDateEdit*>() : nullptr; picker && picker->date() != date)
+        picker->setDate(date);
+}
+
+void ImportSheet::setChecking(const QString& account)
+{
+    m_checking = account;
+    if (m_checkingChoice) {
+        const int index = m_checkingChoice->findData(account);
+        if (index >= 0 && m_checkingChoice->currentIndex() != index)
+            m_checkingChoice->setCurrentIndex(index);
+    }
+}
+
+void ImportSheet::doImport()
+{
+    if (m_phase != Phase::Review)
+        return;
+    const QList<Item> batch = ready();
+    if (batch.isEmpty() || anyReading())
+        return;
+    m_phase = Phase::Importing;
+    m_msg.clear();
+    refresh();
+
+    const QStringList linked = m_store.accounts().values();
+    QPointer<ImportSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, batch, linked] {
+        QHash<QUuid, engine::ImportResult> results;
+        for (const Item& item : batch) {
+            auto [result, raw] = engine->importStatement(item.url.toLocalFile(), item.account, item.kind, item.flip,
+                                                         item.force, false);
+            if (!result) {
+                engine::ImportResult made;
+                made.file = QFileInfo(item.url.toLocalFile()).fileName();
+                made.ok = false;
+                made.error = ToolReplies::failureLine(raw, QStringLiteral("failed"));
+                result = made;
+            }
+            results.insert(item.id, *result);
+        }
+        const QStringList missing = engine->accountsWithoutBalance();
+        const QStringList known = engine->knownAccounts(linked);
+        onMain([self, results, missing, known] {
+            if (!self)
+                return;
+            self->m_items.removeIf([&](const Item& i) { return !results.contains(i.id); });
+            for (Item& item : self->m_items)
+                item.result = results.value(item.id);
+            self->m_missingBalance = missing;
+            self->m_known = known;
+            if (!known.contains(self->m_store.tav().checking_account)) {
+                QString guess;
+                for (const QString& name : known) {
+                    if (name.toLower().contains(QLatin1String("check"))) {
+                        guess = name;
+                        break;
+                    }
+                }
+                if (guess.isEmpty()) {
+                    // The tool files a statement under the account trimmed, so the plan must name it trimmed
+                    // too, or the projection would look for an account that does not exist.
+                    QStringList banks;
+                    for (const Item& item : self->m_items) {
+                        if (item.kind == QLatin1String("bank"))
+                            banks.append(SheetParts::trimBlanks(item.account));
+                    }
+                    banks.removeDuplicates();
+                    if (banks.size() == 1)
+                        guess = banks.first();
+                }
+                self->m_checking = guess;
+            }
+            self->m_phase = Phase::After;
+            self->buildAfterView();
+            self->refresh();
+        });
+    });
+}
+
+void ImportSheet::finish()
+{
+    if (m_phase != Phase::After || m_drawing)
+        return;
+    QStringList failures;
+    for (const QString& name : std::as_const(m_missingBalance)) {
+        const QString amount = SheetParts::trimBlanks(m_balanceText.value(name));
+        if (amount.isEmpty())
+            continue;
+        const Engine::Result r =
+            m_engine.runTool(ToolCommands::statementBalance(name, amount, m_balanceDate, isCard(name)));
+        if (r.status != 0)
+            failures << name + QStringLiteral(": ") + ToolReplies::failureLine(r.output, QString());
+    }
+    if (needsChecking() && !m_checking.isEmpty()) {
+        TavConfig tav = m_store.tav();
+        tav.checking_account = m_checking;
+        m_store.setTav(tav);
+        m_store.save();
+    }
+    if (!failures.isEmpty()) {
+        m_msg = failures.join(QLatin1Char('\n'));
+        refresh();
+        return;
+    }
+    m_msg.clear();
+    m_engine.setBusy(true);
+    m_drawing = true;
+    refresh();
+    QPointer<ImportSheet> self(this);
+    Engine* engine = &m_engine;
+    auto goTo = m_goTo;
+    inBackground([self, engine, goTo] {
+        const Engine::Result r = engine->render();
+        onMain([self, engine, goTo, r] {
+            engine->setBusy(false);
+            engine->setLog(QStringLiteral("▶ import + render\n") + r.output);
+            NotificationHub::instance().post(Notice::Rendered);
+            if (goTo)
+                goTo(QStringLiteral("budget"));
+            if (self) {
+                self->m_drawing = false;
+                self->accept();
+            }
+        });
+    });
+}
+
+// ---- the view ----
+
+void ImportSheet::buildAfterView()
+{
+    for (ImportRowView* row : std::as_const(m_rows))
+        row->deleteLater();
+    m_rows.clear();
+    if (m_after)
+        m_after->deleteLater();
+
+    m_after = new QWidget(m_column);
+    auto* column = new QVBoxLayout(m_after);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (const Item& item : std::as_const(m_items)) {
+        auto* row = new QHBoxLayout;
+        const ImportRows::Icon icon = ImportRows::resultIcon(item.result);
+        row->addWidget(SheetParts::symbolLabel(icon.symbol, icon.tone, 22, m_after), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        const QString name = QFileInfo(item.url.toLocalFile()).fileName();
+        QLabel* title = SheetParts::label(QString(), Size::Headline, Tone::Primary, m_after);
+        title->setText(title->fontMetrics().elidedText(name, Qt::ElideMiddle, 600));
+        title->setToolTip(name);
+        texts->addWidget(title);
+        QLabel* line = SheetParts::label(ImportRows::resultLine(item.result), Size::Callout, Tone::Secondary,
+                                         m_after, true);
+        line->setObjectName(QStringLiteral("resultLine"));
+        texts->addWidget(line);
+        row->addLayout(texts, 1);
+        column->addLayout(row);
+    }
+
+    m_balanceFields.clear();
+    if (!m_missingBalance.isEmpty()) {
+        auto* box = new QGroupBox(QStringLiteral("A balance for these (their files had none)"), m_after);
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(6, 6, 6, 6);
+        inner->setSpacing(8);
+        inner->addWidget(SheetParts::label(
+            QStringLiteral("What the account shows now on the bank's website. For a card, what you owe, as a plain "
+                           "number. Without it the account's rows still count in spending, just not in net worth or "
+                           "the chart."),
+            Size::Callout, Tone::Secondary, box, true));
+        for (const QString& name : std::as_const(m_missingBalance)) {
+            auto* row = new QHBoxLayout;
+            QLabel* label = SheetParts::label(name, Size::Body, Tone::Primary, box);
+            label->setFixedWidth(160);
+            label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, 156));
+            label->setToolTip(name);
+            row->addWidget(label);
+            auto* field = new QLineEdit(m_balanceText.value(name), box);
+            field->setPlaceholderText(QStringLiteral("0.00"));
+            field->setFixedWidth(120);
+            connect(field, &QLineEdit::textEdited, this,
+                    [this, name](const QString& text) { m_balanceText.insert(name, text); });
+            m_balanceFields.insert(name, field);
+            row->addWidget(field);
+            row->addWidget(SheetParts::label(isCard(name) ? QStringLiteral("owed") : QString(), Size::Callout,
+                                             Tone::Secondary, box));
+            row->addStretch(1);
+            inner->addLayout(row);
+        }
+        auto* dateRow = new QHBoxLayout;
+        dateRow->addWidget(SheetParts::label(QStringLiteral("As of"), Size::Body, Tone::Primary, box));
+        auto* picker = new QDateEdit(m_balanceDate, box);
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+        picker->setFixedWidth(240 - 50);
+        connect(picker, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_balanceDate = d; });
+        dateRow->addWidget(picker);
+        dateRow->addStretch(1);
+        inner->addLayout(dateRow);
+        column->addWidget(box);
+    }
+
+    m_checkingBox = nullptr;
+    m_checkingChoice = nullptr;
+    if (needsChecking()) {
+        auto* box = new QGroupBox(QStringLiteral("Which one is your checking account?"), m_after);
+        m_checkingBox = box;
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(6, 6, 6, 6);
+        inner->setSpacing(6);
+        inner->addWidget(SheetParts::label(
+            QStringLiteral("The projection on Today is drawn for it: the bills you list come out of it, the paychecks "
+                           "go in."),
+            Size::Callout, Tone::Secondary, box, true));
+        m_checkingChoice = new QComboBox(box);
+        m_checkingChoice->setFixedWidth(240);
+        m_checkingChoice->addItem(QStringLiteral("choose…"), QString());
+        for (const QString& name : std::as_const(m_known))
+            m_checkingChoice->addItem(name, name);
+        m_checkingChoice->setCurrentIndex(qMax(0, m_checkingChoice->findData(m_checking)));
+        connect(m_checkingChoice, &QComboBox::currentIndexChanged, this,
+                [this](int index) { m_checking = m_checkingChoice->itemData(index).toString(); });
+        inner->addWidget(m_checkingChoice);
+        column->addWidget(box);
+    }
+    m_columnLayout->insertWidget(0, m_after);
+}
+
+void ImportSheet::refreshRows()
+{
+    if (m_phase == Phase::After)
+        return;
+    // Rows follow the items: new ones are made, removed ones go, the rest are brought up to date in place so that
+    // an account being typed keeps its cursor.
+    QSet<QUuid> live;
+    int position = 0;
+    for (const Item& item : std::as_const(m_items)) {
+        live.insert(item.id);
+        ImportRowView* row = m_rows.value(item.id);
+        if (!row) {
+            row = new ImportRowView(this, item.id, m_column);
+            m_rows.insert(item.id, row);
+            m_columnLayout->insertWidget(position, row);
+        }
+        row->showItem(item, m_known);
+        row->setEnabled(m_phase == Phase::Review);
+        ++position;
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (!live.contains(it.key())) {
+            it.value()->deleteLater();
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ImportSheet::refreshButtons()
+{
+    const bool after = m_phase == Phase::After;
+    const bool importing = m_phase == Phase::Importing;
+    m_addFiles->setVisible(m_phase == Phase::Review);
+    m_drawingNote->setVisible(after && m_drawing);
+    m_done->setVisible(after);
+    m_done->setEnabled(!m_drawing);
+    m_cancel->setVisible(!after);
+    m_cancel->setEnabled(!importing);
+    m_import->setVisible(!after);
+    const qsizetype count = ready().size();
+    m_import->setText(importing ? QStringLiteral("Importing…") : ImportRows::importTitle(count));
+    m_import->setEnabled(count > 0 && !importing && !anyReading());
+    QPushButton* primary = after ? m_done : m_import;
+    primary->setDefault(true);
+    primary->setAutoDefault(true);
+}
+
+void ImportSheet::refresh()
+{
+    const bool after = m_phase == Phase::After;
+    m_title->setText(after ? QStringLiteral("Imported") : QStringLiteral("Import statements"));
+    m_subtitle->setText(after ? QStringLiteral("Here is what went in. Two last things, if they apply, and the pages "
+                                               "redraw.")
+                              : QStringLiteral("Read on this computer by plain code — nothing is uploaded, no AI. A "
+                                               "statement that prints its opening and closing balances has to add up "
+                                               "to them before it goes in."));
+    refreshRows();
+    if (m_checkingBox)
+        m_checkingBox->setVisible(needsChecking());
+    m_msgLabel->setText(m_msg);
+    m_msgLabel->setVisible(!m_msg.isEmpty());
+    refreshButtons();
+    emit stateChanged();
 }

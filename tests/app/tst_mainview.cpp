@@ -8,6 +8,7 @@
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
+#include "platform/Queues.h"
 #include "platform/UserDefaults.h"
 #include "statements/ImportView.h"
 
@@ -178,6 +179,8 @@ void TstMainView::init()
 void TstMainView::cleanup()
 {
     closeSheets();
+    // A sheet's tool runs may outlive it; they must end before the engine they use does.
+    waitForBackgroundWork(60000);
     m_view.reset();
     m_cards.reset();
     m_store.reset();

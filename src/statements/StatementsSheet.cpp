@@ -1,0 +1,442 @@
+#include "statements/StatementsSheet.h"
+
+#include "engine/Engine.h"
+#include "engine/ToolCommands.h"
+#include "engine/ToolReplies.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "statements/ImportView.h"
+#include "statements/SheetParts.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using SheetParts::Size;
+using Tone = Symbols::Tone;
+
+// ---- the pieces of the rows ----
+
+static bool blankOnly(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+}
+
+QStringList StatementsSheet::accountsOf(const QList<Record>& records)
+{
+    QStringList names;
+    for (const Record& r : records) {
+        if (r.contains(QStringLiteral("account")))
+            names.append(r.value(QStringLiteral("account")));
+    }
+    names.removeDuplicates();
+    // Plain character order: upper case before lower case, whatever the locale.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+    return names;
+}
+
+QList<StatementsSheet::Record> StatementsSheet::recordsOf(const QList<Record>& records, const QString& account)
+{
+    QList<Record> mine;
+    for (const Record& r : records) {
+        if (r.contains(QStringLiteral("account")) && r.value(QStringLiteral("account")) == account)
+            mine.append(r);
+    }
+    std::stable_sort(mine.begin(), mine.end(), [](const Record& a, const Record& b) {
+        return a.value(QStringLiteral("start")).compare(b.value(QStringLiteral("start"))) < 0;
+    });
+    return mine;
+}
+
+bool StatementsSheet::isCard(const QList<Record>& records, const QString& account)
+{
+    return std::any_of(records.begin(), records.end(), [&](const Record& r) {
+        return r.contains(QStringLiteral("account")) && r.value(QStringLiteral("account")) == account
+            && r.value(QStringLiteral("kind")) == QLatin1String("card");
+    });
+}
+
+QString StatementsSheet::checkWords(const QString& check)
+{
+    if (check == QLatin1String("tied"))
+        return QStringLiteral("adds up to its balances");
+    if (check == QLatin1String("exact"))
+        return QStringLiteral("the bank's exact download");
+    if (check == QLatin1String("unchecked"))
+        return QStringLiteral("no balances to check against");
+    if (check.contains(QLatin1String("forced")))
+        return QStringLiteral("imported anyway (didn't add up)");
+    return check;
+}
+
+std::pair<QString, Symbols::Tone> StatementsSheet::rowIcon(const QString& check)
+{
+    if (check.startsWith(QLatin1String("tied")) || check == QLatin1String("exact"))
+        return {QStringLiteral("checkmark.seal.fill"), Tone::Green};
+    if (check == QLatin1String("unchecked"))
+        return {QStringLiteral("circle.dashed"), Tone::Secondary};
+    return {QStringLiteral("exclamationmark.triangle.fill"), Tone::Orange};
+}
+
+QString StatementsSheet::detailLine(const Record& r, const QLocale& locale)
+{
+    return ImportSheet::day(r.value(QStringLiteral("start")), locale) + QStringLiteral(" – ")
+        + ImportSheet::day(r.value(QStringLiteral("end")), locale) + QStringLiteral(" · ")
+        + r.value(QStringLiteral("added"), QStringLiteral("0")) + QStringLiteral(" of ")
+        + r.value(QStringLiteral("rows"), QStringLiteral("0")) + QStringLiteral(" rows added · ")
+        + checkWords(r.value(QStringLiteral("check")));
+}
+
+QString StatementsSheet::confirmText(const Record& r)
+{
+    return r.value(QStringLiteral("file")) + QStringLiteral(" comes out of ") + r.value(QStringLiteral("account"))
+        + QStringLiteral(": its ") + r.value(QStringLiteral("added"), QStringLiteral("0"))
+        + QStringLiteral(" rows and the balance it gave. You can import it again afterwards, into the right account.");
+}
+
+// ---- the sheet ----
+
+StatementsSheet::StatementsSheet(Engine& engine, QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_asOf(QDate::currentDate())
+{
+    setWindowTitle(QStringLiteral("Statements"));
+    setFixedWidth(680);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(SheetParts::label(QStringLiteral("Statements"), Size::Title2, Tone::Primary, this));
+    column->addWidget(SheetParts::label(
+        QStringLiteral("Everything imported, by account. Removing one takes its rows and the balance it gave back out "
+                       "of the ledger; the file can be imported again."),
+        Size::Body, Tone::Secondary, this, true));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setMinimumHeight(260);
+    scroll->setMaximumHeight(460);
+    m_list = new QWidget(scroll);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 6, 0);
+    m_listLayout->setSpacing(14);
+    scroll->setWidget(m_list);
+    column->addWidget(scroll);
+
+    m_msgLabel = SheetParts::label(QString(), Size::Callout, Tone::Secondary, this, true);
+    m_msgLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_msgLabel);
+
+    auto* bottom = new QHBoxLayout;
+    m_import = new QPushButton(QStringLiteral("Import statements…"), this);
+    m_import->setAutoDefault(false);
+    m_done = new QPushButton(QStringLiteral("Done"), this);
+    m_done->setDefault(true);
+    bottom->addWidget(m_import);
+    bottom->addStretch(1);
+    bottom->addWidget(m_done);
+    column->addLayout(bottom);
+
+    connect(m_done, &QPushButton::clicked, this, &StatementsSheet::closeSheet);
+    connect(m_import, &QPushButton::clicked, this, &StatementsSheet::importMore);
+    rebuild();
+    refreshMessage();
+}
+
+StatementsSheet::~StatementsSheet()
+{
+    if (m_confirmBox)
+        m_confirmBox->deleteLater();
+}
+
+void StatementsSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    reload();
+}
+
+// Escape closes the sheet the way Done does, so a change is still redrawn.
+void StatementsSheet::reject()
+{
+    closeSheet();
+}
+
+// List reads are numbered: only the newest one asked for may set the list, so a slow read started before a
+// removal cannot bring the removed statement back.
+void StatementsSheet::reload()
+{
+    const quint64 number = ++m_reads;
+    QPointer<StatementsSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, number] {
+        const QList<Record> records = engine->statementRecords();
+        onMain([self, number, records] {
+            if (!self)
+                return;
+            if (number == self->m_reads) {
+                self->m_records = records;
+                self->rebuild();
+            }
+            emit self->listRead();
+        });
+    });
+}
+
+void StatementsSheet::openBalance(const QString& account)
+{
+    m_balanceFor = account;
+    m_amount.clear();
+    m_asOf = QDate::currentDate();
+    rebuild();
+}
+
+void StatementsSheet::setAmount(const QString& amount)
+{
+    m_amount = amount;
+    if (m_amountField && m_amountField->text() != amount)
+        m_amountField->setText(amount);
+    if (m_save)
+        m_save->setEnabled(!blankOnly(m_amount));
+    emit stateChanged();
+}
+
+void StatementsSheet::setAsOf(const QDate& date)
+{
+    m_asOf = date;
+    emit stateChanged();
+}
+
+// The one run the sheet waits for: a typed balance is short and the person is looking at it.
+void StatementsSheet::saveBalance()
+{
+    if (!m_balanceFor || blankOnly(m_amount))
+        return;
+    const QString account = *m_balanceFor;
+    const Engine::Result r =
+        m_engine.runTool(ToolCommands::statementBalance(account, m_amount, m_asOf, isCard(m_records, account)));
+    if (r.status == 0) {
+        m_msg = QStringLiteral("Saved ") + account + QStringLiteral("'s balance.");
+        m_balanceFor.reset();
+        m_changed = true;
+        rebuild();
+    } else {
+        m_msg = ToolReplies::failureLine(r.output, QStringLiteral("failed"));
+    }
+    refreshMessage();
+}
+
+void StatementsSheet::cancelBalance()
+{
+    m_balanceFor.reset();
+    rebuild();
+}
+
+void StatementsSheet::askRemove(const Record& record)
+{
+    m_confirm = record;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove this statement?"), confirmText(record),
+                                QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* removeButton = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, removeButton] {
+        const std::optional<Record> record = m_confirm;
+        m_confirm.reset();
+        if (box->clickedButton() == removeButton && record)
+            remove(*record);
+        emit stateChanged();
+    });
+    m_confirmBox = box;
+    box->open();
+    emit stateChanged();
+}
+
+// Confirmed removals run one after another: each one's tool run and list read finish before the next starts, so
+// two removals never change the ledger at once.
+void StatementsSheet::remove(const Record& record)
+{
+    if (!record.contains(QStringLiteral("id")))
+        return;
+    m_removals.append(record);
+    startNextRemoval();
+}
+
+void StatementsSheet::startNextRemoval()
+{
+    if (m_removing || m_removals.isEmpty())
+        return;
+    m_removing = true;
+    const Record record = m_removals.takeFirst();
+    QPointer<StatementsSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, record] {
+        const Engine::Result r = engine->removeStatement(record.value(QStringLiteral("id")));
+        onMain([self, record, r] {
+            if (!self)
+                return;
+            self->m_msg = r.status == 0
+                ? QStringLiteral("Removed ") + record.value(QStringLiteral("file")) + QStringLiteral(".")
+                : ToolReplies::failureLine(r.output, QStringLiteral("failed"));
+            self->m_changed = true;
+            self->m_removing = false;
+            self->refreshMessage();
+            self->reload();
+            self->startNextRemoval();
+        });
+    });
+}
+
+void StatementsSheet::closeSheet()
+{
+    if (m_changed) {
+        m_changed = false;
+        Engine* engine = &m_engine;
+        engine->setBusy(true);
+        inBackground([engine] {
+            const Engine::Result r = engine->render();
+            onMain([engine, r] {
+                engine->setBusy(false);
+                engine->setLog(QStringLiteral("▶ statements changed\n") + r.output);
+                NotificationHub::instance().post(Notice::Rendered);
+            });
+        });
+    }
+    QDialog::done(QDialog::Accepted);
+}
+
+void StatementsSheet::importMore()
+{
+    closeSheet();
+    QTimer::singleShot(300, qApp, [] { NotificationHub::instance().post(Notice::Import); });
+}
+
+QWidget* StatementsSheet::accountCard(const QString& account) const
+{
+    for (QWidget* card : m_list->findChildren<QWidget*>(QStringLiteral("accountCard"), Qt::FindDirectChildrenOnly)) {
+        if (card->property("account").toString() == account)
+            return card;
+    }
+    return nullptr;
+}
+
+void StatementsSheet::refreshMessage()
+{
+    m_msgLabel->setText(m_msg);
+    m_msgLabel->setVisible(!m_msg.isEmpty());
+    emit stateChanged();
+}
+
+void StatementsSheet::rebuild()
+{
+    const bool hadFocus = m_amountField && m_amountField->hasFocus();
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_amountField = nullptr;
+    m_save = nullptr;
+
+    m_empty = SheetParts::label(QStringLiteral("Nothing imported yet."), Size::Body, Tone::Secondary, m_list);
+    m_empty->setVisible(m_records.isEmpty());
+    m_listLayout->addWidget(m_empty);
+
+    for (const QString& account : accountsOf(m_records)) {
+        QFrame* card = SheetParts::panel(8, m_list);
+        card->setObjectName(QStringLiteral("accountCard"));
+        card->setStyleSheet(card->styleSheet().replace(QStringLiteral("#SheetPanel"), QStringLiteral("#accountCard")));
+        card->setProperty("account", account);
+        auto* col = new QVBoxLayout(card);
+        col->setContentsMargins(10, 10, 10, 10);
+        col->setSpacing(6);
+
+        auto* header = new QHBoxLayout;
+        header->addWidget(SheetParts::label(account, Size::Headline, Tone::Primary, card));
+        header->addStretch(1);
+        auto* setBalance = new QPushButton(QStringLiteral("Set balance…"), card);
+        setBalance->setObjectName(QStringLiteral("setBalance"));
+        setBalance->setAutoDefault(false);
+        connect(setBalance, &QPushButton::clicked, this, [this, account] { openBalance(account); });
+        header->addWidget(setBalance);
+        col->addLayout(header);
+
+        if (m_balanceFor == account) {
+            auto* editor = new QHBoxLayout;
+            editor->addWidget(SheetParts::label(isCard(m_records, account) ? QStringLiteral("Owed")
+                                                                           : QStringLiteral("Balance"),
+                                                Size::Callout, Tone::Secondary, card));
+            m_amountField = new QLineEdit(m_amount, card);
+            m_amountField->setPlaceholderText(QStringLiteral("0.00"));
+            m_amountField->setFixedWidth(110);
+            connect(m_amountField, &QLineEdit::textEdited, this, [this](const QString& t) { setAmount(t); });
+            editor->addWidget(m_amountField);
+            editor->addWidget(SheetParts::label(QStringLiteral("as of"), Size::Callout, Tone::Primary, card));
+            auto* date = new QDateEdit(m_asOf, card);
+            date->setCalendarPopup(true);
+            date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+            date->setFixedWidth(150);
+            connect(date, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_asOf = d; });
+            editor->addWidget(date);
+            m_save = new QPushButton(QStringLiteral("Save"), card);
+            m_save->setAutoDefault(false);
+            m_save->setEnabled(!blankOnly(m_amount));
+            connect(m_save, &QPushButton::clicked, this, &StatementsSheet::saveBalance);
+            connect(m_amountField, &QLineEdit::returnPressed, this, &StatementsSheet::saveBalance);
+            editor->addWidget(m_save);
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
+            cancel->setAutoDefault(false);
+            connect(cancel, &QPushButton::clicked, this, &StatementsSheet::cancelBalance);
+            editor->addWidget(cancel);
+            editor->addStretch(1);
+            col->addLayout(editor);
+            if (hadFocus)
+                m_amountField->setFocus();
+        }
+
+        for (const Record& record : recordsOf(m_records, account)) {
+            auto* row = new QHBoxLayout;
+            const auto [symbol, tone] = rowIcon(record.value(QStringLiteral("check")));
+            row->addWidget(SheetParts::symbolLabel(symbol, tone, 22, card), 0, Qt::AlignTop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(1);
+            const QString file = record.value(QStringLiteral("file"), QStringLiteral("?"));
+            QLabel* title = SheetParts::label(QString(), Size::Body, Tone::Primary, card);
+            title->setText(title->fontMetrics().elidedText(file, Qt::ElideMiddle, 480));
+            title->setToolTip(file);
+            texts->addWidget(title);
+            texts->addWidget(SheetParts::label(detailLine(record), Size::Caption, Tone::Secondary, card));
+            row->addLayout(texts, 1);
+            auto* removeButton = new QPushButton(QStringLiteral("Remove…"), card);
+            removeButton->setObjectName(QStringLiteral("remove"));
+            removeButton->setProperty("statement", record.value(QStringLiteral("id")));
+            removeButton->setAutoDefault(false);
+            connect(removeButton, &QPushButton::clicked, this, [this, record] { askRemove(record); });
+            row->addWidget(removeButton, 0, Qt::AlignTop);
+            col->addLayout(row);
+        }
+        m_listLayout->addWidget(card);
+    }
+    m_listLayout->addStretch(1);
+    emit stateChanged();
+}

@@ -1,0 +1,323 @@
+// Real statements through the import sheet and the statements list, against the real engine tools: dry run,
+// account and kind, import, a refused then accepted balance, the checking account, the redraw and the Budget tab;
+// then one statement removed and imported again.
+
+#include "engine/Engine.h"
+#include "model/ConfigStore.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "platform/UserDefaults.h"
+#include "statements/ImportRowView.h"
+#include "statements/ImportView.h"
+#include "statements/StatementsSheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QUrl sample(const QString& rel)
+{
+    return QUrl::fromLocalFile(QStringLiteral(PURSLET_SAMPLES_DIR "/statements/") + rel);
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TstImportFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void importRemoveImportAgain();
+    void reviewChoices();
+    void staleDryRunsAreDropped();
+
+private:
+    ImportSheet* openSheet(const QList<QUrl>& files);
+    ImportSheet::Item itemFor(ImportSheet* sheet, const QString& fileName);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<ConfigStore> m_store;
+    QStringList m_tabs;
+};
+
+void TstImportFlow::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir(m_root->path()).mkpath("home"));
+    m_defaults = std::make_unique<UserDefaults>(m_root->filePath("settings.ini"));
+    m_engine = std::make_unique<Engine>(m_root->filePath("home"), m_root->filePath("data"),
+                                        QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
+    m_engine->setUserDefaults(m_defaults.get());
+    m_store = std::make_unique<ConfigStore>(*m_engine);
+    m_tabs.clear();
+}
+
+void TstImportFlow::cleanup()
+{
+    QVERIFY(waitForBackgroundWork(120000));
+    m_store.reset();
+    m_engine.reset();
+    m_defaults.reset();
+    m_root.reset();
+}
+
+ImportSheet* TstImportFlow::openSheet(const QList<QUrl>& files)
+{
+    auto* sheet = new ImportSheet(files, [this](const QString& tab) { m_tabs << tab; }, *m_engine, *m_store);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    return sheet;
+}
+
+ImportSheet::Item TstImportFlow::itemFor(ImportSheet* sheet, const QString& fileName)
+{
+    for (const ImportSheet::Item& item : sheet->items()) {
+        if (item.url.fileName() == fileName)
+            return item;
+    }
+    return {};
+}
+
+void TstImportFlow::importRemoveImportAgain()
+{
+    const QUrl csv = sample("csv/csv2ofx-mint.csv");
+    const QUrl ofx = sample("ofx/rubyofx-creditcard-closedtags.ofx");
+    QPointer<ImportSheet> sheet = openSheet({csv, ofx, csv});
+
+    // Each file once, each read in its own dry run; nothing is ready before the accounts are named.
+    QCOMPARE(sheet->items().size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    QCOMPARE(sheet->importButton()->text(), QStringLiteral("Import 0 files"));
+    QVERIFY(!sheet->importButton()->isEnabled());
+
+    const ImportSheet::Item bank = itemFor(sheet, "csv2ofx-mint.csv");
+    const ImportSheet::Item card = itemFor(sheet, "rubyofx-creditcard-closedtags.ofx");
+    QVERIFY(bank.preview && card.preview);
+    QCOMPARE(bank.preview->rows, 4);
+    QCOMPARE(bank.preview->check, QStringLiteral("unchecked"));
+    QCOMPARE(card.preview->check, QStringLiteral("exact"));
+    QCOMPARE(card.kind, QStringLiteral("card")); // the tool's guess is taken on the first read
+    QCOMPARE(bank.kind, QStringLiteral("bank"));
+
+    // The rows show what the dry run found: the signs choice only for the file without balances.
+    ImportRowView* bankRow = sheet->rowView(bank.id);
+    ImportRowView* cardRow = sheet->rowView(card.id);
+    QCOMPARE(bankRow->iconSymbol(), QStringLiteral("circle.dashed"));
+    QCOMPARE(cardRow->iconSymbol(), QStringLiteral("checkmark.seal.fill"));
+    QVERIFY(!bankRow->flipBox()->isHidden());
+    QVERIFY(cardRow->flipBox()->isHidden() && cardRow->forceBox()->isHidden());
+    QVERIFY(bankRow->statusLabels().first()->text().startsWith("CSV · "));
+
+    // An account of blanks is not ready; blanks around a name are, and reach the tool trimmed.
+    sheet->setAccount(bank.id, "   ");
+    QCOMPARE(sheet->ready().size(), 0);
+    QTest::keyClicks(bankRow->accountField(), "  Everyday ");
+    sheet->setAccount(card.id, "Visa");
+    QCOMPARE(sheet->importButton()->text(), QStringLiteral("Import 2 files"));
+    QVERIFY(sheet->importButton()->isEnabled());
+
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QCOMPARE(sheet->phase(), ImportSheet::Phase::Importing);
+    QCOMPARE(sheet->importButton()->text(), QStringLiteral("Importing…"));
+    QVERIFY(!sheet->cancelButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), ImportSheet::Phase::After, 60000);
+
+    QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Imported"));
+    QStringList lines;
+    for (QLabel* l : sheet->afterView()->findChildren<QLabel*>("resultLine"))
+        lines << l->text();
+    QCOMPARE(lines, (QStringList{"4 rows added to Everyday", "3 rows added to Visa"}));
+
+    // The card statement carried its balance; the bank file did not. No known name says "check", and one bank
+    // account was imported, so that one is offered as the checking account.
+    QCOMPARE(sheet->missingBalance(), QStringList{"Everyday"});
+    QVERIFY(sheet->needsChecking());
+    QCOMPARE(sheet->checking(), QStringLiteral("Everyday"));
+    QCOMPARE(sheet->checkingChoice()->currentText(), QStringLiteral("Everyday"));
+
+    // A balance the tool refuses keeps the sheet open with the tool's words; nothing is redrawn.
+    QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
+    QTest::keyClicks(sheet->balanceField("Everyday"), "lots");
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QCOMPARE(sheet->phase(), ImportSheet::Phase::After);
+    QVERIFY(sheet->message().startsWith("Everyday: "));
+    QVERIFY(sheet->message().contains("lots"));
+    QVERIFY(!sheet->messageLabel()->isHidden());
+    QCOMPARE(posted.size(), 0);
+    QCOMPARE(m_store->tav().checking_account, QStringLiteral("Everyday"));
+
+    sheet->balanceField("Everyday")->clear();
+    QTest::keyClicks(sheet->balanceField("Everyday"), " 1234.50 ");
+    sheet->setBalanceDate(QDate(2024, 3, 1));
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QVERIFY(sheet->drawing());
+    QVERIFY(m_engine->busy());
+    QVERIFY(!sheet->doneButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet, 120000);
+
+    QCOMPARE(m_tabs, QStringList{"budget"});
+    QVERIFY(!m_engine->busy());
+    QVERIFY(m_engine->log().startsWith(QStringLiteral("▶ import + render\n")));
+    QCOMPARE(posted.size(), 1);
+    QCOMPARE(posted.first().first().toString(), Notice::Rendered);
+    QVERIFY(readAll(m_engine->dataDir() + "/ledger/balances.csv").contains("Everyday,2024-03-01,1234.5"));
+    QVERIFY(QFile::exists(m_engine->dataDir() + "/budget.html"));
+    QVERIFY(m_engine->hasStatements());
+
+    // The statements list shows both, by account; removing the bank statement takes it out.
+    QPointer<StatementsSheet> list = new StatementsSheet(*m_engine);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    QSignalSpy read(list.data(), &StatementsSheet::listRead);
+    list->show();
+    QTRY_COMPARE_WITH_TIMEOUT(list->records().size(), 2, 30000);
+    QVERIFY(list->accountCard("Everyday") && list->accountCard("Visa"));
+    QVERIFY(list->emptyLabel()->isHidden());
+
+    StatementsSheet::Record mint;
+    for (const StatementsSheet::Record& r : list->records()) {
+        if (r.value("account") == "Everyday")
+            mint = r;
+    }
+    auto* removeButton = list->accountCard("Everyday")->findChild<QPushButton*>("remove");
+    QTest::mouseClick(removeButton, Qt::LeftButton);
+    QVERIFY(list->confirmBox());
+    QCOMPARE(list->confirmBox()->text(), StatementsSheet::confirmText(mint));
+    for (QAbstractButton* b : list->confirmBox()->buttons()) {
+        if (b->text() == "Remove")
+            b->click();
+    }
+    QVERIFY(!list->confirming());
+    QTRY_COMPARE_WITH_TIMEOUT(list->records().size(), 1, 30000);
+    QCOMPARE(list->message(), QStringLiteral("Removed csv2ofx-mint.csv."));
+    QVERIFY(list->changed());
+    QVERIFY(!list->accountCard("Everyday"));
+
+    // A balance typed for the card goes in as owed.
+    list->openBalance("Visa");
+    QVERIFY(!list->saveButton()->isEnabled());
+    QTest::keyClicks(list->amountField(), "250");
+    QVERIFY(list->saveButton()->isEnabled());
+    QTest::mouseClick(list->saveButton(), Qt::LeftButton);
+    QCOMPARE(list->message(), QStringLiteral("Saved Visa's balance."));
+    QVERIFY(!list->balanceFor());
+
+    posted.clear();
+    QTest::mouseClick(list->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!list);
+    QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, 120000);
+    QVERIFY(m_engine->log().startsWith(QStringLiteral("▶ statements changed\n")));
+
+    // The removed file can be imported again.
+    sheet = openSheet({csv});
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    const QUuid again = sheet->items().first().id;
+    sheet->setAccount(again, "Everyday");
+    sheet->doImport();
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), ImportSheet::Phase::After, 60000);
+    QCOMPARE(sheet->items().first().result->added, 4);
+    QVERIFY(!sheet->needsChecking()); // the plan names Everyday now
+    QVERIFY(sheet->checkingChoice() == nullptr);
+    sheet->close();
+    delete sheet;
+}
+
+// A failing check asks for force (no dry run on toggle); a kind change re-reads; a removed row loses its reply;
+// an unreadable file is never ready.
+void TstImportFlow::reviewChoices()
+{
+    QTemporaryDir files;
+    const QString broken = files.filePath("broken.pdf");
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a pdf at all");
+    }
+    const QUrl ofx = sample("ofx/ofxparse-checking.ofx");
+    QPointer<ImportSheet> sheet = openSheet({QUrl::fromLocalFile(broken), ofx});
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+
+    const ImportSheet::Item pdf = itemFor(sheet, "broken.pdf");
+    QVERIFY(!pdf.preview);
+    QCOMPARE(sheet->rowView(pdf.id)->statusLabels().first()->text(),
+             QStringLiteral("Could not open broken.pdf as a PDF."));
+    QVERIFY(sheet->rowView(pdf.id)->editors()->isHidden());
+
+    const ImportSheet::Item checking = itemFor(sheet, "ofxparse-checking.ofx");
+    sheet->setAccount(checking.id, "Checking");
+    QCOMPARE(sheet->ready().size(), 1);
+
+    // Changing the kind reads the file again; the account typed is kept.
+    sheet->setKind(checking.id, "card");
+    QVERIFY(sheet->item(checking.id)->reading);
+    QVERIFY(!sheet->importButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    QCOMPARE(sheet->item(checking.id)->account, QStringLiteral("Checking"));
+    QCOMPARE(sheet->item(checking.id)->kind, QStringLiteral("card"));
+
+    // Leaving a file out while it is being read drops its reply.
+    sheet->setKind(checking.id, "bank");
+    sheet->removeItem(checking.id);
+    QCOMPARE(sheet->items().size(), 1);
+    QTest::qWait(3000);
+    QCOMPARE(sheet->items().size(), 1);
+    QCOMPARE(sheet->importButton()->text(), QStringLiteral("Import 0 files"));
+
+    // Adding files through the panel skips one already listed.
+    sheet->setPicker([&](QWidget*) { return QList<QUrl>{QUrl::fromLocalFile(broken), ofx}; });
+    QTest::mouseClick(sheet->addFilesButton(), Qt::LeftButton);
+    QCOMPARE(sheet->items().size(), 2);
+
+    // Cancel closes without importing.
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet);
+    QVERIFY(!QFile::exists(m_engine->dataDir() + "/ledger/statements.csv"));
+}
+
+// The signs choice flipped on and straight off again: two dry runs race, and only the reply to the latest
+// settings may become the preview.
+void TstImportFlow::staleDryRunsAreDropped()
+{
+    QPointer<ImportSheet> sheet = openSheet({sample("csv/csv2ofx-mint.csv")});
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    const QUuid id = sheet->items().first().id;
+    for (int round = 0; round < 3; ++round) {
+        sheet->setFlip(id, true);
+        sheet->setFlip(id, false);
+        QVERIFY(sheet->item(id)->reading);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+        QTest::qWait(1500); // the older run's reply, if late, lands now and must change nothing
+        QVERIFY(sheet->item(id)->preview);
+        QVERIFY(!sheet->item(id)->preview->flipped.value_or(false));
+    }
+    sheet->setFlip(id, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    QCOMPARE(sheet->item(id)->preview->flipped, true);
+    QVERIFY(sheet->rowView(id)->statusLabels().first()->text().endsWith("signs flipped"));
+    delete sheet;
+}
+
+QTEST_MAIN(TstImportFlow)
+#include "tst_importflow.moc"
