@@ -19,6 +19,8 @@ tab-plans-{numbers}        | tab 1
 tab-budget-{numbers}       | tab 2
 tab-calendar-{numbers}     | tab 3
 tab-board-{numbers}        | tab 4
+sheet-card-{numbers}       | tab 4; click 410 240; sleep 4
+sheet-card-rules           | tab 4; click 410 240; sleep 4; click 133 795; sleep 1.5
 tab-ledger-{numbers}       | tab 5
 tab-accounts-{numbers}     | tab 6
 tab-holdings-{numbers}     | tab 7

@@ -59,7 +59,7 @@ protected:
         gradient.setColorAt(0, m_paper.top);
         gradient.setColorAt(1, m_paper.bottom);
         p.fillRect(rect(), gradient);
-        BoardTape::paint(p, QPointF(width() / 2.0, 4), m_paper.tape);
+        BoardTape::paint(p, QPointF(width() / 2.0, 9 + 4), m_paper.tape);
     }
 
 private:
@@ -112,6 +112,7 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     m_tag->setPlaceholderText(QStringLiteral("Tag (e.g. ⏰ Due Oct 3)"));
     m_tag->setMaximumWidth(260);
     m_tag->setMinimumWidth(180);
+    m_tag->setMinimumHeight(24);
     first->addWidget(m_tag);
     first->addStretch(1);
     m_dots = new ColorDots(6, header);
@@ -363,8 +364,9 @@ void CardDetailSheet::arrangePanes()
 {
     const auto path = page();
     const QString shown = path.value_or(QString());
-    if (shown == m_pageShown && (path.has_value() == (m_pageView != nullptr)))
+    if (m_arranged && shown == m_pageShown && (path.has_value() == (m_pageView != nullptr)))
         return;
+    m_arranged = true;
     m_pageShown = shown;
     if (path) {
         const QUrl url = QUrl::fromLocalFile(*path);

@@ -126,6 +126,7 @@ private:
     CardPlanPane* m_plan = nullptr;
     LocalPage* m_pageView = nullptr;
     QString m_pageShown;
+    bool m_arranged = false;
     QPushButton* m_rulesButton = nullptr;
     QLabel* m_made = nullptr;
     QPointer<CardRulesSheet> m_rules;

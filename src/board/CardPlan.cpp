@@ -412,7 +412,7 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     row->addWidget(m_error, 1);
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setAutoDefault(false);
-    auto* save = new QPushButton(QStringLiteral("Save & redraw"), this);
+    auto* save = new QPushButton(QStringLiteral("Save && redraw"), this);
     save->setDefault(true);
     connect(cancelButton, &QPushButton::clicked, this, &CardRulesSheet::cancel);
     connect(save, &QPushButton::clicked, this, &CardRulesSheet::saveAndRedraw);

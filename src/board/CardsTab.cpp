@@ -89,7 +89,7 @@ void CardsTab::build()
     m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
     bar->addWidget(m_error, 1);
     auto* revertButton = new QPushButton(QStringLiteral("Revert"), this);
-    auto* save = new QPushButton(QStringLiteral("Save & redraw"), this);
+    auto* save = new QPushButton(QStringLiteral("Save && redraw"), this);
     save->setToolTip(QStringLiteral("Ctrl+S"));
     connect(revertButton, &QPushButton::clicked, this, &CardsTab::revert);
     connect(save, &QPushButton::clicked, this, &CardsTab::saveAndRedraw);

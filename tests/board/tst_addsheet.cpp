@@ -7,7 +7,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 
-#include "support/BoardFixture.h"
+#include "support/SheetFixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -49,7 +49,7 @@ class TestAddSheet : public QObject
 {
     Q_OBJECT
 
-    BoardFixture fx;
+    SheetFixture fx;
     std::unique_ptr<ConfigStore> store;
     std::unique_ptr<CardsStore> cards;
     QStringList tabs;
@@ -59,11 +59,11 @@ class TestAddSheet : public QObject
     {
         store.reset();
         cards.reset();
-        fx = BoardFixture();
+        fx = SheetFixture();
         QVERIFY(fx.prepareRoot());
         QJsonObject tav{{"title", "Mine"}, {"scenarios", scenarios}, {"future_key", QJsonObject{{"kept", true}}}};
-        QVERIFY(BoardFixture::write(fx.dataPath("tav.json"), QJsonDocument(tav).toJson()));
-        QVERIFY(BoardFixture::write(fx.dataPath("accounts.json"), QJsonDocument(accounts).toJson()));
+        QVERIFY(SheetFixture::write(fx.dataPath("tav.json"), QJsonDocument(tav).toJson()));
+        QVERIFY(SheetFixture::write(fx.dataPath("accounts.json"), QJsonDocument(accounts).toJson()));
         QVERIFY(fx.makeWithStandIns(kRenderTools));
         store = std::make_unique<ConfigStore>(*fx.engine);
         cards = std::make_unique<CardsStore>(fx.dataPath());
@@ -88,7 +88,7 @@ class TestAddSheet : public QObject
 
     QJsonObject savedPlan() const
     {
-        return QJsonDocument::fromJson(BoardFixture::read(fx.dataPath("tav.json"))).object();
+        return QJsonDocument::fromJson(SheetFixture::read(fx.dataPath("tav.json"))).object();
     }
 
     template<class T>
@@ -321,13 +321,13 @@ private slots:
     void cancelChangesNothing()
     {
         start({});
-        const QByteArray before = BoardFixture::read(fx.dataPath("tav.json"));
+        const QByteArray before = SheetFixture::read(fx.dataPath("tav.json"));
         auto s = sheet(AddSheet::Kind::Milestone);
         child<QLineEdit>(s.get(), "label")->setText(u"Trip"_s);
         QTest::mouseClick(child<QPushButton>(s.get(), "cancel"), Qt::LeftButton);
         QCOMPARE(s->result(), int(QDialog::Rejected));
         QTest::qWait(50);
-        QCOMPARE(BoardFixture::read(fx.dataPath("tav.json")), before);
+        QCOMPARE(SheetFixture::read(fx.dataPath("tav.json")), before);
         QVERIFY(fx.standInsRan().isEmpty());
     }
 

@@ -6,7 +6,7 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 
-#include "support/BoardFixture.h"
+#include "support/SheetFixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -66,18 +66,18 @@ class TestCardWizard : public QObject
 {
     Q_OBJECT
 
-    BoardFixture fx;
+    SheetFixture fx;
     std::unique_ptr<CardsStore> cards;
     QStringList tabs;
 
     void startWithLedger(const QByteArray& cardsJson = {})
     {
         cards.reset();
-        fx = BoardFixture();
+        fx = SheetFixture();
         QVERIFY(fx.prepareRoot());
-        QVERIFY(BoardFixture::write(fx.dataPath("ledger/transactions.csv"), kLedger));
+        QVERIFY(SheetFixture::write(fx.dataPath("ledger/transactions.csv"), kLedger));
         if (!cardsJson.isEmpty())
-            QVERIFY(BoardFixture::write(fx.dataPath("cards.json"), cardsJson));
+            QVERIFY(SheetFixture::write(fx.dataPath("cards.json"), cardsJson));
         QVERIFY(fx.makeWithRealTools());
         cards = std::make_unique<CardsStore>(*fx.engine);
         tabs.clear();
@@ -386,7 +386,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tabs, QStringList{"board"}, 60000);
         QCOMPARE(countOf(posted, Notice::Rendered), 1);
         const QJsonArray saved =
-            QJsonDocument::fromJson(BoardFixture::read(fx.dataPath("cards.json"))).object().value("cards").toArray();
+            QJsonDocument::fromJson(SheetFixture::read(fx.dataPath("cards.json"))).object().value("cards").toArray();
         QCOMPARE(saved.size(), 2);
         const QJsonObject card = saved.at(1).toObject();
         QCOMPARE(card.value("id").toString(), u"trip-2"_s);
@@ -444,7 +444,7 @@ private slots:
         QCOMPARE(error->text(), cards->error());
         shot(w.get(), u"wizard-save-failed"_s);
         QVERIFY(cards->cards().isEmpty()); // a second try does not add the card twice
-        QCOMPARE(BoardFixture::read(fx.dataPath("cards.json")), QByteArray("{ not json"));
+        QCOMPARE(SheetFixture::read(fx.dataPath("cards.json")), QByteArray("{ not json"));
         QTest::qWait(100);
         QVERIFY(tabs.isEmpty());
     }
