@@ -306,8 +306,12 @@ Holdings::Position* InvestmentsSheet::row(const QUuid& id)
 void InvestmentsSheet::rebuildRows()
 {
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            // Out of the sheet at once (a delete button may be the sender), gone on the next turn of the loop.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     m_rowWidgets.clear();

@@ -310,6 +310,7 @@ private slots:
                         "Linked":[{"date":"2026-01-03","source":"simplefin","positions":[{"symbol":"BBB","description":""}]}]})");
         InvestmentsSheet sheet(*m_engine);
         QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
         QVERIFY(settled.wait(60000));
         QCOMPARE(sheet.account(), QString("Linked"));
         // The bank link's snapshot does not come out: the tool's reason shows and the account stays.
