@@ -219,7 +219,7 @@ QWidget* InvestmentsSheet::buildEditor()
         m_rows.append(Holdings::Position{});
         rebuildRows();
     });
-    auto* addCash = new QPushButton(QIcon::fromTheme(QStringLiteral("wallet-open"), style()->standardIcon(QStyle::SP_DialogApplyButton)),
+    auto* addCash = new QPushButton(QIcon::fromTheme(QStringLiteral("wallet-open")),
                                     QStringLiteral("Add cash"), inner);
     addCash->setObjectName(QStringLiteral("addCash"));
     connect(addCash, &QPushButton::clicked, this, [this] {
