@@ -1,5 +1,6 @@
 #include "investments/Ticker.h"
 
+#include "board/BoardView.h"
 #include "engine/Engine.h"
 #include "investments/Holdings.h"
 #include "platform/Queues.h"
@@ -351,14 +352,7 @@ void TickerStrip::modelChanged()
     if (!updated) {
         setToolTip(QStringLiteral("Fetching prices…"));
     } else {
-        const qint64 secs = updated->secsTo(QDateTime::currentDateTime());
-        QString when;
-        if (secs < 60)
-            when = QStringLiteral("just now");
-        else if (secs < 3600)
-            when = QStringLiteral("%1 min. ago").arg(secs / 60);
-        else
-            when = QStringLiteral("%1 hr. ago").arg(secs / 3600);
+        const QString when = BoardPaper::relative(*updated);
         setToolTip(QStringLiteral("Live prices from Yahoo's public quote feed (ticker symbols only are sent) · updated ")
                    + when);
     }

@@ -68,6 +68,8 @@ public:
                     paths << target;
                     const QString symbol = target.section(QLatin1Char('/'), 4, 4).section(QLatin1Char('?'), 0, 0);
                     const Answer a = answers.value(symbol, Answer{404, QByteArray()});
+                    if (a.status == 0)
+                        return; // a feed that never answers
                     s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: application/json\r\n"
                              "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n"
                              + a.body);
@@ -409,6 +411,25 @@ private slots:
         model.stop();
         QVERIFY(changed.wait(5000));
         QCOMPARE(strip.tapeText(), QString("Couldn't reach the quote feed — will try again."));
+    }
+
+    void aFetchEndsAtItsDeadline()
+    {
+        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2},{"symbol":"SLOW","description":"","shares":1}]}]})");
+        QuoteServer feed;
+        feed.answers["VTI"] = {200, QuoteServer::chart(10, 9)};
+        feed.answers["SLOW"] = {0, {}};
+        TickerModel model;
+        model.setEngine(m_engine.get());
+        QVERIFY(model.setFeed(feed.base()));
+        model.setDeadline(1500);
+        QSignalSpy changed(&model, &TickerModel::changed);
+        model.refresh();
+        QVERIFY(changed.wait(60000));
+        QCOMPARE(model.items().size(), 2);
+        QVERIFY(!model.items()[0].quote); // SLOW gave up at the deadline
+        QCOMPARE(model.items()[1].quote->price, 10.0);
+        QVERIFY(!model.failed());
     }
 
     void symbolsAndReplies()
