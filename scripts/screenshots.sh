@@ -52,6 +52,13 @@ log-pane-{numbers}         | toolbar Log
 EOF
 )
 
+# Taken with the live ticker on, its quotes from a feed on this computer.
+TICKER_SCREENS=$(cat <<'EOF'
+ticker-strip-{numbers}     | tab 7
+sheet-investments-ticker   | menubar 1 7
+EOF
+)
+
 # Where the toolbar's buttons sit, counted in pixels from the window's right edge (the toolbar is right-aligned;
 # moves when a button's text or icon changes). The tab bar's first tab sits at TAB_X,TAB_Y from the top left.
 declare -A TOOLBAR_FROM_RIGHT=([Settings]=38 [Log]=91 [Refresh]=142 [Add]=194 [Reveal]=268)
@@ -140,7 +147,7 @@ start_app() {
   local hide="$1"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   mkdir -p "$XDG_CONFIG_HOME/Purslet"
-  printf '[General]\nhideNumbers=%s\n' "$hide" >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
+  printf '[General]\nhideNumbers=%s\ntickerOn=%s\n' "$hide" "${2:-false}" >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
   [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
   PURSLET_DEMO_ROOT="$work/demo" "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
   app_pid=$!
@@ -202,8 +209,8 @@ take() {
 }
 
 pass() {
-  local numbers="$1" hide="$2" line name steps
-  start_app "$hide"
+  local numbers="$1" hide="$2" screens="${3:-$SCREENS}" ticker="${4:-false}" line name steps
+  start_app "$hide" "$ticker"
   while IFS= read -r line; do
     [ -z "${line// /}" ] && continue
     name="$(echo "${line%%|*}" | xargs)"
@@ -214,9 +221,39 @@ pass() {
       continue # screens without numbers are taken once, in the first pass
     fi
     take "$name" "$steps"
-  done <<<"$SCREENS"
+  done <<<"$screens"
   stop_app
+}
+
+# A quote feed on 127.0.0.1 answering the ticker's chart requests with fixed prices.
+start_quote_feed() {
+  /usr/bin/python3 -c '
+import http.server, json, sys
+PRICES = {"VTI": (296.85, 294.10), "VXUS": (63.40, 63.71)}
+class Feed(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        p = PRICES.get(self.path.split("?")[0].rsplit("/", 1)[-1])
+        body = json.dumps({"chart": {"result": [{"meta": {"regularMarketPrice": p[0],
+                                                          "chartPreviousClose": p[1]}}]}} if p else {}).encode()
+        self.send_response(200 if p else 404)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Feed)
+open(sys.argv[1], "w").write(str(server.server_port))
+server.serve_forever()
+' "$work/quote-port" &
+  feed_pid=$!
+  local i
+  for ((i = 0; i < 50; i++)); do [ -s "$work/quote-port" ] && break; sleep 0.1; done
+  export PURSLET_QUOTE_FEED="http://127.0.0.1:$(cat "$work/quote-port")"
 }
 
 pass hidden true
 pass shown false
+start_quote_feed
+pass hidden true "$TICKER_SCREENS" true
+pass shown false "$TICKER_SCREENS" true
+kill "$feed_pid" 2>/dev/null || true
