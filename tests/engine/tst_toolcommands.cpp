@@ -25,7 +25,7 @@ private slots:
     // tools still to be written are listed; whoever writes one deletes its line.
     void everyNamedToolExists()
     {
-        const QSet<QString> notYetWritten{"holdings_cli.py"};
+        const QSet<QString> notYetWritten{};
         QSet<QString> named;
         for (const char* file : {"/src/engine/ToolCommands.h", "/src/engine/ToolCommands.cpp"}) {
             QFile source(QStringLiteral(PURSLET_SOURCE_DIR) + QLatin1String(file));
