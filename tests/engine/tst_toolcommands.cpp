@@ -21,11 +21,9 @@ class TstToolCommands : public QObject
 {
     Q_OBJECT
 private slots:
-    // Every engine tool the builders name is one the application ships. The
-    // tools still to be written are listed; whoever writes one deletes its line.
+    // Every engine tool the builders name is one the application ships.
     void everyNamedToolExists()
     {
-        const QSet<QString> notYetWritten{};
         QSet<QString> named;
         for (const char* file : {"/src/engine/ToolCommands.h", "/src/engine/ToolCommands.cpp"}) {
             QFile source(QStringLiteral(PURSLET_SOURCE_DIR) + QLatin1String(file));
@@ -36,17 +34,12 @@ private slots:
                 named.insert(it.next().captured(1));
         }
         QVERIFY(named.contains(QStringLiteral("gen_today.py")));
-        QStringList missing, writtenButListed;
+        QStringList missing;
         for (const QString& script : std::as_const(named)) {
-            const bool exists = QFileInfo::exists(QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/") + script);
-            if (!exists && !notYetWritten.contains(script))
+            if (!QFileInfo::exists(QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/") + script))
                 missing << script;
-            if (exists && notYetWritten.contains(script))
-                writtenButListed << script;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in tav/bin: ") + missing.join(u' ')));
-        QVERIFY2(writtenButListed.isEmpty(),
-                 qPrintable(QStringLiteral("written now, take off the list: ") + writtenButListed.join(u' ')));
     }
 
     void rows_data()
