@@ -10,6 +10,7 @@
 #include "budget/BudgetEditor.h"
 #include "budget/PlansView.h"
 #include "engine/Engine.h"
+#include "engine/ToolCommands.h"
 #include "investments/InvestmentsView.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
@@ -602,7 +603,7 @@ void MainView::startBudgetImport()
     QPointer<MainView> self(this);
     inBackground([engine, self, path, name, existed] {
         const Engine::Result result =
-            engine->py(QStringLiteral("budget_cli.py"), {QStringLiteral("import"), path}, 30);
+            engine->runTool(ToolCommands::budgetImport(path));
         engine->renderCategories();
         const QString note = PageMessages::budgetImportNote(result.status, result.output, existed, name);
         onMain([self, note] {
@@ -624,7 +625,7 @@ void MainView::previewIngest()
     Engine* engine = &m_engine;
     QPointer<MainView> self(this);
     inBackground([engine, self] {
-        const Engine::Result result = engine->py(QStringLiteral("ingest.py"), {QStringLiteral("--dry-run")}, 60);
+        const Engine::Result result = engine->runTool(ToolCommands::ingestDryRun());
         const IngestPreview preview = MainViewRules::ingestPreviewFrom(result.status, result.output);
         onMain([self, preview] {
             if (self)

@@ -439,7 +439,7 @@ void TstMainView::addMenuItems()
                                     "Type a budget…", "Import a budget from a spreadsheet…", "Investments…", "—",
                                     "Plan a step…", "Watch a balance…", "Monthly bill…", "Milestone…"}));
     writeFile(m_data + "/budget.json", "{}");
-    m_engine->setHasStatements(true);
+    writeFile(m_data + "/ledger/statements.csv", "id,account\ns1,Checking\n");
     const QStringList now = titles();
     QCOMPARE(now.at(3), QStringLiteral("Edit the budget…"));
     QCOMPARE(now.at(5), QStringLiteral("Manage statements…"));
