@@ -227,33 +227,33 @@ void MainView::buildToolbar()
 
 void MainView::rebuildAddMenu()
 {
+    const auto icon = [](const char* name) { return themedIcon(QString::fromLatin1(name)); };
     m_addMenu->clear();
-    m_addMenu->addAction(themedIcon(QStringLiteral("document-new")), QStringLiteral("New card… (a trip, a project, the business)"),
-                         this, &MainView::showCardWizard);
+    m_addMenu->addAction(icon("document-new"), QStringLiteral("New card… (a trip, a project, the business)"), this,
+                         &MainView::showCardWizard);
     m_addMenu->addSeparator();
-    m_addMenu->addAction(themedIcon(QStringLiteral("document-import")), QStringLiteral("Import statements…"), this, [this] {
+    m_addMenu->addAction(icon("document-import"), QStringLiteral("Import statements…"), this, [this] {
         const QList<QUrl> files = m_hooks.pickStatements(this);
         if (!files.isEmpty())
             showImport(files);
     });
     const bool budgetExists = QFileInfo::exists(QDir(m_engine.dataDir()).filePath(QStringLiteral("budget.json")));
-    m_addMenu->addAction(themedIcon(QStringLiteral("document-edit")), MainViewRules::budgetMenuTitle(budgetExists), this,
+    m_addMenu->addAction(icon("document-edit"), MainViewRules::budgetMenuTitle(budgetExists), this,
                          [this] { showEditBudget(std::nullopt); });
-    m_addMenu->addAction(themedIcon(QStringLiteral("x-office-spreadsheet")), QStringLiteral("Import a budget from a spreadsheet…"),
-                         this, &MainView::startBudgetImport);
+    m_addMenu->addAction(icon("x-office-spreadsheet"), QStringLiteral("Import a budget from a spreadsheet…"), this,
+                         &MainView::startBudgetImport);
     if (m_engine.hasStatements())
-        m_addMenu->addAction(themedIcon(QStringLiteral("edit-copy")), QStringLiteral("Manage statements…"), this,
+        m_addMenu->addAction(icon("edit-copy"), QStringLiteral("Manage statements…"), this,
                              &MainView::showStatements);
-    m_addMenu->addAction(themedIcon(QStringLiteral("office-chart-pie")), QStringLiteral("Investments…"), this,
-                         &MainView::showInvestments);
+    m_addMenu->addAction(icon("office-chart-pie"), QStringLiteral("Investments…"), this, &MainView::showInvestments);
     m_addMenu->addSeparator();
-    m_addMenu->addAction(themedIcon(QStringLiteral("view-list-tree")), QStringLiteral("Plan a step…"), this,
+    m_addMenu->addAction(icon("view-list-tree"), QStringLiteral("Plan a step…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Event)); });
-    m_addMenu->addAction(themedIcon(QStringLiteral("view-visible")), QStringLiteral("Watch a balance…"), this,
+    m_addMenu->addAction(icon("view-visible"), QStringLiteral("Watch a balance…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Watch)); });
-    m_addMenu->addAction(themedIcon(QStringLiteral("x-office-calendar")), QStringLiteral("Monthly bill…"), this,
+    m_addMenu->addAction(icon("x-office-calendar"), QStringLiteral("Monthly bill…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Bill)); });
-    m_addMenu->addAction(themedIcon(QStringLiteral("flag")), QStringLiteral("Milestone…"), this,
+    m_addMenu->addAction(icon("flag"), QStringLiteral("Milestone…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Milestone)); });
 }
 

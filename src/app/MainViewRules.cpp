@@ -2,7 +2,6 @@
 
 #include "engine/ToolReplies.h"
 
-#include <QRegularExpression>
 
 namespace MainViewRules {
 
