@@ -561,11 +561,12 @@ def ledger_rows(include_provisional=True):
     the rows. Any doubt about it (another key, a digest that differs, a shape that is not ours) and the ledger is
     read again."""
     if _sequence_rows is not None:
-        # one process renders several pages: they share one reading, each with rows of its own to change
+        # one process draws several pages from one reading. The pages read the rows and only add keys of their own
+        # (the card kit: the same "cat", a lower-cased payee), so they share the dicts; the list is each one's own.
         rows = _sequence_rows.get(include_provisional)
         if rows is None:
             rows = _sequence_rows[include_provisional] = _ledger_rows(include_provisional)
-        return [dict(r) for r in rows]
+        return list(rows)
     return _ledger_rows(include_provisional)
 
 
@@ -580,9 +581,18 @@ def _ledger_rows(include_provisional):
     # a hand-edited "nan" or "inf" amount would poison every total, a date like 9999-12-31 every calendar: such
     # rows are left out
     day = today()
-    rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional)
-                        if isinstance(r.get("amount"), (int, float)) and math.isfinite(r["amount"])
-                        and tavlib.plausible_day(r.get("date"), day)])
+    plausible = {}   # by date: a large ledger has many rows a day
+
+    def kept(r):
+        amount, date = r.get("amount"), r.get("date")
+        if not isinstance(amount, (int, float)) or not math.isfinite(amount):
+            return False
+        ok = plausible.get(date)
+        if ok is None:
+            ok = plausible[date] = tavlib.plausible_day(date, day)
+        return ok
+
+    rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional) if kept(r)])
     if key[3] is not None and key == _ledger_key(include_provisional):
         try:
             body = json.dumps(_to_columns(rows), ensure_ascii=False, allow_nan=False, separators=(",", ":"))

@@ -1157,7 +1157,8 @@ def ledger_span(rows, statements=None):
     """The first and last day the ledger covers, as "yyyy-MM-dd" (or None,
     None): its rows' dates, widened by the periods of the imported
     statements."""
-    days = [r["date"] for r in rows if plausible_day(r.get("date"))]
+    # each distinct day checked once: a large ledger has many rows a day
+    days = [d for d in {r.get("date") for r in rows} if plausible_day(d)]
     if statements is None:
         statements = read_csv(statements_path())
     for st in statements:
