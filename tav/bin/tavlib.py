@@ -1447,6 +1447,12 @@ _MERCHANT_PATTERNS = [(_match_text(p), c) for p, c in BUILTIN_MERCHANTS]
 
 def builtin_category(payee):
     """The built-in merchant table's category for `payee`, or ""."""
+    return _builtin_category(payee if isinstance(payee, str) else str(payee or ""))
+
+
+@functools.lru_cache(maxsize=1 << 16)
+def _builtin_category(payee):
+    # a ledger names the same merchants over and over: each text is looked up in the table once
     text = _match_text(payee)
     for pattern, cat in _MERCHANT_PATTERNS:
         if pattern in text:
