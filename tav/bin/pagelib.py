@@ -717,6 +717,7 @@ _SEQUENCE_GENERATORS = ("gen_today.py", "gen_spend_calendar.py", "gen_ledger.py"
 _STAMP_NAME = ".pages-stamp.json"
 _PAGE_OUTPUTS = ("ledger-data.json", "cards-summary.json", "today.json")
 _sequence_rows = None   # while one process draws several pages: the categorized rows, by include_provisional
+_SEQUENCE_BUDGET = 30.0  # seconds
 
 
 def _sequence():
@@ -800,6 +801,8 @@ def _run_in_sequence(prog, main, run_id, names):
     import importlib
     import io
     import tavlib
+    import time
+    started = time.monotonic()
     key = _inputs_key(names)
     _sequence_rows = {}
     rc = _run_main(prog, main)
@@ -809,6 +812,9 @@ def _run_in_sequence(prog, main, run_id, names):
     write_atomic = tavlib.write_atomic
     try:
         for name in later:
+            # the engine gives each generator a minute: past half of it, the ones left draw their own pages
+            if time.monotonic() - started > _SEQUENCE_BUDGET:
+                break
             written = []
 
             def recording(path, data, _written=written):
