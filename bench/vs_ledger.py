@@ -6,7 +6,7 @@ command-line ledgers converting the same CSV and printing a balance and a regist
   python3 bench/vs_ledger.py --sizes 10000 --runs 1
 
 Ours: import_statements.py on the CSV into an empty data folder, then the seven page generators of a full render,
-one process each, the way the application runs them (/usr/bin/python3 -I, the data folder as working directory).
+one process each with the sequence named, the way the application runs them (/usr/bin/python3 -I, the data folder as working directory).
 ledger: `ledger convert` of the same rows, then `bal` and `reg` of the journal it wrote. hledger (where it can be
 installed): `print` through a rules file, then `bal` and `reg`. Peak memory is the largest resident size of any one
 process of the run. `ledger` and `hledger` are Debian packages; this script installs them when it runs as root and
@@ -103,9 +103,11 @@ def ours(folder, csv_path):
     steps = [["/usr/bin/python3", "-I", os.path.join(BIN, "import_statements.py"),
               csv_path, "--account", "Checking"]]
     steps += [["/usr/bin/python3", "-I", os.path.join(BIN, g)] for g in RENDER]
+    # the render as the application runs it: one run of a named sequence
+    render_env = dict(env, PURSLET_RENDER_SEQUENCE=" ".join(RENDER), PURSLET_RENDER_RUN=os.urandom(8).hex())
     total, cpu, peak, parts = 0.0, 0.0, 0, []
-    for argv in steps:
-        wall, c, rss = run(argv, root, env)
+    for i, argv in enumerate(steps):
+        wall, c, rss = run(argv, root, env if i == 0 else render_env)
         total += wall
         cpu += c
         peak = max(peak, rss)

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
+#include <QUuid>
 
 using namespace ToolCommands;
 
@@ -45,8 +46,16 @@ Engine::Result Engine::renderSequence(const QStringList& scripts, RenderSteps st
 {
     Result outcome{0, QString()};
     std::optional<QString> firstFailure;
+    // Each generator still runs and replies; with the sequence and this run of it named, the first one may draw the
+    // pages of the ones after it from one reading of the ledger, and they find theirs fresh.
+    const QMap<QString, QString> sequence{
+        {QStringLiteral("PURSLET_RENDER_SEQUENCE"), scripts.join(QLatin1Char(' '))},
+        {QStringLiteral("PURSLET_RENDER_RUN"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+    };
     for (const QString& script : scripts) {
-        const Result r = runTool(renderPage(script));
+        const ToolCommand command = renderPage(script);
+        const Result r = run(ToolCommands::Python, pyArguments(command.script, command.args), command.timeout, sequence,
+                             command.input);
         outcome.output += r.output;
         if (r.status != 0 && !firstFailure) {
             outcome.status = r.status;

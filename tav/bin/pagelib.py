@@ -560,6 +560,17 @@ def ledger_rows(include_provisional=True):
     changed. The file is plain JSON in two lines: what it was made from with the digest of the second line, then
     the rows. Any doubt about it (another key, a digest that differs, a shape that is not ours) and the ledger is
     read again."""
+    if _sequence_rows is not None:
+        # one process draws several pages from one reading. The pages read the rows and only add keys of their own
+        # (the card kit: the same "cat", a lower-cased payee), so they share the dicts; the list is each one's own.
+        rows = _sequence_rows.get(include_provisional)
+        if rows is None:
+            rows = _sequence_rows[include_provisional] = _ledger_rows(include_provisional)
+        return list(rows)
+    return _ledger_rows(include_provisional)
+
+
+def _ledger_rows(include_provisional):
     import tavlib
     key = _ledger_key(include_provisional)
     cache = os.path.join(tavlib.ledger_dir(), _CACHE_NAME)
@@ -570,9 +581,18 @@ def ledger_rows(include_provisional=True):
     # a hand-edited "nan" or "inf" amount would poison every total, a date like 9999-12-31 every calendar: such
     # rows are left out
     day = today()
-    rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional)
-                        if isinstance(r.get("amount"), (int, float)) and math.isfinite(r["amount"])
-                        and tavlib.plausible_day(r.get("date"), day)])
+    plausible = {}   # by date: a large ledger has many rows a day
+
+    def kept(r):
+        amount, date = r.get("amount"), r.get("date")
+        if not isinstance(amount, (int, float)) or not math.isfinite(amount):
+            return False
+        ok = plausible.get(date)
+        if ok is None:
+            ok = plausible[date] = tavlib.plausible_day(date, day)
+        return ok
+
+    rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional) if kept(r)])
     if key[3] is not None and key == _ledger_key(include_provisional):
         try:
             body = json.dumps(_to_columns(rows), ensure_ascii=False, allow_nan=False, separators=(",", ":"))
@@ -648,6 +668,14 @@ def run(main):
     except Exception:
         pass
     prog = os.path.basename(sys.argv[0] or "generator")
+    run_id, names = _sequence()
+    if prog in names:
+        _run_in_sequence(prog, main, run_id, names)
+    sys.exit(_run_main(prog, main))
+
+
+def _run_main(prog, main):
+    """main()'s status; on failure a short reason printed as the LAST line and 1."""
     try:
         rc = main()
     except KeyboardInterrupt:
@@ -663,11 +691,159 @@ def run(main):
             print("%s could not draw its page: %s" % (prog.replace(".py", ""), _reason(e)), flush=True)
         else:
             print(str(e), flush=True)
-        sys.exit(1)
-    sys.exit(rc or 0)
+        return 1
+    return rc or 0
 
 
 def _reason(e):
     if isinstance(e, OSError):
         return "%s%s" % (e.strerror or "file error", " (%s)" % e.filename if e.filename else "")
     return str(e) or type(e).__name__
+
+
+# ---------------------------------------------------------------- one process for a whole render sequence
+#
+# The engine runs every generator of a sequence one after another, each in a process of its own, and names the
+# sequence and this run of it in PURSLET_RENDER_SEQUENCE and PURSLET_RENDER_RUN. Reading and categorizing the ledger
+# and starting an interpreter are most of a render's time, so the first generator of a sequence also draws the pages
+# of the generators after it, from the one reading, and leaves ledger/.pages-stamp.json: the run, what the pages were
+# drawn from, and per generator its reply and the files it wrote. A later generator of the same run whose inputs are
+# still exactly those and whose files are still the ones written gives that reply and stops; anything else (another
+# run, a changed input, a file touched since, a stamp it cannot read) and it draws its pages itself, as it would
+# alone. Without the two variables every generator draws its own pages.
+
+_SEQUENCE_GENERATORS = ("gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
+                        "gen_accounts.py", "gen_budget.py")
+_STAMP_NAME = ".pages-stamp.json"
+_PAGE_OUTPUTS = ("ledger-data.json", "cards-summary.json", "today.json")
+_sequence_rows = None   # while one process draws several pages: the categorized rows, by include_provisional
+_SEQUENCE_BUDGET = 30.0  # seconds
+
+
+def _sequence():
+    run_id = os.environ.get("PURSLET_RENDER_RUN", "").strip()
+    names = os.environ.get("PURSLET_RENDER_SEQUENCE", "").split()
+    if not run_id or not names or len(set(names)) != len(names) or any(n not in _SEQUENCE_GENERATORS for n in names):
+        return "", []
+    return run_id, names
+
+
+def _is_output(rel):
+    """A file a generator writes (or a lock, or one of these caches): not something a page is drawn from."""
+    folder, name = os.path.split(rel)
+    if name.startswith(".pages-") or name.endswith(".lock"):
+        return True
+    if folder == "":
+        return name.endswith(".html") or name in _PAGE_OUTPUTS
+    return folder == "cards" and name.endswith(".html")
+
+
+def _inputs_key(names):
+    """Everything the pages of a sequence are drawn from: every file of the data folder but the pages themselves,
+    the day, the theme and the tools' code."""
+    import tavlib
+    root = tavlib.data_root()
+    files = []
+    for folder, dirs, fnames in os.walk(root):
+        dirs.sort()
+        for n in sorted(fnames):
+            rel = os.path.relpath(os.path.join(folder, n), root)
+            if not _is_output(rel):
+                files.append([rel, _stamp(os.path.join(folder, n))])
+    here = os.path.dirname(os.path.abspath(__file__))
+    code = [[n, _stamp(os.path.join(here, n))] for n in sorted(os.listdir(here)) if n.endswith(".py")]
+    return json.loads(json.dumps([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code]))
+
+
+def _stamp_path():
+    import tavlib
+    return os.path.join(tavlib.ledger_dir(), _STAMP_NAME)
+
+
+def _fresh_reply(prog, run_id, names):
+    """The reply recorded for `prog` when its pages were drawn in this run from exactly today's inputs, else None."""
+    try:
+        with open(_stamp_path(), "rb") as f:
+            stamp = json.loads(f.read())
+        if not isinstance(stamp, dict) or stamp.get("run") != run_id:
+            return None
+        entry = stamp.get("done", {}).get(prog)
+        if not isinstance(entry, dict):
+            return None
+        status, output, files = entry.get("status"), entry.get("output"), entry.get("files")
+        if type(status) is not int or not isinstance(output, str) or not isinstance(files, list):
+            return None
+        import tavlib
+        root = tavlib.data_root()
+        for item in files:
+            rel, st = item
+            if not isinstance(rel, str) or _stamp(os.path.join(root, rel)) != st or st is None:
+                return None
+        if stamp.get("key") != _inputs_key(names):
+            return None
+        return status, output
+    except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError, RecursionError):
+        return None
+
+
+def _run_in_sequence(prog, main, run_id, names):
+    """Either the recorded reply of a fresh page, or this generator and every one after it drawn here."""
+    global _sequence_rows
+    fresh = _fresh_reply(prog, run_id, names)
+    if fresh is not None:
+        sys.stdout.write(fresh[1])
+        sys.stdout.flush()
+        sys.exit(fresh[0])
+    later = names[names.index(prog) + 1:]
+    if not later:
+        return
+    import contextlib
+    import importlib
+    import io
+    import tavlib
+    import time
+    started = time.monotonic()
+    key = _inputs_key(names)
+    _sequence_rows = {}
+    rc = _run_main(prog, main)
+    sys.stdout.flush()
+    done = {}
+    root = tavlib.data_root()
+    write_atomic = tavlib.write_atomic
+    try:
+        for name in later:
+            # the engine gives each generator a minute: past half of it, the ones left draw their own pages
+            if time.monotonic() - started > _SEQUENCE_BUDGET:
+                break
+            written = []
+
+            def recording(path, data, _written=written):
+                write_atomic(path, data)
+                _written.append(os.path.relpath(os.path.abspath(path), root))
+
+            try:
+                generator = importlib.import_module(name[:-3]).main
+            except Exception:  # noqa: BLE001 - it will run on its own and say what is wrong
+                break
+            out = io.StringIO()
+            tavlib.write_atomic = recording
+            try:
+                with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+                    try:
+                        status = _run_main(name, generator)
+                    except SystemExit as e:
+                        status = e.code if type(e.code) is int else (0 if e.code is None else 1)
+            finally:
+                tavlib.write_atomic = write_atomic
+            done[name] = {"status": status, "output": out.getvalue(),
+                          "files": [[rel, _stamp(os.path.join(root, rel))] for rel in dict.fromkeys(written)]}
+    finally:
+        _sequence_rows = None
+    # pages drawn while something changed under them are not passed on: each later generator draws its own
+    if done and _inputs_key(names) == key:
+        try:
+            tavlib.write_atomic(_stamp_path(), json.dumps({"run": run_id, "key": key, "done": done},
+                                                          ensure_ascii=False, separators=(",", ":")) + "\n")
+        except (OSError, ValueError):
+            pass
+    sys.exit(rc)

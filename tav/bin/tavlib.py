@@ -1157,7 +1157,8 @@ def ledger_span(rows, statements=None):
     """The first and last day the ledger covers, as "yyyy-MM-dd" (or None,
     None): its rows' dates, widened by the periods of the imported
     statements."""
-    days = [r["date"] for r in rows if plausible_day(r.get("date"))]
+    # each distinct day checked once: a large ledger has many rows a day
+    days = [d for d in {r.get("date") for r in rows} if plausible_day(d)]
     if statements is None:
         statements = read_csv(statements_path())
     for st in statements:
@@ -1446,6 +1447,12 @@ _MERCHANT_PATTERNS = [(_match_text(p), c) for p, c in BUILTIN_MERCHANTS]
 
 def builtin_category(payee):
     """The built-in merchant table's category for `payee`, or ""."""
+    return _builtin_category(payee if isinstance(payee, str) else str(payee or ""))
+
+
+@functools.lru_cache(maxsize=1 << 16)
+def _builtin_category(payee):
+    # a ledger names the same merchants over and over: each text is looked up in the table once
     text = _match_text(payee)
     for pattern, cat in _MERCHANT_PATTERNS:
         if pattern in text:

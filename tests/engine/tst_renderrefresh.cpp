@@ -81,10 +81,26 @@ private slots:
             output += failing.contains(script) ? "working\n" + script + " broke\n" : script + " said hi\n";
         QCOMPARE(r.output, output);
         QCOMPARE(m_engine->lastError(), lastError);
+        // every generator is told the sequence and this run of it, so the first may draw the others' pages
+        const QString run = m_tav->calls().value(0).env.value("PURSLET_RENDER_RUN");
+        QVERIFY(!run.isEmpty());
         for (const FakeCall& call : m_tav->calls()) {
             QCOMPARE(call.args, QStringList{});
             QCOMPARE(call.cwd, QDir(m_root->filePath("data")).canonicalPath());
+            QCOMPARE(call.env.value("PURSLET_RENDER_SEQUENCE"), scripts.join(' '));
+            QCOMPARE(call.env.value("PURSLET_RENDER_RUN"), run);
         }
+    }
+
+    void eachSequenceIsARunOfItsOwn()
+    {
+        QVERIFY(makeEngine(false));
+        m_engine->renderCards();
+        m_engine->renderCards();
+        const QList<FakeCall> calls = m_tav->calls();
+        QCOMPARE(calls.size(), 4);
+        QCOMPARE(calls[1].env.value("PURSLET_RENDER_RUN"), calls[0].env.value("PURSLET_RENDER_RUN"));
+        QVERIFY(calls[2].env.value("PURSLET_RENDER_RUN") != calls[0].env.value("PURSLET_RENDER_RUN"));
     }
 
     void themePass_data()

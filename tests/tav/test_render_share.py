@@ -28,12 +28,22 @@ class Demo:
         self.root = os.path.join(self.base, "data")
 
     def render(self):
+        for g, (status, output) in self.replies(RENDER).items():
+            if status != 0:
+                raise AssertionError("%s: %s" % (g, output))
+
+    def replies(self, generators, run=None, sequence=None):
+        """Each generator run as the engine runs it, in order: its status and reply. With `run`, as one run of the
+        sequence `sequence` (the generators themselves unless given)."""
         env = dict(self.env, PURSLET_ROOT=self.root)
-        for g in RENDER:
+        if run is not None:
+            env.update(PURSLET_RENDER_RUN=run, PURSLET_RENDER_SEQUENCE=" ".join(sequence or generators))
+        out = {}
+        for g in generators:
             p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, g)], cwd=self.root, env=env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-            if p.returncode != 0:
-                raise AssertionError("%s: %s" % (g, p.stdout.decode("utf-8", "replace")))
+            out[g] = (p.returncode, p.stdout.decode("utf-8", "replace"))
+        return out
 
     def pages(self):
         """Every file a render writes but the summary (which records when it was written)."""
@@ -112,6 +122,107 @@ class WarmEqualsCold(unittest.TestCase):
             self.assertFalse(any(r[5] for r in data["rows"]))
         finally:
             os.rename(saved, cards)
+
+
+class OneProcessForASequence(unittest.TestCase):
+    """The first generator of a sequence draws the pages of the ones after it; they reply as they would have."""
+
+    SEQUENCES = {
+        "render": RENDER,
+        "cards": ["gen_ledger.py", "gen_cards.py"],
+        "budget": ["gen_budget.py", "gen_today.py"],
+        "today": ["gen_today.py"],
+        "categories": ["gen_ledger.py", "gen_spend_calendar.py", "gen_cards.py", "gen_budget.py"],
+    }
+
+    def setUp(self):
+        self.demo = Demo()
+        self.addCleanup(self.demo.cleanup)
+        self.stamp = os.path.join(self.demo.root, "ledger", ".pages-stamp.json")
+
+    def inodes(self):
+        return {name: os.stat(os.path.join(self.demo.root, name)).st_ino for name in self.demo.pages()}
+
+    def cold(self, generators):
+        replies = self.demo.replies(generators)
+        return replies, self.demo.pages()
+
+    def test_every_sequence_gives_the_cold_pages_and_replies(self):
+        for name, generators in self.SEQUENCES.items():
+            with self.subTest(name):
+                replies, pages = self.cold(generators)
+                got = self.demo.replies(generators[:1], run="run-" + name, sequence=generators)
+                drawn = self.inodes()
+                got.update(self.demo.replies(generators[1:], run="run-" + name, sequence=generators))
+                self.assertEqual(got, replies)
+                self.assertEqual(self.demo.pages(), pages)
+                # the later generators found their pages fresh and wrote nothing
+                self.assertEqual(self.inodes(), drawn)
+        # a failing generator replies the same way too: no checking balance makes the today page fail
+        tav = os.path.join(self.demo.root, "tav.json")
+        with open(tav, encoding="utf-8") as f:
+            plan = f.read()
+        with open(tav, "w", encoding="utf-8") as f:
+            f.write(plan.replace('"Checking"', '"No such account"'))
+        replies, pages = self.cold(RENDER)
+        self.assertNotEqual(replies["gen_today.py"][0], 0)
+        self.assertEqual(self.demo.replies(RENDER, run="run-failing"), replies)
+        self.assertEqual(self.demo.pages(), pages)
+
+    def test_a_page_is_skipped_only_when_drawn_in_this_run_from_these_inputs(self):
+        cards = os.path.join(self.demo.root, "cards.json")
+        with open(cards, encoding="utf-8") as f:
+            text = f.read()
+        renamed = text.replace("Portland", "Seattle", 1)
+        self.assertNotEqual(renamed, text)
+
+        def changed_before_cards():
+            with open(cards, "w", encoding="utf-8") as f:
+                f.write(renamed)
+
+        def touched_page():
+            with open(os.path.join(self.demo.root, "ledger.html"), "a", encoding="utf-8") as f:
+                f.write("<!-- edited -->")
+
+        def damaged_stamp():
+            with open(self.stamp, "r+b") as f:
+                f.write(b"{[")
+
+        def stamp_of_another_run():
+            pass   # the later generators run under another run id below
+
+        cases = [("an input changes between two generators", changed_before_cards, "run-a"),
+                 ("a page written since", touched_page, "run-a"),
+                 ("a stamp that cannot be read", damaged_stamp, "run-a"),
+                 ("another run", stamp_of_another_run, "run-b")]
+        for name, act, later_run in cases:
+            with self.subTest(name):
+                with open(cards, "w", encoding="utf-8") as f:
+                    f.write(text)
+                seq = ["gen_ledger.py", "gen_cards.py", "gen_budget.py"]
+                self.demo.replies(seq[:1], run="run-a", sequence=seq)
+                self.assertTrue(os.path.exists(self.stamp))
+                act()
+                later = self.demo.replies(seq[1:], run=later_run, sequence=seq)
+                got = self.demo.pages()
+                # what the later generators would have written on their own from the inputs as they are now
+                self.assertEqual(later, self.demo.replies(seq[1:]))
+                self.assertEqual(got, self.demo.pages())
+                if act is changed_before_cards:
+                    self.assertIn(b"Seattle", got["ledger-data.json"] + b"".join(
+                        v for k, v in got.items() if k.startswith("cards/")))
+
+    def test_a_stamp_names_only_the_generators_after_the_first(self):
+        import json
+        self.demo.replies(["gen_budget.py"], run="r", sequence=["gen_budget.py", "gen_today.py"])
+        with open(self.stamp, encoding="utf-8") as f:
+            stamp = json.load(f)
+        self.assertEqual(stamp["run"], "r")
+        self.assertEqual(list(stamp["done"]), ["gen_today.py"])
+        # a sequence naming a tool that is no generator is not one: every generator draws its own pages
+        os.remove(self.stamp)
+        self.demo.replies(["gen_ledger.py"], run="r", sequence=["gen_ledger.py", "import_statements.py"])
+        self.assertFalse(os.path.exists(self.stamp))
 
 
 class StatusCheck(unittest.TestCase):
