@@ -542,7 +542,12 @@ def parse_delimited(text, ext):
         memo = r[c_memo].strip() if c_memo is not None and c_memo < size else ""
         if not payee:
             payee, memo = memo, ""
-        rows.append(Row(d, amt, " ".join(payee.split()), " ".join(memo.split()) if memo else "", n, "", marker, bal))
+        # Runs of blanks become one blank; every blank but " " is unprintable.
+        if "  " in payee or not payee.isprintable():
+            payee = " ".join(payee.split())
+        if memo and ("  " in memo or not memo.isprintable()):
+            memo = " ".join(memo.split())
+        rows.append(Row(d, amt, payee, memo, n, "", marker, bal))
     return st
 
 
