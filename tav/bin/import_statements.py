@@ -1304,6 +1304,22 @@ def _csv_lines(rows):
     return out.getvalue()
 
 
+def _ledger_lines(rows):
+    """The CSV lines of new ledger rows (from _new_rows). Keys, dates, amounts
+    and statement ids never need quotes, and no cell holds a line break, so a
+    row needs the CSV writer only when its account, payee or memo holds a
+    comma or a quote."""
+    out = []
+    add = out.append
+    for c in rows:
+        account, payee, memo = c[2], c[4], c[5]
+        if "," in payee or '"' in payee or "," in memo or '"' in memo or "," in account or '"' in account:
+            add(_csv_lines([c]))
+        else:
+            add("%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n" % tuple(c))
+    return "".join(out)
+
+
 def add_rows(commit, index, new_rows):
     """Add rows to transactions.csv in `commit`: appended when the file has
     today's header, written with the header when there is no ledger yet, else
@@ -1311,10 +1327,10 @@ def add_rows(commit, index, new_rows):
     path = tavlib.transactions_path()
     fields = tavlib.TRANSACTION_FIELDS
     if index.exists and index.appendable:
-        body = _csv_lines(new_rows)
+        body = _ledger_lines(new_rows)
         commit.append(path, body if index.ends_with_newline else "\n" + body)
     elif not index.exists:
-        commit.replace(path, _csv_lines([fields] + new_rows))
+        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new_rows))
     else:
         ledger = tavlib.read_csv(path, strict=True)
         commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells)) for cells in new_rows])
