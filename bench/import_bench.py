@@ -6,7 +6,10 @@ so the balance check runs) and prints the wall time and peak memory of a dry
 run, an import into a fresh data folder, and `--list --json`, each run the way
 the application runs the tool (/usr/bin/python3 -I, cwd = the data folder).
 
-    python3 bench/import_bench.py [--sizes 1000,10000,50000] [--into 100000] [--keep]
+    python3 bench/import_bench.py [--sizes 1000,10000,50000] [--into 100000] [--keep] [--tool PATH]
+
+--tool PATH times another copy of import_statements.py (say, an older
+commit's, from `git archive`), so before and after run back to back.
 
 --into N also times a 1k-row statement imported into a data folder whose
 ledger already holds N rows (the everyday case: a month's statement added to
@@ -36,6 +39,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "tav", "bin", "import_statements.py")
+TOOL_PATH = [TOOL]
 PAYEES = ["SAFEWAY #%d OAKLAND", "SHELL OIL %d", "AMAZON MKTPLACE PMTS %d", "STARBUCKS STORE %d",
           "NETFLIX.COM %d", "CITY WATER DEPT %d", "ACME PAYROLL %d", "CORNER DELI %d"]
 
@@ -58,7 +62,7 @@ def run(root, args):
     env = {"HOME": os.path.join(root, "home"), "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
            "PURSLET_ROOT": root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
     start = time.perf_counter()
-    p = subprocess.Popen(["/usr/bin/python3", "-I", TOOL] + args, cwd=root, env=env,
+    p = subprocess.Popen(["/usr/bin/python3", "-I", TOOL_PATH[0]] + args, cwd=root, env=env,
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _pid, status, usage = os.wait4(p.pid, 0)
     p.returncode = os.waitstatus_to_exitcode(status)
@@ -71,7 +75,9 @@ def main():
     ap.add_argument("--sizes", default="1000,10000,50000")
     ap.add_argument("--into", type=int, default=0, help="also import 1k rows into a ledger of this many rows")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    ap.add_argument("--tool", default=TOOL, help="the import_statements.py to time")
     opts = ap.parse_args()
+    TOOL_PATH[0] = os.path.abspath(opts.tool)
     base = tempfile.mkdtemp(prefix="purslet-bench-")
     if opts.into:
         try:
