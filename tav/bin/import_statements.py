@@ -347,9 +347,12 @@ def sniff_delimiter(lines, prefer_tab=False):
     return best if best_score >= 0 else None
 
 
+HEADER_SEARCH_ROWS = 25
+
+
 def find_header(rows):
     """The index of the header row among the first rows and its column roles."""
-    for i, row in enumerate(rows[:25]):
+    for i, row in enumerate(rows[:HEADER_SEARCH_ROWS]):
         roles = {}
         for j, cell in enumerate(row):
             r = _role_of(cell)
@@ -383,18 +386,27 @@ def parse_delimited(text, ext):
     if delim is None:
         return None
     reader = csv.reader(io.StringIO(text), delimiter=delim)
+    # The header is among the first rows; the rest are read straight into the body.
     table = []
     line_no = []
     for row in reader:
         table.append(row)
         line_no.append(reader.line_num)
+        if len(table) == HEADER_SEARCH_ROWS:
+            break
     head, roles = find_header(table)
     if head is None:
+        for _row in reader:  # a file that cannot be read says so, as before
+            pass
         return None
     st = Statement("tsv" if delim == "\t" else "csv")
     header = table[head]
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     body = [(line_no[i], r) for i, r in enumerate(table) if i > head and r and (r[0].strip() or "".join(r).strip())]
+    add = body.append
+    for r in reader:
+        if r and (r[0].strip() or "".join(r).strip()):
+            add((reader.line_num, r))
 
     def pick(role):
         cols = roles.get(role, [])
