@@ -21,6 +21,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import csv  # noqa: E402
+import gc  # noqa: E402
 import hashlib  # noqa: E402
 import html  # noqa: E402
 import io  # noqa: E402
@@ -1523,6 +1524,9 @@ def main(argv):
         print("error: %s" % e)
         print(USAGE)
         return 2
+    # One short run that builds a few objects per statement row and leaves no
+    # cycles behind: the collector's passes over them would only cost time.
+    gc.disable()
     try:
         result, status = import_one(args)
     except tavlib.TavError as e:
