@@ -25,7 +25,17 @@ Figures on the shared 8-core build machine (busy, so wall times vary):
   100k-row import, empty ledger    4.94 s (4.60 cpu) 3.75 s (3.59 cpu)
   100k-row dry run                 4.26 s (3.90 cpu) 2.98 s (2.80 cpu)
   back to back, same load          4.78 s (3.63 cpu) 1.23 s (1.00 cpu) for 1k rows into 100k
-"cpu s" is the tool's own user + system time, which a busy machine does not inflate.
+"cpu s" is the tool's own user + system time, which a busy machine inflates less than wall time.
+
+Each amount read once into whole cents, keys hashed without detours, ledger
+lines formatted directly, no collector passes; before and after alternated in
+one run (--tool), four pairs, load average 19-27 on 8 cores, best (median):
+                                   before                      after
+  100k-row import, empty ledger    3.11 s (3.56), 2.94 cpu     2.55 s (3.06), 2.41 cpu; 131 -> 133 MiB
+  100k-row dry run                 2.44 s (3.42), 2.33 cpu     1.74 s (2.50), 1.65 cpu; 131 -> 113 MiB
+  1k rows into a 100k ledger       0.80 s, 0.57 cpu            0.50 s, 0.45 cpu (median of three)
+In-process (best of five, same load) the statement read fell from 2.1-3.0 s to
+0.74 s, keys to 0.22 s, the new ledger lines from 0.7-1.0 s to 0.4 s.
 """
 
 import argparse
