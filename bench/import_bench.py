@@ -34,8 +34,10 @@ one run (--tool), four pairs, load average 19-27 on 8 cores, best (median):
   100k-row import, empty ledger    3.11 s (3.56), 2.94 cpu     2.55 s (3.06), 2.41 cpu; 131 -> 133 MiB
   100k-row dry run                 2.44 s (3.42), 2.33 cpu     1.74 s (2.50), 1.65 cpu; 131 -> 113 MiB
   1k rows into a 100k ledger       0.80 s, 0.57 cpu            0.50 s, 0.45 cpu (median of three)
-In-process (best of five, same load) the statement read fell from 2.1-3.0 s to
-0.74 s, keys to 0.22 s, the new ledger lines from 0.7-1.0 s to 0.4 s.
+In-process (same load) reading the statement fell from 2.1-3.0 s to 0.74-1.4 s,
+the keys from 0.3-0.5 s to 0.22 s, the new rows and their CSV from 1.0-1.4 s to
+about 0.4 s; a whole process still pays about 1 s for start-up, the files and
+system time that these figures do not show.
 """
 
 import argparse
