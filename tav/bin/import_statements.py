@@ -371,12 +371,6 @@ _SLASHED_DATE = re.compile(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$")
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
 
-def _plain_cents(text):
-    """Cents of a text _PLAIN_AMOUNT matches, without a detour through float."""
-    whole, _dot, frac = text.partition(".")
-    return int(whole + (frac + "00")[:2])
-
-
 def parse_delimited(text, ext):
     """Read a CSV/TSV statement; None when no header with a date and an amount
     column is found."""
@@ -481,8 +475,9 @@ def parse_delimited(text, ext):
     parse_amount, money_cents = tavlib.parse_amount, tavlib.cents
     parse_date = tavlib.parse_date
     dates = {}  # each distinct date text is read once
-    # Plain amounts ("-12.5", "1234.56") are read straight into cents; any
-    # other text goes through the full reader.
+    # Plain amounts ("-12.5", "1234.56") are read straight into cents, digits
+    # and all, without a detour through float; any other text goes through
+    # the full reader.
     plain = _PLAIN_AMOUNT.fullmatch
     dec_amount = dec.get(c_amount)
     plain_amount = dec_amount != ","
