@@ -6,7 +6,10 @@ so the balance check runs) and prints the wall time and peak memory of a dry
 run, an import into a fresh data folder, and `--list --json`, each run the way
 the application runs the tool (/usr/bin/python3 -I, cwd = the data folder).
 
-    python3 bench/import_bench.py [--sizes 1000,10000,50000] [--into 100000] [--keep]
+    python3 bench/import_bench.py [--sizes 1000,10000,50000] [--into 100000] [--keep] [--tool PATH]
+
+--tool PATH times another copy of import_statements.py (say, an older
+commit's, from `git archive`), so before and after run back to back.
 
 --into N also times a 1k-row statement imported into a data folder whose
 ledger already holds N rows (the everyday case: a month's statement added to
@@ -22,7 +25,19 @@ Figures on the shared 8-core build machine (busy, so wall times vary):
   100k-row import, empty ledger    4.94 s (4.60 cpu) 3.75 s (3.59 cpu)
   100k-row dry run                 4.26 s (3.90 cpu) 2.98 s (2.80 cpu)
   back to back, same load          4.78 s (3.63 cpu) 1.23 s (1.00 cpu) for 1k rows into 100k
-"cpu s" is the tool's own user + system time, which a busy machine does not inflate.
+"cpu s" is the tool's own user + system time, which a busy machine inflates less than wall time.
+
+Each amount read once into whole cents, keys hashed without detours, ledger
+lines formatted directly, no collector passes; before and after alternated in
+one run (--tool), four pairs, load average 19-27 on 8 cores, best (median):
+                                   before                      after
+  100k-row import, empty ledger    3.11 s (3.56), 2.94 cpu     2.55 s (3.06), 2.41 cpu; 131 -> 133 MiB
+  100k-row dry run                 2.44 s (3.42), 2.33 cpu     1.74 s (2.50), 1.65 cpu; 131 -> 113 MiB
+  1k rows into a 100k ledger       0.80 s, 0.57 cpu            0.50 s, 0.45 cpu (median of three)
+In-process (same load) reading the statement fell from 2.1-3.0 s to 0.74-1.4 s,
+the keys from 0.3-0.5 s to 0.22 s, the new rows and their CSV from 1.0-1.4 s to
+about 0.4 s; a whole process still pays about 1 s for start-up, the files and
+system time that these figures do not show.
 """
 
 import argparse
@@ -36,6 +51,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "tav", "bin", "import_statements.py")
+TOOL_PATH = [TOOL]
 PAYEES = ["SAFEWAY #%d OAKLAND", "SHELL OIL %d", "AMAZON MKTPLACE PMTS %d", "STARBUCKS STORE %d",
           "NETFLIX.COM %d", "CITY WATER DEPT %d", "ACME PAYROLL %d", "CORNER DELI %d"]
 
@@ -58,7 +74,7 @@ def run(root, args):
     env = {"HOME": os.path.join(root, "home"), "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
            "PURSLET_ROOT": root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
     start = time.perf_counter()
-    p = subprocess.Popen(["/usr/bin/python3", "-I", TOOL] + args, cwd=root, env=env,
+    p = subprocess.Popen(["/usr/bin/python3", "-I", TOOL_PATH[0]] + args, cwd=root, env=env,
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _pid, status, usage = os.wait4(p.pid, 0)
     p.returncode = os.waitstatus_to_exitcode(status)
@@ -71,7 +87,9 @@ def main():
     ap.add_argument("--sizes", default="1000,10000,50000")
     ap.add_argument("--into", type=int, default=0, help="also import 1k rows into a ledger of this many rows")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    ap.add_argument("--tool", default=TOOL, help="the import_statements.py to time")
     opts = ap.parse_args()
+    TOOL_PATH[0] = os.path.abspath(opts.tool)
     base = tempfile.mkdtemp(prefix="purslet-bench-")
     if opts.into:
         try:

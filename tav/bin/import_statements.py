@@ -21,9 +21,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import csv  # noqa: E402
+import gc  # noqa: E402
 import hashlib  # noqa: E402
 import html  # noqa: E402
 import io  # noqa: E402
+import itertools  # noqa: E402
 import re  # noqa: E402
 import subprocess  # noqa: E402
 import unicodedata  # noqa: E402
@@ -44,17 +46,31 @@ class ImportFailure(Exception):
 
 
 class Row:
-    __slots__ = ("date", "amount", "payee", "memo", "line", "fitid", "marker", "balance")
+    """One statement row. Money is kept in whole cents (`cents`, `bal`): each
+    amount is read once and the checks and sums that follow stay exact."""
+    __slots__ = ("date", "cents", "payee", "memo", "line", "fitid", "marker", "bal")
 
-    def __init__(self, date, amount, payee, memo="", line=0, fitid="", marker=None, balance=None):
+    def __init__(self, date, cents, payee, memo="", line=0, fitid="", marker=None, bal=None):
         self.date = date
-        self.amount = amount
+        self.cents = cents
         self.payee = payee
         self.memo = memo
         self.line = line
         self.fitid = fitid
         self.marker = marker      # "cr"/"dr" marked, "-" minus sign, "=" sign fixed by the file, None plain
-        self.balance = balance    # running balance after this row, when the file prints one
+        self.bal = bal            # running balance after this row in cents, when the file prints one
+
+    @property
+    def amount(self):
+        return self.cents / 100
+
+    @amount.setter
+    def amount(self, value):
+        self.cents = tavlib.cents(value)
+
+    @property
+    def balance(self):
+        return None if self.bal is None else self.bal / 100
 
 
 class Statement:
@@ -268,7 +284,7 @@ def _ofx_row(st, t, n):
     if amt is None:
         st.problems.append((n, "transaction %d has no readable amount (%r)" % (n, amt_text)))
         return
-    st.rows.append(Row(d, amt, payee, memo, n, t.value("FITID").strip(), "="))
+    st.rows.append(Row(d, tavlib.cents(amt), payee, memo, n, t.value("FITID").strip(), "="))
 
 
 # ---------------------------------------------------------------------------
@@ -332,9 +348,12 @@ def sniff_delimiter(lines, prefer_tab=False):
     return best if best_score >= 0 else None
 
 
+HEADER_SEARCH_ROWS = 25
+
+
 def find_header(rows):
     """The index of the header row among the first rows and its column roles."""
-    for i, row in enumerate(rows[:25]):
+    for i, row in enumerate(rows[:HEADER_SEARCH_ROWS]):
         roles = {}
         for j, cell in enumerate(row):
             r = _role_of(cell)
@@ -348,27 +367,41 @@ def find_header(rows):
     return None, None
 
 
+_SLASHED_DATE = re.compile(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$")
+_PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
+
+
 def parse_delimited(text, ext):
     """Read a CSV/TSV statement; None when no header with a date and an amount
     column is found."""
     text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
-    lines = text.split("\n")
-    delim = sniff_delimiter([l for l in lines if l.strip()], prefer_tab=(ext == "tsv"))
+    # The delimiter shows in the first lines that hold anything.
+    lines = list(itertools.islice((l for l in text.split("\n") if l.strip()), 30))
+    delim = sniff_delimiter(lines, prefer_tab=(ext == "tsv"))
     if delim is None:
         return None
     reader = csv.reader(io.StringIO(text), delimiter=delim)
+    # The header is among the first rows; the rest are read straight into the body.
     table = []
     line_no = []
     for row in reader:
         table.append(row)
         line_no.append(reader.line_num)
+        if len(table) == HEADER_SEARCH_ROWS:
+            break
     head, roles = find_header(table)
     if head is None:
+        for _row in reader:  # a file that cannot be read says so, as before
+            pass
         return None
     st = Statement("tsv" if delim == "\t" else "csv")
     header = table[head]
-    body = [(line_no[i], table[i]) for i in range(head + 1, len(table))
-            if any(c.strip() for c in table[i])]
+    # Rows with nothing in them are left out ("".join of blank cells is blank).
+    body = [(line_no[i], r) for i, r in enumerate(table) if i > head and r and (r[0].strip() or "".join(r).strip())]
+    add = body.append
+    for r in reader:
+        if r and (r[0].strip() or "".join(r).strip()):
+            add((reader.line_num, r))
 
     def pick(role):
         cols = roles.get(role, [])
@@ -386,7 +419,11 @@ def parse_delimited(text, ext):
     payee_cols = [j for j in roles.get("payee", []) if j not in (c_date, c_amount, c_debit, c_credit, c_balance)]
     c_payee = None
     for j in payee_cols:
-        values = {(r[j].strip() if j < len(r) else "") for _n, r in body}
+        values = set()
+        for _n, r in body:
+            values.add(r[j].strip() if j < len(r) else "")
+            if len(values) > 1:
+                break
         if len(body) > 1 and len(values) <= 1:
             continue
         c_payee = j
@@ -411,13 +448,15 @@ def parse_delimited(text, ext):
         st.card_words = True
 
     money_cols = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
-    dec = {c: decimal_mark([r[c] for _n, r in body if c < len(r)]) for c in money_cols}
+    dec = {c: decimal_mark(list(itertools.islice((r[c] for _n, r in body if c < len(r)), 5000)))
+           for c in money_cols}
 
     # Slashed dates: day first when some first field is over twelve.
     dayfirst = False
+    slashed = _SLASHED_DATE.match
     for _n, r in body:
         v = r[c_date].strip() if c_date < len(r) else ""
-        m = re.match(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$", v)
+        m = slashed(v)
         if m and int(m.group(1)) > 12:
             dayfirst = True
             break
@@ -433,61 +472,90 @@ def parse_delimited(text, ext):
     st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
     width = len(header)
-    parse_date, parse_amount = tavlib.parse_date, tavlib.parse_amount
+    parse_amount, money_cents = tavlib.parse_amount, tavlib.cents
+    parse_date = tavlib.parse_date
+    dates = {}  # each distinct date text is read once
+    # Plain amounts ("-12.5", "1234.56") are read straight into cents, digits
+    # and all, without a detour through float; any other text goes through
+    # the full reader.
+    plain = _PLAIN_AMOUNT.fullmatch
     dec_amount = dec.get(c_amount)
+    plain_amount = dec_amount != ","
+    plain_balance = c_balance is not None and dec[c_balance] != ","
+    rows = st.rows
     for n, r in body:
-        if len(r) > width and any(c.strip() for c in r[width:]):
+        size = len(r)
+        if size > width and any(c.strip() for c in r[width:]):
             # An unquoted "1,234.56" splits into two cells: taking the first
             # would file the wrong amount.
             st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
-                                   "needs quotes)" % (len(r), width)))
+                                   "needs quotes)" % (size, width)))
             continue
-        dtext = r[c_date].strip() if c_date < len(r) else ""
-        d = parse_date(dtext, default=None, dayfirst=dayfirst)
+        dtext = r[c_date].strip() if c_date < size else ""
+        d = dates.get(dtext)
+        if d is None:
+            d = dates[dtext] = parse_date(dtext, default=None, dayfirst=dayfirst)
         if d is None:
             st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
             continue
-        marker = None
         if c_amount is not None:
-            atext = r[c_amount].strip() if c_amount < len(r) else ""
-            amt = parse_amount(atext, default=None, decimal=dec_amount)
-            if amt is None:
-                st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
-                continue
-            marker = amount_marker(atext)
+            atext = r[c_amount].strip() if c_amount < size else ""
+            if plain_amount and plain(atext):
+                whole, _dot, frac = atext.partition(".")
+                amt = int(whole + (frac + "00")[:2])
+                marker = "-" if atext[0] == "-" else None
+            else:
+                amt = parse_amount(atext, default=None, decimal=dec_amount)
+                if amt is None:
+                    st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
+                    continue
+                amt = money_cents(amt)
+                marker = amount_marker(atext)
             if type_signs:
-                t = _fold(cell(r, c_type))
+                t = _fold(r[c_type].strip() if c_type < size else "")
                 if t in ("debit", "dr", "d"):
                     amt, marker = -abs(amt), "="
                 elif t in ("credit", "cr", "c"):
                     amt, marker = abs(amt), "="
             if c_flag is not None:
-                flag = cell(r, c_flag).upper()
+                flag = r[c_flag].strip().upper() if c_flag < size else ""
                 if flag == "CR":
                     marker = "cr"
                 elif flag == "DR":
                     marker = "dr"
         else:
             dt, ct = cell(r, c_debit), cell(r, c_credit)
-            dv = tavlib.parse_amount(dt, default=None, decimal=dec.get(c_debit, ".")) if dt else None
-            cv = tavlib.parse_amount(ct, default=None, decimal=dec.get(c_credit, ".")) if ct else None
+            dv = parse_amount(dt, default=None, decimal=dec.get(c_debit, ".")) if dt else None
+            cv = parse_amount(ct, default=None, decimal=dec.get(c_credit, ".")) if ct else None
             if (dt and dv is None) or (ct and cv is None):
                 st.problems.append((n, "%r is not an amount" % (dt if dt and dv is None else ct)))
                 continue
             if dv is None and cv is None:
                 st.problems.append((n, "no amount"))
                 continue
-            amt = tavlib.money((abs(cv) if cv is not None else 0.0) - (abs(dv) if dv is not None else 0.0))
+            amt = (abs(money_cents(cv)) if cv is not None else 0) - (abs(money_cents(dv)) if dv is not None else 0)
             marker = "="
         bal = None
         if c_balance is not None:
-            btext = cell(r, c_balance)
-            bal = tavlib.parse_amount(btext, default=None, decimal=dec[c_balance]) if btext else None
-        payee = cell(r, c_payee)
-        memo = cell(r, c_memo)
+            btext = r[c_balance].strip() if c_balance < size else ""
+            if btext:
+                if plain_balance and plain(btext):
+                    whole, _dot, frac = btext.partition(".")
+                    bal = int(whole + (frac + "00")[:2])
+                else:
+                    bal = parse_amount(btext, default=None, decimal=dec[c_balance])
+                    if bal is not None:
+                        bal = money_cents(bal)
+        payee = r[c_payee].strip() if c_payee is not None and c_payee < size else ""
+        memo = r[c_memo].strip() if c_memo is not None and c_memo < size else ""
         if not payee:
             payee, memo = memo, ""
-        st.rows.append(Row(d, amt, " ".join(payee.split()), " ".join(memo.split()), n, "", marker, bal))
+        # Runs of blanks become one blank; every blank but " " is unprintable.
+        if "  " in payee or not payee.isprintable():
+            payee = " ".join(payee.split())
+        if memo and ("  " in memo or not memo.isprintable()):
+            memo = " ".join(memo.split())
+        rows.append(Row(d, amt, payee, memo, n, "", marker, bal))
     return st
 
 
@@ -622,7 +690,8 @@ def parse_text(text, fmt):
         if marker is None and sec is not None:
             # The section heading gives the sign of a plain number.
             amt, marker = (abs(amt), "=") if sec == "in" else (-abs(amt), "=")
-        st.rows.append(Row(d, amt, desc or "(no description)", "", n, "", marker, bal))
+        st.rows.append(Row(d, tavlib.cents(amt), desc or "(no description)", "", n, "", marker,
+                           None if bal is None else tavlib.cents(bal)))
     if use_balance:
         _signs_from_balances(st)
     return st
@@ -631,17 +700,17 @@ def parse_text(text, fmt):
 def _signs_from_balances(st):
     """Text statements print withdrawals and deposits in columns that the text
     loses: take each row's sign from the change of the running balance."""
-    prev = st.opening
+    prev = None if st.opening is None else tavlib.cents(st.opening)
     for r in st.rows:
-        if r.balance is None:
+        if r.bal is None:
             prev = None
             continue
         if prev is not None:
-            change = tavlib.cents(r.balance) - tavlib.cents(prev)
-            if abs(change) == tavlib.cents(abs(r.amount)) and change != 0:
-                r.amount = tavlib.money(change / 100.0)
+            change = r.bal - prev
+            if abs(change) == abs(r.cents) and change != 0:
+                r.cents = change
                 r.marker = "="
-        prev = r.balance
+        prev = r.bal
 
 
 # ---------------------------------------------------------------------------
@@ -668,17 +737,17 @@ def screen(st):
     dates of the statement that are not plausible."""
     kept = []
     first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (tavlib.date.today().year + 1)
-    bound = tavlib.MAX_AMOUNT
+    bound = tavlib.MAX_AMOUNT * 100
     clean = tavlib.clean_text
     for r in st.rows:
         if not first <= r.date <= last:
             st.problems.append((r.line, "the date %s is outside %s" % (r.date, tavlib.date_range_text())))
             continue
-        if not -bound < r.amount < bound:
+        if not -bound < r.cents < bound:
             st.problems.append((r.line, "the amount is too large to file"))
             continue
-        if r.balance is not None and not -bound < r.balance < bound:
-            r.balance = None
+        if r.bal is not None and not -bound < r.bal < bound:
+            r.bal = None
         r.payee = clean(r.payee)
         r.memo = clean(r.memo) if r.memo else ""
         if not r.payee:
@@ -748,30 +817,30 @@ def orient(st, kind):
     if any(r.marker in ("cr", "dr") for r in st.rows):
         for r in st.rows:
             if r.marker == "cr":
-                r.amount = abs(r.amount)
+                r.cents = abs(r.cents)
             elif r.marker in ("dr", None):
-                r.amount = tavlib.money(-abs(r.amount))
+                r.cents = -abs(r.cents)
         st.notes.append("amounts without CR were taken as money out")
         return
     if kind == "card":
-        pos = sum(1 for r in st.rows if r.marker != "=" and r.amount > 0)
-        neg = sum(1 for r in st.rows if r.marker != "=" and r.amount < 0)
+        pos = sum(1 for r in st.rows if r.marker != "=" and r.cents > 0)
+        neg = sum(1 for r in st.rows if r.marker != "=" and r.cents < 0)
         if pos > neg:
             for r in st.rows:
                 if r.marker != "=":
-                    r.amount = tavlib.money(-r.amount)
+                    r.cents = -r.cents
             st.notes.append("charges were listed as positive numbers and count as money out")
 
 
 def balance_check(st, kind, flip):
     """Compare the rows with the balances the file prints. Returns the check
     word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
-    amounts = [tavlib.cents(r.amount) for r in st.rows]
     if st.exact:
         return "exact"
-    bals = [r.balance for r in st.rows]
-    if st.rows and all(b is not None for b in bals):
-        return _chain_check(st, kind, flip, amounts, [tavlib.cents(b) for b in bals])
+    amounts = [r.cents for r in st.rows]
+    bals = [r.bal for r in st.rows]
+    if st.rows and None not in bals:
+        return _chain_check(st, kind, flip, amounts, bals)
     if st.opening is not None and st.closing is not None:
         o, c = tavlib.cents(st.opening), tavlib.cents(st.closing)
         s = sum(amounts)
@@ -806,7 +875,7 @@ def _days(st):
     rows.sort(key=lambda r: r.date)
     days = []
     for r in rows:
-        item = (tavlib.cents(r.amount), tavlib.cents(r.balance), r.line)
+        item = (r.cents, r.bal, r.line)
         if days and days[-1][0] == r.date:
             days[-1][1].append(item)
         else:
@@ -871,7 +940,7 @@ def _chain_check(st, kind, flip, amounts, bals):
 
 def _flip(st):
     for r in st.rows:
-        r.amount = tavlib.money(-r.amount)
+        r.cents = -r.cents
 
 
 def known_accounts():
@@ -951,13 +1020,23 @@ def row_keys(rows, account):
             fitids[r.fitid] = fitids.get(r.fitid, 0) + 1
     seen = {}
     keys = []
+    # The same text and hash as tavlib.make_key("st", account, date, cents,
+    # folded payee, place), spelled out: keys filed before must match again.
+    sha256 = hashlib.sha256
+    lead = str(account) + "\x1f"
+    folded = {}
     for r in rows:
         if r.fitid and fitids[r.fitid] == 1:
             keys.append(tavlib.make_key("ofx", account, r.fitid))
             continue
-        sig = (r.date, tavlib.cents(r.amount), " ".join(r.payee.casefold().split()))
-        seen[sig] = seen.get(sig, 0) + 1
-        keys.append(tavlib.make_key("st", account, sig[0], sig[1], sig[2], seen[sig]))
+        payee = r.payee
+        fold = folded.get(payee)
+        if fold is None:
+            fold = folded[payee] = " ".join(payee.casefold().split())
+        sig = (r.date, r.cents, fold)
+        place = seen[sig] = seen.get(sig, 0) + 1
+        keys.append("st:" + sha256(("%s%s\x1f%d\x1f%s\x1f%d" % (lead, r.date, r.cents, fold, place))
+                                   .encode("utf-8")).hexdigest()[:20])
     return keys
 
 
@@ -1021,8 +1100,8 @@ def import_one(args):
         result["flipped"] = True
     elif any(n.startswith("signs flipped") for n in st.notes):
         result["flipped"] = True
-    result["out"] = tavlib.money(-sum(r.amount for r in rows if r.amount < 0))
-    result["in"] = tavlib.money(sum(r.amount for r in rows if r.amount > 0))
+    result["out"] = tavlib.money(-sum(c for c in (r.cents for r in rows) if c < 0) / 100)
+    result["in"] = tavlib.money(sum(c for c in (r.cents for r in rows) if c > 0) / 100)
     if st.number:
         result["hint"] = "account number ending " + st.number
     if account:
@@ -1200,36 +1279,69 @@ class LedgerIndex:
 
 
 def _new_rows(rows, keys, account, sid, index):
-    """The statement's rows that are not in the ledger yet, as ledger rows.
-    With an empty ledger nothing needs looking up."""
+    """The statement's rows that are not in the ledger yet, as ledger rows
+    (lists of cells in the ledger's column order). With an empty ledger
+    nothing needs looking up."""
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
     seen = set(index.filed_keys)
     out = []
+    # Payees and memos were cleaned of line breaks when the file was read;
+    # the account name is cleaned once here.
+    account_cell = tavlib._clean_cell(account)
     for r, key in zip(rows, keys):
-        if key in seen:
-            if finder is not None:
+        if finder is not None:
+            if key in seen:
                 finder.take({"key": key, "account": account, "date": r.date, "amount": r.amount, "payee": r.payee})
-            continue
-        if finder is not None and finder.take({"key": key, "account": account, "date": r.date,
-                                               "amount": r.amount, "payee": r.payee}) is not None:
+                continue
+            if finder.take({"key": key, "account": account, "date": r.date,
+                            "amount": r.amount, "payee": r.payee}) is not None:
+                continue
+        elif key in seen:
             continue
         seen.add(key)
-        out.append({"key": key, "date": r.date, "account": account, "amount": tavlib.fmt_amount(r.amount),
-                    "payee": r.payee, "memo": r.memo, "category": "", "source": "statement",
-                    "statement": sid, "feed_id": ""})
+        c = r.cents
+        out.append([key, r.date, account_cell, "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100),
+                    r.payee, r.memo, "", "statement", sid, ""])
     return out
+
+
+def _csv_lines(rows):
+    """CSV lines of rows of cells, written as tavlib.csv_text writes them."""
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows(rows)
+    return out.getvalue()
+
+
+def _ledger_lines(rows):
+    """The CSV lines of new ledger rows (from _new_rows). Keys, dates, amounts
+    and statement ids never need quotes, and no cell holds a line break, so a
+    row needs the CSV writer only when its account, payee or memo holds a
+    comma or a quote."""
+    out = []
+    add = out.append
+    for c in rows:
+        account, payee, memo = c[2], c[4], c[5]
+        if "," in payee or '"' in payee or "," in memo or '"' in memo or "," in account or '"' in account:
+            add(_csv_lines([c]))
+        else:
+            add("%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n" % tuple(c))
+    return "".join(out)
 
 
 def add_rows(commit, index, new_rows):
     """Add rows to transactions.csv in `commit`: appended when the file has
-    today's header, else the whole file written anew."""
+    today's header, written with the header when there is no ledger yet, else
+    the whole file written anew."""
     path = tavlib.transactions_path()
+    fields = tavlib.TRANSACTION_FIELDS
     if index.exists and index.appendable:
-        body = tavlib.csv_text(tavlib.TRANSACTION_FIELDS, new_rows).split("\n", 1)[1]
+        body = _ledger_lines(new_rows)
         commit.append(path, body if index.ends_with_newline else "\n" + body)
+    elif not index.exists:
+        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new_rows))
     else:
         ledger = tavlib.read_csv(path, strict=True)
-        commit.replace_csv(path, tavlib.TRANSACTION_FIELDS, ledger + new_rows)
+        commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells)) for cells in new_rows])
 
 
 STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
@@ -1407,6 +1519,9 @@ def main(argv):
         print("error: %s" % e)
         print(USAGE)
         return 2
+    # One short run that builds a few objects per statement row and leaves no
+    # cycles behind: the collector's passes over them would only cost time.
+    gc.disable()
     try:
         result, status = import_one(args)
     except tavlib.TavError as e:

@@ -249,6 +249,54 @@ class Importing(ImportCase):
         _s, r, _o = self.imp(copy, "--account", "Savings")
         self.assertEqual((r["added"], r["duplicates"]), (4, 0))
 
+    # Ledger lines as earlier versions of the importer filed them: the keys
+    # must come out the same so a statement filed long ago is still found as
+    # the same rows, and amounts keep their cents (one decimal, minus zero).
+    FILED_STATEMENT = ("Date,Description,Amount,Balance,Memo\n"
+                       "2024-01-02,Corner  Deli,-0.05,99.95,\n"
+                       "2024-01-02,corner deli,-0.05,99.90,second\n"
+                       "2024-01-03,\"ACME, Inc.\",12.5,112.40,\"say \"\"hi\"\"\"\n"
+                       "2024-01-04,Big Payroll,1234567.89,1234680.29,\n"
+                       "2024-01-05,Refund,-0,1234680.29,\n")
+    FILED_LINES_DATA = [
+        ("Checking", [
+            "st:9a9a5f5e8dfbb1fb746d,2024-01-02,Checking,-0.05,Corner Deli,,,statement,e9e18a85c98e,",
+            "st:840206b437ffd8693334,2024-01-02,Checking,-0.05,corner deli,second,,statement,e9e18a85c98e,",
+            "st:0d87054048f3305d1398,2024-01-03,Checking,12.50,\"ACME, Inc.\",\"say \"\"hi\"\"\",,statement,"
+            "e9e18a85c98e,",
+            "st:49fb1009b63195d969f7,2024-01-04,Checking,1234567.89,Big Payroll,,,statement,e9e18a85c98e,",
+            "st:1bc11737cc34d7370b45,2024-01-05,Checking,0.00,Refund,,,statement,e9e18a85c98e,"]),
+        ('Joint, "Main"', [
+            "st:907d0ad598f57f3937c6,2024-01-02,\"Joint, \"\"Main\"\"\",-0.05,Corner Deli,,,statement,e9e18a85c98e,",
+            "st:1310129747fe72307979,2024-01-02,\"Joint, \"\"Main\"\"\",-0.05,corner deli,second,,statement,"
+            "e9e18a85c98e,",
+            "st:c5f4d46b0c78c6c8dd79,2024-01-03,\"Joint, \"\"Main\"\"\",12.50,\"ACME, Inc.\",\"say \"\"hi\"\"\",,"
+            "statement,e9e18a85c98e,",
+            "st:3b9c5e7a08912ac1fed6,2024-01-04,\"Joint, \"\"Main\"\"\",1234567.89,Big Payroll,,,statement,"
+            "e9e18a85c98e,",
+            "st:719b8244984a7d2df0dc,2024-01-05,\"Joint, \"\"Main\"\"\",0.00,Refund,,,statement,e9e18a85c98e,"]),
+    ]
+
+    def test_filed_lines_and_keys_stay_as_earlier_versions_wrote_them(self):
+        header = "key,date,account,amount,payee,memo,category,source,statement,feed_id"
+        for account, lines in self.FILED_LINES_DATA:
+            with self.subTest(account=account):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("s.csv", self.FILED_STATEMENT)
+                _s, r, _o = self.imp(path, "--account", account)
+                self.assertEqual((r["added"], r["check"], r["out"], r["in"]), (5, "tied", 0.1, 1234580.39))
+                with open(self.data.path("ledger", "transactions.csv"), encoding="utf-8", newline="") as f:
+                    self.assertEqual(f.read(), "\n".join([header] + lines) + "\n")
+                # Appended to an existing ledger, the same rows are found again.
+                with open(path, "a", encoding="utf-8") as f:
+                    f.write("2024-01-06,New Shop,-1.00,1234679.29,\n")
+                _s, r, _o = self.imp(path, "--account", account)
+                self.assertEqual((r["added"], r["duplicates"]), (1, 5))
+        _s, r, _o = self.imp(fixture("bank_sgml.ofx"), "--account", "Checking")
+        self.assertEqual([t["key"] for t in self.ledger() if t["key"].startswith("ofx:")],
+                         ["ofx:de0d9b7b1c36c7bc9ab0", "ofx:f219de4ca49ae84343cd", "ofx:bbd290e762866228490c"])
+
     def test_failed_check_needs_force_and_is_stamped(self):
         status, r, _o = self.imp(fixture("does_not_add_up.txt"), "--account", "Checking")
         self.assertNotEqual(status, 0)
