@@ -12,7 +12,10 @@
 #include "settings/ThemedChrome.h"
 #include "statements/CategoriesView.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
@@ -20,6 +23,20 @@
 #include <QVBoxLayout>
 
 namespace {
+
+class CentredTabsStyle : public QProxyStyle
+{
+public:
+    CentredTabsStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_TabBar_Alignment)
+            return Qt::AlignCenter;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 // The plan editor as the Plans tab shows it: amounts never blurred, with its introduction, and a pointer to the
 // other place it lives.
@@ -87,7 +104,10 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
     m_tabs = new QTabWidget(this);
     m_tabs->setDocumentMode(false);
     m_tabs->tabBar()->setExpanding(false);
-    m_tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    // Centred tabs through the style rather than a style sheet, which would stop the themed palette at the tabs.
+    auto* centred = new CentredTabsStyle;
+    centred->setParent(m_tabs);
+    m_tabs->setStyle(centred);
     column->addWidget(m_tabs);
 
     GeneralTab::Hooks hooks;
