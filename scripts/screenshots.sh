@@ -140,14 +140,15 @@ settings_tab() {
 }
 
 # dark_theme: picks the dark "Midnight" theme (the second swatch) on the settings window's Appearance tab, waits for
-# the pages to be drawn again and takes the settings window off the screen. Rows after it stay dark; put them last.
+# the pages to be drawn again and closes the settings window. Rows after it stay dark; put them last.
 dark_theme() {
   settings_tab 5
   local settings
   settings=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Settings$' | tail -1)
   xdotool mousemove --window "$settings" "$SWATCH_2_X" "$SWATCH_2_Y" click 1
   sleep 12
-  xdotool windowunmap "$settings"
+  xdotool key Escape # the settings window closes on Escape like any dialog
+  sleep 0.3
   click "$TAB_X" "$TAB_Y"
   sleep 0.5
 }
