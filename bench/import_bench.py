@@ -6,9 +6,22 @@ so the balance check runs) and prints the wall time and peak memory of a dry
 run, an import into a fresh data folder, and `--list --json`, each run the way
 the application runs the tool (/usr/bin/python3 -I, cwd = the data folder).
 
-    python3 bench/import_bench.py [--sizes 1000,10000,50000] [--keep]
+    python3 bench/import_bench.py [--sizes 1000,10000,50000] [--into 100000] [--keep]
 
-Aim: a 50k-row CSV imported in under 2 s on one core, memory linear in the file.
+--into N also times a 1k-row statement imported into a data folder whose
+ledger already holds N rows (the everyday case: a month's statement added to
+years of history), as the median of three runs.
+
+Aim: a 50k-row CSV imported in under 2 s on one core, memory linear in the file;
+a 1k-row statement into a 100k-row ledger in under a third of the time the
+importer took when it rewrote and re-read the whole ledger.
+
+Figures on the shared 8-core build machine (busy, so wall times vary):
+                                   before            after
+  1k rows into a 100k ledger       4.17 s (3.96 cpu) 0.89-0.95 s (0.66-0.74 cpu), 171 -> 45 MiB
+  100k-row import, empty ledger    4.94 s (4.60 cpu) 3.75 s (3.59 cpu)
+  100k-row dry run                 4.26 s (3.90 cpu) 2.98 s (2.80 cpu)
+  back to back, same load          4.78 s (3.63 cpu) 1.23 s (1.00 cpu) for 1k rows into 100k
 "cpu s" is the tool's own user + system time, which a busy machine does not inflate.
 """
 
@@ -27,10 +40,9 @@ PAYEES = ["SAFEWAY #%d OAKLAND", "SHELL OIL %d", "AMAZON MKTPLACE PMTS %d", "STA
           "NETFLIX.COM %d", "CITY WATER DEPT %d", "ACME PAYROLL %d", "CORNER DELI %d"]
 
 
-def make_statement(path, rows, seed=7):
+def make_statement(path, rows, seed=7, day0=738000):
     rnd = random.Random(seed)
     balance = 10000.00
-    day0 = 738000  # an ordinal day
     import datetime
     with open(path, "w", encoding="utf-8") as f:
         f.write("Date,Description,Amount,Balance\n")
@@ -57,9 +69,17 @@ def run(root, args):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--sizes", default="1000,10000,50000")
+    ap.add_argument("--into", type=int, default=0, help="also import 1k rows into a ledger of this many rows")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
     opts = ap.parse_args()
     base = tempfile.mkdtemp(prefix="purslet-bench-")
+    if opts.into:
+        try:
+            into_existing(base, opts.into)
+        finally:
+            if not opts.keep:
+                shutil.rmtree(base, ignore_errors=True)
+        return
     print("%-8s %-10s %9s %9s %10s %6s" % ("rows", "run", "wall s", "cpu s", "peak MiB", "exit"))
     try:
         for n in [int(s) for s in opts.sizes.split(",") if s.strip()]:
@@ -78,6 +98,30 @@ def main():
             print("kept", base)
         else:
             shutil.rmtree(base, ignore_errors=True)
+
+
+def into_existing(base, n):
+    """A 1k-row statement into a ledger of n rows, three times from the same start."""
+    big = os.path.join(base, "history.csv")
+    make_statement(big, n)
+    seed_root = os.path.join(base, "seed")
+    os.makedirs(seed_root)
+    secs, cpu, mib, rc = run(seed_root, [big, "--json", "--account", "Checking"])
+    print("%-8s %-22s %9.3f %9.3f %10.1f %6d" % (n, "seed ledger", secs, cpu, mib, rc))
+    small = os.path.join(base, "month.csv")
+    make_statement(small, 1000, seed=11, day0=738000 + 400)
+    walls, cpus, mibs = [], [], []
+    for i in range(3):
+        root = os.path.join(base, "run-%d" % i)
+        shutil.copytree(seed_root, root)
+        secs, cpu, mib, rc = run(root, [small, "--json", "--account", "Checking"])
+        walls.append(secs)
+        cpus.append(cpu)
+        mibs.append(mib)
+        shutil.rmtree(root, ignore_errors=True)
+    med = lambda v: sorted(v)[len(v) // 2]  # noqa: E731
+    print("%-8s %-22s %9.3f %9.3f %10.1f %6d" % (1000, "into %d (median)" % n, med(walls), med(cpus),
+                                                 med(mibs), rc))
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ import random
 import shutil
 import subprocess
 import sys
+import uuid
 
 CHECKING = "Checking"
 CARD = "Visa"
@@ -358,8 +359,39 @@ def build(root, tav, staging, today):
                         "--match", "ikea,best buy", "--budget", "600",
                         "--note", "Desk, chair and a second screen."])
 
+    add_board_notes(staging, today)
+
     for script in RENDER:
         tools.tool(script, timeout=60)
+
+
+def add_board_notes(staging, today):
+    """A card with a tag and steps, and two plain notes, so the board shows every kind of note."""
+    path = os.path.join(staging, "cards.json")
+    with open(path, encoding="utf-8") as f:
+        doc = json.load(f)
+    stamp = (dt.datetime.combine(today, dt.time(9, 30)) - dt.timedelta(days=2)).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+    def step(text):
+        return {"id": str(uuid.uuid4()).upper(), "text": text}
+
+    base = {"accounts": [], "budget": 0, "categories": [], "created": stamp, "done": [], "groups": [], "links": [],
+            "match": [], "note": "", "shape": "running", "since": "", "stack": "category", "summary": "", "tag": "",
+            "todo": [], "until": "", "updated": stamp}
+    doc["cards"] += [
+        dict(base, id="streaming", name="Streaming", emoji="\U0001F4FA", color="#b57ad8",
+             match=["netflix", "spotify"], budget=40, tag="\u23F0 Review in March",
+             summary="Two services; drop one if the budget runs over.",
+             todo=[step("Compare family plans")], done=[step("Cancel the trial")]),
+        dict(base, id="kitchen-repaint", name="Kitchen repaint", emoji="\U0001F3A8", color="#d6a24e",
+             summary="Warm white on the walls, sage on the cabinets. Ask Sam about the ladder.",
+             todo=[step("Pick up sample pots"), step("Tape the trim"), step("Book a Saturday")],
+             done=[step("Measure the walls")],
+             links=[{"title": "Colour ideas", "url": "https://example.com/sage-kitchens"}]),
+        dict(base, id="gift-ideas", name="Gift ideas", emoji="\U0001F381", color="#e08bb0",
+             summary="Mum: a good teapot. Leo: the climbing book. Ada: concert tickets in spring."),
+    ]
+    write_json(path, doc)
 
 
 def move_into(staging, data):

@@ -19,6 +19,8 @@ tab-plans-{numbers}        | tab 1
 tab-budget-{numbers}       | tab 2
 tab-calendar-{numbers}     | tab 3
 tab-board-{numbers}        | tab 4
+sheet-card-{numbers}       | tab 4; click 410 240; sleep 4
+sheet-card-rules           | tab 4; click 410 240; sleep 4; click 133 795; sleep 1.5
 tab-ledger-{numbers}       | tab 5
 tab-accounts-{numbers}     | tab 6
 tab-holdings-{numbers}     | tab 7
@@ -31,6 +33,8 @@ window-about               | menubar 0 1
 window-software-update     | menubar 0 2
 window-settings            | keys ctrl+comma
 sheet-new-card             | keys ctrl+shift+n
+sheet-new-card-rule        | keys ctrl+shift+n; typed Trip; keys Return; typed uber; keys Return Tab Tab space
+sheet-new-card-plan        | keys ctrl+shift+n; typed Trip; keys Return; typed uber; keys Return Tab Tab space; keys Return
 sheet-import-statements-picker | keys ctrl+shift+i
 sheet-budget-editor        | keys ctrl+shift+b
 sheet-budget-spreadsheet-picker | menubar 1 5
@@ -39,6 +43,7 @@ sheet-investments          | menubar 1 7
 sheet-send-to-device       | menubar 1 8
 alert-file-provisional-rows | menubar 1 9
 sheet-setup-assistant      | menubar 1 11
+sheet-setup-assistant-link | menubar 1 11; keys Return
 sheet-plan-a-step          | toolbar Add 7
 sheet-watch-a-balance      | toolbar Add 8
 sheet-monthly-bill         | toolbar Add 9
@@ -55,6 +60,13 @@ theme-dark-settings-general | dark_theme; settings_tab 0
 theme-dark-settings-bills  | dark_theme; settings_tab 1
 theme-dark-settings-appearance | dark_theme; settings_tab 5
 theme-dark-main-{numbers}  | dark_theme; tab 0
+EOF
+)
+
+# Taken with the live ticker on, its quotes from a feed on this computer.
+TICKER_SCREENS=$(cat <<'EOF'
+ticker-strip-{numbers}     | tab 7
+sheet-investments-ticker   | menubar 1 7
 EOF
 )
 
@@ -159,6 +171,12 @@ keys() {
   sleep 2
 }
 
+# typed TEXT: types text into whatever has the keyboard focus.
+typed() {
+  xdotool type --delay 40 "$*"
+  sleep 0.5
+}
+
 click() {
   xdotool mousemove --window "$main" "$1" "$2" click 1
   sleep 0.3
@@ -170,7 +188,7 @@ start_app() {
   local hide="$1"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   mkdir -p "$XDG_CONFIG_HOME/Purslet"
-  printf '[General]\nhideNumbers=%s\n' "$hide" >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
+  printf '[General]\nhideNumbers=%s\ntickerOn=%s\n' "$hide" "${2:-false}" >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
   [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
   PURSLET_DEMO_ROOT="$work/demo" "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
   app_pid=$!
@@ -232,8 +250,8 @@ take() {
 }
 
 pass() {
-  local numbers="$1" hide="$2" line name steps
-  start_app "$hide"
+  local numbers="$1" hide="$2" screens="${3:-$SCREENS}" ticker="${4:-false}" line name steps
+  start_app "$hide" "$ticker"
   while IFS= read -r line; do
     [ -z "${line// /}" ] && continue
     name="$(echo "${line%%|*}" | xargs)"
@@ -244,9 +262,39 @@ pass() {
       continue # screens without numbers are taken once, in the first pass
     fi
     take "$name" "$steps"
-  done <<<"$SCREENS"
+  done <<<"$screens"
   stop_app
+}
+
+# A quote feed on 127.0.0.1 answering the ticker's chart requests with fixed prices.
+start_quote_feed() {
+  /usr/bin/python3 -c '
+import http.server, json, sys
+PRICES = {"VTI": (296.85, 294.10), "VXUS": (63.40, 63.71)}
+class Feed(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        p = PRICES.get(self.path.split("?")[0].rsplit("/", 1)[-1])
+        body = json.dumps({"chart": {"result": [{"meta": {"regularMarketPrice": p[0],
+                                                          "chartPreviousClose": p[1]}}]}} if p else {}).encode()
+        self.send_response(200 if p else 404)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Feed)
+open(sys.argv[1], "w").write(str(server.server_port))
+server.serve_forever()
+' "$work/quote-port" &
+  feed_pid=$!
+  local i
+  for ((i = 0; i < 50; i++)); do [ -s "$work/quote-port" ] && break; sleep 0.1; done
+  export PURSLET_QUOTE_FEED="http://127.0.0.1:$(cat "$work/quote-port")"
 }
 
 pass hidden true
 pass shown false
+start_quote_feed
+pass hidden true "$TICKER_SCREENS" true
+pass shown false "$TICKER_SCREENS" true
+kill "$feed_pid" 2>/dev/null || true

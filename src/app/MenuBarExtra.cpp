@@ -56,9 +56,8 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
         menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
     }
 
-    // Without a bank link or statements a refresh can only fail, as in the Actions menu.
     menu << TrayItem{Kind::Button, state.busy ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh Now"),
-                     !state.busy && (state.linked || state.hasStatements), Action::Refresh, {}};
+                     !state.busy, Action::Refresh, {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Open Purslet"), true, Action::Open, {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Check for Updates…"), true, Action::CheckForUpdates, {}};
     menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
@@ -71,8 +70,8 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
 MenuBarExtra::MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actions, QObject* parent)
     : QObject(parent), m_engine(engine), m_defaults(defaults), m_actions(std::move(actions))
 {
+    m_menu = new QMenu;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_menu = new QMenu;
         m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")), this);
         m_tray->setContextMenu(m_menu);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -108,17 +107,17 @@ TrayState MenuBarExtra::state() const
 
 void MenuBarExtra::rebuild()
 {
-    if (!m_tray)
-        return;
     const QList<TrayItem> items = MenuBarContent::items(state(), QLocale());
-    m_tray->setToolTip(items.first().title);
+    if (m_tray)
+        m_tray->setToolTip(items.first().title);
     m_menu->clear();
     for (const TrayItem& item : items) {
         if (item.kind == TrayItem::Kind::Divider) {
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(item.title);
+        // Titles carry account names: a "&" in them is text, not a mnemonic.
+        QAction* action = m_menu->addAction(QString(item.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setEnabled(item.enabled);
         switch (item.action) {
         case TrayItem::Action::None:

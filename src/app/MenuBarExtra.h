@@ -72,6 +72,8 @@ public:
     // False where the desktop has no tray.
     bool shown() const;
     TrayState state() const;
+    // The entry's menu; kept up to date even where the desktop has no tray.
+    QMenu* menu() const { return m_menu; }
 
     // Bring the main window forward and, 0.3 s later, send it the jump.
     void show(const QVariantMap& info);

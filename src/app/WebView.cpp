@@ -275,12 +275,63 @@ QString clickScript(const QString& nonce)
 )JS").arg(nonce);
 }
 
-// Peer connections reach the network without passing the request filter.
-const char kNoPeerScript[] =
-    "try{delete window.RTCPeerConnection;delete window.webkitRTCPeerConnection;"
-    "delete window.RTCDataChannel;"
-    "Object.defineProperty(window,'RTCPeerConnection',{value:undefined});"
-    "Object.defineProperty(window,'webkitRTCPeerConnection',{value:undefined});}catch(e){}";
+// Peer connections reach the network without passing the request filter. The
+// engine's WebRTC sockets are off (disableEnginePeerNetworking); the pages also
+// lose the constructors, in every frame: a frame made by script starts without
+// this script, so each insertion into the document and each frame's window
+// handed to the page strips the frames below first.
+const char kNoPeerScript[] = R"JS((function(){
+  var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCIceTransport',
+               'RTCSctpTransport', 'RTCDtlsTransport', 'RTCRtpSender', 'RTCRtpReceiver'];
+  function strip(w) {
+    try {
+      if (!w || w.__puNoPeers) return;
+      names.forEach(function(n){
+        try { delete w[n]; } catch (e) {}
+        try { Object.defineProperty(w, n, {value: undefined, configurable: false, writable: false}); } catch (e) {}
+      });
+      Object.defineProperty(w, '__puNoPeers', {value: true});
+    } catch (e) {}
+  }
+  function stripFrames(w) {
+    try {
+      strip(w);
+      for (var i = 0; i < w.frames.length; i++) stripFrames(w.frames[i]);
+    } catch (e) {}
+  }
+  strip(window);
+  var after = function(proto, name) {
+    var d = proto && Object.getOwnPropertyDescriptor(proto, name);
+    if (!d) return;
+    if (typeof d.value === 'function') {
+      var f = d.value;
+      d.value = function(){ var r = f.apply(this, arguments); stripFrames(window.top); return r; };
+    } else if (d.set) {
+      var set = d.set;
+      d.set = function(v){ set.call(this, v); stripFrames(window.top); };
+    } else return;
+    Object.defineProperty(proto, name, d);
+  };
+  [[Node.prototype, ['appendChild', 'insertBefore', 'replaceChild']],
+   [Element.prototype, ['append', 'prepend', 'after', 'before', 'replaceWith', 'replaceChildren',
+                        'insertAdjacentElement', 'insertAdjacentHTML', 'innerHTML', 'outerHTML']],
+   [Document.prototype, ['write', 'writeln', 'append', 'prepend', 'replaceChildren']],
+   [DocumentFragment.prototype, ['append', 'prepend', 'replaceChildren']]].forEach(function(p){
+    p[1].forEach(function(n){ after(p[0], n); });
+  });
+  [[HTMLIFrameElement.prototype, 'contentWindow'], [HTMLIFrameElement.prototype, 'contentDocument'],
+   [HTMLFrameElement.prototype, 'contentWindow'], [HTMLFrameElement.prototype, 'contentDocument'],
+   [HTMLObjectElement.prototype, 'contentWindow'], [HTMLObjectElement.prototype, 'contentDocument']]
+    .forEach(function(p){
+      var d = Object.getOwnPropertyDescriptor(p[0], p[1]);
+      if (!d || !d.get) return;
+      var get = d.get;
+      d.get = function(){ stripFrames(window.top); return get.call(this); };
+      Object.defineProperty(p[0], p[1], d);
+    });
+  new MutationObserver(function(){ stripFrames(window.top); })
+    .observe(document, {childList: true, subtree: true});
+})();)JS";
 
 } // namespace
 
@@ -370,6 +421,22 @@ void LocalPage::registerScheme()
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    disableEnginePeerNetworking();
+}
+
+// WebRTC's ICE and STUN traffic leaves through the engine's own sockets, past
+// the request filter, so a page that read the ledger could send it anywhere.
+// Without a proxy, this policy leaves WebRTC no UDP at all; the flags are read
+// once, when the engine starts.
+void LocalPage::disableEnginePeerNetworking()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char* flag : {"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+                             "--webrtc-ip-handling-policy=disable_non_proxied_udp"}) {
+        if (!flags.contains(flag))
+            flags += (flags.isEmpty() ? "" : " ") + QByteArray(flag);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 static void registerPageSchemeEarly() { LocalPage::registerScheme(); }

@@ -80,6 +80,8 @@ public:
     // exists. Called from main(); also run by a static initialiser so tests that
     // only link this file are covered. Safe to call more than once.
     static void registerScheme();
+    // Turns off the web engine's WebRTC network use; part of registerScheme().
+    static void disableEnginePeerNetworking();
     static QByteArray schemeName();
 
     // The address the page file is served under (its own scheme, below its root),

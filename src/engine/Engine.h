@@ -35,6 +35,7 @@ class Engine : public QObject
     Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
     Q_PROPERTY(AccountNames unnamedAccounts READ unnamedAccounts WRITE setUnnamedAccounts NOTIFY unnamedAccountsChanged)
     Q_PROPERTY(bool hasStatements READ hasStatements WRITE setHasStatements NOTIFY hasStatementsChanged)
+    Q_PROPERTY(OptionalSummary summary READ summary WRITE setSummary NOTIFY summaryChanged)
 
 public:
     using AccountNames = QMap<QString, QString>; // feed account id -> the bank's name
@@ -76,6 +77,7 @@ public:
 
         bool operator==(const Summary&) const = default;
     };
+    using OptionalSummary = std::optional<Summary>;
 
     // The single engine, made on first use (thread-safe) and never released. Touch it first on the main thread.
     static Engine& shared();
@@ -103,7 +105,7 @@ public:
     // Published state (main thread).
     bool busy() const { return m_busy; }
     QString log() const { return m_log; }
-    const std::optional<Summary>& summary() const { return m_summary; }
+    const OptionalSummary& summary() const { return m_summary; }
     bool linked() const { return m_linked; }
     bool pythonOK() const { return m_pythonOK; }
     QString lastError() const { return m_lastError; } // empty: none
@@ -113,7 +115,7 @@ public:
     // Setters by the main-thread rule (callable from any thread).
     void setBusy(bool busy);
     void setLog(const QString& log);
-    void setSummary(const std::optional<Summary>& summary);
+    void setSummary(const OptionalSummary& summary);
     void setLinked(bool linked);
     void setPythonOK(bool ok);
     void setLastError(const QString& error);

@@ -1,51 +1,849 @@
 #include "investments/InvestmentsView.h"
 
-#include "app/Placeholder.h"
+#include "engine/Engine.h"
+#include "engine/ToolReplies.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "platform/UserDefaults.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
 
-TickerModel& TickerModel::shared()
+namespace {
+
+QString trimmed(const QString& text)
 {
-    static TickerModel* model = new TickerModel;
-    return *model;
+    qsizetype a = 0, b = text.size();
+    while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t')))
+        ++a;
+    while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t')))
+        --b;
+    return text.mid(a, b - a);
 }
 
-TickerModel::TickerModel(QObject* parent) : QObject(parent) {}
-
-void TickerModel::start(int minutes)
+QStringList sortedNames(const QMap<QString, Holdings::Snapshot>& accounts)
 {
-    m_minutes = qMax(1, minutes);
-    m_running = true;
+    QStringList names = accounts.keys(); // QMap keys are in code-unit order already
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+    return names;
 }
 
-void TickerModel::refresh() {}
-
-void TickerModel::stop()
+QString numberText(const std::optional<double>& v, int decimals)
 {
-    m_running = false;
+    if (!v)
+        return {};
+    QString s = QLocale().toString(*v, 'f', decimals);
+    const QString point = QLocale().decimalPoint();
+    if (s.contains(point)) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(point))
+            s.chop(point.size());
+    }
+    return s;
 }
 
-TickerStrip::TickerStrip(TickerModel&, bool hide, QWidget* parent) : QWidget(parent), m_hide(hide)
+QLabel* secondary(const QString& text, QWidget* parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 2, 8, 2);
-    auto* label = new QLabel(QStringLiteral("Quotes — not available yet."), this);
+    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    row->addWidget(label);
-    setFixedHeight(24);
-    setCursor(Qt::PointingHandCursor);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
+    label->setPalette(pal);
+    return label;
 }
 
-void TickerStrip::mouseReleaseEvent(QMouseEvent* event)
+QFont captionFont(QWidget* w)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
-    QWidget::mouseReleaseEvent(event);
+    QFont f = w->font();
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    return f;
 }
 
-InvestmentsSheet::InvestmentsSheet(Engine&, QWidget* parent) : QDialog(parent)
+QDate readDay(const QString& text)
 {
-    fillPlaceholderSheet(this, QStringLiteral("Investments"));
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+enum Field { Shares, Price, Value };
+
+} // namespace
+
+InvestmentsSheet::InvestmentsSheet(Engine& engine, QWidget* parent) : QDialog(parent), m_engine(engine)
+{
+    setWindowTitle(QStringLiteral("Investments"));
+    setFixedWidth(820);
+    m_picker = [](QWidget* parent) -> std::optional<QUrl> {
+        QFileDialog panel(parent, QStringLiteral("Import a positions file"));
+        panel.setLabelText(QFileDialog::Accept, QStringLiteral("Read"));
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setNameFilters({QStringLiteral("Positions files (*.csv *.txt *.qfx *.ofx *.CSV *.TXT *.QFX *.OFX)"),
+                              QStringLiteral("All files (*)")});
+        panel.setOption(QFileDialog::DontUseNativeDialog, false);
+        panel.setToolTip(
+            QStringLiteral("Choose the positions (or portfolio) download from your brokerage: CSV, or QFX / OFX."));
+        if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+            return std::nullopt;
+        return panel.selectedUrls().first();
+    };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Investments"), this);
+    QFont tf = title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.45);
+    tf.setBold(true);
+    title->setFont(tf);
+    titles->addWidget(title);
+    auto* explain = secondary(
+        QStringLiteral("What a brokerage or retirement account holds, as of a day. Type it in, or import the positions "
+                       "file the brokerage lets you download. Each save is a snapshot: the Holdings tab shows the "
+                       "change between them — the market's part and the money you put in."),
+        this);
+    explain->setWordWrap(true);
+    titles->addWidget(explain);
+    header->addLayout(titles, 1);
+    m_importButton = new QPushButton(QStringLiteral("Import a positions file…"), this);
+    m_importButton->setObjectName(QStringLiteral("importFile"));
+    connect(m_importButton, &QPushButton::clicked, this, &InvestmentsSheet::pickFile);
+    header->addWidget(m_importButton, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    m_body = new QStackedWidget(this);
+    m_body->addWidget(buildEditor());
+    column->addWidget(m_body);
+
+    m_message = secondary(QString(), this);
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    column->addWidget(m_message);
+
+    m_rows.append(Holdings::Position{});
+    rebuildRows();
+    reload();
+}
+
+QWidget* InvestmentsSheet::buildEditor()
+{
+    auto* editor = new QWidget(this);
+    auto* col = new QVBoxLayout(editor);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+
+    auto* accountRow = new QHBoxLayout;
+    auto* accountLabel = new QLabel(QStringLiteral("Account"), editor);
+    accountLabel->setFixedWidth(70);
+    accountRow->addWidget(accountLabel);
+    m_accountField = new QLineEdit(editor);
+    m_accountField->setObjectName(QStringLiteral("account"));
+    m_accountField->setPlaceholderText(QStringLiteral("e.g. Fidelity IRA"));
+    m_accountField->setFixedWidth(220);
+    connect(m_accountField, &QLineEdit::textEdited, this, [this] {
+        m_typed = true;
+        refreshDerived();
+    });
+    accountRow->addWidget(m_accountField);
+    m_pick = new QToolButton(editor);
+    m_pick->setObjectName(QStringLiteral("pick"));
+    m_pick->setText(QStringLiteral("Pick"));
+    m_pick->setFixedWidth(64);
+    m_pick->setPopupMode(QToolButton::InstantPopup);
+    m_pick->setMenu(new QMenu(m_pick));
+    accountRow->addWidget(m_pick);
+    accountRow->addStretch(1);
+    accountRow->addWidget(new QLabel(QStringLiteral("As of"), editor));
+    m_asOf = new QDateEdit(QDate::currentDate(), editor);
+    m_asOf->setObjectName(QStringLiteral("asOf"));
+    m_asOf->setCalendarPopup(true);
+    m_asOf->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_asOf->setFixedWidth(160);
+    accountRow->addWidget(m_asOf);
+    col->addLayout(accountRow);
+
+    auto* headings = new QHBoxLayout;
+    headings->setSpacing(8);
+    const QList<std::pair<QString, int>> heads{{QStringLiteral("Symbol"), 90}, {QStringLiteral("Name (optional)"), -1},
+                                               {QStringLiteral("Shares"), 100}, {QStringLiteral("Price"), 100},
+                                               {QStringLiteral("Value"), 110}};
+    for (const auto& [text, width] : heads) {
+        auto* h = secondary(text, editor);
+        h->setFont(captionFont(h));
+        if (width > 0)
+            h->setFixedWidth(width);
+        headings->addWidget(h, width > 0 ? 0 : 1);
+    }
+    headings->addSpacing(22 + 8);
+    col->addLayout(headings);
+
+    auto* scroll = new QScrollArea(editor);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(220);
+    scroll->setMaximumHeight(360);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* inner = new QWidget(scroll);
+    auto* innerCol = new QVBoxLayout(inner);
+    innerCol->setContentsMargins(0, 0, 6, 0);
+    innerCol->setSpacing(6);
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setSpacing(6);
+    innerCol->addLayout(m_rowsLayout);
+    auto* adds = new QHBoxLayout;
+    adds->setContentsMargins(0, 4, 0, 0);
+    auto* addPosition = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add a position"), inner);
+    addPosition->setObjectName(QStringLiteral("addPosition"));
+    connect(addPosition, &QPushButton::clicked, this, [this] {
+        m_typed = true;
+        m_rows.append(Holdings::Position{});
+        rebuildRows();
+    });
+    auto* addCash = new QPushButton(QIcon::fromTheme(QStringLiteral("wallet-open")),
+                                    QStringLiteral("Add cash"), inner);
+    addCash->setObjectName(QStringLiteral("addCash"));
+    connect(addCash, &QPushButton::clicked, this, [this] {
+        m_typed = true;
+        Holdings::Position cash;
+        cash.symbol = QStringLiteral("CASH");
+        cash.description = QStringLiteral("Cash");
+        m_rows.append(cash);
+        rebuildRows();
+    });
+    adds->addWidget(addPosition);
+    adds->addWidget(addCash);
+    adds->addStretch(1);
+    innerCol->addLayout(adds);
+    innerCol->addStretch(1);
+    scroll->setWidget(inner);
+    col->addWidget(scroll);
+
+    auto* line = new QFrame(editor);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    col->addWidget(line);
+
+    auto* totalRow = new QHBoxLayout;
+    auto* totals = new QVBoxLayout;
+    totals->setSpacing(2);
+    m_total = new QLabel(editor);
+    m_total->setObjectName(QStringLiteral("total"));
+    QFont f = m_total->font();
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    m_total->setFont(f);
+    totals->addWidget(m_total);
+    auto* note = secondary(QStringLiteral("Saved values never change by themselves. The live ticker shows today's "
+                                          "prices without changing them."),
+                           editor);
+    note->setFont(captionFont(note));
+    totals->addWidget(note);
+    totalRow->addLayout(totals);
+    totalRow->addStretch(1);
+    m_ticker = new QCheckBox(QStringLiteral("Live ticker"), editor);
+    m_ticker->setObjectName(QStringLiteral("liveTicker"));
+    m_ticker->setToolTip(QStringLiteral("Scroll your positions with live prices along the bottom of the window. Asks a "
+                                        "quote service on the internet, sending ticker symbols only."));
+    m_ticker->setChecked(m_engine.userDefaults().tickerOn());
+    connect(m_ticker, &QCheckBox::toggled, this, [this](bool on) { m_engine.userDefaults().setTickerOn(on); });
+    connect(&m_engine.userDefaults(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == UserDefaults::TickerOn) {
+            QSignalBlocker block(m_ticker);
+            m_ticker->setChecked(m_engine.userDefaults().tickerOn());
+        }
+    });
+    totalRow->addWidget(m_ticker, 0, Qt::AlignTop);
+    col->addLayout(totalRow);
+
+    auto* buttons = new QHBoxLayout;
+    m_remove = new QPushButton(QStringLiteral("Remove this account…"), editor);
+    m_remove->setObjectName(QStringLiteral("remove"));
+    connect(m_remove, &QPushButton::clicked, this, &InvestmentsSheet::confirmRemove);
+    buttons->addWidget(m_remove);
+    buttons->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Close"), editor);
+    close->setObjectName(QStringLiteral("close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(close);
+    m_save = new QPushButton(QStringLiteral("Save"), editor);
+    m_save->setObjectName(QStringLiteral("save"));
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, &InvestmentsSheet::save);
+    buttons->addWidget(m_save);
+    col->addLayout(buttons);
+    return editor;
+}
+
+QString InvestmentsSheet::account() const { return m_accountField->text(); }
+
+Holdings::Position* InvestmentsSheet::row(const QUuid& id)
+{
+    for (auto& r : m_rows)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+void InvestmentsSheet::rebuildRows()
+{
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            // Out of the sheet at once (a delete button may be the sender), gone on the next turn of the loop.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    m_rowWidgets.clear();
+    for (const auto& position : m_rows) {
+        const QUuid id = position.id;
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("positionRow"));
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        RowWidgets rw;
+        rw.id = id;
+        rw.symbol = new QLineEdit(position.symbol, w);
+        rw.symbol->setObjectName(QStringLiteral("symbol"));
+        rw.symbol->setPlaceholderText(QStringLiteral("VTI"));
+        rw.symbol->setFixedWidth(90);
+        connect(rw.symbol, &QLineEdit::textChanged, this, [this, id, field = rw.symbol](const QString& text) {
+            const QString upper = text.toUpper();
+            if (upper != text) {
+                const int at = field->cursorPosition();
+                field->setText(upper);
+                field->setCursorPosition(at);
+                return;
+            }
+            if (auto* r = row(id); r && r->symbol != text) {
+                r->symbol = text;
+                m_typed = true;
+                refreshDerived();
+            }
+        });
+        rw.name = new QLineEdit(position.description, w);
+        rw.name->setObjectName(QStringLiteral("name"));
+        connect(rw.name, &QLineEdit::textChanged, this, [this, id](const QString& text) {
+            if (auto* r = row(id); r && r->description != text) {
+                r->description = text;
+                m_typed = true;
+                refreshDerived();
+            }
+        });
+        rw.shares = new QLineEdit(numberText(position.shares, 6), w);
+        rw.shares->setObjectName(QStringLiteral("shares"));
+        rw.shares->setPlaceholderText(QStringLiteral("0"));
+        rw.shares->setFixedWidth(100);
+        rw.price = new QLineEdit(numberText(position.price, 4), w);
+        rw.price->setObjectName(QStringLiteral("price"));
+        rw.price->setPlaceholderText(QStringLiteral("0.00"));
+        rw.price->setFixedWidth(100);
+        rw.value = new QLineEdit(numberText(position.value, 2), w);
+        rw.value->setObjectName(QStringLiteral("value"));
+        rw.value->setFixedWidth(110);
+        rw.value->setToolTip(
+            QStringLiteral("Leave empty to use shares × price; or type the value (cash, a fund with no price)"));
+        connect(rw.shares, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Shares, t); });
+        connect(rw.price, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Price, t); });
+        connect(rw.value, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Value, t); });
+        auto* del = new QToolButton(w);
+        del->setObjectName(QStringLiteral("delete"));
+        del->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+        del->setAutoRaise(true);
+        del->setFixedWidth(22);
+        del->setToolTip(QStringLiteral("Remove this position"));
+        connect(del, &QToolButton::clicked, this, [this, id] {
+            m_typed = true;
+            m_rows.removeIf([&](const Holdings::Position& p) { return p.id == id; });
+            rebuildRows();
+        });
+        h->addWidget(rw.symbol);
+        h->addWidget(rw.name, 1);
+        h->addWidget(rw.shares);
+        h->addWidget(rw.price);
+        h->addWidget(rw.value);
+        h->addWidget(del);
+        m_rowsLayout->addWidget(w);
+        m_rowWidgets.append(rw);
+    }
+    refreshDerived();
+}
+
+void InvestmentsSheet::numberEdited(const QUuid& id, int field, const QString& text)
+{
+    Holdings::Position* r = row(id);
+    if (!r)
+        return;
+    m_typed = true;
+    std::optional<double> parsed;
+    if (!text.trimmed().isEmpty()) {
+        bool ok = false;
+        const double v = QLocale().toDouble(text.trimmed(), &ok);
+        if (!ok)
+            return; // text that does not read as a number leaves the stored value as it was
+        parsed = v;
+    }
+    if (field == Shares)
+        r->shares = parsed;
+    else if (field == Price)
+        r->price = parsed;
+    else
+        r->value = parsed;
+    if (field != Value && r->shares && r->price && r->value) {
+        // Shares and a price now say what the row is worth.
+        r->value.reset();
+        for (auto& rw : m_rowWidgets)
+            if (rw.id == id)
+                rw.value->clear();
+    }
+    refreshDerived();
+}
+
+double InvestmentsSheet::editorTotal() const
+{
+    double total = 0;
+    for (const auto& r : m_rows)
+        total += r.amount();
+    return total;
+}
+
+bool InvestmentsSheet::canSave() const
+{
+    if (m_working || trimmed(account()).isEmpty())
+        return false;
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](const Holdings::Position& p) { return !p.symbol.isEmpty() || !p.description.isEmpty(); });
+}
+
+bool InvestmentsSheet::canImport() const
+{
+    if (m_working || !m_importing || m_importing->accounts.isEmpty())
+        return false;
+    for (const auto& a : m_importing->accounts)
+        if (trimmed(m_importNames.value(a.key)).isEmpty())
+            return false;
+    return true;
+}
+
+void InvestmentsSheet::refreshDerived()
+{
+    m_total->setText(QStringLiteral("Total ") + Holdings::money(editorTotal()));
+    for (auto& rw : m_rowWidgets) {
+        const Holdings::Position* r = row(rw.id);
+        if (!r)
+            continue;
+        QString prompt = QStringLiteral("0.00");
+        if (r->value)
+            prompt = QString::asprintf("%.2f", *r->value);
+        else if (r->shares && r->price)
+            prompt = QString::asprintf("%.2f", *r->shares * *r->price);
+        rw.value->setPlaceholderText(prompt);
+    }
+    const QStringList names = sortedNames(m_accounts);
+    m_pick->setVisible(!names.isEmpty());
+    m_pick->menu()->clear();
+    for (const QString& name : names)
+        m_pick->menu()->addAction(name, this, [this, name] { load(name); });
+    m_remove->setVisible(m_accounts.contains(trimmed(account())));
+    m_remove->setEnabled(!m_working);
+    m_save->setText(m_working ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+    m_save->setEnabled(canSave());
+    m_importButton->setEnabled(!m_working);
+    if (m_doImport) {
+        m_doImport->setText(m_working ? QStringLiteral("Importing…") : QStringLiteral("Import"));
+        m_doImport->setEnabled(canImport());
+    }
+}
+
+void InvestmentsSheet::setMessage(const QString& msg)
+{
+    m_msg = msg;
+    m_message->setText(msg);
+    m_message->setVisible(!msg.isEmpty());
+}
+
+void InvestmentsSheet::setWorking(bool working)
+{
+    m_working = working;
+    refreshDerived();
+}
+
+void InvestmentsSheet::reload(const std::optional<QString>& name)
+{
+    QPointer<InvestmentsSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, name] {
+        const auto accounts = Holdings::investmentAccounts(*engine);
+        onMain([self, accounts, name] {
+            if (!self)
+                return;
+            self->m_accounts = accounts;
+            if (name) {
+                self->load(*name);
+            } else if (self->account().isEmpty() && !self->m_typed && !accounts.isEmpty()) {
+                // Only while the person has typed nothing: the first listing must not replace their rows.
+                self->load(sortedNames(accounts).first());
+            }
+            if (self->m_rows.isEmpty()) {
+                self->m_rows.append(Holdings::Position{});
+                self->rebuildRows();
+            }
+            self->refreshDerived();
+            emit self->settled();
+        });
+    });
+}
+
+void InvestmentsSheet::load(const QString& name)
+{
+    m_accountField->setText(name);
+    m_rows.clear();
+    const auto found = m_accounts.constFind(name);
+    if (found != m_accounts.constEnd()) {
+        for (const auto& stored : found->positions) {
+            Holdings::Position copy = stored;
+            copy.id = QUuid::createUuid();
+            if (copy.shares && copy.price)
+                copy.value.reset();
+            m_rows.append(copy);
+        }
+    }
+    if (m_rows.isEmpty())
+        m_rows.append(Holdings::Position{});
+    m_asOf->setDate(QDate::currentDate());
+    setMessage(found != m_accounts.constEnd()
+                   ? QStringLiteral("Last saved as of ") + Holdings::day(found->date)
+                         + QStringLiteral(". Change what's different and save: it becomes a new snapshot.")
+                   : QString());
+    rebuildRows();
+}
+
+void InvestmentsSheet::save()
+{
+    if (!canSave())
+        return;
+    setMessage(QString());
+    setWorking(true);
+    const QString name = trimmed(account());
+    QList<Holdings::Position> kept;
+    double total = 0;
+    for (const auto& r : m_rows) {
+        if (r.symbol.isEmpty() && r.description.isEmpty())
+            continue;
+        Holdings::Position sent = r;
+        if (!sent.value && sent.shares && sent.price)
+            sent.value = *sent.shares * *sent.price;
+        total += sent.value.value_or(0);
+        kept.append(sent);
+    }
+    const QDate date = m_asOf->date();
+    QPointer<InvestmentsSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, name, kept, total, date] {
+        const Engine::Result result = Holdings::saveInvestments(*engine, name, date, kept);
+        if (result.status == 0)
+            engine->render();
+        onMain([self, result, name, kept, total] {
+            if (result.status == 0)
+                NotificationHub::instance().post(Notice::Rendered);
+            if (!self)
+                return;
+            self->setWorking(false);
+            if (result.status != 0) {
+                self->setMessage(ToolReplies::failureLine(result.output, QStringLiteral("could not save")));
+                emit self->settled();
+                return;
+            }
+            const qsizetype n = kept.size();
+            self->setMessage(QStringLiteral("Saved ") + name + QStringLiteral(": ") + QString::number(n)
+                             + QStringLiteral(" position") + (n == 1 ? QString() : QStringLiteral("s"))
+                             + QStringLiteral(", ") + Holdings::money(total) + QStringLiteral("."));
+            self->reload(name);
+        });
+    });
+}
+
+void InvestmentsSheet::confirmRemove()
+{
+    const QString typed = account();
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove ") + typed + QStringLiteral("'s positions?"),
+                                  QStringLiteral("Remove ") + typed + QStringLiteral("'s positions?"), QMessageBox::NoButton,
+                                  this);
+    alert->setObjectName(QStringLiteral("removeAlert"));
+    alert->setInformativeText(QStringLiteral("Every snapshot you typed or imported for ") + typed
+                              + QStringLiteral(" comes out, with the balances they gave. Positions from a bank link "
+                                               "aren't touched."));
+    QPushButton* removeButton = alert->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, removeButton](QAbstractButton* b) {
+        if (b == removeButton)
+            remove();
+    });
+    alert->open();
+}
+
+void InvestmentsSheet::remove()
+{
+    const QString name = trimmed(account());
+    setWorking(true);
+    QPointer<InvestmentsSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, name] {
+        const Engine::Result result = Holdings::removeInvestments(*engine, name);
+        if (result.status == 0)
+            engine->render();
+        onMain([self, result, name] {
+            if (result.status == 0)
+                NotificationHub::instance().post(Notice::Rendered);
+            if (!self)
+                return;
+            self->setWorking(false);
+            if (result.status != 0) {
+                // Nothing came out: say why, and keep the account in the editor.
+                self->setMessage(ToolReplies::failureLine(result.output, QStringLiteral("could not remove ") + name));
+                emit self->settled();
+                return;
+            }
+            self->m_accountField->clear();
+            self->m_rows.clear();
+            self->m_typed = false;
+            self->rebuildRows();
+            self->setMessage(QStringLiteral("Removed ") + name + QStringLiteral("."));
+            self->reload();
+        });
+    });
+}
+
+void InvestmentsSheet::pickFile()
+{
+    if (m_working)
+        return;
+    const auto file = m_picker ? m_picker(this) : std::nullopt;
+    if (!file)
+        return;
+    preview(*file);
+}
+
+void InvestmentsSheet::preview(const QUrl& file)
+{
+    setWorking(true);
+    setMessage(QString());
+    QPointer<InvestmentsSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, file] {
+        const auto [reply, result] = Holdings::importPositions(*engine, file, std::nullopt, {}, true);
+        onMain([self, reply = reply, result = result, file] {
+            if (!self)
+                return;
+            self->setWorking(false);
+            if (!reply) {
+                self->setMessage(ToolReplies::failureLine(result.output, QStringLiteral("Could not read that file.")));
+                emit self->settled();
+                return;
+            }
+            self->m_importURL = file;
+            self->m_importNames.clear();
+            for (const auto& a : reply->accounts)
+                if (!self->m_importNames.contains(a.key))
+                    self->m_importNames.insert(a.key, a.account.isEmpty() ? a.suggested : a.account);
+            self->m_importing = reply;
+            self->rebuildImportPanel();
+            self->m_importDate->setDate(readDay(reply->asOf));
+            self->refreshDerived();
+            emit self->settled();
+        });
+    });
+}
+
+void InvestmentsSheet::rebuildImportPanel()
+{
+    if (m_panel) {
+        m_body->removeWidget(m_panel);
+        m_panel->deleteLater();
+        m_panel = nullptr;
+        m_doImport = nullptr;
+        m_importDate = nullptr;
+    }
+    if (!m_importing) {
+        m_body->setCurrentIndex(0);
+        refreshDerived();
+        return;
+    }
+    const Holdings::PositionsFile& reply = *m_importing;
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("importPanel"));
+    auto* col = new QVBoxLayout(m_panel);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* box = new QGroupBox(QStringLiteral("From ") + reply.file, m_panel);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(6, 6, 6, 6);
+    inner->setSpacing(8);
+    if (reply.error) {
+        auto* error = new QLabel(*reply.error, box);
+        error->setObjectName(QStringLiteral("importError"));
+        error->setTextFormat(Qt::PlainText);
+        error->setWordWrap(true);
+        QPalette pal = error->palette();
+        pal.setColor(QPalette::WindowText, QColor(QStringLiteral("#d43a31")));
+        error->setPalette(pal);
+        inner->addWidget(error);
+    }
+    const QStringList saved = sortedNames(m_accounts);
+    for (const auto& a : reply.accounts) {
+        auto* line = new QHBoxLayout;
+        auto* titles = new QVBoxLayout;
+        titles->setSpacing(1);
+        auto* title = new QLabel(a.suggested.isEmpty() ? a.key : a.suggested, box);
+        title->setTextFormat(Qt::PlainText);
+        QFont bf = title->font();
+        bf.setBold(true);
+        title->setFont(bf);
+        titles->addWidget(title);
+        auto* count = secondary(QString::number(a.positions) + QStringLiteral(" position")
+                                    + (a.positions == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" · ")
+                                    + Holdings::money(a.total),
+                                box);
+        count->setFont(captionFont(count));
+        titles->addWidget(count);
+        auto* titleBox = new QWidget(box);
+        titleBox->setLayout(titles);
+        titles->setContentsMargins(0, 0, 0, 0);
+        titleBox->setFixedWidth(260);
+        line->addWidget(titleBox);
+        line->addWidget(secondary(QStringLiteral("goes into"), box));
+        auto* name = new QLineEdit(m_importNames.value(a.key), box);
+        name->setObjectName(QStringLiteral("importName"));
+        name->setPlaceholderText(QStringLiteral("account name"));
+        name->setFixedWidth(220);
+        const QString key = a.key;
+        connect(name, &QLineEdit::textEdited, this, [this, key](const QString& text) {
+            m_importNames.insert(key, text);
+            // Every row of the same key shows the one name.
+            for (auto* other : m_panel->findChildren<QLineEdit*>(QStringLiteral("importName")))
+                if (other->property("key").toString() == key && other->text() != text)
+                    other->setText(text);
+            refreshDerived();
+        });
+        name->setProperty("key", key);
+        line->addWidget(name);
+        if (!saved.isEmpty()) {
+            auto* pick = new QToolButton(box);
+            pick->setText(QStringLiteral("Pick"));
+            pick->setFixedWidth(64);
+            pick->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(pick);
+            for (const QString& s : saved)
+                menu->addAction(s, this, [this, key, s] {
+                    m_importNames.insert(key, s);
+                    for (auto* other : m_panel->findChildren<QLineEdit*>(QStringLiteral("importName")))
+                        if (other->property("key").toString() == key)
+                            other->setText(s);
+                    refreshDerived();
+                });
+            pick->setMenu(menu);
+            line->addWidget(pick);
+        }
+        line->addStretch(1);
+        inner->addLayout(line);
+    }
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(new QLabel(reply.foundDate ? QStringLiteral("As of (from the file)")
+                                                  : QStringLiteral("As of (the file doesn't say — when did you download it?)"),
+                                  box));
+    m_importDate = new QDateEdit(QDate::currentDate(), box);
+    m_importDate->setObjectName(QStringLiteral("importDate"));
+    m_importDate->setCalendarPopup(true);
+    m_importDate->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    dateRow->addWidget(m_importDate);
+    dateRow->addStretch(1);
+    inner->addLayout(dateRow);
+    col->addWidget(box);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_panel);
+    cancel->setObjectName(QStringLiteral("cancelImport"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_importing.reset();
+        rebuildImportPanel();
+    });
+    buttons->addWidget(cancel);
+    m_doImport = new QPushButton(QStringLiteral("Import"), m_panel);
+    m_doImport->setObjectName(QStringLiteral("doImport"));
+    m_doImport->setDefault(true);
+    connect(m_doImport, &QPushButton::clicked, this, &InvestmentsSheet::doImport);
+    buttons->addWidget(m_doImport);
+    col->addLayout(buttons);
+    col->addStretch(1);
+    m_body->addWidget(m_panel);
+    m_body->setCurrentWidget(m_panel);
+}
+
+void InvestmentsSheet::doImport()
+{
+    if (m_importURL.isEmpty() || !canImport())
+        return;
+    setWorking(true);
+    const QMap<QString, QString> names = m_importNames;
+    const QDate date = m_importDate ? m_importDate->date() : QDate::currentDate();
+    const QUrl file = m_importURL;
+    QPointer<InvestmentsSheet> self(this);
+    Engine* engine = &m_engine;
+    inBackground([self, engine, names, date, file] {
+        const auto [reply, result] = Holdings::importPositions(*engine, file, date, names, false);
+        // A non-zero status is a failure even when the reply names no error.
+        const bool ok = reply && !reply->error && result.status == 0;
+        if (ok)
+            engine->render();
+        onMain([self, reply = reply, result = result, ok, names] {
+            if (ok)
+                NotificationHub::instance().post(Notice::Rendered);
+            if (!self)
+                return;
+            self->setWorking(false);
+            if (!ok) {
+                QString line = ToolReplies::failureLine(result.output, QStringLiteral("Import failed."));
+                if (reply && reply->error && line.trimmed().startsWith(QLatin1Char('{')))
+                    line = *reply->error;
+                self->setMessage(line);
+                emit self->settled();
+                return;
+            }
+            self->m_importing.reset();
+            self->rebuildImportPanel();
+            const qsizetype n = reply->accounts.size();
+            self->setMessage(QStringLiteral("Imported ") + QString::number(n) + QStringLiteral(" account")
+                             + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" as of ")
+                             + Holdings::day(reply->asOf) + QStringLiteral("."));
+            QStringList chosen = names.values();
+            std::sort(chosen.begin(), chosen.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+            if (chosen.isEmpty())
+                self->reload();
+            else
+                self->reload(trimmed(chosen.first()));
+        });
+    });
 }

@@ -1,59 +1,105 @@
 #pragma once
 
+#include "investments/Holdings.h"
+#include "investments/Ticker.h"
+
 #include <QDialog>
-#include <QWidget>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
 
 class Engine;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
 
-// The one quote-ticker object. The main window only starts, refreshes and
-// stops it.
-class TickerModel : public QObject
-{
-    Q_OBJECT
-public:
-    static TickerModel& shared();
-
-    explicit TickerModel(QObject* parent = nullptr);
-
-    // Fetches at once and then every `minutes` (at least 1).
-    virtual void start(int minutes);
-    // Fetches the held positions and their quotes again.
-    virtual void refresh();
-    // Stops the timer and clears the quotes.
-    virtual void stop();
-
-    bool running() const { return m_running; }
-    int minutes() const { return m_minutes; }
-
-private:
-    bool m_running = false;
-    int m_minutes = 5;
-};
-
-// The quote tape under the tabs; values are masked while `hide` is set.
-class TickerStrip : public QWidget
-{
-    Q_OBJECT
-public:
-    TickerStrip(TickerModel& model, bool hide, QWidget* parent = nullptr);
-
-    void setHide(bool hide) { m_hide = hide; }
-    bool hide() const { return m_hide; }
-
-signals:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool m_hide = false;
-};
-
-// The investments sheet.
+// The investments sheet: one account's positions as of a day, typed in or imported from a brokerage's positions
+// file; every save is a new dated snapshot kept by the holdings tool.
 class InvestmentsSheet : public QDialog
 {
     Q_OBJECT
 public:
     explicit InvestmentsSheet(Engine& engine, QWidget* parent = nullptr);
+
+    // Lists the saved accounts in the background, then loads `name` (or the first account while nothing was typed).
+    void reload(const std::optional<QString>& name = std::nullopt);
+    void load(const QString& name);
+    void save();
+    void remove();
+    // Asks for a positions file (the open panel, or the picker tests put in) and previews it.
+    void pickFile();
+    void preview(const QUrl& file);
+    void doImport();
+
+    // The open panel; tests replace it.
+    void setFilePicker(std::function<std::optional<QUrl>(QWidget*)> picker) { m_picker = std::move(picker); }
+
+    const QMap<QString, Holdings::Snapshot>& accounts() const { return m_accounts; }
+    QString account() const;
+    const QList<Holdings::Position>& rows() const { return m_rows; }
+    QString message() const { return m_msg; }
+    bool working() const { return m_working; }
+    const std::optional<Holdings::PositionsFile>& importing() const { return m_importing; }
+    const QMap<QString, QString>& importNames() const { return m_importNames; }
+    double editorTotal() const;
+    bool canSave() const;
+    bool canImport() const;
+
+signals:
+    // After every reload, save, removal or import has applied its result.
+    void settled();
+
+private:
+    struct RowWidgets
+    {
+        QUuid id;
+        QLineEdit* symbol = nullptr;
+        QLineEdit* name = nullptr;
+        QLineEdit* shares = nullptr;
+        QLineEdit* price = nullptr;
+        QLineEdit* value = nullptr;
+    };
+
+    QWidget* buildEditor();
+    void rebuildRows();
+    void rebuildImportPanel();
+    void refreshDerived();
+    void setMessage(const QString& msg);
+    void setWorking(bool working);
+    void confirmRemove();
+    Holdings::Position* row(const QUuid& id);
+    void numberEdited(const QUuid& id, int field, const QString& text);
+
+    Engine& m_engine;
+    QMap<QString, Holdings::Snapshot> m_accounts;
+    QList<Holdings::Position> m_rows;
+    QString m_msg;
+    bool m_working = false;
+    bool m_typed = false; // the person edited the rows or the name since the sheet opened
+    std::optional<Holdings::PositionsFile> m_importing;
+    QUrl m_importURL;
+    QMap<QString, QString> m_importNames;
+    std::function<std::optional<QUrl>(QWidget*)> m_picker;
+
+    QPushButton* m_importButton = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_panel = nullptr;
+    QLineEdit* m_accountField = nullptr;
+    QToolButton* m_pick = nullptr;
+    QDateEdit* m_asOf = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QList<RowWidgets> m_rowWidgets;
+    QLabel* m_total = nullptr;
+    QCheckBox* m_ticker = nullptr;
+    QPushButton* m_remove = nullptr;
+    QPushButton* m_save = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_doImport = nullptr;
+    QDateEdit* m_importDate = nullptr;
 };

@@ -162,6 +162,14 @@ CardTags withoutEmptyLists(CardTags tags)
     return tags;
 }
 
+QString freeCardId(const QString& base, const QSet<QString>& taken)
+{
+    QString id = base;
+    for (int n = 2; taken.contains(id); ++n)
+        id = base + QLatin1Char('-') + QString::number(n);
+    return id;
+}
+
 CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine)
 {
     QHash<Slot, const ProjectCard*> baseBySlot;
@@ -176,12 +184,20 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
 
     CardsFile result;
     QSet<Slot> placed;
+    QList<ProjectCard> addedOnBothSides;
     const QList<Slot> diskSlots = slotsOf(disk.cards);
     for (qsizetype i = 0; i < disk.cards.size(); ++i) {
         const Slot& slot = diskSlots[i];
         const ProjectCard& theirs = disk.cards[i];
         if (const ProjectCard* ours = mineBySlot.value(slot)) {
             const ProjectCard* was = baseBySlot.value(slot);
+            if (!was && !(*ours == theirs)) {
+                // Two writers each added a card under one id: neither may be lost.
+                result.cards.append(theirs);
+                addedOnBothSides.append(*ours);
+                placed.insert(slot);
+                continue;
+            }
             // Unchanged here: the other writer's version wins. Changed or new here: ours.
             result.cards.append(was && *was == *ours ? theirs : *ours);
             placed.insert(slot);
@@ -195,6 +211,18 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
     for (qsizetype i = 0; i < mine.cards.size(); ++i) {
         if (!placed.contains(mineSlots[i]))
             result.cards.append(mine.cards[i]);
+    }
+    if (!addedOnBothSides.isEmpty()) {
+        QSet<QString> taken;
+        for (const ProjectCard& c : result.cards)
+            taken.insert(c.id);
+        for (const ProjectCard& c : mine.cards)
+            taken.insert(c.id);
+        for (ProjectCard card : addedOnBothSides) {
+            card.id = freeCardId(card.id, taken);
+            taken.insert(card.id);
+            result.cards.append(card);
+        }
     }
 
     result.tags = mergeMap(base.tags, disk.tags, mine.tags);

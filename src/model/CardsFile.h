@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,12 @@ struct CardsFile
 // Lists come out sorted; empty lists are removed.
 //
 // Cards that share an id (a hand edit can make them) are matched by their order among the cards with that id, so
-// nothing is lost or doubled on their account.
+// nothing is lost or doubled on their account. When both sides added different cards under one id, the disk's keeps
+// its place and mine follows at the end under a free id.
 CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine);
 
 // Drops every row key whose id list is empty.
+// `base`, or the first of base-2, base-3, … that no card in `taken` holds.
+QString freeCardId(const QString& base, const QSet<QString>& taken);
+
 CardTags withoutEmptyLists(CardTags tags);

@@ -314,11 +314,15 @@ bool CardsStore::write()
 
 void CardsStore::add(ProjectCard card)
 {
-    const QString base = ProjectCard::slug(card.name);
-    QString id = base;
-    for (int n = 2; indexOf(id) >= 0; ++n)
-        id = base + QLatin1Char('-') + QString::number(n);
-    card.id = id;
+    // Another writer may have saved a card under the same id since the file was read.
+    QSet<QString> taken;
+    for (const ProjectCard& c : std::as_const(m_cards))
+        taken.insert(c.id);
+    if (const DiskRead disk = readDisk(cardsPath()); disk.file) {
+        for (const ProjectCard& c : disk.file->cards)
+            taken.insert(c.id);
+    }
+    card.id = freeCardId(ProjectCard::slug(card.name), taken);
     if (card.color.isEmpty())
         card.color = ProjectCard::palette()[size_t(m_cards.size() % 8)];
     if (card.created.isEmpty())

@@ -22,11 +22,34 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+// The file a chain of symbolic links ends at (the path itself when it is no
+// link), so that a rename replaces that file and not the link. A loop gives up
+// on the path as it was.
+QString linkTarget(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray native = QFile::encodeName(current);
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray next(4096, '\0');
+        const ssize_t n = ::readlink(native.constData(), next.data(), size_t(next.size()));
+        if (n <= 0 || n >= next.size())
+            return current;
+        next.truncate(n);
+        const QString named = QFile::decodeName(next);
+        current = QDir::cleanPath(QDir::isAbsolutePath(named) ? named
+                                                             : QFileInfo(current).absolutePath() + QLatin1Char('/') + named);
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, int mode)
 {
-    const QFileInfo target(path);
+    const QFileInfo target(linkTarget(path));
     const QString folder = target.absolutePath();
     // A hidden temporary name next to the target, so the rename stays on one file system.
     QByteArray tmpl = QFile::encodeName(folder + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));

@@ -44,26 +44,35 @@ def cmd_set(match, category):
     if not c:
         return fail("error: the category is empty")
     with tavlib.ledger_lock():
-        rules = tavlib.load_rules()
+        # The file is changed as it stands, so what this tool does not know
+        # (other keys, entries it cannot use) is kept.
+        doc, rules = tavlib.load_rules_document()
         for r in rules:
-            if r["match"] == m:
+            if _match_of(r) == m:
                 r["category"] = c
                 break
         else:
             rules.append({"match": m, "category": c})
-        tavlib.save_rules(rules)
+        tavlib.save_rules_document(doc)
     print("rule saved: %s \u2192 %s" % (m, c))
     return 0
+
+
+def _match_of(rule):
+    if isinstance(rule, dict) and isinstance(rule.get("match"), str):
+        return " ".join(rule["match"].split()).casefold()
+    return None
 
 
 def cmd_remove(match):
     m = " ".join(match.split()).casefold()
     with tavlib.ledger_lock():
-        rules = tavlib.load_rules()
-        kept = [r for r in rules if r["match"] != m]
+        doc, rules = tavlib.load_rules_document()
+        kept = [r for r in rules if _match_of(r) != m]
         if len(kept) == len(rules):
             return fail("error: no such rule")
-        tavlib.save_rules(kept)
+        rules[:] = kept
+        tavlib.save_rules_document(doc)
     print("rule removed: %s" % m)
     return 0
 
@@ -106,6 +115,9 @@ def main(argv):
     if not argv:
         return fail(USAGE, 2)
     cmd, rest = argv[0], argv[1:]
+    if cmd in ("--help", "-h", "help"):
+        print(USAGE)
+        return 0
     try:
         if cmd == "key" and len(rest) == 1:
             return cmd_key(rest[0])

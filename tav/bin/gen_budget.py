@@ -156,15 +156,16 @@ class Figures:
         self.this = today[:7]
         self.last = _prev(self.this)
         self.sums = month_sums(rows)
-        months_with_data = sorted({r["date"][:7] for r in rows if r["date"][:7] < self.this}, reverse=True)
-        self.avg_months = months_with_data[:3]
+        # the three months before this one, those of them the ledger covers whole
+        recent = {self.last, _prev(self.last), _prev(_prev(self.last))}
+        self.avg_months = [m for m in tavlib.complete_months(rows, today) if m in recent]
 
     def spent(self, cats, ym, sign=-1):
         return sum(self.sums.get(c, {}).get(ym, 0.0) for c in set(cats)) * sign
 
     def avg(self, cats, sign=-1):
         if not self.avg_months:
-            return 0.0
+            return None
         return sum(self.spent(cats, m, sign) for m in self.avg_months) / len(self.avg_months)
 
 
@@ -293,7 +294,7 @@ def what_is_this(rows, fig, choices):
     total = sum(g["out"] for _k, g in items)
     table = ('<table class="wit"><thead><tr><th>Payee</th><th class="r">Rows</th><th class="r">Money out</th>'
              '<th class="r">Category</th></tr></thead><tbody>%s</tbody></table>%s' % ("".join(trs), note))
-    return P.section("What is this?", table, sub="uncategorized spending, last 12 months: %s" % P.fmt_money(total)), total
+    return P.section("What is this?", table, sub=P.Markup("uncategorized spending, last 12 months: %s" % P.num(total))), total
 
 
 def uncategorized_months(rows, fig):
@@ -425,12 +426,14 @@ def category_table(rows, fig):
     """Without a budget: spending per category this month, last month and on average."""
     cats = sorted({r["cat"] for r in rows if r["cat"] not in NOT_SPENDING})
     data = [(c, fig.spent([c], fig.this), fig.spent([c], fig.last), fig.avg([c])) for c in cats]
-    data = [d for d in data if any(abs(x) > 0.005 for x in d[1:])]
+    data = [d for d in data if any(abs(x or 0.0) > 0.005 for x in d[1:])]
     if not data:
         return ""
-    data.sort(key=lambda d: -d[3])
+    data.sort(key=lambda d: -(d[3] or 0.0))
+    dash = '<span class="muted">—</span>'
     trs = "".join('<tr><td>%s</td><td class="amt">%s</td><td class="amt">%s</td><td class="amt">%s</td></tr>'
-                  % (P.open_link(c, "ledger", P.hash_of(category=c)), P.num(a), P.num(b), P.num(v)) for c, a, b, v in data)
+                  % (P.open_link(c, "ledger", P.hash_of(category=c)), P.num(a), P.num(b),
+                     P.num(v) if v is not None else dash) for c, a, b, v in data)
     return P.section("Where the money went", '<table><thead><tr><th>Category</th><th class="r">This month</th>'
                      '<th class="r">Last month</th><th class="r">3-month average</th></tr></thead><tbody>%s</tbody>'
                      '</table>' % trs, sub="money out by category")
@@ -450,15 +453,15 @@ def build(exists, lines, rows, statements, today):
         sp_b, sp_a = totals.get("spend", (0.0, 0.0))
         sv_b, _sv = totals.get("saving", (0.0, 0.0))
         left = sp_b - sp_a
-        tiles = [P.stat("Income this month", P.num(inc_a), "budget %s" % P.fmt_money(inc_b, cents=False)),
-                 P.stat("Spent this month", P.num(sp_a), "of %s budgeted" % P.fmt_money(sp_b, cents=False)),
+        tiles = [P.stat("Income this month", P.num(inc_a), P.Markup("budget %s" % P.num(inc_b, cents=False))),
+                 P.stat("Spent this month", P.num(sp_a), P.Markup("of %s budgeted" % P.num(sp_b, cents=False))),
                  P.stat("Left to spend" if left >= 0 else "Over budget", P.num(abs(left), cls="pos" if left >= 0 else "neg"),
                         "%d day%s to go" % (dim - t.day, "" if dim - t.day == 1 else "s")),
                  P.stat("Saving planned", P.num(sv_b), "a month")]
         body.append(P.stats(tiles))
         plan = inc_b - sp_b - sv_b
-        sub2 = ("%s a month not given a line" % P.fmt_money(plan, cents=False)) if plan > 0.5 else (
-            "%s a month more than the income" % P.fmt_money(-plan, cents=False) if plan < -0.5 else "every dollar has a line")
+        sub2 = P.Markup("%s a month not given a line" % P.num(plan, cents=False)) if plan > 0.5 else (
+            P.Markup("%s a month more than the income" % P.num(-plan, cents=False)) if plan < -0.5 else "every dollar has a line")
         body.append(P.section("Lines", table, sub=sub2))
         if not rows:
             body.append(P.empty_state("The lines are ready; the actual figures come from your transactions. Import a "

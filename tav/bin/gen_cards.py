@@ -27,9 +27,8 @@ STACK_LABELS = [("category", "category"), ("account", "account"), ("payee", "pay
 
 def ledger_rows():
     """Every ledger row (feed rows not yet filed included) with its category in "cat"."""
-    rules = tavlib.load_rules()
-    return cardlib.prepare_rows(tavlib.read_transactions(include_provisional=True),
-                                lambda row: tavlib.categorize(row, rules))
+    # the pages' shared rows: already categorized, implausible dates and amounts left out
+    return cardlib.prepare_rows(pagelib.ledger_rows(include_provisional=True), lambda row: row["cat"])
 
 
 CSS = """

@@ -6,6 +6,8 @@ category cell that opens the categorize sheet; per-row tagging into and out of c
 The rows travel as compact JSON inside the page and are drawn as the reader scrolls, so a ledger of 100,000 rows
 opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
 import datetime
+import hashlib
+import json
 import os
 import re
 import sys
@@ -17,6 +19,7 @@ import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
 
 PAGE = "ledger.html"
+DATA = "ledger-data.json"   # the rows, beside the page: a large inline script makes the page crawl in
 MAX_TAG_CARD = 99     # the app ignores "tag" messages for longer card ids
 MAX_TAG_KEY = 499
 
@@ -26,12 +29,13 @@ main{max-width:1240px}
 .lg-filters{display:flex;flex-wrap:wrap;gap:8px;align-items:center}
 .lg-filters select,.lg-filters input{font:inherit;font-size:13px;color:var(--text);background:var(--panel);
  border:1px solid var(--line);border-radius:8px;padding:5px 8px;max-width:220px}
-.lg-filters input[type=search]{width:220px}
+.lg-filters input[type=search]{flex:1 1 300px;min-width:300px;max-width:none}
 .lg-sum{display:flex;gap:18px;flex-wrap:wrap;margin-top:8px;font-size:13px;color:var(--muted)}
 .lg-sum b{color:var(--text);font-weight:600}
 .lg-table{background:var(--panel);border:1px solid var(--line);border-radius:12px;overflow:hidden}
-.lg-row{display:grid;grid-template-columns:100px 130px minmax(0,1fr) 180px 116px 150px;align-items:center;
- height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
+.lg-row{display:grid;grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
+ align-items:center;height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
+.lg-nocards .lg-row{grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
 .lg-row>div{overflow:hidden;white-space:nowrap;text-overflow:ellipsis}
 .lg-th{height:32px;font-size:11.5px;font-weight:600;color:var(--muted);text-transform:uppercase;letter-spacing:.04em}
 .lg-r:hover{background:var(--soft)}
@@ -60,7 +64,18 @@ main{max-width:1240px}
 
 SCRIPT = r"""
 (function(){
-var D=JSON.parse(document.getElementById('lg-data').textContent);
+// The rows come from the data file written with this page; its token tells a file of another render, which a
+// render under way replaces in a moment.
+var src=document.getElementById('lg-src'), want=src.getAttribute('data-v'), tries=0;
+function fail(){var b=document.getElementById('lg-banner');b.textContent='The rows could not be read. Refresh to draw them again.';
+ b.style.display='block';document.getElementById('lg-vs').style.height='0'}
+// XMLHttpRequest, not fetch: the application's page scheme serves the one and not the other
+function get(){var x=new XMLHttpRequest();x.open('GET',src.getAttribute('data-src')+'?v='+encodeURIComponent(want));
+ x.onload=function(){var D=null;try{D=JSON.parse(x.responseText)}catch(e){}
+  if(D&&D.v===want){start(D);return}if(++tries<40)setTimeout(get,250);else fail()};
+ x.onerror=function(){if(++tries<3)setTimeout(get,250);else fail()};x.send()}
+get();
+function start(D){
 var R=D.rows, DAYS=D.days, DT=D.daytext, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
 var low=PY.map(function(p){return p.toLowerCase()}), lowm=MEMO.map(function(p){return p.toLowerCase()});
 var sel={account:document.getElementById('f-account'),month:document.getElementById('f-month'),
@@ -91,7 +106,7 @@ function filter(){
 }
 function rowHtml(i){var r=R[i],h=[],cat=C[r[3]],f=r[6];
   h.push('<div class="lg-row lg-r" data-i="'+i+'">');
-  h.push('<div title="'+DAYS[r[0]]+'">'+puEsc(DT[r[0]])+'</div><div class="acct" title="'+puEsc(A[r[1]])+'">'+puEsc(A[r[1]])+'</div>');
+  h.push('<div title="'+puEsc(DAYS[r[0]])+'">'+puEsc(DT[r[0]])+'</div><div class="acct" title="'+puEsc(A[r[1]])+'">'+puEsc(A[r[1]])+'</div>');
   h.push('<div title="'+puEsc(PY[r[2]]+(r[8]?' — '+MEMO[r[8]]:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(PY[r[2]])+
     (r[8]?'<span class="memo">'+puEsc(MEMO[r[8]])+'</span>':'')+'</div>');
   h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
@@ -146,6 +161,8 @@ puOnJump(function(p){
   filter();
   if(p.account!==undefined||p.day||p.month||p.via)window.scrollTo(0,0);
 });
+puJumpFns[puJumpFns.length-1](puParams());
+}
 })();
 """
 
@@ -196,7 +213,7 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             "Every transaction shows here: the rows of the statements you import and what the bank link brings "
             "in. Import a statement (+ → Import statements…) or link your bank under Setup.",
             title="No transactions yet", actions=[("Open the budget page", {"type": "open", "tab": "budget"})])
-        return P.page(title, body, tab="ledger", extra_css=CSS)
+        return P.page(title, body, tab="ledger", extra_css=CSS), None
 
     rows = sorted(rows, key=lambda r: (r["date"], r["key"]), reverse=True)
     accts, cats, payees, memos, days = {}, {}, {}, {"": 0}, {}
@@ -211,7 +228,8 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
         flags = (1 if r.get("provisional") else 0) | (2 if r.get("pending") else 0) | (4 if r["category"] else 0)
         on = on_card(r) if tag_cards else 0
         d = days.setdefault(r["date"], len(days))
-        data_rows.append([d, a, p, c, tavlib.cents(r["amount"]), r["key"], flags, on or 0, m])
+        # a row's key only tags it onto a card: without cards it stays out of the data
+        data_rows.append([d, a, p, c, tavlib.cents(r["amount"]), r["key"] if tag_cards else "", flags, on or 0, m])
 
     acct_list = sorted(accts, key=str.casefold)
     cat_list = sorted(cats, key=str.casefold)
@@ -219,6 +237,9 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
     data = {"days": list(days), "daytext": [_short_date(d) for d in days], "accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
             "cards": [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
                       for c in tag_cards], "rows": data_rows}
+    body_text = json.dumps(data, ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+    token = hashlib.sha256(body_text.encode("utf-8")).hexdigest()[:20]
+    data_text = '{"v":%s,%s' % (json.dumps(token), body_text[1:])
     months = sorted({r["date"][:7] for r in rows}, reverse=True)
     opt = lambda v, label: '<option value="%s">%s</option>' % (P.esc(v), P.esc(label))  # noqa: E731
     filters = ('<div class="lg-filters">'
@@ -247,15 +268,16 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             '<div class="pu-banner">%s — the cards are left out until it is fixed.</div>' % P.esc(cards_problem)
             if cards_problem else "",
             '<div class="lg-bar">%s%s</div>' % (filters, summary),
-            '<div class="lg-table"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
+            '<div class="lg-table%s"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
             '<div>Category</div><div class="amt">Amount</div><div>%s</div></div>'
-            '<div id="lg-vs" style="position:relative"><div id="lg-rows" style="position:absolute;left:0;right:0;top:0"></div></div>'
-            '<div id="lg-none">No rows match these filters.</div></div>' % ("Cards" if tag_cards else ""),
+            '<div id="lg-vs" style="position:relative;height:%dpx"><div id="lg-rows" style="position:absolute;left:0;right:0;top:0"></div></div>'
+            '<div id="lg-none">No rows match these filters.</div></div>'
+            % ("" if tag_cards else " lg-nocards", "Cards" if tag_cards else "", 38 * len(rows)),
             '<div id="lg-menu" role="menu"></div>',
             '<p class="pu-note">Click a category to change it for that payee. Grey categories come from the rules; '
             'categories typed by hand are shown in full colour.</p>',
-            '<script type="application/json" id="lg-data">%s</script>' % P.script_json(data)]
-    return P.page(title, "".join(body), tab="ledger", extra_css=CSS, script=SCRIPT)
+            '<div id="lg-src" hidden data-src="%s" data-v="%s"></div>' % (DATA, P.esc(token))]
+    return P.page(title, "".join(body), tab="ledger", extra_css=CSS, script=SCRIPT), data_text
 
 
 def _short_date(iso):
@@ -279,7 +301,11 @@ def main():
         _top, cards, tags, untags = cardlib.read_cards_file(P.data_path("cards.json"))
     except cardlib.CardsError as e:   # the rows still show; the card tool reports the file
         cards, tags, untags, problem = [], {}, {}, str(e)
-    P.write_page(PAGE, build(rows, cards, tags, untags, P.today(), problem))
+    page, data = build(rows, cards, tags, untags, P.today(), problem)
+    # the data file first: a page never names rows that are not there yet (a page finding an older file waits)
+    if data is not None:
+        P.write_page(DATA, data)
+    P.write_page(PAGE, page)
     print("ledger.html written (%d rows)" % len(rows))
     return 0
 

@@ -17,7 +17,7 @@ CHART_MONTHS = 24     # months in the totals chart
 NOT_SPENDING = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.INCOME}
 
 CSS = """
-.cal-months{display:grid;grid-template-columns:repeat(auto-fill,minmax(340px,1fr));gap:16px}
+.cal-months{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,420px),1fr));gap:16px}
 .cal{background:var(--panel);border:1px solid var(--line);border-radius:12px;padding:14px 14px 10px}
 .cal-head{display:flex;justify-content:space-between;align-items:baseline;margin:0 2px 8px}
 .cal-head h2{font-size:15px}
@@ -30,8 +30,9 @@ CSS = """
  text-decoration:none!important;border:1px solid transparent}
 .day .heat{position:absolute;inset:0;border-radius:6px;background:var(--down);opacity:0}
 .day.l1 .heat{opacity:.10}.day.l2 .heat{opacity:.22}.day.l3 .heat{opacity:.36}.day.l4 .heat{opacity:.52}.day.l5 .heat{opacity:.70}
-.day .dn{position:relative;font-size:11px;color:var(--muted)}
-.day .amt{position:relative;display:block;font-size:11px;font-weight:600;text-align:right;margin-top:4px;white-space:nowrap}
+.day .dn{position:relative;display:block;font-size:11px;line-height:14px;color:var(--muted)}
+.day .amt{position:relative;display:block;font-size:11px;line-height:14px;font-weight:600;text-align:right;margin-top:2px;
+ white-space:nowrap;letter-spacing:-.01em}
 .day.l5 .amt,.day.l4 .amt{color:var(--text)}
 .day.none{cursor:default}
 .day.has:hover{border-color:var(--accent)}
@@ -172,14 +173,14 @@ def build(rows, today, title="Spending calendar"):
     this_ym = "%04d-%02d" % (t.year, t.month)
     py, pm = _month_add(t.year, t.month, -1)
     prev_ym = "%04d-%02d" % (py, pm)
-    complete = ["%04d-%02d" % ym for ym in months if "%04d-%02d" % ym < this_ym][:12]
+    complete = tavlib.complete_months(rows, today)[:12]
     avg = sum(monthly.get(k, 0.0) for k in complete) / len(complete) if complete else 0.0
     day_of_month = t.day
     pace_note = ""
     if avg > 0 and this_ym in monthly:
         dim = calendar.monthrange(t.year, t.month)[1]
         pace = monthly[this_ym] / day_of_month * dim
-        pace_note = "on pace for %s" % P.fmt_money(pace, cents=False)
+        pace_note = P.Markup("on pace for %s" % P.num(pace, cents=False))
     tiles = [
         P.stat("This month so far", P.num(monthly.get(this_ym, 0.0)), pace_note),
         P.stat("Last month", P.num(monthly.get(prev_ym, 0.0)), P.fmt_month(prev_ym)),

@@ -243,7 +243,7 @@ def legend(state, keys):
 def source_line(state):
     if not state["balances"]:
         return ""
-    when = pagelib.fmt_day(state["balance_date"])
+    when = pagelib.fmt_day(state["balance_date"], other_year=True)
     if not state["from_feed"]:
         return "From statements · as of %s" % when
     days = state["stale_days"]
@@ -341,11 +341,11 @@ def today_page(state, problem=""):
     for account in sorted(state["balances"], key=lambda a: (a != name, a.lower())):
         accts.append('<tr><td>%s</td><td class="day">%s</td><td class="amt">%s</td></tr>'
                      % (pagelib.open_link(account, "ledger", account_hash(account)),
-                        pagelib.esc(pagelib.fmt_day(state["dates"].get(account, ""))),
+                        pagelib.esc(pagelib.fmt_day(state["dates"].get(account, ""), other_year=True)),
                         money(state["balances"][account])))
     for account, (total, day) in sorted(state["holdings"].items()):
         accts.append('<tr><td>%s</td><td class="day">%s</td><td class="amt">%s</td></tr>'
-                     % (pagelib.open_link(account, "holdings"), pagelib.esc(pagelib.fmt_day(day)), money(total)))
+                     % (pagelib.open_link(account, "holdings"), pagelib.esc(pagelib.fmt_day(day, other_year=True)), money(total)))
     body.append('<div class="grid2">%s%s</div>' % (
         pagelib.section("Coming up", coming, sub="next 30 days"),
         pagelib.section("Accounts", "<table>%s</table>" % "".join(accts)
@@ -368,8 +368,9 @@ def plans_page(state, problem=""):
 
     proj = state["projection"]
     keys = sorted(proj["lines"])
-    sub = "%s from %s over %d days · %s" % (plan["checking_account"], pagelib.fmt_money(state["checking"]),
-                                           plan["horizon_days"], source_line(state))
+    sub = pagelib.Markup("%s from %s over %d days · %s" % (
+        pagelib.esc(plan["checking_account"]), pagelib.num(state["checking"]), plan["horizon_days"],
+        pagelib.esc(source_line(state))))
     body = [pagelib.top("Plans", sub), problem_banner(problem)]
     body.append('<section class="panel">%s%s</section>' % (chart_svg(state, keys, height=300), legend(state, keys)))
     if not keys:

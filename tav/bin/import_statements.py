@@ -93,6 +93,12 @@ def decode(data):
 def amount_marker(text):
     """The sign marker an amount text carries: "cr" (CR, a leading plus), "dr"
     (DR), "-" (minus, parentheses) or None for a plain number."""
+    # The common cases first: a bare number, or one with a leading minus.
+    if text[-1:].isdigit():
+        if text[:1].isdigit():
+            return None
+        if text[:1] == "-" and text[1:2].isdigit():
+            return "-"
     s = text.strip().upper()
     if not s:
         return None
@@ -222,7 +228,11 @@ def parse_ofx(text):
                 _ofx_row(st, t, n + 1)
         ledger = s.find("LEDGERBAL")
         if ledger is not None and len(statements) == 1:
-            bal = tavlib.parse_amount(ledger.value("BALAMT"), default=None)
+            bal_text = ledger.value("BALAMT")
+            bal = tavlib.parse_amount(bal_text, default=None)
+            if bal is None and bal_text.strip():
+                raise ImportFailure("the statement's closing balance %r is not an amount this can file"
+                                    % _short(bal_text))
             if bal is not None:
                 st.closing = bal
                 st.balance_date = tavlib.parse_date(ledger.value("DTASOF"), default=None)
@@ -422,16 +432,25 @@ def parse_delimited(text, ext):
         for _n, r in body) and any(_fold(cell(r, c_type)) for _n, r in body)
     st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
+    width = len(header)
+    parse_date, parse_amount = tavlib.parse_date, tavlib.parse_amount
+    dec_amount = dec.get(c_amount)
     for n, r in body:
-        dtext = cell(r, c_date)
-        d = tavlib.parse_date(dtext, default=None, dayfirst=dayfirst)
+        if len(r) > width and any(c.strip() for c in r[width:]):
+            # An unquoted "1,234.56" splits into two cells: taking the first
+            # would file the wrong amount.
+            st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
+                                   "needs quotes)" % (len(r), width)))
+            continue
+        dtext = r[c_date].strip() if c_date < len(r) else ""
+        d = parse_date(dtext, default=None, dayfirst=dayfirst)
         if d is None:
             st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
             continue
         marker = None
         if c_amount is not None:
-            atext = cell(r, c_amount)
-            amt = tavlib.parse_amount(atext, default=None, decimal=dec[c_amount])
+            atext = r[c_amount].strip() if c_amount < len(r) else ""
+            amt = parse_amount(atext, default=None, decimal=dec_amount)
             if amt is None:
                 st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
                 continue
@@ -629,16 +648,58 @@ def _signs_from_balances(st):
 # Reading a file
 
 
+def _read_pdf_text(pdf_text_path):
+    try:
+        return tavlib.read_regular_file(pdf_text_path)
+    except tavlib.TavError as e:
+        raise ImportFailure(str(e))
+    except OSError:
+        raise ImportFailure("the PDF's text file %s is missing" % os.path.basename(pdf_text_path))
+
+
+def _short(text, limit=40):
+    text = tavlib.clean_text(text)
+    return text if len(text) <= limit else text[:limit] + "\u2026"
+
+
+def screen(st):
+    """Leave out rows whose date or amount cannot be real (with their lines),
+    take control characters out of payees and memos, and forget balances and
+    dates of the statement that are not plausible."""
+    kept = []
+    first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (tavlib.date.today().year + 1)
+    bound = tavlib.MAX_AMOUNT
+    clean = tavlib.clean_text
+    for r in st.rows:
+        if not first <= r.date <= last:
+            st.problems.append((r.line, "the date %s is outside %s" % (r.date, tavlib.date_range_text())))
+            continue
+        if not -bound < r.amount < bound:
+            st.problems.append((r.line, "the amount is too large to file"))
+            continue
+        if r.balance is not None and not -bound < r.balance < bound:
+            r.balance = None
+        r.payee = clean(r.payee)
+        r.memo = clean(r.memo) if r.memo else ""
+        if not r.payee:
+            r.payee, r.memo = r.memo, ""
+        kept.append(r)
+    st.rows = kept
+    for name in ("opening", "closing"):
+        v = getattr(st, name)
+        if v is not None and not tavlib.plausible_amount(v):
+            raise ImportFailure("the statement's %s balance is too large to file" % name)
+    for name in ("balance_date", "period_start", "period_end"):
+        if getattr(st, name) is not None and not tavlib.plausible_date(getattr(st, name)):
+            setattr(st, name, None)
+
+
 def detect_and_parse(path, data, pdf_text_path, ext):
     """Read the file's rows; returns (Statement, content hash)."""
     if ext == "pdf":
         text = None
         if pdf_text_path:
-            try:
-                with open(pdf_text_path, "rb") as f:
-                    text = f.read().decode("utf-8", errors="replace")
-            except OSError:
-                raise ImportFailure("the PDF's text file %s is missing" % os.path.basename(pdf_text_path))
+            text = _read_pdf_text(pdf_text_path).decode("utf-8", errors="replace")
         else:
             text = run_pdf_reader(path)
         second, first = pdf_second_reading(text)
@@ -872,6 +933,7 @@ def guess_kind(st, account, file_name, records):
 def _problem_note(problems):
     if not problems:
         return ""
+    problems = sorted(problems)
     parts = ["line %d: %s" % (n, why) for n, why in problems[:MAX_NOTED_PROBLEMS]]
     more = len(problems) - MAX_NOTED_PROBLEMS
     text = "%d line%s left out (%s" % (len(problems), "" if len(problems) == 1 else "s", "; ".join(parts))
@@ -906,20 +968,21 @@ def import_one(args):
     ext = os.path.splitext(file_name)[1].lower().lstrip(".")
     try:
         try:
-            with open(path, "rb") as f:
-                data = f.read()
+            data = tavlib.read_regular_file(path)
         except FileNotFoundError:
             if ext == "pdf" and args.get("pdf_text"):
                 data = b""
             else:
                 raise ImportFailure("no such file: %s" % file_name)
+        except tavlib.TavError as e:
+            raise ImportFailure(str(e))
         except OSError as e:
             raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
         st = detect_and_parse(path, data, args.get("pdf_text"), ext)
         if ext == "pdf" and not data:
-            with open(args["pdf_text"], "rb") as f:
-                data = f.read()
+            data = _read_pdf_text(args["pdf_text"])
         digest = hashlib.sha256(data).hexdigest()
+        screen(st)
     except ImportFailure as e:
         result["error"] = str(e)
         return result, 1
@@ -996,90 +1059,180 @@ def import_one(args):
 
     keys = row_keys(rows, account)
     if args.get("dry_run"):
-        existing = _ledger_rows(tavlib.read_csv(tavlib.transactions_path()))
-        result["duplicates"] = _count_duplicates(rows, keys, account, existing)
+        result["duplicates"] = len(rows) - len(_new_rows(rows, keys, account, "", LedgerIndex(account, rows, keys)))
         result["ok"] = True
         return result, 0
 
     with tavlib.ledger_lock():
         # Read again under the lock: another import may have just finished.
-        records = tavlib.read_csv(tavlib.statements_path())
+        records = tavlib.read_csv(tavlib.statements_path(), strict=True)
         for r in records:
             if r.get("sha256") == digest:
                 result.update({"ok": True, "skipped": True, "added": 0,
                                "note": "already imported on %s into %s" % (
                                    (r.get("imported") or "?")[:10], r.get("account") or "?")})
                 return result, 0
-        ledger = tavlib.read_csv(tavlib.transactions_path())
-        existing = _ledger_rows(ledger)
+        index = LedgerIndex(account, rows, keys)
         sid = digest[:12]
         taken = {r.get("id") for r in records}
         while sid in taken:
             sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
-        key_set = {r["key"] for r in existing}
-        finder = tavlib.DuplicateFinder([r for r in existing if r["account"] == account])
-        added = dups = 0
-        new_rows = []
-        for r, key in zip(rows, keys):
-            row = {"key": key, "account": account, "date": r.date, "amount": r.amount, "payee": r.payee}
-            if finder.take(row) is not None or key in key_set:
-                dups += 1
-                continue
-            key_set.add(key)
-            new_rows.append({"key": key, "date": r.date, "account": account, "amount": tavlib.fmt_amount(r.amount),
-                             "payee": r.payee, "memo": r.memo, "category": "", "source": "statement",
-                             "statement": sid, "feed_id": ""})
-            added += 1
+        new_rows = _new_rows(rows, keys, account, sid, index)
+        added = len(new_rows)
+        dups = len(rows) - added
         stamped = "forced" if check == "failed" else check
-        if new_rows:
-            tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, ledger + new_rows)
-        if st.closing is not None:
-            bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
-                (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
-            balances = tavlib.read_csv(tavlib.balances_path())
-            balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
-                             "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
-            tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
-        records.append({
-            "id": sid, "file": file_name, "account": account, "kind": kind,
-            "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(len(rows)),
-            "added": str(added), "check": stamped, "format": st.format,
-            "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
-            "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
-            "sha256": digest, "imported": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
-            "number": st.number,
-        })
-        tavlib.write_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
-    result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
+        result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
+        tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
+        commit = tavlib.LedgerCommit()
+        try:
+            if new_rows:
+                add_rows(commit, index, new_rows)
+            if st.closing is not None:
+                bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
+                    (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
+                balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
+                balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
+                                 "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
+                commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
+            records.append({
+                "id": sid, "file": file_name, "account": account, "kind": kind,
+                "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(len(rows)),
+                "added": str(added), "check": stamped, "format": st.format,
+                "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
+                "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
+                "sha256": digest, "imported": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+                "number": st.number,
+            })
+            commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
+            commit.commit()
+        finally:
+            commit.abandon()
     return result, 0
 
 
-STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
+class LedgerIndex:
+    """What an import needs to know of transactions.csv, from one pass over it
+    that parses only the rows that can matter: which of the statement's keys
+    are filed already, and the filed rows of the same account on the
+    statement's dates (or with one of its keys) for the duplicate finder. The
+    file is read strictly: one that is not UTF-8 text is not added to."""
+
+    def __init__(self, account, rows, keys):
+        self.path = tavlib.transactions_path()
+        self.filed_keys = set()
+        self.candidates = []
+        self.appendable = False
+        self.ends_with_newline = True
+        self.exists = False
+        try:
+            raw = tavlib.read_regular_file(self.path)
+        except FileNotFoundError:
+            return
+        except (OSError, tavlib.TavError) as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
+        self.exists = bool(raw)
+        self.ends_with_newline = raw.endswith(b"\n")
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
+        del raw
+        lines = text.split("\n")
+        del text
+        try:
+            header = next(csv.reader(lines[:1]), None)
+            if not header:
+                return
+            header = [h.strip().lstrip("\ufeff") for h in header]
+            self.appendable = header == tavlib.TRANSACTION_FIELDS
+            col = {name: i for i, name in reversed(list(enumerate(header)))}
+            ck, cd, ca = col.get("key"), col.get("date"), col.get("account")
+            cf, camt, cp = col.get("feed_id"), col.get("amount"), col.get("payee")
+            if ck is None or cd is None or ca is None:
+                return
+            want_keys = set(keys)
+            dates = {r.date for r in rows}
+            width = max(ck, cd, ca)
+            fast = ck == 0 and cd == 1
+            picked = []
+            if fast:
+                # Keys and dates never hold a comma or a quote: the first two
+                # cells of a line can be cut out without a CSV reader, and
+                # only the lines that can matter are read in full.
+                for line in lines[1:]:
+                    head = line.split(",", 2)
+                    if len(head) < 3:
+                        continue
+                    key = head[0]
+                    if key in want_keys:
+                        picked.append(line)
+                    elif head[1] in dates:
+                        picked.append(line)
+                    elif key.startswith('"'):
+                        picked.append(line)
+            else:
+                picked = lines[1:]
+            accounts = None
+            for cells in csv.reader(picked):
+                if len(cells) <= width:
+                    continue
+                key = cells[ck]
+                keyed = key in want_keys
+                if keyed:
+                    self.filed_keys.add(key)
+                if not keyed and cells[cd] not in dates:
+                    continue
+                name = cells[ca]
+                feed_id = cells[cf] if cf is not None and cf < len(cells) else ""
+                if feed_id:
+                    if accounts is None:
+                        accounts = tavlib.load_accounts()
+                    name = tavlib.feed_account_name(feed_id, name, accounts)
+                if name != account:
+                    continue
+                self.candidates.append({
+                    "key": key, "account": name, "date": cells[cd],
+                    "amount": tavlib.parse_amount(cells[camt] if camt is not None and camt < len(cells) else "",
+                                                  default=0.0),
+                    "payee": cells[cp] if cp is not None and cp < len(cells) else ""})
+        except csv.Error as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % e)
 
 
-def _ledger_rows(ledger):
+def _new_rows(rows, keys, account, sid, index):
+    """The statement's rows that are not in the ledger yet, as ledger rows.
+    With an empty ledger nothing needs looking up."""
+    finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
+    seen = set(index.filed_keys)
     out = []
-    accounts = None
-    for r in ledger:
-        account = r.get("account", "")
-        if r.get("feed_id"):
-            if accounts is None:
-                accounts = tavlib.load_accounts()
-            account = tavlib.feed_account_name(r["feed_id"], account, accounts)
-        out.append({"key": r.get("key", ""), "account": account, "date": r.get("date", ""),
-                    "amount": tavlib.parse_amount(r.get("amount", ""), default=0.0), "payee": r.get("payee", "")})
+    for r, key in zip(rows, keys):
+        if key in seen:
+            if finder is not None:
+                finder.take({"key": key, "account": account, "date": r.date, "amount": r.amount, "payee": r.payee})
+            continue
+        if finder is not None and finder.take({"key": key, "account": account, "date": r.date,
+                                               "amount": r.amount, "payee": r.payee}) is not None:
+            continue
+        seen.add(key)
+        out.append({"key": key, "date": r.date, "account": account, "amount": tavlib.fmt_amount(r.amount),
+                    "payee": r.payee, "memo": r.memo, "category": "", "source": "statement",
+                    "statement": sid, "feed_id": ""})
     return out
 
 
-def _count_duplicates(rows, keys, account, existing):
-    key_set = {r["key"] for r in existing}
-    finder = tavlib.DuplicateFinder([r for r in existing if r["account"] == account])
-    n = 0
-    for r, key in zip(rows, keys):
-        if finder.take({"key": key, "account": account, "date": r.date, "amount": r.amount,
-                        "payee": r.payee}) is not None or key in key_set:
-            n += 1
-    return n
+def add_rows(commit, index, new_rows):
+    """Add rows to transactions.csv in `commit`: appended when the file has
+    today's header, else the whole file written anew."""
+    path = tavlib.transactions_path()
+    if index.exists and index.appendable:
+        body = tavlib.csv_text(tavlib.TRANSACTION_FIELDS, new_rows).split("\n", 1)[1]
+        commit.append(path, body if index.ends_with_newline else "\n" + body)
+    else:
+        ledger = tavlib.read_csv(path, strict=True)
+        commit.replace_csv(path, tavlib.TRANSACTION_FIELDS, ledger + new_rows)
+
+
+STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
 
 
 # ---------------------------------------------------------------------------
@@ -1087,6 +1240,7 @@ def _count_duplicates(rows, keys, account, existing):
 
 
 def list_statements():
+    tavlib.settle_commit_if_needed()
     out = []
     for r in tavlib.read_csv(tavlib.statements_path()):
         out.append({k: str(v if v is not None else "") for k, v in r.items() if k})
@@ -1097,29 +1251,35 @@ def list_statements():
 def remove_statement(sid):
     sid = sid.strip()
     with tavlib.ledger_lock():
-        records = tavlib.read_csv(tavlib.statements_path())
+        records = tavlib.read_csv(tavlib.statements_path(), strict=True)
         match = [r for r in records if r.get("id") == sid]
         if not sid or not match:
             print("error: no imported statement has the id %r" % sid)
             return 1
         rec = match[0]
-        ledger = tavlib.read_csv(tavlib.transactions_path())
+        ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
         kept = [r for r in ledger if r.get("statement") != sid]
         removed_rows = len(ledger) - len(kept)
-        if removed_rows:
-            tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
-        balances = tavlib.read_csv(tavlib.balances_path())
+        balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
         kept_b = [b for b in balances if b.get("source") != "statement " + sid]
-        if len(kept_b) != len(balances):
-            if kept_b:
-                tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
-            else:
-                os.unlink(tavlib.balances_path())
         rest = [r for r in records if r.get("id") != sid]
-        if rest:
-            tavlib.write_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
-        else:
-            os.unlink(tavlib.statements_path())
+        # The record goes last: until the commit counts, the statement stays whole.
+        commit = tavlib.LedgerCommit()
+        try:
+            if removed_rows:
+                commit.replace_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
+            if len(kept_b) != len(balances):
+                if kept_b:
+                    commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
+                else:
+                    commit.remove(tavlib.balances_path())
+            if rest:
+                commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
+            else:
+                commit.remove(tavlib.statements_path())
+            commit.commit()
+        finally:
+            commit.abandon()
     print("removed %s from %s: %d row%s%s" % (
         rec.get("file", "?"), rec.get("account", "?"), removed_rows, "" if removed_rows == 1 else "s",
         " and its balance" if len(kept_b) != len(balances) else ""))
@@ -1140,6 +1300,9 @@ def save_balance(account, amount_text, as_of, card):
     if d is None:
         print("error: %r is not a date (yyyy-MM-dd)" % as_of)
         return 1
+    if not tavlib.plausible_date(d):
+        print("error: the date %s is outside %s" % (d, tavlib.date_range_text()))
+        return 1
     if card:
         amount = tavlib.money(-amount)
         kind = "credit"
@@ -1148,7 +1311,7 @@ def save_balance(account, amount_text, as_of, card):
         if kind == "credit":
             kind = "checking"
     with tavlib.ledger_lock():
-        balances = tavlib.read_csv(tavlib.balances_path())
+        balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
         balances = [b for b in balances
                     if not (b.get("account") == account and b.get("date") == d and b.get("source") == "typed")]
         balances.append({"account": account, "date": d, "balance": tavlib.fmt_amount(amount),
@@ -1202,6 +1365,9 @@ def main(argv):
     if not argv:
         print(USAGE)
         return 2
+    if argv[0] in ("--help", "-h"):
+        print(USAGE)
+        return 0
     try:
         if argv[0] == "--list":
             return list_statements()
@@ -1231,6 +1397,9 @@ def main(argv):
             return save_balance(account, amount, as_of, card)
     except tavlib.TavError as e:
         print("error: %s" % e)
+        return 1
+    except OSError as e:
+        print("error: could not change the ledger (%s)" % (e.strerror or e.__class__.__name__))
         return 1
     try:
         args = parse_import_args(argv)

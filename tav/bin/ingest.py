@@ -19,11 +19,11 @@ import tavlib  # noqa: E402
 
 def plan(accounts):
     """(ledger rows as read, rows to add, pending count, duplicate count)."""
-    ledger = tavlib.read_csv(tavlib.transactions_path())
+    ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
     filed = tavlib.read_filed_transactions(accounts)
     keys = {r["key"] for r in filed}
     finder = tavlib.DuplicateFinder(filed)
-    new, pending, dups = [], 0, 0
+    new, pending, dups, bad = [], 0, 0, 0
     inbox = sorted(tavlib.read_inbox_transactions(accounts), key=lambda r: (r["date"], r["key"]))
     for r in inbox:
         if r["key"] in keys:
@@ -34,8 +34,15 @@ def plan(accounts):
         if finder.take(r) is not None:
             dups += 1
             continue
+        # The inbox is outside input too: a date or amount that cannot be real
+        # stays out of the ledger.
+        if not tavlib.plausible_date(r["date"]) or not tavlib.plausible_amount(r["amount"]):
+            bad += 1
+            continue
         keys.add(r["key"])
         new.append(r)
+    if bad:
+        print("%s with a date or amount that cannot be real left in the inbox" % plural(bad, "row"))
     return ledger, new, pending, dups
 
 
@@ -49,6 +56,9 @@ def main(argv):
     for a in argv:
         if a == "--dry-run":
             dry = True
+        elif a in ("--help", "-h"):
+            print("usage: ingest.py [--dry-run]")
+            return 0
         else:
             print("usage: ingest.py [--dry-run]")
             return 2
@@ -64,7 +74,8 @@ def main(argv):
             if new:
                 rows = ledger + [{
                     "key": r["key"], "date": r["date"], "account": r["account"],
-                    "amount": tavlib.fmt_amount(r["amount"]), "payee": r["payee"], "memo": r["memo"],
+                    "amount": tavlib.fmt_amount(r["amount"]), "payee": tavlib.clean_text(r["payee"]),
+                    "memo": tavlib.clean_text(r["memo"]),
                     "category": "", "source": "feed", "statement": "", "feed_id": r["feed_id"],
                 } for r in new]
                 tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, rows)

@@ -7,7 +7,7 @@ is blurred while labels and dates stay readable.
 
 Public API (keep these names stable; other generators import them):
   page(title, body, *, tab, extra_css="", script="", head="") -> str
-  esc(text), attr(text), script_json(obj)
+  esc(text), attr(text), Markup(text), script_json(obj)
   fmt_money(x, *, cents=True, sign=False), fmt_num(x), fmt_pct(x), num(x, *, signed=False, cls="", cents=True)
   fmt_date(iso), fmt_day(iso), fmt_month(yyyy_mm)
   hash_of(**params) / hash_of(dict), open_attrs(tab, hash="", account=""), msg_attrs(msg)
@@ -24,6 +24,7 @@ hashchange with the params), puFmt(x) (money), puEsc(text). Clicks on any elemen
 that JSON message.
 """
 import datetime
+import hashlib
 import html
 import json
 import math
@@ -42,10 +43,17 @@ MINUS = "\u2212"
 
 # ---------------------------------------------------------------- text
 
+class Markup(str):
+    """Text that is already markup (a label holding a num(...) amount, say): esc() passes it through, so the
+    places that take plain text (a stat's note, a section's or the heading's subtitle) can carry a blurred figure."""
+
+
 def esc(text):
-    """HTML-escape any value for element content and quoted attributes."""
+    """HTML-escape any value for element content and quoted attributes; Markup passes unchanged."""
     if text is None:
         return ""
+    if isinstance(text, Markup):
+        return str(text)
     return html.escape(str(text), quote=True)
 
 
@@ -115,10 +123,14 @@ def fmt_date(iso):
     return d.strftime("%a %-d %b %Y") if d else str(iso or "")
 
 
-def fmt_day(iso):
-    """"14 Dec"."""
+def fmt_day(iso, *, other_year=False):
+    """"14 Dec"; with other_year, "14 Dec 2024" when the year is not the current one (today())."""
     d = _date(iso)
-    return d.strftime("%-d %b") if d else str(iso or "")
+    if not d:
+        return str(iso or "")
+    if other_year and d.year != int(today()[:4]):
+        return d.strftime("%-d %b %Y")
+    return d.strftime("%-d %b")
 
 
 def fmt_month(ym):
@@ -393,6 +405,7 @@ svg.hbar .track{fill:var(--soft)}svg.hbar .fill{fill:var(--up)}svg.hbar.over .fi
 @keyframes puflash{from{background:var(--soft);box-shadow:0 0 0 3px var(--accent)}to{box-shadow:0 0 0 0 transparent}}
 html.pu-private .num,html.pu-private svg.chart,html.pu-private .pu-blur{filter:blur(6px)}
 html.pu-private .num{user-select:none}
+html.pu-private .num,html.pu-private svg.chart{pointer-events:none}
 @media print{html.pu-private .num,html.pu-private svg.chart{filter:none}}
 """
 
@@ -486,7 +499,7 @@ def categorized(rows, rules=None):
 
 
 _ROW_FIELDS = ("key", "date", "account", "amount", "payee", "memo", "category", "source", "statement", "feed_id",
-               "provisional", "pending", "cat")
+               "provisional", "pending", "kind", "cat")
 _CACHE_NAME = ".pages-rows.json"   # hidden: the tools leave hidden files in ledger/ alone
 
 
@@ -503,7 +516,8 @@ def _ledger_key(include_provisional):
     code that reads and categorizes them."""
     import tavlib
     inbox = [(os.path.basename(p), _stamp(p)) for p in tavlib.inbox_files(tavlib.TRANSACTIONS_SUFFIX)]
-    return [3, include_provisional, _stamp(tavlib.transactions_path()), inbox,
+    return [4, include_provisional, today(), _stamp(tavlib.transactions_path()), inbox,
+            _stamp(tavlib.statements_path()), _stamp(os.path.join(tavlib.data_root(), "tav.json")),
             _stamp(os.path.join(tavlib.data_root(), "accounts.json")), _stamp(tavlib.rules_path()),
             _stamp(tavlib.__file__), _stamp(__file__)]
 
@@ -543,28 +557,50 @@ def ledger_rows(include_provisional=True):
 
     A full render runs several generators one after another over the same ledger; the first one keeps the
     categorized rows in ledger/.pages-rows.json and the others read that back while nothing they depend on has
-    changed (a plain JSON file: any doubt about it, and the ledger is read again)."""
+    changed. The file is plain JSON in two lines: what it was made from with the digest of the second line, then
+    the rows. Any doubt about it (another key, a digest that differs, a shape that is not ours) and the ledger is
+    read again."""
     import tavlib
     key = _ledger_key(include_provisional)
     cache = os.path.join(tavlib.ledger_dir(), _CACHE_NAME)
-    if key[2] is not None:
-        try:
-            with open(cache, encoding="utf-8") as f:
-                data = json.load(f)
-            if data.get("key") == json.loads(json.dumps(key)):
-                return _from_columns(data["columns"])
-        except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError):
-            pass
-    # a hand-edited "nan" or "inf" amount would poison every total: such rows are left out
+    if key[3] is not None:
+        rows = _read_rows_cache(cache, key)
+        if rows is not None:
+            return rows
+    # a hand-edited "nan" or "inf" amount would poison every total, a date like 9999-12-31 every calendar: such
+    # rows are left out
+    day = today()
     rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional)
-                        if isinstance(r.get("amount"), (int, float)) and math.isfinite(r["amount"])])
-    if key[2] is not None and key == _ledger_key(include_provisional):
+                        if isinstance(r.get("amount"), (int, float)) and math.isfinite(r["amount"])
+                        and tavlib.plausible_day(r.get("date"), day)])
+    if key[3] is not None and key == _ledger_key(include_provisional):
         try:
-            tavlib.write_atomic(cache, json.dumps({"key": key, "columns": _to_columns(rows)},
-                                                  ensure_ascii=False, allow_nan=False, separators=(",", ":")))
+            body = json.dumps(_to_columns(rows), ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+            head = json.dumps({"key": key, "sha256": hashlib.sha256(body.encode("utf-8")).hexdigest()},
+                              ensure_ascii=False, separators=(",", ":"))
+            tavlib.write_atomic(cache, head + "\n" + body + "\n")
         except (OSError, ValueError):
             pass   # the cache only saves time
     return rows
+
+
+def _read_rows_cache(path, key):
+    try:
+        with open(path, "rb") as f:
+            head = json.loads(f.readline())
+            if not isinstance(head, dict) or head.get("key") != json.loads(json.dumps(key)):
+                return None
+            body = f.readline()
+        if body.endswith(b"\n"):
+            body = body[:-1]
+        if hashlib.sha256(body).hexdigest() != head.get("sha256"):
+            return None
+        columns = json.loads(body)
+        if not isinstance(columns, list) or not all(isinstance(c, dict) for c in columns):
+            return None
+        return _from_columns(columns)
+    except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError, RecursionError):
+        return None
 
 
 def read_json(name, default=None):

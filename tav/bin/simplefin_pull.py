@@ -26,11 +26,17 @@ import base64  # noqa: E402
 import binascii  # noqa: E402
 import ipaddress  # noqa: E402
 import json  # noqa: E402
+import re  # noqa: E402
+import signal  # noqa: E402
 import socket  # noqa: E402
+import threading  # noqa: E402
 import time  # noqa: E402
-import urllib.error  # noqa: E402
-import urllib.parse  # noqa: E402
-import urllib.request  # noqa: E402
+# The start-up status check answers before the first window: only claim and pull load the network modules.
+_NETWORK = __name__ != "__main__" or sys.argv[1:2] != ["status"]
+if _NETWORK:
+    import urllib.error  # noqa: E402
+    import urllib.parse  # noqa: E402
+    import urllib.request  # noqa: E402
 from datetime import datetime, timezone  # noqa: E402
 
 import tavlib  # noqa: E402
@@ -81,7 +87,10 @@ def _is_loopback(host):
 
 def check_address(url, what):
     """Parse an address and refuse anything but https (plain http only to the
-    loopback address). Returns the parsed address."""
+    loopback address). Returns the parsed address. Messages never quote the
+    address: its path or user part is a secret."""
+    if not isinstance(url, str) or re.search(r"[\x00-\x20\x7f-\x9f]", url):
+        raise FeedError("error: the %s is not a valid address" % what)
     try:
         p = urllib.parse.urlsplit(url)
         host = p.hostname
@@ -103,14 +112,14 @@ def shown_host(parts):
     return host if parts.port is None else "%s:%d" % (host, parts.port)
 
 
-class _NoRedirect(urllib.request.HTTPRedirectHandler):
-    """Redirects are refused: credentials must never follow one elsewhere."""
+if _NETWORK:
+    class _NoRedirect(urllib.request.HTTPRedirectHandler):
+        """Redirects are refused: credentials must never follow one elsewhere."""
 
-    def redirect_request(self, req, fp, code, msg, headers, newurl):
-        raise urllib.error.HTTPError(req.full_url, code, "redirect refused", headers, fp)
+        def redirect_request(self, req, fp, code, msg, headers, newurl):
+            raise urllib.error.HTTPError(req.full_url, code, "redirect refused", headers, fp)
 
-
-_OPENER = urllib.request.build_opener(_NoRedirect())
+    _OPENER = urllib.request.build_opener(_NoRedirect())
 
 
 def http(method, parts, timeout, auth=None, query=None):
@@ -125,18 +134,23 @@ def http(method, parts, timeout, auth=None, query=None):
     if auth:
         headers["Authorization"] = "Basic " + base64.b64encode(auth.encode("utf-8")).decode("ascii")
     data = b"" if method == "POST" else None
-    req = urllib.request.Request(url, data=data, headers=headers, method=method)
     host = shown_host(parts)
     try:
-        with _OPENER.open(req, timeout=timeout) as resp:
-            return resp.status, resp.read(MAX_REPLY)
+        req = urllib.request.Request(url, data=data, headers=headers, method=method)
+    except ValueError:
+        raise FeedError("fetch failed: the address for %s is not valid" % host)
+    deadline = time.monotonic() + timeout
+    try:
+        with _overall_deadline(timeout):
+            with _OPENER.open(req, timeout=timeout) as resp:
+                return resp.status, _read_body(resp, deadline, host, timeout)
     except urllib.error.HTTPError as e:
         try:
             body = e.read(MAX_REPLY)
         except Exception:
             body = b""
         return e.code, body
-    except (socket.timeout, TimeoutError):
+    except (socket.timeout, TimeoutError, _Deadline):
         raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout))
     except urllib.error.URLError as e:
         if isinstance(e.reason, (socket.timeout, TimeoutError)):
@@ -144,6 +158,49 @@ def http(method, parts, timeout, auth=None, query=None):
         raise FeedError("fetch failed: could not reach %s (%s)" % (host, safe_text(getattr(e.reason, "strerror", None) or e.reason)))
     except (OSError, ValueError) as e:
         raise FeedError("fetch failed: could not reach %s (%s)" % (host, safe_text(e.__class__.__name__)))
+
+
+class _Deadline(Exception):
+    pass
+
+
+class _overall_deadline:
+    """The socket time-out bounds each read only; a server sending one byte
+    now and then would keep a request going for ever. On the main thread an
+    interval timer ends the whole request at its deadline (headers included);
+    elsewhere the body reader checks the clock between reads."""
+
+    def __init__(self, seconds):
+        self.seconds = seconds
+        self.armed = False
+
+    def __enter__(self):
+        if threading.current_thread() is threading.main_thread() and hasattr(signal, "setitimer"):
+            def expire(_signum, _frame):
+                raise _Deadline()
+            self.old = signal.signal(signal.SIGALRM, expire)
+            signal.setitimer(signal.ITIMER_REAL, max(self.seconds, 0.01))
+            self.armed = True
+        return self
+
+    def __exit__(self, *exc):
+        if self.armed:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, self.old)
+        return False
+
+
+def _read_body(resp, deadline, host, timeout):
+    chunks, total = [], 0
+    while total <= MAX_REPLY:
+        if time.monotonic() > deadline:
+            raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout))
+        chunk = resp.read1(65536) if hasattr(resp, "read1") else resp.read(65536)
+        if not chunk:
+            break
+        chunks.append(chunk)
+        total += len(chunk)
+    return b"".join(chunks)[:MAX_REPLY]
 
 
 # ---------------------------------------------------------------------------
@@ -249,12 +306,48 @@ def fetch_accounts(base, auth, start, timeout):
     if status != 200:
         raise FeedError("error: SimpleFIN answered HTTP %d" % status)
     try:
-        data = json.loads(body.decode("utf-8"))
+        data = tavlib.loads_json(body.decode("utf-8"))
     except (UnicodeDecodeError, ValueError):
         raise FeedError("error: SimpleFIN's reply is not valid JSON")
     if not isinstance(data, dict) or not isinstance(data.get("accounts", []), list):
         raise FeedError("error: SimpleFIN's reply has no account list")
+    check_reply(data)
     return data
+
+
+_TEXT = (str, type(None))
+_NUMBER_OR_TEXT = (str, int, float, type(None))
+
+
+def check_reply(data):
+    """Refuse a reply whose fields are not of the types the protocol gives
+    them; nothing of a malformed reply is filed."""
+    def bad(where):
+        raise FeedError("error: SimpleFIN's reply is malformed (%s)" % where)
+    if not isinstance(data.get("errors") or [], list):
+        bad("errors is not a list")
+    for a in data.get("accounts") or []:
+        if not isinstance(a, dict):
+            bad("an account is not an object")
+        for f in ("id", "name", "currency"):
+            if not isinstance(a.get(f), _TEXT):
+                bad("an account's %s is not text" % f)
+        for f in ("balance", "available-balance", "balance-date"):
+            if isinstance(a.get(f), bool) or not isinstance(a.get(f), _NUMBER_OR_TEXT):
+                bad("an account's %s is not a number" % f)
+        if not isinstance(a.get("org"), (dict, type(None))):
+            bad("an account's org is not an object")
+        if not isinstance(a.get("transactions") or [], list):
+            bad("an account's transactions is not a list")
+        for t in a.get("transactions") or []:
+            if not isinstance(t, dict):
+                bad("a transaction is not an object")
+            for f in ("description", "payee", "memo"):
+                if not isinstance(t.get(f), _TEXT):
+                    bad("a transaction's %s is not text" % f)
+            for f in ("id", "amount", "posted", "transacted_at"):
+                if isinstance(t.get(f), bool) or not isinstance(t.get(f), _NUMBER_OR_TEXT):
+                    bad("a transaction's %s is not a number or text" % f)
 
 
 def _epoch_date(value):
@@ -275,7 +368,7 @@ def _amount(value):
         v = float(str(value).strip())
     except (TypeError, ValueError):
         return None
-    if v != v or v in (float("inf"), float("-inf")):
+    if not tavlib.plausible_amount(v):
         return None
     return tavlib.money(v)
 
@@ -313,7 +406,8 @@ def cmd_pull(argv, timeout=NETWORK_TIMEOUT, now=None):
         fid = a["id"].strip()
         bank_name = safe_text(a.get("name") or "") or fid
         org = a.get("org") if isinstance(a.get("org"), dict) else {}
-        org_name = safe_text(org.get("name") or org.get("domain") or "")
+        org_name = org.get("name") or org.get("domain") or ""
+        org_name = safe_text(org_name if isinstance(org_name, str) else "")
         short = (names.get(fid) or "").strip()
         if not short:
             new_accounts[fid] = bank_name
@@ -327,13 +421,16 @@ def cmd_pull(argv, timeout=NETWORK_TIMEOUT, now=None):
             amt = _amount(t.get("amount"))
             pending = bool(t.get("pending"))
             d = _epoch_date(t.get("posted")) or _epoch_date(t.get("transacted_at"))
-            if amt is None or not d:
+            if not d and pending:
+                # Not posted yet and no date of its own: it is pending as of this pull.
+                d = datetime.fromtimestamp(now).date().isoformat()
+            if amt is None or not d or not tavlib.plausible_date(d):
                 print("left out a transaction of %s without a readable date or amount" % bank_name)
                 continue
             if pending:
                 pending_count += 1
-            payee = (t.get("description") or t.get("payee") or "").strip()
-            memo = (t.get("memo") or "").strip() if isinstance(t.get("memo"), str) else ""
+            payee = tavlib.clean_text(t.get("description") or t.get("payee") or "")
+            memo = tavlib.clean_text(t.get("memo") or "")
             txns.append({"key": tavlib.feed_key(fid, str(t["id"])), "date": d, "account_id": fid,
                          "account": short or bank_name, "amount": tavlib.fmt_amount(amt), "payee": payee,
                          "memo": memo, "pending": "true" if pending else "", "feed_txn": str(t["id"])})
@@ -406,6 +503,9 @@ def main(argv):
         print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
         return 2
     cmd, rest = argv[0], argv[1:]
+    if cmd in ("--help", "-h", "help"):
+        print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
+        return 0
     try:
         if cmd == "status" and not rest:
             return cmd_status()
@@ -421,6 +521,9 @@ def main(argv):
         return 1
     except OSError as e:
         print("error: could not write the feed's files (%s)" % safe_text(e.strerror or e.__class__.__name__))
+        return 1
+    except Exception as e:  # noqa: BLE001 - its text may quote the token's address: name the kind only
+        print("error: the bank feed failed (%s)" % e.__class__.__name__)
         return 1
     print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
     return 2

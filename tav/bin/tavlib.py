@@ -193,6 +193,7 @@ def ledger_lock(timeout=90.0):
                     raise TavError("the ledger is busy with another change; try again")
                 time.sleep(0.05)
         try:
+            settle_commit()
             yield
         finally:
             fcntl.flock(fd, fcntl.LOCK_UN)
@@ -237,9 +238,18 @@ def write_csv(path, fields, rows):
     write_atomic(path, csv_text(fields, rows))
 
 
-def read_csv(path):
+def read_csv(path, strict=False):
     """Rows of a CSV file with a header as a list of dicts (missing cells are "").
-    A missing file gives []."""
+    A missing file gives []. With `strict` (for a file about to be rewritten),
+    a file that is not UTF-8 text or not a readable CSV raises TavError naming
+    it: rewriting it would lose what could not be read."""
+    if strict:
+        try:
+            return _read_csv_strict(path)
+        except FileNotFoundError:
+            return []
+        except (UnicodeDecodeError, csv.Error, OSError, TavError) as e:
+            raise TavError("%s cannot be read (%s); nothing was changed" % (_shown_path(path), _why(e)))
     try:
         with open(path, encoding="utf-8", errors="replace", newline="") as f:
             reader = csv.reader(f)
@@ -258,6 +268,301 @@ def read_csv(path):
             return rows
     except FileNotFoundError:
         return []
+
+
+def _read_csv_strict(path):
+    text = read_regular_file(path).decode("utf-8")
+    reader = csv.reader(io.StringIO(text, newline=""))
+    header = next(reader, None)
+    if not header:
+        return []
+    header = [h.strip().lstrip("\ufeff") for h in header]
+    n = len(header)
+    rows = []
+    for cells in reader:
+        if not cells or (len(cells) == 1 and not cells[0].strip()):
+            continue
+        if len(cells) < n:
+            cells = cells + [""] * (n - len(cells))
+        rows.append(dict(zip(header, cells)))
+    return rows
+
+
+# ---------------------------------------------------------------------------
+# Reading outside input safely: regular files only, a size cap, JSON of a
+# bounded depth, text without control characters, plausible amounts and dates
+
+MAX_INPUT_BYTES = 512 * 1024 * 1024
+# Money is kept as floats rounded to cents; beyond this bound a float cannot
+# hold every cent exactly, and no personal account comes near it.
+MAX_AMOUNT = 10 ** 13
+MIN_YEAR = 1900
+
+
+def _shown_path(path):
+    """A path as messages show it: relative to the data folder when inside it."""
+    try:
+        rel = os.path.relpath(path, data_root())
+    except ValueError:
+        return os.path.basename(path)
+    return rel if not rel.startswith("..") else os.path.basename(path)
+
+
+def _why(e):
+    if isinstance(e, UnicodeDecodeError):
+        return "not UTF-8 text at byte %d" % e.start
+    if isinstance(e, json.JSONDecodeError):
+        return "JSON error at line %d, column %d: %s" % (e.lineno, e.colno, e.msg)
+    if isinstance(e, RecursionError):
+        return "nested too deeply"
+    if isinstance(e, OSError):
+        return e.strerror or e.__class__.__name__
+    return str(e) or e.__class__.__name__
+
+
+def read_regular_file(path, limit=MAX_INPUT_BYTES):
+    """The bytes of `path`, which must be a regular file of at most `limit`
+    bytes. A FIFO, a device or a folder raises TavError at once (a FIFO is
+    opened without waiting for a writer); FileNotFoundError passes through."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    try:
+        st = os.fstat(fd)
+        import stat as _stat
+        if not _stat.S_ISREG(st.st_mode):
+            raise TavError("%s is not a regular file" % os.path.basename(path))
+        if st.st_size > limit:
+            raise TavError("%s is larger than %d MiB" % (os.path.basename(path), limit // (1024 * 1024)))
+        # One read of the size fstat gives (without building the file up
+        # from small pieces), then more in case it grew.
+        first = os.read(fd, st.st_size + 1) if st.st_size else b""
+        chunks, total = [first], len(first)
+        while first:
+            chunk = os.read(fd, min(1 << 20, limit + 1 - total))
+            if not chunk:
+                break
+            chunks.append(chunk)
+            total += len(chunk)
+            if total > limit:
+                raise TavError("%s is larger than %d MiB" % (os.path.basename(path), limit // (1024 * 1024)))
+        return b"".join(chunks)
+    finally:
+        os.close(fd)
+
+
+def loads_json(text):
+    """json.loads that turns nesting too deep for the parser into a ValueError."""
+    try:
+        return json.loads(text)
+    except RecursionError:
+        raise ValueError("the JSON is nested too deeply")
+
+
+_CONTROL = re.compile(r"[\x00-\x1f\x7f-\x9f\u2028\u2029]")
+
+
+def clean_text(value):
+    """Outside text fit for the ledger: control characters (NUL, escapes, line
+    breaks) become blanks and runs of blanks one blank, trimmed."""
+    s = value if type(value) is str else str(value or "")
+    if _CONTROL.search(s):
+        s = _CONTROL.sub(" ", s)
+    elif "  " not in s and s == s.strip():
+        return s
+    return " ".join(s.split())
+
+
+def plausible_amount(value):
+    """True for a finite amount below MAX_AMOUNT in size."""
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value) \
+        and abs(value) < MAX_AMOUNT
+
+
+def plausible_date(iso, today=None):
+    """True for a "yyyy-MM-dd" text from MIN_YEAR to the end of next year."""
+    if not isinstance(iso, str) or len(iso) != 10:
+        return False
+    try:
+        y = int(iso[:4])
+    except ValueError:
+        return False
+    return MIN_YEAR <= y <= (today or date.today()).year + 1
+
+
+def date_range_text(today=None):
+    return "%d to %d" % (MIN_YEAR, (today or date.today()).year + 1)
+
+
+# ---------------------------------------------------------------------------
+# A commit of several ledger files at once
+#
+# An import or a removal changes transactions.csv, balances.csv and
+# statements.csv together. Each new file is first written whole beside its
+# target; then the journal ledger/.commit.json, naming every step, is written
+# (its rename is the moment the change counts); then the steps run and the
+# journal goes. Whoever next takes the lock finds a journal and runs its steps
+# again (each step can be repeated), or finds temporary files without a journal
+# and removes them, so a kill at any moment leaves the change whole or absent.
+
+JOURNAL_NAME = ".commit.json"
+_PENDING_PREFIX = ".pending-"
+
+
+def journal_path():
+    return os.path.join(ledger_dir(), JOURNAL_NAME)
+
+
+def _fsync_dir(folder):
+    try:
+        fd = os.open(folder, os.O_RDONLY)
+    except OSError:
+        return
+    try:
+        os.fsync(fd)
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+class LedgerCommit:
+    """Collects the changes of one commit; `commit()` makes them count at once.
+    Call only while holding ledger_lock()."""
+
+    def __init__(self):
+        self.folder = make_private_dir(ledger_dir())
+        self.steps = []
+        self._temps = []
+        self.journaled = False
+
+    def _temp(self, data, name):
+        fd, tmp = tempfile.mkstemp(prefix=_PENDING_PREFIX + name + ".", suffix=".tmp", dir=self.folder)
+        self._temps.append(tmp)
+        with os.fdopen(fd, "wb") as f:
+            os.fchmod(f.fileno(), 0o600)
+            f.write(data.encode("utf-8") if isinstance(data, str) else data)
+            f.flush()
+            os.fsync(f.fileno())
+        return tmp
+
+    def replace(self, path, data):
+        """The file at `path` becomes `data`."""
+        name = os.path.basename(path)
+        self.steps.append({"op": "replace", "file": name, "temp": os.path.basename(self._temp(data, name))})
+
+    def replace_csv(self, path, fields, rows):
+        self.replace(path, csv_text(fields, rows))
+
+    def append(self, path, data):
+        """`data` is added at the end of the file at `path` as it is now."""
+        name = os.path.basename(path)
+        try:
+            size = os.path.getsize(path)
+        except FileNotFoundError:
+            size = 0
+        self.steps.append({"op": "append", "file": name, "size": size,
+                           "temp": os.path.basename(self._temp(data, name))})
+
+    def remove(self, path):
+        self.steps.append({"op": "remove", "file": os.path.basename(path)})
+
+    def commit(self):
+        if not self.steps:
+            return
+        _fsync_dir(self.folder)
+        write_atomic(journal_path(), json.dumps({"steps": self.steps}))
+        self.journaled = True
+        _fsync_dir(self.folder)
+        _run_journal(self.folder, self.steps)
+
+    def abandon(self):
+        """Drop the temporary files of a commit that never counted (once the
+        journal is written they belong to it)."""
+        if self.journaled:
+            return
+        for tmp in self._temps:
+            try:
+                os.unlink(tmp)
+            except OSError:
+                pass
+
+
+def _run_journal(folder, steps):
+    for step in steps:
+        target = os.path.join(folder, step["file"])
+        temp = os.path.join(folder, step["temp"]) if step.get("temp") else None
+        if step["op"] == "replace":
+            if os.path.exists(temp):
+                os.replace(temp, target)
+        elif step["op"] == "append":
+            if os.path.exists(temp):
+                with open(temp, "rb") as f:
+                    data = f.read()
+                fd = os.open(target, os.O_WRONLY | os.O_CREAT, 0o600)
+                try:
+                    os.ftruncate(fd, step["size"])
+                    os.lseek(fd, step["size"], os.SEEK_SET)
+                    view = memoryview(data)
+                    while view:
+                        view = view[os.write(fd, view):]
+                    os.fsync(fd)
+                finally:
+                    os.close(fd)
+        elif step["op"] == "remove":
+            try:
+                os.unlink(target)
+            except FileNotFoundError:
+                pass
+    _fsync_dir(folder)
+    # An append whose data is gone is not run again, so its data can go
+    # before the journal does.
+    for step in steps:
+        if step["op"] == "append":
+            try:
+                os.unlink(os.path.join(folder, step["temp"]))
+            except FileNotFoundError:
+                pass
+    os.unlink(os.path.join(folder, JOURNAL_NAME))
+    _fsync_dir(folder)
+
+
+def settle_commit():
+    """Finish a commit a killed tool left behind, or clear its unfinished
+    temporary files. Call while holding the lock (ledger_lock does)."""
+    folder = ledger_dir()
+    path = os.path.join(folder, JOURNAL_NAME)
+    try:
+        raw = read_regular_file(path, 1 << 20)
+    except FileNotFoundError:
+        raw = None
+    except (OSError, TavError) as e:
+        raise TavError("ledger/%s cannot be read (%s); nothing was changed" % (JOURNAL_NAME, _why(e)))
+    if raw is not None:
+        try:
+            steps = loads_json(raw.decode("utf-8"))["steps"]
+            for step in steps:
+                if step["op"] not in ("replace", "append", "remove") or "/" in step["file"] \
+                        or "/" in step.get("temp", ""):
+                    raise ValueError("unknown step")
+        except (ValueError, KeyError, TypeError) as e:
+            raise TavError("ledger/%s cannot be read (%s); nothing was changed" % (JOURNAL_NAME, _why(e)))
+        _run_journal(folder, steps)
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for name in names:
+        if name.startswith(_PENDING_PREFIX):
+            try:
+                os.unlink(os.path.join(folder, name))
+            except OSError:
+                pass
+
+
+def settle_commit_if_needed():
+    """For readers: finish a half-made commit (taking the lock) when a journal is there."""
+    if os.path.exists(journal_path()):
+        with ledger_lock():
+            pass
 
 
 # ---------------------------------------------------------------------------
@@ -296,7 +601,7 @@ def load_accounts():
     try:
         with open(path, encoding="utf-8-sig") as f:
             data = json.load(f)
-    except (OSError, ValueError):
+    except (OSError, ValueError, RecursionError):
         return {}
     if not isinstance(data, dict):
         return {}
@@ -390,8 +695,8 @@ def _parse_amount(text, decimal):
     if type(text) is str and decimal != "," and _PLAIN_AMOUNT.fullmatch(text):
         return money(float(text))
     if isinstance(text, (int, float)) and not isinstance(text, bool):
-        if text != text or text in (float("inf"), float("-inf")):
-            raise ValueError("not finite")
+        if not plausible_amount(text):
+            raise ValueError("not a plausible amount")
         return money(text)
     s = str(text).strip().replace("\u2212", "-").replace("\u00a0", "").replace("\u202f", "")
     if not s:
@@ -416,6 +721,7 @@ def _parse_amount(text, decimal):
     elif s.startswith("+"):
         s = s[1:].strip()
     s = _CURRENCY_RE.sub("", s).strip()
+    grouped = s.replace("\u2019", "'")
     s = s.replace(" ", "").replace("'", "").replace("\u2019", "")
     if not s or not re.fullmatch(r"[0-9.,]+", s) or not re.search(r"[0-9]", s):
         raise ValueError("bad amount")
@@ -430,6 +736,7 @@ def _parse_amount(text, decimal):
         else:
             tail = s[last_dot + 1:] if last_dot >= 0 else ""
             decimal = "," if (s.count(".") > 1 or (last_dot >= 0 and len(tail) == 3 and s.count(".") > 1)) else "."
+    _check_grouping(grouped, decimal)
     if decimal == ",":
         s = s.replace(".", "").replace(",", ".")
     else:
@@ -437,7 +744,27 @@ def _parse_amount(text, decimal):
     if s.count(".") > 1:
         raise ValueError("bad amount")
     v = float(s)
+    if not plausible_amount(v):
+        raise ValueError("not a plausible amount")
     return money(-v if neg else v)
+
+
+_GROUPS = re.compile(r"\d{1,3}(?:[.,' ]\d{3})*|\d{1,2}(?:,\d{2})*,\d{3}")
+
+
+def _check_grouping(text, decimal):
+    """Refuse an amount whose digit groups fit no single reading: "1.2.3",
+    "1.234.5", "12,34,5", or "-12,34" where the decimal mark is ".". The part
+    before the decimal mark is plain digits, or groups of three after a first
+    group of one to three (lakh grouping, 1,23,456, is read too); after the
+    mark only digits may follow."""
+    whole, mark, frac = text.partition(decimal)
+    if mark and not frac.isdigit():
+        raise ValueError("bad amount")
+    if whole.isdigit() or (mark and whole == ""):
+        return
+    if not _GROUPS.fullmatch(whole) or len(set(re.sub(r"\d", "", whole))) > 1:
+        raise ValueError("bad amount")
 
 
 _MONTHS = {m: i + 1 for i, m in enumerate(
@@ -448,8 +775,9 @@ _MONTHS.update({"sept": 9, "janv": 1, "févr": 2, "fevr": 2, "mars": 3, "avr": 4
 
 
 def _mk(y, m, d):
-    if y < 100:
-        y += 2000 if y < 70 else 1900
+    # Only a year written with two digits is widened; "0024" stays year 24.
+    if isinstance(y, str):
+        y = int(y) + (2000 if int(y) < 70 else 1900) if len(y) == 2 else int(y)
     return date(y, m, d).isoformat()
 
 
@@ -474,16 +802,16 @@ def _parse_date(text, dayfirst):
     s = str(text).strip()
     m = re.fullmatch(r"(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[T ].*)?", s)
     if m:
-        return _mk(int(m.group(1)), int(m.group(2)), int(m.group(3)))
+        return _mk(m.group(1), int(m.group(2)), int(m.group(3)))
     m = re.fullmatch(r"(\d{4})(\d{2})(\d{2})(?:\d{0,6}(?:\.\d+)?)?(?:\s*\[.*\])?", s)
     if m:
-        return _mk(int(m.group(1)), int(m.group(2)), int(m.group(3)))
+        return _mk(m.group(1), int(m.group(2)), int(m.group(3)))
     m = re.fullmatch(r"(\d{1,2})\.(\d{1,2})\.(\d{2}|\d{4})", s)
     if m:
-        return _mk(int(m.group(3)), int(m.group(2)), int(m.group(1)))
+        return _mk(m.group(3), int(m.group(2)), int(m.group(1)))
     m = re.fullmatch(r"(\d{1,2})[/-](\d{1,2})[/-](\d{2}|\d{4})", s)
     if m:
-        a, b, y = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        a, b, y = int(m.group(1)), int(m.group(2)), m.group(3)
         if dayfirst or a > 12:
             return _mk(y, b, a)
         return _mk(y, a, b)
@@ -491,11 +819,11 @@ def _parse_date(text, dayfirst):
     m = re.fullmatch(r"(\d{1,2})[\s-]+([^\W\d_]+)[\s-]+(\d{2}|\d{4})", low)
     if m:
         mon = _month(m.group(2))
-        return _mk(int(m.group(3)), mon, int(m.group(1)))
+        return _mk(m.group(3), mon, int(m.group(1)))
     m = re.fullmatch(r"([^\W\d_]+)[\s-]+(\d{1,2})(?:st|nd|rd|th)?[\s-]+(\d{4}|\d{2})", low)
     if m:
         mon = _month(m.group(1))
-        return _mk(int(m.group(3)), mon, int(m.group(2)))
+        return _mk(m.group(3), mon, int(m.group(2)))
     raise ValueError("bad date")
 
 
@@ -636,6 +964,7 @@ def read_filed_transactions(accounts=None):
     """The filed rows of ledger/transactions.csv (see read_transactions)."""
     if accounts is None:
         accounts = load_accounts()
+    kinds = RowKinds()
     out = []
     for r in read_csv(transactions_path()):
         feed_id = r.get("feed_id", "")
@@ -655,6 +984,7 @@ def read_filed_transactions(accounts=None):
             "feed_id": feed_id,
             "provisional": False,
             "pending": False,
+            "kind": kinds(r.get("statement", ""), account),
         })
     return out
 
@@ -664,16 +994,18 @@ def read_inbox_transactions(accounts=None):
     as transaction dicts with provisional True and `pending` set."""
     if accounts is None:
         accounts = load_accounts()
+    kinds = RowKinds()
     by_key = {}
     for path in inbox_files(TRANSACTIONS_SUFFIX):
         for r in read_csv(path):
             key = r.get("key", "")
             if not key:
                 continue
+            name = feed_account_name(r.get("account_id", ""), r.get("account", ""), accounts)
             by_key[key] = {
                 "key": key,
                 "date": r.get("date", ""),
-                "account": feed_account_name(r.get("account_id", ""), r.get("account", ""), accounts),
+                "account": name,
                 "amount": _row_amount(r.get("amount", "")),
                 "payee": r.get("payee", ""),
                 "memo": r.get("memo", ""),
@@ -683,6 +1015,7 @@ def read_inbox_transactions(accounts=None):
                 "feed_id": r.get("account_id", ""),
                 "provisional": True,
                 "pending": str(r.get("pending", "")).lower() in ("1", "true", "yes"),
+                "kind": kinds("", name),
             }
     return list(by_key.values())
 
@@ -760,6 +1093,102 @@ def read_transactions(include_provisional=True):
         rows = rows + provisional_rows(rows, accounts)
     rows.sort(key=lambda r: r["date"])
     return rows
+
+
+# ---------------------------------------------------------------------------
+# What the pages need beyond the rows: each row's kind, plausible dates, and
+# which months the ledger covers whole
+
+
+class RowKinds:
+    """The kind of account a ledger row belongs to: "card" or "bank". A
+    statement's row takes the kind recorded with its statement; a row of the
+    bank feed (or of a statement no longer listed) the kind of its account.
+    The built-in Refund category needs it: money in on a card is a refund."""
+
+    def __init__(self):
+        self._by_statement = {}
+        for r in read_csv(statements_path()):
+            kind = (r.get("kind") or "").strip().lower()
+            if r.get("id") and kind in ("card", "bank"):
+                self._by_statement[r["id"]] = kind
+        self._by_account = {}
+        self._tav = None
+
+    def __call__(self, statement, account):
+        kind = self._by_statement.get(statement) if statement else None
+        if kind:
+            return kind
+        kind = self._by_account.get(account)
+        if kind is None:
+            if self._tav is None:
+                try:
+                    self._tav = load_tav()
+                except TavError:
+                    self._tav = {}
+            kind = self._by_account[account] = "card" if account_kind(account, "", self._tav) == "credit" else "bank"
+        return kind
+
+
+_ISO_DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
+
+
+def plausible_day(text, today=None):
+    """True for a "yyyy-MM-dd" date from 1900 to the end of next year. A row
+    dated otherwise (a hand-edited 9999-12-31) is left off the pages."""
+    if not isinstance(text, str) or len(text) != 10 or not _ISO_DAY.fullmatch(text):
+        return False
+    try:
+        d = date.fromisoformat(text)
+    except ValueError:
+        return False
+    year = int((today or today_iso())[:4])
+    return 1900 <= d.year <= year + 1
+
+
+def _month_days(ym):
+    y, m = int(ym[:4]), int(ym[5:7])
+    first = date(y, m, 1)
+    nxt = date(y + (m == 12), m % 12 + 1, 1)
+    return first.isoformat(), (nxt - timedelta(days=1)).isoformat()
+
+
+def ledger_span(rows, statements=None):
+    """The first and last day the ledger covers, as "yyyy-MM-dd" (or None,
+    None): its rows' dates, widened by the periods of the imported
+    statements."""
+    days = [r["date"] for r in rows if plausible_day(r.get("date"))]
+    if statements is None:
+        statements = read_csv(statements_path())
+    for st in statements:
+        for f in ("start", "end"):
+            if plausible_day(st.get(f)):
+                days.append(st[f])
+    if not days:
+        return None, None
+    return min(days), max(days)
+
+
+def complete_months(rows, today, statements=None):
+    """The months ("yyyy-MM", newest first) before today's month that the
+    ledger covers from their first day to their last: an average over them is
+    not pulled down by a month whose statements start on the 14th."""
+    first, last = ledger_span(rows, statements)
+    if first is None:
+        return []
+    out = []
+    y, m = int(first[:4]), int(first[5:7])
+    this = today[:7]
+    while True:
+        ym = "%04d-%02d" % (y, m)
+        if ym >= this:
+            break
+        start, end = _month_days(ym)
+        if start >= first and end <= last:
+            out.append(ym)
+        y, m = (y + 1, 1) if m == 12 else (y, m + 1)
+    out.reverse()
+    return out
 
 
 # ---------------------------------------------------------------------------
@@ -956,16 +1385,49 @@ def load_rules():
     try:
         with open(rules_path(), encoding="utf-8-sig") as f:
             data = json.load(f)
-    except (OSError, ValueError):
+    except (OSError, ValueError, RecursionError):
         return []
     items = data.get("rules") if isinstance(data, dict) else data
     out = []
-    for r in items or []:
+    for r in items if isinstance(items, list) else []:
         if isinstance(r, dict) and isinstance(r.get("match"), str) and isinstance(r.get("category"), str):
             m = r["match"].strip().casefold()
             if m:
                 out.append({"match": m, "category": r["category"].strip()})
     return out
+
+
+def load_rules_document():
+    """rules.json as it stands, for changing it: (document, its list of rules).
+    A missing file gives a new document. A file that cannot be read whole
+    (broken JSON, not UTF-8, nested too deeply, not a regular file, no list
+    of rules) raises TavError saying why: saving over it would lose the
+    person's rules."""
+    path = rules_path()
+    try:
+        raw = read_regular_file(path, 16 * 1024 * 1024)
+    except FileNotFoundError:
+        doc = {"rules": []}
+        return doc, doc["rules"]
+    except (OSError, TavError) as e:
+        raise TavError("rules.json cannot be read (%s); nothing was changed" % _why(e))
+    try:
+        text = raw.decode("utf-8")
+        if text.startswith("\ufeff"):
+            text = text[1:]
+        data = json.loads(text)
+    except (UnicodeDecodeError, json.JSONDecodeError, RecursionError) as e:
+        raise TavError("rules.json cannot be read (%s); nothing was changed" % _why(e))
+    if isinstance(data, list):
+        data = {"rules": data}
+    if not isinstance(data, dict) or not isinstance(data.get("rules", []), list):
+        raise TavError("rules.json cannot be read (it holds no list of rules); nothing was changed")
+    data.setdefault("rules", [])
+    return data, data["rules"]
+
+
+def save_rules_document(doc):
+    write_atomic(rules_path(), json.dumps(doc, indent=2, ensure_ascii=False) + "\n")
 
 
 def save_rules(rules):

@@ -83,9 +83,9 @@ void TstTray::menu_data()
                  "~From statements · as of 2026-06-09", "-", "Refresh Now"});
     QTest::newRow("refresh running") << std::optional<Engine::Summary>() << true << true << true << false
                                      << menu({"~Purslet", "-", "[x]Refreshing…"});
-    QTest::newRow("neither bank link nor statements: refresh disabled")
+    QTest::newRow("neither bank link nor statements: refresh still offered")
         << std::optional<Engine::Summary>() << true << false << false << false
-        << menu({"~Purslet", "-", "[x]Refresh Now"});
+        << menu({"~Purslet", "-", "Refresh Now"});
 }
 
 void TstTray::menu()

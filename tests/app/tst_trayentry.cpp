@@ -4,7 +4,9 @@
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +17,7 @@ class TstTrayEntry : public QObject
 
 private slots:
     void worksWithoutATray();
+    void namesKeepTheirAmpersand();
 };
 
 void TstTrayEntry::worksWithoutATray()
@@ -40,6 +43,24 @@ void TstTrayEntry::worksWithoutATray()
     QVERIFY(clock.elapsed() >= 250);
     QCOMPARE(posted.first().at(0).toString(), Notice::Open);
     QCOMPARE(posted.first().at(1).toMap(), (QVariantMap{{QStringLiteral("tab"), QStringLiteral("accounts")}}));
+}
+
+void TstTrayEntry::namesKeepTheirAmpersand()
+{
+    QTemporaryDir dir;
+    Engine engine(dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("data")),
+                  QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
+    UserDefaults defaults(dir.filePath(QStringLiteral("settings.ini")));
+    defaults.setHideNumbers(false);
+    MenuBarExtra tray(engine, defaults, {});
+    Engine::Summary s;
+    s.checkingAccount = QStringLiteral("Bills & Rent");
+    s.effective = 12;
+    engine.setSummary(s);
+    QStringList shown;
+    for (QAction* action : tray.menu()->actions())
+        shown << action->iconText();  // the text as drawn, mnemonic markers taken out
+    QVERIFY2(shown.filter(QStringLiteral("Bills & Rent: ")).size() == 1, qPrintable(shown.join(u'|')));
 }
 
 QTEST_MAIN(TstTrayEntry)

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -80,6 +81,8 @@ class TstWebView : public QObject
 private slots:
     void initTestCase();
     void pageReachesNothingOutside();
+    void peerConnectionsSendNothing_data();
+    void peerConnectionsSendNothing();
     void pageCannotReadOutsideItsRoot_data();
     void pageCannotReadOutsideItsRoot();
     void scriptNavigationToTheWebIsCancelled_data();
@@ -149,6 +152,58 @@ results.peer = typeof window.RTCPeerConnection;
     QTest::qWait(300);
     QCOMPARE(witness.requests, QString());
     QCOMPARE(witness.connections, 0);
+}
+
+// A page that reads the ledger could send it off the machine over WebRTC: the
+// ICE/STUN packets never pass the request filter. Each row reaches a peer
+// connection its own way and aims it at a UDP listener the test owns.
+void TstWebView::peerConnectionsSendNothing_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("the page's own") << QStringLiteral("window.RTCPeerConnection || window.webkitRTCPeerConnection");
+    QTest::newRow("a frame made by script")
+        << QStringLiteral("(function(){var f=document.createElement('iframe');document.body.appendChild(f);"
+                          "return f.contentWindow.RTCPeerConnection;})()");
+    QTest::newRow("a frame reached through window.frames")
+        << QStringLiteral("(function(){document.body.insertAdjacentHTML('beforeend','<iframe></iframe>');"
+                          "return window.frames[window.frames.length-1].RTCPeerConnection;})()");
+}
+
+void TstWebView::peerConnectionsSendNothing()
+{
+    QFETCH(QString, peer);
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = listener.localPort();
+    const QString html = QStringLiteral(R"(<!doctype html><html><body><p>ledger</p><script>
+window.results = {};
+try {
+  var P = %1;
+  results.peer = typeof P;
+  if (P) {
+    var pc = new P({iceServers: [{urls: 'stun:127.0.0.1:%2'}, {urls: 'turn:127.0.0.1:%2?transport=udp',
+                                                               username: 'u', credential: 'ledger line'}]});
+    pc.createDataChannel('out');
+    pc.onicecandidate = function(e){ if (e.candidate) results.candidate = e.candidate.candidate; };
+    pc.createOffer().then(function(o){ return pc.setLocalDescription(o); })
+      .then(function(){ results.offered = true; }, function(e){ results.error = String(e); });
+  }
+} catch (e) { results.error = String(e); }
+</script></body></html>)").arg(peer).arg(port);
+    writeFile(m_root + QStringLiteral("/peer.html"), html.toUtf8());
+
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/peer.html")), m_root, true, {});
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QTest::qWait(3000);
+    QByteArray received;
+    while (listener.hasPendingDatagrams()) {
+        QByteArray datagram(int(listener.pendingDatagramSize()), '\0');
+        listener.readDatagram(datagram.data(), datagram.size());
+        received += datagram;
+    }
+    QCOMPARE(received.size(), 0);
+    QCOMPARE(js(page, QStringLiteral("results.peer")).toString(), QStringLiteral("undefined"));
 }
 
 void TstWebView::pageCannotReadOutsideItsRoot_data()

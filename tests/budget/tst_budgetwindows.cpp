@@ -55,7 +55,7 @@ private slots:
         for (const char* m : {"02", "03", "04"}) {
             ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-01,Checking,3000.00,ACME PAYROLL,,,statement,s1,\n";
             ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-05,Checking,-120.40,SHELL OIL,,,statement,s1,\n";
-            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-30,Checking,-35.00,Auto,,Auto,statement,s1,\n";
+            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-28,Checking,-35.00,Auto,,Auto,statement,s1,\n";
         }
         writeFile(m_engine->dataDir() + "/ledger/transactions.csv", ledger);
     }

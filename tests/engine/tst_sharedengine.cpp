@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,6 +14,39 @@ class TstSharedEngine : public QObject
     QTemporaryDir m_root;
 
 private slots:
+    // Every value the engine publishes is a property whose change is announced,
+    // so a window can follow it the one way it follows the others.
+    void publishedValuesAreNotifyingProperties_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        for (const char* name : {"busy", "log", "linked", "pythonOK", "lastError", "unnamedAccounts", "hasStatements",
+                                 "summary"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+
+    void publishedValuesAreNotifyingProperties()
+    {
+        QFETCH(QByteArray, name);
+        const QMetaObject& meta = Engine::staticMetaObject;
+        const int index = meta.indexOfProperty(name.constData());
+        QVERIFY(index >= 0);
+        const QMetaProperty property = meta.property(index);
+        QVERIFY(property.hasNotifySignal());
+        QCOMPARE(property.notifySignal().name(), name + "Changed");
+    }
+
+    void summaryPropertyCarriesTheSummary()
+    {
+        QTemporaryDir dir;
+        Engine engine(dir.filePath("home"), dir.filePath("data"), QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
+        QSignalSpy changed(&engine, &Engine::summaryChanged);
+        Engine::Summary s;
+        s.checkingAccount = QStringLiteral("Everyday");
+        QVERIFY(engine.setProperty("summary", QVariant::fromValue(Engine::OptionalSummary(s))));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(engine.property("summary").value<Engine::OptionalSummary>(), Engine::OptionalSummary(s));
+    }
+
     void demoRootGivesHomeAndData()
     {
         qputenv("PURSLET_DEMO_ROOT", QFile::encodeName(m_root.path()));

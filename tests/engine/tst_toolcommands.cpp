@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace ToolCommands;
@@ -19,6 +21,27 @@ class TstToolCommands : public QObject
 {
     Q_OBJECT
 private slots:
+    // Every engine tool the builders name is one the application ships.
+    void everyNamedToolExists()
+    {
+        QSet<QString> named;
+        for (const char* file : {"/src/engine/ToolCommands.h", "/src/engine/ToolCommands.cpp"}) {
+            QFile source(QStringLiteral(PURSLET_SOURCE_DIR) + QLatin1String(file));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(source.readAll());
+            static const QRegularExpression literal(QStringLiteral(R"re("([A-Za-z0-9_]+\.py)")re"));
+            for (auto it = literal.globalMatch(text); it.hasNext();)
+                named.insert(it.next().captured(1));
+        }
+        QVERIFY(named.contains(QStringLiteral("gen_today.py")));
+        QStringList missing;
+        for (const QString& script : std::as_const(named)) {
+            if (!QFileInfo::exists(QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/") + script))
+                missing << script;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in tav/bin: ") + missing.join(u' ')));
+    }
+
     void rows_data()
     {
         QTest::addColumn<ToolCommand>("command");

@@ -85,8 +85,11 @@ void TstCardsMerge::merge_data()
     QTest::newRow("new card here goes last")
         << fileFrom({"a:1"}) << fileFrom({"a:1"}) << fileFrom({"n:1", "a:1"}) << QStringList{"a:1", "n:1"} << ""
         << "";
-    QTest::newRow("both sides added the same id: mine")
-        << fileFrom({}) << fileFrom({"n:theirs"}) << fileFrom({"n:mine"}) << QStringList{"n:mine"} << "" << "";
+    QTest::newRow("both sides added the same id: both kept, mine under a free id")
+        << fileFrom({}) << fileFrom({"n:theirs", "n-2:other"}) << fileFrom({"n:mine"})
+        << QStringList{"n:theirs", "n-2:other", "n-3:mine"} << "" << "";
+    QTest::newRow("both sides added the same card: one")
+        << fileFrom({}) << fileFrom({"n:same"}) << fileFrom({"n:same"}) << QStringList{"n:same"} << "" << "";
     QTest::newRow("missing file on disk: everything mine comes back")
         << fileFrom({"a:1"}) << fileFrom({}) << fileFrom({"a:1", "b:1"}) << QStringList{"a:1", "b:1"} << "" << "";
     QTest::newRow("tags: I add B, they add C")

@@ -51,6 +51,7 @@ private slots:
     void saveMergesWithAnotherWriter();
     void saveKeepsABackup();
     void addGivesFreeIdsColoursAndStamps();
+    void addAvoidsIdsAnotherWriterSaved();
     void removeTakesTheIdOutOfTags();
     void touchStampsTheFirstCard();
     void unreadableFileIsNeverReplaced_data();
@@ -168,6 +169,20 @@ void TstCardsStore::addGivesFreeIdsColoursAndStamps()
     QCOMPARE(store->cards().last().color, QStringLiteral("#123456"));
     QCOMPARE(store->cards().last().updated, QStringLiteral("2020-01-01T00:00:00Z"));
     QVERIFY(!QFileInfo::exists(path("cards.json"))); // add does not save
+}
+
+// The assistant's "purslet cards add" writes the file while the board is open:
+// a card of the same name added here takes a free id, and both survive the save.
+void TstCardsStore::addAvoidsIdsAnotherWriterSaved()
+{
+    auto store = makeStore();
+    writeBytes(path("cards.json"), R"({"cards": [{"id": "trip", "name": "Trip", "note": "from the assistant"}]})");
+    store->add(ProjectCard(QStringLiteral("Trip"), QString(), QString()));
+    QCOMPARE(idsOf(store->cards()), (QStringList{"trip-2"}));
+    store->save();
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(idsOf(store->cards()), (QStringList{"trip", "trip-2"}));
+    QCOMPARE(store->card("trip")->note, QStringLiteral("from the assistant"));
 }
 
 void TstCardsStore::removeTakesTheIdOutOfTags()

@@ -52,6 +52,50 @@ private slots:
         QCOMPARE(modeOf(path), 0600);
     }
 
+    // A tav.json or cards.json kept elsewhere and linked into the data folder:
+    // the save reaches the file the link names, and the link stays a link.
+    void writingThroughALinkReachesItsTarget_data()
+    {
+        QTest::addColumn<QStringList>("links");  // each names the next; the last names the file
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("a link into another folder") << QStringList{"data/tav.json"} << true;
+        QTest::newRow("a link to a link") << QStringList{"data/cards.json", "middle/cards.json"} << true;
+        QTest::newRow("a relative link") << QStringList{"data/rel.json"} << true;
+        QTest::newRow("a link whose file is not there yet") << QStringList{"data/new.json"} << false;
+    }
+
+    void writingThroughALinkReachesItsTarget()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(bool, targetExists);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("data") && root.mkpath("middle") && root.mkpath("kept"));
+        const QString target = dir.filePath("kept/file.json");
+        if (targetExists) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        QString next = target;
+        for (qsizetype i = links.size() - 1; i >= 0; --i) {
+            const QString link = dir.filePath(links[i]);
+            const QString pointsAt = links[i].startsWith("data/rel") ? QStringLiteral("../kept/file.json") : next;
+            QVERIFY(::symlink(QFile::encodeName(pointsAt).constData(), QFile::encodeName(link).constData()) == 0);
+            next = link;
+        }
+        QString error;
+        QVERIFY2(writeFileAtomically(next, "new", &error), qPrintable(error));
+        for (const QString& link : links)
+            QVERIFY(QFileInfo(dir.filePath(link)).isSymLink());
+        QCOMPARE(contentOf(target), QByteArray("new"));
+        QCOMPARE(modeOf(target), 0600);
+        // No temporary left behind, beside the link or beside the file.
+        const auto filters = QDir::Files | QDir::Hidden | QDir::System;
+        QCOMPARE(QDir(dir.filePath("data")).entryList(filters).size(), 1);
+        QCOMPARE(QDir(dir.filePath("kept")).entryList(filters), QStringList{"file.json"});
+    }
+
     void explicitModeForScripts()
     {
         QTemporaryDir dir;

@@ -136,7 +136,7 @@ void TstCategories::pickCategoryFromTheLedger()
 
 void TstCategories::failedSaveKeepsTheSheet()
 {
-    // A folder where the rules file belongs makes the tool's save fail.
+    // A folder where the rules file belongs makes the tool refuse the change.
     QVERIFY(QDir().mkpath(m_engine->dataDir() + "/rules.json"));
     CategorizeSheet sheet("COFFEE", QString(), *m_engine);
     sheet.show();
@@ -146,7 +146,7 @@ void TstCategories::failedSaveKeepsTheSheet()
     sheet.save();
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.saving(), 30000);
     QVERIFY(sheet.isVisible());
-    QVERIFY(sheet.message().startsWith("error: could not save the rules"));
+    QVERIFY2(sheet.message().startsWith("error: rules.json cannot be read"), qPrintable(sheet.message()));
     QVERIFY(!sheet.messageLabel()->isHidden());
     QVERIFY(sheet.saveButton()->isEnabled()); // another try is possible
 }

@@ -69,9 +69,13 @@ class DemoFolder(unittest.TestCase):
 
     def test_board_cards_catch_rows(self):
         summary = self.read_json("cards-summary.json")
-        self.assertGreaterEqual(len(summary), 2)
+        ruled = {c["id"] for c in self.read_json("cards.json")["cards"] if c.get("match") or c.get("categories")}
+        self.assertGreaterEqual(len(ruled), 2)
         for card in summary:
-            self.assertGreater(card["rows"], 0, card["name"])
+            if card["id"] in ruled:
+                self.assertGreater(card["rows"], 0, card["name"])
+        # Plain notes stand on the board too: no rules, so nothing lands on them by itself.
+        self.assertTrue(any(card["id"] not in ruled for card in summary))
 
     def test_second_run_leaves_the_folder_alone(self):
         path = os.path.join(self.data, "today.json")

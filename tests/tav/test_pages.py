@@ -141,9 +141,11 @@ class FixtureFolder(unittest.TestCase):
         self.assertTrue("Food &lt;&amp;&gt;" in self.pages["budget.html"])
 
     def test_ledger_data_round_trips(self):
+        # the page names its data file and the token the file must carry
         text = self.pages["ledger.html"]
-        m = re.search(r'<script type="application/json" id="lg-data">(.*?)</script>', text, re.S)
-        data = json.loads(m.group(1))
+        m = re.search(r'<div id="lg-src" hidden data-src="ledger-data.json" data-v="([0-9a-f]+)"></div>', text)
+        data = json.loads(self.f.read("ledger-data.json"))
+        self.assertEqual(data["v"], m.group(1))
         self.assertEqual(len(data["rows"]), 11)
         payees = [data["payees"][r[2]] for r in data["rows"]]
         self.assertIn("<b>Bold</b> Cafe & <script>alert(1)</script>", payees)

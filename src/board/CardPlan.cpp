@@ -1,0 +1,450 @@
+#include "board/CardPlan.h"
+
+#include "board/BoardPaper.h"
+#include "board/CardDetailSheet.h"
+#include "board/CardRules.h"
+#include "model/CardsStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* secondaryLabel(const QString& text, int pixels, QWidget* parent)
+{
+    auto* label = plainLabel(text, parent);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(pixels);
+    label->setFont(f);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QToolButton* glyphButton(const QString& glyph, const QString& help, QWidget* parent, const QString& color = {})
+{
+    auto* button = new QToolButton(parent);
+    button->setText(glyph);
+    button->setAutoRaise(true);
+    button->setToolTip(help);
+    button->setAccessibleName(help.isEmpty() ? glyph : help);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont f = button->font();
+    f.setPixelSize(17);
+    button->setFont(f);
+    if (!color.isEmpty())
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(color));
+    else
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+    return button;
+}
+
+void clearRows(QVBoxLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
+QString trimmedAll(const QString& text)
+{
+    return text.trimmed();
+}
+
+} // namespace
+
+bool CardPlanPane::onlyBlanks(const QString& text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return false;
+    return true;
+}
+
+CardPlanPane::CardPlanPane(CardDetailSheet& sheet, CardsStore& store, QWidget* parent)
+    : QWidget(parent), m_sheet(sheet), m_store(store)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(18);
+
+    m_summary = new QPlainTextEdit(this);
+    m_summary->setMinimumHeight(84);
+    m_summary->setMaximumHeight(200);
+    m_summary->setTabChangesFocus(true);
+    m_summary->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid palette(mid); border-radius: 6px; "
+                                            "padding: 4px; background: palette(base); }"));
+    connect(m_summary, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_summary->toPlainText();
+        if (text == m_shown.summary)
+            return;
+        m_sheet.write([&](ProjectCard& c) { c.summary = text; });
+    });
+    column->addWidget(section(QStringLiteral("Summary"), m_summary));
+
+    // Steps.
+    auto* steps = new QWidget(this);
+    auto* stepsColumn = new QVBoxLayout(steps);
+    stepsColumn->setContentsMargins(0, 0, 0, 0);
+    stepsColumn->setSpacing(6);
+    m_todoRows = new QVBoxLayout;
+    m_todoRows->setSpacing(4);
+    stepsColumn->addLayout(m_todoRows);
+    auto* addRow = new QHBoxLayout;
+    addRow->setSpacing(8);
+    auto* plus = secondaryLabel(QStringLiteral("⊕"), 17, steps);
+    plus->setWordWrap(false);
+    m_newItem = new QLineEdit(steps);
+    m_newItem->setPlaceholderText(QStringLiteral("Add a step…"));
+    m_newItem->setFrame(false);
+    m_addItem = new QPushButton(QStringLiteral("Add"), steps);
+    m_addItem->setAutoDefault(false);
+    m_addItem->setEnabled(false);
+    connect(m_newItem, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_addItem->setEnabled(!onlyBlanks(text)); });
+    connect(m_newItem, &QLineEdit::returnPressed, this, &CardPlanPane::addItem);
+    connect(m_addItem, &QPushButton::clicked, this, &CardPlanPane::addItem);
+    addRow->addWidget(plus);
+    addRow->addWidget(m_newItem, 1);
+    addRow->addWidget(m_addItem);
+    stepsColumn->addLayout(addRow);
+    m_doneHeader = plainLabel(QStringLiteral("Done"), steps);
+    QFont doneFont = m_doneHeader->font();
+    doneFont.setPixelSize(11);
+    doneFont.setWeight(QFont::DemiBold);
+    m_doneHeader->setFont(doneFont);
+    m_doneHeader->setForegroundRole(QPalette::PlaceholderText);
+    m_doneHeader->setContentsMargins(0, 8, 0, 0);
+    stepsColumn->addWidget(m_doneHeader);
+    m_doneRows = new QVBoxLayout;
+    m_doneRows->setSpacing(4);
+    stepsColumn->addLayout(m_doneRows);
+    m_emptyHint = secondaryLabel(QStringLiteral("Nothing on the list. Type above and press Return."), 13, steps);
+    stepsColumn->addWidget(m_emptyHint);
+    column->addWidget(section(QStringLiteral("Steps"), steps));
+
+    // Links.
+    auto* links = new QWidget(this);
+    auto* linksColumn = new QVBoxLayout(links);
+    linksColumn->setContentsMargins(0, 0, 0, 0);
+    linksColumn->setSpacing(6);
+    m_linkRows = new QVBoxLayout;
+    m_linkRows->setSpacing(2);
+    linksColumn->addLayout(m_linkRows);
+    auto* linkAdd = new QHBoxLayout;
+    linkAdd->setSpacing(8);
+    m_linkTitle = new QLineEdit(links);
+    m_linkTitle->setPlaceholderText(QStringLiteral("Title"));
+    m_linkTitle->setFixedWidth(130);
+    m_linkUrl = new QLineEdit(links);
+    m_linkUrl->setPlaceholderText(QStringLiteral("https://…"));
+    m_addLink = new QPushButton(QStringLiteral("Add"), links);
+    m_addLink->setAutoDefault(false);
+    m_addLink->setEnabled(false);
+    connect(m_linkUrl, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_addLink->setEnabled(!onlyBlanks(text)); });
+    connect(m_linkUrl, &QLineEdit::returnPressed, this, &CardPlanPane::addLink);
+    connect(m_addLink, &QPushButton::clicked, this, &CardPlanPane::addLink);
+    linkAdd->addWidget(m_linkTitle);
+    linkAdd->addWidget(m_linkUrl, 1);
+    linkAdd->addWidget(m_addLink);
+    linksColumn->addLayout(linkAdd);
+    linksColumn->addWidget(secondaryLabel(QStringLiteral("Links open in your browser. Nothing on a card is sent anywhere."),
+                                          11, links));
+    column->addWidget(section(QStringLiteral("Links"), links));
+
+    m_note = secondaryLabel(QString(), 13, this);
+    m_noteSection = section(QStringLiteral("Note on the numbers"), m_note);
+    column->addWidget(m_noteSection);
+    column->addStretch(1);
+}
+
+QWidget* CardPlanPane::section(const QString& title, QWidget* content)
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* heading = plainLabel(title, box);
+    QFont f = heading->font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    heading->setFont(f);
+    column->addWidget(heading);
+    content->setParent(box);
+    column->addWidget(content);
+    return box;
+}
+
+void CardPlanPane::showCard(const ProjectCard& card)
+{
+    const bool first = m_first;
+    m_first = false;
+    if (first || card.summary != m_shown.summary) {
+        if (m_summary->toPlainText() != card.summary) {
+            m_shown.summary = card.summary;
+            m_summary->setPlainText(card.summary);
+        }
+    }
+    const bool steps = first || card.todo != m_shown.todo || card.done != m_shown.done;
+    const bool links = first || card.links != m_shown.links;
+    m_shown = card;
+    if (steps)
+        rebuildSteps(card);
+    if (links)
+        rebuildLinks(card);
+    m_note->setText(card.note);
+    m_noteSection->setVisible(!card.note.isEmpty());
+}
+
+void CardPlanPane::rebuildSteps(const ProjectCard& card)
+{
+    clearRows(m_todoRows);
+    clearRows(m_doneRows);
+    for (const auto& item : card.todo) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        auto* mark = glyphButton(QStringLiteral("○"), QStringLiteral("Mark done"), row);
+        connect(mark, &QToolButton::clicked, this, [this, item] { check(item); });
+        auto* text = plainLabel(item.text, row);
+        text->setWordWrap(true);
+        auto* drop = glyphButton(QStringLiteral("⊖"), QStringLiteral("Remove"), row, QStringLiteral("#8a8a8a"));
+        connect(drop, &QToolButton::clicked, this, [this, item] { remove(item); });
+        h->addWidget(mark, 0, Qt::AlignTop);
+        h->addWidget(text, 1);
+        h->addWidget(drop, 0, Qt::AlignTop);
+        m_todoRows->addWidget(row);
+    }
+    for (const auto& item : card.done) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        auto* mark = glyphButton(QStringLiteral("✔"), QString(), row, QStringLiteral("#2e9d57"));
+        mark->setAccessibleName(QStringLiteral("Done: ") + item.text);
+        connect(mark, &QToolButton::clicked, this, [this, item] { uncheck(item); });
+        auto* text = plainLabel(item.text, row);
+        text->setWordWrap(true);
+        QFont struck = text->font();
+        struck.setStrikeOut(true);
+        text->setFont(struck);
+        text->setForegroundRole(QPalette::PlaceholderText);
+        auto* undo = new QPushButton(QStringLiteral("Undo"), row);
+        undo->setFlat(true);
+        undo->setCursor(Qt::PointingHandCursor);
+        undo->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; font-size: 11px; }"));
+        connect(undo, &QPushButton::clicked, this, [this, item] { uncheck(item); });
+        h->addWidget(mark, 0, Qt::AlignTop);
+        h->addWidget(text, 1);
+        h->addWidget(undo, 0, Qt::AlignTop);
+        m_doneRows->addWidget(row);
+    }
+    m_doneHeader->setVisible(!card.done.isEmpty());
+    m_emptyHint->setVisible(card.todo.isEmpty() && card.done.isEmpty());
+}
+
+void CardPlanPane::rebuildLinks(const ProjectCard& card)
+{
+    clearRows(m_linkRows);
+    for (const auto& link : card.links) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(secondaryLabel(QStringLiteral("🔗"), 13, row));
+        const QString label = link.title.isEmpty() ? link.url : link.title;
+        auto* open = new QPushButton(row);
+        open->setFlat(true);
+        open->setCursor(Qt::PointingHandCursor);
+        open->setToolTip(link.url);
+        open->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
+        open->setText(open->fontMetrics().elidedText(label, Qt::ElideMiddle, 240));
+        open->setAccessibleName(label);
+        const QString url = link.url;
+        connect(open, &QPushButton::clicked, this, [url] { BoardPaper::open(url); });
+        auto* drop = glyphButton(QStringLiteral("⊖"), QString(), row, QStringLiteral("#8a8a8a"));
+        drop->setAccessibleName(QStringLiteral("Remove link"));
+        connect(drop, &QToolButton::clicked, this, [this, link] { removeLink(link); });
+        h->addWidget(open);
+        h->addStretch(1);
+        h->addWidget(drop);
+        m_linkRows->addWidget(row);
+    }
+}
+
+void CardPlanPane::addItem()
+{
+    const QString text = trimmedAll(m_newItem->text());
+    if (text.isEmpty())
+        return;
+    m_sheet.write([&](ProjectCard& c) { c.todo.append({ProjectCard::newStepId(), text}); });
+    m_newItem->clear();
+    m_newItem->setFocus();
+}
+
+void CardPlanPane::check(const ProjectCard::PlanItem& item)
+{
+    m_sheet.write([&](ProjectCard& c) {
+        c.todo.removeIf([&](const ProjectCard::PlanItem& s) { return s.id == item.id; });
+        c.done.prepend(item);
+    });
+}
+
+void CardPlanPane::uncheck(const ProjectCard::PlanItem& item)
+{
+    m_sheet.write([&](ProjectCard& c) {
+        c.done.removeIf([&](const ProjectCard::PlanItem& s) { return s.id == item.id; });
+        c.todo.append(item);
+    });
+}
+
+void CardPlanPane::remove(const ProjectCard::PlanItem& item)
+{
+    m_sheet.write([&](ProjectCard& c) {
+        c.todo.removeIf([&](const ProjectCard::PlanItem& s) { return s.id == item.id; });
+        c.done.removeIf([&](const ProjectCard::PlanItem& s) { return s.id == item.id; });
+    });
+}
+
+void CardPlanPane::addLink()
+{
+    const QString url = trimmedAll(m_linkUrl->text());
+    if (url.isEmpty())
+        return;
+    QString title = trimmedAll(m_linkTitle->text());
+    if (title.isEmpty())
+        title = url;
+    m_sheet.write([&](ProjectCard& c) { c.links.append({title, url}); });
+    m_linkTitle->clear();
+    m_linkUrl->clear();
+}
+
+void CardPlanPane::removeLink(const ProjectCard::PlanLink& link)
+{
+    m_sheet.write([&](ProjectCard& c) { c.links.removeAll(link); });
+}
+
+// ---- rules sheet ----
+
+CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidget* parent)
+    : QDialog(parent), m_sheet(sheet), m_store(store)
+{
+    setModal(true);
+    setFixedWidth(700);
+    const auto card = store.card(sheet.id());
+    setWindowTitle(QStringLiteral("Rules for ") + (card ? card->name : QString()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!card) {
+        m_gone = plainLabel(QStringLiteral("This card is gone."), this);
+        m_gone->setContentsMargins(16, 16, 16, 8);
+        column->addWidget(m_gone);
+        // Without a card there is nothing to save or cancel; a way out is still needed.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(16, 0, 16, 12);
+        row->addStretch(1);
+        auto* close = new QPushButton(QStringLiteral("Close"), this);
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+        row->addWidget(close);
+        column->addLayout(row);
+        return;
+    }
+    auto* title = plainLabel(QStringLiteral("Rules for ") + card->name, this);
+    QFont f = title->font();
+    f.setPixelSize(15);
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    title->setContentsMargins(16, 14, 16, 0);
+    column->addWidget(title);
+    auto* intro = secondaryLabel(
+        QStringLiteral("Rows whose payee contains a match word, or whose category is listed, land here by themselves "
+                       "(inside the window, if set). Hand tags on the Ledger are separate and stay. No rules = a plain "
+                       "note."),
+        13, this);
+    intro->setContentsMargins(16, 4, 16, 10);
+    column->addWidget(intro);
+
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("rulesForm"));
+    form->setStyleSheet(QStringLiteral("#rulesForm { background: palette(base); border-top: 1px solid palette(mid); "
+                                       "border-bottom: 1px solid palette(mid); }"));
+    auto* formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(16, 14, 16, 14);
+    m_editor = new CardRules(store, sheet.id(), [this] {
+        m_wantsDelete = true;
+        reject();
+    }, form);
+    formLayout->addWidget(m_editor);
+    formLayout->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(480);
+    column->addWidget(scroll);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 12, 16, 12);
+    m_error = plainLabel(QString(), this);
+    QFont small = m_error->font();
+    small.setPixelSize(11);
+    m_error->setFont(small);
+    m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    m_error->setWordWrap(true);
+    row->addWidget(m_error, 1);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setAutoDefault(false);
+    auto* save = new QPushButton(QStringLiteral("Save && redraw"), this);
+    save->setDefault(true);
+    connect(cancelButton, &QPushButton::clicked, this, &CardRulesSheet::cancel);
+    connect(save, &QPushButton::clicked, this, &CardRulesSheet::saveAndRedraw);
+    row->addWidget(cancelButton);
+    row->addWidget(save);
+    column->addLayout(row);
+    connect(&store, &CardsStore::errorChanged, this, &CardRulesSheet::updateError);
+    updateError();
+}
+
+void CardRulesSheet::updateError()
+{
+    if (m_error)
+        m_error->setText(m_store.error());
+}
+
+void CardRulesSheet::cancel()
+{
+    reject();
+}
+
+void CardRulesSheet::reject()
+{
+    // Escape is "Cancel": what was typed here and not saved goes back to the file's version.
+    if (m_editor && !m_wantsDelete)
+        m_store.load();
+    QDialog::reject();
+}
+
+void CardRulesSheet::saveAndRedraw()
+{
+    m_store.save();
+    m_sheet.redraw();
+    accept();
+}

@@ -1,0 +1,349 @@
+#include "board/CardRules.h"
+
+#include "board/ColorDots.h"
+#include "model/CardsStore.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* secondary(const QString& text, QWidget* parent)
+{
+    auto* label = caption(text, parent);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(11);
+    label->setFont(f);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()> onDelete, QWidget* parent)
+    : QWidget(parent), m_store(store), m_id(id), m_onDelete(std::move(onDelete))
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+
+    auto line = [this](const QString& placeholder) {
+        auto* edit = new QLineEdit(this);
+        edit->setPlaceholderText(placeholder);
+        edit->installEventFilter(this);
+        return edit;
+    };
+
+    // Emoji, name and colour.
+    m_emoji = line(QString());
+    m_emoji->setFixedWidth(44);
+    m_emoji->setAlignment(Qt::AlignCenter);
+    m_emoji->setAccessibleName(QStringLiteral("🔥"));
+    m_name = line(QString());
+    m_name->setAccessibleName(QStringLiteral("Name"));
+    m_dots = new ColorDots(5, this);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(m_emoji);
+    top->addWidget(m_name, 1);
+    top->addSpacing(6);
+    top->addWidget(m_dots);
+    grid->addWidget(caption(QStringLiteral("🔥 Name"), this), 0, 0);
+    grid->addLayout(top, 0, 1);
+
+    m_match = line(QStringLiteral("comma-separated bits of payee names, e.g. delta, airbnb"));
+    grid->addWidget(caption(QStringLiteral("Match words"), this), 1, 0);
+    grid->addWidget(m_match, 1, 1);
+    m_cats = line(QStringLiteral("ledger categories that always count, comma-separated (optional)"));
+    grid->addWidget(caption(QStringLiteral("Categories"), this), 2, 0);
+    grid->addWidget(m_cats, 2, 1);
+
+    m_since = line(QStringLiteral("YYYY-MM-DD"));
+    m_until = line(QStringLiteral("YYYY-MM-DD"));
+    m_budget = new QLineEdit(this);
+    m_budget->setPlaceholderText(QStringLiteral("0"));
+    m_since->setFixedWidth(130);
+    m_until->setFixedWidth(130);
+    m_budget->setFixedWidth(110);
+    auto* window = new QHBoxLayout;
+    window->setSpacing(8);
+    window->addWidget(m_since);
+    window->addSpacing(6);
+    window->addWidget(caption(QStringLiteral("To"), this));
+    window->addWidget(m_until);
+    window->addSpacing(6);
+    window->addWidget(caption(QStringLiteral("Budget"), this));
+    window->addWidget(m_budget);
+    window->addStretch(1);
+    grid->addWidget(caption(QStringLiteral("From"), this), 3, 0);
+    grid->addLayout(window, 3, 1);
+
+    m_note = line(QStringLiteral("optional"));
+    grid->addWidget(caption(QStringLiteral("Note"), this), 4, 0);
+    grid->addWidget(m_note, 4, 1);
+
+    m_stack = new QComboBox(this);
+    for (const auto& [label, value] : {std::pair{"by category", "category"}, {"by account", "account"},
+                                       {"by payee", "payee"}, {"by group", "group"}})
+        m_stack->addItem(QString::fromUtf8(label), QString::fromUtf8(value));
+    m_stack->setToolTip(QStringLiteral("What the stacked bands on the card's chart are — e.g. by account to see which "
+                                       "ATM the cash came from, or by group for places you define below"));
+    m_shape = new QComboBox(this);
+    for (const auto& [label, value] : {std::pair{"running total", "running"}, {"each row", "rows"},
+                                       {"by month", "month"}})
+        m_shape->addItem(QString::fromUtf8(label), QString::fromUtf8(value));
+    m_shape->setToolTip(QStringLiteral("The same switch sits on the card's page; both remember"));
+    auto* pickers = new QHBoxLayout;
+    pickers->setSpacing(8);
+    pickers->addWidget(m_stack);
+    pickers->addSpacing(12);
+    pickers->addWidget(caption(QStringLiteral("Chart shape"), this));
+    pickers->addWidget(m_shape);
+    pickers->addStretch(1);
+    grid->addWidget(caption(QStringLiteral("Chart bands"), this), 5, 0);
+    grid->addLayout(pickers, 5, 1);
+
+    auto* groupsColumn = new QVBoxLayout;
+    groupsColumn->setSpacing(4);
+    groupsColumn->addWidget(caption(QStringLiteral("Groups"), this));
+    m_groups = new QPlainTextEdit(this);
+    m_groups->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_groups->setMinimumHeight(70);
+    m_groups->setMaximumHeight(140);
+    m_groups->setTabChangesFocus(true);
+    m_groups->installEventFilter(this);
+    groupsColumn->addWidget(m_groups);
+    groupsColumn->addWidget(secondary(
+        QStringLiteral("One per line — Label: word, word. Rows go to the first group whose words appear in the payee "
+                       "(e.g. Wenatchee: wenatchee, east d). Optional."),
+        this));
+    grid->addLayout(groupsColumn, 6, 0, 1, 2);
+
+    auto* foot = new QHBoxLayout;
+    m_idLabel = secondary(QString(), this);
+    m_idLabel->setWordWrap(false);
+    m_idLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* remove = new QPushButton(QStringLiteral("Delete card…"), this);
+    remove->setProperty("destructive", true);
+    remove->setStyleSheet(QStringLiteral("QPushButton { color: #c0392b; }"));
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (m_onDelete)
+            m_onDelete();
+    });
+    foot->addWidget(m_idLabel);
+    foot->addStretch(1);
+    foot->addWidget(remove);
+    grid->addLayout(foot, 7, 0, 1, 2);
+
+    const QList<QPair<QLineEdit*, F>> lines{{m_emoji, F::Emoji}, {m_name, F::Name},   {m_match, F::Match},
+                                            {m_cats, F::Cats},   {m_since, F::Since}, {m_until, F::Until},
+                                            {m_note, F::Note}};
+    for (const auto& [edit, f] : lines)
+        connect(edit, &QLineEdit::textChanged, this, [this, f = f] { commit(f); });
+    connect(m_groups, &QPlainTextEdit::textChanged, this, [this] { commit(F::Groups); });
+    connect(m_budget, &QLineEdit::editingFinished, this, &CardRules::commitBudget);
+    connect(m_dots, &ColorDots::picked, this, [this](const QString& color) {
+        write([&](ProjectCard& c) { c.color = color; });
+    });
+    connect(m_stack, &QComboBox::activated, this, [this] {
+        const QString value = m_stack->currentData().toString();
+        write([&](ProjectCard& c) { c.stack = value; });
+    });
+    connect(m_shape, &QComboBox::activated, this, [this] {
+        const QString value = m_shape->currentData().toString();
+        write([&](ProjectCard& c) { c.shape = value; });
+    });
+    connect(&m_store, &CardsStore::cardsChanged, this, &CardRules::syncDirect);
+
+    load();
+}
+
+void CardRules::setCardId(const QString& id)
+{
+    m_id = id;
+    if (m_loadedFor != id)
+        load();
+}
+
+QLineEdit* CardRules::field(F f) const
+{
+    switch (f) {
+    case F::Emoji: return m_emoji;
+    case F::Name: return m_name;
+    case F::Match: return m_match;
+    case F::Cats: return m_cats;
+    case F::Since: return m_since;
+    case F::Until: return m_until;
+    case F::Note: return m_note;
+    case F::Groups: return nullptr;
+    }
+    return nullptr;
+}
+
+void CardRules::load()
+{
+    const ProjectCard card = m_store.card(m_id).value_or(ProjectCard());
+    m_loading = true;
+    m_emoji->setText(card.emoji);
+    m_name->setText(card.name);
+    m_match->setText(card.match.join(QStringLiteral(", ")));
+    m_cats->setText(card.categories.join(QStringLiteral(", ")));
+    m_since->setText(card.since);
+    m_until->setText(card.until);
+    m_note->setText(card.note);
+    m_groups->setPlainText(groupsText(card.groups));
+    m_loading = false;
+    m_loadedFor = m_id;
+    m_touched.clear();
+    syncDirect();
+}
+
+void CardRules::syncDirect()
+{
+    const auto card = m_store.card(m_id);
+    if (!card)
+        return;
+    m_dots->setCurrent(card->color);
+    m_stack->setCurrentIndex(std::max(0, m_stack->findData(card->stack)));
+    m_shape->setCurrentIndex(std::max(0, m_shape->findData(card->shape)));
+    if (!m_budget->hasFocus())
+        m_budget->setText(QLocale().toString(card->budget, 'g', 12));
+    m_idLabel->setText(QStringLiteral("id ") + card->id);
+}
+
+QString CardRules::text(F f) const
+{
+    if (f == F::Groups)
+        return m_groups->toPlainText();
+    return field(f)->text();
+}
+
+void CardRules::commit(F f)
+{
+    if (m_loading || !m_touched.contains(f))
+        return;
+    const QString value = text(f);
+    write([&](ProjectCard& c) {
+        switch (f) {
+        case F::Emoji: c.emoji = trimBlanks(value); break;
+        case F::Name: c.name = value; break;
+        case F::Match: c.match = words(value, true); break;
+        case F::Cats: c.categories = words(value, false); break;
+        case F::Since: c.since = trimBlanks(value); break;
+        case F::Until: c.until = trimBlanks(value); break;
+        case F::Note: c.note = value; break;
+        case F::Groups: c.groups = parseGroups(value); break;
+        }
+    });
+}
+
+void CardRules::commitBudget()
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(m_budget->text().trimmed(), &ok);
+    // A budget that does not read, or is no finite number, leaves the card as it was.
+    if (!ok || !std::isfinite(value))
+        return;
+    write([&](ProjectCard& c) { c.budget = value; });
+}
+
+void CardRules::write(const std::function<void(ProjectCard&)>& change)
+{
+    const qsizetype index = m_store.indexOf(m_id);
+    if (index < 0)
+        return;
+    ProjectCard card = m_store.cards().at(index);
+    change(card);
+    if (card == m_store.cards().at(index))
+        return;
+    m_store.setCard(index, card);
+}
+
+bool CardRules::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_groups) {
+            m_touched.insert(F::Groups);
+        } else {
+            for (F f : {F::Emoji, F::Name, F::Match, F::Cats, F::Since, F::Until, F::Note})
+                if (watched == field(f))
+                    m_touched.insert(f);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QStringList CardRules::words(const QString& text, bool lower)
+{
+    QStringList out;
+    for (const QString& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString word = trimBlanks(piece);
+        if (lower)
+            word = word.toLower();
+        if (!word.isEmpty())
+            out << word;
+    }
+    return out;
+}
+
+QList<ProjectCard::Group> CardRules::parseGroups(const QString& text)
+{
+    QList<ProjectCard::Group> groups;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        qsizetype start = 0;
+        while (start < line.size() && line[start] == QLatin1Char(':'))
+            ++start;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'), start);
+        if (colon < 0)
+            continue;
+        const QString rest = line.mid(colon + 1);
+        if (rest.isEmpty())
+            continue;
+        const QString label = trimBlanks(line.mid(start, colon - start));
+        if (label.isEmpty())
+            continue;
+        groups.append({label, words(rest, true)});
+    }
+    return groups;
+}
+
+QString CardRules::groupsText(const QList<ProjectCard::Group>& groups)
+{
+    QStringList lines;
+    for (const auto& g : groups)
+        lines << g.label + QStringLiteral(": ") + g.match.join(QStringLiteral(", "));
+    return lines.join(QLatin1Char('\n'));
+}

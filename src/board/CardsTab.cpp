@@ -1,0 +1,188 @@
+#include "board/CardsTab.h"
+
+#include "board/CardRules.h"
+#include "engine/Engine.h"
+#include "model/CardsStore.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+QString titleOf(const ProjectCard& card)
+{
+    return card.emoji.isEmpty() ? card.name : card.emoji + QLatin1Char(' ') + card.name;
+}
+
+} // namespace
+
+CardsTab::CardsTab(CardsStore& cards, Engine& engine, QWidget* parent)
+    : CardsTab(cards, [e = &engine] { e->renderCards(); }, parent)
+{
+}
+
+CardsTab::CardsTab(CardsStore& cards, std::function<void()> render, QWidget* parent)
+    : QWidget(parent), m_cards(cards), m_render(std::move(render))
+{
+    m_confirm = [this](const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(text);
+        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == remove;
+    };
+    build();
+}
+
+void CardsTab::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(14);
+    auto* intro = new QLabel(
+        QStringLiteral("A card adds up everything that lands on it — by these rules, plus rows you tag by hand on the "
+                       "Ledger. Match words are compared against the payee (any case, any part)."),
+        content);
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(intro);
+    m_sections = new QVBoxLayout;
+    m_sections->setSpacing(14);
+    column->addLayout(m_sections);
+    m_empty = new QLabel(
+        QStringLiteral("No cards yet. Make one with + → New card… in the main window (Ctrl+Shift+N)."), content);
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setWordWrap(true);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_empty);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(18, 6 + 8, 18, 12);
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    QFont small = m_error->font();
+    small.setPixelSize(11);
+    m_error->setFont(small);
+    m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    bar->addWidget(m_error, 1);
+    auto* revertButton = new QPushButton(QStringLiteral("Revert"), this);
+    auto* save = new QPushButton(QStringLiteral("Save && redraw"), this);
+    save->setToolTip(QStringLiteral("Ctrl+S"));
+    connect(revertButton, &QPushButton::clicked, this, &CardsTab::revert);
+    connect(save, &QPushButton::clicked, this, &CardsTab::saveAndRedraw);
+    auto* shortcut = new QShortcut(QKeySequence::Save, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &CardsTab::saveAndRedraw);
+    bar->addWidget(revertButton);
+    bar->addWidget(save);
+    outer->addLayout(bar);
+
+    connect(&m_cards, &CardsStore::cardsChanged, this, &CardsTab::rebuild);
+    connect(&m_cards, &CardsStore::errorChanged, this, [this] { m_error->setText(m_cards.error()); });
+    m_error->setText(m_cards.error());
+    rebuild();
+}
+
+void CardsTab::rebuild()
+{
+    // One section per card, kept by id so an editor with focus survives a change of its own card.
+    QList<QPair<QString, QGroupBox*>> kept;
+    QHash<QString, QGroupBox*> old;
+    for (const auto& [id, box] : std::as_const(m_boxes))
+        old.insert(id, box);
+    for (const ProjectCard& card : m_cards.cards()) {
+        QGroupBox* box = old.take(card.id);
+        if (!box || std::any_of(kept.cbegin(), kept.cend(), [&](const auto& p) { return p.second == box; })) {
+            box = new QGroupBox;
+            auto* inner = new QVBoxLayout(box);
+            inner->setContentsMargins(12, 10, 12, 10);
+            const QString id = card.id;
+            inner->addWidget(new CardRules(m_cards, id, [this, id] { requestDelete(id); }, box));
+        }
+        box->setTitle(titleOf(card));
+        kept.append({card.id, box});
+    }
+    for (QGroupBox* box : std::as_const(old)) {
+        m_sections->removeWidget(box);
+        box->deleteLater();
+    }
+    for (int i = 0; i < kept.size(); ++i)
+        m_sections->insertWidget(i, kept[i].second);
+    m_boxes = kept;
+    m_empty->setVisible(m_cards.cards().isEmpty());
+}
+
+QList<CardRules*> CardsTab::editors() const
+{
+    QList<CardRules*> out;
+    for (const auto& [id, box] : m_boxes)
+        out << box->findChild<CardRules*>();
+    return out;
+}
+
+QString CardsTab::sectionTitle(const QString& id) const
+{
+    for (const auto& [boxId, box] : m_boxes)
+        if (boxId == id)
+            return box->title();
+    return {};
+}
+
+void CardsTab::revert()
+{
+    m_cards.load();
+    // The editors show the file's texts again; otherwise a reverted card would keep showing what was typed.
+    for (CardRules* editor : editors())
+        editor->load();
+}
+
+void CardsTab::saveAndRedraw()
+{
+    m_cards.save();
+    redraw();
+}
+
+void CardsTab::requestDelete(const QString& id)
+{
+    m_confirmDelete = id;
+    const bool yes = m_confirm(QStringLiteral("Delete this card?"),
+                               QStringLiteral("The rows stay in the ledger; only the card and its hand tags go."));
+    if (yes && m_confirmDelete) {
+        m_cards.remove(*m_confirmDelete);
+        redraw();
+    }
+    m_confirmDelete.reset();
+}
+
+void CardsTab::redraw()
+{
+    auto render = m_render;
+    inBackground([render] {
+        if (render)
+            render();
+        onMain([] { NotificationHub::instance().post(Notice::Rendered); });
+    });
+}

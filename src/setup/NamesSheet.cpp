@@ -1,0 +1,216 @@
+#include "setup/NamesSheet.h"
+
+#include "engine/Engine.h"
+#include "model/ConfigStore.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "setup/SetupRules.h"
+#include "setup/SetupWidgets.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+AccountNamer::AccountNamer(const QMap<QString, QString>& found, ConfigStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store)
+{
+    m_ids = found.keys(); // QMap keeps its keys sorted
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(std::max(7.0, font().pointSizeF() - 1));
+    for (const QString& id : m_ids) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* idLabel = new QLabel(this);
+        idLabel->setFont(mono);
+        idLabel->setFixedWidth(260);
+        idLabel->setToolTip(id);
+        idLabel->setText(QFontMetrics(mono).elidedText(id, Qt::ElideMiddle, 260));
+        SetupLook::style(idLabel, SetupLook::secondary(), 0);
+        idLabel->setFont(mono);
+        row->addWidget(idLabel);
+
+        auto* field = new QLineEdit(this);
+        field->setPlaceholderText(QStringLiteral("Name"));
+        field->setText(m_store.accounts().value(id));
+        connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) { typeName(id, text); });
+        row->addWidget(field, 1);
+        m_fields.insert(id, field);
+
+        auto* tick = new QCheckBox(QStringLiteral("checking"), this);
+        connect(tick, &QCheckBox::clicked, this, [this, id](bool on) { setTicked(id, on); });
+        row->addWidget(tick);
+        m_ticks.insert(id, tick);
+        column->addLayout(row);
+    }
+    connect(&m_store, &ConfigStore::accountsChanged, this, &AccountNamer::follow);
+    connect(&m_store, &ConfigStore::tavChanged, this, &AccountNamer::follow);
+    follow();
+}
+
+void AccountNamer::typeName(const QString& id, const QString& name)
+{
+    AccountNameMap accounts = m_store.accounts();
+    accounts.insert(id, name); // kept exactly as typed; an emptied field leaves an empty name
+    m_store.setAccounts(accounts);
+    if (QLineEdit* field = m_fields.value(id); field && field->text() != name)
+        field->setText(name);
+}
+
+void AccountNamer::setTicked(const QString& id, bool on)
+{
+    if (on) {
+        TavConfig tav = m_store.tav();
+        tav.checking_account = m_store.accounts().value(id);
+        m_store.setTav(tav);
+    }
+    follow(); // unticking changes nothing: the tick goes back on
+}
+
+void AccountNamer::follow()
+{
+    const QString checking = m_store.tav().checking_account;
+    for (const QString& id : m_ids) {
+        const QString name = m_store.accounts().value(id);
+        if (QLineEdit* field = m_fields.value(id); field && field->text() != name)
+            field->setText(name);
+        if (QCheckBox* tick = m_ticks.value(id))
+            tick->setChecked(!name.isEmpty() && name == checking);
+    }
+}
+
+NamesSheet::NamesSheet(const QMap<QString, QString>& found, std::function<void()> done, Engine& engine,
+                       ConfigStore& store, QWidget* parent)
+    : QDialog(parent), m_found(found), m_done(std::move(done)), m_engine(engine), m_store(store)
+{
+    setWindowTitle(QStringLiteral("Name your accounts"));
+    setModal(true);
+    setFixedWidth(640);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto* title = SetupLook::text(QStringLiteral("Name your accounts"), this);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() + 5);
+    big.setBold(true);
+    title->setFont(big);
+    column->addWidget(title);
+    auto* explain = SetupLook::text(
+        QStringLiteral("The Bridge gives each account an id; you give it a short name (“Checking”, “Savings”, "
+                       "“Visa”). One of them must be your checking account — the chart is drawn for it."),
+        this);
+    SetupLook::style(explain, SetupLook::secondary());
+    column->addWidget(explain);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_namer = new AccountNamer(m_found, m_store, scroll);
+    scroll->setWidget(m_namer);
+    scroll->setMaximumHeight(340);
+    scroll->setMinimumHeight(std::min(340, m_namer->sizeHint().height() + 4));
+    column->addWidget(scroll);
+
+    m_msgLabel = SetupLook::text(QString(), this, true);
+    column->addWidget(m_msgLabel);
+
+    auto* bottom = new QHBoxLayout;
+    m_status = SetupLook::text(QString(), this);
+    bottom->addWidget(m_status, 1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(m_cancel, &QPushButton::clicked, this, &NamesSheet::cancel);
+    bottom->addWidget(m_cancel);
+    m_save = new QPushButton(QStringLiteral("Save && fetch again"), this);
+    m_save->setDefault(true);
+    m_save->setAutoDefault(true);
+    connect(m_save, &QPushButton::clicked, this, &NamesSheet::save);
+    bottom->addWidget(m_save);
+    column->addLayout(bottom);
+
+    connect(&m_store, &ConfigStore::accountsChanged, this, &NamesSheet::updateState);
+    connect(&m_store, &ConfigStore::tavChanged, this, &NamesSheet::updateState);
+    updateState();
+}
+
+bool NamesSheet::namesOK() const
+{
+    return SetupRules::sheetNamesOK(m_store.accounts(), m_store.tav().checking_account);
+}
+
+QString NamesSheet::hint() const
+{
+    return SetupRules::sheetNamesHint(m_store.accounts());
+}
+
+QString NamesSheet::statusText() const
+{
+    return namesOK() ? QStringLiteral("Checking: ") + m_store.tav().checking_account : hint();
+}
+
+void NamesSheet::updateState()
+{
+    m_status->setText(statusText());
+    SetupLook::style(m_status, namesOK() ? SetupLook::secondary() : SetupLook::orange(), -1);
+    m_msgLabel->setText(m_msg);
+    m_msgLabel->setVisible(!m_msg.isEmpty());
+    m_save->setText(m_working ? QStringLiteral("Working…") : QStringLiteral("Save && fetch again"));
+    m_save->setEnabled(namesOK() && !m_working);
+}
+
+void NamesSheet::cancel()
+{
+    m_store.load();
+    reject();
+}
+
+void NamesSheet::save()
+{
+    if (!namesOK() || m_working)
+        return;
+    m_store.save();
+    if (!m_store.error().isEmpty()) {
+        // Moving on would close the sheet over names that never reached the disk; keep them here with the reason.
+        m_msg = m_store.error();
+        updateState();
+        return;
+    }
+    m_working = true;
+    updateState();
+
+    QPointer<NamesSheet> self(this);
+    Engine* engine = &m_engine;
+    auto done = m_done;
+    auto pullNote = m_pullNote;
+    inBackground([self, engine, done, pullNote] {
+        const Engine::Result pulled = engine->pull(true);
+        const Engine::Result drawn = engine->render();
+        onMain([self, done, pullNote, pulled, drawn] {
+            const QString pullMessage = pulled.status == 0 ? QString() : Engine::friendly(pulled.output);
+            if (self)
+                self->m_working = false;
+            if (drawn.status != 0) {
+                if (self) {
+                    self->m_msg = Engine::friendly(drawn.output);
+                    self->updateState();
+                }
+                return;
+            }
+            NotificationHub::instance().post(Notice::Rendered);
+            if (done)
+                done();
+            if (!pullMessage.isEmpty() && pullNote)
+                pullNote(pullMessage);
+            if (self)
+                self->accept();
+        });
+    });
+}

@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""The new-card wizard's questions about the ledger.
+
+  cards_cli.py suggest --json
+      {"rows", "first", "last", "payees": [...], "categories": [...], "accounts": [...]}
+      each entry {"name", "rows", "out", "in"}
+  cards_cli.py preview --json [--match w1,w2] [--categories c1,c2] [--since yyyy-MM-dd --until yyyy-MM-dd]
+      {"rows", "out", "in", "first", "last", "biggest", "top_payees", "sample"}
+
+The whole output of a --json run is one JSON object and nothing else: the
+application reads it whole. A command line it cannot use prints one line
+without JSON and ends with status 2.
+
+The ledger is read and categorized exactly as the card pages read it, so a
+dry run shows the figures the card's own page will show. A person presses
+Check again and again while shaping a rule, so the categorized rows are kept
+in <data>/.cache/cards-rows.bin (mode 0600), stamped with every file they
+came from; any change to those files, or to the tools, makes the next run
+read the ledger again.
+"""
+
+import array
+import itertools
+import json
+import math
+import operator
+import os
+import re
+import sys
+
+BIN = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, BIN)
+
+import cardlib  # noqa: E402
+import tavlib  # noqa: E402
+
+USAGE = ("usage: cards_cli.py suggest --json | preview --json [--match W,W] [--categories C,C] "
+         "[--since yyyy-MM-dd --until yyyy-MM-dd]")
+
+CACHE_VERSION = 2
+# The tools whose code decides which rows there are and what category each has.
+SOURCES = ("tavlib.py", "cardlib.py", "pagelib.py", "gen_cards.py", "cards_cli.py")
+DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
+
+
+class UsageError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------------------
+# The categorized ledger, kept between runs
+
+def cache_path():
+    return os.path.join(tavlib.data_root(), ".cache", "cards-rows.bin")
+
+
+def _stat(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return [path, None]
+    return [path, st.st_size, st.st_mtime_ns, st.st_ino]
+
+
+def stamp():
+    """What the categorized rows depend on: the ledger, the feed's inbox, the
+    account names, the rules and the tools' own code."""
+    root = tavlib.data_root()
+    paths = [tavlib.transactions_path()] + tavlib.inbox_files(tavlib.TRANSACTIONS_SUFFIX)
+    paths += [os.path.join(root, "accounts.json"), tavlib.rules_path()]
+    paths += [os.path.join(BIN, name) for name in SOURCES]
+    return [CACHE_VERSION, sys.byteorder, array.array("I").itemsize] + [_stat(p) for p in paths]
+
+
+def read_ledger():
+    """Every row as the card pages see it (feed rows not yet filed included,
+    each with its category in "cat"), in ledger order."""
+    import gen_cards
+    return gen_cards.ledger_rows()
+
+
+INDEX_COLUMNS = ("date", "payee", "account", "cat")
+COLUMN_CODES = tuple((name, "I") for name in INDEX_COLUMNS) + (("amount", "d"),)
+
+
+def _columns(rows):
+    """Rows as columns: indexes into one table of texts, and the amounts."""
+    texts, index = [], {}
+
+    def ref(text):
+        n = index.get(text)
+        if n is None:
+            n = index[text] = len(texts)
+            texts.append(text)
+        return n
+
+    cols = {name: array.array("I") for name in INDEX_COLUMNS}
+    amounts = array.array("d")
+    for row in rows:
+        for name in INDEX_COLUMNS:
+            cols[name].append(ref(row.get(name) or ""))
+        amounts.append(row["amount"])
+    cols["amount"] = amounts
+    cols["texts"] = texts
+    return cols
+
+
+def _no_constants(name):
+    raise ValueError("not a number: %s" % name)
+
+
+def _load_cache(want):
+    """The cached columns when their stamp is `want`; None for a missing,
+    stale or damaged cache. The file is one JSON line (the stamp, the texts
+    and the row count) and then the columns' raw bytes."""
+    try:
+        with open(cache_path(), "rb") as fh:
+            head = json.loads(fh.readline().decode("utf-8"), parse_constant=_no_constants)
+            if not isinstance(head, dict) or head.get("stamp") != want:
+                return None
+            texts, n = head.get("texts"), head.get("rows")
+            if not isinstance(texts, list) or not all(isinstance(t, str) for t in texts) or type(n) is not int:
+                return None
+            cols = {}
+            for name, code in COLUMN_CODES:
+                cols[name] = array.array(code)
+                cols[name].fromfile(fh, n)
+            if fh.read(1):
+                return None
+    except (OSError, ValueError, EOFError):
+        return None
+    if any(n and max(cols[name]) >= len(texts) for name in INDEX_COLUMNS):
+        return None
+    if not all(map(math.isfinite, cols["amount"])):
+        return None
+    cols["texts"] = texts
+    return cols
+
+
+def _save_cache(want, cols):
+    head = json.dumps({"stamp": want, "texts": cols["texts"], "rows": len(cols["amount"])},
+                      ensure_ascii=False, separators=(",", ":"))
+    data = [head.encode("utf-8"), b"\n"] + [cols[name].tobytes() for name, _ in COLUMN_CODES]
+    try:
+        tavlib.write_atomic(cache_path(), b"".join(data))
+    except OSError:
+        pass   # a cache that cannot be written only costs the next run its speed
+
+
+def ledger_columns():
+    """The categorized ledger as columns, from the cache when it is current."""
+    want = stamp()
+    cols = _load_cache(want)
+    if cols is None:
+        cols = _columns(read_ledger())
+        _save_cache(want, cols)
+    return cols
+
+
+def _rows(cols, picks):
+    texts = cols["texts"]
+    date, payee, account, cat, amount = (cols[name] for name in INDEX_COLUMNS + ("amount",))
+    out = []
+    for k in picks:
+        name = texts[payee[k]]
+        out.append({"date": texts[date[k]], "payee": name, "payee_lc": name.lower(),
+                    "account": texts[account[k]], "cat": texts[cat[k]], "amount": amount[k]})
+    return out
+
+
+def all_rows():
+    cols = ledger_columns()
+    return _rows(cols, range(len(cols["amount"])))
+
+
+def candidate_rows(card):
+    """The rows that could meet the rule (a word in the payee, or a listed
+    category), found by distinct payee and category rather than row by row.
+    The rule itself is applied to them afterwards, by cardlib.preview."""
+    cols = ledger_columns()
+    texts = cols["texts"]
+    words = [w.lower() for w in card["match"] if w.strip()]
+    cats = set(card["categories"])
+    payee_hit = {i for i in set(cols["payee"]) if any(w in texts[i].lower() for w in words)}
+    cat_hit = {i for i in set(cols["cat"]) if texts[i] in cats}
+    caught = map(operator.or_, map(payee_hit.__contains__, cols["payee"]), map(cat_hit.__contains__, cols["cat"]))
+    return _rows(cols, itertools.compress(range(len(cols["amount"])), caught))
+
+
+# ---------------------------------------------------------------------------
+# The commands
+
+def split_list(text, lower):
+    out = []
+    for piece in text.split(","):
+        piece = piece.strip()
+        if piece:
+            out.append(piece.lower() if lower else piece)
+    return out
+
+
+def day(text, flag):
+    import datetime
+    if not DAY.fullmatch(text):
+        raise UsageError("%s wants a date written yyyy-MM-dd, not %r" % (flag, text))
+    try:
+        datetime.date.fromisoformat(text)
+    except ValueError:
+        raise UsageError("%s: %s is not a day of the calendar" % (flag, text))
+    return text
+
+
+def parse_preview(args):
+    values = {"--match": None, "--categories": None, "--since": None, "--until": None}
+    json_flag = False
+    i = 0
+    while i < len(args):
+        arg = args[i]
+        if arg == "--json":
+            json_flag = True
+            i += 1
+            continue
+        if arg not in values or i + 1 >= len(args):
+            raise UsageError(USAGE)
+        if values[arg] is not None:
+            raise UsageError("%s is given twice" % arg)
+        values[arg] = args[i + 1]
+        i += 2
+    if not json_flag:
+        raise UsageError(USAGE)
+    since = day(values["--since"], "--since") if values["--since"] is not None else ""
+    until = day(values["--until"], "--until") if values["--until"] is not None else ""
+    return cardlib.rule_card(split_list(values["--match"] or "", True),
+                             split_list(values["--categories"] or "", False), (), since, until)
+
+
+def emit(obj):
+    sys.stdout.write(tavlib.json_dumps(obj) + "\n")
+
+
+def cmd_suggest():
+    emit(cardlib.suggest(all_rows()))
+    return 0
+
+
+def cmd_preview(card):
+    # A rule without words and categories is a note: it catches nothing.
+    rows = candidate_rows(card) if (card["match"] or card["categories"]) else []
+    emit(cardlib.preview(card, rows))
+    return 0
+
+
+def main(argv):
+    tavlib.setup_stdout()
+    try:
+        if argv == ["suggest", "--json"]:
+            return cmd_suggest()
+        if argv[:1] == ["preview"]:
+            return cmd_preview(parse_preview(argv[1:]))
+        raise UsageError(USAGE)
+    except UsageError as exc:
+        print("cards_cli.py: %s" % exc)
+        return 2
+    except tavlib.TavError as exc:
+        print("error: %s" % exc)
+        return 1
+    except OSError as exc:
+        print("error: could not read the ledger (%s)" % (exc.strerror or exc))
+        return 1
+    except Exception as exc:  # noqa: BLE001 - one clear last line, never a traceback
+        print("error: cards_cli.py failed: %s: %s" % (type(exc).__name__, exc))
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

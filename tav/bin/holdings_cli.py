@@ -1,0 +1,533 @@
+#!/usr/bin/env python3
+"""The holdings tool: dated snapshots of what investment accounts hold.
+
+  holdings_cli.py list --json
+      {account: {"date": "yyyy-MM-dd", "positions": [{symbol, description, shares?, price?, value?, cost?}]}},
+      the latest snapshot of every account
+  holdings_cli.py positions
+      {"as_of": the latest snapshot day or null, "positions": [{account, symbol, description, shares?, value}]}
+  holdings_cli.py save
+      reads one snapshot {"account", "date", "positions"} from standard input and stores it as typed
+  holdings_cli.py remove <account>
+      takes out every typed or imported snapshot of the account; the bank feed's stay
+  holdings_cli.py import <file> --json [--as-of yyyy-MM-dd] [--map key=name]... [--dry-run]
+      reads a brokerage positions download (CSV, or an OFX/QFX investment statement) and answers
+      {"file", "as_of", "found_date", "accounts": [{key, suggested, account, positions, total}], "error"?};
+      without --dry-run the accounts are stored under the mapped names
+
+holdings.json (data folder) is {account: [snapshot, ...]}, each snapshot {"date", "source", "positions"} with
+"source" "typed", "import" (with the file's "import_key") or the bank feed's. It is written whole, pretty-printed
+with sorted keys, through a private temporary file, under the data folder's lock. A holdings.json that exists
+but cannot be read is never overwritten.
+"""
+
+import csv
+import io
+import json
+import math
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import tavlib  # noqa: E402
+
+HOLDINGS = "holdings.json"
+TYPED = "typed"
+IMPORTED = "import"
+USAGE = ("usage: holdings_cli.py list --json | positions | save | remove ACCOUNT | "
+         "import FILE --json [--as-of yyyy-MM-dd] [--map key=name]... [--dry-run]")
+MAX_FILE = 20 * 1024 * 1024
+
+
+class HoldingsError(Exception):
+    """A refusal a person can read."""
+
+
+def fail(message, status=1):
+    print(message)
+    return status
+
+
+def _num(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
+
+
+def holdings_path():
+    return os.path.join(tavlib.data_root(), HOLDINGS)
+
+
+def read_store():
+    """holdings.json as it stands, for a change: {} when missing; refuses a file it cannot read, so a write
+    never replaces someone's snapshots with nothing."""
+    try:
+        with open(holdings_path(), encoding="utf-8-sig") as fh:
+            data = json.load(fh)
+    except FileNotFoundError:
+        return {}
+    except (OSError, ValueError) as e:
+        raise HoldingsError("holdings.json could not be read (%s); fix it in a text editor first" % e)
+    if not isinstance(data, dict):
+        raise HoldingsError("holdings.json is not a JSON object; fix it in a text editor first")
+    return data
+
+
+def write_store(store):
+    tavlib.write_atomic(holdings_path(), json.dumps(store, indent=2, sort_keys=True, ensure_ascii=False,
+                                                    allow_nan=False) + "\n")
+
+
+def clean_position(p):
+    """A position as the application reads it: "symbol" and "description" always texts, each number only
+    when it is a finite number."""
+    out = {"symbol": p.get("symbol") if isinstance(p.get("symbol"), str) else "",
+           "description": p.get("description") if isinstance(p.get("description"), str) else ""}
+    for k in ("shares", "price", "value", "cost"):
+        if _num(p.get(k)):
+            out[k] = p[k]
+    return out
+
+
+def put_snapshot(store, account, snapshot):
+    """Adds the snapshot as the account's newest for its day: a typed or imported snapshot of the same day
+    gives way to it; the bank feed's are left alone."""
+    snaps = store.get(account)
+    if not isinstance(snaps, list):
+        snaps = []
+    snaps = [s for s in snaps
+             if not (isinstance(s, dict) and str(s.get("date", ""))[:10] == snapshot["date"]
+                     and s.get("source") in (TYPED, IMPORTED))]
+    snaps.append(snapshot)
+    snaps.sort(key=lambda s: str(s.get("date", "")) if isinstance(s, dict) else "")
+    store[account] = snaps
+
+
+# ---------------------------------------------------------------------------
+# list, positions, save, remove
+
+
+def cmd_list():
+    out = {}
+    for account, snaps in tavlib.read_holdings().items():
+        last = snaps[-1]
+        out[account] = {"date": last["date"], "positions": [clean_position(p) for p in last["positions"]]}
+    print(tavlib.json_dumps(out))
+    return 0
+
+
+def cmd_positions():
+    held, as_of = [], None
+    for account, snaps in sorted(tavlib.read_holdings().items()):
+        last = snaps[-1]
+        as_of = max(as_of or last["date"], last["date"])
+        for p in last["positions"]:
+            c = clean_position(p)
+            row = {"account": account, "symbol": c["symbol"], "description": c["description"],
+                   "value": tavlib.position_value(c)}
+            if "shares" in c:
+                row["shares"] = c["shares"]
+            held.append(row)
+    print(tavlib.json_dumps({"as_of": as_of, "positions": held}))
+    return 0
+
+
+def read_body(text):
+    if not text.strip():
+        raise HoldingsError("nothing to save: standard input held no snapshot")
+    try:
+        body = json.loads(text, parse_constant=lambda c: float("nan"))
+    except ValueError as e:
+        raise HoldingsError("the snapshot is not JSON (%s)" % e)
+    if not isinstance(body, dict):
+        raise HoldingsError("the snapshot is not a JSON object")
+    account = body.get("account")
+    if not isinstance(account, str) or not account.strip():
+        raise HoldingsError("the snapshot names no account")
+    day = tavlib.parse_date(body.get("date"), None) if isinstance(body.get("date"), str) else None
+    if day is None or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", body["date"]):
+        raise HoldingsError("the snapshot's date is not a yyyy-MM-dd day")
+    positions = body.get("positions")
+    if not isinstance(positions, list):
+        raise HoldingsError("the snapshot has no list of positions")
+    rows = []
+    for n, p in enumerate(positions, 1):
+        if not isinstance(p, dict) or not isinstance(p.get("symbol"), str) \
+                or not isinstance(p.get("description"), str):
+            raise HoldingsError("position %d needs a symbol and a description" % n)
+        for k in ("shares", "price", "value", "cost"):
+            if k in p and p[k] is not None and not _num(p[k]):
+                raise HoldingsError("position %d: %s is not a number" % (n, k))
+        rows.append(clean_position(p))
+    return account.strip(), day, rows
+
+
+def cmd_save():
+    account, day, rows = read_body(sys.stdin.read())
+    with tavlib.ledger_lock():
+        store = read_store()
+        put_snapshot(store, account, {"date": day, "source": TYPED, "positions": rows})
+        write_store(store)
+    print("Saved %s: %d position%s as of %s." % (account, len(rows), "" if len(rows) == 1 else "s", day))
+    return 0
+
+
+def cmd_remove(account):
+    with tavlib.ledger_lock():
+        store = read_store()
+        snaps = store.get(account)
+        if not isinstance(snaps, list):
+            raise HoldingsError("there is no investment account named %s" % account)
+        kept = [s for s in snaps if not (isinstance(s, dict) and s.get("source") in (TYPED, IMPORTED))]
+        gone = len(snaps) - len(kept)
+        if not gone:
+            raise HoldingsError("%s has no typed or imported positions; the bank link's stay" % account)
+        if kept:
+            store[account] = kept
+        else:
+            del store[account]
+        write_store(store)
+    print("Removed %s: %d snapshot%s." % (account, gone, "" if gone == 1 else "s"))
+    return 0
+
+
+# ---------------------------------------------------------------------------
+# Reading a brokerage positions file
+
+
+class Found:
+    """What one positions file holds: accounts in file order, each with its positions."""
+
+    def __init__(self):
+        self.order = []      # keys in file order
+        self.suggested = {}  # key -> a name proposed by the file
+        self.rows = {}       # key -> [position]
+        self.date = None     # the day the file says its positions are as of
+
+    def add(self, key, suggested, position):
+        if key not in self.rows:
+            self.order.append(key)
+            self.rows[key] = []
+            self.suggested[key] = suggested
+        elif suggested and not self.suggested[key]:
+            self.suggested[key] = suggested
+        if position is not None:
+            self.rows[key].append(position)
+
+
+def number(text):
+    """A cell as a number: "$1,234.50", "(12.5)", "-3", "12%" read; "--", "n/a" and blanks give None."""
+    s = str(text or "").strip().replace("\u2212", "-")
+    if not s:
+        return None
+    neg = s.startswith("(") and s.endswith(")")
+    s = s.strip("()").replace("$", "").replace(",", "").replace(" ", "").rstrip("%")
+    if s.startswith("+"):
+        s = s[1:]
+    if not re.fullmatch(r"-?\d+(?:\.\d+)?|-?\.\d+", s):
+        return None
+    v = float(s)
+    return -v if neg else v
+
+
+_HEADINGS = {
+    "symbol": ["symbol", "ticker", "ticker symbol", "symbol cusip", "security symbol", "sym"],
+    "description": ["description", "security description", "investment name", "security name", "name",
+                    "security", "investment", "fund name", "holding", "asset name"],
+    "shares": ["quantity", "shares", "qty", "units", "share quantity", "shares held", "qty quantity"],
+    "price": ["price", "last price", "current price", "share price", "market price", "last", "price per share",
+              "closing price", "unit price"],
+    "value": ["current value", "market value", "value", "total value", "mkt val", "mkt val market value",
+              "marketvalue", "current market value", "ending value", "balance"],
+    "cost": ["cost basis total", "cost basis", "total cost", "cost", "total cost basis", "cost basis cb"],
+    "account": ["account number", "account", "account name number", "acct", "account no", "account id"],
+    "account_name": ["account name", "account type", "account description"],
+}
+_CASH_WORDS = re.compile(r"^(cash|cash\s*&\s*cash investments|cash and cash investments|cash & money market"
+                         r"|money market|core position|pending activity)\b", re.IGNORECASE)
+_AS_OF = re.compile(r"(?:as of|as-of|date|downloaded|generated)\D{0,40}?"
+                    r"(\d{1,2}/\d{1,2}/\d{2,4}|\d{4}-\d{2}-\d{2}|[A-Za-z]{3,9}\.? \d{1,2},? \d{4})",
+                    re.IGNORECASE)
+_SECTION = re.compile(r"(?:positions for account|account)[:\s]+(.+?)(?:\s+as of\b.*)?$", re.IGNORECASE)
+
+
+def _norm(h):
+    return re.sub(r"[^a-z0-9]+", " ", str(h).lower().replace("$", " ")).strip()
+
+
+def find_columns(cells):
+    """Column index per field for a heading row, or None when the row is not one (it must name the symbol
+    or the description, and the quantity or the value)."""
+    normed = [_norm(c) for c in cells]
+    cols = {}
+    for field, names in _HEADINGS.items():
+        for name in names:
+            if name in normed and normed.index(name) not in cols.values():
+                cols[field] = normed.index(name)
+                break
+    if "value" not in cols:
+        for i, h in enumerate(normed):
+            if "value" in h.split() and not re.search(r"change|gain|loss|percent|pct", h) \
+                    and i not in cols.values():
+                cols["value"] = i
+                break
+    if ("symbol" in cols or "description" in cols) and ("shares" in cols or "value" in cols):
+        return cols
+    return None
+
+
+def _find_date(text):
+    m = _AS_OF.search(text)
+    return tavlib.parse_date(m.group(1), None) if m else None
+
+
+def read_csv_positions(text, fallback_key):
+    found = Found()
+    sample = text[:4096]
+    delimiter = "\t" if sample.count("\t") > sample.count(",") else ","
+    lines = list(csv.reader(io.StringIO(text), delimiter=delimiter))
+    cols = None
+    section = ""
+    for cells in lines:
+        cells = [c.strip() for c in cells]
+        if not any(cells):
+            cols = None if cols is not None and not found.order else cols
+            continue
+        joined = " ".join(c for c in cells if c)
+        head = find_columns(cells)
+        if head is not None:
+            cols = head
+            continue
+        if cols is None:
+            if found.date is None:
+                found.date = _find_date(joined)
+            m = _SECTION.match(joined.strip('"'))
+            if m and len([c for c in cells if c]) <= 2:
+                section = m.group(1).strip()
+            continue
+
+        def cell(field):
+            i = cols.get(field)
+            return cells[i] if i is not None and i < len(cells) else ""
+
+        symbol = cell("symbol").strip().rstrip("*").strip()
+        description = cell("description")
+        if re.match(r"(account total|total|grand total)\b", (symbol or description), re.IGNORECASE):
+            continue
+        shares, price, value, cost = (number(cell("shares")), number(cell("price")), number(cell("value")),
+                                      number(cell("cost")))
+        if not symbol and not description:
+            if found.date is None:
+                found.date = _find_date(joined)
+            continue
+        if shares is None and value is None and price is None:
+            # A disclaimer or a note under the table.
+            if found.date is None:
+                found.date = _find_date(joined)
+            continue
+        if _CASH_WORDS.match(symbol or description) and shares is None:
+            symbol, description = "CASH", description or "Cash"
+        position = {"symbol": symbol.upper(), "description": description}
+        for k, v in (("shares", shares), ("price", price), ("value", value), ("cost", cost)):
+            if v is not None:
+                position[k] = v
+        key = cell("account") or section or fallback_key
+        found.add(key, cell("account_name") or section or key, position)
+    return found
+
+
+# OFX / QFX investment statements
+
+
+def read_ofx_positions(text):
+    import import_statements as IS
+    try:
+        root = IS.ofx_tree(text)
+    except IS.ImportFailure as e:
+        raise HoldingsError(str(e))
+    found = Found()
+    securities = {}
+    for info in root.iter("SECINFO"):
+        sec = info.find("SECID")
+        uid = sec.value("UNIQUEID") if sec is not None else ""
+        securities[uid] = (info.value("TICKER"), info.value("SECNAME"))
+    org = ""
+    for fi in root.iter("FI"):
+        org = fi.value("ORG")
+        break
+    statements = list(root.iter("INVSTMTRS"))
+    if not statements:
+        raise HoldingsError("the file holds no investment statement (no INVSTMTRS)")
+    for st in statements:
+        acct = st.find("INVACCTFROM")
+        acct_id = acct.value("ACCTID") if acct is not None else ""
+        broker = (acct.value("BROKERID") if acct is not None else "") or org
+        key = acct_id or broker or "account"
+        suggested = ("%s %s" % (org or broker, ("…" + acct_id[-4:]) if acct_id else "")).strip()
+        day = tavlib.parse_date(st.value("DTASOF"), None)
+        if day and (found.date is None or day > found.date):
+            found.date = day
+        found.add(key, suggested, None)
+        poslist = st.find("INVPOSLIST")
+        for pos in (poslist.children if poslist is not None else []):
+            inv = pos.find("INVPOS")
+            if inv is None:
+                continue
+            sec = inv.find("SECID")
+            uid = sec.value("UNIQUEID") if sec is not None else ""
+            ticker, name = securities.get(uid, ("", ""))
+            position = {"symbol": (ticker or uid).upper(), "description": name}
+            for k, tag in (("shares", "UNITS"), ("price", "UNITPRICE"), ("value", "MKTVAL")):
+                v = number(inv.value(tag))
+                if v is not None:
+                    position[k] = v
+            found.add(key, suggested, position)
+        bal = st.find("INVBAL")
+        cash = number(bal.value("AVAILCASH")) if bal is not None else None
+        if cash:
+            found.add(key, suggested, {"symbol": "CASH", "description": "Cash", "value": cash})
+    return found
+
+
+def read_positions_file(path):
+    try:
+        size = os.path.getsize(path)
+        if size > MAX_FILE:
+            raise HoldingsError("the file is too large to be a positions download")
+        with open(path, "rb") as fh:
+            raw = fh.read()
+    except OSError as e:
+        raise HoldingsError("could not read %s (%s)" % (os.path.basename(path), e.strerror or e))
+    if b"\x00" in raw[:4096]:
+        raise HoldingsError("this is not a text file; choose the CSV or QFX/OFX download")
+    try:
+        text = raw.decode("utf-8-sig")
+    except UnicodeDecodeError:
+        text = raw.decode("latin-1")
+    head = text[:2048].upper()
+    ext = os.path.splitext(path)[1].lower()
+    if ext in (".ofx", ".qfx") or "OFXHEADER" in head or "<OFX>" in head:
+        found = read_ofx_positions(text)
+    else:
+        found = read_csv_positions(text, os.path.splitext(os.path.basename(path))[0])
+    if not found.order:
+        raise HoldingsError("no positions found: the file has no symbol and quantity or value columns")
+    return found
+
+
+def known_names(store):
+    """key -> the account its latest import went into."""
+    names = {}
+    latest = {}
+    for account, snaps in store.items():
+        if not isinstance(snaps, list):
+            continue
+        for s in snaps:
+            if isinstance(s, dict) and s.get("source") == IMPORTED and isinstance(s.get("import_key"), str):
+                day = str(s.get("date", ""))
+                if s["import_key"] not in latest or day >= latest[s["import_key"]]:
+                    latest[s["import_key"]], names[s["import_key"]] = day, account
+    return names
+
+
+def cmd_import(path, as_of, mapping, dry_run):
+    reply = {"file": os.path.basename(path), "as_of": as_of or tavlib.today_iso(), "found_date": False,
+             "accounts": []}
+    try:
+        found = read_positions_file(path)
+        if found.date and not as_of:
+            reply["as_of"] = found.date
+        reply["found_date"] = found.date is not None
+        try:
+            known = known_names(read_store())
+        except HoldingsError:
+            if not dry_run:
+                raise
+            known = {}
+        for key in found.order:
+            name = mapping.get(key) or known.get(key, "")
+            reply["accounts"].append({
+                "key": key, "suggested": found.suggested.get(key) or "", "account": name,
+                "positions": len(found.rows[key]),
+                "total": tavlib.money(sum(tavlib.position_value(p) for p in found.rows[key]))})
+        if dry_run:
+            print(tavlib.json_dumps(reply))
+            return 0
+        missing = [a["key"] for a in reply["accounts"] if not a["account"].strip()]
+        if missing:
+            raise HoldingsError("no account name for %s; give one with --map key=name" % ", ".join(missing))
+        with tavlib.ledger_lock():
+            store = read_store()
+            for a in reply["accounts"]:
+                put_snapshot(store, a["account"].strip(), {
+                    "date": reply["as_of"], "source": IMPORTED, "import_key": a["key"],
+                    "positions": found.rows[a["key"]]})
+            write_store(store)
+    except (HoldingsError, tavlib.TavError) as e:
+        reply["error"] = str(e)
+        print(tavlib.json_dumps(reply))
+        return 1
+    except OSError as e:
+        reply["error"] = "could not write holdings.json (%s)" % (e.strerror or e)
+        print(tavlib.json_dumps(reply))
+        return 1
+    print(tavlib.json_dumps(reply))
+    return 0
+
+
+def parse_import_args(rest):
+    if not rest:
+        return None
+    path, as_of, mapping, dry_run, json_out = rest[0], None, {}, False, False
+    i = 1
+    while i < len(rest):
+        a = rest[i]
+        if a == "--json":
+            json_out = True
+        elif a == "--dry-run":
+            dry_run = True
+        elif a == "--as-of" and i + 1 < len(rest):
+            i += 1
+            as_of = tavlib.parse_date(rest[i], None)
+            if as_of is None or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", rest[i]):
+                raise HoldingsError("--as-of needs a yyyy-MM-dd day, not %r" % rest[i])
+        elif a == "--map" and i + 1 < len(rest) and "=" in rest[i + 1]:
+            i += 1
+            key, name = rest[i].split("=", 1)
+            if name.strip():
+                mapping[key] = name
+        else:
+            return None
+        i += 1
+    if not json_out:
+        return None
+    return path, as_of, mapping, dry_run
+
+
+def main(argv):
+    tavlib.setup_stdout()
+    if not argv:
+        return fail(USAGE, 2)
+    cmd, rest = argv[0], argv[1:]
+    try:
+        if cmd == "list" and rest == ["--json"]:
+            return cmd_list()
+        if cmd == "positions" and rest in ([], ["--json"]):
+            return cmd_positions()
+        if cmd == "save" and not rest:
+            return cmd_save()
+        if cmd == "remove" and len(rest) == 1:
+            return cmd_remove(rest[0])
+        if cmd == "import":
+            parsed = parse_import_args(rest)
+            if parsed:
+                return cmd_import(*parsed)
+    except (HoldingsError, tavlib.TavError) as e:
+        return fail("error: %s" % e)
+    except OSError as e:
+        return fail("error: could not write holdings.json (%s)" % (e.strerror or e))
+    return fail(USAGE, 2)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

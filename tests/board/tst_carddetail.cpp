@@ -1,0 +1,395 @@
+#include "board/CardDetailSheet.h"
+#include "board/CardPlan.h"
+#include "board/CardRules.h"
+#include "model/CardsStore.h"
+
+#include "support/BoardFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The debounce driven by hand: it remembers what was armed and runs it when told.
+class HandTimer : public CommitTimer
+{
+public:
+    void arm(double seconds, std::function<void()> fn) override
+    {
+        armed << seconds;
+        m_fn = std::move(fn);
+    }
+    void cancel() override { m_fn = {}; }
+    bool pending() const override { return bool(m_fn); }
+    void fire()
+    {
+        auto fn = std::move(m_fn);
+        m_fn = {};
+        if (fn)
+            fn();
+    }
+    QList<double> armed;
+
+private:
+    std::function<void()> m_fn;
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    TestClock clock;
+    std::unique_ptr<CardsStore> store;
+
+    explicit Fixture(const QList<ProjectCard>& cards, const QJsonArray& numbers = {})
+    {
+        writeFile(path("cards.json"), cardsFile(cards));
+        writeFile(path("cards-summary.json"), summariesFile(numbers));
+        store = std::make_unique<CardsStore>(dir.path(), CardsStore::Redraw(), [this] { return clock.now; });
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QByteArray file() const { return readFile(path("cards.json")); }
+
+    // A sheet on a card with a hand-driven debounce.
+    std::unique_ptr<CardDetailSheet> sheet(const QString& id, HandTimer** timer)
+    {
+        auto made = std::make_unique<CardDetailSheet>(*store, nullptr, id, false);
+        auto hand = std::make_unique<HandTimer>();
+        *timer = hand.get();
+        made->setCommitTimer(std::move(hand));
+        return made;
+    }
+};
+
+ProjectCard trip()
+{
+    ProjectCard card = makeCard("trip", "Trip", {"delta"}, "2026-01-01T00:00:00Z");
+    card.created = "2025-03-07T10:00:00Z";
+    return card;
+}
+
+} // namespace
+
+class TstCardDetail : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void typingCommitsOnceAfterThePause();
+    void closeCommitsAtOnceAndDropsThePending();
+    void closeWithoutEditsStillStampsAndSaves();
+    void figuresLine_data();
+    void figuresLine();
+    void headerFollowsTheCard();
+    void goneCardShowsThePlaceholder();
+    void pagePath_data();
+    void pagePath();
+    void stepsAndLinks();
+    void rulesSheetCancelSaveAndGone();
+    void deleteRemovesAndCloses();
+};
+
+void TstCardDetail::typingCommitsOnceAfterThePause()
+{
+    Fixture f({trip()});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    const QByteArray before = f.file();
+
+    QTest::keyClicks(sheet->nameField(), " to Lisbon");
+    QCOMPARE(timer->armed.size(), 10); // every keystroke re-arms
+    QVERIFY(std::all_of(timer->armed.cbegin(), timer->armed.cend(), [](double s) { return s == 0.8; }));
+    QCOMPARE(f.store->card("trip")->name, QStringLiteral("Trip to Lisbon"));
+    QCOMPARE(f.file(), before); // nothing saved while typing
+
+    f.clock.now = f.clock.now.addSecs(5);
+    timer->fire();
+    const auto saved = CardsStore::readFile(f.path("cards.json"));
+    QVERIFY(saved);
+    QCOMPARE(saved->cards.first().name, QStringLiteral("Trip to Lisbon"));
+    QCOMPARE(saved->cards.first().updated, QStringLiteral("2026-03-07T10:00:05Z"));
+    // The commit's own stamp is no edit: nothing is armed again.
+    QVERIFY(!timer->pending());
+}
+
+void TstCardDetail::closeCommitsAtOnceAndDropsThePending()
+{
+    Fixture f({trip()});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    sheet->show();
+    QTest::keyClicks(sheet->tagField(), "Due Oct 3");
+    QVERIFY(timer->pending());
+    sheet->closeWithCommit();
+    QVERIFY(!timer->pending());
+    QCOMPARE(CardsStore::readFile(f.path("cards.json"))->cards.first().tag, QStringLiteral("Due Oct 3"));
+    sheet.release()->deleteLater(); // the sheet lets itself go once closed
+}
+
+void TstCardDetail::closeWithoutEditsStillStampsAndSaves()
+{
+    Fixture f({trip()});
+    QFile::remove(f.path("cards.json"));
+    f.store->setCards({trip()});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    sheet->show();
+    QTest::keyClick(sheet.get(), Qt::Key_Escape); // Escape is "Close"
+    const auto saved = CardsStore::readFile(f.path("cards.json"));
+    QVERIFY(saved && saved->cards.size() == 1);
+    QCOMPARE(saved->cards.first().updated, QStringLiteral("2026-03-07T10:00:00Z"));
+    sheet.release()->deleteLater();
+}
+
+void TstCardDetail::figuresLine_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("out");
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("net");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("grouped, negative net") << 12 << 1234.4 << 56.0 << -1178.4
+                                           << "12 rows · out $1,234 · in $56 · net −$1,178";
+    QTest::newRow("all zero gets +") << 3 << 0.0 << 0.0 << 0.0 << "3 rows · out $0 · in $0 · net +$0";
+    QTest::newRow("a small loss keeps its sign") << 1 << 0.4 << 0.0 << -0.4 << "1 rows · out $0 · in $0 · net −$0";
+    QTest::newRow("not a number reads a dash") << 2 << qQNaN() << 0.0 << qQNaN() << "2 rows · out — · in $0 · net —";
+}
+
+void TstCardDetail::figuresLine()
+{
+    QFETCH(int, rows);
+    QFETCH(double, out);
+    QFETCH(double, in);
+    QFETCH(double, net);
+    QFETCH(QString, line);
+    CardSummary n;
+    n.rows = rows;
+    n.out = out;
+    n.in = in;
+    n.net = net;
+    QCOMPARE(CardDetailSheet::figuresLine(n), line);
+}
+
+void TstCardDetail::headerFollowsTheCard()
+{
+    Fixture f({makeCard("note", "Note")}, {});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("note", &timer);
+    QCOMPARE(sheet->rulesButton()->text(), QStringLiteral("Add rules… (make it add up)"));
+    QVERIFY(sheet->figures()->isHidden());
+    QCOMPARE(sheet->size(), QSize(640, 700));
+    QCOMPARE(sheet->madeText(), QString()); // no created stamp, no "made"
+
+    // A summary without rows changes the button; with rows the figures show, and hidden they stay in place.
+    writeFile(f.path("cards-summary.json"), summariesFile({summaryJson("note", 0, 0, 0, "")}));
+    f.store->reloadSummaries();
+    QCOMPARE(sheet->rulesButton()->text(), QStringLiteral("Edit rules…"));
+    QVERIFY(sheet->figures()->isHidden());
+    writeFile(f.path("cards-summary.json"), summariesFile({summaryJson("note", 3, 0, 0, "")}));
+    f.store->reloadSummaries();
+    QVERIFY(!sheet->figures()->isHidden());
+    QCOMPARE(sheet->figures()->text(), QStringLiteral("3 rows · out $0 · in $0 · net +$0"));
+    sheet->setHide(true);
+    QVERIFY(!sheet->figures()->isHidden());
+
+    // An edit through the store (as a "card-option" from the page) shows and arms the commit.
+    ProjectCard changed = *f.store->card("note");
+    changed.name = "Renamed";
+    f.store->setCard(0, changed);
+    QCOMPARE(sheet->nameField()->text(), QStringLiteral("Renamed"));
+    QVERIFY(timer->pending());
+}
+
+void TstCardDetail::goneCardShowsThePlaceholder()
+{
+    Fixture f({trip()});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    f.store->setCards({});
+    QVERIFY(!timer->pending()); // turning into the placeholder is no edit
+    QCOMPARE(sheet->card().color, QStringLiteral("#dd6a52"));
+    QCOMPARE(sheet->nameField()->text(), QString());
+    QTest::keyClicks(sheet->nameField(), "Ghost");
+    QVERIFY(f.store->cards().isEmpty()); // edits are dropped
+    sheet->show();
+    sheet->closeWithCommit();
+    QCOMPARE(CardsStore::readFile(f.path("cards.json"))->cards.size(), 0); // "Close" still writes the file
+    sheet.release()->deleteLater();
+}
+
+void TstCardDetail::pagePath_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("a page of the data folder") << "cards/trip.html" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("missing file") << "cards/other.html" << false;
+    QTest::newRow("not a page") << "cards/trip.json" << false;
+    QTest::newRow("climbs out of the folder") << "../outside.html" << false;
+    QTest::newRow("absolute path") << "/etc/outside.html" << false;
+    QTest::newRow("link pointing out") << "cards/escape.html" << false;
+}
+
+void TstCardDetail::pagePath()
+{
+    QFETCH(QString, relative);
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("data/cards");
+    writeFile(root.filePath("data/cards/trip.html"), "<p>trip</p>");
+    writeFile(root.filePath("data/cards/trip.json"), "{}");
+    writeFile(root.filePath("outside.html"), "<p>outside</p>");
+    QFile::link(root.filePath("outside.html"), root.filePath("data/cards/escape.html"));
+    QString rel = relative;
+    if (rel.startsWith("/etc/"))
+        rel = root.filePath("outside.html");
+    const auto path = CardDetailSheet::pagePath(root.filePath("data"), rel);
+    QFETCH(bool, loads);
+    QCOMPARE(path.has_value(), loads);
+}
+
+void TstCardDetail::stepsAndLinks()
+{
+    Fixture f({trip()});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    CardPlanPane* plan = sheet->plan();
+    QVERIFY(!plan->emptyHint()->isHidden());
+    QVERIFY(plan->doneHeader()->isHidden());
+
+    // Blanks do not enable "Add"; a step is trimmed and gets a fresh upper-case id.
+    plan->newItemField()->setText(" \t ");
+    QVERIFY(!plan->addItemButton()->isEnabled());
+    plan->newItemField()->setText("\n");
+    QVERIFY(plan->addItemButton()->isEnabled());
+    plan->addItem();
+    QVERIFY(f.store->card("trip")->todo.isEmpty());
+    plan->newItemField()->setText("  Book flights  ");
+    QTest::keyClick(plan->newItemField(), Qt::Key_Return);
+    plan->newItemField()->setText("Pack");
+    plan->addItem();
+    auto card = *f.store->card("trip");
+    QCOMPARE(card.todo.size(), 2);
+    QCOMPARE(card.todo[0].text, QStringLiteral("Book flights"));
+    QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                .match(card.todo[0].id).hasMatch());
+    QCOMPARE(plan->newItemField()->text(), QString());
+    QVERIFY(plan->emptyHint()->isHidden());
+
+    // Checked steps stack newest first; unchecking puts one back at the end of the list, unchanged.
+    const auto first = card.todo[0];
+    const auto second = card.todo[1];
+    plan->check(first);
+    plan->check(second);
+    card = *f.store->card("trip");
+    QCOMPARE(card.done, (QList<ProjectCard::PlanItem>{second, first}));
+    QVERIFY(!plan->doneHeader()->isHidden());
+    plan->uncheck(first);
+    card = *f.store->card("trip");
+    QCOMPARE(card.todo, (QList<ProjectCard::PlanItem>{first}));
+    QCOMPARE(card.done, (QList<ProjectCard::PlanItem>{second}));
+    plan->remove(second);
+    QVERIFY(f.store->card("trip")->done.isEmpty());
+
+    // A link without a title takes its address; twins go together.
+    plan->newLinkUrlField()->setText("  example.com/trip \n");
+    QTest::keyClick(plan->newLinkTitleField(), Qt::Key_Return); // Return in the title adds nothing
+    QVERIFY(f.store->card("trip")->links.isEmpty());
+    QTest::keyClick(plan->newLinkUrlField(), Qt::Key_Return);
+    plan->newLinkUrlField()->setText("example.com/trip");
+    plan->addLink();
+    card = *f.store->card("trip");
+    QCOMPARE(card.links.size(), 2);
+    QCOMPARE(card.links[0], (ProjectCard::PlanLink{"example.com/trip", "example.com/trip"}));
+    plan->removeLink(card.links[0]);
+    QVERIFY(f.store->card("trip")->links.isEmpty());
+
+    // A note shows only when there is one.
+    QVERIFY(plan->noteSection()->isHidden());
+    card = *f.store->card("trip");
+    card.note = "Counts the flights only.";
+    f.store->setCard(0, card);
+    QVERIFY(!plan->noteSection()->isHidden());
+}
+
+void TstCardDetail::rulesSheetCancelSaveAndGone()
+{
+    Fixture f({trip()});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    sheet->show();
+    sheet->openRules();
+    CardRulesSheet* rules = sheet->rulesSheet();
+    QVERIFY(rules && rules->editor());
+
+    // Edits land in the store at once; "Cancel" goes back to the file.
+    QLineEdit* match = rules->editor()->field(CardRules::F::Match);
+    match->setFocus();
+    QApplication::setActiveWindow(rules);
+    QTRY_VERIFY(rules->editor()->touched().contains(CardRules::F::Match));
+    match->setText("Delta, United");
+    QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "united"}));
+    rules->cancel();
+    QCOMPARE(f.store->card("trip")->match, (QStringList{"delta"}));
+    QTRY_VERIFY(!sheet->rulesSheet());
+
+    // "Save & redraw" writes the file.
+    sheet->openRules();
+    rules = sheet->rulesSheet();
+    QCOMPARE(rules->errorLabel()->text(), QString());
+    match = rules->editor()->field(CardRules::F::Match);
+    match->setFocus();
+    QApplication::setActiveWindow(rules);
+    QTRY_VERIFY(rules->editor()->touched().contains(CardRules::F::Match));
+    match->setText("tap air");
+    rules->saveAndRedraw();
+    QCOMPARE(CardsStore::readFile(f.path("cards.json"))->cards.first().match, QStringList{"tap air"});
+    QTRY_VERIFY(!sheet->rulesSheet());
+
+    // A card that went away shows the notice and a way out.
+    f.store->setCards({});
+    sheet->openRules();
+    rules = sheet->rulesSheet();
+    QVERIFY(rules->showsGone());
+    QVERIFY(!rules->editor());
+    const auto labels = rules->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                        [](QLabel* l) { return l->text() == QStringLiteral("This card is gone."); }));
+    const auto buttons = rules->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->text(), QStringLiteral("Close"));
+    buttons.first()->click();
+    QTRY_VERIFY(!sheet->rulesSheet());
+}
+
+void TstCardDetail::deleteRemovesAndCloses()
+{
+    Fixture f({trip(), makeCard("other", "Other")});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    sheet->show();
+    QStringList asked;
+    sheet->setConfirm([&](const QString& title, const QString&) {
+        asked << title;
+        return false;
+    });
+    sheet->deleteCard();
+    QCOMPARE(asked, QStringList{"Delete “Trip”?"});
+    QVERIFY(f.store->card("trip"));
+    sheet->setConfirm([](const QString&, const QString&) { return true; });
+    sheet->deleteCard();
+    QVERIFY(!f.store->card("trip"));
+    QVERIFY(!sheet->isVisible());
+    const auto saved = CardsStore::readFile(f.path("cards.json"));
+    QCOMPARE(saved->cards.size(), 1);
+    sheet.release();
+}
+
+QTEST_MAIN(TstCardDetail)
+#include "tst_carddetail.moc"

@@ -1,0 +1,451 @@
+// The holdings records, the investments sheet driven offscreen against the real holdings tool, and the quote ticker
+// against a quote server of the test's own on 127.0.0.1.
+
+#include "engine/Engine.h"
+#include "investments/Holdings.h"
+#include "investments/InvestmentsView.h"
+#include "platform/Notifications.h"
+#include "platform/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Fixtures = QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures");
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QJsonObject readObject(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// A quote feed on 127.0.0.1: answers /v8/finance/chart/<symbol> from a table, counts and records every request.
+class QuoteServer : public QObject
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+    };
+    QMap<QString, Answer> answers;
+    QStringList paths;
+    QTcpServer server;
+
+    QuoteServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    const QByteArray request = s->readAll();
+                    const QByteArray line = request.left(request.indexOf("\r\n"));
+                    const QString target = QString::fromLatin1(line.split(' ').value(1));
+                    paths << target;
+                    const QString symbol = target.section(QLatin1Char('/'), 4, 4).section(QLatin1Char('?'), 0, 0);
+                    const Answer a = answers.value(symbol, Answer{404, QByteArray()});
+                    if (a.status == 0)
+                        return; // a feed that never answers
+                    s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: application/json\r\n"
+                             "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n"
+                             + a.body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())); }
+    static QByteArray chart(double price, std::optional<double> prev)
+    {
+        QJsonObject meta{{"regularMarketPrice", price}};
+        if (prev)
+            meta.insert("chartPreviousClose", *prev);
+        return QJsonDocument(QJsonObject{{"chart", QJsonObject{{"result", QJsonArray{QJsonObject{{"meta", meta}}}}}}})
+            .toJson(QJsonDocument::Compact);
+    }
+};
+
+} // namespace
+
+class TstInvestments : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<Engine> m_engine;
+    std::vector<std::unique_ptr<Engine>> m_earlier; // background runs of an earlier test may still use its engine
+    std::unique_ptr<UserDefaults> m_defaults;
+    int m_n = 0;
+
+    QString data() const { return m_engine->dataDir(); }
+
+    Engine& freshEngine(const QString& tav = QStringLiteral(PURSLET_SOURCE_DIR "/tav"))
+    {
+        if (m_engine)
+            m_earlier.push_back(std::move(m_engine));
+        const QString base = m_dir.path() + "/" + QString::number(++m_n);
+        m_engine = std::make_unique<Engine>(base + "/home", base + "/data", tav);
+        m_defaults = std::make_unique<UserDefaults>(base + "/defaults.ini");
+        m_engine->setUserDefaults(m_defaults.get());
+        return *m_engine;
+    }
+
+    void saveHoldings(const QByteArray& json) { writeFile(data() + "/holdings.json", json); }
+
+private slots:
+    void init() { freshEngine(); }
+
+    void strictReplies_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("listing") << "list" << QByteArray(R"({"A":{"date":"2026-01-02","positions":[{"symbol":"X","description":"","shares":1,"cost":3}]}})") << true;
+        QTest::newRow("listing without description") << "list" << QByteArray(R"({"A":{"date":"2026-01-02","positions":[{"symbol":"X"}]}})") << false;
+        QTest::newRow("listing with a text number") << "list" << QByteArray(R"({"A":{"date":"2026-01-02","positions":[{"symbol":"X","description":"","shares":"1"}]}})") << false;
+        QTest::newRow("held") << "held" << QByteArray(R"({"as_of":null,"positions":[{"account":"A","symbol":"X","description":"","value":2}]})") << true;
+        QTest::newRow("held without value") << "held" << QByteArray(R"({"positions":[{"account":"A","symbol":"X","description":""}]})") << false;
+        QTest::newRow("import") << "import" << QByteArray(R"({"file":"f","as_of":"2026-01-02","found_date":false,"accounts":[{"key":"k","suggested":"","account":"","positions":1,"total":2.5}]})") << true;
+        QTest::newRow("import without found_date") << "import" << QByteArray(R"({"file":"f","as_of":"2026-01-02","accounts":[]})") << false;
+        QTest::newRow("import account without total") << "import" << QByteArray(R"({"file":"f","as_of":"x","found_date":true,"accounts":[{"key":"k","suggested":"","account":"","positions":1}]})") << false;
+    }
+
+    void strictReplies()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, json);
+        QFETCH(bool, present);
+        const QJsonValue v = QJsonDocument::fromJson(json).object();
+        bool got = false;
+        if (kind == "list")
+            got = Holdings::accountsFromJson(v).has_value();
+        else if (kind == "held")
+            got = Holdings::heldFromJson(v).has_value();
+        else
+            got = Holdings::PositionsFile::fromJson(v).has_value();
+        QCOMPARE(got, present);
+    }
+
+    void positionsWriteOnlyTheNumbersTheyHave()
+    {
+        Holdings::Position bare;
+        bare.symbol = "VTI";
+        QCOMPARE(bare.toJson(), (QJsonObject{{"symbol", "VTI"}, {"description", ""}}));
+        const auto listed = Holdings::Position::fromJson(QJsonObject{{"symbol", "X"}, {"description", "d"}, {"cost", 12.5}});
+        QVERIFY(listed);
+        QCOMPARE(listed->toJson().value("cost").toDouble(), 12.5);
+    }
+
+    void sheetTypingSavingAndReloading()
+    {
+        NotificationHub& hub = NotificationHub::instance();
+        QSignalSpy posted(&hub, &NotificationHub::posted);
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
+        QVERIFY(settled.wait(60000));
+        QVERIFY(sheet.accounts().isEmpty());
+        QCOMPARE(sheet.rows().size(), 1);
+        QVERIFY(!sheet.findChild<QPushButton*>("save")->isEnabled());
+        QVERIFY(!sheet.findChild<QWidget*>("pick")->isVisible());
+
+        QTest::keyClicks(sheet.findChild<QLineEdit*>("account"), "  Fidelity IRA ");
+        auto rowField = [&](int row, const char* name) {
+            return sheet.findChildren<QWidget*>("positionRow").at(row)->findChild<QLineEdit*>(name);
+        };
+        QTest::keyClicks(rowField(0, "symbol"), "vti");
+        QCOMPARE(rowField(0, "symbol")->text(), QString("VTI"));
+        QTest::keyClicks(rowField(0, "shares"), "2");
+        QTest::keyClicks(rowField(0, "value"), "999");
+        QTest::keyClicks(rowField(0, "price"), "250");
+        QVERIFY(rowField(0, "value")->text().isEmpty()); // shares and a price replace a typed value
+        QCOMPARE(rowField(0, "value")->placeholderText(), QString("500.00"));
+        QTest::mouseClick(sheet.findChild<QPushButton*>("addPosition"), Qt::LeftButton);
+        QTest::keyClicks(rowField(1, "name"), "Old fund");
+        QTest::keyClicks(rowField(1, "value"), "100.5");
+        QTest::mouseClick(sheet.findChild<QPushButton*>("addPosition"), Qt::LeftButton);
+        QTest::keyClicks(rowField(2, "shares"), "7"); // neither symbol nor name: counted, not saved
+        QCOMPARE(sheet.editorTotal(), 600.5);
+        QVERIFY(sheet.canSave());
+
+        settled.clear();
+        QTest::mouseClick(sheet.findChild<QPushButton*>("save"), Qt::LeftButton);
+        QCOMPARE(sheet.findChild<QPushButton*>("save")->text(), QString("Saving…"));
+        QVERIFY(!sheet.findChild<QPushButton*>("importFile")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Saved Fidelity IRA: 2 positions, "), 120000);
+        QVERIFY(sheet.message().endsWith("600.50."));
+        QVERIFY(posted.contains(QVariantList{Notice::Rendered, QVariantMap{}}));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Last saved as of "), 60000);
+        QCOMPARE(sheet.account(), QString("Fidelity IRA"));
+        QCOMPARE(sheet.rows().size(), 2);
+        QVERIFY(!sheet.rows()[0].value); // shares × price shown, not the stored value
+        QCOMPARE(sheet.rows()[1].value, std::optional<double>(100.5));
+        const QJsonArray stored = readObject(data() + "/holdings.json").value("Fidelity IRA").toArray();
+        QCOMPARE(stored.last()["positions"].toArray().first()["value"].toDouble(), 500.0);
+        QVERIFY(sheet.findChild<QPushButton*>("remove")->isVisible());
+    }
+
+    void firstListingKeepsRowsTypedBeforeIt()
+    {
+        saveHoldings(R"({"Zeta":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],
+                        "Alpha":[{"date":"2026-01-03","source":"typed","positions":[{"symbol":"BBB","description":"","shares":10,"price":5,"value":60}]}]})");
+        {
+            InvestmentsSheet sheet(*m_engine);
+            QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+            QVERIFY(settled.wait(60000));
+            QCOMPARE(sheet.account(), QString("Alpha")); // the first name, nothing typed
+            QVERIFY(sheet.message().startsWith("Last saved as of Jan 3, 2026."));
+            QCOMPARE(sheet.rows().size(), 1);
+            QVERIFY(!sheet.rows()[0].value);
+            QCOMPARE(sheet.editorTotal(), 50.0);
+        }
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        auto* symbol = sheet.findChild<QWidget*>("positionRow")->findChild<QLineEdit*>("symbol");
+        QTest::keyClicks(symbol, "msft");
+        QVERIFY(settled.wait(60000));
+        QCOMPARE(sheet.account(), QString());
+        QCOMPARE(sheet.rows().size(), 1);
+        QCOMPARE(sheet.rows()[0].symbol, QString("MSFT"));
+        QCOMPARE(sheet.accounts().size(), 2);
+    }
+
+    void importTwoAccountsFromACsv()
+    {
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        QVERIFY(settled.wait(60000));
+        sheet.setFilePicker([](QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(Fixtures + "/positions_two_accounts.csv")); });
+        settled.clear();
+        QTest::mouseClick(sheet.findChild<QPushButton*>("importFile"), Qt::LeftButton);
+        QVERIFY(settled.wait(60000));
+        QVERIFY(sheet.importing());
+        QVERIFY(!QFile::exists(data() + "/holdings.json")); // the preview writes nothing
+        QCOMPARE(sheet.importNames(), (QMap<QString, QString>{{"X12345678", "Individual"}, {"Z98765432", "ROTH IRA"}}));
+        auto names = sheet.findChildren<QLineEdit*>("importName");
+        QCOMPARE(names.size(), 2);
+        names[1]->selectAll();
+        QTest::keyClicks(names[1], "   ");
+        QVERIFY(!sheet.findChild<QPushButton*>("doImport")->isEnabled()); // a blank name
+        names[1]->selectAll();
+        QTest::keyClicks(names[1], "Roth");
+        QVERIFY(sheet.findChild<QPushButton*>("doImport")->isEnabled());
+        QCOMPARE(sheet.findChild<QDateEdit*>("importDate")->date(), QDate(2026, 12, 10));
+        settled.clear();
+        QTest::mouseClick(sheet.findChild<QPushButton*>("doImport"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.importing(), 120000);
+        QCOMPARE(sheet.message(), QString("Imported 2 accounts as of Dec 10, 2026."));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Last saved as of"), 60000);
+        QCOMPARE(sheet.account(), QString("Individual"));
+        QCOMPARE(sheet.accounts().keys(), (QStringList{"Individual", "Roth"}));
+        const QJsonObject stored = readObject(data() + "/holdings.json");
+        QCOMPARE(stored.value("Roth").toArray().first()["date"].toString(), QString("2026-12-10"));
+    }
+
+    void importFailures_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("message");
+        // The first reply opens the panel; the second is the real import's.
+        const QByteArray preview = R"(print('{"file":"p.csv","as_of":"2026-01-02","found_date":true,"accounts":[{"key":"k","suggested":"Acct","account":"","positions":1,"total":5}]}'))";
+        QTest::newRow("non-zero status without an error key")
+            << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview + "\n    sys.exit(0)\n"
+                          "print('{\"file\":\"p.csv\",\"as_of\":\"2026-01-02\",\"found_date\":true,\"accounts\":[]}')\n"
+                          "print('disk full while writing')\nsys.exit(3)\n")
+            << "disk full while writing";
+        QTest::newRow("reply with an error")
+            << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview + "\n    sys.exit(0)\n"
+                          "print('{\"file\":\"p.csv\",\"as_of\":\"2026-01-02\",\"found_date\":true,\"accounts\":[],\"error\":\"the ledger is busy\"}')\nsys.exit(1)\n")
+            << "the ledger is busy";
+        QTest::newRow("no reply") << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview + "\n    sys.exit(0)\nsys.exit(1)\n")
+                                  << "Import failed.";
+    }
+
+    void importFailures()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        const QString tav = m_dir.path() + "/faketav" + QString::number(++m_n);
+        writeFile(tav + "/bin/holdings_cli.py", "import sys\nif sys.argv[1] == 'list':\n    print('{}')\n    sys.exit(0)\n" + script);
+        freshEngine(tav);
+        QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        QVERIFY(settled.wait(60000));
+        sheet.preview(QUrl::fromLocalFile(m_dir.path() + "/p.csv"));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.importing(), 60000);
+        settled.clear();
+        sheet.doImport();
+        QVERIFY(settled.wait(60000));
+        QCOMPARE(sheet.message(), message);
+        QVERIFY(sheet.importing()); // the panel stays for another try
+        QVERIFY(!posted.contains(QVariantList{Notice::Rendered, QVariantMap{}}));
+    }
+
+    void removalSaysWhatHappened()
+    {
+        saveHoldings(R"({"Typed":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],
+                        "Linked":[{"date":"2026-01-03","source":"simplefin","positions":[{"symbol":"BBB","description":""}]}]})");
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
+        QVERIFY(settled.wait(60000));
+        QCOMPARE(sheet.account(), QString("Linked"));
+        // The bank link's snapshot does not come out: the tool's reason shows and the account stays.
+        settled.clear();
+        sheet.remove();
+        QVERIFY(settled.wait(60000));
+        QCOMPARE(sheet.message(), QString("error: Linked has no typed or imported positions; the bank link's stay"));
+        QCOMPARE(sheet.account(), QString("Linked"));
+
+        sheet.load("Typed");
+        QTest::mouseClick(sheet.findChild<QPushButton*>("remove"), Qt::LeftButton);
+        auto* alert = sheet.findChild<QMessageBox*>("removeAlert");
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QString("Remove Typed's positions?"));
+        QTest::mouseClick(alert->findChildren<QPushButton*>().at(0)->text() == "Remove"
+                              ? alert->findChildren<QPushButton*>().at(0) : alert->findChildren<QPushButton*>().at(1),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.message(), QString("Removed Typed."), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.account(), QString("Linked"), 60000);
+        QVERIFY(!readObject(data() + "/holdings.json").contains("Typed"));
+    }
+
+    void liveTickerSwitchWritesTheSetting()
+    {
+        InvestmentsSheet sheet(*m_engine);
+        auto* box = sheet.findChild<QCheckBox*>("liveTicker");
+        QVERIFY(!box->isChecked());
+        box->click();
+        QVERIFY(m_defaults->tickerOn());
+    }
+
+    void tickerAgainstALocalFeed()
+    {
+        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[
+              {"symbol":"brk.b","description":"","shares":10},{"symbol":"VTI","description":"","shares":2},
+              {"symbol":"CASH","description":"","value":5},{"symbol":"BAD/X","description":"","shares":1},
+              {"symbol":"NOQ","description":"","shares":1},{"symbol":"ZERO","description":"","shares":0}]}],
+            "B":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":" BRK.B ","description":"","shares":5}]}]})");
+        QuoteServer feed;
+        feed.answers["BRK-B"] = {200, QuoteServer::chart(102.25, 100)};
+        feed.answers["VTI"] = {500, QuoteServer::chart(98.5, 100)}; // an error status that still carries a price
+        TickerModel model;
+        model.setEngine(m_engine.get());
+        QVERIFY(!model.setFeed(QUrl("http://quotes.example.com"))); // plain http only on this computer
+        QVERIFY(model.setFeed(feed.base()));
+        QSignalSpy changed(&model, &TickerModel::changed);
+        model.start(0);
+        QCOMPARE(model.minutes(), 1);
+        QVERIFY(changed.wait(60000));
+        QCOMPARE(feed.paths.size(), 3);
+        QVERIFY(feed.paths.contains("/v8/finance/chart/BRK-B?range=1d&interval=1d"));
+        QCOMPARE(model.items().size(), 3);
+        QCOMPARE(model.items()[0].symbol, QString("BRK.B"));
+        QCOMPARE(model.items()[0].shares, 15.0);
+        QCOMPARE(model.items()[0].quote->symbol, QString("BRK.B"));
+        QVERIFY(!model.items()[1].quote); // NOQ: the feed knows nothing
+        QCOMPARE(model.items()[2].quote->price, 98.5);
+        QVERIFY(!model.failed());
+        QVERIFY(model.updated());
+        QCOMPARE(model.dayChange(), 15 * 2.25 + 2 * -1.5);
+
+        TickerStrip strip(model, false);
+        QCOMPARE(strip.tapeText(), QString("Today ▲ %1 BRK.B 102.25 ▲2.25% · %2 NOQ — VTI 98.50 ▼1.50% · %3")
+                                       .arg(Holdings::money(30.75), Holdings::money(1533.75), Holdings::money(197)));
+        strip.setHide(true);
+        QCOMPARE(strip.tapeText(), QString("Today ▲ ••• BRK.B 102.25 ▲2.25% NOQ — VTI 98.50 ▼1.50%"));
+        QCOMPARE(strip.loopLength(), 61.0);
+
+        // No request goes out for a fetch the stop overtook, and none while off.
+        const int before = feed.paths.size();
+        model.refresh();
+        model.stop();
+        QVERIFY(!model.running());
+        QTest::qWait(3000);
+        QCOMPARE(feed.paths.size(), before);
+        QVERIFY(model.items().isEmpty());
+        QVERIFY(!model.updated());
+        QCOMPARE(strip.tapeText(), QString("Fetching prices…"));
+    }
+
+    void everyQuoteFailing()
+    {
+        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
+        QuoteServer feed;
+        feed.answers["VTI"] = {200, QByteArray(R"({"chart":{"result":[{"meta":{}}]}})")};
+        TickerModel model;
+        model.setEngine(m_engine.get());
+        QVERIFY(model.setFeed(feed.base()));
+        QSignalSpy changed(&model, &TickerModel::changed);
+        model.refresh();
+        QVERIFY(changed.wait(60000));
+        QVERIFY(model.failed());
+        QVERIFY(!model.updated());
+        TickerStrip strip(model, false);
+        QCOMPARE(strip.tapeText(), QString("Today ▲ %1 VTI —").arg(Holdings::money(0)));
+        model.stop();
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(strip.tapeText(), QString("Couldn't reach the quote feed — will try again."));
+    }
+
+    void aFetchEndsAtItsDeadline()
+    {
+        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2},{"symbol":"SLOW","description":"","shares":1}]}]})");
+        QuoteServer feed;
+        feed.answers["VTI"] = {200, QuoteServer::chart(10, 9)};
+        feed.answers["SLOW"] = {0, {}};
+        TickerModel model;
+        model.setEngine(m_engine.get());
+        QVERIFY(model.setFeed(feed.base()));
+        model.setDeadline(1500);
+        QSignalSpy changed(&model, &TickerModel::changed);
+        model.refresh();
+        QVERIFY(changed.wait(60000));
+        QCOMPARE(model.items().size(), 2);
+        QVERIFY(!model.items()[0].quote); // SLOW gave up at the deadline
+        QCOMPARE(model.items()[1].quote->price, 10.0);
+        QVERIFY(!model.failed());
+    }
+
+    void symbolsAndReplies()
+    {
+        const auto totals = TickerModel::symbolTotals({{"abcdefghij", 1.0}, {"ABCDEFGHIJK", 1.0}, {"A B", 1.0},
+                                                       {"cash", 3.0}, {"", 1.0}, {"X", std::nullopt}, {"Y", -1.0}});
+        QCOMPARE(totals.keys(), QStringList{"ABCDEFGHIJ"});
+        const auto onlyPrice = TickerModel::readQuote("vti", R"({"chart":{"result":[{"meta":{"regularMarketPrice":5}}]}})");
+        QVERIFY(onlyPrice);
+        QCOMPARE(onlyPrice->prev, 5.0);
+        QCOMPARE(onlyPrice->symbol, QString("VTI"));
+        QCOMPARE(TickerModel::readQuote("X", R"({"chart":{"result":[{"meta":{"regularMarketPrice":5,"previousClose":4}}]}})")->prev, 4.0);
+        QVERIFY(!TickerModel::readQuote("X", R"({"chart":{"result":[]}})"));
+        QVERIFY(!TickerModel::readQuote("X", "not json"));
+    }
+};
+
+QTEST_MAIN(TstInvestments)
+#include "tst_investments.moc"

@@ -1,0 +1,145 @@
+"""An import or a removal killed at any moment leaves the statement entirely
+in the ledger or entirely out, and the next run finishes the job."""
+
+import csv
+import os
+import subprocess
+import unittest
+
+import tools_support
+from tools_support import BIN_DIR, rule_a
+
+# Runs the import tool in a process that kills itself at its Nth file-system
+# step (a sync, rename, removal, truncation or raw write) once the lock is held.
+DRIVER = r"""
+import os, signal, sys
+sys.path.insert(0, %(bin)r)
+import tavlib, import_statements
+limit = int(os.environ["KILL_AT"])
+count = [0]
+def wrap(name):
+    real = getattr(os, name)
+    def step(*a, **k):
+        count[0] += 1
+        if count[0] == limit:
+            os.kill(os.getpid(), signal.SIGKILL)
+        return real(*a, **k)
+    setattr(os, name, step)
+real_lock = tavlib.ledger_lock
+def counting_lock(*a, **k):
+    for name in ("fsync", "replace", "unlink", "ftruncate", "write"):
+        wrap(name)
+    return real_lock(*a, **k)
+tavlib.ledger_lock = counting_lock
+sys.exit(import_statements.main(sys.argv[1:]))
+"""
+
+
+def balanced_statement(rows, start_day, opening=500.0):
+    lines = ["Date,Description,Amount,Balance"]
+    bal = opening
+    for i in range(rows):
+        amount = -(i % 7 + 1.25) if i % 5 else 40.0 + i
+        bal = round(bal + amount, 2)
+        lines.append("2024-%02d-%02d,Shop %d,%.2f,%.2f" % (start_day[0], start_day[1] + i * 20 // rows, i, amount, bal))
+    return "\n".join(lines) + "\n"
+
+
+class KilledCommits(unittest.TestCase):
+    def setUp(self):
+        self.data = tools_support.DataFolder()
+        self.first = self.data.write("in/march.csv", balanced_statement(30, (3, 1)))
+        self.second = self.data.write("in/april.csv", balanced_statement(25, (4, 1), opening=900.0))
+
+    def tearDown(self):
+        self.data.cleanup()
+
+    def run_killed(self, kill_at, *args):
+        env = dict(self.data.env(), KILL_AT=str(kill_at))
+        proc = subprocess.run(["/usr/bin/python3", "-I", "-c", DRIVER % {"bin": BIN_DIR}] + list(args),
+                              cwd=self.data.root, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        return proc.returncode
+
+    def csv_rows(self, name):
+        path = self.data.path("ledger", name)
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8", newline="") as f:
+            return list(csv.DictReader(f))
+
+    def state(self, file_name):
+        """'in' or 'out' for the statement of `file_name`, failing on anything between."""
+        status, out = self.data.run("import_statements.py", "--list", "--json")
+        records = [r for r in rule_a(status, out) if r["file"] == file_name]
+        rows = self.csv_rows("transactions.csv")
+        balances = self.csv_rows("balances.csv")
+        if not records:
+            ids = {r["statement"] for r in rows} - {r["id"] for r in rule_a(status, out)}
+            self.assertEqual(ids, set(), "rows without a statement record")
+            sources = {b["source"] for b in balances} - {"statement " + r["id"] for r in rule_a(status, out)}
+            self.assertEqual(sources, set(), "a balance without a statement record")
+            return "out"
+        self.assertEqual(len(records), 1)
+        sid = records[0]["id"]
+        self.assertEqual(sum(r["statement"] == sid for r in rows), int(records[0]["added"]))
+        self.assertEqual(sum(b["source"] == "statement " + sid for b in balances), 1)
+        self.assertEqual(len({r["key"] for r in rows}), len(rows), "a row filed twice")
+        return "in"
+
+    def leftovers(self):
+        return [n for n in os.listdir(self.data.path("ledger")) if n.startswith((".pending-", ".commit"))]
+
+    def test_kills_during_an_import_and_a_removal(self):
+        status, _out = self.data.run("import_statements.py", self.first, "--json", "--account", "Checking")
+        self.assertEqual(status, 0)
+        seeded = {n: open(self.data.path("ledger", n), "rb").read()
+                  for n in ("transactions.csv", "balances.csv", "statements.csv")}
+        outcomes = []
+        kill_at = 1
+        while True:
+            with self.subTest(import_killed_at=kill_at):
+                for n, raw in seeded.items():
+                    with open(self.data.path("ledger", n), "wb") as f:
+                        f.write(raw)
+                code = self.run_killed(kill_at, self.second, "--json", "--account", "Checking")
+                outcomes.append(self.state("april.csv"))
+                # The next import finishes the job: the statement ends up in once.
+                status, out = self.data.run("import_statements.py", self.second, "--json", "--account", "Checking")
+                self.assertEqual(status, 0, out)
+                self.assertEqual(self.state("april.csv"), "in")
+                self.assertEqual(self.state("march.csv"), "in")
+                self.assertEqual(self.leftovers(), [])
+            if code != -9:
+                break
+            kill_at += 1
+        self.assertIn("in", outcomes[:-1], "no kill fell after the commit counted")
+        self.assertIn("out", outcomes, "no kill fell before the commit counted")
+
+        # Removal: both statements are in; kill the removal of the second.
+        after_import = {n: open(self.data.path("ledger", n), "rb").read()
+                        for n in ("transactions.csv", "balances.csv", "statements.csv")}
+        status, out = self.data.run("import_statements.py", "--list", "--json")
+        sid = [r["id"] for r in rule_a(status, out) if r["file"] == "april.csv"][0]
+        outcomes = []
+        kill_at = 1
+        while True:
+            with self.subTest(removal_killed_at=kill_at):
+                for n, raw in after_import.items():
+                    with open(self.data.path("ledger", n), "wb") as f:
+                        f.write(raw)
+                code = self.run_killed(kill_at, "--remove", sid)
+                outcomes.append(self.state("april.csv"))
+                self.assertEqual(self.state("march.csv"), "in")
+            if code != -9:
+                break
+            kill_at += 1
+        # The last run, not killed, took the lock and cleared what the kills left.
+        self.assertEqual(self.leftovers(), [])
+        self.assertEqual(outcomes[-1], "out")
+        self.assertIn("in", outcomes[:-1])
+        self.assertGreaterEqual(kill_at, 4)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,206 @@
+"""holdings_cli.py: snapshots typed and imported, the replies the application reads strictly, and brokerage
+position files (CSV with several accounts, OFX/QFX investment statements)."""
+
+import json
+import os
+import stat
+import unittest
+
+from tools_support import FIXTURES, DataFolder, rule_a
+
+TOOL = "holdings_cli.py"
+
+
+def import_reply(output):
+    """The application's reading of an import: from the first "{" to the end, whatever the status."""
+    i = output.find("{")
+    return json.loads(output[i:]) if i >= 0 else None
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+class HoldingsTest(unittest.TestCase):
+    def setUp(self):
+        self.d = DataFolder()
+
+    def tearDown(self):
+        self.d.cleanup()
+
+    def run_tool(self, *args, stdin=None):
+        return self.d.run(TOOL, *args, stdin=stdin)
+
+    def save(self, account, day, positions):
+        return self.run_tool("save", stdin=json.dumps({"account": account, "date": day, "positions": positions}))
+
+    def store(self):
+        return json.loads(self.d.read("holdings.json"))
+
+    def test_save_list_positions_round_trip(self):
+        rows = [{"symbol": "VTI", "description": "Total market", "shares": 2, "price": 250, "value": 500,
+                 "cost": 410.5},
+                {"symbol": "", "description": "Old 401k fund", "value": 100.5},
+                {"symbol": "CASH", "description": "Cash"}]
+        status, out = self.save("Fidelity IRA", "2026-12-01", rows)
+        self.assertEqual((status, out.strip().splitlines()[-1]),
+                         (0, "Saved Fidelity IRA: 3 positions as of 2026-12-01."))
+        # A later day is a new snapshot; the same day again replaces that day's.
+        self.save("Fidelity IRA", "2026-12-05", rows[:1])
+        self.save("Fidelity IRA", "2026-12-05", rows[:2])
+        self.assertEqual([s["date"] for s in self.store()["Fidelity IRA"]], ["2026-12-01", "2026-12-05"])
+        self.assertEqual(stat.S_IMODE(os.stat(self.d.path("holdings.json")).st_mode), 0o600)
+
+        listed = rule_a(*self.run_tool("list", "--json"))
+        self.assertEqual(listed, {"Fidelity IRA": {"date": "2026-12-05", "positions": rows[:2]}})
+        held = rule_a(*self.run_tool("positions"))
+        self.assertEqual(held, {"as_of": "2026-12-05", "positions": [
+            {"account": "Fidelity IRA", "symbol": "VTI", "description": "Total market", "shares": 2,
+             "value": 500},
+            {"account": "Fidelity IRA", "symbol": "", "description": "Old 401k fund", "value": 100.5}]})
+
+    def test_listing_keeps_the_application_reading_strict_keys(self):
+        # Hand-edited snapshots with missing texts or non-numbers still list as the application reads them.
+        self.d.write("holdings.json", json.dumps({"Old": [{"date": "2026-01-02", "source": "typed", "positions": [
+            {"symbol": "AAPL", "shares": "ten", "price": 3}, "junk"]}]}))
+        self.assertEqual(rule_a(*self.run_tool("list", "--json")),
+                         {"Old": {"date": "2026-01-02", "positions": [
+                             {"symbol": "AAPL", "description": "", "price": 3}]}})
+        held = rule_a(*self.run_tool("positions"))
+        self.assertEqual(held["positions"][0]["value"], 0)
+
+    def test_save_refusals_write_nothing(self):
+        cases = [
+            ("", "nothing to save"),
+            ("not json", "not JSON"),
+            (json.dumps({"account": "  ", "date": "2026-12-01", "positions": []}), "names no account"),
+            (json.dumps({"account": "A", "date": "12/01/2026", "positions": []}), "yyyy-MM-dd"),
+            (json.dumps({"account": "A", "date": "2026-12-01", "positions": [{"symbol": "X"}]}),
+             "symbol and a description"),
+            (json.dumps({"account": "A", "date": "2026-12-01",
+                         "positions": [{"symbol": "X", "description": "", "shares": "2"}]}), "not a number"),
+            ('{"account": "A", "date": "2026-12-01", "positions": [{"symbol": "X", "description": "", '
+             '"value": NaN}]}', "not a number"),
+        ]
+        for body, words in cases:
+            with self.subTest(body=body):
+                status, out = self.run_tool("save", stdin=body)
+                self.assertEqual(status, 1)
+                self.assertIn(words, out.strip().splitlines()[-1])
+                self.assertNotIn("Traceback", out)
+                self.assertFalse(self.d.exists("holdings.json"))
+
+    def test_unreadable_store_is_never_overwritten(self):
+        self.d.write("holdings.json", "{broken")
+        status, out = self.save("A", "2026-12-01", [{"symbol": "X", "description": ""}])
+        self.assertEqual(status, 1)
+        self.assertIn("could not be read", out)
+        self.assertEqual(self.d.read("holdings.json"), "{broken")
+        status, out = self.run_tool("import", fixture("positions_no_date.csv"), "--json", "--map",
+                                    "positions_no_date=A")
+        self.assertEqual(status, 1)
+        self.assertIn("could not be read", import_reply(out)["error"])
+        self.assertEqual(self.d.read("holdings.json"), "{broken")
+
+    def test_remove_takes_typed_and_imported_keeps_bank_feed(self):
+        self.d.write("holdings.json", json.dumps({
+            "Brokerage": [{"date": "2026-11-01", "source": "simplefin", "positions": []},
+                          {"date": "2026-12-01", "source": "typed", "positions": []},
+                          {"date": "2026-12-02", "source": "import", "positions": []}],
+            "Old": [{"date": "2026-10-01", "source": "typed", "positions": []}],
+            "Linked": [{"date": "2026-10-01", "source": "simplefin", "positions": []}]}))
+        cases = [("Brokerage", 0, "Removed Brokerage: 2 snapshots."),
+                 ("Old", 0, "Removed Old: 1 snapshot."),
+                 ("Linked", 1, "error: Linked has no typed or imported positions; the bank link's stay"),
+                 ("Nobody", 1, "error: there is no investment account named Nobody")]
+        for account, status, last in cases:
+            with self.subTest(account=account):
+                got_status, out = self.run_tool("remove", account)
+                self.assertEqual((got_status, out.strip().splitlines()[-1]), (status, last))
+        store = self.store()
+        self.assertEqual(sorted(store), ["Brokerage", "Linked"])
+        self.assertEqual([s["source"] for s in store["Brokerage"]], ["simplefin"])
+
+    def test_csv_with_two_accounts(self):
+        status, out = self.run_tool("import", fixture("positions_two_accounts.csv"), "--json", "--dry-run")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(rule_a(status, out), {
+            "file": "positions_two_accounts.csv", "as_of": "2026-12-10", "found_date": True,
+            "accounts": [
+                {"key": "X12345678", "suggested": "Individual", "account": "", "positions": 2,
+                 "total": 2620.55},
+                {"key": "Z98765432", "suggested": "ROTH IRA", "account": "", "positions": 2, "total": 1530.5}]})
+        self.assertFalse(self.d.exists("holdings.json"))
+
+        status, out = self.run_tool("import", fixture("positions_two_accounts.csv"), "--json",
+                                    "--as-of", "2026-12-11", "--map", "X12345678=Joint brokerage",
+                                    "--map", "Z98765432= Roth ")
+        reply = rule_a(status, out)
+        self.assertEqual([(a["key"], a["account"]) for a in reply["accounts"]],
+                         [("X12345678", "Joint brokerage"), ("Z98765432", " Roth ")])
+        self.assertEqual(reply["as_of"], "2026-12-11")
+        listed = rule_a(*self.run_tool("list", "--json"))
+        self.assertEqual(sorted(listed), ["Joint brokerage", "Roth"])
+        self.assertEqual(listed["Roth"]["positions"], [
+            {"symbol": "FXAIX", "description": "FIDELITY 500 INDEX FUND", "shares": 3.5, "price": 180.0,
+             "value": 630.0, "cost": 500.0},
+            {"symbol": "BRK.B", "description": "BERKSHIRE HATHAWAY INC CL B", "shares": 2.0, "price": 450.25,
+             "value": 900.5, "cost": 700.0}])
+        self.assertEqual(listed["Joint brokerage"]["positions"][1],
+                         {"symbol": "SPAXX", "description": "HELD IN MONEY MARKET", "value": 120.55})
+        # The next preview of the same file knows where each account went.
+        again = rule_a(*self.run_tool("import", fixture("positions_two_accounts.csv"), "--json", "--dry-run"))
+        self.assertEqual([a["account"] for a in again["accounts"]], ["Joint brokerage", "Roth"])
+
+    def test_ofx_investment_statement(self):
+        status, out = self.run_tool("import", fixture("positions_invstmt.qfx"), "--json", "--map",
+                                    "88887777=Vanguard IRA")
+        reply = rule_a(status, out)
+        self.assertEqual(reply, {"file": "positions_invstmt.qfx", "as_of": "2026-12-09", "found_date": True,
+                                 "accounts": [{"key": "88887777", "suggested": "Vanguard …7777",
+                                               "account": "Vanguard IRA", "positions": 3, "total": 4586.35}]})
+        self.assertEqual(self.store()["Vanguard IRA"][0]["positions"], [
+            {"symbol": "VTSAX", "description": "Vanguard Total Stock Market Index Admiral", "shares": 12.5,
+             "price": 300.1, "value": 3751.25},
+            {"symbol": "AAPL", "description": "Apple Inc.", "shares": 4.0, "price": 195.0, "value": 780.0},
+            {"symbol": "CASH", "description": "Cash", "value": 55.1}])
+
+    def test_file_without_a_date_uses_today_and_says_so(self):
+        status, out = self.run_tool("import", fixture("positions_no_date.csv"), "--json", "--dry-run")
+        reply = rule_a(status, out)
+        self.assertFalse(reply["found_date"])
+        self.assertRegex(reply["as_of"], r"^\d{4}-\d{2}-\d{2}$")
+        self.assertEqual(reply["accounts"][0]["key"], "positions_no_date")
+
+    def test_bad_files_and_arguments(self):
+        missing = self.d.path("nope.csv")
+        binary = self.d.path("binary.csv")
+        with open(binary, "wb") as f:
+            f.write(b"\x00\x01\x02")
+        cases = [
+            ([fixture("positions_unreadable.csv"), "--json", "--dry-run"], "no positions found"),
+            ([fixture("broken.qfx"), "--json", "--dry-run"], ""),
+            ([fixture("bank_sgml.ofx"), "--json", "--dry-run"], "no investment statement"),
+            ([missing, "--json", "--dry-run"], "could not read nope.csv"),
+            ([binary, "--json", "--dry-run"], "not a text file"),
+            ([fixture("positions_no_date.csv"), "--json"], "no account name for positions_no_date"),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args[0]):
+                status, out = self.run_tool("import", *args)
+                self.assertEqual(status, 1)
+                reply = import_reply(out)
+                self.assertIn(words, reply["error"])
+                self.assertEqual(reply["accounts"], [] if "no account name" not in words else reply["accounts"])
+                self.assertFalse(self.d.exists("holdings.json"))
+        for args in (["import", fixture("positions_no_date.csv")], ["import", "x", "--json", "--as-of", "12/1"],
+                     ["list"], ["remove"], ["bogus"], []):
+            with self.subTest(args=args):
+                status, out = self.run_tool(*args)
+                self.assertNotEqual(status, 0)
+                self.assertNotIn("Traceback", out)
+                self.assertIsNone(rule_a(status, out))
+
+
+if __name__ == "__main__":
+    unittest.main()

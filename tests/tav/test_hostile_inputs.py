@@ -1,0 +1,358 @@
+"""Hostile and broken input to the ingesting tools: each is refused with a
+clear last line or read the one right way, never ends in a traceback, and
+leaves what was saved as it was."""
+
+import base64
+import csv
+import http.server
+import json
+import os
+import stat
+import threading
+import time
+import unittest
+
+import tools_support
+from tools_support import rule_b, last_line, strict_import_result
+
+IMPORT = "import_statements.py"
+THIS_YEAR = time.gmtime().tm_year
+DEEP = "[" * 100000 + "]" * 100000
+
+
+def statement(*lines, header="Date,Description,Amount"):
+    return header + "\n" + "\n".join(lines) + "\n"
+
+
+class HostileCase(unittest.TestCase):
+    def setUp(self):
+        self.data = tools_support.DataFolder()
+
+    def tearDown(self):
+        self.data.cleanup()
+
+    def run_tool(self, script, *args, **kw):
+        status, out = self.data.run(script, *args, **kw)
+        self.assertNotIn("Traceback", out)
+        return status, out
+
+    def imp(self, path, *args):
+        status, out = self.run_tool(IMPORT, path, "--json", "--account", "Checking", *args, timeout=30)
+        reply = rule_b(out)
+        self.assertIsNotNone(reply, out)
+        result = reply["results"][0]
+        strict_import_result(self, result)
+        return status, result
+
+    def ledger_rows(self):
+        path = self.data.path("ledger", "transactions.csv")
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8", newline="") as f:
+            return list(csv.DictReader(f))
+
+    def snapshot(self):
+        """Every file of the data folder with its bytes."""
+        out = {}
+        for folder, _dirs, files in os.walk(self.data.root):
+            for name in files:
+                p = os.path.join(folder, name)
+                if name == ".lock" or not stat.S_ISREG(os.lstat(p).st_mode):
+                    continue
+                with open(p, "rb") as f:
+                    out[os.path.relpath(p, self.data.root)] = f.read()
+        return out
+
+
+class Statements(HostileCase):
+    # (name, statement text, rows filed as (payee, amount), a text the note must hold)
+    ROWS_LEFT_OUT = [
+        ("an unquoted thousands comma splits the amount",
+         statement("2024-01-05,Rent,1,234.56", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: the line has 4 cells but the header has 3"),
+        ("a decimal comma in a file whose amounts use a point",
+         statement("2024-01-05,Tea,-3.50", '2024-01-06,Cake,"-12,34"', "2024-01-07,Bun,-1.25"),
+         [("Tea", "-3.50"), ("Bun", "-1.25")], "line 3: '-12,34' is not an amount"),
+        ("grouping that fits no reading",
+         statement("2024-01-05,Tea,-3.50", '2024-01-06,Cake,"1,234.5.6"'),
+         [("Tea", "-3.50")], "line 3"),
+        ("year zero", statement("0000-01-01,Old,-1.00", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: '0000-01-01' is not a date"),
+        ("a four-digit year below 100 stays that year",
+         statement("0024-01-05,Old,-1.00", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: the date 0024-01-05 is outside 1900 to %d" % (THIS_YEAR + 1)),
+        ("the last day there is", statement("9999-12-31,Late,-1.00", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: the date 9999-12-31 is outside"),
+        ("before 1900", statement("1899-12-31,Old,-1.00", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: the date 1899-12-31 is outside"),
+        ("an amount of ten to the fifteenth", statement("2024-01-05,Big,1000000000000000.00", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2"),
+        ("a 25-digit amount", statement("2024-01-05,Big,-" + "1" * 25, "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2"),
+    ]
+
+    def test_bad_rows_are_left_out_with_their_lines(self):
+        for name, text, filed, note in self.ROWS_LEFT_OUT:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("in/statement.csv", text)
+                status, result = self.imp(path)
+                self.assertEqual(status, 0, result)
+                self.assertIn(note, result.get("note", ""))
+                self.assertEqual([(r["payee"], r["amount"]) for r in self.ledger_rows()], filed)
+
+    def test_good_readings(self):
+        # (name, amount cell, amount filed)
+        cases = [("thousands and decimals", '"1,234.56"', "1234.56"),
+                 ("lakh grouping", '"1,23,456.78"', "123456.78"),
+                 ("just under the bound", "-999999999999.99", "-999999999999.99")]
+        for name, cell, want in cases:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("in/s.csv", statement("2024-01-05,Pay," + cell))
+                status, result = self.imp(path)
+                self.assertEqual(status, 0, result)
+                self.assertEqual([r["amount"] for r in self.ledger_rows()], [want])
+
+    def test_control_characters_leave_payees(self):
+        path = self.data.write("in/s.csv", statement("2024-01-05,\"Cof\x00fee\x1b[31m\tShop\x7f\",-3.00",
+                                                      "2024-01-06,Tea\x0bTime,-1.00"))
+        status, result = self.imp(path)
+        self.assertEqual(status, 0, result)
+        payees = [r["payee"] for r in self.ledger_rows()]
+        self.assertEqual(payees, ["Cof fee [31m Shop", "Tea Time"])
+
+    def test_refused_files_change_nothing(self):
+        nines = "9" * 400
+        ofx = ("OFXHEADER:100\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>1234</BANKACCTFROM>"
+               "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-5.00<FITID>A1<NAME>Tea"
+               "</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>%s<DTASOF>20240131</LEDGERBAL></STMTRS>"
+               "</STMTTRNRS></BANKMSGSRSV1></OFX>\n")
+        first = self.data.write("in/first.csv", statement("2024-01-02,Seed,-1.00"))
+        self.assertEqual(self.imp(first)[0], 0)
+        os.mkfifo(self.data.path("in", "x.csv"))
+        os.symlink("/dev/zero", self.data.path("in", "zero.csv"))
+        # (name, file, expected error)
+        cases = [
+            ("a closing balance of 400 nines", self.data.write("in/big.ofx", ofx % nines), "closing balance"),
+            ("a closing balance written as infinity", self.data.write("in/inf.ofx", ofx % "1e999"),
+             "closing balance"),
+            ("a FIFO", self.data.path("in", "x.csv"), "not a regular file"),
+            ("a link to /dev/zero", self.data.path("in", "zero.csv"), "not a regular file"),
+        ]
+        before = self.snapshot()
+        for name, path, error in cases:
+            with self.subTest(name):
+                status, result = self.imp(path)
+                self.assertNotEqual(status, 0)
+                self.assertFalse(result["ok"])
+                self.assertIn(error, result["error"])
+                self.assertEqual(self.snapshot(), before)
+
+    def test_an_ofx_year_one_is_not_widened(self):
+        ofx = ("<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>"
+               "<STMTTRN><DTPOSTED>00010101<TRNAMT>-5.00<FITID>A1<NAME>Old</STMTTRN>"
+               "<STMTTRN><DTPOSTED>20240105<TRNAMT>-6.00<FITID>A2<NAME>Tea</STMTTRN>"
+               "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n")
+        status, result = self.imp(self.data.write("in/s.ofx", ofx))
+        self.assertEqual(status, 0, result)
+        self.assertIn("the date 0001-01-01 is outside", result["note"])
+        self.assertEqual([r["date"] for r in self.ledger_rows()], ["2024-01-05"])
+
+    def test_a_ledger_file_that_cannot_be_read_is_not_rewritten(self):
+        first = self.data.write("in/first.csv", statement("2024-01-02,Seed,-1.00"))
+        self.assertEqual(self.imp(first)[0], 0)
+        with open(self.data.path("ledger", "transactions.csv"), "ab") as f:
+            f.write(b"k9,2024-01-03,Checking,-2.00,Caf\xe9,,,statement,x,\n")
+        second = self.data.write("in/second.csv", statement("2024-01-09,Tea,-1.00"))
+        before = self.snapshot()
+        status, result = self.imp(second)
+        self.assertNotEqual(status, 0)
+        self.assertIn("ledger/transactions.csv cannot be read (not UTF-8 text", result["error"])
+        with open(self.data.path("ledger", "statements.csv"), encoding="utf-8") as f:
+            sid = next(csv.DictReader(f))["id"]
+        status, out = self.run_tool(IMPORT, "--remove", sid)
+        self.assertNotEqual(status, 0)
+        self.assertIn("cannot be read", last_line(out))
+        self.assertEqual(self.snapshot(), before)
+
+    def test_typed_balances(self):
+        # (amount typed, saved balance or None when refused)
+        cases = [("1.2.3", None), ("1.234.5", None), ("12,34,5", None), ("9" * 400, None), ("inf", None),
+                 ("1" * 25, None), ("1,234.56", "1234.56"), ("1.234,56", "1234.56")]
+        for typed, saved in cases:
+            with self.subTest(typed[:20]):
+                status, out = self.run_tool(IMPORT, "balance", "Checking", typed, "--as-of", "2024-01-31")
+                rows = list(csv.DictReader(self.data.read("ledger/balances.csv").splitlines())) \
+                    if self.data.exists("ledger/balances.csv") else []
+                if saved is None:
+                    self.assertNotEqual(status, 0)
+                    self.assertIn("is not an amount", last_line(out))
+                    self.assertNotIn(typed, [r["balance"] for r in rows])
+                else:
+                    self.assertEqual(status, 0, out)
+                    self.assertEqual(rows[-1]["balance"], saved)
+        for day in ("0024-01-05", "9999-12-31"):
+            status, out = self.run_tool(IMPORT, "balance", "Checking", "5", "--as-of", day)
+            self.assertNotEqual(status, 0)
+            self.assertIn("is outside 1900", last_line(out))
+
+
+class Rules(HostileCase):
+    BROKEN = [
+        ("a trailing comma", b'{"rules": [{"match": "tea", "category": "Coffee"},]}'),
+        ("truncated", b'{"rules": [{"match": "tea", "category": "Cof'),
+        ("an invalid UTF-8 byte", b'{"rules": [{"match": "caf\xe9", "category": "Coffee"}]}'),
+        ("UTF-16", '{"rules": [{"match": "tea", "category": "Coffee"}]}'.encode("utf-16")),
+        ("nested too deeply", ('{"rules": ' + DEEP + "}").encode()),
+        ("rules that are not a list", b'{"rules": 5}'),
+    ]
+
+    def test_a_rules_file_that_cannot_be_read_is_not_replaced(self):
+        for name, raw in self.BROKEN:
+            with self.subTest(name):
+                with open(self.data.path("rules.json"), "wb") as f:
+                    f.write(raw)
+                for args in (("set", "blue bottle", "Coffee"), ("remove", "tea")):
+                    status, out = self.run_tool("categorize_cli.py", *args)
+                    self.assertNotEqual(status, 0)
+                    self.assertIn("rules.json cannot be read", last_line(out))
+                    with open(self.data.path("rules.json"), "rb") as f:
+                        self.assertEqual(f.read(), raw)
+                for args in (("rules", "--json"), ("categories", "--json")):
+                    self.assertEqual(self.run_tool("categorize_cli.py", *args)[0], 0)
+
+    def test_a_change_keeps_what_the_tool_does_not_know(self):
+        doc = {"rules": [{"match": "tea", "category": "Coffee", "note": "mine"}, "a stray text"], "version": 2}
+        self.data.write("rules.json", json.dumps(doc))
+        self.assertEqual(self.run_tool("categorize_cli.py", "set", "blue bottle", "Coffee")[0], 0)
+        saved = json.loads(self.data.read("rules.json"))
+        self.assertEqual(saved["version"], 2)
+        self.assertEqual(saved["rules"][:2], doc["rules"])
+        self.assertEqual(saved["rules"][2], {"match": "blue bottle", "category": "Coffee"})
+
+    def test_deep_account_names_are_no_traceback(self):
+        self.data.write("accounts.json", '{"a": ' + DEEP + "}")
+        for script, args in [("ingest.py", ()), ("ingest.py", ("--dry-run",)), ("simplefin_pull.py", ("status",)),
+                             (IMPORT, ("--list", "--json"))]:
+            self.run_tool(script, *args)
+
+
+class Help(HostileCase):
+    def test_every_tool_answers_help_with_its_usage(self):
+        for script in (IMPORT, "categorize_cli.py", "simplefin_pull.py", "ingest.py"):
+            with self.subTest(script):
+                status, out = self.run_tool(script, "--help")
+                self.assertEqual(status, 0, out)
+                self.assertTrue(out.startswith("usage: " + script), out)
+
+
+class Bridge(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        srv = self.server
+        if srv.trickle:
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            try:
+                for _ in range(1000):
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:
+                pass
+            return
+        body = srv.body
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def feed_reply(**transaction):
+    t = {"id": "T1", "posted": 1709700000, "amount": "-4.50", "description": "TEA"}
+    t.update(transaction)
+    return {"errors": [], "accounts": [{"id": "ACT-1", "name": "Checking", "balance": "10.00",
+                                        "balance-date": 1709900000, "transactions": [t]}]}
+
+
+class Feed(HostileCase):
+    def setUp(self):
+        super().setUp()
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Bridge)
+        self.server.daemon_threads = True
+        self.server.trickle = False
+        self.server.body = b"{}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        folder = os.path.join(self.data.home, ".config", "purslet")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "simplefin_access_url"), "w") as f:
+            f.write("http://u:secret-pass@127.0.0.1:%d/simplefin\n" % self.server.server_address[1])
+
+    def tearDown(self):
+        self.server.shutdown()
+        self.server.server_close()
+        super().tearDown()
+
+    def test_malformed_replies_are_refused_and_file_nothing(self):
+        reply = feed_reply()
+        cases = [
+            ("transactions is a number", dict(reply, accounts=[dict(reply["accounts"][0], transactions=5)])),
+            ("errors is a number", dict(reply, errors=5)),
+            ("a description that is a number", feed_reply(description=5)),
+            ("a description that is a list", feed_reply(description=["a"])),
+            ("a description that is an object", feed_reply(description={"a": 1})),
+        ]
+        for name, body in cases + [("nested too deeply", None)]:
+            with self.subTest(name):
+                self.server.body = json.dumps(body).encode() if body is not None else DEEP.encode()
+                status, out = self.run_tool("simplefin_pull.py", "pull")
+                self.assertNotEqual(status, 0)
+                self.assertRegex(last_line(out), r"^error: SimpleFIN's reply is (malformed|not valid JSON)")
+                self.assertFalse(self.data.exists("ledger/inbox"))
+
+    def test_pending_rows_without_a_date_are_kept(self):
+        self.server.body = json.dumps(feed_reply(posted=0, pending=True)).encode()
+        status, out = self.run_tool("simplefin_pull.py", "pull")
+        self.assertEqual(status, 0, out)
+        inbox = self.data.path("ledger", "inbox")
+        name = [n for n in os.listdir(inbox) if n.endswith("-simplefin-transactions.csv")][0]
+        with open(os.path.join(inbox, name), encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual([(r["payee"], r["pending"]) for r in rows], [("TEA", "true")])
+        self.assertRegex(rows[0]["date"], r"^\d{4}-\d\d-\d\d$")
+
+    def test_a_trickling_server_meets_an_overall_deadline(self):
+        self.server.trickle = True
+        os.environ["PURSLET_ROOT"] = self.data.root
+        old_home = os.environ.get("HOME")
+        os.environ["HOME"] = self.data.home
+        try:
+            import simplefin_pull
+            started = time.monotonic()
+            with self.assertRaises(simplefin_pull.FeedError) as ctx:
+                simplefin_pull.cmd_pull([], timeout=1.0)
+            self.assertLess(time.monotonic() - started, 5)
+            self.assertIn("timed out", str(ctx.exception))
+        finally:
+            del os.environ["PURSLET_ROOT"]
+            os.environ["HOME"] = old_home
+
+    def test_a_token_whose_address_holds_a_control_character_stays_secret(self):
+        claim = "/claim/very-secret-claim-path"
+        url = "http://127.0.0.1:%d%s\x01x" % (self.server.server_address[1], claim)
+        token = base64.b64encode(url.encode()).decode()
+        status, out = self.run_tool("simplefin_pull.py", "claim", "--token-stdin", stdin=token + "\n")
+        self.assertNotEqual(status, 0)
+        self.assertNotIn("very-secret", out)
+        self.assertNotIn(token, out)
+
+
+if __name__ == "__main__":
+    unittest.main()

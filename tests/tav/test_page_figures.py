@@ -1,0 +1,179 @@
+"""What the pages count: refunds on cards, rows with dates no ledger can hold, which months are complete, and the
+year on dates of another year."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tav")
+BIN = os.path.join(TAV_DIR, "bin")
+if BIN not in sys.path:
+    sys.path.insert(0, BIN)
+
+import tavlib  # noqa: E402
+
+TX_HEAD = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
+ST_HEAD = "id,file,account,kind,start,end,rows,added,check,format,opening,closing,sha256,imported,number\n"
+# gen_today.py needs balances, which these folders leave out
+PAGES = ["gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
+         "gen_accounts.py", "gen_budget.py"]
+
+
+class Folder:
+    def __init__(self, today):
+        self.base = tempfile.mkdtemp(prefix="purslet-figures-")
+        self.root = os.path.join(self.base, "data")
+        os.makedirs(os.path.join(self.root, "ledger"))
+        os.makedirs(os.path.join(self.root, "ledger", "inbox"))
+        self.today = today
+
+    def write(self, name, text):
+        with open(os.path.join(self.root, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def run(self, script):
+        env = {"HOME": self.base, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "PURSLET_ROOT": self.root,
+               "PURSLET_THEME": "classic", "PURSLET_APP_BIN": "", "PURSLET_TODAY": self.today}
+        p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script)], cwd=self.root, env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        return p.returncode, p.stdout.decode("utf-8", "replace")
+
+    def render(self, test):
+        for g in PAGES:
+            rc, out = self.run(g)
+            test.assertEqual(rc, 0, "%s: %s" % (g, out))
+
+    def read(self, name):
+        with open(os.path.join(self.root, name), encoding="utf-8") as f:
+            return f.read()
+
+    def ledger_data(self):
+        """The ledger page's rows as the page reads them: one dict per row with its category and date."""
+        data = json.loads(self.read("ledger-data.json"))
+        return [{"date": data["days"][r[0]], "account": data["accts"][r[1]], "payee": data["payees"][r[2]],
+                 "cat": data["cats"][r[3]], "cents": r[4]} for r in data["rows"]]
+
+    def cleanup(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def text_of(page):
+    return re.sub(r"\s+", " ", re.sub(r"<[^>]+>", "", page))
+
+
+class Refunds(unittest.TestCase):
+    def test_money_in_on_a_card_is_a_refund_on_every_page(self):
+        f = Folder("2026-03-20")
+        self.addCleanup(f.cleanup)
+        f.write("ledger/statements.csv", ST_HEAD +
+                "s1,card.ofx,Rewards,card,2026-02-01,2026-02-28,2,2,exact,ofx,,,x,2026-03-01T00:00:00Z,\n"
+                "s2,bank.csv,Everyday,bank,2026-02-01,2026-02-28,1,1,tied,csv,,,y,2026-03-01T00:00:00Z,\n")
+        f.write("ledger/transactions.csv", TX_HEAD +
+                "k1,2026-02-03,Rewards,-40.00,ZZQ STORE,,,statement,s1,\n"
+                "k2,2026-02-05,Rewards,12.50,ZZQ STORE RETURN,,,statement,s1,\n"
+                "k3,2026-02-06,Everyday,900.00,ACME PAYROLL,,,statement,s2,\n")
+        # the bank feed's row on a card account, not filed yet, has no statement: its account's kind counts
+        f.write("accounts.json", json.dumps({"ACT-9": "Travel Visa"}))
+        f.write("ledger/inbox/2026-03-01-simplefin-transactions.csv",
+                ",".join(tavlib.INBOX_TRANSACTION_FIELDS) + "\n" +
+                ",".join({"key": "sf:1", "date": "2026-02-20", "account_id": "ACT-9", "account": "Travel Visa",
+                          "amount": "7.25", "payee": "ZZQ QQX RETURN"}.get(k, "") for k in
+                         tavlib.INBOX_TRANSACTION_FIELDS) + "\n")
+        f.render(self)
+        cats = {r["payee"]: r["cat"] for r in f.ledger_data()}
+        self.assertEqual(cats["ZZQ STORE RETURN"], "Refund")
+        self.assertEqual(cats["ZZQ QQX RETURN"], "Refund")
+        self.assertEqual(cats["ACME PAYROLL"], "Income")
+
+
+class ImplausibleDates(unittest.TestCase):
+    def test_rows_dated_where_no_ledger_reaches_are_left_off(self):
+        f = Folder("2026-03-20")
+        self.addCleanup(f.cleanup)
+        rows = ["k0,2026-02-03,Everyday,-40.00,GOOD ROW,,,statement,,"]
+        bad = ["9999-12-31", "0024-01-05", "1899-12-31", "2028-01-01", "2026-02-30", "20260203", ""]
+        rows += ["k%d,%s,Everyday,-%d.00,BAD ROW %d,,,statement,," % (i + 1, d, i + 1, i) for i, d in enumerate(bad)]
+        f.write("ledger/transactions.csv", TX_HEAD + "\n".join(rows) + "\n")
+        f.render(self)
+        self.assertEqual([r["payee"] for r in f.ledger_data()], ["GOOD ROW"])
+        self.assertNotIn("BAD ROW", f.read("spend-calendar.html"))
+
+    def test_plausible_day(self):
+        for text, ok in [("2026-02-03", True), ("1900-01-01", True), ("2027-12-31", True), ("2028-01-01", False),
+                         ("1899-12-31", False), ("0000-01-01", False), ("2026-13-01", False), (" 2026-02-03", False),
+                         ("2026-02-03T10:00", False), (None, False)]:
+            with self.subTest(text=text):
+                self.assertEqual(tavlib.plausible_day(text, "2026-06-01"), ok)
+
+
+class CompleteMonths(unittest.TestCase):
+    CASES = [
+        # (row dates, statements (start, end), today, complete months newest first)
+        ("statements from the 14th", ["2026-01-14", "2026-02-10", "2026-03-02"], [], "2026-03-20", ["2026-02"]),
+        ("a statement's period covers the month", ["2026-01-03", "2026-01-29"], [("2026-01-01", "2026-01-31")],
+         "2026-02-10", ["2026-01"]),
+        ("this month is never complete", ["2026-03-01", "2026-03-31"], [], "2026-03-31", []),
+        ("data stops mid-month", ["2025-11-01", "2026-01-15"], [], "2026-06-01", ["2025-12", "2025-11"]),
+        ("no rows", [], [], "2026-06-01", []),
+    ]
+
+    def test_cases(self):
+        for name, days, statements, today, want in self.CASES:
+            with self.subTest(name):
+                rows = [{"date": d} for d in days]
+                sts = [{"start": a, "end": b} for a, b in statements]
+                self.assertEqual(tavlib.complete_months(rows, today, sts), want)
+
+    def test_calendar_and_budget_average_only_complete_months(self):
+        f = Folder("2026-03-20")
+        self.addCleanup(f.cleanup)
+        # January starts on the 14th; February is whole
+        f.write("ledger/transactions.csv", TX_HEAD +
+                "a,2026-01-14,Everyday,-100.00,ZZQ SHOP,,,statement,,\n"
+                "b,2026-02-01,Everyday,-300.00,ZZQ SHOP,,,statement,,\n"
+                "c,2026-02-28,Everyday,-100.00,ZZQ SHOP,,,statement,,\n"
+                "d,2026-03-05,Everyday,-50.00,ZZQ SHOP,,,statement,,\n")
+        f.render(self)
+        cal = text_of(f.read("spend-calendar.html"))
+        self.assertIn("over 1 complete month", cal)
+        self.assertRegex(cal, r"Monthly average\s*\$400\.00")
+        budget = text_of(f.read("budget.html"))
+        # Uncategorized: this month $50, last month $400, average over the one whole month $400
+        self.assertRegex(budget, r"Uncategorized\s*\$50\.00\s*\$400\.00\s*\$400\.00")
+
+    def test_budget_average_does_not_reach_back_to_old_data(self):
+        f = Folder("2026-03-20")
+        self.addCleanup(f.cleanup)
+        f.write("ledger/transactions.csv", TX_HEAD +
+                "a,2022-01-01,Everyday,-100.00,ZZQ SHOP,,,statement,,\n"
+                "b,2022-04-30,Everyday,-300.00,ZZQ SHOP,,,statement,,\n")
+        f.render(self)
+        budget = text_of(f.read("budget.html"))
+        # before: the average of January and April 2022, $200.00, stood beside this month's nothing
+        self.assertNotIn("$200.00", budget)
+        self.assertNotRegex(budget, r"Uncategorized\s*\$0\.00\s*\$0\.00\s*\$")
+
+
+class OtherYears(unittest.TestCase):
+    def test_balance_date_of_another_year_shows_its_year(self):
+        for today, want in [("2026-03-20", "as of 17 Aug 2025"), ("2025-09-01", "as of 17 Aug")]:
+            with self.subTest(today=today):
+                f = Folder(today)
+                self.addCleanup(f.cleanup)
+                f.write("ledger/balances.csv", "account,date,balance,kind,source\n"
+                                               "Everyday,2025-08-17,1200.00,checking,statement\n")
+                f.write("tav.json", json.dumps({"checking_account": "Everyday"}))
+                rc, out = f.run("gen_today.py")
+                self.assertEqual(rc, 0, out)
+                plans = text_of(f.read("plans.html"))
+                self.assertIn(want, plans)
+                if want.endswith("Aug"):
+                    self.assertNotIn("17 Aug 2025", plans)
+
+
+if __name__ == "__main__":
+    unittest.main()
