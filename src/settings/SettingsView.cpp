@@ -1,5 +1,6 @@
 #include "settings/SettingsView.h"
 
+#include "board/CardsTab.h"
 #include "budget/PlanEditor.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
@@ -65,19 +66,6 @@ QWidget* scenariosTab(Engine& engine, ConfigStore& store)
     return scroll;
 }
 
-// The Cards tab's slot until the board's rules tab is built into this window.
-QWidget* cardsSlot()
-{
-    auto* slot = new QWidget;
-    slot->setObjectName(QStringLiteral("cardsTab"));
-    auto* column = new QVBoxLayout(slot);
-    auto* label = new QLabel(QStringLiteral("Cards"), slot);
-    label->setAlignment(Qt::AlignCenter);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(label);
-    return slot;
-}
-
 } // namespace
 
 QIcon SettingsView::tabIcon(const QStringList& themeNames, int standardPixmap, const QWidget* widget)
@@ -131,7 +119,7 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
          QStyle::SP_FileDialogListView},
         {scenariosTab(m_engine, m_store), "Plans",
          {QStringLiteral("media-playlist-shuffle"), QStringLiteral("view-list-tree")}, QStyle::SP_ArrowRight},
-        {cardsSlot(), "Cards", {QStringLiteral("view-paged"), QStringLiteral("view-grid")},
+        {new CardsTab(m_cards, m_engine), "Cards", {QStringLiteral("view-paged"), QStringLiteral("view-grid")},
          QStyle::SP_FileDialogContentsView},
         {new CategoriesTab(m_engine), "Categories", {QStringLiteral("tag"), QStringLiteral("bookmark-new")},
          QStyle::SP_FileDialogInfoView},
