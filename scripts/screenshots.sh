@@ -49,6 +49,17 @@ sheet-watch-a-balance      | toolbar Add 8
 sheet-monthly-bill         | toolbar Add 9
 sheet-milestone            | toolbar Add 10
 log-pane-{numbers}         | toolbar Log
+settings-general           | settings_tab 0
+settings-bills-and-income  | settings_tab 1
+settings-plans             | settings_tab 2
+settings-cards             | settings_tab 3
+settings-categories        | settings_tab 4
+settings-appearance        | settings_tab 5
+settings-accounts          | settings_tab 6
+theme-dark-settings-general | dark_theme; settings_tab 0
+theme-dark-settings-bills  | dark_theme; settings_tab 1
+theme-dark-settings-appearance | dark_theme; settings_tab 5
+theme-dark-main-{numbers}  | dark_theme; tab 0
 EOF
 )
 
@@ -64,6 +75,11 @@ EOF
 declare -A TOOLBAR_FROM_RIGHT=([Settings]=58 [Log]=138 [Refresh]=217 [Add]=296 [Reveal]=400)
 TAB_X=20
 TAB_Y=61
+# In the settings window: its first tab, and the Appearance tab's second swatch.
+SETTINGS_TAB_X=75
+SETTINGS_TAB_Y=25
+SWATCH_2_X=285
+SWATCH_2_Y=170
 SIZE=1400x900
 
 if [ -z "${PURSLET_SCREENSHOTS_INNER:-}" ]; then
@@ -122,6 +138,31 @@ toolbar() {
     xdotool key Return
     sleep 2
   fi
+}
+
+# settings_tab N: opens the settings window on its Nth tab, counted from General (0).
+settings_tab() {
+  keys ctrl+comma
+  local settings i
+  settings=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Settings$' | tail -1)
+  xdotool mousemove --window "$settings" "$SETTINGS_TAB_X" "$SETTINGS_TAB_Y" click 1
+  sleep 0.3
+  for ((i = 0; i < $1; i++)); do xdotool key ctrl+Tab; sleep 0.2; done
+  sleep 1.5
+}
+
+# dark_theme: picks the dark "Midnight" theme (the second swatch) on the settings window's Appearance tab, waits for
+# the pages to be drawn again and closes the settings window. Rows after it stay dark; put them last.
+dark_theme() {
+  settings_tab 5
+  local settings
+  settings=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Settings$' | tail -1)
+  xdotool mousemove --window "$settings" "$SWATCH_2_X" "$SWATCH_2_Y" click 1
+  sleep 12
+  xdotool key Escape # the settings window closes on Escape like any dialog
+  sleep 0.3
+  click "$TAB_X" "$TAB_Y"
+  sleep 0.5
 }
 
 # keys K...: presses keys (xdotool names) in the main window.

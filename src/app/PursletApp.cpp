@@ -9,6 +9,7 @@
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
+#include "settings/ThemedChrome.h"
 #include "update/UpdateView.h"
 #include "update/Updater.h"
 
@@ -112,6 +113,7 @@ void PursletApp::makeMainWindow()
     m_main->resize(1100, 760);
     m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));
     installMenus(m_main->menuBar());
+    themedChrome(m_main);
 }
 
 void PursletApp::openMain()
@@ -132,6 +134,7 @@ void PursletApp::checkForUpdates()
         auto* view = new UpdateView(m_engine, window);
         column->addWidget(view);
         window->adjustSize();
+        themedChrome(window);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -147,8 +150,10 @@ void PursletApp::checkForUpdates()
 
 void PursletApp::openSettings()
 {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = new SettingsView(m_engine, *m_store, *m_cards);
+        connect(m_settings, &SettingsView::checkForUpdatesRequested, this, &PursletApp::checkForUpdates);
+    }
     bringForward(m_settings);
 }
 

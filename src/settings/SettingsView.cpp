@@ -1,12 +1,136 @@
 #include "settings/SettingsView.h"
 
-#include "app/Placeholder.h"
+#include "board/CardsTab.h"
+#include "budget/PlanEditor.h"
+#include "engine/Engine.h"
+#include "model/CardsStore.h"
+#include "model/ConfigStore.h"
+#include "platform/UserDefaults.h"
+#include "settings/BillsTab.h"
+#include "settings/GeneralTab.h"
+#include "settings/SaveBar.h"
+#include "settings/ThemeView.h"
+#include "settings/ThemedChrome.h"
+#include "statements/CategoriesView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+class CentredTabsStyle : public QProxyStyle
+{
+public:
+    CentredTabsStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_TabBar_Alignment)
+            return Qt::AlignCenter;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The plan editor as the Plans tab shows it: amounts never blurred, with its introduction, and a pointer to the
+// other place it lives.
+QWidget* scenariosTab(Engine& engine, ConfigStore& store)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scenariosTab"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(8);
+    column->addWidget(new PlanEditor(engine, store, /*hide*/ false, /*showIntro*/ true, content));
+    auto* note = new QLabel(QStringLiteral("The same editor lives on the Plans tab in the main window, with the chart "
+                                           "above it."), content);
+    note->setWordWrap(true);
+    QFont caption = note->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    note->setFont(caption);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    note->setContentsMargins(14, 0, 14, 0);
+    column->addWidget(note);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace
+
+QIcon SettingsView::tabIcon(const QStringList& themeNames, int standardPixmap, const QWidget* widget)
+{
+    for (const QString& name : themeNames) {
+        const QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull() && !icon.availableSizes().isEmpty())
+            return icon;
+        if (!icon.isNull() && !icon.pixmap(16, 16).isNull())
+            return icon;
+    }
+    return widget->style()->standardIcon(QStyle::StandardPixmap(standardPixmap), nullptr, widget);
+}
 
 SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_store(store), m_cards(cards)
 {
+    setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Settings"));
     setModal(false);
-    fillPlaceholderView(this, QStringLiteral("Settings"));
-    resize(620, 440);
+    UserDefaults& defaults = m_engine.userDefaults();
+
+    auto* column = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setDocumentMode(false);
+    m_tabs->tabBar()->setExpanding(false);
+    // Centred tabs through the style rather than a style sheet, which would stop the themed palette at the tabs.
+    auto* centred = new CentredTabsStyle;
+    centred->setParent(m_tabs);
+    m_tabs->setStyle(centred);
+    column->addWidget(m_tabs);
+
+    GeneralTab::Hooks hooks;
+    hooks.defaults = &defaults;
+    hooks.checkForUpdates = [this] { emit checkForUpdatesRequested(); };
+    auto* general = new GeneralTab(m_store, m_engine, new SaveBar(m_store, m_engine), hooks);
+    auto* bills = new BillsTab(m_store, new SaveBar(m_store, m_engine));
+    auto* accounts = new AccountsTab(m_store, new SaveBar(m_store, m_engine));
+
+    struct Tab
+    {
+        QWidget* content;
+        const char* label;
+        QStringList icons;
+        QStyle::StandardPixmap fallback;
+    };
+    const QList<Tab> tabs = {
+        {general, "General", {QStringLiteral("preferences-system"), QStringLiteral("preferences-other")},
+         QStyle::SP_ComputerIcon},
+        {bills, "Bills && income", {QStringLiteral("view-list-details"), QStringLiteral("x-office-spreadsheet")},
+         QStyle::SP_FileDialogListView},
+        {scenariosTab(m_engine, m_store), "Plans",
+         {QStringLiteral("media-playlist-shuffle"), QStringLiteral("view-list-tree")}, QStyle::SP_ArrowRight},
+        {new CardsTab(m_cards, m_engine), "Cards", {QStringLiteral("view-paged"), QStringLiteral("view-grid")},
+         QStyle::SP_FileDialogContentsView},
+        {new CategoriesTab(m_engine), "Categories", {QStringLiteral("tag"), QStringLiteral("bookmark-new")},
+         QStyle::SP_FileDialogInfoView},
+        {new AppearanceTab(m_engine, defaults), "Appearance",
+         {QStringLiteral("preferences-desktop-theme"), QStringLiteral("applications-graphics")}, QStyle::SP_DesktopIcon},
+        {accounts, "Accounts", {QStringLiteral("x-office-address-book"), QStringLiteral("drive-harddisk")},
+         QStyle::SP_DriveHDIcon},
+    };
+    for (const Tab& tab : tabs)
+        m_tabs->addTab(tab.content, tabIcon(tab.icons, tab.fallback, this), QString::fromLatin1(tab.label));
+
+    resize(760, 620);
+    themedChrome(this, defaults);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class ConfigStore;
+class Engine;
+class QVBoxLayout;
+class SaveBar;
+
+// Monthly bills, the two everyday rates per day and the known incomes of the plan, edited in the shared plan store;
+// the save bar at the foot writes them.
+class BillsTab : public QWidget
+{
+    Q_OBJECT
+public:
+    BillsTab(ConfigStore& store, SaveBar* bar, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+
+    ConfigStore& m_store;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    bool m_editing = false;
+};
+
+// The savings floors, the credit cards and the names of the feed's accounts.
+class AccountsTab : public QWidget
+{
+    Q_OBJECT
+public:
+    AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+
+    ConfigStore& m_store;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    bool m_editing = false;
+};

@@ -1,0 +1,69 @@
+#include "settings/SaveBar.h"
+
+#include "engine/Engine.h"
+#include "model/ConfigStore.h"
+#include "platform/Notifications.h"
+#include "platform/Queues.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+SaveBar::SaveBar(ConfigStore& store, Engine& engine, QWidget* parent)
+    : SaveBar(store, [&engine] { engine.render(); }, parent)
+{
+}
+
+SaveBar::SaveBar(ConfigStore& store, std::function<void()> render, QWidget* parent)
+    : QWidget(parent), m_store(store), m_render(std::move(render))
+{
+    setObjectName(QStringLiteral("saveBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 0);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("saveBarError"));
+    m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont caption = m_error->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_error->setFont(caption);
+    m_error->setStyleSheet(QStringLiteral("color: #d0342c;"));
+    row->addWidget(m_error, 1);
+    row->addStretch();
+    m_revert = new QPushButton(QStringLiteral("Revert"), this);
+    m_save = new QPushButton(QStringLiteral("Save && redraw"), this);
+    m_save->setToolTip(QStringLiteral("Save & redraw (Ctrl+S)"));
+    row->addWidget(m_revert);
+    row->addWidget(m_save);
+    connect(m_revert, &QPushButton::clicked, this, &SaveBar::revert);
+    connect(m_save, &QPushButton::clicked, this, &SaveBar::save);
+    // Ctrl+S saves from anywhere in the tab that holds this bar (its parent), while that tab is the one shown.
+    auto* shortcut = new QShortcut(QKeySequence::Save, parent ? parent : this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &SaveBar::save);
+    connect(&m_store, &ConfigStore::errorChanged, this, &SaveBar::showError);
+    showError();
+}
+
+void SaveBar::showError()
+{
+    const QString error = m_store.error();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+}
+
+void SaveBar::revert()
+{
+    m_store.load();
+}
+
+void SaveBar::save()
+{
+    // The store decides what may be written; whatever it decided, the pages are drawn again from what is on disk.
+    m_store.save();
+    inBackground([render = m_render] {
+        render();
+        onMain([] { NotificationHub::instance().post(Notice::Rendered); });
+    });
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class ConfigStore;
+class Engine;
+class QLabel;
+class QPushButton;
+
+// The row that ends the General, Bills & income and Accounts tabs: the plan store's message, "Revert" (read the
+// files again, dropping every unsaved edit of all three tabs) and "Save & redraw" (Ctrl+S: write through the store,
+// then redraw every page off the main thread and post pursletRendered, also after a refused or failed save).
+class SaveBar : public QWidget
+{
+    Q_OBJECT
+public:
+    SaveBar(ConfigStore& store, Engine& engine, QWidget* parent = nullptr);
+    // For tests: `render` stands in for the engine's full render; it runs on a background thread.
+    SaveBar(ConfigStore& store, std::function<void()> render, QWidget* parent = nullptr);
+
+    void save();
+    void revert();
+
+    QLabel* errorLabel() const { return m_error; }
+    QPushButton* revertButton() const { return m_revert; }
+    QPushButton* saveButton() const { return m_save; }
+
+private:
+    void showError();
+
+    ConfigStore& m_store;
+    std::function<void()> m_render;
+    QLabel* m_error = nullptr;
+    QPushButton* m_revert = nullptr;
+    QPushButton* m_save = nullptr;
+};

@@ -1,0 +1,102 @@
+#include "settings/SettingsForm.h"
+
+#include "model/ConfigStore.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace SettingsForm {
+
+QString plainNumber(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const bool whole = std::floor(value) == value && std::abs(value) < 1e15;
+    QString text = locale.toString(value, 'f', whole ? 0 : 2);
+    return text;
+}
+
+std::optional<double> readNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QLineEdit* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent)
+{
+    auto* field = new QLineEdit(plainNumber(value), parent);
+    field->setPlaceholderText(placeholder);
+    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(field, &QLineEdit::textEdited, field, [changed = std::move(changed)](const QString& text) {
+        if (const std::optional<double> number = readNumber(text))
+            changed(*number);
+    });
+    return field;
+}
+
+QLineEdit* textField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
+                     QWidget* parent)
+{
+    auto* field = new QLineEdit(value, parent);
+    field->setPlaceholderText(placeholder);
+    QObject::connect(field, &QLineEdit::textEdited, field, std::move(changed));
+    return field;
+}
+
+QToolButton* removeButton(std::function<void()> clicked, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    QIcon icon = QIcon::fromTheme(QStringLiteral("list-remove"));
+    if (icon.isNull())
+        icon = parent->style()->standardIcon(QStyle::SP_DialogDiscardButton);
+    button->setIcon(icon);
+    button->setToolTip(QStringLiteral("Remove"));
+    button->setAccessibleName(QStringLiteral("Remove"));
+    QObject::connect(button, &QToolButton::clicked, button, std::move(clicked));
+    return button;
+}
+
+QLabel* note(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont caption = label->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    label->setFont(caption);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QVBoxLayout* section(const QString& title, QVBoxLayout* column, QWidget* parent)
+{
+    auto* box = new QGroupBox(title, parent);
+    auto* inner = new QVBoxLayout(box);
+    column->addWidget(box);
+    return inner;
+}
+
+void editTav(ConfigStore& store, bool& guard, const std::function<void(TavConfig&)>& change)
+{
+    TavConfig tav = store.tav();
+    change(tav);
+    guard = true;
+    store.setTav(tav);
+    guard = false;
+}
+
+} // namespace SettingsForm

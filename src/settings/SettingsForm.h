@@ -1,0 +1,45 @@
+#pragma once
+
+// Small pieces shared by the settings tabs that edit the plan store.
+
+#include "model/TavConfig.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ConfigStore;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace SettingsForm {
+
+// A number in the locale's plain format: no currency sign, decimals only where the value has them.
+QString plainNumber(double value);
+// A typed number in the locale's format (its grouping marks allowed); nothing when the text is not a number.
+std::optional<double> readNumber(const QString& text);
+
+// A field that shows `value` and hands every typed text that reads as a number to `changed`; other texts leave the
+// stored value alone.
+QLineEdit* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent);
+// A field that hands every typed text to `changed`.
+QLineEdit* textField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
+                     QWidget* parent);
+// The borderless remove button of a row.
+QToolButton* removeButton(std::function<void()> clicked, QWidget* parent);
+// A note in caption size and the secondary colour.
+QLabel* note(const QString& text, QWidget* parent);
+// A titled section appended to `column`.
+QVBoxLayout* section(const QString& title, QVBoxLayout* column, QWidget* parent);
+
+// Changes the store's plan through `change` (a copy, then setTav), with `guard` set meanwhile so that the tab making
+// the change does not rebuild its own rows under the person's cursor.
+void editTav(ConfigStore& store, bool& guard, const std::function<void(TavConfig&)>& change);
+
+} // namespace SettingsForm

@@ -1,0 +1,73 @@
+#include "settings/ThemeInfo.h"
+
+#include "engine/Engine.h"
+#include "engine/ToolCommands.h"
+#include "platform/Json.h"
+
+#include <QJsonArray>
+
+#include <mutex>
+
+namespace {
+
+std::optional<ThemeInfo> decodeTheme(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    Json::ObjectReader r(value);
+    ThemeInfo theme;
+    theme.id = r.text(QStringLiteral("id"));
+    theme.name = r.text(QStringLiteral("name"));
+    theme.dark = r.optBoolean(QStringLiteral("dark"));
+    theme.colors = r.optTextMap(QStringLiteral("colors"));
+    if (!r.ok())
+        return std::nullopt;
+    return theme;
+}
+
+std::once_flag g_listed;
+QList<ThemeInfo> g_themes;
+std::optional<QList<ThemeInfo>> g_testThemes;
+
+} // namespace
+
+QList<ThemeInfo> ThemeInfo::decodeList(const QString& output)
+{
+    const qsizetype start = output.indexOf(QLatin1Char('['));
+    if (start < 0)
+        return {};
+    const std::optional<QJsonValue> parsed = Json::parse(output.mid(start).toUtf8());
+    if (!parsed || !parsed->isArray())
+        return {};
+    QList<ThemeInfo> list;
+    for (const QJsonValue& element : parsed->toArray()) {
+        std::optional<ThemeInfo> theme = decodeTheme(element);
+        if (!theme)
+            return {};
+        list.append(*theme);
+    }
+    return list;
+}
+
+const QList<ThemeInfo>& ThemeInfo::themes()
+{
+    if (g_testThemes)
+        return *g_testThemes;
+    // The exit status is not looked at: a tool that warns and still prints its list is believed.
+    std::call_once(g_listed, [] { g_themes = decodeList(Engine::shared().runTool(ToolCommands::themeList()).output); });
+    return g_themes;
+}
+
+void ThemeInfo::setThemesForTesting(const QList<ThemeInfo>& themes)
+{
+    g_testThemes = themes;
+}
+
+std::optional<ThemeInfo> ThemeInfo::find(const QList<ThemeInfo>& list, const QString& id)
+{
+    for (const ThemeInfo& theme : list) {
+        if (theme.id == id)
+            return theme;
+    }
+    return std::nullopt;
+}
