@@ -61,7 +61,7 @@ EOF
 
 # Where the toolbar's buttons sit, counted in pixels from the window's right edge (the toolbar is right-aligned;
 # moves when a button's text or icon changes). The tab bar's first tab sits at TAB_X,TAB_Y from the top left.
-declare -A TOOLBAR_FROM_RIGHT=([Settings]=38 [Log]=91 [Refresh]=142 [Add]=194 [Reveal]=268)
+declare -A TOOLBAR_FROM_RIGHT=([Settings]=58 [Log]=138 [Refresh]=217 [Add]=296 [Reveal]=400)
 TAB_X=20
 TAB_Y=61
 SIZE=1400x900

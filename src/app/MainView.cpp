@@ -1,6 +1,7 @@
 #include "app/MainView.h"
 
 #include "app/Banners.h"
+#include "app/Icons.h"
 #include "app/PageMessages.h"
 #include "app/WebView.h"
 #include "board/AddSheet.h"
@@ -9,6 +10,7 @@
 #include "budget/BudgetEditor.h"
 #include "budget/PlansView.h"
 #include "engine/Engine.h"
+#include "engine/ToolCommands.h"
 #include "investments/InvestmentsView.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
@@ -52,7 +54,7 @@ const TabSpec kTabs[] = {
     {"calendar", "Calendar", "x-office-calendar", "spend-calendar.html"},
     {"board", "Board", "view-list-icons", nullptr},
     {"ledger", "Ledger", "view-list-details", "ledger.html"},
-    {"accounts", "Accounts", "folder", "accounts.html"},
+    {"accounts", "Accounts", "view-bank", "accounts.html"},
     {"holdings", "Holdings", "office-chart-pie", "holdings.html"},
     {"setup", "Setup", "insert-link", nullptr},
     {"guide", "Help", "help-contents", nullptr},
@@ -65,11 +67,6 @@ int tabIndex(const QString& id)
             return i;
     }
     return -1;
-}
-
-QIcon themeIcon(const char* name)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name));
 }
 
 } // namespace
@@ -140,7 +137,7 @@ void MainView::buildWindow()
         auto* hostLayout = new QVBoxLayout(host);
         hostLayout->setContentsMargins(0, 0, 0, 0);
         m_tabHosts.insert(QString::fromLatin1(spec.id), host);
-        m_tabs->addTab(host, themeIcon(spec.icon), QString::fromLatin1(spec.label));
+        m_tabs->addTab(host, themedIcon(QString::fromLatin1(spec.icon)), QString::fromLatin1(spec.label));
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0)
@@ -195,10 +192,14 @@ void MainView::buildToolbar()
     connect(m_revealItem, &QAction::triggered, this, [this] { setRevealed(!m_revealed); });
 
     m_addMenu = new QMenu(this);
-    connect(m_addMenu, &QMenu::aboutToShow, this, &MainView::rebuildAddMenu);
+    // Statements can arrive from the tools or the assistant while the window is open; no signal tells of them.
+    connect(m_addMenu, &QMenu::aboutToShow, this, [this] {
+        m_engine.refreshStatements();
+        rebuildAddMenu();
+    });
     auto* addButton = new QToolButton(bar);
     addButton->setText(QStringLiteral("Add"));
-    addButton->setIcon(themeIcon("list-add"));
+    addButton->setIcon(themedIcon(QStringLiteral("list-add")));
     addButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addButton->setToolTip(QStringLiteral(
         "New card, import statements or a budget, plan a step, watch a balance, add a bill or a milestone"));
@@ -207,52 +208,52 @@ void MainView::buildToolbar()
     m_addItem = bar->addWidget(addButton);
     rebuildAddMenu();
 
-    m_refreshItem = bar->addAction(themeIcon("view-refresh"), QStringLiteral("Refresh"));
+    m_refreshItem = bar->addAction(themedIcon(QStringLiteral("view-refresh")), QStringLiteral("Refresh"));
     connect(m_refreshItem, &QAction::triggered, this, [this] {
         if (!m_engine.busy())
             m_engine.morning(false);
     });
 
-    m_logItem = bar->addAction(themeIcon("format-justify-left"), QStringLiteral("Log"));
+    m_logItem = bar->addAction(themedIcon(QStringLiteral("format-justify-left")), QStringLiteral("Log"));
     m_logItem->setCheckable(true);
     connect(m_logItem, &QAction::toggled, this, [this](bool on) {
         m_showLog = on;
         refreshState();
     });
 
-    m_settingsItem = bar->addAction(themeIcon("preferences-system"), QStringLiteral("Settings"));
+    m_settingsItem = bar->addAction(themedIcon(QStringLiteral("preferences-system")), QStringLiteral("Settings"));
     connect(m_settingsItem, &QAction::triggered, this, &MainView::settingsRequested);
 }
 
 void MainView::rebuildAddMenu()
 {
+    const auto icon = [](const char* name) { return themedIcon(QString::fromLatin1(name)); };
     m_addMenu->clear();
-    m_addMenu->addAction(themeIcon("list-add"), QStringLiteral("New card… (a trip, a project, the business)"),
-                         this, &MainView::showCardWizard);
+    m_addMenu->addAction(icon("document-new"), QStringLiteral("New card… (a trip, a project, the business)"), this,
+                         &MainView::showCardWizard);
     m_addMenu->addSeparator();
-    m_addMenu->addAction(themeIcon("document-import"), QStringLiteral("Import statements…"), this, [this] {
+    m_addMenu->addAction(icon("document-import"), QStringLiteral("Import statements…"), this, [this] {
         const QList<QUrl> files = m_hooks.pickStatements(this);
         if (!files.isEmpty())
             showImport(files);
     });
     const bool budgetExists = QFileInfo::exists(QDir(m_engine.dataDir()).filePath(QStringLiteral("budget.json")));
-    m_addMenu->addAction(themeIcon("document-edit"), MainViewRules::budgetMenuTitle(budgetExists), this,
+    m_addMenu->addAction(icon("document-edit"), MainViewRules::budgetMenuTitle(budgetExists), this,
                          [this] { showEditBudget(std::nullopt); });
-    m_addMenu->addAction(themeIcon("x-office-spreadsheet"), QStringLiteral("Import a budget from a spreadsheet…"),
-                         this, &MainView::startBudgetImport);
+    m_addMenu->addAction(icon("x-office-spreadsheet"), QStringLiteral("Import a budget from a spreadsheet…"), this,
+                         &MainView::startBudgetImport);
     if (m_engine.hasStatements())
-        m_addMenu->addAction(themeIcon("edit-copy"), QStringLiteral("Manage statements…"), this,
+        m_addMenu->addAction(icon("edit-copy"), QStringLiteral("Manage statements…"), this,
                              &MainView::showStatements);
-    m_addMenu->addAction(themeIcon("office-chart-pie"), QStringLiteral("Investments…"), this,
-                         &MainView::showInvestments);
+    m_addMenu->addAction(icon("office-chart-pie"), QStringLiteral("Investments…"), this, &MainView::showInvestments);
     m_addMenu->addSeparator();
-    m_addMenu->addAction(themeIcon("view-list-tree"), QStringLiteral("Plan a step…"), this,
+    m_addMenu->addAction(icon("view-list-tree"), QStringLiteral("Plan a step…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Event)); });
-    m_addMenu->addAction(themeIcon("view-visible"), QStringLiteral("Watch a balance…"), this,
+    m_addMenu->addAction(icon("view-visible"), QStringLiteral("Watch a balance…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Watch)); });
-    m_addMenu->addAction(themeIcon("x-office-calendar"), QStringLiteral("Monthly bill…"), this,
+    m_addMenu->addAction(icon("x-office-calendar"), QStringLiteral("Monthly bill…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Bill)); });
-    m_addMenu->addAction(themeIcon("flag"), QStringLiteral("Milestone…"), this,
+    m_addMenu->addAction(icon("flag"), QStringLiteral("Milestone…"), this,
                          [this] { showAdd(int(AddSheet::Kind::Milestone)); });
 }
 
@@ -334,7 +335,7 @@ void MainView::refreshState()
     m_busyItem->setVisible(bar.busyShown);
     m_revealItem->setVisible(bar.revealShown);
     m_revealItem->setText(bar.revealTitle);
-    m_revealItem->setIcon(themeIcon(m_revealed ? "view-hidden" : "view-visible"));
+    m_revealItem->setIcon(themedIcon(m_revealed ? QStringLiteral("view-hidden") : QStringLiteral("view-visible")));
     m_revealItem->setToolTip(bar.revealHelp);
     m_refreshItem->setEnabled(bar.refreshEnabled);
     m_refreshItem->setToolTip(bar.refreshHelp);
@@ -492,6 +493,14 @@ void MainView::showEvent(QShowEvent* event)
     }
 }
 
+void MainView::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Coming back to the window is when statements imported elsewhere should show up in Refresh.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_engine.refreshStatements();
+}
+
 void MainView::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
@@ -594,7 +603,7 @@ void MainView::startBudgetImport()
     QPointer<MainView> self(this);
     inBackground([engine, self, path, name, existed] {
         const Engine::Result result =
-            engine->py(QStringLiteral("budget_cli.py"), {QStringLiteral("import"), path}, 30);
+            engine->runTool(ToolCommands::budgetImport(path));
         engine->renderCategories();
         const QString note = PageMessages::budgetImportNote(result.status, result.output, existed, name);
         onMain([self, note] {
@@ -616,7 +625,7 @@ void MainView::previewIngest()
     Engine* engine = &m_engine;
     QPointer<MainView> self(this);
     inBackground([engine, self] {
-        const Engine::Result result = engine->py(QStringLiteral("ingest.py"), {QStringLiteral("--dry-run")}, 60);
+        const Engine::Result result = engine->runTool(ToolCommands::ingestDryRun());
         const IngestPreview preview = MainViewRules::ingestPreviewFrom(result.status, result.output);
         onMain([self, preview] {
             if (self)

@@ -1,6 +1,7 @@
 #include "app/MainViewRules.h"
 
-#include <QRegularExpression>
+#include "engine/ToolReplies.h"
+
 
 namespace MainViewRules {
 
@@ -49,16 +50,7 @@ IngestPreview ingestPreviewFrom(int status, const QString& output)
     IngestPreview p;
     p.id = QUuid::createUuid();
     const QString text = output.trimmed();
-    static const QRegularExpression lineBreaks(
-        QStringLiteral("[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
-    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
-    int rows = 0;
-    if (!lines.isEmpty() && lines.last().contains(QLatin1String("would be added"))) {
-        const QStringList words = lines.last().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        bool ok = false;
-        const int n = words.isEmpty() ? 0 : words.first().toInt(&ok, 10);
-        rows = ok ? n : 0;
-    }
+    const int rows = ToolReplies::ingestRowCount(output);
     p.text = text.isEmpty() ? QStringLiteral("The feed inbox is empty.") : text;
     p.rows = rows;
     p.failed = status != 0;

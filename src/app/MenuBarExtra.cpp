@@ -83,6 +83,8 @@ MenuBarExtra::MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actio
     connect(&engine, &Engine::busyChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::linkedChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::hasStatementsChanged, this, &MenuBarExtra::rebuild);
+    // Statements imported elsewhere while the application runs show when the menu opens.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_engine.refreshStatements(); });
     connect(&defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == UserDefaults::HideNumbers)
             rebuild();

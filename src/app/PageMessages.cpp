@@ -1,6 +1,7 @@
 #include "app/PageMessages.h"
 
-#include <QTextBoundaryFinder>
+#include "model/TextCount.h"
+
 
 namespace PageMessages {
 
@@ -20,17 +21,6 @@ const QString& fragmentCharacters()
     return chars;
 }
 
-int graphemeCount(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 std::optional<QString> textValue(const QVariantMap& message, const QString& key)
 {
     const auto it = message.constFind(key);
@@ -41,31 +31,8 @@ std::optional<QString> textValue(const QVariantMap& message, const QString& key)
 
 static bool inRange(const QString& text, int least, int most)
 {
-    const int n = graphemeCount(text);
+    const qsizetype n = userCharacterCount(text);
     return n >= least && n <= most;
-}
-
-// Letters and digits of ASCII stay, every other UTF-8 byte becomes %XX. Text
-// with a broken surrogate has no UTF-8 form and cannot be encoded.
-static std::optional<QString> percentEncodeAlphanumeric(const QString& text)
-{
-    if (!QStringView(text).isValidUtf16())
-        return std::nullopt;
-    const QByteArray utf8 = text.toUtf8();
-    static const char hex[] = "0123456789ABCDEF";
-    QString out;
-    out.reserve(utf8.size() * 3);
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
-            out += QLatin1Char(c);
-        } else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(hex[b >> 4]);
-            out += QLatin1Char(hex[b & 0xF]);
-        }
-    }
-    return out;
 }
 
 std::optional<Jump> decideJump(const QVariantMap& message)
@@ -86,7 +53,7 @@ std::optional<Jump> decideJump(const QVariantMap& message)
                 fragment = QStringLiteral("account=") + *encoded;
         }
     }
-    if (graphemeCount(fragment) > 7999)
+    if (userCharacterCount(fragment) > 7999)
         return std::nullopt;
     for (const QChar c : fragment) {
         if (!fragmentCharacters().contains(c))
@@ -145,7 +112,7 @@ BudgetAction decideBudgetMessage(const QVariantMap& message)
     } else if (*type == QLatin1String("budget-map")) {
         const auto line = textValue(message, QStringLiteral("line"));
         const auto category = textValue(message, QStringLiteral("category"));
-        if (!line || !category || graphemeCount(*line) > 60 || graphemeCount(*category) > 40)
+        if (!line || !category || userCharacterCount(*line) > 60 || userCharacterCount(*category) > 40)
             return action;
         action.kind = BudgetAction::BudgetMap;
         action.line = *line;
@@ -160,7 +127,7 @@ BudgetAction decideBudgetMessage(const QVariantMap& message)
     } else if (*type == QLatin1String("edit-budget")) {
         action.kind = BudgetAction::EditBudget;
         const auto line = textValue(message, QStringLiteral("line"));
-        if (line && graphemeCount(*line) <= 60)
+        if (line && userCharacterCount(*line) <= 60)
             action.focusLine = *line;
     } else if (*type == QLatin1String("pick-category")) {
         const auto pick = decidePickCategory(message);

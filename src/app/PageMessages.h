@@ -18,9 +18,6 @@ const QStringList& jumpTabs();
 // The characters a jump fragment may hold.
 const QString& fragmentCharacters();
 
-// Length as a person sees it (grapheme clusters), not code units.
-int graphemeCount(const QString& text);
-
 // A message value counts only when it is text.
 std::optional<QString> textValue(const QVariantMap& message, const QString& key);
 

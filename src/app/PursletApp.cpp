@@ -216,8 +216,12 @@ void PursletApp::installMenus(QMenuBar* bar)
     connect(&m_engine, &Engine::hasStatementsChanged, m_actions, [this] { rebuildActions(); });
     connect(&m_engine, &Engine::summaryChanged, m_actions, [this] { rebuildActions(); });
     connect(&m_engine, &Engine::logChanged, m_actions, [this] { rebuildActions(); });
-    // The budget entry's title follows budget.json, which no signal announces.
-    connect(m_actions, &QMenu::aboutToShow, this, [this] { rebuildActions(); });
+    // The budget entry's title follows budget.json and the statement entries follow ledger/statements.csv; other
+    // writers (the tools, the assistant) change both without a signal.
+    connect(m_actions, &QMenu::aboutToShow, this, [this] {
+        m_engine.refreshStatements();
+        rebuildActions();
+    });
 }
 
 void PursletApp::rebuildActions()

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "model/TextCount.h"
 #include "platform/Json.h"
 
 std::optional<Engine::Summary> Engine::Summary::fromJson(const QByteArray& utf8)
@@ -28,35 +29,12 @@ std::optional<Engine::Summary> Engine::Summary::fromJson(const QByteArray& utf8)
     return s;
 }
 
-namespace {
-
-// Every character but an ASCII letter or digit is written as its UTF-8 bytes in "%XX" form, so the fragment holds
-// only characters a page jump accepts (an account named "Épargne" must still open).
-QString encodeValue(const QString& value)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString out;
-    const QByteArray bytes = value.toUtf8();
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const uchar c = uchar(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            out += QLatin1Char(char(c));
-        } else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(hex[c >> 4]);
-            out += QLatin1Char(hex[c & 0xF]);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 QString Engine::Summary::ledgerHash(const QString& account, const QString& via) const
 {
-    const QString name = encodeValue(account);
-    QString hash = QStringLiteral("account=") + name + QStringLiteral("&sum=all-net&via=") + encodeValue(via) +
+    // Names come from the tools' JSON, so they always have a UTF-8 form.
+    const QString name = percentEncodeAlphanumeric(account).value_or(QString());
+    QString hash = QStringLiteral("account=") + name + QStringLiteral("&sum=all-net&via=") +
+                   percentEncodeAlphanumeric(via).value_or(QString()) +
                    QStringLiteral("&what=") + name;
     const auto balance = accounts.constFind(account);
     if (balance == accounts.constEnd())

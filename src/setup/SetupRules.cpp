@@ -1,8 +1,9 @@
 #include "setup/SetupRules.h"
 
+#include "model/TextCount.h"
+
 #include <QSet>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -13,15 +14,6 @@ namespace {
 bool isBlank(QChar c)
 {
     return c.isSpace();
-}
-
-int perceivedLength(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int n = 0;
-    while (finder.toNextBoundary() != -1)
-        ++n;
-    return n;
 }
 
 QStringList names(const QMap<QString, QString>& accounts)
@@ -64,7 +56,7 @@ QString trimmedToken(const QString& token)
 bool looksRight(const QString& token)
 {
     const QString t = trimmedToken(token);
-    if (perceivedLength(t) < 41)
+    if (userCharacterCount(t) < 41)
         return false;
     if (t.contains(QLatin1Char(' ')))
         return false;

@@ -29,7 +29,6 @@ import csv  # noqa: E402
 import io  # noqa: E402
 import json  # noqa: E402
 import stat  # noqa: E402
-import tempfile  # noqa: E402
 import zipfile  # noqa: E402
 from datetime import datetime, timezone  # noqa: E402
 
@@ -145,23 +144,12 @@ def pack(output, machine):
         "statements": statements,
     }
 
-    fd, tmp = tempfile.mkstemp(prefix="." + os.path.basename(output) + ".", suffix=".tmp", dir=folder)
-    try:
-        os.fchmod(fd, 0o600)
-        with os.fdopen(fd, "wb") as raw:
-            with zipfile.ZipFile(raw, "w", compression=zipfile.ZIP_DEFLATED) as zf:
-                zf.writestr("manifest.json", json.dumps(manifest, indent=2, ensure_ascii=False) + "\n")
-                for name, data in items:
-                    zf.writestr(name, data)
-            raw.flush()
-            os.fsync(raw.fileno())
-        os.replace(tmp, output)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", compression=zipfile.ZIP_DEFLATED) as zf:
+        zf.writestr("manifest.json", json.dumps(manifest, indent=2, ensure_ascii=False) + "\n")
+        for name, data in items:
+            zf.writestr(name, data)
+    tavlib.write_atomic(output, packed.getvalue())
 
     return {
         "files": len(items) + 1,

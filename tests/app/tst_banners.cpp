@@ -71,21 +71,25 @@ void TstBanners::installEachPress()
     QCOMPARE(runs, 2);
 }
 
+// What a person reads on the banner, top to bottom: the bold headline, the plain detail, then the button.
 void TstBanners::pythonTexts()
 {
     PythonBanner banner([] {});
     QStringList texts;
+    QList<bool> bold;
     for (QLabel* label : banner.findChildren<QLabel*>()) {
-        if (!label->text().isEmpty()) {
-            QCOMPARE(label->textFormat(), Qt::PlainText);
-            texts << label->text();
-        }
+        if (label->text().isEmpty())
+            continue;
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+        bold << label->font().bold();
     }
-    QVERIFY(texts.contains(PythonBanner::headline()));
-    QVERIFY(texts.contains(PythonBanner::detail()));
-    QVERIFY(PythonBanner::headline().contains("Python 3"));
-    QVERIFY(!PythonBanner::headline().contains("Mac"));
-    QVERIFY(!PythonBanner::detail().contains("Mac"));
+    QCOMPARE(texts, (QStringList{
+        QStringLiteral("One-time setup: this computer needs Python 3 (about 5 minutes)."),
+        QStringLiteral("Click Install, approve the installer's dialog, then reopen Purslet. Nothing else changes on "
+                       "your computer.")}));
+    QCOMPARE(bold, (QList<bool>{true, false}));
+    QCOMPARE(banner.installButton()->text(), QStringLiteral("Install…"));
 }
 
 QTEST_MAIN(TstBanners)

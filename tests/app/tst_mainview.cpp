@@ -13,6 +13,7 @@
 #include "statements/ImportView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -104,6 +106,8 @@ private slots:
     void toolbarFollowsEngine_data();
     void toolbarFollowsEngine();
     void addMenuItems();
+    void statementsFromOutsideEnableRefresh();
+    void everyButtonAndItemHasAnIcon();
     void revealAndHideSetting();
     void errorBannerShowsAndDismisses();
     void newAccountsBanner();
@@ -435,7 +439,7 @@ void TstMainView::addMenuItems()
                                     "Type a budget…", "Import a budget from a spreadsheet…", "Investments…", "—",
                                     "Plan a step…", "Watch a balance…", "Monthly bill…", "Milestone…"}));
     writeFile(m_data + "/budget.json", "{}");
-    m_engine->setHasStatements(true);
+    writeFile(m_data + "/ledger/statements.csv", "id,account\ns1,Checking\n");
     const QStringList now = titles();
     QCOMPARE(now.at(3), QStringLiteral("Edit the budget…"));
     QCOMPARE(now.at(5), QStringLiteral("Manage statements…"));
@@ -446,6 +450,79 @@ void TstMainView::addMenuItems()
     auto* add = qobject_cast<AddSheet*>(view->currentSheet());
     QVERIFY(add);
     QCOMPARE(add->kind(), AddSheet::Kind::Watch);
+}
+
+// Another writer (an engine tool run by hand, the assistant) imports the first statement while the window is open:
+// opening the Add menu or coming back to the window must see it.
+void TstMainView::statementsFromOutsideEnableRefresh()
+{
+    MainView* view = makeView();
+    m_engine->setHasStatements(false);
+    QVERIFY(!view->refreshItem()->isEnabled());
+    const auto hasManage = [view] {
+        emit view->addMenu()->aboutToShow();
+        for (QAction* a : view->addMenu()->actions()) {
+            if (a->text() == QStringLiteral("Manage statements…"))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!hasManage());
+
+    writeFile(m_data + "/ledger/statements.csv", "id,account\ns1,Checking\n");
+    QVERIFY(hasManage());
+    QVERIFY(view->refreshItem()->isEnabled());
+
+    QFile::remove(m_data + "/ledger/statements.csv");
+    QVERIFY(!hasManage());
+    writeFile(m_data + "/ledger/statements.csv", "id,account\ns1,Checking\n");
+    view->show();
+    QApplication::setActiveWindow(view);
+    QTRY_VERIFY(view->isActiveWindow());
+    QTRY_VERIFY(view->refreshItem()->isEnabled());
+    QCOMPARE(view->refreshItem()->toolTip(), QStringLiteral("Redraw from your statements (Ctrl+R)"));
+}
+
+// The test desktop has no icon theme, as many minimal desktops have none: what shows is what the application brings.
+void TstMainView::everyButtonAndItemHasAnIcon()
+{
+    const auto drawn = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QStringList blank;
+    MainView* view = makeView();
+    m_engine->setHasStatements(true);
+    m_defaults->setHideNumbers(true);
+    const auto* bar = view->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
+    QVERIFY(bar);
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
+            if (!drawn(button->icon()))
+                blank << QStringLiteral("toolbar: ") + button->text();
+        }
+    }
+    emit view->addMenu()->aboutToShow();
+    for (QAction* a : view->addMenu()->actions()) {
+        if (!a->isSeparator() && !drawn(a->icon()))
+            blank << QStringLiteral("Add menu: ") + a->text();
+    }
+    for (int i = 0; i < view->tabs()->count(); ++i) {
+        if (!drawn(view->tabs()->tabIcon(i)))
+            blank << QStringLiteral("tab: ") + view->tabs()->tabText(i);
+    }
+    view->revealItem()->trigger();  // the other face of the reveal button
+    if (!drawn(view->revealItem()->icon()))
+        blank << QStringLiteral("toolbar: ") + view->revealItem()->text();
+    QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QStringLiteral(", "))));
 }
 
 void TstMainView::revealAndHideSetting()

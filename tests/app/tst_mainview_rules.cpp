@@ -83,6 +83,12 @@ void TstMainViewRules::ingest_data()
     QTest::newRow("leading blanks on the last line are skipped")
         << 0 << "   12   rows would be added" << "File 12 provisional row(s)?"
         << "12   rows would be added" + tail << QStringList{"File Them", "Cancel"};
+    // Only line feeds end the tool's lines; other break characters are part of the line.
+    QTest::newRow("a carriage return does not start the last line")
+        << 0 << "checking\r4 rows would be added" << "Nothing to file" << "checking\r4 rows would be added" << ok;
+    QTest::newRow("a line separator does not start the last line")
+        << 0 << QStringLiteral("2 rows would be added\u2028see the log") << "File 2 provisional row(s)?"
+        << QStringLiteral("2 rows would be added\u2028see the log") + tail << QStringList{"File Them", "Cancel"};
     QTest::newRow("failure shows the output")
         << 2 << "Traceback: boom\n5 rows would be added" << "Could not check the provisional rows"
         << "Traceback: boom\n5 rows would be added" << ok;

@@ -1,5 +1,6 @@
 #include "app/MainViewRules.h"
 #include "app/PageMessages.h"
+#include "model/TextCount.h"
 
 #include <QtTest>
 
@@ -63,7 +64,7 @@ void TstPageMessages::graphemes()
 {
     QFETCH(QString, text);
     QFETCH(int, count);
-    QCOMPARE(graphemeCount(text), count);
+    QCOMPARE(userCharacterCount(text), count);
 }
 
 void TstPageMessages::jumps_data()

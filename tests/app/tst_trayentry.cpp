@@ -5,6 +5,8 @@
 #include "platform/UserDefaults.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
@@ -18,6 +20,7 @@ class TstTrayEntry : public QObject
 private slots:
     void worksWithoutATray();
     void namesKeepTheirAmpersand();
+    void openingTheMenuReadsStatements();
 };
 
 void TstTrayEntry::worksWithoutATray()
@@ -61,6 +64,25 @@ void TstTrayEntry::namesKeepTheirAmpersand()
     for (QAction* action : tray.menu()->actions())
         shown << action->iconText();  // the text as drawn, mnemonic markers taken out
     QVERIFY2(shown.filter(QStringLiteral("Bills & Rent: ")).size() == 1, qPrintable(shown.join(u'|')));
+}
+
+// Statements imported by another writer while the application runs reach the engine when the menu opens, so the
+// main window's Refresh follows without a restart.
+void TstTrayEntry::openingTheMenuReadsStatements()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    Engine engine(dir.filePath(QStringLiteral("home")), data, QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
+    UserDefaults defaults(dir.filePath(QStringLiteral("settings.ini")));
+    MenuBarExtra tray(engine, defaults, {});
+    QVERIFY(!engine.hasStatements());
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/ledger")));
+    QFile file(data + QStringLiteral("/ledger/statements.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("id,account\ns1,Checking\n");
+    file.close();
+    emit tray.menu()->aboutToShow();
+    QVERIFY(engine.hasStatements());
 }
 
 QTEST_MAIN(TstTrayEntry)

@@ -1,5 +1,7 @@
 #include "SetupFixture.h"
 
+#include "platform/Queues.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +51,11 @@ void SetupFolders::write(const QString& path, const QByteArray& content)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);
+}
+
+SetupFolders::~SetupFolders()
+{
+    waitForBackgroundWork(120000);
 }
 
 void SetupFolders::start()

@@ -33,6 +33,8 @@ class SetupFolders
 {
 public:
     SetupFolders();
+    // Background tool runs read the engine and its settings: they finish before the folders go.
+    ~SetupFolders();
 
     bool isValid() const { return m_root.isValid(); }
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
