@@ -298,3 +298,83 @@ start_quote_feed
 pass hidden true "$TICKER_SCREENS" true
 pass shown false "$TICKER_SCREENS" true
 kill "$feed_pid" 2>/dev/null || true
+
+# ---- The statement import sheet ----
+# The demo mode opens the import sheet on the files named in PURSLET_DEMO_IMPORT as the window appears, so every
+# state below is its own start of the application:  <picture name> | <files> | <steps>
+# The statements are the shared samples, read in place, and a small text PDF made here. The after states import
+# into the demo folder, so this block runs last. Numbers are shown: the sheets show what is being imported.
+samples="$(realpath -m "${PURSLET_SAMPLES_DIR:-$here/../shared/samples}")/statements"
+IMPORT_SCREENS=$(cat <<'EOF'
+sheet-import-review        | CSV OFX PDF      | sleep 1
+sheet-import-errors        | BROKEN MISSING CSV CARD | sleep 1
+sheet-import-after         | CSV OFX PDF      | in_window 'Import statements' 185 334; typed Riverside; keys Return; sleep 8
+sheet-import-after-balance | CARD             | in_window 'Import statements' 185 148; typed Travel Card; keys Return; sleep 8
+sheet-statements-imported  | NONE             | menubar 1 6
+sheet-categorize           | NONE             | tab 5; click 663 563; sleep 3
+sheet-categorize-typed     | NONE             | tab 5; click 663 563; sleep 3; typed Ho
+EOF
+)
+
+# in_window TITLE X Y: clicks at X,Y inside the open window named TITLE (a field of a sheet).
+in_window() {
+  local w
+  w=$(xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | tail -1 || true)
+  [ -n "$w" ] || return 0
+  xdotool mousemove --window "$w" "$2" "$3" click 1
+  sleep 0.3
+}
+
+# A one-page statement PDF whose text the application's PDF reader finds (Courier text, no embedded fonts).
+make_statement_pdf() {
+  /usr/bin/python3 -I - "$1" <<'PY'
+import sys
+lines = ["Riverside Credit Union", "Checking Account Statement", "Statement period 2026-11-01 to 2026-11-30", "",
+         "Opening balance 2,400.00", "2026-11-03  Corner Grocery          -84.20",
+         "2026-11-07  Payroll deposit       1,850.00", "2026-11-12  City Water Utility      -62.15",
+         "2026-11-18  Bookshop on Main        -23.40", "2026-11-25  Rent November        -1,200.00", "",
+         "Closing balance 2,880.25"]
+text = ("BT /F1 11 Tf 14 TL 60 760 Td\n" + "\n".join("(%s) Tj T*" % l for l in lines) + "\nET").encode()
+objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        b" /Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(text), text),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"]
+pdf, offsets = bytearray(b"%PDF-1.4\n"), []
+for n, body in enumerate(objs, 1):
+    offsets.append(len(pdf))
+    pdf += b"%d 0 obj\n%s\nendobj\n" % (n, body)
+xref = len(pdf)
+pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1) + b"".join(b"%010d 00000 n \n" % o for o in offsets)
+pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(pdf)
+PY
+}
+
+import_pass() {
+  local line name files steps paths f
+  declare -A file=(
+    [CSV]="$samples/csv/csv2ofx-schwab-checking.csv" [OFX]="$samples/ofx/ofxparse-checking.ofx"
+    [CARD]="$samples/qfx/qfxparser-cc-no-ledgerbal.qfx" [PDF]="$work/riverside-statement.pdf"
+    [BROKEN]="$work/not-a-statement.csv" [MISSING]="$work/moved-away.ofx")
+  make_statement_pdf "$work/riverside-statement.pdf"
+  printf 'Nothing here is a statement.\n' >"$work/not-a-statement.csv"
+  while IFS= read -r line; do
+    [ -z "${line// /}" ] && continue
+    IFS='|' read -r name files steps <<<"$line"
+    name="$(echo "$name" | xargs)"
+    paths=""
+    for f in $files; do
+      [ "$f" = NONE ] || paths="$paths:${file[$f]}"
+    done
+    if [ -n "$paths" ]; then export PURSLET_DEMO_IMPORT="${paths#:}"; else unset PURSLET_DEMO_IMPORT; fi
+    start_app false
+    sleep 6 # the files' dry runs
+    eval "$steps"
+    capture "$name"
+    stop_app
+  done <<<"$IMPORT_SCREENS"
+  unset PURSLET_DEMO_IMPORT
+}
+
+import_pass

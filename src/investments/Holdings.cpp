@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 
 #include <cmath>
 
@@ -195,22 +194,6 @@ std::pair<std::optional<PositionsFile>, Engine::Result> importPositions(const En
     if (const auto value = ToolReplies::fromFirstBrace(result.output))
         reply = PositionsFile::fromJson(*value);
     return {reply, result};
-}
-
-QString money(double amount)
-{
-    const QString text = QLocale().toCurrencyString(amount, QString(), 2);
-    if (text.isEmpty())
-        return QString::asprintf("%.2f", amount);
-    return text;
-}
-
-QString day(const QString& isoDay)
-{
-    const QDate d = QDate::fromString(isoDay, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        return isoDay;
-    return QLocale().toString(d, QStringLiteral("MMM d, yyyy"));
 }
 
 } // namespace Holdings

@@ -98,9 +98,4 @@ std::pair<std::optional<PositionsFile>, Engine::Result> importPositions(const En
                                                                         const QMap<QString, QString>& names,
                                                                         bool dryRun);
 
-// An amount in the locale's currency with at most two decimals.
-QString money(double amount);
-// A yyyy-MM-dd day written "MMM d, yyyy" in the current locale; other texts unchanged.
-QString day(const QString& isoDay);
-
 } // namespace Holdings

@@ -5,6 +5,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "statements/ImportView.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -448,7 +449,7 @@ bool InvestmentsSheet::canImport() const
 
 void InvestmentsSheet::refreshDerived()
 {
-    m_total->setText(QStringLiteral("Total ") + Holdings::money(editorTotal()));
+    m_total->setText(QStringLiteral("Total ") + ImportSheet::money(editorTotal()));
     for (auto& rw : m_rowWidgets) {
         const Holdings::Position* r = row(rw.id);
         if (!r)
@@ -533,7 +534,7 @@ void InvestmentsSheet::load(const QString& name)
         m_rows.append(Holdings::Position{});
     m_asOf->setDate(QDate::currentDate());
     setMessage(found != m_accounts.constEnd()
-                   ? QStringLiteral("Last saved as of ") + Holdings::day(found->date)
+                   ? QStringLiteral("Last saved as of ") + ImportSheet::day(found->date)
                          + QStringLiteral(". Change what's different and save: it becomes a new snapshot.")
                    : QString());
     rebuildRows();
@@ -578,7 +579,7 @@ void InvestmentsSheet::save()
             const qsizetype n = kept.size();
             self->setMessage(QStringLiteral("Saved ") + name + QStringLiteral(": ") + QString::number(n)
                              + QStringLiteral(" position") + (n == 1 ? QString() : QStringLiteral("s"))
-                             + QStringLiteral(", ") + Holdings::money(total) + QStringLiteral("."));
+                             + QStringLiteral(", ") + ImportSheet::money(total) + QStringLiteral("."));
             self->reload(name);
         });
     });
@@ -724,7 +725,7 @@ void InvestmentsSheet::rebuildImportPanel()
         titles->addWidget(title);
         auto* count = secondary(QString::number(a.positions) + QStringLiteral(" position")
                                     + (a.positions == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" · ")
-                                    + Holdings::money(a.total),
+                                    + ImportSheet::money(a.total),
                                 box);
         count->setFont(captionFont(count));
         titles->addWidget(count);
@@ -837,7 +838,7 @@ void InvestmentsSheet::doImport()
             const qsizetype n = reply->accounts.size();
             self->setMessage(QStringLiteral("Imported ") + QString::number(n) + QStringLiteral(" account")
                              + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" as of ")
-                             + Holdings::day(reply->asOf) + QStringLiteral("."));
+                             + ImportSheet::day(reply->asOf) + QStringLiteral("."));
             QStringList chosen = names.values();
             std::sort(chosen.begin(), chosen.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
             if (chosen.isEmpty())

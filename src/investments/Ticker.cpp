@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "investments/Holdings.h"
 #include "platform/Queues.h"
+#include "statements/ImportView.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -319,7 +320,7 @@ QList<TickerStrip::Piece> TickerStrip::tape() const
     const double change = m_model.dayChange();
     const bool up = change >= 0;
     out.append({QStringLiteral("Today ") + (up ? QStringLiteral("▲") : QStringLiteral("▼")) + QStringLiteral(" ")
-                    + (m_hide ? QStringLiteral("•••") : Holdings::money(std::abs(change))),
+                    + (m_hide ? QStringLiteral("•••") : ImportSheet::money(std::abs(change))),
                 up ? Piece::Up : Piece::Down, true, 0});
     for (const auto& item : items) {
         if (!item.quote) {
@@ -333,7 +334,7 @@ QList<TickerStrip::Piece> TickerStrip::tape() const
         out.append({(pct >= 0 ? QStringLiteral("▲") : QStringLiteral("▼")) + QString::asprintf("%.2f%%", std::abs(pct)),
                     pct >= 0 ? Piece::Up : Piece::Down, false, 5});
         if (!m_hide)
-            out.append({QStringLiteral("· ") + Holdings::money(item.shares * q.price), Piece::Secondary, false, 5});
+            out.append({QStringLiteral("· ") + ImportSheet::money(item.shares * q.price), Piece::Secondary, false, 5});
     }
     return out;
 }

@@ -215,7 +215,7 @@ void CategorizeSheet::rebuildChoices()
     const QColor accent = palette().color(QPalette::Highlight);
     for (int i = 0; i < names.size(); ++i) {
         const QString name = names[i];
-        auto* button = new QPushButton(choiceLabel(name), m_grid);
+        auto* button = new QPushButton(SheetParts::buttonText(choiceLabel(name)), m_grid);
         button->setAutoDefault(false);
         button->setMinimumWidth(kChoiceWidth);
         button->setProperty("category", name);

@@ -255,7 +255,8 @@ void ImportRowView::showItem(const ImportSheet::Item& item, const QStringList& k
         QMenu* menu = m_pick->menu();
         menu->clear();
         for (const QString& account : known)
-            menu->addAction(account, this, [this, account] { m_sheet->setAccount(m_id, account); });
+            menu->addAction(SheetParts::buttonText(account), this,
+                            [this, account] { m_sheet->setAccount(m_id, account); });
     }
     m_pick->setVisible(!known.isEmpty());
     m_bank->setChecked(item.kind != QLatin1String("card"));

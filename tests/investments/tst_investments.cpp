@@ -6,6 +6,7 @@
 #include "investments/InvestmentsView.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "statements/ImportView.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -376,7 +377,7 @@ private slots:
 
         TickerStrip strip(model, false);
         QCOMPARE(strip.tapeText(), QString("Today ▲ %1 BRK.B 102.25 ▲2.25% · %2 NOQ — VTI 98.50 ▼1.50% · %3")
-                                       .arg(Holdings::money(30.75), Holdings::money(1533.75), Holdings::money(197)));
+                                       .arg(ImportSheet::money(30.75), ImportSheet::money(1533.75), ImportSheet::money(197)));
         strip.setHide(true);
         QCOMPARE(strip.tapeText(), QString("Today ▲ ••• BRK.B 102.25 ▲2.25% NOQ — VTI 98.50 ▼1.50%"));
         QCOMPARE(strip.loopLength(), 61.0);
@@ -407,7 +408,7 @@ private slots:
         QVERIFY(model.failed());
         QVERIFY(!model.updated());
         TickerStrip strip(model, false);
-        QCOMPARE(strip.tapeText(), QString("Today ▲ %1 VTI —").arg(Holdings::money(0)));
+        QCOMPARE(strip.tapeText(), QString("Today ▲ %1 VTI —").arg(ImportSheet::money(0)));
         model.stop();
         QVERIFY(changed.wait(5000));
         QCOMPARE(strip.tapeText(), QString("Couldn't reach the quote feed — will try again."));

@@ -25,6 +25,18 @@
 
 namespace {
 
+// What a button or menu item draws for its text: "&&" is one "&", a lone "&" marks the mnemonic and is not drawn.
+QString drawnText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 class QuietTicker : public TickerModel
 {
 public:
@@ -96,6 +108,11 @@ void TstCategories::pickCategoryFromTheLedger()
     QVERIFY(!sheet->choices().contains("CC Payment"));
     QCOMPARE(sheet->choices().count("Transfer"), 1);
     QVERIFY(!sheet->saveButton()->isEnabled()); // no category yet
+    // Every button draws its category as written, "&" included ("Phone & Internet").
+    QVERIFY(std::any_of(sheet->choices().begin(), sheet->choices().end(),
+                        [](const QString& c) { return c.contains('&'); }));
+    for (QPushButton* b : sheet->choiceButtons())
+        QCOMPARE(drawnText(b->text()), CategorizeSheet::choiceLabel(b->property("category").toString()));
 
     // Typing filters the buttons; the exact name is tinted.
     QTest::keyClicks(sheet->categoryField(), "tra");
@@ -162,6 +179,10 @@ void TstCategories::rulesTab()
     QVERIFY(!tab.choices().contains("CC Payment"));
     QCOMPARE(tab.choices().count("Transfer"), 1);
     QCOMPARE(tab.pickButton()->menu()->actions().size(), tab.choices().size());
+    QStringList drawn;
+    for (QAction* action : tab.pickButton()->menu()->actions())
+        drawn << drawnText(action->text());
+    QCOMPARE(drawn, tab.choices()); // "&" in a category is text, not a mnemonic
 
     // Add: trimmed words and category reach the tool with their case; the row empties at once.
     QVERIFY(!tab.addButton()->isEnabled());
