@@ -131,6 +131,9 @@ void PursletApp::checkForUpdates()
         window->setObjectName(QStringLiteral("update"));
         window->setWindowTitle(QStringLiteral("Software Update"));
         auto* column = new QVBoxLayout(window);
+        column->setContentsMargins(0, 0, 0, 0);
+        // The window's size follows its content as the state changes.
+        column->setSizeConstraint(QLayout::SetFixedSize);
         auto* view = new UpdateView(m_engine, window);
         column->addWidget(view);
         window->adjustSize();

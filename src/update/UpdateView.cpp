@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 using P = UpdatePresentation;
@@ -160,6 +161,15 @@ UpdateView::UpdateView(Engine& engine, Updater& updater, Hooks hooks, QWidget* p
     bottom->addLayout(m_buttons);
     column->addLayout(bottom);
 
+    // The window is no dialog, so Return reaches the default button through a shortcut of its own.
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_default && m_default->isEnabled())
+                m_default->click();
+        });
+    }
     connect(&m_updater, &Updater::stateChanged, this, &UpdateView::rebuild);
     connect(&m_engine, &Engine::busyChanged, this, &UpdateView::rebuild);
     rebuild();
@@ -239,9 +249,14 @@ void UpdateView::rebuild()
             break;
         }
         }
-        m_details->addWidget(w, 0, Qt::AlignLeft);
+        // Texts take the column's width so they wrap inside it; bars keep their own width.
+        if (d.kind == P::Line::Spinner || d.kind == P::Line::Progress)
+            m_details->addWidget(w, 0, Qt::AlignLeft);
+        else
+            m_details->addWidget(w);
     }
     clearLayout(m_buttons);
+    m_default = nullptr;
     for (const P::Button& b : m_shown.buttons) {
         auto* button = new QPushButton(b.title);
         button->setEnabled(b.enabled);
@@ -249,6 +264,8 @@ void UpdateView::rebuild()
         button->setAutoDefault(b.isDefault);
         connect(button, &QPushButton::clicked, this, [this, action = b.action] { act(action); });
         m_buttons->addWidget(button);
+        if (b.isDefault)
+            m_default = button;
     }
     adjustSize();
     if (window() != this)

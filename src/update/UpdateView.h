@@ -2,6 +2,7 @@
 
 #include "update/Updater.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 class Engine;
 class QBoxLayout;
 class QLabel;
+class QPushButton;
 
 // What the update window shows for one moment: worked out from the updater's state, why this copy cannot install,
 // the running version and whether the engine is busy.
@@ -80,4 +82,5 @@ private:
     QBoxLayout* m_details = nullptr;
     QBoxLayout* m_buttons = nullptr;
     QLabel* m_footer = nullptr;
+    QPointer<QPushButton> m_default;
 };
