@@ -119,10 +119,21 @@ void CardsTab::rebuild()
             box = new QGroupBox;
             auto* inner = new QVBoxLayout(box);
             inner->setContentsMargins(12, 10, 12, 10);
+            // The card's name as a label of its own: a group box's title is measured without the emoji font's
+            // wider glyphs and comes out cut.
+            auto* heading = new QLabel(box);
+            heading->setObjectName(QStringLiteral("cardHeading"));
+            QFont bold = heading->font();
+            bold.setBold(true);
+            heading->setFont(bold);
+            heading->setTextFormat(Qt::PlainText);
+            inner->addWidget(heading);
             const QString id = card.id;
             inner->addWidget(new CardRules(m_cards, id, [this, id] { requestDelete(id); }, box));
         }
-        box->setTitle(titleOf(card));
+        box->setProperty("cardTitle", titleOf(card));
+        if (auto* heading = box->findChild<QLabel*>(QStringLiteral("cardHeading")))
+            heading->setText(titleOf(card));
         kept.append({card.id, box});
     }
     for (QGroupBox* box : std::as_const(old)) {
@@ -147,7 +158,7 @@ QString CardsTab::sectionTitle(const QString& id) const
 {
     for (const auto& [boxId, box] : m_boxes)
         if (boxId == id)
-            return box->title();
+            return box->property("cardTitle").toString();
     return {};
 }
 
