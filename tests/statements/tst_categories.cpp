@@ -109,8 +109,9 @@ void TstCategories::pickCategoryFromTheLedger()
     QCOMPARE(sheet->choices().count("Transfer"), 1);
     QVERIFY(!sheet->saveButton()->isEnabled()); // no category yet
     // Every button draws its category as written, "&" included ("Phone & Internet").
-    QVERIFY(std::any_of(sheet->choices().begin(), sheet->choices().end(),
-                        [](const QString& c) { return c.contains('&'); }));
+    const QStringList choices = sheet->choices();
+    QVERIFY2(std::any_of(choices.cbegin(), choices.cend(), [](const QString& c) { return c.contains('&'); }),
+             qPrintable(choices.join(QStringLiteral(" | "))));
     for (QPushButton* b : sheet->choiceButtons())
         QCOMPARE(drawnText(b->text()), CategorizeSheet::choiceLabel(b->property("category").toString()));
 
