@@ -4,6 +4,7 @@
 // data folder made elsewhere and prints the figure.
 
 #include "app/WebView.h"
+#include "support/PageScript.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,20 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-QVariant js(LocalPage& page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page.view()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    QDeadlineTimer deadline(10000);
-    while (!done && !deadline.hasExpired())
-        QTest::qWait(5);
-    return result;
-}
 
 // Milliseconds from asking for the page to its first rows on screen, or -1.
 qint64 timeToRows(const QString& root, int* drawn)

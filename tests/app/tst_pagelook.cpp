@@ -3,6 +3,7 @@
 // value a page script puts into markup is text, and the layouts fit the window.
 
 #include "app/WebView.h"
+#include "support/PageScript.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,20 +43,6 @@ bool runPython(const QStringList& args, const QString& root, const QString& cwd,
     const bool ok = p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     *out = QString::fromUtf8(p.readAll());
     return ok;
-}
-
-QVariant js(LocalPage& page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page.view()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    QDeadlineTimer deadline(10000);
-    while (!done && !deadline.hasExpired())
-        QTest::qWait(10);
-    return result;
 }
 
 QJsonObject jsObject(LocalPage& page, const QString& script)

@@ -3,6 +3,7 @@
 // position, the hidden-numbers hook and the page's dialogs.
 
 #include "app/WebView.h"
+#include "support/PageScript.h"
 #include "platform/Notifications.h"
 
 #include <QFile>
@@ -48,20 +49,6 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
-}
-
-QVariant js(LocalPage& page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page.view()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    QDeadlineTimer deadline(10000);
-    while (!done && !deadline.hasExpired())
-        QTest::qWait(10);
-    return result;
 }
 
 bool waitLoaded(QSignalSpy& spy, int count = 1)
