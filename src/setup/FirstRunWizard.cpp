@@ -417,28 +417,22 @@ QWidget* FirstRunWizard::buildWelcome()
         QStringLiteral("Purslet pulls your balances and transactions once a day, keeps them as plain files on this "
                        "disk, and draws where the money is going. No account with us, no cloud, nothing to publish."),
         page));
-    auto* bullets = new QVBoxLayout;
-    bullets->setSpacing(10);
-    bullets->addWidget(SetupLook::bullet(
-        QStringLiteral("lock.shield"),
-        QStringLiteral("Your bank logins go to one place only: SimpleFIN Bridge's own bank-connection screen. This app "
-                       "never asks for them and never sees them."),
+    column->addLayout(SetupLook::bullets(
+        {
+            {QStringLiteral("lock.shield"),
+             QStringLiteral("Your bank logins go to one place only: SimpleFIN Bridge's own bank-connection screen. This app "
+                            "never asks for them and never sees them.")},
+            {QStringLiteral("dollarsign.circle"),
+             QStringLiteral("SimpleFIN Bridge is the one thing that costs money: $1.50 a month or $15 a year, paid to them "
+                            "directly. Everything else is free.")},
+            {QStringLiteral("folder"),
+             QStringLiteral("Your data lives in ") + m_engine.dataDir()
+             + QStringLiteral(". Never synced by this app; your backups cover it.")},
+            {QStringLiteral("clock"),
+             QStringLiteral("About ten minutes, most of it waiting on your banks. You can stop at any step and pick it up "
+                            "later under Setup.")},
+        },
         page));
-    bullets->addWidget(SetupLook::bullet(
-        QStringLiteral("dollarsign.circle"),
-        QStringLiteral("SimpleFIN Bridge is the one thing that costs money: $1.50 a month or $15 a year, paid to them "
-                       "directly. Everything else is free."),
-        page));
-    bullets->addWidget(SetupLook::bullet(QStringLiteral("folder"),
-                                         QStringLiteral("Your data lives in ") + m_engine.dataDir()
-                                             + QStringLiteral(". Never synced by this app; your backups cover it."),
-                                         page));
-    bullets->addWidget(SetupLook::bullet(
-        QStringLiteral("clock"),
-        QStringLiteral("About ten minutes, most of it waiting on your banks. You can stop at any step and pick it up "
-                       "later under Setup."),
-        page));
-    column->addLayout(bullets);
 
     auto* box = new QGroupBox(page);
     auto* row = new QHBoxLayout(box);
@@ -486,19 +480,17 @@ QWidget* FirstRunWizard::buildTools()
         QStringLiteral("The engine is a few Python scripts, and Python on this computer arrives with your system's free "
                        "Python 3 package. Nothing else on your computer changes."),
         page));
-    auto* bullets = new QVBoxLayout;
-    bullets->setSpacing(10);
-    bullets->addWidget(SetupLook::bullet(
-        QStringLiteral("1.circle"),
-        QStringLiteral("Click Install. Your system's own installer appears; click Install there too and agree to its "
-                       "terms."),
+    column->addLayout(SetupLook::bullets(
+        {
+            {QStringLiteral("1.circle"),
+             QStringLiteral("Click Install. Your system's own installer appears; click Install there too and agree to its "
+                            "terms.")},
+            {QStringLiteral("2.circle"),
+             QStringLiteral("Wait for it to finish (a few minutes on a fast connection).")},
+            {QStringLiteral("3.circle"),
+             QStringLiteral("Come back here and click Check again.")},
+        },
         page));
-    bullets->addWidget(SetupLook::bullet(QStringLiteral("2.circle"),
-                                         QStringLiteral("Wait for it to finish (a few minutes on a fast connection)."),
-                                         page));
-    bullets->addWidget(SetupLook::bullet(QStringLiteral("3.circle"),
-                                         QStringLiteral("Come back here and click Check again."), page));
-    column->addLayout(bullets);
     auto* buttons = new QHBoxLayout;
     auto* install = new QPushButton(QStringLiteral("Install…"), page);
     install->setAutoDefault(false);
@@ -524,22 +516,18 @@ QWidget* FirstRunWizard::buildLink()
         QStringLiteral("The Bridge signs in to your banks and hands this app a read-only feed. You connect the banks "
                        "on their site; the app only ever gets a link."),
         page));
-    auto* bullets = new QVBoxLayout;
-    bullets->setSpacing(10);
-    bullets->addWidget(SetupLook::bullet(
-        QStringLiteral("1.circle"),
-        QStringLiteral("Open the Bridge, make an account, and connect your banks — the one with your main checking "
-                       "account first."),
+    column->addLayout(SetupLook::bullets(
+        {
+            {QStringLiteral("1.circle"),
+             QStringLiteral("Open the Bridge, make an account, and connect your banks — the one with your main checking "
+                            "account first.")},
+            {QStringLiteral("2.circle"),
+             QStringLiteral("On the Bridge, choose Create an app (any name) and copy its Setup Token: one long line of "
+                            "letters, usually ending in =.")},
+            {QStringLiteral("3.circle"),
+             QStringLiteral("Paste it below. It's used once, right now, and never stored.")},
+        },
         page));
-    bullets->addWidget(SetupLook::bullet(
-        QStringLiteral("2.circle"),
-        QStringLiteral("On the Bridge, choose Create an app (any name) and copy its Setup Token: one long line of "
-                       "letters, usually ending in =."),
-        page));
-    bullets->addWidget(SetupLook::bullet(QStringLiteral("3.circle"),
-                                         QStringLiteral("Paste it below. It's used once, right now, and never stored."),
-                                         page));
-    column->addLayout(bullets);
 
     auto* siteRow = new QHBoxLayout;
     auto* site = new QPushButton(QStringLiteral("Open ") + Engine::bankFeedHost(), page);

@@ -77,6 +77,15 @@ QWidget* bullet(const QString& symbol, const QString& content, QWidget* parent)
     return row;
 }
 
+QVBoxLayout* bullets(const QList<std::pair<QString, QString>>& items, QWidget* parent)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    for (const auto& [symbol, text] : items)
+        column->addWidget(bullet(symbol, text, parent));
+    return column;
+}
+
 Opener defaultOpener()
 {
     return [](const QUrl& url) { QDesktopServices::openUrl(url); };

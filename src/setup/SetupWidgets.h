@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QList>
+#include <QVBoxLayout>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QBoxLayout;
 class QUrl;
@@ -28,6 +31,8 @@ void style(QLabel* label, const QColor& color, double pointDelta = 0, bool bold 
 QWidget* titleBlock(const QString& heading, const QString& paragraph, QWidget* parent);
 // A symbol beside wrapping text.
 QWidget* bullet(const QString& symbol, const QString& text, QWidget* parent);
+// A column of such bullets, each a symbol and its text.
+QVBoxLayout* bullets(const QList<std::pair<QString, QString>>& items, QWidget* parent);
 
 // Opens a web address or a folder; tests replace it.
 using Opener = std::function<void(const QUrl&)>;
