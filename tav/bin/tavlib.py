@@ -964,6 +964,28 @@ def feed_account_name(account_id, fallback, accounts=None):
 _FILED_FIELDS = ("key", "date", "account", "amount", "payee", "memo", "category", "source", "statement", "feed_id")
 
 
+class _FiledRow:
+    """Only for its __dict__: every row read is the attribute dict of one of these. Such dicts share one table of
+    keys (CPython keeps the keys of instances of one class together), so a row costs about a third of the memory of
+    a dict of its own, and a large ledger is read in far less time. They are plain dicts in every other way; one key
+    added later ("cat") still fits in the shared table."""
+
+    def __init__(self, key, day, account, amount, payee, memo, category, source, statement, feed_id, kind):
+        self.key = key
+        self.date = day
+        self.account = account
+        self.amount = amount
+        self.payee = payee
+        self.memo = memo
+        self.category = category
+        self.source = source
+        self.statement = statement
+        self.feed_id = feed_id
+        self.provisional = False
+        self.pending = False
+        self.kind = kind
+
+
 def read_filed_transactions(accounts=None):
     """The filed rows of ledger/transactions.csv (see read_transactions)."""
     if accounts is None:
@@ -990,8 +1012,12 @@ def read_filed_transactions(accounts=None):
         amounts = {}
         kind_of = {}
         names = {}
+        # the reader makes a new string for every cell: the texts that repeat (days, accounts, payees) are kept once
+        once = {}
+        keep = once.setdefault
         out = []
         add = out.append
+        row = _FiledRow
         for cells in reader:
             if len(cells) <= n:
                 if not cells or (len(cells) == 1 and not cells[0].strip()):
@@ -1000,6 +1026,14 @@ def read_filed_transactions(accounts=None):
             else:
                 cells = cells[:n] + pad[:1]
             key, day, account, atext, payee, memo, category, source, statement, feed_id = pick(cells)
+            day, account, payee, statement = keep(day, day), keep(account, account), keep(payee, payee), \
+                keep(statement, statement)
+            if memo:
+                memo = keep(memo, memo)
+            if category:
+                category = keep(category, category)
+            if feed_id:
+                feed_id = keep(feed_id, feed_id)
             if feed_id:
                 shown = names.get((feed_id, account))
                 if shown is None:
@@ -1011,9 +1045,8 @@ def read_filed_transactions(accounts=None):
             kind = kind_of.get((statement, account))
             if kind is None:
                 kind = kind_of[(statement, account)] = kinds(statement, account)
-            add({"key": key, "date": day, "account": account, "amount": amount, "payee": payee, "memo": memo,
-                 "category": category, "source": source or "statement", "statement": statement,
-                 "feed_id": feed_id, "provisional": False, "pending": False, "kind": kind})
+            add(row(key, day, account, amount, payee, memo, category, keep(source, source) or "statement", statement,
+                    feed_id, kind).__dict__)
     return out
 
 
