@@ -672,8 +672,7 @@ def _run_in_sequence(prog, main, run_id, names):
     # pages drawn while something changed under them are not passed on: each later generator draws its own
     if done and _inputs_key(names) == key:
         try:
-            tavlib.write_atomic(_stamp_path(), json.dumps({"run": run_id, "key": key, "done": done},
-                                                          ensure_ascii=False, separators=(",", ":")) + "\n")
+            tavlib.write_atomic(_stamp_path(), render_stamp.stamp_text(run_id, key, done))
         except (OSError, ValueError):
             pass
     sys.exit(rc)

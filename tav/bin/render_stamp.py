@@ -10,10 +10,16 @@ run, a changed input, a file touched since, a stamp it cannot read) and it draws
 alone. Without the two variables every generator draws its own pages.
 
 A later generator asks here before it loads anything else (reply_if_fresh), so a page already drawn costs little
-more than starting the interpreter: this module needs only os, sys, json and datetime.
+more than starting the interpreter: this module needs only os, sys and datetime, and the stamp is lines of plain
+text rather than JSON (loading the json module alone would double the time of such a reply).
+
+The stamp, one item a line:
+  purslet-pages 2
+  run <the run id, hex of its UTF-8>
+  key <what the pages were drawn from, as inputs_key gives it>
+  page <generator> <status> <its reply, hex of the UTF-8> <each file written: hex of its path, size, mtime, inode>...
 """
 import datetime
-import json
 import os
 import sys
 
@@ -71,8 +77,8 @@ def is_output(rel):
 
 
 def inputs_key(names):
-    """Everything the pages of a sequence are drawn from: every file of the data folder but the pages themselves,
-    the day, the theme and the tools' code."""
+    """Everything the pages of a sequence are drawn from, as one line of text: every file of the data folder but
+    the pages themselves, the day, the theme and the tools' code."""
     root = data_root()
     files = []
     for folder, dirs, fnames in os.walk(root):
@@ -80,34 +86,54 @@ def inputs_key(names):
         for n in sorted(fnames):
             rel = os.path.relpath(os.path.join(folder, n), root)
             if not is_output(rel):
-                files.append([rel, file_stamp(os.path.join(folder, n))])
+                files.append((rel, file_stamp(os.path.join(folder, n))))
     here = os.path.dirname(os.path.abspath(__file__))
-    code = [[n, file_stamp(os.path.join(here, n))] for n in sorted(os.listdir(here)) if n.endswith(".py")]
-    return json.loads(json.dumps([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code]))
+    code = [(n, file_stamp(os.path.join(here, n))) for n in sorted(os.listdir(here)) if n.endswith(".py")]
+    # repr of strings, numbers and lists is exact and has no line break
+    return repr([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code])
+
+
+_MAGIC = "purslet-pages 2"
+
+
+def stamp_text(run_id, key, done):
+    """The stamp of a run: `done` maps each generator drawn to {"status", "output", "files": [[rel, stamp]...]}."""
+    lines = [_MAGIC, "run " + run_id.encode("utf-8").hex(), "key " + key]
+    for name, entry in done.items():
+        if any(st is None for _rel, st in entry["files"]):
+            continue   # a file written and gone again: that page is not passed on
+        files = ["%s:%d:%d:%d" % (rel.encode("utf-8").hex(), st[0], st[1], st[2]) for rel, st in entry["files"]]
+        lines.append(" ".join(["page", name, str(int(entry["status"])), entry["output"].encode("utf-8").hex() or "-"]
+                              + files))
+    return "\n".join(lines) + "\n"
 
 
 def fresh_reply(prog, run_id, names):
     """The reply recorded for `prog` when its pages were drawn in this run from exactly today's inputs, else None."""
     try:
         with open(stamp_path(), "rb") as f:
-            stamp = json.loads(f.read())
-        if not isinstance(stamp, dict) or stamp.get("run") != run_id:
+            lines = f.read().decode("utf-8").split("\n")
+        if len(lines) < 4 or lines[0] != _MAGIC or lines[1] != "run " + run_id.encode("utf-8").hex():
             return None
-        entry = stamp.get("done", {}).get(prog)
-        if not isinstance(entry, dict):
+        entry = None
+        for line in lines[3:]:
+            parts = line.split(" ")
+            if len(parts) >= 4 and parts[0] == "page" and parts[1] == prog:
+                entry = parts
+        if entry is None:
             return None
-        status, output, files = entry.get("status"), entry.get("output"), entry.get("files")
-        if type(status) is not int or not isinstance(output, str) or not isinstance(files, list):
-            return None
+        status = int(entry[2])
+        output = "" if entry[3] == "-" else bytes.fromhex(entry[3]).decode("utf-8")
         root = data_root()
-        for item in files:
-            rel, st = item
-            if not isinstance(rel, str) or file_stamp(os.path.join(root, rel)) != st or st is None:
+        for item in entry[4:]:
+            rel, size, mtime, ino = item.split(":")
+            rel = bytes.fromhex(rel).decode("utf-8")
+            if file_stamp(os.path.join(root, rel)) != [int(size), int(mtime), int(ino)]:
                 return None
-        if stamp.get("key") != inputs_key(names):
+        if lines[2] != "key " + inputs_key(names):
             return None
         return status, output
-    except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError, RecursionError):
+    except (OSError, ValueError):
         return None
 
 

@@ -93,12 +93,15 @@ class WarmEqualsCold(unittest.TestCase):
             good = f.read()
         damaged = {
             "truncated": good[: len(good) // 2],
-            "not JSON": b"\x00\xff garbage",
+            "not text": b"\x00\xff garbage",
             "empty": b"",
-            "deeply nested": b"[" * 100000 + b"\n",
+            "a line cut short": good.replace(b"\npage gen_ledger.py ", b"\npage gen_ledger.py", 1),
+            "a reply that is not hex": good.replace(b"\npage gen_ledger.py 0 ", b"\npage gen_ledger.py 0 zz", 1),
+            "a status that is not a number": good.replace(b"\npage gen_ledger.py 0 ", b"\npage gen_ledger.py x ", 1),
         }
         for name, data in damaged.items():
             with self.subTest(name):
+                self.assertNotEqual(data, good)
                 with open(path, "wb") as f:
                     f.write(data)
                 # the later generators of the stamp's own run decide on what they find
@@ -214,12 +217,11 @@ class OneProcessForASequence(unittest.TestCase):
                         v for k, v in got.items() if k.startswith("cards/")))
 
     def test_a_stamp_names_only_the_generators_after_the_first(self):
-        import json
         self.demo.replies(["gen_budget.py"], run="r", sequence=["gen_budget.py", "gen_today.py"])
         with open(self.stamp, encoding="utf-8") as f:
-            stamp = json.load(f)
-        self.assertEqual(stamp["run"], "r")
-        self.assertEqual(list(stamp["done"]), ["gen_today.py"])
+            lines = f.read().splitlines()
+        self.assertEqual(lines[1], "run " + b"r".hex())
+        self.assertEqual([line.split()[1] for line in lines if line.startswith("page ")], ["gen_today.py"])
         # a sequence naming a tool that is no generator is not one: every generator draws its own pages
         os.remove(self.stamp)
         self.demo.replies(["gen_ledger.py"], run="r", sequence=["gen_ledger.py", "import_statements.py"])
