@@ -1211,15 +1211,21 @@ class LedgerIndex:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
         self.exists = bool(raw)
         self.ends_with_newline = raw.endswith(b"\n")
-        try:
-            text = raw.decode("utf-8")
-        except UnicodeDecodeError as e:
-            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
+        if raw.isascii():
+            # Plain ASCII is UTF-8 as it stands: the lines are looked for in
+            # the bytes and only those taken are decoded.
+            text, nl, decoded = raw, b"\n", False
+        else:
+            try:
+                text, nl, decoded = raw.decode("utf-8"), "\n", True
+            except UnicodeDecodeError as e:
+                raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed"
+                                      % tavlib._why(e))
         del raw
-        lines = text.split("\n")
-        del text
         try:
-            header = next(csv.reader(lines[:1]), None)
+            first = text.find(nl)
+            header = text[:first] if first >= 0 else text
+            header = next(csv.reader([header if decoded else header.decode("ascii")]), None)
             if not header:
                 return
             header = [h.strip().lstrip("\ufeff") for h in header]
@@ -1233,24 +1239,27 @@ class LedgerIndex:
             dates = {r.date for r in rows}
             width = max(ck, cd, ca)
             fast = ck == 0 and cd == 1
-            picked = []
-            if fast:
+            rx = _line_filter(want_keys, dates, decoded) if fast else None
+            if rx is not None:
+                # The filter finds every line the test below could take (and
+                # a few more); the test then decides, as for every line.
+                picked = []
+                for m in rx.finditer(text):
+                    start = m.start() + 1
+                    end = text.find(nl, start)
+                    line = text[start:end] if end >= 0 else text[start:]
+                    picked.append(line if decoded else line.decode("ascii"))
+                picked = _lines_that_matter(picked, want_keys, dates)
+            else:
+                if not decoded:
+                    text = text.decode("ascii")
+                lines = text.split("\n")
+                del lines[0]
                 # Keys and dates never hold a comma or a quote: the first two
                 # cells of a line can be cut out without a CSV reader, and
                 # only the lines that can matter are read in full.
-                for line in lines[1:]:
-                    head = line.split(",", 2)
-                    if len(head) < 3:
-                        continue
-                    key = head[0]
-                    if key in want_keys:
-                        picked.append(line)
-                    elif head[1] in dates:
-                        picked.append(line)
-                    elif key.startswith('"'):
-                        picked.append(line)
-            else:
-                picked = lines[1:]
+                picked = _lines_that_matter(lines, want_keys, dates) if fast else lines
+            del text
             accounts = None
             for cells in csv.reader(picked):
                 if len(cells) <= width:
@@ -1276,6 +1285,60 @@ class LedgerIndex:
                     "payee": cells[cp] if cp is not None and cp < len(cells) else ""})
         except csv.Error as e:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % e)
+
+
+# Beyond these sizes building the filter costs more than reading every line.
+FILTER_MAX_KEYS = 5000
+FILTER_MAX_DATES = 2000
+FILTER_KEY_PREFIX = 8
+
+
+def _trie_pattern(words):
+    """A regular expression matching exactly `words` (a set of texts), with
+    common beginnings shared so that a failing match stops early."""
+    root = {}
+    for w in words:
+        node = root
+        for ch in w:
+            node = node.setdefault(ch, {})
+        node[""] = None
+
+    def walk(node):
+        alts = ["" if ch == "" else re.escape(ch) + walk(sub) for ch, sub in sorted(node.items())]
+        return alts[0] if len(alts) == 1 else "(?:" + "|".join(alts) + ")"
+    return walk(root)
+
+
+def _lines_that_matter(lines, want_keys, dates):
+    """The ledger lines (key and date first) whose key is one of `want_keys`,
+    whose date is one of `dates` or whose key is quoted."""
+    picked = []
+    for line in lines:
+        head = line.split(",", 2)
+        if len(head) < 3:
+            continue
+        key = head[0]
+        if key in want_keys or head[1] in dates or key.startswith('"'):
+            picked.append(line)
+    return picked
+
+
+def _line_filter(keys, dates, text=True):
+    """A pattern whose matches in transactions.csv's text start at the line
+    break before every line whose first cell is one of `keys`, whose second
+    cell is one of `dates` or whose first cell is quoted (more lines may
+    match: the caller tests each). None when the sets are too large for it."""
+    if len(keys) > FILTER_MAX_KEYS or len(dates) > FILTER_MAX_DATES or not dates:
+        return None
+    alts = ['"', "[^,\n]*+,%s," % _trie_pattern(dates)]
+    if keys:
+        alts.append("%s[^,\n]*," % _trie_pattern({k[:FILTER_KEY_PREFIX] for k in keys}))
+    pattern = "\n(?:%s)" % "|".join(alts)
+    if not text:
+        if not pattern.isascii():
+            return None
+        pattern = pattern.encode("ascii")
+    return re.compile(pattern)
 
 
 def _new_rows(rows, keys, account, sid, index):
