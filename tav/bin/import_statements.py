@@ -26,6 +26,7 @@ import hashlib  # noqa: E402
 import html  # noqa: E402
 import io  # noqa: E402
 import itertools  # noqa: E402
+import operator  # noqa: E402
 import re  # noqa: E402
 import subprocess  # noqa: E402
 import unicodedata  # noqa: E402
@@ -367,6 +368,22 @@ def find_header(rows):
     return None, None
 
 
+class _Body:
+    """The statement's rows after the header with their line numbers; iterates
+    as (line number, cells)."""
+    __slots__ = ("lines", "rows")
+
+    def __init__(self, lines, rows):
+        self.lines = lines
+        self.rows = rows
+
+    def __iter__(self):
+        return zip(self.lines, self.rows)
+
+    def __len__(self):
+        return len(self.rows)
+
+
 _SLASHED_DATE = re.compile(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$")
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
@@ -375,12 +392,17 @@ def parse_delimited(text, ext):
     """Read a CSV/TSV statement; None when no header with a date and an amount
     column is found."""
     text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
+    pieces = text.split("\n")
     # The delimiter shows in the first lines that hold anything.
-    lines = list(itertools.islice((l for l in text.split("\n") if l.strip()), 30))
+    lines = list(itertools.islice((l for l in pieces if l.strip()), 30))
     delim = sniff_delimiter(lines, prefer_tab=(ext == "tsv"))
     if delim is None:
         return None
-    reader = csv.reader(io.StringIO(text), delimiter=delim)
+    # The lines as a text stream gives them: each with its line break, the
+    # last without one when the text does not end with one.
+    tail = pieces.pop()
+    reader = csv.reader(itertools.chain(map(operator.add, pieces, itertools.repeat("\n")), [tail] if tail else ()),
+                        delimiter=delim)
     # The header is among the first rows; the rest are read straight into the body.
     table = []
     line_no = []
@@ -397,11 +419,31 @@ def parse_delimited(text, ext):
     st = Statement("tsv" if delim == "\t" else "csv")
     header = table[head]
     # Rows with nothing in them are left out ("".join of blank cells is blank).
-    body = [(line_no[i], r) for i, r in enumerate(table) if i > head and r and (r[0].strip() or "".join(r).strip())]
-    add = body.append
-    for r in reader:
-        if r and (r[0].strip() or "".join(r).strip()):
-            add((reader.line_num, r))
+    blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
+    body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
+    body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]
+    if '"' not in text:
+        # Without quotes every row is one line: their numbers follow from
+        # their places, and the rows are taken in one go.
+        first = reader.line_num + 1
+        rest = list(reader)
+        del pieces
+        if [] not in rest and all(map(str.strip, map(operator.itemgetter(0), rest))):
+            body_rows += rest
+            body_lines += range(first, first + len(rest))
+        else:
+            for i, r in enumerate(rest):
+                if not blank(r):
+                    body_rows.append(r)
+                    body_lines.append(first + i)
+        del rest
+    else:
+        del pieces
+        for r in reader:
+            if r and (r[0].strip() or "".join(r).strip()):
+                body_rows.append(r)
+                body_lines.append(reader.line_num)
+    body = _Body(body_lines, body_rows)
 
     def pick(role):
         cols = roles.get(role, [])
@@ -483,6 +525,10 @@ def parse_delimited(text, ext):
     plain_amount = dec_amount != ","
     plain_balance = c_balance is not None and dec[c_balance] != ","
     rows = st.rows
+    if c_amount is not None and c_flag is None and not type_signs and plain_amount and \
+            (c_balance is None or plain_balance) and \
+            _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
+        return st
     for n, r in body:
         size = len(r)
         if size > width and any(c.strip() for c in r[width:]):
@@ -557,6 +603,73 @@ def parse_delimited(text, ext):
             memo = " ".join(memo.split())
         rows.append(Row(d, amt, payee, memo, n, "", marker, bal))
     return st
+
+
+_SIGN = {"-": "-"}
+
+
+def _plain_cents(texts):
+    """The amounts of a column in cents when every text is a plain number
+    with two decimals and at most twelve digits before them ("-12.50",
+    "1234.56"), checked for the whole column at once; else None."""
+    if min(map(len, texts)) < 4 or max(map(len, texts)) > 15:
+        return None
+    if not all(map(".".__eq__, map(operator.itemgetter(-3), texts))):
+        return None
+    joined = "\n".join(texts)
+    # One mark each, the one before the cents; a minus only in front.
+    if joined.count(".") != len(texts) or "-." in joined or \
+            joined.count("-") != joined.count("\n-") + (joined[0] == "-"):
+        return None
+    digits = joined.replace(".", "")
+    if not digits.replace("\n", "").replace("-", "").isdecimal():
+        return None
+    return list(map(int, digits.split("\n")))
+
+
+def _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
+    """Read the body a column at a time when every row is plain: as many cells
+    as the header, readable dates, and every amount and balance a plain
+    number with two decimals. Fills st.rows exactly as the row by row reading
+    would and returns True; returns False, with nothing read, for any other
+    file."""
+    rows_in = body.rows
+    n = len(rows_in)
+    if not n or set(map(len, rows_in)) != {width}:
+        return False
+    get = operator.itemgetter
+    strip = str.strip
+    texts = list(map(strip, map(get(c_date), rows_in)))
+    parse_date = tavlib.parse_date
+    dates = {t: parse_date(t, default=None, dayfirst=dayfirst) for t in set(texts)}
+    if None in dates.values():
+        return False
+    dates = list(map(dates.__getitem__, texts))
+    texts = list(map(strip, map(get(c_amount), rows_in)))
+    amounts = _plain_cents(texts)
+    if amounts is None:
+        return False
+    markers = list(map(_SIGN.get, map(get(0), texts)))
+    if c_balance is not None:
+        balances = _plain_cents(list(map(strip, map(get(c_balance), rows_in))))
+        if balances is None:
+            return False
+    else:
+        balances = itertools.repeat(None)
+    del texts
+    payees = list(map(strip, map(get(c_payee), rows_in))) if c_payee is not None else [""] * n
+    memos = list(map(strip, map(get(c_memo), rows_in))) if c_memo is not None else [""] * n
+    if "" in payees:
+        for i, p in enumerate(payees):
+            if not p:
+                payees[i], memos[i] = memos[i], ""
+    # Runs of blanks become one blank; every blank but " " is unprintable.
+    for cells in (payees, memos):
+        joined = " ".join(cells)
+        if "  " in joined or not joined.isprintable():
+            cells[:] = [" ".join(c.split()) if c and ("  " in c or not c.isprintable()) else c for c in cells]
+    st.rows = list(map(Row, dates, amounts, payees, memos, body.lines, itertools.repeat(""), markers, balances))
+    return True
 
 
 # ---------------------------------------------------------------------------
