@@ -23,12 +23,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import csv  # noqa: E402
 import gc  # noqa: E402
 import hashlib  # noqa: E402
-import html  # noqa: E402
 import io  # noqa: E402
 import itertools  # noqa: E402
 import operator  # noqa: E402
 import re  # noqa: E402
-import subprocess  # noqa: E402
 import unicodedata  # noqa: E402
 from datetime import datetime, timezone  # noqa: E402
 
@@ -183,6 +181,7 @@ def ofx_tree(text):
     start = re.search(r"<OFX\s*>", text, re.IGNORECASE)
     if not start:
         raise ImportFailure("not an OFX file: there is no <OFX> element")
+    import html  # only OFX needs it
     body = text[start.start():]
     body = re.sub(r"<!\[CDATA\[(.*?)\]\]>", lambda m: html.escape(m.group(1), quote=False), body, flags=re.S)
     body = re.sub(r"<!--.*?-->", "", body, flags=re.S)
@@ -852,7 +851,8 @@ def screen(st):
     first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (tavlib.date.today().year + 1)
     bound = tavlib.MAX_AMOUNT * 100
     clean = tavlib.clean_text
-    for r in st.rows:
+    rows = () if _all_fit(st.rows, first, last, bound) else st.rows
+    for r in rows:
         if not first <= r.date <= last:
             st.problems.append((r.line, "the date %s is outside %s" % (r.date, tavlib.date_range_text())))
             continue
@@ -866,7 +866,8 @@ def screen(st):
         if not r.payee:
             r.payee, r.memo = r.memo, ""
         kept.append(r)
-    st.rows = kept
+    if rows:
+        st.rows = kept
     for name in ("opening", "closing"):
         v = getattr(st, name)
         if v is not None and not tavlib.plausible_amount(v):
@@ -874,6 +875,35 @@ def screen(st):
     for name in ("balance_date", "period_start", "period_end"):
         if getattr(st, name) is not None and not tavlib.plausible_date(getattr(st, name)):
             setattr(st, name, None)
+
+
+def _all_fit(rows, first, last, bound):
+    """True when screen() would leave every row as it is: dates from `first`
+    to `last`, amounts and balances within `bound`, payees and memos already
+    clean text (no control characters or runs of blanks, trimmed) and no
+    row without a payee. Checked a column at a time."""
+    if not rows:
+        return True
+    get = operator.attrgetter
+    dates = set(map(get("date"), rows))
+    if not first <= min(dates) <= max(dates) <= last:
+        return False
+    amounts = list(map(get("cents"), rows))
+    if not -bound < min(amounts) <= max(amounts) < bound:
+        return False
+    balances = [b for b in map(get("bal"), rows) if b is not None]
+    if balances and not -bound < min(balances) <= max(balances) < bound:
+        return False
+    payees = list(map(get("payee"), rows))
+    if "" in payees:
+        return False
+    for texts in (payees, [m for m in map(get("memo"), rows) if m]):
+        # Every character clean_text changes is unprintable but " ", and
+        # one text ending or starting with " " shows as a run of two.
+        joined = " ".join(texts)
+        if "  " in joined or not joined.isprintable() or joined[:1] == " " or joined[-1:] == " ":
+            return False
+    return True
 
 
 def detect_and_parse(path, data, pdf_text_path, ext):
@@ -904,6 +934,7 @@ def detect_and_parse(path, data, pdf_text_path, ext):
 
 
 def run_pdf_reader(path):
+    import subprocess  # only a PDF without its text needs it
     app = os.environ.get("PURSLET_APP_BIN", "")
     if not app:
         raise ImportFailure("a PDF needs its text: pass --pdf-text")
@@ -1251,7 +1282,7 @@ def import_one(args):
 
     keys = row_keys(rows, account)
     if args.get("dry_run"):
-        result["duplicates"] = len(rows) - len(_new_rows(rows, keys, account, "", LedgerIndex(account, rows, keys)))
+        result["duplicates"] = len(rows) - len(_new_rows(rows, keys, account, LedgerIndex(account, rows, keys)))
         result["ok"] = True
         return result, 0
 
@@ -1269,7 +1300,7 @@ def import_one(args):
         taken = {r.get("id") for r in records}
         while sid in taken:
             sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
-        new_rows = _new_rows(rows, keys, account, sid, index)
+        new_rows = _new_rows(rows, keys, account, index)
         added = len(new_rows)
         dups = len(rows) - added
         stamped = "forced" if check == "failed" else check
@@ -1278,7 +1309,7 @@ def import_one(args):
         commit = tavlib.LedgerCommit()
         try:
             if new_rows:
-                add_rows(commit, index, new_rows)
+                add_rows(commit, index, new_rows, account, sid)
             if st.closing is not None:
                 bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
                     (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
@@ -1454,16 +1485,14 @@ def _line_filter(keys, dates, text=True):
     return re.compile(pattern)
 
 
-def _new_rows(rows, keys, account, sid, index):
-    """The statement's rows that are not in the ledger yet, as ledger rows
-    (lists of cells in the ledger's column order). With an empty ledger
-    nothing needs looking up."""
+def _new_rows(rows, keys, account, index):
+    """The statement's rows that are not in the ledger yet, as (row, key)
+    pairs. With an empty ledger nothing needs looking up."""
+    if not index.candidates and not index.filed_keys and len(set(keys)) == len(keys):
+        return list(zip(rows, keys))
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
     seen = set(index.filed_keys)
     out = []
-    # Payees and memos were cleaned of line breaks when the file was read;
-    # the account name is cleaned once here.
-    account_cell = tavlib._clean_cell(account)
     for r, key in zip(rows, keys):
         if finder is not None:
             if key in seen:
@@ -1475,10 +1504,17 @@ def _new_rows(rows, keys, account, sid, index):
         elif key in seen:
             continue
         seen.add(key)
-        c = r.cents
-        out.append([key, r.date, account_cell, "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100),
-                    r.payee, r.memo, "", "statement", sid, ""])
+        out.append((r, key))
     return out
+
+
+def _ledger_cells(new, account, sid):
+    """New rows (from _new_rows) as lists of cells in the ledger's column order."""
+    # Payees and memos were cleaned of line breaks when the file was read;
+    # the account name is cleaned once here.
+    account_cell = tavlib._clean_cell(account)
+    return [[key, r.date, account_cell, "-%d.%02d" % divmod(-r.cents, 100) if r.cents < 0 else
+             "%d.%02d" % divmod(r.cents, 100), r.payee, r.memo, "", "statement", sid, ""] for r, key in new]
 
 
 def _csv_lines(rows):
@@ -1488,36 +1524,42 @@ def _csv_lines(rows):
     return out.getvalue()
 
 
-def _ledger_lines(rows):
-    """The CSV lines of new ledger rows (from _new_rows). Keys, dates, amounts
-    and statement ids never need quotes, and no cell holds a line break, so a
-    row needs the CSV writer only when its account, payee or memo holds a
-    comma or a quote."""
+def _ledger_lines(new, account, sid):
+    """The CSV lines of new rows (from _new_rows). Keys, dates, amounts and
+    statement ids never need quotes, and no cell holds a line break, so a row
+    needs the CSV writer only when its account, payee or memo holds a comma
+    or a quote."""
+    account_cell = tavlib._clean_cell(account)
+    if "," in account_cell or '"' in account_cell:
+        return _csv_lines(_ledger_cells(new, account, sid))
+    line = "%s,%s," + account_cell.replace("%", "%%") + ",%s,%s,%s,,statement," + sid.replace("%", "%%") + ",\n"
     out = []
     add = out.append
-    for c in rows:
-        account, payee, memo = c[2], c[4], c[5]
-        if "," in payee or '"' in payee or "," in memo or '"' in memo or "," in account or '"' in account:
-            add(_csv_lines([c]))
+    for r, key in new:
+        payee, memo, c = r.payee, r.memo, r.cents
+        if "," in payee or '"' in payee or "," in memo or '"' in memo:
+            add(_csv_lines(_ledger_cells([(r, key)], account, sid)))
         else:
-            add("%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n" % tuple(c))
+            add(line % (key, r.date, "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100),
+                        payee, memo))
     return "".join(out)
 
 
-def add_rows(commit, index, new_rows):
+def add_rows(commit, index, new, account, sid):
     """Add rows to transactions.csv in `commit`: appended when the file has
     today's header, written with the header when there is no ledger yet, else
     the whole file written anew."""
     path = tavlib.transactions_path()
     fields = tavlib.TRANSACTION_FIELDS
     if index.exists and index.appendable:
-        body = _ledger_lines(new_rows)
+        body = _ledger_lines(new, account, sid)
         commit.append(path, body if index.ends_with_newline else "\n" + body)
     elif not index.exists:
-        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new_rows))
+        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new, account, sid))
     else:
         ledger = tavlib.read_csv(path, strict=True)
-        commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells)) for cells in new_rows])
+        commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells))
+                                                   for cells in _ledger_cells(new, account, sid)])
 
 
 STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
