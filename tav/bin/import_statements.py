@@ -495,8 +495,12 @@ def parse_delimited(text, ext):
     # Slashed dates: day first when some first field is over twelve.
     dayfirst = False
     slashed = _SLASHED_DATE.match
-    for _n, r in body:
-        v = r[c_date].strip() if c_date < len(r) else ""
+    if body.rows and min(map(len, body.rows)) > c_date:
+        # Only the first row of each date text can decide.
+        texts = dict.fromkeys(map(str.strip, map(operator.itemgetter(c_date), body.rows)))
+    else:
+        texts = (r[c_date].strip() if c_date < len(r) else "" for r in body.rows)
+    for v in texts:
         m = slashed(v)
         if m and int(m.group(1)) > 12:
             dayfirst = True
@@ -1159,9 +1163,8 @@ def row_keys(rows, account):
     """Stable keys: from the bank's transaction id when it is unique in the
     file, else from the row's content and its place among equal rows."""
     fitids = {}
-    for r in rows:
-        if r.fitid:
-            fitids[r.fitid] = fitids.get(r.fitid, 0) + 1
+    for fitid in filter(None, map(operator.attrgetter("fitid"), rows)):
+        fitids[fitid] = fitids.get(fitid, 0) + 1
     seen = {}
     keys = []
     # The same text and hash as tavlib.make_key("st", account, date, cents,
@@ -1169,18 +1172,32 @@ def row_keys(rows, account):
     sha256 = hashlib.sha256
     lead = str(account) + "\x1f"
     folded = {}
-    for r in rows:
-        if r.fitid and fitids[r.fitid] == 1:
-            keys.append(tavlib.make_key("ofx", account, r.fitid))
-            continue
-        payee = r.payee
-        fold = folded.get(payee)
-        if fold is None:
-            fold = folded[payee] = " ".join(payee.casefold().split())
-        sig = (r.date, r.cents, fold)
-        place = seen[sig] = seen.get(sig, 0) + 1
-        keys.append("st:" + sha256(("%s%s\x1f%d\x1f%s\x1f%d" % (lead, r.date, r.cents, fold, place))
-                                   .encode("utf-8")).hexdigest()[:20])
+    if fitids:
+        for r in rows:
+            if r.fitid and fitids[r.fitid] == 1:
+                keys.append(tavlib.make_key("ofx", account, r.fitid))
+                continue
+            payee = r.payee
+            fold = folded.get(payee)
+            if fold is None:
+                fold = folded[payee] = " ".join(payee.casefold().split())
+            sig = (r.date, r.cents, fold)
+            place = seen[sig] = seen.get(sig, 0) + 1
+            keys.append("st:" + sha256(("%s%s\x1f%d\x1f%s\x1f%d" % (lead, r.date, r.cents, fold, place))
+                                       .encode("utf-8")).hexdigest()[:20])
+        return keys
+    # No bank ids: every key comes from the row's content, its payee folded
+    # once for all the rows that share it.
+    get = operator.attrgetter
+    payees = list(map(get("payee"), rows))
+    folded = {p: " ".join(p.casefold().split()) for p in set(payees)}
+    add = keys.append
+    seen_get = seen.get
+    lead = lead.replace("%", "%%") + "%s\x1f%d\x1f%s\x1f%d"
+    for d, c, fold in zip(map(get("date"), rows), map(get("cents"), rows), map(folded.__getitem__, payees)):
+        sig = (d, c, fold)
+        place = seen[sig] = seen_get(sig, 0) + 1
+        add("st:" + sha256((lead % (d, c, fold, place)).encode("utf-8")).hexdigest()[:20])
     return keys
 
 
