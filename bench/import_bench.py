@@ -46,6 +46,13 @@ In-process (same load) reading the statement fell from 2.1-3.0 s to 0.74-1.4 s,
 the keys from 0.3-0.5 s to 0.22 s, the new rows and their CSV from 1.0-1.4 s to
 about 0.4 s; a whole process still pays about 1 s for start-up, the files and
 system time that these figures do not show.
+
+--pair, this tool against the one before the column reading and the ledger
+line pattern (alternating, load average 2-6 on 8 cores; cpu s, peak MiB):
+                                   before          after
+  100k rows into an empty folder   1.18 s, 131     1.05 s, 119   (in-process 1.1-1.6 s -> 0.95-1.0 s)
+  1k rows into a 100k-row ledger   0.26-0.35 s, 46  0.19-0.26 s, 32
+A bare start of the tool with its modules costs about 0.14 s of that.
 """
 
 import argparse
