@@ -39,7 +39,7 @@ USAGE = ("usage: cards_cli.py suggest --json | preview --json [--match W,W] [--c
 
 CACHE_VERSION = 2
 # The tools whose code decides which rows there are and what category each has.
-SOURCES = ("tavlib.py", "cardlib.py", "pagelib.py", "gen_cards.py", "cards_cli.py")
+SOURCES = ("tavlib.py", "cardlib.py", "pagelib.py", "cards_page.py", "cards_cli.py")
 DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
@@ -75,8 +75,8 @@ def stamp():
 def read_ledger():
     """Every row as the card pages see it (feed rows not yet filed included,
     each with its category in "cat"), in ledger order."""
-    import gen_cards
-    return gen_cards.ledger_rows()
+    import cards_page
+    return cards_page.ledger_rows()
 
 
 INDEX_COLUMNS = ("date", "payee", "account", "cat")

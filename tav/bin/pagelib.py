@@ -652,7 +652,7 @@ def _run_in_sequence(prog, main, run_id, names):
                 _written.append(os.path.relpath(os.path.abspath(path), root))
 
             try:
-                generator = importlib.import_module(name[:-3]).main
+                generator = importlib.import_module(render_stamp.module_of(name)).main
             except Exception:  # noqa: BLE001 - it will run on its own and say what is wrong
                 break
             out = io.StringIO()

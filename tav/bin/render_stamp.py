@@ -29,6 +29,11 @@ STAMP_NAME = ".pages-stamp.json"
 PAGE_OUTPUTS = ("ledger-data.json", "cards-summary.json", "today.json")
 
 
+def module_of(script):
+    """The module a generator script runs: gen_budget.py runs budget_page."""
+    return script[len("gen_"):-len(".py")] + "_page"
+
+
 def today():
     """Today as "yyyy-MM-dd". $PURSLET_TODAY stands in for the clock where a test needs a fixed day."""
     forced = os.environ.get("PURSLET_TODAY", "").strip()

@@ -229,22 +229,22 @@ class FixtureFolder(unittest.TestCase):
         self.assertTrue("<b>Visa</b> <span class=\"ok\">✓ every month covered" in text)
 
     def test_missing_months_are_told_as_runs(self):
-        import gen_budget
+        import budget_page
         cases = [(["2026-03", "2026-04"], "Mar 2026, Apr 2026"),
                  (["2024-12", "2025-01", "2025-02", "2025-05"], "Dec 2024 – Feb 2025 (3 months), May 2025"),
                  (["2025-11", "2025-12", "2026-01"], "Nov 2025 – Jan 2026 (3 months)")]
         for months, text in cases:
-            self.assertEqual(gen_budget.month_runs(months), text)
+            self.assertEqual(budget_page.month_runs(months), text)
 
     def test_holdings_split_the_change(self):
-        import gen_holdings
+        import holdings_page
         prev = {"positions": [{"symbol": "VTI", "shares": 10, "price": 100, "value": 1000},
                               {"symbol": "CASH", "value": 50}]}
         cur = {"positions": [{"symbol": "VTI", "shares": 12, "price": 110, "value": 1320},
                              {"symbol": "CASH", "value": 80}]}
-        self.assertEqual(gen_holdings.split_change(prev, cur), (350.0, 100.0, 250.0))
+        self.assertEqual(holdings_page.split_change(prev, cur), (350.0, 100.0, 250.0))
         no_prices = {"positions": [{"symbol": "X", "value": 10}]}
-        self.assertEqual(gen_holdings.split_change(no_prices, {"positions": [{"symbol": "X", "value": 15}]}),
+        self.assertEqual(holdings_page.split_change(no_prices, {"positions": [{"symbol": "X", "value": 15}]}),
                          (5.0, None, None))
         self.assertTrue("+$100.00" in self.pages["holdings.html"])
 

@@ -1,0 +1,183 @@
+"""Draw accounts.html: each account's balance with its date and source (bank feed, statement, typed in, holdings),
+assets, debts and net worth, staleness marks, watched floors, and links into the ledger."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import datetime  # noqa: E402
+import pagelib as P  # noqa: E402
+import tavlib  # noqa: E402
+
+
+PAGE = "accounts.html"
+STALE_FEED_DAYS = 3       # a bank-feed balance older than this is worth a mark
+STALE_OTHER_DAYS = 35     # statements and typed balances: about a statement month
+SPARK_DAYS = 90
+
+CSS = """
+.acct-table{table-layout:fixed}
+.acct-name{font-weight:600}
+.acct-name a{color:var(--text)}
+td .spark{display:inline-block;vertical-align:middle}
+svg.spark .line{stroke:var(--accent)}
+tr.sub td{color:var(--muted);font-size:12.5px}
+.group-total td{font-weight:600;border-top:1px solid var(--line)}
+.src{color:var(--muted);font-size:12.5px}
+"""
+
+
+def holdings_totals():
+    """{account: (total, date, source)} from the latest snapshot of each investment account in holdings.json."""
+    return {acct: (total, day, src or "typed") for acct, (total, day, src) in tavlib.holdings_totals().items()}
+
+
+def source_label(src):
+    s = (src or "").strip().lower()
+    if s.startswith("holdings "):
+        how = s.split(" ", 1)[1]
+        return "Holdings · " + {"import": "imported", "feed": "bank feed"}.get(how, "typed in")
+    if s == "feed":
+        return "Bank feed"
+    if s == "typed" or not s:
+        return "Typed in"
+    if s in ("import", "holdings"):
+        return "Holdings file"
+    return "Statement"
+
+
+def _days(a, b):
+    try:
+        return (datetime.date.fromisoformat(b[:10]) - datetime.date.fromisoformat(a[:10])).days
+    except ValueError:
+        return None
+
+
+def balance_history(rows, balance, asof, days=SPARK_DAYS):
+    """Daily balances for the `days` before `asof`, walked back from the known balance through the rows."""
+    start = (datetime.date.fromisoformat(asof) - datetime.timedelta(days=days)).isoformat()
+    by_day = {}
+    for r in rows:
+        d = r["date"]
+        if start < d <= asof:
+            by_day[d] = by_day.get(d, 0.0) + r["amount"]
+    if not by_day:
+        return []
+    out = []
+    bal = balance
+    day = datetime.date.fromisoformat(asof)
+    for _ in range(days):
+        out.append(bal)
+        bal -= by_day.get(day.isoformat(), 0.0)
+        day -= datetime.timedelta(days=1)
+    return list(reversed(out))
+
+
+def build(balances, holdings, rows, tav, today, duplicates=()):
+    title = "Accounts"
+    checking = tav.get("checking_account") if isinstance(tav.get("checking_account"), str) else "Checking"
+    floors = {}
+    for w in tav.get("watch") or []:
+        if isinstance(w, dict) and isinstance(w.get("account"), str) and isinstance(w.get("floor"), (int, float)):
+            floors[w["account"]] = (w["floor"], w.get("label") if isinstance(w.get("label"), str) else "")
+
+    by_account = {}
+    for r in rows:
+        if not r.get("provisional"):
+            by_account.setdefault(r["account"], []).append(r)
+    ledger_only = sorted(a for a in by_account if a not in balances and a not in holdings)
+
+    if not balances and not holdings:
+        text = ("Balances come from the statements you import (their closing balance), from the bank link, or from "
+                "a balance you type in when an import asks for one. Import a statement (+ → Import statements…) "
+                "or link your bank under Setup.")
+        extra = ""
+        if ledger_only:
+            extra = P.section("Accounts in the ledger without a balance",
+                              "<p>%s</p>" % ", ".join(P.open_link(a, "ledger", P.hash_of(account=a)) for a in ledger_only))
+        body = P.top(title) + P.empty_state(text, title="No balances yet",
+                                            actions=[("Open the budget page", {"type": "open", "tab": "budget"})]) + extra
+        return P.page(title, body, tab="accounts", extra_css=CSS)
+
+    groups = [("Cash", []), ("Credit cards", []), ("Investments", []), ("Other", [])]
+    gi = {"checking": 0, "savings": 0, "credit": 1, "investment": 2}
+    for name, b in balances.items():
+        groups[gi.get(b["kind"], 3)][1].append((name, b["balance"], b["date"], b["kind"], b["source"]))
+    for name, (total, date, src) in holdings.items():
+        if name in balances:
+            continue
+        groups[2][1].append((name, total, date, "investment", "holdings " + src))
+
+    assets = sum(v for g in groups for (_n, v, *_r) in g[1] if v > 0)
+    debts = -sum(v for g in groups for (_n, v, *_r) in g[1] if v < 0)
+    newest = max((d for g in groups for (_n, _v, d, *_r) in g[1] if d), default="")
+    tiles = [P.stat("Net worth", P.num(assets - debts), "as of %s" % P.fmt_date(newest) if newest else ""),
+             P.stat("Assets", P.num(assets), "cash and investments"),
+             P.stat("Debts", P.num(debts), "what the cards and loans owe"),
+             P.stat("Accounts", P.esc(str(sum(len(g[1]) for g in groups))), "with a known balance")]
+
+    body = [P.top(title, "Every balance we know, with where it came from and how old it is")]
+    if duplicates:
+        body.append('<div class="pu-banner">Two bank-feed accounts share the name %s — give each its own name under '
+                    'Setup → Name accounts…, or their balances and rows mix.</div>'
+                    % ", ".join("“%s”" % P.esc(d) for d in duplicates))
+    body.append(P.stats(tiles))
+
+    for gname, items in groups:
+        if not items:
+            continue
+        items.sort(key=lambda it: (-abs(it[1]), it[0].casefold()))
+        trs = []
+        for name, bal, date, kind, src in items:
+            age = _days(date, today) if date else None
+            limit = STALE_FEED_DAYS if src == "feed" else STALE_OTHER_DAYS
+            marks = []
+            if name == checking:
+                marks.append('<span class="tag">checking</span>')
+            if age is not None and age > limit:
+                marks.append('<span class="tag warn" title="The newest balance is %d days old">%d days old</span>'
+                             % (age, age))
+            if name in floors and bal < floors[name][0]:
+                label = floors[name][1] or "floor"
+                marks.append('<span class="tag warn">below %s %s</span>'
+                             % (P.esc(label), P.num(floors[name][0], cents=False, text=P.fmt_money(floors[name][0], cents=False))))
+            hist = balance_history(by_account.get(name, []), bal, date) if date and kind != "investment" else []
+            spark = P.sparkline(hist, width=110, height=26) if len(hist) > 1 else ""
+            trs.append('<tr><td class="acct-name">%s %s</td><td class="amt">%s</td><td>%s</td><td>%s</td>'
+                       '<td class="src">%s</td><td class="r">%s</td></tr>'
+                       % (P.open_link(name, "ledger", P.hash_of(account=name)), " ".join(marks),
+                          P.num(bal, signed=bal < 0), P.esc(P.fmt_date(date)) if date else "—", spark,
+                          P.esc(source_label(src)),
+                          P.open_link("rows →", "ledger", P.hash_of(account=name)) if name in by_account else
+                          (P.open_link("positions →", "holdings", P.hash_of(account=name)) if kind == "investment" else "")))
+        subtotal = sum(it[1] for it in items)
+        trs.append('<tr class="group-total"><td>Total</td><td class="amt">%s</td><td colspan="4"></td></tr>'
+                   % P.num(subtotal, signed=subtotal < 0))
+        table = ('<table class="acct-table"><colgroup><col style="width:30%%"><col style="width:15%%"><col style="width:17%%">'
+                 '<col style="width:15%%"><col style="width:15%%"><col style="width:8%%"></colgroup><thead><tr><th>Account</th><th class="r">Balance</th><th>As of</th><th>Last 90 days</th>'
+                 '<th>Source</th><th></th></tr></thead><tbody>%s</tbody></table>' % "".join(trs))
+        body.append(P.section(gname, table))
+
+    if ledger_only:
+        body.append(P.section("In the ledger, but no balance yet",
+                              "<p>%s</p><p class=\"pu-note\">Import a statement with a closing balance for these, or "
+                              "type the balance in when the import asks.</p>"
+                              % ", ".join(P.open_link(a, "ledger", P.hash_of(account=a)) for a in ledger_only)))
+    return P.page(title, "".join(body), tab="accounts", extra_css=CSS)
+
+
+def main():
+    err = None
+    try:
+        tav = tavlib.load_tav()
+    except tavlib.TavError as e:  # draw the page anyway, then report the plan file
+        tav, err = {}, e
+    accounts = tavlib.load_accounts()
+    duplicates = tavlib.duplicate_account_names(accounts)
+    rows = [r for r in P.ledger_rows(include_provisional=True) if not r.get("provisional")]
+    P.write_page(PAGE, build(tavlib.latest_balances(), holdings_totals(), rows, tav, P.today(), duplicates))
+    print("accounts.html written")
+    if err is not None:
+        raise err
+    tavlib.check_account_names(accounts)
+    return 0
