@@ -11,6 +11,7 @@ import json
 import os
 import re
 import sys
+from bisect import bisect_left, bisect_right
 from collections import Counter
 from itertools import repeat
 from operator import itemgetter
@@ -19,7 +20,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cardlib  # noqa: E402
 import pagelib as P  # noqa: E402
-import tavlib  # noqa: E402
 
 PAGE = "ledger.html"
 DATA = "ledger-data.json"   # the rows, beside the page: a large inline script makes the page crawl in
@@ -306,8 +306,9 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
         keys, on = [], []   # a row's key only tags it onto a card: without cards it stays out of the data
     # newest first, each day's rows lie together: the day column goes out as a count of rows per day
     dates = in_order(dates)
-    per_day = Counter(dates)
-    days = list(dict.fromkeys(dates))
+    days = sorted(set(dates), reverse=True)
+    rising = dates[::-1]
+    per_day = {d: bisect_right(rising, d) - bisect_left(rising, d) for d in days}
 
     cards_data = [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
                   for c in tag_cards]
