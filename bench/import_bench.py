@@ -7,6 +7,14 @@ run, an import into a fresh data folder, and `--list --json`, each run the way
 the application runs the tool (/usr/bin/python3 -I, cwd = the data folder).
 
     python3 bench/import_bench.py [--sizes 1000,10000,50000] [--into 100000] [--keep] [--tool PATH]
+    python3 bench/import_bench.py --pair [--against OTHER/import_statements.py] [--runs 5]
+
+--pair prints the two everyday figures: a 100k-row checking statement (the
+one bench/vs_ledger.py writes) imported into an empty data folder, and a
+1k-row statement of the last two months imported into that 100k-row ledger;
+CPU seconds (user + system) and peak MiB, the median of --runs runs. With
+--against, the other copy of the tool runs alternately with this one, so a
+busy machine weighs on both alike.
 
 --tool PATH times another copy of import_statements.py (say, an older
 commit's, from `git archive`), so before and after run back to back.
@@ -38,6 +46,13 @@ In-process (same load) reading the statement fell from 2.1-3.0 s to 0.74-1.4 s,
 the keys from 0.3-0.5 s to 0.22 s, the new rows and their CSV from 1.0-1.4 s to
 about 0.4 s; a whole process still pays about 1 s for start-up, the files and
 system time that these figures do not show.
+
+--pair, this tool against the one before the column reading and the ledger
+line pattern (alternating, load average 2-6 on 8 cores; cpu s, peak MiB):
+                                   before          after
+  100k rows into an empty folder   1.18 s, 131     1.05 s, 119   (in-process 1.1-1.6 s -> 0.95-1.0 s)
+  1k rows into a 100k-row ledger   0.26-0.35 s, 46  0.19-0.26 s, 32
+A bare start of the tool with its modules costs about 0.14 s of that.
 """
 
 import argparse
@@ -82,8 +97,44 @@ def run(root, args):
             p.returncode)
 
 
+def pair(base, tools, runs):
+    """The two everyday imports, each tool alternately, medians of `runs`."""
+    sys.path.insert(0, HERE)
+    import vs_ledger
+    big_dir, small_dir = os.path.join(base, "big"), os.path.join(base, "small")
+    os.makedirs(big_dir)
+    os.makedirs(small_dir)
+    big = vs_ledger.write_inputs(big_dir, vs_ledger.make_rows(100000))[0]
+    small = vs_ledger.write_inputs(small_dir, vs_ledger.make_rows(1000, seed=5))[0]
+    figures = {t: {"empty": [], "into": []} for t in tools}
+    for i in range(runs):
+        for t in tools:
+            TOOL_PATH[0] = t
+            root = os.path.join(base, "run")
+            shutil.rmtree(root, ignore_errors=True)
+            os.makedirs(root)
+            _s, cpu, mib, rc = run(root, [big, "--json", "--account", "Checking"])
+            if rc != 0:
+                raise SystemExit("%s failed on the 100k-row statement" % t)
+            figures[t]["empty"].append((cpu, mib))
+            _s, cpu, mib, rc = run(root, [small, "--json", "--account", "Checking"])
+            if rc != 0:
+                raise SystemExit("%s failed on the 1k-row statement" % t)
+            figures[t]["into"].append((cpu, mib))
+    med = lambda v: sorted(v)[len(v) // 2]  # noqa: E731
+    print("%-34s %-40s %8s %9s" % ("import", "tool", "cpu s", "peak MiB"))
+    for label, name in (("100k rows into an empty folder", "empty"), ("1k rows into a 100k-row ledger", "into")):
+        for t in tools:
+            v = figures[t][name]
+            print("%-34s %-40s %8.3f %9.1f" % (label, os.path.relpath(t)[-40:], med([c for c, _m in v]),
+                                               med([m for _c, m in v])))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--pair", action="store_true", help="the two everyday figures (see above)")
+    ap.add_argument("--against", help="with --pair: another import_statements.py to time alternately")
+    ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--sizes", default="1000,10000,50000")
     ap.add_argument("--into", type=int, default=0, help="also import 1k rows into a ledger of this many rows")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
@@ -91,6 +142,12 @@ def main():
     opts = ap.parse_args()
     TOOL_PATH[0] = os.path.abspath(opts.tool)
     base = tempfile.mkdtemp(prefix="purslet-bench-")
+    if opts.pair:
+        try:
+            pair(base, [TOOL_PATH[0]] + ([os.path.abspath(opts.against)] if opts.against else []), opts.runs)
+        finally:
+            shutil.rmtree(base, ignore_errors=True)
+        return
     if opts.into:
         try:
             into_existing(base, opts.into)

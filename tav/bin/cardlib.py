@@ -140,18 +140,30 @@ def read_cards_file(path):
 # Which rows land on a card
 
 def prepare_rows(rows, category_of):
-    """Ledger rows ready for matching: each with its category ("cat") and its
-    payee lower-cased once. A row whose amount is not a finite number (a "nan"
-    typed into the ledger) is left out: it cannot be added up or written as JSON."""
+    """Ledger rows ready for matching: each with its category ("cat"). A row
+    whose amount is not a finite number (a "nan" typed into the ledger) is left
+    out: it cannot be added up or written as JSON."""
     out = []
     for row in rows:
         amount = row.get("amount")
         if not isinstance(amount, (int, float)) or not math.isfinite(amount):
             continue
         row["cat"] = category_of(row)
-        row["payee_lc"] = (row.get("payee") or "").lower()
         out.append(row)
     return out
+
+
+_lowered = {}   # each payee lower-cased once: a ledger repeats a few hundred payees over many rows
+
+
+def _payee_lc(row):
+    lc = row.get("payee_lc")
+    if lc is None:
+        payee = row.get("payee") or ""
+        lc = _lowered.get(payee)
+        if lc is None:
+            lc = _lowered[payee] = payee.lower()
+    return lc
 
 
 def _window_day(text):
@@ -172,9 +184,7 @@ def rule_matcher(card):
 
     def catches(row):
         if row.get("cat") not in cats:
-            payee = row.get("payee_lc")
-            if payee is None:
-                payee = (row.get("payee") or "").lower()
+            payee = _payee_lc(row)
             if not any(w in payee for w in words):
                 return False
         if accounts and row.get("account") not in accounts:

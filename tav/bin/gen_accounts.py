@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Draw accounts.html: each account's balance with its date and source (bank feed, statement, typed in, holdings),
 assets, debts and net worth, staleness marks, watched floors, and links into the ledger."""
-import datetime
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if __name__ == "__main__":
+    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
+    render_stamp.reply_if_fresh()
 
+import datetime  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
+
 
 PAGE = "accounts.html"
 STALE_FEED_DAYS = 3       # a bank-feed balance older than this is worth a mark

@@ -6,16 +6,20 @@ statement for.
 
 Messages the page posts (the app's budget handler): categorize {match, category}, budget-map {line, category,
 part?}, import {}, import-budget {}, edit-budget {line?}, pick-category {payee, current}, statements {}, open."""
-import calendar
-import datetime
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if __name__ == "__main__":
+    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
+    render_stamp.reply_if_fresh()
 
+import calendar  # noqa: E402
+import datetime  # noqa: E402
+import json  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
+
 
 PAGE = "budget.html"
 NOT_SPENDING = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.INCOME}

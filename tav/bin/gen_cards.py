@@ -5,15 +5,18 @@ cards/<id>.html for each card.
 
 Run with the data folder as working directory; no arguments.
 """
-
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if __name__ == "__main__":
+    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
+    render_stamp.reply_if_fresh()
 
 import cardlib  # noqa: E402
 import pagelib  # noqa: E402
 import tavlib  # noqa: E402
+
 
 # The application ignores "tag" messages whose card id or row key is longer.
 MAX_TAG_CARD = 99

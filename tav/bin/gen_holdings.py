@@ -9,9 +9,13 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if __name__ == "__main__":
+    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
+    render_stamp.reply_if_fresh()
 
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
+
 
 PAGE = "holdings.html"
 

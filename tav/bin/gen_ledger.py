@@ -5,11 +5,7 @@ category cell that opens the categorize sheet; per-row tagging into and out of c
 
 The rows travel as compact JSON inside the page and are drawn as the reader scrolls, so a ledger of 100,000 rows
 opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
-import datetime
-import hashlib
-import json
 import os
-import re
 import sys
 from bisect import bisect_left, bisect_right
 from collections import Counter
@@ -17,9 +13,17 @@ from itertools import repeat
 from operator import itemgetter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if __name__ == "__main__":
+    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
+    render_stamp.reply_if_fresh()
 
+import datetime  # noqa: E402
+import hashlib  # noqa: E402
+import json  # noqa: E402
+import re  # noqa: E402
 import cardlib  # noqa: E402
 import pagelib as P  # noqa: E402
+
 
 PAGE = "ledger.html"
 DATA = "ledger-data.json"   # the rows, beside the page: a large inline script makes the page crawl in

@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """Draw spend-calendar.html: money out per day in month grids (transfers and card payments left out), the
 monthly totals, and a click on a day that opens the ledger on that day."""
-import calendar
-import datetime
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if __name__ == "__main__":
+    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
+    render_stamp.reply_if_fresh()
 
+import calendar  # noqa: E402
+import datetime  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
+
 
 PAGE = "spend-calendar.html"
 GRID_MONTHS = 12      # month grids drawn, newest first

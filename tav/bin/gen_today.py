@@ -8,19 +8,20 @@ with "balances file has no row for checking account ..." when the checking
 account has no balance (the pages and today.json are still written), and with
 "two feed accounts share the same name" when accounts.json gives two ids one name.
 """
-
-import datetime as dt
-import json
-import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if __name__ == "__main__":
+    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
+    render_stamp.reply_if_fresh()
 
+import datetime as dt  # noqa: E402
+import json  # noqa: E402
+import math  # noqa: E402
 import pagelib  # noqa: E402
 import planlib  # noqa: E402
 import tavlib  # noqa: E402
-
 
 
 def today_date():

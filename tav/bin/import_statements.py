@@ -23,11 +23,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import csv  # noqa: E402
 import gc  # noqa: E402
 import hashlib  # noqa: E402
-import html  # noqa: E402
 import io  # noqa: E402
 import itertools  # noqa: E402
+import operator  # noqa: E402
 import re  # noqa: E402
-import subprocess  # noqa: E402
 import unicodedata  # noqa: E402
 from datetime import datetime, timezone  # noqa: E402
 
@@ -182,6 +181,7 @@ def ofx_tree(text):
     start = re.search(r"<OFX\s*>", text, re.IGNORECASE)
     if not start:
         raise ImportFailure("not an OFX file: there is no <OFX> element")
+    import html  # only OFX needs it
     body = text[start.start():]
     body = re.sub(r"<!\[CDATA\[(.*?)\]\]>", lambda m: html.escape(m.group(1), quote=False), body, flags=re.S)
     body = re.sub(r"<!--.*?-->", "", body, flags=re.S)
@@ -367,6 +367,22 @@ def find_header(rows):
     return None, None
 
 
+class _Body:
+    """The statement's rows after the header with their line numbers; iterates
+    as (line number, cells)."""
+    __slots__ = ("lines", "rows")
+
+    def __init__(self, lines, rows):
+        self.lines = lines
+        self.rows = rows
+
+    def __iter__(self):
+        return zip(self.lines, self.rows)
+
+    def __len__(self):
+        return len(self.rows)
+
+
 _SLASHED_DATE = re.compile(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$")
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
@@ -375,12 +391,17 @@ def parse_delimited(text, ext):
     """Read a CSV/TSV statement; None when no header with a date and an amount
     column is found."""
     text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
+    pieces = text.split("\n")
     # The delimiter shows in the first lines that hold anything.
-    lines = list(itertools.islice((l for l in text.split("\n") if l.strip()), 30))
+    lines = list(itertools.islice((l for l in pieces if l.strip()), 30))
     delim = sniff_delimiter(lines, prefer_tab=(ext == "tsv"))
     if delim is None:
         return None
-    reader = csv.reader(io.StringIO(text), delimiter=delim)
+    # The lines as a text stream gives them: each with its line break, the
+    # last without one when the text does not end with one.
+    tail = pieces.pop()
+    reader = csv.reader(itertools.chain(map(operator.add, pieces, itertools.repeat("\n")), [tail] if tail else ()),
+                        delimiter=delim)
     # The header is among the first rows; the rest are read straight into the body.
     table = []
     line_no = []
@@ -397,11 +418,31 @@ def parse_delimited(text, ext):
     st = Statement("tsv" if delim == "\t" else "csv")
     header = table[head]
     # Rows with nothing in them are left out ("".join of blank cells is blank).
-    body = [(line_no[i], r) for i, r in enumerate(table) if i > head and r and (r[0].strip() or "".join(r).strip())]
-    add = body.append
-    for r in reader:
-        if r and (r[0].strip() or "".join(r).strip()):
-            add((reader.line_num, r))
+    blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
+    body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
+    body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]
+    if '"' not in text:
+        # Without quotes every row is one line: their numbers follow from
+        # their places, and the rows are taken in one go.
+        first = reader.line_num + 1
+        rest = list(reader)
+        del pieces
+        if [] not in rest and all(map(str.strip, map(operator.itemgetter(0), rest))):
+            body_rows += rest
+            body_lines += range(first, first + len(rest))
+        else:
+            for i, r in enumerate(rest):
+                if not blank(r):
+                    body_rows.append(r)
+                    body_lines.append(first + i)
+        del rest
+    else:
+        del pieces
+        for r in reader:
+            if r and (r[0].strip() or "".join(r).strip()):
+                body_rows.append(r)
+                body_lines.append(reader.line_num)
+    body = _Body(body_lines, body_rows)
 
     def pick(role):
         cols = roles.get(role, [])
@@ -454,8 +495,12 @@ def parse_delimited(text, ext):
     # Slashed dates: day first when some first field is over twelve.
     dayfirst = False
     slashed = _SLASHED_DATE.match
-    for _n, r in body:
-        v = r[c_date].strip() if c_date < len(r) else ""
+    if body.rows and min(map(len, body.rows)) > c_date:
+        # Only the first row of each date text can decide.
+        texts = dict.fromkeys(map(str.strip, map(operator.itemgetter(c_date), body.rows)))
+    else:
+        texts = (r[c_date].strip() if c_date < len(r) else "" for r in body.rows)
+    for v in texts:
         m = slashed(v)
         if m and int(m.group(1)) > 12:
             dayfirst = True
@@ -483,6 +528,10 @@ def parse_delimited(text, ext):
     plain_amount = dec_amount != ","
     plain_balance = c_balance is not None and dec[c_balance] != ","
     rows = st.rows
+    if c_amount is not None and c_flag is None and not type_signs and plain_amount and \
+            (c_balance is None or plain_balance) and \
+            _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
+        return st
     for n, r in body:
         size = len(r)
         if size > width and any(c.strip() for c in r[width:]):
@@ -557,6 +606,73 @@ def parse_delimited(text, ext):
             memo = " ".join(memo.split())
         rows.append(Row(d, amt, payee, memo, n, "", marker, bal))
     return st
+
+
+_SIGN = {"-": "-"}
+
+
+def _plain_cents(texts):
+    """The amounts of a column in cents when every text is a plain number
+    with two decimals and at most twelve digits before them ("-12.50",
+    "1234.56"), checked for the whole column at once; else None."""
+    if min(map(len, texts)) < 4 or max(map(len, texts)) > 15:
+        return None
+    if not all(map(".".__eq__, map(operator.itemgetter(-3), texts))):
+        return None
+    joined = "\n".join(texts)
+    # One mark each, the one before the cents; a minus only in front.
+    if joined.count(".") != len(texts) or "-." in joined or \
+            joined.count("-") != joined.count("\n-") + (joined[0] == "-"):
+        return None
+    digits = joined.replace(".", "")
+    if not digits.replace("\n", "").replace("-", "").isdecimal():
+        return None
+    return list(map(int, digits.split("\n")))
+
+
+def _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
+    """Read the body a column at a time when every row is plain: as many cells
+    as the header, readable dates, and every amount and balance a plain
+    number with two decimals. Fills st.rows exactly as the row by row reading
+    would and returns True; returns False, with nothing read, for any other
+    file."""
+    rows_in = body.rows
+    n = len(rows_in)
+    if not n or set(map(len, rows_in)) != {width}:
+        return False
+    get = operator.itemgetter
+    strip = str.strip
+    texts = list(map(strip, map(get(c_date), rows_in)))
+    parse_date = tavlib.parse_date
+    dates = {t: parse_date(t, default=None, dayfirst=dayfirst) for t in set(texts)}
+    if None in dates.values():
+        return False
+    dates = list(map(dates.__getitem__, texts))
+    texts = list(map(strip, map(get(c_amount), rows_in)))
+    amounts = _plain_cents(texts)
+    if amounts is None:
+        return False
+    markers = list(map(_SIGN.get, map(get(0), texts)))
+    if c_balance is not None:
+        balances = _plain_cents(list(map(strip, map(get(c_balance), rows_in))))
+        if balances is None:
+            return False
+    else:
+        balances = itertools.repeat(None)
+    del texts
+    payees = list(map(strip, map(get(c_payee), rows_in))) if c_payee is not None else [""] * n
+    memos = list(map(strip, map(get(c_memo), rows_in))) if c_memo is not None else [""] * n
+    if "" in payees:
+        for i, p in enumerate(payees):
+            if not p:
+                payees[i], memos[i] = memos[i], ""
+    # Runs of blanks become one blank; every blank but " " is unprintable.
+    for cells in (payees, memos):
+        joined = " ".join(cells)
+        if "  " in joined or not joined.isprintable():
+            cells[:] = [" ".join(c.split()) if c and ("  " in c or not c.isprintable()) else c for c in cells]
+    st.rows = list(map(Row, dates, amounts, payees, memos, body.lines, itertools.repeat(""), markers, balances))
+    return True
 
 
 # ---------------------------------------------------------------------------
@@ -739,7 +855,8 @@ def screen(st):
     first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (tavlib.date.today().year + 1)
     bound = tavlib.MAX_AMOUNT * 100
     clean = tavlib.clean_text
-    for r in st.rows:
+    rows = () if _all_fit(st.rows, first, last, bound) else st.rows
+    for r in rows:
         if not first <= r.date <= last:
             st.problems.append((r.line, "the date %s is outside %s" % (r.date, tavlib.date_range_text())))
             continue
@@ -753,7 +870,8 @@ def screen(st):
         if not r.payee:
             r.payee, r.memo = r.memo, ""
         kept.append(r)
-    st.rows = kept
+    if rows:
+        st.rows = kept
     for name in ("opening", "closing"):
         v = getattr(st, name)
         if v is not None and not tavlib.plausible_amount(v):
@@ -761,6 +879,35 @@ def screen(st):
     for name in ("balance_date", "period_start", "period_end"):
         if getattr(st, name) is not None and not tavlib.plausible_date(getattr(st, name)):
             setattr(st, name, None)
+
+
+def _all_fit(rows, first, last, bound):
+    """True when screen() would leave every row as it is: dates from `first`
+    to `last`, amounts and balances within `bound`, payees and memos already
+    clean text (no control characters or runs of blanks, trimmed) and no
+    row without a payee. Checked a column at a time."""
+    if not rows:
+        return True
+    get = operator.attrgetter
+    dates = set(map(get("date"), rows))
+    if not first <= min(dates) <= max(dates) <= last:
+        return False
+    amounts = list(map(get("cents"), rows))
+    if not -bound < min(amounts) <= max(amounts) < bound:
+        return False
+    balances = [b for b in map(get("bal"), rows) if b is not None]
+    if balances and not -bound < min(balances) <= max(balances) < bound:
+        return False
+    payees = list(map(get("payee"), rows))
+    if "" in payees:
+        return False
+    for texts in (payees, [m for m in map(get("memo"), rows) if m]):
+        # Every character clean_text changes is unprintable but " ", and
+        # one text ending or starting with " " shows as a run of two.
+        joined = " ".join(texts)
+        if "  " in joined or not joined.isprintable() or joined[:1] == " " or joined[-1:] == " ":
+            return False
+    return True
 
 
 def detect_and_parse(path, data, pdf_text_path, ext):
@@ -791,6 +938,7 @@ def detect_and_parse(path, data, pdf_text_path, ext):
 
 
 def run_pdf_reader(path):
+    import subprocess  # only a PDF without its text needs it
     app = os.environ.get("PURSLET_APP_BIN", "")
     if not app:
         raise ImportFailure("a PDF needs its text: pass --pdf-text")
@@ -1015,9 +1163,8 @@ def row_keys(rows, account):
     """Stable keys: from the bank's transaction id when it is unique in the
     file, else from the row's content and its place among equal rows."""
     fitids = {}
-    for r in rows:
-        if r.fitid:
-            fitids[r.fitid] = fitids.get(r.fitid, 0) + 1
+    for fitid in filter(None, map(operator.attrgetter("fitid"), rows)):
+        fitids[fitid] = fitids.get(fitid, 0) + 1
     seen = {}
     keys = []
     # The same text and hash as tavlib.make_key("st", account, date, cents,
@@ -1025,18 +1172,32 @@ def row_keys(rows, account):
     sha256 = hashlib.sha256
     lead = str(account) + "\x1f"
     folded = {}
-    for r in rows:
-        if r.fitid and fitids[r.fitid] == 1:
-            keys.append(tavlib.make_key("ofx", account, r.fitid))
-            continue
-        payee = r.payee
-        fold = folded.get(payee)
-        if fold is None:
-            fold = folded[payee] = " ".join(payee.casefold().split())
-        sig = (r.date, r.cents, fold)
-        place = seen[sig] = seen.get(sig, 0) + 1
-        keys.append("st:" + sha256(("%s%s\x1f%d\x1f%s\x1f%d" % (lead, r.date, r.cents, fold, place))
-                                   .encode("utf-8")).hexdigest()[:20])
+    if fitids:
+        for r in rows:
+            if r.fitid and fitids[r.fitid] == 1:
+                keys.append(tavlib.make_key("ofx", account, r.fitid))
+                continue
+            payee = r.payee
+            fold = folded.get(payee)
+            if fold is None:
+                fold = folded[payee] = " ".join(payee.casefold().split())
+            sig = (r.date, r.cents, fold)
+            place = seen[sig] = seen.get(sig, 0) + 1
+            keys.append("st:" + sha256(("%s%s\x1f%d\x1f%s\x1f%d" % (lead, r.date, r.cents, fold, place))
+                                       .encode("utf-8")).hexdigest()[:20])
+        return keys
+    # No bank ids: every key comes from the row's content, its payee folded
+    # once for all the rows that share it.
+    get = operator.attrgetter
+    payees = list(map(get("payee"), rows))
+    folded = {p: " ".join(p.casefold().split()) for p in set(payees)}
+    add = keys.append
+    seen_get = seen.get
+    lead = lead.replace("%", "%%") + "%s\x1f%d\x1f%s\x1f%d"
+    for d, c, fold in zip(map(get("date"), rows), map(get("cents"), rows), map(folded.__getitem__, payees)):
+        sig = (d, c, fold)
+        place = seen[sig] = seen_get(sig, 0) + 1
+        add("st:" + sha256((lead % (d, c, fold, place)).encode("utf-8")).hexdigest()[:20])
     return keys
 
 
@@ -1138,7 +1299,7 @@ def import_one(args):
 
     keys = row_keys(rows, account)
     if args.get("dry_run"):
-        result["duplicates"] = len(rows) - len(_new_rows(rows, keys, account, "", LedgerIndex(account, rows, keys)))
+        result["duplicates"] = len(rows) - len(_new_rows(rows, keys, account, LedgerIndex(account, rows, keys)))
         result["ok"] = True
         return result, 0
 
@@ -1156,7 +1317,7 @@ def import_one(args):
         taken = {r.get("id") for r in records}
         while sid in taken:
             sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
-        new_rows = _new_rows(rows, keys, account, sid, index)
+        new_rows = _new_rows(rows, keys, account, index)
         added = len(new_rows)
         dups = len(rows) - added
         stamped = "forced" if check == "failed" else check
@@ -1165,7 +1326,7 @@ def import_one(args):
         commit = tavlib.LedgerCommit()
         try:
             if new_rows:
-                add_rows(commit, index, new_rows)
+                add_rows(commit, index, new_rows, account, sid)
             if st.closing is not None:
                 bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
                     (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
@@ -1211,15 +1372,21 @@ class LedgerIndex:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
         self.exists = bool(raw)
         self.ends_with_newline = raw.endswith(b"\n")
-        try:
-            text = raw.decode("utf-8")
-        except UnicodeDecodeError as e:
-            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
+        if raw.isascii():
+            # Plain ASCII is UTF-8 as it stands: the lines are looked for in
+            # the bytes and only those taken are decoded.
+            text, nl, decoded = raw, b"\n", False
+        else:
+            try:
+                text, nl, decoded = raw.decode("utf-8"), "\n", True
+            except UnicodeDecodeError as e:
+                raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed"
+                                      % tavlib._why(e))
         del raw
-        lines = text.split("\n")
-        del text
         try:
-            header = next(csv.reader(lines[:1]), None)
+            first = text.find(nl)
+            header = text[:first] if first >= 0 else text
+            header = next(csv.reader([header if decoded else header.decode("ascii")]), None)
             if not header:
                 return
             header = [h.strip().lstrip("\ufeff") for h in header]
@@ -1233,24 +1400,27 @@ class LedgerIndex:
             dates = {r.date for r in rows}
             width = max(ck, cd, ca)
             fast = ck == 0 and cd == 1
-            picked = []
-            if fast:
+            rx = _line_filter(want_keys, dates, decoded) if fast else None
+            if rx is not None:
+                # The filter finds every line the test below could take (and
+                # a few more); the test then decides, as for every line.
+                picked = []
+                for m in rx.finditer(text):
+                    start = m.start() + 1
+                    end = text.find(nl, start)
+                    line = text[start:end] if end >= 0 else text[start:]
+                    picked.append(line if decoded else line.decode("ascii"))
+                picked = _lines_that_matter(picked, want_keys, dates)
+            else:
+                if not decoded:
+                    text = text.decode("ascii")
+                lines = text.split("\n")
+                del lines[0]
                 # Keys and dates never hold a comma or a quote: the first two
                 # cells of a line can be cut out without a CSV reader, and
                 # only the lines that can matter are read in full.
-                for line in lines[1:]:
-                    head = line.split(",", 2)
-                    if len(head) < 3:
-                        continue
-                    key = head[0]
-                    if key in want_keys:
-                        picked.append(line)
-                    elif head[1] in dates:
-                        picked.append(line)
-                    elif key.startswith('"'):
-                        picked.append(line)
-            else:
-                picked = lines[1:]
+                picked = _lines_that_matter(lines, want_keys, dates) if fast else lines
+            del text
             accounts = None
             for cells in csv.reader(picked):
                 if len(cells) <= width:
@@ -1278,16 +1448,68 @@ class LedgerIndex:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % e)
 
 
-def _new_rows(rows, keys, account, sid, index):
-    """The statement's rows that are not in the ledger yet, as ledger rows
-    (lists of cells in the ledger's column order). With an empty ledger
-    nothing needs looking up."""
+# Beyond these sizes building the filter costs more than reading every line.
+FILTER_MAX_KEYS = 5000
+FILTER_MAX_DATES = 2000
+FILTER_KEY_PREFIX = 8
+
+
+def _trie_pattern(words):
+    """A regular expression matching exactly `words` (a set of texts), with
+    common beginnings shared so that a failing match stops early."""
+    root = {}
+    for w in words:
+        node = root
+        for ch in w:
+            node = node.setdefault(ch, {})
+        node[""] = None
+
+    def walk(node):
+        alts = ["" if ch == "" else re.escape(ch) + walk(sub) for ch, sub in sorted(node.items())]
+        return alts[0] if len(alts) == 1 else "(?:" + "|".join(alts) + ")"
+    return walk(root)
+
+
+def _lines_that_matter(lines, want_keys, dates):
+    """The ledger lines (key and date first) whose key is one of `want_keys`,
+    whose date is one of `dates` or whose key is quoted."""
+    picked = []
+    for line in lines:
+        head = line.split(",", 2)
+        if len(head) < 3:
+            continue
+        key = head[0]
+        if key in want_keys or head[1] in dates or key.startswith('"'):
+            picked.append(line)
+    return picked
+
+
+def _line_filter(keys, dates, text=True):
+    """A pattern whose matches in transactions.csv's text start at the line
+    break before every line whose first cell is one of `keys`, whose second
+    cell is one of `dates` or whose first cell is quoted (more lines may
+    match: the caller tests each). None when the sets are too large for it."""
+    if len(keys) > FILTER_MAX_KEYS or len(dates) > FILTER_MAX_DATES or not dates:
+        return None
+    alts = ['"', "[^,\n]*+,%s," % _trie_pattern(dates)]
+    if keys:
+        alts.append("%s[^,\n]*," % _trie_pattern({k[:FILTER_KEY_PREFIX] for k in keys}))
+    pattern = "\n(?:%s)" % "|".join(alts)
+    if not text:
+        if not pattern.isascii():
+            return None
+        pattern = pattern.encode("ascii")
+    return re.compile(pattern)
+
+
+def _new_rows(rows, keys, account, index):
+    """The statement's rows that are not in the ledger yet, as (row, key)
+    pairs. With an empty ledger nothing needs looking up."""
+    if not index.candidates and not index.filed_keys and len(set(keys)) == len(keys):
+        return list(zip(rows, keys))
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
     seen = set(index.filed_keys)
     out = []
-    # Payees and memos were cleaned of line breaks when the file was read;
-    # the account name is cleaned once here.
-    account_cell = tavlib._clean_cell(account)
     for r, key in zip(rows, keys):
         if finder is not None:
             if key in seen:
@@ -1299,10 +1521,17 @@ def _new_rows(rows, keys, account, sid, index):
         elif key in seen:
             continue
         seen.add(key)
-        c = r.cents
-        out.append([key, r.date, account_cell, "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100),
-                    r.payee, r.memo, "", "statement", sid, ""])
+        out.append((r, key))
     return out
+
+
+def _ledger_cells(new, account, sid):
+    """New rows (from _new_rows) as lists of cells in the ledger's column order."""
+    # Payees and memos were cleaned of line breaks when the file was read;
+    # the account name is cleaned once here.
+    account_cell = tavlib._clean_cell(account)
+    return [[key, r.date, account_cell, "-%d.%02d" % divmod(-r.cents, 100) if r.cents < 0 else
+             "%d.%02d" % divmod(r.cents, 100), r.payee, r.memo, "", "statement", sid, ""] for r, key in new]
 
 
 def _csv_lines(rows):
@@ -1312,36 +1541,42 @@ def _csv_lines(rows):
     return out.getvalue()
 
 
-def _ledger_lines(rows):
-    """The CSV lines of new ledger rows (from _new_rows). Keys, dates, amounts
-    and statement ids never need quotes, and no cell holds a line break, so a
-    row needs the CSV writer only when its account, payee or memo holds a
-    comma or a quote."""
+def _ledger_lines(new, account, sid):
+    """The CSV lines of new rows (from _new_rows). Keys, dates, amounts and
+    statement ids never need quotes, and no cell holds a line break, so a row
+    needs the CSV writer only when its account, payee or memo holds a comma
+    or a quote."""
+    account_cell = tavlib._clean_cell(account)
+    if "," in account_cell or '"' in account_cell:
+        return _csv_lines(_ledger_cells(new, account, sid))
+    line = "%s,%s," + account_cell.replace("%", "%%") + ",%s,%s,%s,,statement," + sid.replace("%", "%%") + ",\n"
     out = []
     add = out.append
-    for c in rows:
-        account, payee, memo = c[2], c[4], c[5]
-        if "," in payee or '"' in payee or "," in memo or '"' in memo or "," in account or '"' in account:
-            add(_csv_lines([c]))
+    for r, key in new:
+        payee, memo, c = r.payee, r.memo, r.cents
+        if "," in payee or '"' in payee or "," in memo or '"' in memo:
+            add(_csv_lines(_ledger_cells([(r, key)], account, sid)))
         else:
-            add("%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n" % tuple(c))
+            add(line % (key, r.date, "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100),
+                        payee, memo))
     return "".join(out)
 
 
-def add_rows(commit, index, new_rows):
+def add_rows(commit, index, new, account, sid):
     """Add rows to transactions.csv in `commit`: appended when the file has
     today's header, written with the header when there is no ledger yet, else
     the whole file written anew."""
     path = tavlib.transactions_path()
     fields = tavlib.TRANSACTION_FIELDS
     if index.exists and index.appendable:
-        body = _ledger_lines(new_rows)
+        body = _ledger_lines(new, account, sid)
         commit.append(path, body if index.ends_with_newline else "\n" + body)
     elif not index.exists:
-        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new_rows))
+        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new, account, sid))
     else:
         ledger = tavlib.read_csv(path, strict=True)
-        commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells)) for cells in new_rows])
+        commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells))
+                                                   for cells in _ledger_cells(new, account, sid)])
 
 
 STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]

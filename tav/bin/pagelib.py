@@ -24,7 +24,6 @@ hashchange with the params), puFmt(x) (money), puEsc(text). Clicks on any elemen
 that JSON message.
 """
 import datetime
-import hashlib
 import html
 import json
 import math
@@ -35,6 +34,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import render_stamp  # noqa: E402
 import theme_lib  # noqa: E402
 
 CURRENCY = "$"
@@ -493,73 +493,22 @@ class Categorizer:
 def categorized(rows, rules=None):
     """Set row["cat"] (the category a page shows) on every row; returns the rows."""
     cat = Categorizer(rules)
+    cache, categorize, rules = cat._cache, cat._tavlib.categorize, cat.rules
     for r in rows:
-        r["cat"] = cat(r)
+        amount = r.get("amount") or 0
+        k = (r.get("category") or "", r.get("payee") or "", r.get("memo") or "", amount > 0, amount < 0,
+             r.get("kind") or "")
+        c = cache.get(k)
+        if c is None:
+            c = cache[k] = categorize(r, rules)
+        r["cat"] = c
     return rows
-
-
-_ROW_FIELDS = ("key", "date", "account", "amount", "payee", "memo", "category", "source", "statement", "feed_id",
-               "provisional", "pending", "kind", "cat")
-_CACHE_NAME = ".pages-rows.json"   # hidden: the tools leave hidden files in ledger/ alone
-
-
-def _stamp(path):
-    try:
-        st = os.stat(path)
-    except OSError:
-        return None
-    return [st.st_size, st.st_mtime_ns, st.st_ino]
-
-
-def _ledger_key(include_provisional):
-    """What the categorized rows depend on: the ledger, the feed inbox, the account names, the rules, and the
-    code that reads and categorizes them."""
-    import tavlib
-    inbox = [(os.path.basename(p), _stamp(p)) for p in tavlib.inbox_files(tavlib.TRANSACTIONS_SUFFIX)]
-    return [4, include_provisional, today(), _stamp(tavlib.transactions_path()), inbox,
-            _stamp(tavlib.statements_path()), _stamp(os.path.join(tavlib.data_root(), "tav.json")),
-            _stamp(os.path.join(tavlib.data_root(), "accounts.json")), _stamp(tavlib.rules_path()),
-            _stamp(tavlib.__file__), _stamp(__file__)]
-
-
-def _to_columns(rows):
-    """One list per field; text fields as indexes into a table of their distinct values (smaller, faster to read)."""
-    out = []
-    for f in _ROW_FIELDS:
-        col = [r.get(f) for r in rows]
-        if f in ("amount", "provisional", "pending"):
-            out.append({"values": col})
-        else:
-            table = {}
-            out.append({"table": None, "index": [table.setdefault(v, len(table)) for v in col]})
-            out[-1]["table"] = list(table)
-    return out
-
-
-def _from_columns(columns):
-    if len(columns) != len(_ROW_FIELDS):
-        raise ValueError("cache of another shape")
-    cols = []
-    for c in columns:
-        if "values" in c:
-            cols.append(c["values"])
-        else:
-            table = c["table"]
-            cols.append([table[i] for i in c["index"]])
-    n = len(cols[0])
-    if any(len(c) != n for c in cols):
-        raise ValueError("cache columns differ in length")
-    return [dict(zip(_ROW_FIELDS, r)) for r in zip(*cols)]
 
 
 def ledger_rows(include_provisional=True):
     """tavlib.read_transactions(include_provisional) with row["cat"] set on every row (see categorized).
 
-    A full render runs several generators one after another over the same ledger; the first one keeps the
-    categorized rows in ledger/.pages-rows.json and the others read that back while nothing they depend on has
-    changed. The file is plain JSON in two lines: what it was made from with the digest of the second line, then
-    the rows. Any doubt about it (another key, a digest that differs, a shape that is not ours) and the ledger is
-    read again."""
+    While one process draws the pages of a whole render (see _run_in_sequence) the ledger is read once for all."""
     if _sequence_rows is not None:
         # one process draws several pages from one reading. The pages read the rows and only add keys of their own
         # (the card kit: the same "cat", a lower-cased payee), so they share the dicts; the list is each one's own.
@@ -572,55 +521,14 @@ def ledger_rows(include_provisional=True):
 
 def _ledger_rows(include_provisional):
     import tavlib
-    key = _ledger_key(include_provisional)
-    cache = os.path.join(tavlib.ledger_dir(), _CACHE_NAME)
-    if key[3] is not None:
-        rows = _read_rows_cache(cache, key)
-        if rows is not None:
-            return rows
-    # a hand-edited "nan" or "inf" amount would poison every total, a date like 9999-12-31 every calendar: such
-    # rows are left out
+    # a date like 9999-12-31 would stretch every calendar: such rows are left out (the reader already gives a
+    # hand-edited "nan" or "inf" amount as 0)
     day = today()
-    plausible = {}   # by date: a large ledger has many rows a day
-
-    def kept(r):
-        amount, date = r.get("amount"), r.get("date")
-        if not isinstance(amount, (int, float)) or not math.isfinite(amount):
-            return False
-        ok = plausible.get(date)
-        if ok is None:
-            ok = plausible[date] = tavlib.plausible_day(date, day)
-        return ok
-
-    rows = categorized([r for r in tavlib.read_transactions(include_provisional=include_provisional) if kept(r)])
-    if key[3] is not None and key == _ledger_key(include_provisional):
-        try:
-            body = json.dumps(_to_columns(rows), ensure_ascii=False, allow_nan=False, separators=(",", ":"))
-            head = json.dumps({"key": key, "sha256": hashlib.sha256(body.encode("utf-8")).hexdigest()},
-                              ensure_ascii=False, separators=(",", ":"))
-            tavlib.write_atomic(cache, head + "\n" + body + "\n")
-        except (OSError, ValueError):
-            pass   # the cache only saves time
-    return rows
-
-
-def _read_rows_cache(path, key):
-    try:
-        with open(path, "rb") as f:
-            head = json.loads(f.readline())
-            if not isinstance(head, dict) or head.get("key") != json.loads(json.dumps(key)):
-                return None
-            body = f.readline()
-        if body.endswith(b"\n"):
-            body = body[:-1]
-        if hashlib.sha256(body).hexdigest() != head.get("sha256"):
-            return None
-        columns = json.loads(body)
-        if not isinstance(columns, list) or not all(isinstance(c, dict) for c in columns):
-            return None
-        return _from_columns(columns)
-    except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError, RecursionError):
-        return None
+    rows = tavlib.read_transactions(include_provisional=include_provisional)
+    odd = {d for d in {r["date"] for r in rows} if not tavlib.plausible_day(d, day)}
+    if odd:
+        rows = [r for r in rows if r["date"] not in odd]
+    return categorized(rows)
 
 
 def read_json(name, default=None):
@@ -639,15 +547,7 @@ def data_path(name):
     return os.path.join(root, name)
 
 
-def today():
-    """Today as "yyyy-MM-dd". $PURSLET_TODAY stands in for the clock where a test needs a fixed day."""
-    forced = os.environ.get("PURSLET_TODAY", "").strip()
-    if forced:
-        try:
-            return datetime.date.fromisoformat(forced).isoformat()
-        except ValueError:
-            pass
-    return datetime.date.today().isoformat()
+today = render_stamp.today
 
 
 def write_page(name, text):
@@ -703,87 +603,17 @@ def _reason(e):
 
 # ---------------------------------------------------------------- one process for a whole render sequence
 #
-# The engine runs every generator of a sequence one after another, each in a process of its own, and names the
-# sequence and this run of it in PURSLET_RENDER_SEQUENCE and PURSLET_RENDER_RUN. Reading and categorizing the ledger
-# and starting an interpreter are most of a render's time, so the first generator of a sequence also draws the pages
-# of the generators after it, from the one reading, and leaves ledger/.pages-stamp.json: the run, what the pages were
-# drawn from, and per generator its reply and the files it wrote. A later generator of the same run whose inputs are
-# still exactly those and whose files are still the ones written gives that reply and stops; anything else (another
-# run, a changed input, a file touched since, a stamp it cannot read) and it draws its pages itself, as it would
-# alone. Without the two variables every generator draws its own pages.
+# The first generator of a sequence also draws the pages of the generators after it and leaves a stamp of what it
+# drew (see render_stamp, which the later ones read before anything else is loaded).
 
-_SEQUENCE_GENERATORS = ("gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
-                        "gen_accounts.py", "gen_budget.py")
-_STAMP_NAME = ".pages-stamp.json"
-_PAGE_OUTPUTS = ("ledger-data.json", "cards-summary.json", "today.json")
+_PAGE_OUTPUTS = render_stamp.PAGE_OUTPUTS
 _sequence_rows = None   # while one process draws several pages: the categorized rows, by include_provisional
 _SEQUENCE_BUDGET = 30.0  # seconds
-
-
-def _sequence():
-    run_id = os.environ.get("PURSLET_RENDER_RUN", "").strip()
-    names = os.environ.get("PURSLET_RENDER_SEQUENCE", "").split()
-    if not run_id or not names or len(set(names)) != len(names) or any(n not in _SEQUENCE_GENERATORS for n in names):
-        return "", []
-    return run_id, names
-
-
-def _is_output(rel):
-    """A file a generator writes (or a lock, or one of these caches): not something a page is drawn from."""
-    folder, name = os.path.split(rel)
-    if name.startswith(".pages-") or name.endswith(".lock"):
-        return True
-    if folder == "":
-        return name.endswith(".html") or name in _PAGE_OUTPUTS
-    return folder == "cards" and name.endswith(".html")
-
-
-def _inputs_key(names):
-    """Everything the pages of a sequence are drawn from: every file of the data folder but the pages themselves,
-    the day, the theme and the tools' code."""
-    import tavlib
-    root = tavlib.data_root()
-    files = []
-    for folder, dirs, fnames in os.walk(root):
-        dirs.sort()
-        for n in sorted(fnames):
-            rel = os.path.relpath(os.path.join(folder, n), root)
-            if not _is_output(rel):
-                files.append([rel, _stamp(os.path.join(folder, n))])
-    here = os.path.dirname(os.path.abspath(__file__))
-    code = [[n, _stamp(os.path.join(here, n))] for n in sorted(os.listdir(here)) if n.endswith(".py")]
-    return json.loads(json.dumps([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code]))
-
-
-def _stamp_path():
-    import tavlib
-    return os.path.join(tavlib.ledger_dir(), _STAMP_NAME)
-
-
-def _fresh_reply(prog, run_id, names):
-    """The reply recorded for `prog` when its pages were drawn in this run from exactly today's inputs, else None."""
-    try:
-        with open(_stamp_path(), "rb") as f:
-            stamp = json.loads(f.read())
-        if not isinstance(stamp, dict) or stamp.get("run") != run_id:
-            return None
-        entry = stamp.get("done", {}).get(prog)
-        if not isinstance(entry, dict):
-            return None
-        status, output, files = entry.get("status"), entry.get("output"), entry.get("files")
-        if type(status) is not int or not isinstance(output, str) or not isinstance(files, list):
-            return None
-        import tavlib
-        root = tavlib.data_root()
-        for item in files:
-            rel, st = item
-            if not isinstance(rel, str) or _stamp(os.path.join(root, rel)) != st or st is None:
-                return None
-        if stamp.get("key") != _inputs_key(names):
-            return None
-        return status, output
-    except (OSError, ValueError, AttributeError, TypeError, KeyError, IndexError, RecursionError):
-        return None
+_sequence = render_stamp.sequence
+_inputs_key = render_stamp.inputs_key
+_stamp = render_stamp.file_stamp
+_stamp_path = render_stamp.stamp_path
+_fresh_reply = render_stamp.fresh_reply
 
 
 def _run_in_sequence(prog, main, run_id, names):
@@ -842,8 +672,7 @@ def _run_in_sequence(prog, main, run_id, names):
     # pages drawn while something changed under them are not passed on: each later generator draws its own
     if done and _inputs_key(names) == key:
         try:
-            tavlib.write_atomic(_stamp_path(), json.dumps({"run": run_id, "key": key, "done": done},
-                                                          ensure_ascii=False, separators=(",", ":")) + "\n")
+            tavlib.write_atomic(_stamp_path(), render_stamp.stamp_text(run_id, key, done))
         except (OSError, ValueError):
             pass
     sys.exit(rc)

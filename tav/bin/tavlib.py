@@ -38,6 +38,7 @@ import hashlib
 import io
 import json
 import math
+import operator
 import os
 import re
 import tempfile
@@ -960,32 +961,92 @@ def feed_account_name(account_id, fallback, accounts=None):
     return name or (fallback or "").strip() or account_id
 
 
+_FILED_FIELDS = ("key", "date", "account", "amount", "payee", "memo", "category", "source", "statement", "feed_id")
+
+
+class _FiledRow:
+    """Only for its __dict__: every row read is the attribute dict of one of these. Such dicts share one table of
+    keys (CPython keeps the keys of instances of one class together), so a row costs about a third of the memory of
+    a dict of its own, and a large ledger is read in far less time. They are plain dicts in every other way; one key
+    added later ("cat") still fits in the shared table."""
+
+    def __init__(self, key, day, account, amount, payee, memo, category, source, statement, feed_id, kind):
+        self.key = key
+        self.date = day
+        self.account = account
+        self.amount = amount
+        self.payee = payee
+        self.memo = memo
+        self.category = category
+        self.source = source
+        self.statement = statement
+        self.feed_id = feed_id
+        self.provisional = False
+        self.pending = False
+        self.kind = kind
+
+
 def read_filed_transactions(accounts=None):
     """The filed rows of ledger/transactions.csv (see read_transactions)."""
     if accounts is None:
         accounts = load_accounts()
     kinds = RowKinds()
-    out = []
-    for r in read_csv(transactions_path()):
-        feed_id = r.get("feed_id", "")
-        account = r.get("account", "")
-        if feed_id:
-            account = feed_account_name(feed_id, account, accounts)
-        out.append({
-            "key": r.get("key", ""),
-            "date": r.get("date", ""),
-            "account": account,
-            "amount": _row_amount(r.get("amount", "")),
-            "payee": r.get("payee", ""),
-            "memo": r.get("memo", ""),
-            "category": r.get("category", ""),
-            "source": r.get("source", "") or "statement",
-            "statement": r.get("statement", ""),
-            "feed_id": feed_id,
-            "provisional": False,
-            "pending": False,
-            "kind": kinds(r.get("statement", ""), account),
-        })
+    try:
+        f = open(transactions_path(), encoding="utf-8", errors="replace", newline="")
+    except FileNotFoundError:
+        return []
+    # A ledger has hundreds of thousands of rows over a few hundred accounts, amounts and statements: each
+    # distinct text is read once, and the cells are picked by position rather than through a dict per row.
+    with f:
+        reader = csv.reader(f)
+        header = next(reader, None)
+        if not header:
+            return []
+        where = {}
+        for i, h in enumerate(header):
+            where[h.strip().lstrip("\ufeff")] = i   # a repeated name: the last one counts, as in read_csv
+        n = len(header)
+        missing = n   # a short row is padded with "" up to the header, plus one cell for absent columns
+        pick = operator.itemgetter(*[where.get(name, missing) for name in _FILED_FIELDS])
+        pad = [""] * (n + 1)
+        amounts = {}
+        kind_of = {}
+        names = {}
+        # the reader makes a new string for every cell: the texts that repeat (days, accounts, payees) are kept once
+        once = {}
+        keep = once.setdefault
+        out = []
+        add = out.append
+        row = _FiledRow
+        for cells in reader:
+            if len(cells) <= n:
+                if not cells or (len(cells) == 1 and not cells[0].strip()):
+                    continue
+                cells += pad[len(cells):]
+            else:
+                cells = cells[:n] + pad[:1]
+            key, day, account, atext, payee, memo, category, source, statement, feed_id = pick(cells)
+            day, account, payee, statement = keep(day, day), keep(account, account), keep(payee, payee), \
+                keep(statement, statement)
+            if memo:
+                memo = keep(memo, memo)
+            if category:
+                category = keep(category, category)
+            if feed_id:
+                feed_id = keep(feed_id, feed_id)
+            if feed_id:
+                shown = names.get((feed_id, account))
+                if shown is None:
+                    shown = names[(feed_id, account)] = feed_account_name(feed_id, account, accounts)
+                account = shown
+            amount = amounts.get(atext)
+            if amount is None:
+                amount = amounts[atext] = _row_amount(atext)
+            kind = kind_of.get((statement, account))
+            if kind is None:
+                kind = kind_of[(statement, account)] = kinds(statement, account)
+            add(row(key, day, account, amount, payee, memo, category, keep(source, source) or "statement", statement,
+                    feed_id, kind).__dict__)
     return out
 
 
@@ -1091,7 +1152,7 @@ def read_transactions(include_provisional=True):
     rows = read_filed_transactions(accounts)
     if include_provisional:
         rows = rows + provisional_rows(rows, accounts)
-    rows.sort(key=lambda r: r["date"])
+    rows.sort(key=operator.itemgetter("date"))
     return rows
 
 

@@ -266,7 +266,6 @@ class SharedRows(unittest.TestCase):
         import pagelib
         import tavlib
         fresh = pagelib.ledger_rows()
-        self.assertTrue(os.path.exists(os.path.join(self.f.root, "ledger", ".pages-rows.json")))
         self.assertEqual(pagelib.ledger_rows(), fresh)
         self.assertEqual(fresh, pagelib.categorized(tavlib.read_transactions()))
         # a categorize message writes a rule; the next render must show it

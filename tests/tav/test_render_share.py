@@ -1,5 +1,5 @@
-"""Work shared between the generators of a render: a warm render (caches present) writes every page byte for byte
-as a cold one does, a damaged cache is rebuilt and never trusted, and the start-up status check loads no network
+"""Work shared between the generators of a render: a warm render (an earlier run's pages and stamp present) writes
+every page byte for byte as a cold one does, a damaged stamp is never trusted, and the start-up status check loads no network
 module."""
 import glob
 import os
@@ -15,7 +15,7 @@ MAKE_DEMO = os.path.join(HERE, "..", "..", "scripts", "make_demo.py")
 TODAY = "2025-06-20"
 RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
           "gen_accounts.py", "gen_budget.py"]
-CACHE = os.path.join("ledger", ".pages-rows.json")
+STAMP = os.path.join("ledger", ".pages-stamp.json")
 
 
 class Demo:
@@ -72,38 +72,42 @@ class WarmEqualsCold(unittest.TestCase):
 
     def cold(self):
         try:
-            os.remove(os.path.join(self.demo.root, CACHE))
+            os.remove(os.path.join(self.demo.root, STAMP))
         except FileNotFoundError:
             pass
         self.demo.render()
         return self.demo.pages()
 
-    def test_warm_and_damaged_caches_give_the_cold_bytes(self):
+    def test_warm_and_damaged_stamps_give_the_cold_bytes(self):
         cold = self.cold()
         self.assertIn("ledger.html", cold)
         self.assertIn("ledger-data.json", cold)
-        self.assertTrue(os.path.exists(os.path.join(self.demo.root, CACHE)))
-        self.demo.render()
+        # warm: the pages and the stamp of an earlier run are there, as the application renders
+        self.demo.replies(RENDER, run="warm-1")
+        self.assertTrue(os.path.exists(os.path.join(self.demo.root, STAMP)))
+        self.demo.replies(RENDER, run="warm-2")
         self.assertEqual(self.demo.pages(), cold, "warm render")
 
-        path = os.path.join(self.demo.root, CACHE)
+        path = os.path.join(self.demo.root, STAMP)
         with open(path, "rb") as f:
             good = f.read()
-        head, body = good.split(b"\n", 1)
         damaged = {
             "truncated": good[: len(good) // 2],
-            "one byte changed in the rows": head + b"\n" + body.replace(b"Checking", b"Checkinh", 1),
-            "digest of other rows": head.replace(b'"sha256":"', b'"sha256":"0', 1) + b"\n" + body,
-            "not JSON": b"\x00\xff garbage",
+            "not text": b"\x00\xff garbage",
             "empty": b"",
-            "deeply nested": b"[" * 100000 + b"\n",
+            "a line cut short": good.replace(b"\npage gen_ledger.py ", b"\npage gen_ledger.py", 1),
+            "a reply that is not hex": good.replace(b"\npage gen_ledger.py 0 ", b"\npage gen_ledger.py 0 zz", 1),
+            "a status that is not a number": good.replace(b"\npage gen_ledger.py 0 ", b"\npage gen_ledger.py x ", 1),
         }
         for name, data in damaged.items():
             with self.subTest(name):
+                self.assertNotEqual(data, good)
                 with open(path, "wb") as f:
                     f.write(data)
-                self.demo.render()
+                # the later generators of the stamp's own run decide on what they find
+                got = self.demo.replies(RENDER[1:], run="warm-2", sequence=RENDER)
                 self.assertEqual(self.demo.pages(), cold, name)
+                self.assertTrue(all(status == 0 for status, _out in got.values()), got)
 
     def test_rows_and_page_are_a_matched_pair(self):
         pages = self.cold()
@@ -215,12 +219,11 @@ class OneProcessForASequence(unittest.TestCase):
                         v for k, v in got.items() if k.startswith("cards/")))
 
     def test_a_stamp_names_only_the_generators_after_the_first(self):
-        import json
         self.demo.replies(["gen_budget.py"], run="r", sequence=["gen_budget.py", "gen_today.py"])
         with open(self.stamp, encoding="utf-8") as f:
-            stamp = json.load(f)
-        self.assertEqual(stamp["run"], "r")
-        self.assertEqual(list(stamp["done"]), ["gen_today.py"])
+            lines = f.read().splitlines()
+        self.assertEqual(lines[1], "run " + b"r".hex())
+        self.assertEqual([line.split()[1] for line in lines if line.startswith("page ")], ["gen_today.py"])
         # a sequence naming a tool that is no generator is not one: every generator draws its own pages
         os.remove(self.stamp)
         self.demo.replies(["gen_ledger.py"], run="r", sequence=["gen_ledger.py", "import_statements.py"])

@@ -132,6 +132,40 @@ class Ledger(InFolder):
         self.assertTrue(by["sf:acc1:t11"]["provisional"] and by["sf:acc1:t11"]["pending"])
         self.assertEqual(len(tavlib.read_transactions(include_provisional=False)), 2)
 
+    def test_hand_edited_ledger_shapes(self):
+        """The ledger is a file a person may edit: the reader takes each column by its name wherever it stands, as a
+        dict per row would."""
+        full = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
+        base = {"key": "k1", "date": "2024-03-02", "account": "Checking", "amount": -4.5, "payee": "SAFEWAY",
+                "memo": "", "category": "", "source": "statement", "statement": "", "feed_id": "",
+                "provisional": False, "pending": False, "kind": "bank"}
+        cases = [
+            ("as written", full + "k1,2024-03-02,Checking,-4.50,SAFEWAY,,,statement,,\n", [base]),
+            ("columns moved, a BOM, spaces in names",
+             "\ufeffpayee , amount,date,key,account\nSAFEWAY,-4.50,2024-03-02,k1,Checking\n", [base]),
+            ("columns missing and a short row", "key,date,account,amount,payee,memo\nk1,2024-03-02,Checking,-4.50\n",
+             [dict(base, payee="")]),
+            ("cells past the header are not read",
+             "key,date,account,amount,payee\nk1,2024-03-02,Checking,-4.50,SAFEWAY,extra,more\n", [base]),
+            ("a name twice: the last one counts",
+             "key,date,account,amount,payee,payee\nk1,2024-03-02,Checking,-4.50,OLD,SAFEWAY\n", [base]),
+            ("blank lines and odd amounts",
+             full + "\n\nk1,2024-03-02,Checking,nan,SAFEWAY,,,statement,,\nk2,2024-03-02,Checking,\"1,234.50\",X\n",
+             [dict(base, amount=0.0), dict(base, key="k2", amount=1234.5, payee="X")]),
+            ("a feed row takes its account's name",
+             full + "k1,2024-03-02,Old,-4.50,SAFEWAY,,Car,feed,,acc1\n",
+             [dict(base, account="Checking", category="Car", source="feed", feed_id="acc1")]),
+            ("only a header", full, []),
+            ("empty", "", []),
+        ]
+        self.data.write("accounts.json", json.dumps({"acc1": "Checking"}))
+        for name, text, want in cases:
+            with self.subTest(name):
+                os.makedirs(tavlib.ledger_dir(), exist_ok=True)
+                with open(tavlib.transactions_path(), "w", encoding="utf-8", newline="") as f:
+                    f.write(text)
+                self.assertEqual(tavlib.read_filed_transactions(), want)
+
     def test_latest_balances_newest_wins(self):
         tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, [
             {"account": "Visa", "date": "2024-01-31", "balance": "-120.00", "kind": "credit", "source": "statement a"},

@@ -1,0 +1,155 @@
+"""What one process of a render leaves for the generators run after it.
+
+The engine runs every generator of a sequence one after another, each in a process of its own, and names the
+sequence and this run of it in PURSLET_RENDER_SEQUENCE and PURSLET_RENDER_RUN. Reading and categorizing the ledger
+and starting an interpreter are most of a render's time, so the first generator of a sequence also draws the pages
+of the generators after it, from the one reading, and leaves ledger/.pages-stamp.json: the run, what the pages were
+drawn from, and per generator its reply and the files it wrote. A later generator of the same run whose inputs are
+still exactly those and whose files are still the ones written gives that reply and stops; anything else (another
+run, a changed input, a file touched since, a stamp it cannot read) and it draws its pages itself, as it would
+alone. Without the two variables every generator draws its own pages.
+
+A later generator asks here before it loads anything else (reply_if_fresh), so a page already drawn costs little
+more than starting the interpreter: this module needs only os, sys and datetime, and the stamp is lines of plain
+text rather than JSON (loading the json module alone would double the time of such a reply).
+
+The stamp, one item a line:
+  purslet-pages 2
+  run <the run id, hex of its UTF-8>
+  key <what the pages were drawn from, as inputs_key gives it>
+  page <generator> <status> <its reply, hex of the UTF-8> <each file written: hex of its path, size, mtime, inode>...
+"""
+import datetime
+import os
+import sys
+
+GENERATORS = ("gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
+              "gen_accounts.py", "gen_budget.py")
+STAMP_NAME = ".pages-stamp.json"
+PAGE_OUTPUTS = ("ledger-data.json", "cards-summary.json", "today.json")
+
+
+def today():
+    """Today as "yyyy-MM-dd". $PURSLET_TODAY stands in for the clock where a test needs a fixed day."""
+    forced = os.environ.get("PURSLET_TODAY", "").strip()
+    if forced:
+        try:
+            return datetime.date.fromisoformat(forced).isoformat()
+        except ValueError:
+            pass
+    return datetime.date.today().isoformat()
+
+
+def data_root():
+    root = os.environ.get("PURSLET_ROOT", "")
+    return os.path.abspath(root) if root else os.getcwd()
+
+
+def stamp_path():
+    return os.path.join(data_root(), "ledger", STAMP_NAME)
+
+
+def file_stamp(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    return [st.st_size, st.st_mtime_ns, st.st_ino]
+
+
+def sequence():
+    """(run id, generator names) of the sequence this process is part of, or ("", [])."""
+    run_id = os.environ.get("PURSLET_RENDER_RUN", "").strip()
+    names = os.environ.get("PURSLET_RENDER_SEQUENCE", "").split()
+    if not run_id or not names or len(set(names)) != len(names) or any(n not in GENERATORS for n in names):
+        return "", []
+    return run_id, names
+
+
+def is_output(rel):
+    """A file a generator writes (or a lock, or one of these caches): not something a page is drawn from."""
+    folder, name = os.path.split(rel)
+    if name.startswith(".pages-") or name.endswith(".lock"):
+        return True
+    if folder == "":
+        return name.endswith(".html") or name in PAGE_OUTPUTS
+    return folder == "cards" and name.endswith(".html")
+
+
+def inputs_key(names):
+    """Everything the pages of a sequence are drawn from, as one line of text: every file of the data folder but
+    the pages themselves, the day, the theme and the tools' code."""
+    root = data_root()
+    files = []
+    for folder, dirs, fnames in os.walk(root):
+        dirs.sort()
+        for n in sorted(fnames):
+            rel = os.path.relpath(os.path.join(folder, n), root)
+            if not is_output(rel):
+                files.append((rel, file_stamp(os.path.join(folder, n))))
+    here = os.path.dirname(os.path.abspath(__file__))
+    code = [(n, file_stamp(os.path.join(here, n))) for n in sorted(os.listdir(here)) if n.endswith(".py")]
+    # repr of strings, numbers and lists is exact and has no line break
+    return repr([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code])
+
+
+_MAGIC = "purslet-pages 2"
+
+
+def stamp_text(run_id, key, done):
+    """The stamp of a run: `done` maps each generator drawn to {"status", "output", "files": [[rel, stamp]...]}."""
+    lines = [_MAGIC, "run " + run_id.encode("utf-8").hex(), "key " + key]
+    for name, entry in done.items():
+        if any(st is None for _rel, st in entry["files"]):
+            continue   # a file written and gone again: that page is not passed on
+        files = ["%s:%d:%d:%d" % (rel.encode("utf-8").hex(), st[0], st[1], st[2]) for rel, st in entry["files"]]
+        lines.append(" ".join(["page", name, str(int(entry["status"])), entry["output"].encode("utf-8").hex() or "-"]
+                              + files))
+    return "\n".join(lines) + "\n"
+
+
+def fresh_reply(prog, run_id, names):
+    """The reply recorded for `prog` when its pages were drawn in this run from exactly today's inputs, else None."""
+    try:
+        with open(stamp_path(), "rb") as f:
+            lines = f.read().decode("utf-8").split("\n")
+        if len(lines) < 4 or lines[0] != _MAGIC or lines[1] != "run " + run_id.encode("utf-8").hex():
+            return None
+        entry = None
+        for line in lines[3:]:
+            parts = line.split(" ")
+            if len(parts) >= 4 and parts[0] == "page" and parts[1] == prog:
+                entry = parts
+        if entry is None:
+            return None
+        status = int(entry[2])
+        output = "" if entry[3] == "-" else bytes.fromhex(entry[3]).decode("utf-8")
+        root = data_root()
+        for item in entry[4:]:
+            rel, size, mtime, ino = item.split(":")
+            rel = bytes.fromhex(rel).decode("utf-8")
+            if file_stamp(os.path.join(root, rel)) != [int(size), int(mtime), int(ino)]:
+                return None
+        if lines[2] != "key " + inputs_key(names):
+            return None
+        return status, output
+    except (OSError, ValueError):
+        return None
+
+
+def reply_if_fresh():
+    """For a generator run as a later one of a sequence: when its pages were drawn in this run already, give the
+    recorded reply and exit; otherwise return and let it draw them."""
+    prog = os.path.basename(sys.argv[0] or "")
+    run_id, names = sequence()
+    if prog not in names:
+        return
+    fresh = fresh_reply(prog, run_id, names)
+    if fresh is not None:
+        try:
+            sys.stdout.reconfigure(encoding="utf-8")
+        except Exception:  # noqa: BLE001 - a stream that cannot be reconfigured writes as it is
+            pass
+        sys.stdout.write(fresh[1])
+        sys.stdout.flush()
+        sys.exit(fresh[0])

@@ -1,0 +1,115 @@
+"""The statement import's quick paths against the plain ones they stand in
+for: a CSV read a column at a time must give the rows the row-by-row reading
+gives, and the pattern that finds the ledger lines an import needs must find
+what reading every line finds."""
+
+import os
+import tempfile
+import unittest
+from unittest import mock
+
+import tools_support  # noqa: F401  (puts the tools on sys.path)
+import import_statements as imp
+
+
+def rows_of(st):
+    return [tuple(getattr(r, s) for s in imp.Row.__slots__) for r in st.rows]
+
+
+class ColumnReading(unittest.TestCase):
+    # name, CSV text, whether the column reading takes it
+    CASES = [
+        ("plain with balances", "Date,Description,Amount,Balance\n2024-01-02,SHOP A,-12.50,87.50\n"
+         "2024-01-03,PAY,100.00,187.50\n2024-01-03,SHOP B,-0.05,187.45\n", True),
+        ("no final line break, no balance", "Date,Payee,Amount\n01/02/2024,A,-1.00\n01/13/2024,B,2.00", True),
+        ("blank lines and padded cells", "Date,Payee,Amount\n\n 2024-01-02 , A ,  -1.00 \n,,\n2024-01-05,B,3.10\n",
+         True),
+        ("empty payees take the memo", "Date,Payee,Memo,Amount\n2024-01-02,,ATM 12,-20.00\n2024-01-02,X,y,1.00\n",
+         True),
+        ("runs of blanks and tabs", "Date,Payee,Amount\n2024-01-02,A  B,-1.00\n2024-01-02,C\tD,-2.00\n", True),
+        ("day first dates", "Date,Payee,Amount\n13/01/2024,A,-1.00\n02/01/2024,B,-2.00\n", True),
+        ("other digits", "Date,Payee,Amount\n2024-01-02,A,-\u0661\u0662.50\n2024-01-02,B,1.00\n", True),
+        ("one decimal", "Date,Payee,Amount\n2024-01-02,A,-1.5\n2024-01-02,B,1.00\n", False),
+        ("no cents before the mark", "Date,Payee,Amount\n2024-01-02,A,-.50\n2024-01-02,B,1.00\n", False),
+        ("plus sign", "Date,Payee,Amount\n2024-01-02,A,+1.50\n2024-01-02,B,1.00\n", False),
+        ("underscore", "Date,Payee,Amount\n2024-01-02,A,1_0.50\n2024-01-02,B,1.00\n", False),
+        ("minus inside", "Date,Payee,Amount\n2024-01-02,A,1-0.50\n2024-01-02,B,1.00\n", False),
+        ("thirteen digits", "Date,Payee,Amount\n2024-01-02,A,1234567890123.45\n2024-01-02,B,1.00\n", False),
+        ("blank balance", "Date,Payee,Amount,Balance\n2024-01-02,A,-1.00,\n2024-01-03,B,1.00,5.00\n", False),
+        ("unquoted thousands", "Date,Payee,Amount\n2024-01-02,A,1,234.00\n2024-01-02,B,1.00\n", False),
+        ("bad date", "Date,Payee,Amount\n2024-01-02,A,-1.00\nsoon,B,1.00\n", False),
+        ("quoted cells over two lines", 'Date,Payee,Amount\n2024-01-02,"A\nB",-1.00\n2024-01-02,C,1.00\n', True),
+        ("CR marks", "Date,Payee,Amount,\n2024-01-02,A,1.00,CR\n2024-01-02,B,1.00,DR\n", False),
+        ("type column", "Date,Payee,Amount,Type\n2024-01-02,A,1.00,debit\n2024-01-02,B,1.00,credit\n", False),
+    ]
+
+    def test_columns_read_as_rows_are_read(self):
+        for name, text, quick in self.CASES:
+            with self.subTest(name):
+                taken = []
+                real = imp._read_columns
+
+                def spy(*args):
+                    taken.append(real(*args))
+                    return taken[-1]
+                with mock.patch.object(imp, "_read_columns", spy):
+                    fast = imp.parse_delimited(text, "csv")
+                with mock.patch.object(imp, "_read_columns", lambda *a: False):
+                    slow = imp.parse_delimited(text, "csv")
+                self.assertEqual(any(taken), quick)
+                self.assertEqual(rows_of(fast), rows_of(slow))
+                self.assertEqual(fast.problems, slow.problems)
+                self.assertEqual(fast.signs_fixed, slow.signs_fixed)
+                self.assertTrue(slow.rows)
+
+
+class LedgerLines(unittest.TestCase):
+    HEADER = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
+    LINES = [
+        "st:aaaaaaaaaaaaaaaaaaaa,2024-01-02,Checking,-12.50,SHOP A,,,statement,s1,",
+        "st:aaaaaaaaaaaaaaaaaaab,2024-01-02,Checking,-12.50,SHOP A,,,statement,s1,",   # the same purchase twice
+        "st:bbbbbbbbbbbbbbbbbbbb,2024-01-02,Savings,-12.50,SHOP A,,,statement,s1,",
+        "st:cccccccccccccccccccc,2023-12-31,Checking,-3.00,MOVED BY HAND,,,statement,s1,",  # a key, another date
+        "st:cccccccccccccccccccd,2023-12-31,Checking,-3.00,OTHER DAY,,,statement,s1,",
+        '"st:dddd,quoted",2024-01-03,Checking,5.00,QUOTED,,,statement,s1,',
+        "sf:acct:1,2024-01-03,Old name,5.00,FEED,,,feed,,acct",
+        "st:eeeeeeeeeeeeeeeeeeee,2024-01-03,Checking,7.00,CAF\u00c9 {},,,statement,s1,",
+        "st:ffffffffffffffffffff,2024-01-03,2024-01-02,1.00,DATE LOOKALIKE,,,statement,s1,",
+        "short,2024-01-02",
+    ]
+
+    def index(self, text, keys, dates, filtered):
+        folder = tempfile.mkdtemp(prefix="purslet-index-")
+        os.makedirs(os.path.join(folder, "ledger"))
+        with open(os.path.join(folder, "ledger", "transactions.csv"), "w", encoding="utf-8") as f:
+            f.write(text)
+        rows = [imp.Row(d, 100, "X") for d in dates]
+        env = {"PURSLET_ROOT": folder, "HOME": folder}
+        with mock.patch.dict(os.environ, env), \
+                mock.patch.object(imp, "FILTER_MAX_KEYS", imp.FILTER_MAX_KEYS if filtered else -1):
+            found = imp.LedgerIndex("Checking", rows, keys)
+        return found.filed_keys, found.candidates, found.appendable, found.ends_with_newline
+
+    def test_the_pattern_finds_what_every_line_finds(self):
+        keys = ["st:aaaaaaaaaaaaaaaaaaaa", "st:cccccccccccccccccccc", "st:dddd,quoted", "st:zzzzzzzzzzzzzzzzzzzz",
+                "sf:acct:1"]
+        cases = [
+            ("ascii", [l for l in self.LINES if "\u00c9" not in l], keys, ["2024-01-02"]),
+            ("not ascii", self.LINES, keys, ["2024-01-02", "2024-01-03"]),
+            ("no keys of the statement", self.LINES, [], ["2024-01-03"]),
+            ("dates only in other cells", self.LINES, ["st:none"], ["2099-01-01"]),
+        ]
+        for name, lines, want, dates in cases:
+            for ending in ("\n", ""):
+                with self.subTest(name, ending=repr(ending)):
+                    text = self.HEADER + "\n".join(lines) + ending
+                    fast = self.index(text, want, dates, True)
+                    slow = self.index(text, want, dates, False)
+                    self.assertEqual(fast, slow)
+            if name == "ascii":
+                self.assertIn("st:cccccccccccccccccccc", fast[0])
+                self.assertEqual(len([c for c in fast[1] if c["date"] == "2024-01-02"]), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
