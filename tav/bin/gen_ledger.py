@@ -3,8 +3,9 @@
 its date, account, payee, category and amount; filters by account, month, day, category, card and text; a
 category cell that opens the categorize sheet; per-row tagging into and out of cards.
 
-The rows travel as compact JSON inside the page and are drawn as the reader scrolls, so a ledger of 100,000 rows
-opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
+The rows travel as compact columns in a data file beside the page and are drawn as the reader scrolls; the newest
+rows and the totals are written into the page itself, so they show before the file is read and a ledger of a
+million rows opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
 import os
 import sys
 from bisect import bisect_left, bisect_right
