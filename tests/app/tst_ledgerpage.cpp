@@ -37,10 +37,12 @@ bool waitFor(LocalPage& page, const QString& script, int ms = 60000)
 const QString kDrawn = QStringLiteral("document.querySelectorAll('#lg-rows .lg-r').length>0");
 const QString kReady = QStringLiteral("document.getElementById('lg-src').getAttribute('data-ready')==='1'");
 
-std::unique_ptr<LocalPage> openLedger(const QString& root)
+std::unique_ptr<LocalPage> openLedger(const QString& root, const QString& fragment = {})
 {
-    auto page = std::make_unique<LocalPage>(QUrl::fromLocalFile(root + QStringLiteral("/ledger.html")), root,
-                                            false, QStringList{});
+    QUrl url = QUrl::fromLocalFile(root + QStringLiteral("/ledger.html"));
+    if (!fragment.isEmpty())
+        url.setFragment(fragment);
+    auto page = std::make_unique<LocalPage>(url, root, false, QStringList{});
     page->resize(1100, 760);
     page->show();
     return page;
@@ -65,6 +67,7 @@ private slots:
     void rowsArriveThroughThePageScheme();
     void newestRowsShowBeforeTheDataFileAndMatchIt();
     void lastRowsAndSearchReachBeyondTheFirstScreen();
+    void aJumpShowsOnlyItsRows();
 
 private:
     QTemporaryDir m_dir;
@@ -194,6 +197,19 @@ void TstLedgerPage::lastRowsAndSearchReachBeyondTheFirstScreen()
     // and with the search cleared every row counts again
     js(*page, QStringLiteral("var q=document.getElementById('f-q');q.value='';q.dispatchEvent(new Event('input'));true"));
     QVERIFY2(shown(*page).startsWith(QStringLiteral("20,000 rows")), qPrintable(shown(*page)));
+}
+
+void TstLedgerPage::aJumpShowsOnlyItsRows()
+{
+    if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
+        QSKIP("timing a folder made elsewhere");
+    // opened for one account the page never shows the newest rows of all accounts first
+    auto page = openLedger(m_root, QStringLiteral("account=Savings"));
+    QVERIFY(waitFor(*page, kDrawn));
+    const QString text = shown(*page);
+    QVERIFY2(text.startsWith(QStringLiteral("1 row")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("OLDEST ROW")), qPrintable(text));
+    QVERIFY(js(*page, kReady).toBool());
 }
 
 QTEST_MAIN(TstLedgerPage)
