@@ -3,7 +3,6 @@
 #include "platform/Notifications.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -136,15 +135,15 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // handed over open, not read whole: a large data file streams to the page instead of
+        // being copied into memory first, and a render that renames a new file in meanwhile
+        // leaves this reply whole
+        auto* file = new QFile(path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(file.readAll());
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(contentTypeFor(path), buffer);
+        job->reply(contentTypeFor(path), file);
     }
 };
 

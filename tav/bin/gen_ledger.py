@@ -3,10 +3,15 @@
 its date, account, payee, category and amount; filters by account, month, day, category, card and text; a
 category cell that opens the categorize sheet; per-row tagging into and out of cards.
 
-The rows travel as compact JSON inside the page and are drawn as the reader scrolls, so a ledger of 100,000 rows
-opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
+The rows travel as compact columns in a data file beside the page and are drawn as the reader scrolls; the newest
+rows and the totals are written into the page itself, so they show before the file is read and a ledger of a
+million rows opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
 import os
 import sys
+from bisect import bisect_left, bisect_right
+from collections import Counter
+from itertools import repeat
+from operator import itemgetter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 if __name__ == "__main__":
@@ -19,7 +24,6 @@ import json  # noqa: E402
 import re  # noqa: E402
 import cardlib  # noqa: E402
 import pagelib as P  # noqa: E402
-import tavlib  # noqa: E402
 
 
 PAGE = "ledger.html"
@@ -69,53 +73,63 @@ main{max-width:1240px}
 SCRIPT = r"""
 (function(){
 // The rows come from the data file written with this page; its token tells a file of another render, which a
-// render under way replaces in a moment.
-var src=document.getElementById('lg-src'), want=src.getAttribute('data-v'), tries=0;
+// render under way replaces in a moment. Until the file is read the page shows the newest rows written into it.
+var src=document.getElementById('lg-src'), want=src.getAttribute('data-v'), tries=0, touched=false, RH=38;
+var sel={account:document.getElementById('f-account'),month:document.getElementById('f-month'),
+ category:document.getElementById('f-category'),card:document.getElementById('f-card')};
+var q=document.getElementById('f-q'), vs=document.getElementById('lg-vs'), body=document.getElementById('lg-rows');
+var none=document.getElementById('lg-none'), banner=document.getElementById('lg-banner'), menu=document.getElementById('lg-menu');
+var N=0, DAYS, DT, A, C, PY, MEMO, CARDS, DAY, AC, PC, CC, AM, FL, MC, KEY, CD, low, lowm, lowc;
+var view=[], day='', drawn=[-1,-1];
+function lower(p){return p.toLowerCase()}
+// the rows arrive as columns: an index column as numbers or as text of a character a row (the index plus 93),
+// the day column as a count of rows per day, newest first
+function col(c){if(typeof c!=='string')return c;var a=new Int32Array(c.length);
+ for(var i=0;i<c.length;i++)a[i]=c.charCodeAt(i)-93;return a}
+function use(D){DAYS=D.days;DT=D.daytext;A=D.accts;C=D.cats;PY=D.payees;MEMO=D.memos;CARDS=D.cards;
+ AC=col(D.acct);PC=col(D.payee);CC=col(D.cat);AM=D.amt;FL=col(D.flag);MC=col(D.memo);KEY=D.key;CD=D.card;N=AM.length;
+ DAY=new Int32Array(N);for(var d=0,i=0;d<D.dayn.length;d++)for(var e=Math.min(N,i+D.dayn[d]);i<e;i++)DAY[i]=d;
+ low=PY.map(lower);lowm=MEMO.map(lower);lowc=C.map(lower)}
 function fail(){var b=document.getElementById('lg-banner');b.textContent='The rows could not be read. Refresh to draw them again.';
- b.style.display='block';document.getElementById('lg-vs').style.height='0'}
+ b.style.display='block';vs.style.height='0';body.innerHTML=''}
 // XMLHttpRequest, not fetch: the application's page scheme serves the one and not the other
 function get(){var x=new XMLHttpRequest();x.open('GET',src.getAttribute('data-src')+'?v='+encodeURIComponent(want));
  x.onload=function(){var D=null;try{D=JSON.parse(x.responseText)}catch(e){}
   if(D&&D.v===want){start(D);return}if(++tries<40)setTimeout(get,250);else fail()};
  x.onerror=function(){if(++tries<3)setTimeout(get,250);else fail()};x.send()}
 get();
-function start(D){
-var R=D.rows, DAYS=D.days, DT=D.daytext, A=D.accts, C=D.cats, PY=D.payees, CARDS=D.cards, MEMO=D.memos, RH=38;
-var low=PY.map(function(p){return p.toLowerCase()}), lowm=MEMO.map(function(p){return p.toLowerCase()});
-var sel={account:document.getElementById('f-account'),month:document.getElementById('f-month'),
- category:document.getElementById('f-category'),card:document.getElementById('f-card')};
-var q=document.getElementById('f-q'), vs=document.getElementById('lg-vs'), body=document.getElementById('lg-rows');
-var none=document.getElementById('lg-none'), banner=document.getElementById('lg-banner'), menu=document.getElementById('lg-menu');
-var view=[], day='', drawn=[-1,-1];
 function idx(arr,v){for(var i=0;i<arr.length;i++)if(arr[i]===v)return i;return -1}
-function cardsOf(r){return r[7]||[]}
-function filter(){
-  var a=sel.account.value, m=sel.month.value, c=sel.category.value, k=sel.card.value, t=q.value.trim().toLowerCase();
-  var ai=a===''?-1:+a, ci=c===''?-1:+c, ki=k===''?-1:+k; view=[];
-  var inn=0,out=0;
-  for(var i=0;i<R.length;i++){var r=R[i];
-    if(ai>=0&&r[1]!==ai)continue; if(ci>=0&&r[3]!==ci)continue;
-    if(m&&DAYS[r[0]].lastIndexOf(m,0)!==0)continue; if(day&&DAYS[r[0]]!==day)continue;
-    if(ki>=0&&cardsOf(r).indexOf(ki)<0)continue;
-    if(t&&low[r[2]].indexOf(t)<0&&lowm[r[8]].indexOf(t)<0&&C[r[3]].toLowerCase().indexOf(t)<0)continue;
-    view.push(i); if(r[4]>0)inn+=r[4]; else out-=r[4]}
-  document.getElementById('s-count').textContent=view.length.toLocaleString('en-US')+(view.length===1?' row':' rows');
+function cardsOf(i){return CD[i]||[]}
+function totals(n,inn,out){
+  document.getElementById('s-count').textContent=n.toLocaleString('en-US')+(n===1?' row':' rows');
   document.getElementById('s-in').textContent=puFmt(inn/100);
   document.getElementById('s-out').textContent=puFmt(out/100);
   document.getElementById('s-net').textContent=puFmt((inn-out)/100,true);
   document.getElementById('s-day').style.display=day?'':'none';
   document.getElementById('s-dayv').textContent=day;
-  vs.style.height=(view.length*RH)+'px'; none.style.display=view.length?'none':'block';
+  none.style.display=n?'none':'block'}
+function filter(){
+  var a=sel.account.value, m=sel.month.value, c=sel.category.value, k=sel.card.value, t=q.value.trim().toLowerCase();
+  var ai=a===''?-1:+a, ci=c===''?-1:+c, ki=k===''?-1:+k; view=[];
+  var inn=0,out=0;
+  for(var i=0;i<N;i++){
+    if(ai>=0&&AC[i]!==ai)continue; if(ci>=0&&CC[i]!==ci)continue;
+    if(m&&DAYS[DAY[i]].lastIndexOf(m,0)!==0)continue; if(day&&DAYS[DAY[i]]!==day)continue;
+    if(ki>=0&&cardsOf(i).indexOf(ki)<0)continue;
+    if(t&&low[PC[i]].indexOf(t)<0&&lowm[MC[i]].indexOf(t)<0&&lowc[CC[i]].indexOf(t)<0)continue;
+    view.push(i); if(AM[i]>0)inn+=AM[i]; else out-=AM[i]}
+  totals(view.length,inn,out);
+  vs.style.height=(view.length*RH)+'px';
   drawn=[-1,-1]; draw();
 }
-function rowHtml(i){var r=R[i],h=[],cat=C[r[3]],f=r[6];
+function rowHtml(i){var h=[],cat=C[CC[i]],f=FL[i],py=PY[PC[i]],mm=MC[i]?MEMO[MC[i]]:'',a=A[AC[i]],d=DAY[i];
   h.push('<div class="lg-row lg-r" data-i="'+i+'">');
-  h.push('<div title="'+puEsc(DAYS[r[0]])+'">'+puEsc(DT[r[0]])+'</div><div class="acct" title="'+puEsc(A[r[1]])+'">'+puEsc(A[r[1]])+'</div>');
-  h.push('<div title="'+puEsc(PY[r[2]]+(r[8]?' — '+MEMO[r[8]]:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(PY[r[2]])+
-    (r[8]?'<span class="memo">'+puEsc(MEMO[r[8]])+'</span>':'')+'</div>');
+  h.push('<div title="'+puEsc(DAYS[d])+'">'+puEsc(DT[d])+'</div><div class="acct" title="'+puEsc(a)+'">'+puEsc(a)+'</div>');
+  h.push('<div title="'+puEsc(py+(mm?' — '+mm:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(py)+
+    (mm?'<span class="memo">'+puEsc(mm)+'</span>':'')+'</div>');
   h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
-  h.push('<div class="amt"><span class="num '+(r[4]<0?'':'pos')+'">'+puFmt(r[4]/100)+'</span></div>');
-  var ch=cardsOf(r),s='';
+  h.push('<div class="amt"><span class="num '+(AM[i]<0?'':'pos')+'">'+puFmt(AM[i]/100)+'</span></div>');
+  var ch=cardsOf(i),s='';
   for(var j=0;j<ch.length&&j<2;j++){var cd=CARDS[ch[j]];s+='<span class="chip" style="background:'+puEsc(cd.color)+'" title="'+puEsc(cd.name)+'">'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</span>'}
   if(ch.length>2)s+='<span class="chip" style="background:var(--muted)">+'+(ch.length-2)+'</span>';
   if(CARDS.length)s+='<button type="button" class="tagbtn" data-act="tag" title="Put this row on a card, or take it off">'+(ch.length?'±':'+ card')+'</button>';
@@ -128,25 +142,32 @@ function draw(){
   body.style.top=(a*RH)+'px'; body.innerHTML=h.join('');
 }
 window.addEventListener('scroll',draw,{passive:true}); window.addEventListener('resize',function(){drawn=[-1,-1];draw()});
+// what is typed or chosen while the rows are on their way is kept for when they arrive
+[sel.account,sel.month,sel.category,sel.card,q].forEach(function(s){s.addEventListener('input',function(){touched=true})});
+(function(){var F=null;try{F=JSON.parse(document.getElementById('lg-first').getAttribute('data-rows'))}catch(e){}
+ if(!F||Object.keys(puParams()).length)return;
+ use(F);for(var i=0;i<N;i++)view.push(i);totals(F.sum[0],F.sum[1],F.sum[2]);draw()})();
+function start(D){
+use(D);
 [sel.account,sel.month,sel.category,sel.card].forEach(function(s){s.addEventListener('change',function(){day='';filter()})});
 q.addEventListener('input',filter);
 document.getElementById('s-dayx').addEventListener('click',function(e){e.preventDefault();day='';filter()});
 function closeMenu(){menu.style.display='none';menu.removeAttribute('data-i')}
 body.addEventListener('click',function(e){
-  var t=e.target.closest('[data-act]');if(!t)return;var i=+t.closest('.lg-r').getAttribute('data-i'),r=R[i];
-  if(t.getAttribute('data-act')==='cat'){puPost({type:'pick-category',payee:PY[r[2]],current:C[r[3]]});return}
+  var t=e.target.closest('[data-act]');if(!t)return;var i=+t.closest('.lg-r').getAttribute('data-i');
+  if(t.getAttribute('data-act')==='cat'){puPost({type:'pick-category',payee:PY[PC[i]],current:C[CC[i]]});return}
   var h=[];for(var k=0;k<CARDS.length;k++){var cd=CARDS[k];if(cd.id.length>99)continue;
-    h.push('<label><input type="checkbox" data-k="'+k+'"'+(cardsOf(r).indexOf(k)>=0?' checked':'')+'><span class="dot" style="background:'+puEsc(cd.color)+'"></span>'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</label>')}
+    h.push('<label><input type="checkbox" data-k="'+k+'"'+(cardsOf(i).indexOf(k)>=0?' checked':'')+'><span class="dot" style="background:'+puEsc(cd.color)+'"></span>'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</label>')}
   menu.innerHTML=h.join('')||'<div class="muted" style="padding:6px 8px">No cards yet</div>';
   var b=t.getBoundingClientRect();menu.style.display='block';menu.setAttribute('data-i',i);
   menu.style.top=(window.scrollY+b.bottom+4)+'px';menu.style.left=Math.max(8,window.scrollX+b.right-menu.offsetWidth)+'px';
   e.stopPropagation();
 });
 menu.addEventListener('change',function(e){var cb=e.target;if(!cb.matches('input[data-k]'))return;
-  var i=+menu.getAttribute('data-i'),r=R[i],k=+cb.getAttribute('data-k'),on=cb.checked;
-  if(r[5].length>499)return;
-  var ch=cardsOf(r).slice(),p=ch.indexOf(k);if(on&&p<0)ch.push(k);if(!on&&p>=0)ch.splice(p,1);r[7]=ch;
-  puPost({type:'tag',key:r[5],card:CARDS[k].id,on:on});drawn=[-1,-1];draw()});
+  var i=+menu.getAttribute('data-i'),k=+cb.getAttribute('data-k'),on=cb.checked;
+  if(KEY[i].length>499)return;
+  var ch=cardsOf(i).slice(),p=ch.indexOf(k);if(on&&p<0)ch.push(k);if(!on&&p>=0)ch.splice(p,1);CD[i]=ch;
+  puPost({type:'tag',key:KEY[i],card:CARDS[k].id,on:on});drawn=[-1,-1];draw()});
 document.addEventListener('click',function(e){if(!menu.contains(e.target))closeMenu()});
 function setSel(s,v){s.value=v;if(s.value!==v)s.value=''}
 puOnJump(function(p){
@@ -165,7 +186,9 @@ puOnJump(function(p){
   filter();
   if(p.account!==undefined||p.day||p.month||p.via)window.scrollTo(0,0);
 });
-puJumpFns[puJumpFns.length-1](puParams());
+var p0=puParams();
+if(touched&&!Object.keys(p0).length)filter();else puJumpFns[puJumpFns.length-1](p0);
+src.setAttribute('data-ready','1');
 }
 })();
 """
@@ -210,6 +233,47 @@ class CardMatcher:
         return out
 
 
+# An index column goes out as text, a character a row (the index plus BASE), while its table is small enough:
+# such text is written and parsed many times faster than as many numbers. From "]" up to the surrogates no
+# character needs escaping in JSON or HTML.
+BASE = 0x5D
+WIDEST = 0xD800 - BASE
+
+
+def _indexed(values, first=()):
+    """A column as a table of its distinct values in first-seen order (after `first`) and each row's place in it,
+    packed as text where it fits."""
+    table = dict.fromkeys(first)
+    table.update(dict.fromkeys(values))
+    if len(table) > WIDEST:
+        place = {v: i for i, v in enumerate(table)}
+        return list(table), list(map(place.__getitem__, values))
+    place = {v: chr(BASE + i) for i, v in enumerate(table)}
+    return list(table), "".join(map(place.__getitem__, values))
+
+
+def _narrowed(table, column, first=()):
+    """The part of an indexed column that a slice of it uses: a table of just those values, renumbered."""
+    index = [ord(c) - BASE for c in column] if isinstance(column, str) else column
+    return _indexed([table[i] for i in index], first)
+
+
+def _newest_first(dates, keys):
+    """The rows' places sorted by date and key, newest first; rows alike keep their order."""
+    try:
+        # one text per row sorts as the pair does (dates of one length, or none holding a NUL) and many times faster
+        if all(len(d) == 10 for d in set(dates)):
+            both = list(map(str.__add__, dates, keys))
+        else:
+            both = list(map(str.__add__, map(str.__add__, dates, repeat("\0")), keys))
+    except TypeError:
+        both = list(zip(dates, keys))
+    return sorted(range(len(dates)), key=both.__getitem__, reverse=True)
+
+
+FIRST = 50   # rows drawn from the page itself while the data file is on its way: more than a tall window shows
+
+
 def build(rows, cards, tags, untags, today, cards_problem=""):
     title = "Ledger"
     if not rows:
@@ -219,32 +283,63 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             title="No transactions yet", actions=[("Open the budget page", {"type": "open", "tab": "budget"})])
         return P.page(title, body, tab="ledger", extra_css=CSS), None
 
-    rows = sorted(rows, key=lambda r: (r["date"], r["key"]), reverse=True)
-    accts, cats, payees, memos, days = {}, {}, {}, {"": 0}, {}
+    # The rows go out as columns, not as one small array each: a million rows parse in the page in half the time.
+    # Each column is read in the rows' own order and then put in the page's order (newest first), as reading the
+    # rows in a sorted order is slow: a row dict apart from its neighbours in memory is a cache miss for every key.
+    column = lambda name: list(map(itemgetter(name), rows))  # noqa: E731
+    dates, keys = column("date"), column("key")
+    order = _newest_first(dates, keys)
+    in_order = lambda values: list(map(values.__getitem__, order))  # noqa: E731
+    provisional = list(map(dict.get, rows, repeat("provisional")))
+    flag = [chr(BASE + f) for f in range(8)]
+    flags = "".join(in_order([flag[(1 if p else 0) | (2 if q else 0) | (4 if c else 0)]
+                              for p, q, c in zip(provisional, map(dict.get, rows, repeat("pending")),
+                                                 column("category"))]))
+    cents = in_order(list(map(round, map((100.0).__mul__, column("amount")))))  # as tavlib.cents, float or int
+    accts, acct_col = _indexed(in_order(column("account")))
+    cats, cat_col = _indexed(in_order(column("cat")))
+    payees, payee_col = _indexed(in_order(column("payee")))
+    memo = in_order(column("memo"))
+    if None in memo:
+        memo = [m or "" for m in memo]
+    memos, memo_col = _indexed(memo, ("",))
     tag_cards = [c for c in cards]
-    on_card = CardMatcher(tag_cards, tags, untags)
-    data_rows = []
-    for r in rows:
-        a = accts.setdefault(r["account"], len(accts))
-        c = cats.setdefault(r["cat"], len(cats))
-        p = payees.setdefault(r["payee"], len(payees))
-        m = memos.setdefault(r["memo"] or "", len(memos))
-        flags = (1 if r.get("provisional") else 0) | (2 if r.get("pending") else 0) | (4 if r["category"] else 0)
-        on = on_card(r) if tag_cards else 0
-        d = days.setdefault(r["date"], len(days))
-        # a row's key only tags it onto a card: without cards it stays out of the data
-        data_rows.append([d, a, p, c, tavlib.cents(r["amount"]), r["key"] if tag_cards else "", flags, on or 0, m])
+    if tag_cards:
+        on_card = CardMatcher(tag_cards, tags, untags)
+        keys, on = in_order(keys), [on_card(r) or 0 for r in in_order(rows)]
+    else:
+        keys, on = [], []   # a row's key only tags it onto a card: without cards it stays out of the data
+    # newest first, each day's rows lie together: the day column goes out as a count of rows per day
+    dates = in_order(dates)
+    days = sorted(set(dates), reverse=True)
+    rising = dates[::-1]
+    per_day = {d: bisect_right(rising, d) - bisect_left(rising, d) for d in days}
 
-    acct_list = sorted(accts, key=str.casefold)
-    cat_list = sorted(cats, key=str.casefold)
-    # the filters list names sorted; the rows keep their first-seen numbering, so map through an order table
-    data = {"days": list(days), "daytext": [_short_date(d) for d in days], "accts": list(accts), "cats": list(cats), "payees": list(payees), "memos": list(memos),
-            "cards": [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
-                      for c in tag_cards], "rows": data_rows}
-    body_text = json.dumps(data, ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+    cards_data = [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
+                  for c in tag_cards]
+    data = {"days": days, "daytext": [_short_date(d) for d in days], "dayn": [per_day[d] for d in days],
+            "accts": accts, "cats": cats, "payees": payees, "memos": memos, "cards": cards_data,
+            "acct": acct_col, "payee": payee_col, "cat": cat_col, "amt": cents, "flag": flags, "memo": memo_col,
+            "key": keys, "card": on}
+    body_text = json.dumps(data, ensure_ascii=False, allow_nan=False, check_circular=False, separators=(",", ":"))
     token = hashlib.sha256(body_text.encode("utf-8")).hexdigest()[:20]
     data_text = '{"v":%s,%s' % (json.dumps(token), body_text[1:])
-    months = sorted({r["date"][:7] for r in rows}, reverse=True)
+
+    # the newest rows and the totals of them all, for the page to show before the data file is read
+    k = min(FIRST, len(rows))
+    first_per_day = Counter(dates[:k])
+    first_days = days[:len(first_per_day)]
+    first = {"days": first_days, "daytext": data["daytext"][:len(first_days)],
+             "dayn": [first_per_day[d] for d in first_days],
+             "cards": cards_data, "amt": cents[:k], "flag": flags[:k], "key": keys[:k], "card": on[:k],
+             "sum": [len(rows), sum(filter((0).__lt__, cents)), -sum(filter((0).__gt__, cents))]}
+    first["accts"], first["acct"] = _narrowed(accts, acct_col[:k])
+    first["cats"], first["cat"] = _narrowed(cats, cat_col[:k])
+    first["payees"], first["payee"] = _narrowed(payees, payee_col[:k])
+    first["memos"], first["memo"] = _narrowed(memos, memo_col[:k], ("",))
+    first_text = json.dumps(first, ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+
+    months = sorted({d[:7] for d in days}, reverse=True)
     opt = lambda v, label: '<option value="%s">%s</option>' % (P.esc(v), P.esc(label))  # noqa: E731
     filters = ('<div class="lg-filters">'
                '<select id="f-account" aria-label="Account"><option value="">All accounts</option>%s</select>'
@@ -253,9 +348,9 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
                '<select id="f-card" aria-label="Card"%s><option value="">Any card</option>%s</select>'
                '<input id="f-q" type="search" placeholder="Search payee, memo, category" aria-label="Search">'
                '</div>'
-               % ("".join(opt(str(accts[a]), a) for a in acct_list),
+               % ("".join(opt(str(i), a) for i, a in sorted(enumerate(accts), key=lambda e: e[1].casefold())),
                   "".join(opt(m, P.fmt_month(m)) for m in months),
-                  "".join(opt(str(cats[c]), c) for c in cat_list),
+                  "".join(opt(str(i), c) for i, c in sorted(enumerate(cats), key=lambda e: e[1].casefold())),
                   "" if tag_cards else ' style="display:none"',
                   "".join(opt(str(i), (c["emoji"] + " " if c.get("emoji") else "") + c["name"]) for i, c in enumerate(tag_cards))))
     summary = ('<div class="lg-sum"><span><b id="s-count"></b></span>'
@@ -263,8 +358,8 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
                '<span>net <b class="num" id="s-net"></b></span>'
                '<span id="s-day" style="display:none">day <b id="s-dayv"></b> <a href="#" class="pu-link" id="s-dayx">show all days</a></span>'
                '</div>')
-    provisional = sum(1 for r in rows if r.get("provisional"))
-    sub = "%s rows · %s to %s" % (P.fmt_num(len(rows)), P.fmt_date(rows[-1]["date"]), P.fmt_date(rows[0]["date"]))
+    provisional = sum(map(bool, provisional))
+    sub = "%s rows · %s to %s" % (P.fmt_num(len(rows)), P.fmt_date(dates[-1]), P.fmt_date(dates[0]))
     if provisional:
         sub += " · %d provisional from the bank feed" % provisional
     body = [P.top(title, sub),
@@ -280,7 +375,8 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             '<div id="lg-menu" role="menu"></div>',
             '<p class="pu-note">Click a category to change it for that payee. Grey categories come from the rules; '
             'categories typed by hand are shown in full colour.</p>',
-            '<div id="lg-src" hidden data-src="%s" data-v="%s"></div>' % (DATA, P.esc(token))]
+            '<div id="lg-src" hidden data-src="%s" data-v="%s"></div>' % (DATA, P.esc(token)),
+            '<div id="lg-first" hidden data-rows="%s"></div>' % P.esc(first_text)]
     return P.page(title, "".join(body), tab="ledger", extra_css=CSS, script=SCRIPT), data_text
 
 

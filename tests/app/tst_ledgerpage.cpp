@@ -1,7 +1,8 @@
 // The ledger page as the application shows it: its rows arrive through the page
 // scheme from the data file beside the page and are drawn, also for a large
-// ledger. With PURSLET_LEDGER_BENCH_ROOT set (bench/ledger_page.py) it times a
-// data folder made elsewhere and prints the figure.
+// ledger; the newest rows show from the page itself before the file is read.
+// With PURSLET_LEDGER_BENCH_ROOT set (bench/ledger_page.py) it times a data
+// folder made elsewhere and prints the figures.
 
 #include "app/WebView.h"
 #include "support/PageScript.h"
@@ -10,33 +11,49 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
-// Milliseconds from asking for the page to its first rows on screen, or -1.
-qint64 timeToRows(const QString& root, int* drawn)
+const int kRows = 20000;
+
+bool waitFor(LocalPage& page, const QString& script, int ms = 60000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    LocalPage page(QUrl::fromLocalFile(root + QStringLiteral("/ledger.html")), root, false, {});
-    page.resize(1100, 760);
-    page.show();
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        const int n = js(page, QStringLiteral("document.querySelectorAll('#lg-rows .lg-r').length")).toInt();
-        if (n > 0) {
-            *drawn = n;
-            return clock.elapsed();
-        }
+        if (js(page, script).toBool())
+            return true;
         QTest::qWait(5);
     }
-    return -1;
+    return false;
+}
+
+const QString kDrawn = QStringLiteral("document.querySelectorAll('#lg-rows .lg-r').length>0");
+const QString kReady = QStringLiteral("document.getElementById('lg-src').getAttribute('data-ready')==='1'");
+
+std::unique_ptr<LocalPage> openLedger(const QString& root, const QString& fragment = {})
+{
+    QUrl url = QUrl::fromLocalFile(root + QStringLiteral("/ledger.html"));
+    if (!fragment.isEmpty())
+        url.setFragment(fragment);
+    auto page = std::make_unique<LocalPage>(url, root, false, QStringList{});
+    page->resize(1100, 760);
+    page->show();
+    return page;
+}
+
+// The summary line and the rows on screen, as text.
+QString shown(LocalPage& page)
+{
+    return js(page, QStringLiteral("document.querySelector('.lg-sum').innerText+'|'+"
+                                   "document.getElementById('lg-rows').innerText"))
+        .toString();
 }
 
 } // namespace
@@ -46,51 +63,153 @@ class TstLedgerPage : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void rowsArriveThroughThePageScheme();
+    void newestRowsShowBeforeTheDataFileAndMatchIt();
+    void lastRowsAndSearchReachBeyondTheFirstScreen();
+    void aJumpShowsOnlyItsRows();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
 };
+
+void TstLedgerPage::initTestCase()
+{
+    m_root = qEnvironmentVariable("PURSLET_LEDGER_BENCH_ROOT");
+    if (!m_root.isEmpty())
+        return;
+    QVERIFY(m_dir.isValid());
+    m_root = m_dir.path();
+    QVERIFY(QDir().mkpath(m_root + QStringLiteral("/ledger")));
+    QFile f(m_root + QStringLiteral("/ledger/transactions.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("key,date,account,amount,payee,memo,category,source,statement,feed_id\n");
+    // a payee of its own on one row far below the first screen, and the oldest row on a day of its own
+    f.write("k-old,2024-06-30,Savings,12.34,OLDEST ROW,,,statement,,\n");
+    f.write("k-far,2025-01-15,Checking,-7.77,ZEBRA LONE PAYEE,far memo,,statement,,\n");
+    for (int i = 0; i < kRows - 2; ++i)
+        f.write(QStringLiteral("k%1,2025-%2-%3,Checking,-%4.25,PAYEE %5,,,statement,,\n")
+                    .arg(i).arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i % 300).arg(i % 500).toUtf8());
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PURSLET_ROOT"), m_root);
+    env.insert(QStringLiteral("PURSLET_TODAY"), QStringLiteral("2025-12-20"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(m_root);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-I"), QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_ledger.py")});
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitCode() == 0, p.readAll().constData());
+}
 
 void TstLedgerPage::rowsArriveThroughThePageScheme()
 {
-    const QString bench = qEnvironmentVariable("PURSLET_LEDGER_BENCH_ROOT");
-    QTemporaryDir dir;
-    QString root = bench;
-    int rows = 0;
-    if (root.isEmpty()) {
-        QVERIFY(dir.isValid());
-        root = dir.path();
-        QVERIFY(QDir().mkpath(root + QStringLiteral("/ledger")));
-        QFile f(root + QStringLiteral("/ledger/transactions.csv"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("key,date,account,amount,payee,memo,category,source,statement,feed_id\n");
-        for (int i = 0; i < 20000; ++i)
-            f.write(QStringLiteral("k%1,2025-%2-%3,Checking,-%4.25,PAYEE %5,,,statement,,\n")
-                        .arg(i).arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                        .arg(i % 300).arg(i % 500).toUtf8());
-        f.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PURSLET_ROOT"), root);
-        env.insert(QStringLiteral("PURSLET_TODAY"), QStringLiteral("2025-12-20"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(root);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-I"), QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_ledger.py")});
-        QVERIFY(p.waitForFinished(120000));
-        QVERIFY2(p.exitCode() == 0, p.readAll().constData());
-    }
     // the first view also starts the web engine; the second is the running application opening the page
+    qint64 shownMs[2] = {-1, -1};
+    qint64 readyMs = -1;
     int drawn = 0;
-    const qint64 first = timeToRows(root, &drawn);
-    QVERIFY2(first >= 0, "the ledger page drew no rows");
-    const qint64 ms = timeToRows(root, &drawn);
-    QVERIFY2(ms >= 0, "the ledger page drew no rows");
+    for (qint64& ms : shownMs) {
+        QElapsedTimer clock;
+        clock.start();
+        auto page = openLedger(m_root);
+        QVERIFY2(waitFor(*page, kDrawn), "the ledger page drew no rows");
+        ms = clock.elapsed();
+        QVERIFY2(waitFor(*page, kReady), "the ledger page never read its data file");
+        readyMs = clock.elapsed();
+        drawn = js(*page, QStringLiteral("document.querySelectorAll('#lg-rows .lg-r').length")).toInt();
+    }
+    if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
+        printf("ledger page: engine start and first rows after %lld ms; first rows after %lld ms; "
+               "every row ready after %lld ms\n",
+               static_cast<long long>(shownMs[0]), static_cast<long long>(shownMs[1]),
+               static_cast<long long>(readyMs));
+    // a screenful is drawn, not the whole ledger
     QVERIFY(drawn > 0);
-    if (!bench.isEmpty())
-        printf("ledger page: engine start and first rows after %lld ms; first rows after %lld ms\n",
-               static_cast<long long>(first), static_cast<long long>(ms));
-    // a single screenful is drawn, not the whole ledger
     QVERIFY(drawn < 200);
+}
+
+void TstLedgerPage::newestRowsShowBeforeTheDataFileAndMatchIt()
+{
+    if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
+        QSKIP("timing a folder made elsewhere");
+    // a data file of another render: the page waits for its own and meanwhile shows the rows it carries
+    const QString data = m_root + QStringLiteral("/ledger-data.json");
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray right = file.readAll();
+    file.close();
+    QByteArray stale = right;
+    stale.replace(7, 4, "0000");
+    QVERIFY(stale != right);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(stale);
+    file.close();
+
+    auto page = openLedger(m_root);
+    QVERIFY(waitFor(*page, kDrawn));
+    QTest::qWait(300);
+    QVERIFY(!js(*page, kReady).toBool());
+    const QString early = shown(*page);
+    QVERIFY2(early.startsWith(QStringLiteral("20,000 rows")), qPrintable(early));
+    QVERIFY2(early.contains(QStringLiteral("PAYEE")), qPrintable(early));
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(right);
+    file.close();
+    QVERIFY(waitFor(*page, kReady, 20000));
+    QCOMPARE(shown(*page), early);
+}
+
+void TstLedgerPage::lastRowsAndSearchReachBeyondTheFirstScreen()
+{
+    if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
+        QSKIP("timing a folder made elsewhere");
+    auto page = openLedger(m_root);
+    QVERIFY(waitFor(*page, kReady));
+
+    js(*page, QStringLiteral("window.scrollTo(0,document.body.scrollHeight);true"));
+    QVERIFY2(waitFor(*page, QStringLiteral("(function(){var r=document.querySelectorAll('#lg-rows .lg-r');"
+                                           "return r.length>0&&r[r.length-1].innerText.indexOf('OLDEST ROW')>=0})()"),
+                     10000),
+             qPrintable(js(*page, QStringLiteral("document.getElementById('lg-rows').innerText.slice(-300)"))
+                            .toString()));
+    // the oldest row lies inside the page, on screen
+    QVERIFY(js(*page, QStringLiteral("(function(){var r=document.querySelectorAll('#lg-rows .lg-r');"
+                                     "var b=r[r.length-1].getBoundingClientRect();"
+                                     "return b.top>=0&&b.bottom<=window.innerHeight+1})()"))
+                .toBool());
+
+    // the search finds a row far below the first screen, by payee and by memo, and totals it alone
+    for (const QString& q : {QStringLiteral("zebra lone"), QStringLiteral("FAR MEMO")}) {
+        js(*page, QStringLiteral("window.scrollTo(0,0);var q=document.getElementById('f-q');q.value='%1';"
+                                 "q.dispatchEvent(new Event('input'));true")
+                      .arg(q));
+        const QString text = shown(*page);
+        QVERIFY2(text.startsWith(QStringLiteral("1 row")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("out $7.77")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("ZEBRA LONE PAYEE")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("15 Jan 2025")), qPrintable(text));
+    }
+    // and with the search cleared every row counts again
+    js(*page, QStringLiteral("var q=document.getElementById('f-q');q.value='';q.dispatchEvent(new Event('input'));true"));
+    QVERIFY2(shown(*page).startsWith(QStringLiteral("20,000 rows")), qPrintable(shown(*page)));
+}
+
+void TstLedgerPage::aJumpShowsOnlyItsRows()
+{
+    if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
+        QSKIP("timing a folder made elsewhere");
+    // opened for one account the page never shows the newest rows of all accounts first
+    auto page = openLedger(m_root, QStringLiteral("account=Savings"));
+    QVERIFY(waitFor(*page, kDrawn));
+    const QString text = shown(*page);
+    QVERIFY2(text.startsWith(QStringLiteral("1 row")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("OLDEST ROW")), qPrintable(text));
+    QVERIFY(js(*page, kReady).toBool());
 }
 
 QTEST_MAIN(TstLedgerPage)

@@ -53,12 +53,23 @@ class Folder:
 
     def ledger_data(self):
         """The ledger page's rows as the page reads them: one dict per row with its category and date."""
-        data = json.loads(self.read("ledger-data.json"))
-        return [{"date": data["days"][r[0]], "account": data["accts"][r[1]], "payee": data["payees"][r[2]],
-                 "cat": data["cats"][r[3]], "cents": r[4]} for r in data["rows"]]
+        return ledger_rows(json.loads(self.read("ledger-data.json")))
 
     def cleanup(self):
         shutil.rmtree(self.base, ignore_errors=True)
+
+
+def ledger_rows(data):
+    """The ledger data file's columns as one dict per row: an index column travels as numbers or as text of a
+    character a row (the index plus 93), the days as a count of rows per day."""
+    col = lambda c: [ord(ch) - 93 for ch in c] if isinstance(c, str) else c  # noqa: E731
+    days = [d for d, n in zip(data["days"], data["dayn"]) for _ in range(n)]
+    return [{"date": day, "account": data["accts"][a], "payee": data["payees"][p], "cat": data["cats"][c],
+             "cents": cents, "flags": f, "memo": data["memos"][m],
+             "key": data["key"][i] if data["key"] else "", "cards": data["card"][i] if data["card"] else 0}
+            for i, (day, a, p, c, cents, f, m) in enumerate(zip(days, col(data["acct"]), col(data["payee"]),
+                                                                col(data["cat"]), data["amt"], col(data["flag"]),
+                                                                col(data["memo"])))]
 
 
 def text_of(page):

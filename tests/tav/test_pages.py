@@ -146,11 +146,13 @@ class FixtureFolder(unittest.TestCase):
         m = re.search(r'<div id="lg-src" hidden data-src="ledger-data.json" data-v="([0-9a-f]+)"></div>', text)
         data = json.loads(self.f.read("ledger-data.json"))
         self.assertEqual(data["v"], m.group(1))
-        self.assertEqual(len(data["rows"]), 11)
-        payees = [data["payees"][r[2]] for r in data["rows"]]
+        from test_page_figures import ledger_rows
+        shown = ledger_rows(data)
+        self.assertEqual(len(shown), 11)
+        payees = [r["payee"] for r in shown]
         self.assertIn("<b>Bold</b> Cafe & <script>alert(1)</script>", payees)
         # newest first; the hand-tagged row and the matched row are on the card
-        self.assertEqual(data["days"][data["rows"][0][0]], "2026-12-01")
+        self.assertEqual(shown[0]["date"], "2026-12-01")
         # card membership agrees with the card pages' own reckoning (hand tags, untags, accounts, window)
         import cardlib
         import tavlib
@@ -162,10 +164,10 @@ class FixtureFolder(unittest.TestCase):
             del os.environ["PURSLET_ROOT"]
         for k, card in enumerate(cards):
             want = {r["key"] for r in cardlib.card_rows(card, rows, tags, untags)[0]}
-            got = {r[5] for r in data["rows"] if r[7] and k in r[7]}
+            got = {r["key"] for r in shown if r["cards"] and k in r["cards"]}
             self.assertEqual(got, want, card["id"])
-        self.assertEqual({r[5] for r in data["rows"] if r[7] and 1 in r[7]}, {"st1:0007", "st2:0002"})
-        cats = {r[5]: data["cats"][r[3]] for r in data["rows"]}
+        self.assertEqual({r["key"] for r in shown if r["cards"] and 1 in r["cards"]}, {"st1:0007", "st2:0002"})
+        cats = {r["key"]: r["cat"] for r in shown}
         self.assertEqual(cats["st1:0004"], "Transfer")
         self.assertEqual(cats["st1:0006"], "CC Payment")
         self.assertEqual(cats["st1:0002"], "Rent")

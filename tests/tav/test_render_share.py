@@ -116,14 +116,16 @@ class WarmEqualsCold(unittest.TestCase):
         token = re.search(rb'data-v="([0-9a-f]+)"', pages["ledger.html"]).group(1).decode()
         self.assertEqual(json.loads(pages["ledger-data.json"])["v"], token)
         # the demo has cards, so the rows carry the keys a tag needs; without cards they stay out
-        self.assertTrue(all(r[5] for r in json.loads(pages["ledger-data.json"])["rows"]))
+        data = json.loads(pages["ledger-data.json"])
+        self.assertTrue(data["key"] and all(data["key"]) and len(data["key"]) == len(data["amt"]))
         cards = os.path.join(self.demo.root, "cards.json")
         saved = cards + ".saved"
         os.rename(cards, saved)
         try:
             self.demo.render()
             data = json.loads(self.demo.pages()["ledger-data.json"])
-            self.assertFalse(any(r[5] for r in data["rows"]))
+            self.assertEqual(data["key"], [])
+            self.assertTrue(data["amt"])
         finally:
             os.rename(saved, cards)
 
