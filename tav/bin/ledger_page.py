@@ -1,0 +1,406 @@
+"""Draw ledger.html: every ledger row (filed rows, and the bank feed's rows not filed yet marked provisional) with
+its date, account, payee, category and amount; filters by account, month, day, category, card and text; a
+category cell that opens the categorize sheet; per-row tagging into and out of cards.
+
+The rows travel as compact columns in a data file beside the page and are drawn as the reader scrolls; the newest
+rows and the totals are written into the page itself, so they show before the file is read and a ledger of a
+million rows opens as fast as one of a hundred. The page's height is fixed when the script runs, before load."""
+import os
+import sys
+from bisect import bisect_left, bisect_right
+from collections import Counter
+from itertools import repeat
+from operator import itemgetter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import datetime  # noqa: E402
+import hashlib  # noqa: E402
+import json  # noqa: E402
+import re  # noqa: E402
+import cardlib  # noqa: E402
+import pagelib as P  # noqa: E402
+
+
+PAGE = "ledger.html"
+DATA = "ledger-data.json"   # the rows, beside the page: a large inline script makes the page crawl in
+MAX_TAG_CARD = 99     # the app ignores "tag" messages for longer card ids
+MAX_TAG_KEY = 499
+
+CSS = """
+main{max-width:1240px}
+.lg-bar{position:sticky;top:0;z-index:5;background:var(--bg);padding:10px 0 8px;margin-bottom:6px}
+.lg-filters{display:flex;flex-wrap:wrap;gap:8px;align-items:center}
+.lg-filters select,.lg-filters input{font:inherit;font-size:13px;color:var(--text);background:var(--panel);
+ border:1px solid var(--line);border-radius:8px;padding:5px 8px;max-width:220px}
+.lg-filters input[type=search]{flex:1 1 300px;min-width:300px;max-width:none}
+.lg-sum{display:flex;gap:18px;flex-wrap:wrap;margin-top:8px;font-size:13px;color:var(--muted)}
+.lg-sum b{color:var(--text);font-weight:600}
+.lg-table{background:var(--panel);border:1px solid var(--line);border-radius:12px;overflow:hidden}
+.lg-row{display:grid;grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
+ align-items:center;height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
+.lg-nocards .lg-row{grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
+.lg-row>div{overflow:hidden;white-space:nowrap;text-overflow:ellipsis}
+.lg-th{height:32px;font-size:11.5px;font-weight:600;color:var(--muted);text-transform:uppercase;letter-spacing:.04em}
+.lg-r:hover{background:var(--soft)}
+.lg-r .acct{color:var(--muted)}
+.lg-r .memo{color:var(--muted);font-size:12px;margin-left:6px}
+.lg-r .amt,.lg-th .amt{text-align:right}
+.cat{cursor:pointer;border-radius:6px;padding:2px 6px;margin-left:-6px}
+.cat:hover{background:var(--soft);outline:1px solid var(--line)}
+.cat.unc{color:var(--down)}
+.cat.auto{color:var(--muted)}
+.prov{font-size:10px;letter-spacing:.05em;color:var(--accent);border:1px solid var(--accent);border-radius:4px;
+ padding:0 4px;margin-right:6px;vertical-align:1px}
+.chips{display:flex;gap:4px;align-items:center}
+.chip{font-size:11px;border-radius:999px;padding:1px 7px;color:#fff;max-width:96px;overflow:hidden;text-overflow:ellipsis}
+.tagbtn{font:inherit;font-size:12px;line-height:1;border:1px dashed var(--line);background:none;color:var(--muted);
+ border-radius:999px;padding:3px 7px;cursor:pointer}
+.tagbtn:hover{border-color:var(--accent);color:var(--accent)}
+#lg-menu{position:absolute;z-index:20;background:var(--panel);border:1px solid var(--line);border-radius:10px;
+ box-shadow:0 8px 24px rgba(0,0,0,.18);padding:6px;min-width:200px;display:none}
+#lg-menu label{display:flex;gap:8px;align-items:center;padding:5px 8px;border-radius:6px;cursor:pointer;white-space:nowrap}
+#lg-menu label:hover{background:var(--soft)}
+#lg-menu .dot{width:9px;height:9px;border-radius:50%}
+#lg-none{padding:28px;text-align:center;color:var(--muted);display:none}
+.lg-hit{box-shadow:inset 3px 0 0 var(--accent)}
+"""
+
+SCRIPT = r"""
+(function(){
+// The rows come from the data file written with this page; its token tells a file of another render, which a
+// render under way replaces in a moment. Until the file is read the page shows the newest rows written into it.
+var src=document.getElementById('lg-src'), want=src.getAttribute('data-v'), tries=0, touched=false, RH=38;
+var sel={account:document.getElementById('f-account'),month:document.getElementById('f-month'),
+ category:document.getElementById('f-category'),card:document.getElementById('f-card')};
+var q=document.getElementById('f-q'), vs=document.getElementById('lg-vs'), body=document.getElementById('lg-rows');
+var none=document.getElementById('lg-none'), banner=document.getElementById('lg-banner'), menu=document.getElementById('lg-menu');
+var N=0, DAYS, DT, A, C, PY, MEMO, CARDS, DAY, AC, PC, CC, AM, FL, MC, KEY, CD, low, lowm, lowc;
+var view=[], day='', drawn=[-1,-1];
+function lower(p){return p.toLowerCase()}
+// the rows arrive as columns: an index column as numbers or as text of a character a row (the index plus 93),
+// the day column as a count of rows per day, newest first
+function col(c){if(typeof c!=='string')return c;var a=new Int32Array(c.length);
+ for(var i=0;i<c.length;i++)a[i]=c.charCodeAt(i)-93;return a}
+function use(D){DAYS=D.days;DT=D.daytext;A=D.accts;C=D.cats;PY=D.payees;MEMO=D.memos;CARDS=D.cards;
+ AC=col(D.acct);PC=col(D.payee);CC=col(D.cat);AM=D.amt;FL=col(D.flag);MC=col(D.memo);KEY=D.key;CD=D.card;N=AM.length;
+ DAY=new Int32Array(N);for(var d=0,i=0;d<D.dayn.length;d++)for(var e=Math.min(N,i+D.dayn[d]);i<e;i++)DAY[i]=d;
+ low=PY.map(lower);lowm=MEMO.map(lower);lowc=C.map(lower)}
+function fail(){var b=document.getElementById('lg-banner');b.textContent='The rows could not be read. Refresh to draw them again.';
+ b.style.display='block';vs.style.height='0';body.innerHTML=''}
+// XMLHttpRequest, not fetch: the application's page scheme serves the one and not the other
+function get(){var x=new XMLHttpRequest();x.open('GET',src.getAttribute('data-src')+'?v='+encodeURIComponent(want));
+ x.onload=function(){var D=null;try{D=JSON.parse(x.responseText)}catch(e){}
+  if(D&&D.v===want){start(D);return}if(++tries<40)setTimeout(get,250);else fail()};
+ x.onerror=function(){if(++tries<3)setTimeout(get,250);else fail()};x.send()}
+get();
+function idx(arr,v){for(var i=0;i<arr.length;i++)if(arr[i]===v)return i;return -1}
+function cardsOf(i){return CD[i]||[]}
+function totals(n,inn,out){
+  document.getElementById('s-count').textContent=n.toLocaleString('en-US')+(n===1?' row':' rows');
+  document.getElementById('s-in').textContent=puFmt(inn/100);
+  document.getElementById('s-out').textContent=puFmt(out/100);
+  document.getElementById('s-net').textContent=puFmt((inn-out)/100,true);
+  document.getElementById('s-day').style.display=day?'':'none';
+  document.getElementById('s-dayv').textContent=day;
+  none.style.display=n?'none':'block'}
+function filter(){
+  var a=sel.account.value, m=sel.month.value, c=sel.category.value, k=sel.card.value, t=q.value.trim().toLowerCase();
+  var ai=a===''?-1:+a, ci=c===''?-1:+c, ki=k===''?-1:+k; view=[];
+  var inn=0,out=0;
+  for(var i=0;i<N;i++){
+    if(ai>=0&&AC[i]!==ai)continue; if(ci>=0&&CC[i]!==ci)continue;
+    if(m&&DAYS[DAY[i]].lastIndexOf(m,0)!==0)continue; if(day&&DAYS[DAY[i]]!==day)continue;
+    if(ki>=0&&cardsOf(i).indexOf(ki)<0)continue;
+    if(t&&low[PC[i]].indexOf(t)<0&&lowm[MC[i]].indexOf(t)<0&&lowc[CC[i]].indexOf(t)<0)continue;
+    view.push(i); if(AM[i]>0)inn+=AM[i]; else out-=AM[i]}
+  totals(view.length,inn,out);
+  vs.style.height=(view.length*RH)+'px';
+  drawn=[-1,-1]; draw();
+}
+function rowHtml(i){var h=[],cat=C[CC[i]],f=FL[i],py=PY[PC[i]],mm=MC[i]?MEMO[MC[i]]:'',a=A[AC[i]],d=DAY[i];
+  h.push('<div class="lg-row lg-r" data-i="'+i+'">');
+  h.push('<div title="'+puEsc(DAYS[d])+'">'+puEsc(DT[d])+'</div><div class="acct" title="'+puEsc(a)+'">'+puEsc(a)+'</div>');
+  h.push('<div title="'+puEsc(py+(mm?' — '+mm:''))+'">'+((f&1)?'<span class="prov" title="From the bank feed, not filed yet">PROVISIONAL</span>':'')+puEsc(py)+
+    (mm?'<span class="memo">'+puEsc(mm)+'</span>':'')+'</div>');
+  h.push('<div><span class="cat'+(cat==='Uncategorized'?' unc':((f&4)?'':' auto'))+'" data-act="cat" title="Change the category">'+puEsc(cat)+'</span></div>');
+  h.push('<div class="amt"><span class="num '+(AM[i]<0?'':'pos')+'">'+puFmt(AM[i]/100)+'</span></div>');
+  var ch=cardsOf(i),s='';
+  for(var j=0;j<ch.length&&j<2;j++){var cd=CARDS[ch[j]];s+='<span class="chip" style="background:'+puEsc(cd.color)+'" title="'+puEsc(cd.name)+'">'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</span>'}
+  if(ch.length>2)s+='<span class="chip" style="background:var(--muted)">+'+(ch.length-2)+'</span>';
+  if(CARDS.length)s+='<button type="button" class="tagbtn" data-act="tag" title="Put this row on a card, or take it off">'+(ch.length?'±':'+ card')+'</button>';
+  h.push('<div class="chips">'+s+'</div></div>');return h.join('')}
+function draw(){
+  var top=vs.getBoundingClientRect().top, vh=window.innerHeight||800;
+  var a=Math.max(0,Math.floor(-top/RH)-30), b=Math.min(view.length,Math.ceil((vh-top)/RH)+30);
+  if(a===drawn[0]&&b===drawn[1])return; drawn=[a,b];
+  var h=[];for(var k=a;k<b;k++)h.push(rowHtml(view[k]));
+  body.style.top=(a*RH)+'px'; body.innerHTML=h.join('');
+}
+window.addEventListener('scroll',draw,{passive:true}); window.addEventListener('resize',function(){drawn=[-1,-1];draw()});
+// what is typed or chosen while the rows are on their way is kept for when they arrive
+[sel.account,sel.month,sel.category,sel.card,q].forEach(function(s){s.addEventListener('input',function(){touched=true})});
+(function(){var F=null;try{F=JSON.parse(document.getElementById('lg-first').getAttribute('data-rows'))}catch(e){}
+ if(!F||Object.keys(puParams()).length)return;
+ use(F);for(var i=0;i<N;i++)view.push(i);totals(F.sum[0],F.sum[1],F.sum[2]);draw()})();
+function start(D){
+use(D);
+[sel.account,sel.month,sel.category,sel.card].forEach(function(s){s.addEventListener('change',function(){day='';filter()})});
+q.addEventListener('input',filter);
+document.getElementById('s-dayx').addEventListener('click',function(e){e.preventDefault();day='';filter()});
+function closeMenu(){menu.style.display='none';menu.removeAttribute('data-i')}
+body.addEventListener('click',function(e){
+  var t=e.target.closest('[data-act]');if(!t)return;var i=+t.closest('.lg-r').getAttribute('data-i');
+  if(t.getAttribute('data-act')==='cat'){puPost({type:'pick-category',payee:PY[PC[i]],current:C[CC[i]]});return}
+  var h=[];for(var k=0;k<CARDS.length;k++){var cd=CARDS[k];if(cd.id.length>99)continue;
+    h.push('<label><input type="checkbox" data-k="'+k+'"'+(cardsOf(i).indexOf(k)>=0?' checked':'')+'><span class="dot" style="background:'+puEsc(cd.color)+'"></span>'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</label>')}
+  menu.innerHTML=h.join('')||'<div class="muted" style="padding:6px 8px">No cards yet</div>';
+  var b=t.getBoundingClientRect();menu.style.display='block';menu.setAttribute('data-i',i);
+  menu.style.top=(window.scrollY+b.bottom+4)+'px';menu.style.left=Math.max(8,window.scrollX+b.right-menu.offsetWidth)+'px';
+  e.stopPropagation();
+});
+menu.addEventListener('change',function(e){var cb=e.target;if(!cb.matches('input[data-k]'))return;
+  var i=+menu.getAttribute('data-i'),k=+cb.getAttribute('data-k'),on=cb.checked;
+  if(KEY[i].length>499)return;
+  var ch=cardsOf(i).slice(),p=ch.indexOf(k);if(on&&p<0)ch.push(k);if(!on&&p>=0)ch.splice(p,1);CD[i]=ch;
+  puPost({type:'tag',key:KEY[i],card:CARDS[k].id,on:on});drawn=[-1,-1];draw()});
+document.addEventListener('click',function(e){if(!menu.contains(e.target))closeMenu()});
+function setSel(s,v){s.value=v;if(s.value!==v)s.value=''}
+puOnJump(function(p){
+  var msg='';
+  setSel(sel.account,'');setSel(sel.month,'');setSel(sel.category,'');setSel(sel.card,'');q.value='';day='';
+  if(p.account!==undefined){var ai=idx(A,p.account);if(ai>=0)setSel(sel.account,String(ai));else msg='No rows for the account “'+puEsc(p.account)+'” yet.'}
+  if(p.month)setSel(sel.month,p.month.slice(0,7));
+  if(p.day){day=p.day.slice(0,10)}
+  if(p.category!==undefined){var ci=idx(C,p.category);if(ci>=0)setSel(sel.category,String(ci))}
+  if(p.card!==undefined){for(var k=0;k<CARDS.length;k++)if(CARDS[k].id===p.card)setSel(sel.card,String(k))}
+  if(p.q)q.value=p.q;
+  if(p.via){var w=p.what||p.account||'';var s='<b>'+puEsc(p.via)+':</b> '+puEsc(w);
+    if(p.bal)s+=' — balance <span class="num">'+puFmt(parseFloat(p.bal))+'</span>'+(p.asof?' as of '+puEsc(p.asof):'');
+    msg=s+(msg?'<br>'+msg:'')}
+  banner.innerHTML=msg;banner.style.display=msg?'block':'none';
+  filter();
+  if(p.account!==undefined||p.day||p.month||p.via)window.scrollTo(0,0);
+});
+var p0=puParams();
+if(touched&&!Object.keys(p0).length)filter();else puJumpFns[puJumpFns.length-1](p0);
+src.setAttribute('data-ready','1');
+}
+})();
+"""
+
+
+def _day(text):
+    text = (text or "").strip()[:10]
+    return text if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text) else ""
+
+
+class CardMatcher:
+    """Which cards a row is on: hand tags and untags first, then the card's own rules (cardlib.rule_catches).
+    Ledgers repeat payees thousands of times, so the rules are asked once per payee, category and account and
+    the date window is checked per row."""
+
+    def __init__(self, cards, tags, untags):
+        self.cards = cards
+        self.tags, self.untags = tags, untags
+        self.open = [dict(c, since="", until="") for c in cards]
+        self.windows = [(_day(c.get("since")), _day(c.get("until"))) for c in cards]
+        self.cache = {}
+
+    def __call__(self, row):
+        k = (row.get("payee") or "", row.get("cat") or "", row.get("account") or "")
+        caught = self.cache.get(k)
+        if caught is None:
+            probe = {"payee": k[0], "cat": k[1], "account": k[2], "date": ""}
+            caught = self.cache[k] = [i for i, c in enumerate(self.open) if cardlib.rule_catches(c, probe)]
+        key = row.get("key") or ""
+        tagged, untagged = self.tags.get(key, ()), self.untags.get(key, ())
+        day = row.get("date") or ""
+        out = []
+        for i in caught:
+            since, until = self.windows[i]
+            if (not since or day >= since) and (not until or day <= until) and self.cards[i]["id"] not in untagged:
+                out.append(i)
+        if tagged:
+            for i, c in enumerate(self.cards):
+                if c["id"] in tagged and c["id"] not in untagged and i not in out:
+                    out.append(i)
+            out.sort()
+        return out
+
+
+# An index column goes out as text, a character a row (the index plus BASE), while its table is small enough:
+# such text is written and parsed many times faster than as many numbers. From "]" up to the surrogates no
+# character needs escaping in JSON or HTML.
+BASE = 0x5D
+WIDEST = 0xD800 - BASE
+
+
+def _indexed(values, first=()):
+    """A column as a table of its distinct values in first-seen order (after `first`) and each row's place in it,
+    packed as text where it fits."""
+    table = dict.fromkeys(first)
+    table.update(dict.fromkeys(values))
+    if len(table) > WIDEST:
+        place = {v: i for i, v in enumerate(table)}
+        return list(table), list(map(place.__getitem__, values))
+    place = {v: chr(BASE + i) for i, v in enumerate(table)}
+    return list(table), "".join(map(place.__getitem__, values))
+
+
+def _narrowed(table, column, first=()):
+    """The part of an indexed column that a slice of it uses: a table of just those values, renumbered."""
+    index = [ord(c) - BASE for c in column] if isinstance(column, str) else column
+    return _indexed([table[i] for i in index], first)
+
+
+def _newest_first(dates, keys):
+    """The rows' places sorted by date and key, newest first; rows alike keep their order."""
+    try:
+        # one text per row sorts as the pair does (dates of one length, or none holding a NUL) and many times faster
+        if all(len(d) == 10 for d in set(dates)):
+            both = list(map(str.__add__, dates, keys))
+        else:
+            both = list(map(str.__add__, map(str.__add__, dates, repeat("\0")), keys))
+    except TypeError:
+        both = list(zip(dates, keys))
+    return sorted(range(len(dates)), key=both.__getitem__, reverse=True)
+
+
+FIRST = 50   # rows drawn from the page itself while the data file is on its way: more than a tall window shows
+
+
+def build(rows, cards, tags, untags, today, cards_problem=""):
+    title = "Ledger"
+    if not rows:
+        body = P.top(title) + P.empty_state(
+            "Every transaction shows here: the rows of the statements you import and what the bank link brings "
+            "in. Import a statement (+ → Import statements…) or link your bank under Setup.",
+            title="No transactions yet", actions=[("Open the budget page", {"type": "open", "tab": "budget"})])
+        return P.page(title, body, tab="ledger", extra_css=CSS), None
+
+    # The rows go out as columns, not as one small array each: a million rows parse in the page in half the time.
+    # Each column is read in the rows' own order and then put in the page's order (newest first), as reading the
+    # rows in a sorted order is slow: a row dict apart from its neighbours in memory is a cache miss for every key.
+    column = lambda name: list(map(itemgetter(name), rows))  # noqa: E731
+    dates, keys = column("date"), column("key")
+    order = _newest_first(dates, keys)
+    in_order = lambda values: list(map(values.__getitem__, order))  # noqa: E731
+    provisional = list(map(dict.get, rows, repeat("provisional")))
+    flag = [chr(BASE + f) for f in range(8)]
+    flags = "".join(in_order([flag[(1 if p else 0) | (2 if q else 0) | (4 if c else 0)]
+                              for p, q, c in zip(provisional, map(dict.get, rows, repeat("pending")),
+                                                 column("category"))]))
+    cents = in_order(list(map(round, map((100.0).__mul__, column("amount")))))  # as tavlib.cents, float or int
+    accts, acct_col = _indexed(in_order(column("account")))
+    cats, cat_col = _indexed(in_order(column("cat")))
+    payees, payee_col = _indexed(in_order(column("payee")))
+    memo = in_order(column("memo"))
+    if None in memo:
+        memo = [m or "" for m in memo]
+    memos, memo_col = _indexed(memo, ("",))
+    tag_cards = [c for c in cards]
+    if tag_cards:
+        on_card = CardMatcher(tag_cards, tags, untags)
+        keys, on = in_order(keys), [on_card(r) or 0 for r in in_order(rows)]
+    else:
+        keys, on = [], []   # a row's key only tags it onto a card: without cards it stays out of the data
+    # newest first, each day's rows lie together: the day column goes out as a count of rows per day
+    dates = in_order(dates)
+    days = sorted(set(dates), reverse=True)
+    rising = dates[::-1]
+    per_day = {d: bisect_right(rising, d) - bisect_left(rising, d) for d in days}
+
+    cards_data = [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
+                  for c in tag_cards]
+    data = {"days": days, "daytext": [_short_date(d) for d in days], "dayn": [per_day[d] for d in days],
+            "accts": accts, "cats": cats, "payees": payees, "memos": memos, "cards": cards_data,
+            "acct": acct_col, "payee": payee_col, "cat": cat_col, "amt": cents, "flag": flags, "memo": memo_col,
+            "key": keys, "card": on}
+    body_text = json.dumps(data, ensure_ascii=False, allow_nan=False, check_circular=False, separators=(",", ":"))
+    token = hashlib.sha256(body_text.encode("utf-8")).hexdigest()[:20]
+    data_text = '{"v":%s,%s' % (json.dumps(token), body_text[1:])
+
+    # the newest rows and the totals of them all, for the page to show before the data file is read
+    k = min(FIRST, len(rows))
+    first_per_day = Counter(dates[:k])
+    first_days = days[:len(first_per_day)]
+    first = {"days": first_days, "daytext": data["daytext"][:len(first_days)],
+             "dayn": [first_per_day[d] for d in first_days],
+             "cards": cards_data, "amt": cents[:k], "flag": flags[:k], "key": keys[:k], "card": on[:k],
+             "sum": [len(rows), sum(filter((0).__lt__, cents)), -sum(filter((0).__gt__, cents))]}
+    first["accts"], first["acct"] = _narrowed(accts, acct_col[:k])
+    first["cats"], first["cat"] = _narrowed(cats, cat_col[:k])
+    first["payees"], first["payee"] = _narrowed(payees, payee_col[:k])
+    first["memos"], first["memo"] = _narrowed(memos, memo_col[:k], ("",))
+    first_text = json.dumps(first, ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+
+    months = sorted({d[:7] for d in days}, reverse=True)
+    opt = lambda v, label: '<option value="%s">%s</option>' % (P.esc(v), P.esc(label))  # noqa: E731
+    filters = ('<div class="lg-filters">'
+               '<select id="f-account" aria-label="Account"><option value="">All accounts</option>%s</select>'
+               '<select id="f-month" aria-label="Month"><option value="">All months</option>%s</select>'
+               '<select id="f-category" aria-label="Category"><option value="">All categories</option>%s</select>'
+               '<select id="f-card" aria-label="Card"%s><option value="">Any card</option>%s</select>'
+               '<input id="f-q" type="search" placeholder="Search payee, memo, category" aria-label="Search">'
+               '</div>'
+               % ("".join(opt(str(i), a) for i, a in sorted(enumerate(accts), key=lambda e: e[1].casefold())),
+                  "".join(opt(m, P.fmt_month(m)) for m in months),
+                  "".join(opt(str(i), c) for i, c in sorted(enumerate(cats), key=lambda e: e[1].casefold())),
+                  "" if tag_cards else ' style="display:none"',
+                  "".join(opt(str(i), (c["emoji"] + " " if c.get("emoji") else "") + c["name"]) for i, c in enumerate(tag_cards))))
+    summary = ('<div class="lg-sum"><span><b id="s-count"></b></span>'
+               '<span>in <b class="num pos" id="s-in"></b></span><span>out <b class="num" id="s-out"></b></span>'
+               '<span>net <b class="num" id="s-net"></b></span>'
+               '<span id="s-day" style="display:none">day <b id="s-dayv"></b> <a href="#" class="pu-link" id="s-dayx">show all days</a></span>'
+               '</div>')
+    provisional = sum(map(bool, provisional))
+    sub = "%s rows · %s to %s" % (P.fmt_num(len(rows)), P.fmt_date(dates[-1]), P.fmt_date(dates[0]))
+    if provisional:
+        sub += " · %d provisional from the bank feed" % provisional
+    body = [P.top(title, sub),
+            '<div class="pu-banner" id="lg-banner" style="display:none"></div>',
+            '<div class="pu-banner">%s — the cards are left out until it is fixed.</div>' % P.esc(cards_problem)
+            if cards_problem else "",
+            '<div class="lg-bar">%s%s</div>' % (filters, summary),
+            '<div class="lg-table%s"><div class="lg-row lg-th"><div>Date</div><div>Account</div><div>Payee</div>'
+            '<div>Category</div><div class="amt">Amount</div><div>%s</div></div>'
+            '<div id="lg-vs" style="position:relative;height:%dpx"><div id="lg-rows" style="position:absolute;left:0;right:0;top:0"></div></div>'
+            '<div id="lg-none">No rows match these filters.</div></div>'
+            % ("" if tag_cards else " lg-nocards", "Cards" if tag_cards else "", 38 * len(rows)),
+            '<div id="lg-menu" role="menu"></div>',
+            '<p class="pu-note">Click a category to change it for that payee. Grey categories come from the rules; '
+            'categories typed by hand are shown in full colour.</p>',
+            '<div id="lg-src" hidden data-src="%s" data-v="%s"></div>' % (DATA, P.esc(token)),
+            '<div id="lg-first" hidden data-rows="%s"></div>' % P.esc(first_text)]
+    return P.page(title, "".join(body), tab="ledger", extra_css=CSS, script=SCRIPT), data_text
+
+
+def _short_date(iso):
+    try:
+        return datetime.date.fromisoformat(iso).strftime("%-d %b %Y")
+    except ValueError:
+        return iso
+
+
+def _color(c):
+    c = (c or "").strip()
+    if len(c) == 7 and c.startswith("#") and all(ch in "0123456789abcdefABCDEF" for ch in c[1:]):
+        return c
+    return "#8e8e93"
+
+
+def main():
+    rows = P.ledger_rows(include_provisional=True)
+    problem = ""
+    try:
+        _top, cards, tags, untags = cardlib.read_cards_file(P.data_path("cards.json"))
+    except cardlib.CardsError as e:   # the rows still show; the card tool reports the file
+        cards, tags, untags, problem = [], {}, {}, str(e)
+    page, data = build(rows, cards, tags, untags, P.today(), problem)
+    # the data file first: a page never names rows that are not there yet (a page finding an older file waits)
+    if data is not None:
+        P.write_page(DATA, data)
+    P.write_page(PAGE, page)
+    print("ledger.html written (%d rows)" % len(rows))
+    return 0
