@@ -1044,8 +1044,9 @@ def _all_fit(rows, first, last, bound):
     return True
 
 
-def detect_and_parse(path, data, pdf_text_path, ext):
-    """Read the file's rows; returns (Statement, content hash)."""
+def detect_and_parse(path, data, pdf_text_path, ext, text=None):
+    """Read the file's rows (from `text` when the caller decoded `data`
+    already); returns the Statement."""
     if ext == "pdf":
         text = None
         if pdf_text_path:
@@ -1059,7 +1060,9 @@ def detect_and_parse(path, data, pdf_text_path, ext):
             if alt.rows:
                 st = alt
         return st
-    text = decode(data)
+    if text is None:
+        text = decode(data)
+    del data
     head = text.lstrip()[:4096].upper()
     if ext in ("ofx", "qfx", "qbo") or head.startswith("OFXHEADER") or "<OFX>" in head:
         return parse_ofx(text)
@@ -1352,10 +1355,18 @@ def import_one(args):
             raise ImportFailure(str(e))
         except OSError as e:
             raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
-        st = detect_and_parse(path, data, args.get("pdf_text"), ext)
-        if ext == "pdf" and not data:
-            data = _read_pdf_text(args["pdf_text"])
-        digest = hashlib.sha256(data).hexdigest()
+        if ext == "pdf":
+            st = detect_and_parse(path, data, args.get("pdf_text"), ext)
+            if not data:
+                data = _read_pdf_text(args["pdf_text"])
+            digest = hashlib.sha256(data).hexdigest()
+        else:
+            # Only the text is kept while the file is read.
+            digest = hashlib.sha256(data).hexdigest()
+            text = decode(data)
+            del data
+            st = detect_and_parse(path, None, None, ext, text)
+            del text
         screen(st)
     except ImportFailure as e:
         result["error"] = str(e)
@@ -1640,7 +1651,7 @@ def _new_rows(rows, keys, account, index):
     """The statement's rows that are not in the ledger yet, as (row, key)
     pairs. With an empty ledger nothing needs looking up."""
     if not index.candidates and not index.filed_keys and len(set(keys)) == len(keys):
-        return list(zip(rows, keys))
+        return _Pairs(rows, keys)
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
     seen = set(index.filed_keys)
     out = []
@@ -1659,6 +1670,21 @@ def _new_rows(rows, keys, account, index):
     return out
 
 
+class _Pairs:
+    """Every row with its key, as (row, key) pairs."""
+    __slots__ = ("rows", "keys")
+
+    def __init__(self, rows, keys):
+        self.rows = rows
+        self.keys = keys
+
+    def __iter__(self):
+        return zip(self.rows, self.keys)
+
+    def __len__(self):
+        return len(self.rows)
+
+
 def _ledger_cells(new, account, sid):
     """New rows (from _new_rows) as lists of cells in the ledger's column order."""
     # Payees and memos were cleaned of line breaks when the file was read;
@@ -1675,14 +1701,19 @@ def _csv_lines(rows):
     return out.getvalue()
 
 
+# New ledger lines are written this many at a time.
+LINES_SLICE = 8192
+
+
 def _ledger_lines(new, account, sid):
-    """The CSV lines of new rows (from _new_rows). Keys, dates, amounts and
-    statement ids never need quotes, and no cell holds a line break, so a row
-    needs the CSV writer only when its account, payee or memo holds a comma
-    or a quote."""
+    """The CSV lines of new rows (from _new_rows), a slice of rows at a time.
+    Keys, dates, amounts and statement ids never need quotes, and no cell
+    holds a line break, so a row needs the CSV writer only when its account,
+    payee or memo holds a comma or a quote."""
     account_cell = tavlib._clean_cell(account)
     if "," in account_cell or '"' in account_cell:
-        return _csv_lines(_ledger_cells(new, account, sid))
+        yield _csv_lines(_ledger_cells(new, account, sid))
+        return
     line = "%s,%s," + account_cell.replace("%", "%%") + ",%s,%s,%s,,statement," + sid.replace("%", "%%") + ",\n"
     out = []
     add = out.append
@@ -1693,7 +1724,11 @@ def _ledger_lines(new, account, sid):
         else:
             add(line % (key, r.date, "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100),
                         payee, memo))
-    return "".join(out)
+        if len(out) == LINES_SLICE:
+            yield "".join(out)
+            out.clear()
+    if out:
+        yield "".join(out)
 
 
 def add_rows(commit, index, new, account, sid):
@@ -1704,9 +1739,9 @@ def add_rows(commit, index, new, account, sid):
     fields = tavlib.TRANSACTION_FIELDS
     if index.exists and index.appendable:
         body = _ledger_lines(new, account, sid)
-        commit.append(path, body if index.ends_with_newline else "\n" + body)
+        commit.append(path, body if index.ends_with_newline else itertools.chain(["\n"], body))
     elif not index.exists:
-        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new, account, sid))
+        commit.replace(path, itertools.chain([_csv_lines([fields])], _ledger_lines(new, account, sid)))
     else:
         ledger = tavlib.read_csv(path, strict=True)
         commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells))
