@@ -1331,7 +1331,15 @@ def row_keys(rows, account):
     add = keys.append
     seen_get = seen.get
     lead = lead.replace("%", "%%") + "%s\x1f%d\x1f%s\x1f%d"
-    for d, c, fold in zip(map(get("date"), rows), map(get("cents"), rows), map(folded.__getitem__, payees)):
+    dates = list(map(get("date"), rows))
+    # Rows in date order (as an import files them) count their places one
+    # day at a time: a day's rows are never met again once the next begins.
+    by_day = all(map(operator.le, dates, itertools.islice(dates, 1, None)))
+    day = None
+    for d, c, fold in zip(dates, map(get("cents"), rows), map(folded.__getitem__, payees)):
+        if by_day and d != day:
+            seen.clear()
+            day = d
         sig = (d, c, fold)
         place = seen[sig] = seen_get(sig, 0) + 1
         add("st:" + sha256((lead % (d, c, fold, place)).encode("utf-8")).hexdigest()[:20])
