@@ -53,6 +53,14 @@ line pattern (alternating, load average 2-6 on 8 cores; cpu s, peak MiB):
   100k rows into an empty folder   1.18 s, 131     1.05 s, 119   (in-process 1.1-1.6 s -> 0.95-1.0 s)
   1k rows into a 100k-row ledger   0.26-0.35 s, 46  0.19-0.26 s, 32
 A bare start of the tool with its modules costs about 0.14 s of that.
+
+A body without quotes read a slice of rows at a time into columns, the file's
+bytes let go once hashed, new lines written to the commit in slices (user s,
+system s, peak MiB of /usr/bin/time, one at a time on a quiet machine):
+                                   before              after
+  100k rows into an empty folder   0.93-1.17 0.37-0.44 116   0.55-0.61 0.14-0.19 68
+  1M rows into an empty folder     9.63 3.45 961              7.10 1.43 409
+  1k rows into a 100k-row ledger   0.13-0.16 0.08-0.10 31     0.16-0.18 0.08-0.09 32
 """
 
 import argparse

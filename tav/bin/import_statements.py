@@ -383,25 +383,73 @@ class _Body:
         return len(self.rows)
 
 
+def _pick_columns(roles):
+    """The columns of date, amount, debit, credit, balance and type (None
+    where there is none) and the candidates for the payee."""
+    def pick(role):
+        cols = roles.get(role, [])
+        return cols[0] if cols else None
+
+    c_date = pick("date")
+    c_amount = pick("amount")
+    c_debit = pick("debit") if c_amount is None else None
+    c_credit = pick("credit") if c_amount is None else None
+    if c_amount is None and c_debit is not None and c_credit is None:
+        c_amount, c_debit = c_debit, None
+    c_balance = pick("balance")
+    c_type = pick("type")
+    payee_cols = [j for j in roles.get("payee", []) if j not in (c_date, c_amount, c_debit, c_credit, c_balance)]
+    return c_date, c_amount, c_debit, c_credit, c_balance, c_type, payee_cols
+
+
+def _memo_column(roles, taken):
+    for j in roles.get("memo", []):
+        if j not in taken:
+            return j
+    return None
+
+
+def _card_header(header):
+    return any("card" in _fold(h).split() or _fold(h) in ("card no.", "card number", "card member")
+               for h in header)
+
+
 _SLASHED_DATE = re.compile(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$")
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
 
-def parse_delimited(text, ext):
+# Lines are cut from the text this many characters at a time, so that a large
+# file is never held as a list of all its lines.
+TEXT_SLICE = 1 << 18
+
+
+def _text_lines(text):
+    """The lines of `text` as a text stream gives them: each with its line
+    break, the last without one when the text does not end with one."""
+    start, size = 0, len(text)
+    add, brk = operator.add, itertools.repeat("\n")
+    while start < size:
+        end = text.find("\n", start + TEXT_SLICE)
+        end = size if end < 0 else end + 1
+        pieces = text[start:end].split("\n")
+        last = pieces.pop()
+        yield from map(add, pieces, brk)
+        if last:
+            yield last
+        start = end
+
+
+def parse_delimited(text, ext, by_columns=True):
     """Read a CSV/TSV statement; None when no header with a date and an amount
     column is found."""
     text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
-    pieces = text.split("\n")
     # The delimiter shows in the first lines that hold anything.
-    lines = list(itertools.islice((l for l in pieces if l.strip()), 30))
+    lines = list(itertools.islice((l for l in map(operator.methodcaller("rstrip", "\n"), _text_lines(text))
+                                   if l.strip()), 30))
     delim = sniff_delimiter(lines, prefer_tab=(ext == "tsv"))
     if delim is None:
         return None
-    # The lines as a text stream gives them: each with its line break, the
-    # last without one when the text does not end with one.
-    tail = pieces.pop()
-    reader = csv.reader(itertools.chain(map(operator.add, pieces, itertools.repeat("\n")), [tail] if tail else ()),
-                        delimiter=delim)
+    reader = csv.reader(_text_lines(text), delimiter=delim)
     # The header is among the first rows; the rest are read straight into the body.
     table = []
     line_no = []
@@ -425,8 +473,12 @@ def parse_delimited(text, ext):
         # Without quotes every row is one line: their numbers follow from
         # their places, and the rows are taken in one go.
         first = reader.line_num + 1
+        if by_columns and _plain_layout(header, roles):
+            if _read_plain_body(st, reader, first, body_rows, body_lines, header, roles):
+                return st
+            # Something in the file needs the row by row reading: start over.
+            return parse_delimited(text, ext, by_columns=False)
         rest = list(reader)
-        del pieces
         if [] not in rest and all(map(str.strip, map(operator.itemgetter(0), rest))):
             body_rows += rest
             body_lines += range(first, first + len(rest))
@@ -437,27 +489,14 @@ def parse_delimited(text, ext):
                     body_lines.append(first + i)
         del rest
     else:
-        del pieces
         for r in reader:
             if r and (r[0].strip() or "".join(r).strip()):
                 body_rows.append(r)
                 body_lines.append(reader.line_num)
     body = _Body(body_lines, body_rows)
 
-    def pick(role):
-        cols = roles.get(role, [])
-        return cols[0] if cols else None
-
-    c_date = pick("date")
-    c_amount = pick("amount")
-    c_debit = pick("debit") if c_amount is None else None
-    c_credit = pick("credit") if c_amount is None else None
-    if c_amount is None and c_debit is not None and c_credit is None:
-        c_amount, c_debit = c_debit, None
-    c_balance = pick("balance")
-    c_type = pick("type")
+    c_date, c_amount, c_debit, c_credit, c_balance, c_type, payee_cols = _pick_columns(roles)
     # The payee: the first candidate column that tells rows apart.
-    payee_cols = [j for j in roles.get("payee", []) if j not in (c_date, c_amount, c_debit, c_credit, c_balance)]
     c_payee = None
     for j in payee_cols:
         values = set()
@@ -471,11 +510,7 @@ def parse_delimited(text, ext):
         break
     if c_payee is None and payee_cols:
         c_payee = payee_cols[0]
-    c_memo = None
-    for j in roles.get("memo", []):
-        if j not in (c_payee, c_date, c_amount, c_debit, c_credit, c_balance, c_type):
-            c_memo = j
-            break
+    c_memo = _memo_column(roles, (c_payee, c_date, c_amount, c_debit, c_credit, c_balance, c_type))
     # A column without a name whose cells say CR or DR marks credits and debits.
     c_flag = None
     for j in range(len(header)):
@@ -484,9 +519,7 @@ def parse_delimited(text, ext):
         vals = {(r[j].strip().upper() if j < len(r) else "") for _n, r in body}
         if vals and vals <= {"", "CR", "DR"} and vals != {""}:
             c_flag = j
-    if any("card" in _fold(h).split() or _fold(h) in ("card no.", "card number", "card member")
-           for h in header):
-        st.card_words = True
+    st.card_words = _card_header(header)
 
     money_cols = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
     dec = {c: decimal_mark(list(itertools.islice((r[c] for _n, r in body if c < len(r)), 5000)))
@@ -662,6 +695,12 @@ def _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo,
     del texts
     payees = list(map(strip, map(get(c_payee), rows_in))) if c_payee is not None else [""] * n
     memos = list(map(strip, map(get(c_memo), rows_in))) if c_memo is not None else [""] * n
+    _fill_rows(st, dates, amounts, markers, balances, payees, memos, body.lines)
+    return True
+
+
+def _fill_rows(st, dates, amounts, markers, balances, payees, memos, lines):
+    """st.rows from the columns of a plain body (dates read, cells stripped)."""
     if "" in payees:
         for i, p in enumerate(payees):
             if not p:
@@ -671,7 +710,102 @@ def _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo,
         joined = " ".join(cells)
         if "  " in joined or not joined.isprintable():
             cells[:] = [" ".join(c.split()) if c and ("  " in c or not c.isprintable()) else c for c in cells]
-    st.rows = list(map(Row, dates, amounts, payees, memos, body.lines, itertools.repeat(""), markers, balances))
+    st.rows = list(map(Row, dates, amounts, payees, memos, lines, itertools.repeat(""), markers, balances))
+
+
+# Rows of a plain body are read this many at a time; the first slice also
+# gives the decimal mark, which looks at the first 5000 values.
+PLAIN_SLICE = 8192
+
+
+def _plain_layout(header, roles):
+    """True when a body without quotes can be read a slice at a time: one
+    amount column, no type column and a name on every header cell (so no
+    column of CR/DR marks)."""
+    c_date, c_amount, _d, _c, _b, c_type, _p = _pick_columns(roles)
+    return c_date is not None and c_amount is not None and c_type is None and all(map(str.strip, header))
+
+
+def _read_plain_body(st, reader, first, head_rows, head_lines, header, roles):
+    """Read a body without quotes (one row a line, from line `first` on, after
+    `head_rows` already taken from the reader) a slice of rows at a time into
+    columns: dates and texts shared by the rows that repeat them, amounts in
+    cents. Fills st exactly as the row by row reading would and returns True;
+    False, with st untouched, when the file needs that reading."""
+    c_date, c_amount, _d, _c, c_balance, _t, payee_cols = _pick_columns(roles)
+    width = len(header)
+    texts = {j: ({}, []) for j in payee_cols + [j for j in roles.get("memo", []) if j not in payee_cols]}
+    day_texts, dates, amounts, markers, balances, lines = {}, [], [], [], [], []
+    get, strip, repeat = operator.itemgetter, str.strip, itertools.repeat
+    blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
+    rows = list(itertools.islice(reader, PLAIN_SLICE))
+    more = len(rows) == PLAIN_SLICE
+    numbers = head_lines + list(range(first, first + len(rows)))
+    first += len(rows)
+    rows = head_rows + rows
+    while rows:
+        if [] in rows or not all(map(strip, map(get(0), rows))):
+            numbers = [n for n, r in zip(numbers, rows) if not blank(r)]
+            rows = [r for r in rows if not blank(r)]
+        if rows and set(map(len, rows)) != {width}:
+            return False
+        if rows or not lines:
+            if not lines:
+                # Blank lines may have left too few rows for the decimal mark.
+                if not rows or len(rows) < 5000 and more or decimal_mark([r[c_amount] for r in rows[:5000]]) == "," or \
+                        c_balance is not None and decimal_mark([r[c_balance] for r in rows[:5000]]) == ",":
+                    return False
+            t = list(map(strip, map(get(c_date), rows)))
+            dates += map(day_texts.setdefault, t, t)
+            t = list(map(strip, map(get(c_amount), rows)))
+            cents = _plain_cents(t)
+            if cents is None:
+                return False
+            amounts += cents
+            markers += map(_SIGN.get, map(get(0), t))
+            if c_balance is not None:
+                cents = _plain_cents(list(map(strip, map(get(c_balance), rows))))
+                if cents is None:
+                    return False
+                balances += cents
+            for j, (seen, column) in texts.items():
+                t = list(map(strip, map(get(j), rows)))
+                column += map(seen.setdefault, t, t)
+            lines += numbers
+        rows = list(itertools.islice(reader, PLAIN_SLICE))
+        numbers = range(first, first + len(rows))
+        first += len(rows)
+    n = len(lines)
+    if not n:
+        return False
+    c_payee = None
+    for j in payee_cols:
+        if n > 1 and len(texts[j][0]) <= 1:
+            continue
+        c_payee = j
+        break
+    if c_payee is None and payee_cols:
+        c_payee = payee_cols[0]
+    c_memo = _memo_column(roles, (c_payee, c_date, c_amount, c_balance))
+    # Slashed dates: day first when some first field is over twelve.
+    dayfirst = False
+    for v in day_texts:
+        m = _SLASHED_DATE.match(v)
+        if m and int(m.group(1)) > 12:
+            dayfirst = True
+            break
+        if m and int(m.group(2)) > 12:
+            break
+    parse_date = tavlib.parse_date
+    for v in day_texts:
+        day_texts[v] = parse_date(v, default=None, dayfirst=dayfirst)
+    if None in day_texts.values():
+        return False
+    dates[:] = map(day_texts.__getitem__, dates)
+    st.card_words = _card_header(header)
+    _fill_rows(st, dates, amounts, markers, balances if c_balance is not None else repeat(None),
+               texts[c_payee][1] if c_payee is not None else [""] * n,
+               texts[c_memo][1] if c_memo is not None else [""] * n, lines)
     return True
 
 
@@ -910,8 +1044,9 @@ def _all_fit(rows, first, last, bound):
     return True
 
 
-def detect_and_parse(path, data, pdf_text_path, ext):
-    """Read the file's rows; returns (Statement, content hash)."""
+def detect_and_parse(path, data, pdf_text_path, ext, text=None):
+    """Read the file's rows (from `text` when the caller decoded `data`
+    already); returns the Statement."""
     if ext == "pdf":
         text = None
         if pdf_text_path:
@@ -925,7 +1060,9 @@ def detect_and_parse(path, data, pdf_text_path, ext):
             if alt.rows:
                 st = alt
         return st
-    text = decode(data)
+    if text is None:
+        text = decode(data)
+    del data
     head = text.lstrip()[:4096].upper()
     if ext in ("ofx", "qfx", "qbo") or head.startswith("OFXHEADER") or "<OFX>" in head:
         return parse_ofx(text)
@@ -1194,7 +1331,15 @@ def row_keys(rows, account):
     add = keys.append
     seen_get = seen.get
     lead = lead.replace("%", "%%") + "%s\x1f%d\x1f%s\x1f%d"
-    for d, c, fold in zip(map(get("date"), rows), map(get("cents"), rows), map(folded.__getitem__, payees)):
+    dates = list(map(get("date"), rows))
+    # Rows in date order (as an import files them) count their places one
+    # day at a time: a day's rows are never met again once the next begins.
+    by_day = all(map(operator.le, dates, itertools.islice(dates, 1, None)))
+    day = None
+    for d, c, fold in zip(dates, map(get("cents"), rows), map(folded.__getitem__, payees)):
+        if by_day and d != day:
+            seen.clear()
+            day = d
         sig = (d, c, fold)
         place = seen[sig] = seen_get(sig, 0) + 1
         add("st:" + sha256((lead % (d, c, fold, place)).encode("utf-8")).hexdigest()[:20])
@@ -1218,10 +1363,18 @@ def import_one(args):
             raise ImportFailure(str(e))
         except OSError as e:
             raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
-        st = detect_and_parse(path, data, args.get("pdf_text"), ext)
-        if ext == "pdf" and not data:
-            data = _read_pdf_text(args["pdf_text"])
-        digest = hashlib.sha256(data).hexdigest()
+        if ext == "pdf":
+            st = detect_and_parse(path, data, args.get("pdf_text"), ext)
+            if not data:
+                data = _read_pdf_text(args["pdf_text"])
+            digest = hashlib.sha256(data).hexdigest()
+        else:
+            # Only the text is kept while the file is read.
+            digest = hashlib.sha256(data).hexdigest()
+            text = decode(data)
+            del data
+            st = detect_and_parse(path, None, None, ext, text)
+            del text
         screen(st)
     except ImportFailure as e:
         result["error"] = str(e)
@@ -1506,7 +1659,7 @@ def _new_rows(rows, keys, account, index):
     """The statement's rows that are not in the ledger yet, as (row, key)
     pairs. With an empty ledger nothing needs looking up."""
     if not index.candidates and not index.filed_keys and len(set(keys)) == len(keys):
-        return list(zip(rows, keys))
+        return _Pairs(rows, keys)
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
     seen = set(index.filed_keys)
     out = []
@@ -1525,6 +1678,21 @@ def _new_rows(rows, keys, account, index):
     return out
 
 
+class _Pairs:
+    """Every row with its key, as (row, key) pairs."""
+    __slots__ = ("rows", "keys")
+
+    def __init__(self, rows, keys):
+        self.rows = rows
+        self.keys = keys
+
+    def __iter__(self):
+        return zip(self.rows, self.keys)
+
+    def __len__(self):
+        return len(self.rows)
+
+
 def _ledger_cells(new, account, sid):
     """New rows (from _new_rows) as lists of cells in the ledger's column order."""
     # Payees and memos were cleaned of line breaks when the file was read;
@@ -1541,14 +1709,19 @@ def _csv_lines(rows):
     return out.getvalue()
 
 
+# New ledger lines are written this many at a time.
+LINES_SLICE = 8192
+
+
 def _ledger_lines(new, account, sid):
-    """The CSV lines of new rows (from _new_rows). Keys, dates, amounts and
-    statement ids never need quotes, and no cell holds a line break, so a row
-    needs the CSV writer only when its account, payee or memo holds a comma
-    or a quote."""
+    """The CSV lines of new rows (from _new_rows), a slice of rows at a time.
+    Keys, dates, amounts and statement ids never need quotes, and no cell
+    holds a line break, so a row needs the CSV writer only when its account,
+    payee or memo holds a comma or a quote."""
     account_cell = tavlib._clean_cell(account)
     if "," in account_cell or '"' in account_cell:
-        return _csv_lines(_ledger_cells(new, account, sid))
+        yield _csv_lines(_ledger_cells(new, account, sid))
+        return
     line = "%s,%s," + account_cell.replace("%", "%%") + ",%s,%s,%s,,statement," + sid.replace("%", "%%") + ",\n"
     out = []
     add = out.append
@@ -1559,7 +1732,11 @@ def _ledger_lines(new, account, sid):
         else:
             add(line % (key, r.date, "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100),
                         payee, memo))
-    return "".join(out)
+        if len(out) == LINES_SLICE:
+            yield "".join(out)
+            out.clear()
+    if out:
+        yield "".join(out)
 
 
 def add_rows(commit, index, new, account, sid):
@@ -1570,9 +1747,9 @@ def add_rows(commit, index, new, account, sid):
     fields = tavlib.TRANSACTION_FIELDS
     if index.exists and index.appendable:
         body = _ledger_lines(new, account, sid)
-        commit.append(path, body if index.ends_with_newline else "\n" + body)
+        commit.append(path, body if index.ends_with_newline else itertools.chain(["\n"], body))
     elif not index.exists:
-        commit.replace(path, _csv_lines([fields]) + _ledger_lines(new, account, sid))
+        commit.replace(path, itertools.chain([_csv_lines([fields])], _ledger_lines(new, account, sid)))
     else:
         ledger = tavlib.read_csv(path, strict=True)
         commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells))

@@ -436,11 +436,17 @@ class LedgerCommit:
         self.journaled = False
 
     def _temp(self, data, name):
+        """`data`: text, bytes, or an iterable of texts written one by one
+        (a large file need not be held whole)."""
         fd, tmp = tempfile.mkstemp(prefix=_PENDING_PREFIX + name + ".", suffix=".tmp", dir=self.folder)
         self._temps.append(tmp)
         with os.fdopen(fd, "wb") as f:
             os.fchmod(f.fileno(), 0o600)
-            f.write(data.encode("utf-8") if isinstance(data, str) else data)
+            if isinstance(data, (str, bytes)):
+                f.write(data.encode("utf-8") if isinstance(data, str) else data)
+            else:
+                for text in data:
+                    f.write(text.encode("utf-8"))
             f.flush()
             os.fsync(f.fileno())
         return tmp

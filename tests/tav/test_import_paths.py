@@ -41,26 +41,43 @@ class ColumnReading(unittest.TestCase):
         ("quoted cells over two lines", 'Date,Payee,Amount\n2024-01-02,"A\nB",-1.00\n2024-01-02,C,1.00\n', True),
         ("CR marks", "Date,Payee,Amount,\n2024-01-02,A,1.00,CR\n2024-01-02,B,1.00,DR\n", False),
         ("type column", "Date,Payee,Amount,Type\n2024-01-02,A,1.00,debit\n2024-01-02,B,1.00,credit\n", False),
+        ("many rows, blank lines late", "Date,Payee,Amount,Balance\n" + "".join(
+            "2024-%02d-%02d,SHOP %d,-%d.%02d,%d.%02d\n%s" % (1 + i // 900 % 12, 1 + i % 28, i % 7, i % 90, i % 100,
+                                                           i, i % 100, "\n" if i % 4001 == 4000 else "")
+            for i in range(9000)), True),
+        ("many rows", "Date,Payee,Amount\n" + "".join(
+            "2024-%02d-%02d,SHOP %d,-%d.%02d\n" % (1 + i // 900 % 12, 1 + i % 28, i % 7, i % 90, i % 100)
+            for i in range(9000)), True),
     ]
 
     def test_columns_read_as_rows_are_read(self):
+        refuse = lambda *a: False  # noqa: E731
         for name, text, quick in self.CASES:
-            with self.subTest(name):
-                taken = []
-                real = imp._read_columns
+            for slice_rows in (imp.PLAIN_SLICE, 1):
+                with self.subTest(name, slice_rows=slice_rows):
+                    taken = []
 
-                def spy(*args):
-                    taken.append(real(*args))
-                    return taken[-1]
-                with mock.patch.object(imp, "_read_columns", spy):
-                    fast = imp.parse_delimited(text, "csv")
-                with mock.patch.object(imp, "_read_columns", lambda *a: False):
-                    slow = imp.parse_delimited(text, "csv")
-                self.assertEqual(any(taken), quick)
-                self.assertEqual(rows_of(fast), rows_of(slow))
-                self.assertEqual(fast.problems, slow.problems)
-                self.assertEqual(fast.signs_fixed, slow.signs_fixed)
-                self.assertTrue(slow.rows)
+                    def spy(real):
+                        def call(*args):
+                            taken.append(real(*args))
+                            return taken[-1]
+                        return call
+                    with mock.patch.object(imp, "_read_columns", spy(imp._read_columns)), \
+                            mock.patch.object(imp, "_read_plain_body", spy(imp._read_plain_body)), \
+                            mock.patch.object(imp, "PLAIN_SLICE", slice_rows):
+                        fast = imp.parse_delimited(text, "csv")
+                    with mock.patch.object(imp, "_read_plain_body", refuse):
+                        by_rows = imp.parse_delimited(text, "csv")
+                    with mock.patch.object(imp, "_read_columns", refuse), \
+                            mock.patch.object(imp, "_read_plain_body", refuse):
+                        slow = imp.parse_delimited(text, "csv")
+                    self.assertEqual(any(taken), quick)
+                    for other in (fast, by_rows):
+                        self.assertEqual(rows_of(other), rows_of(slow))
+                        self.assertEqual(other.problems, slow.problems)
+                        self.assertEqual(other.signs_fixed, slow.signs_fixed)
+                        self.assertEqual(other.card_words, slow.card_words)
+                    self.assertTrue(slow.rows)
 
 
 class LedgerLines(unittest.TestCase):
