@@ -340,7 +340,7 @@ def read_csv_positions(text, fallback_key):
 
 
 def read_ofx_positions(text):
-    import import_statements as IS
+    import statement_import as IS
     try:
         root = IS.ofx_tree(text)
     except IS.ImportFailure as e:

@@ -14,7 +14,7 @@ from tools_support import BIN_DIR, rule_a
 DRIVER = r"""
 import os, signal, sys
 sys.path.insert(0, %(bin)r)
-import tavlib, import_statements
+import tavlib, statement_import
 limit = int(os.environ["KILL_AT"])
 count = [0]
 def wrap(name):
@@ -31,7 +31,7 @@ def counting_lock(*a, **k):
         wrap(name)
     return real_lock(*a, **k)
 tavlib.ledger_lock = counting_lock
-sys.exit(import_statements.main(sys.argv[1:]))
+sys.exit(statement_import.main(sys.argv[1:]))
 """
 
 

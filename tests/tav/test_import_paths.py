@@ -9,7 +9,7 @@ import unittest
 from unittest import mock
 
 import tools_support  # noqa: F401  (puts the tools on sys.path)
-import import_statements as imp
+import statement_import as imp
 
 
 def rows_of(st):
