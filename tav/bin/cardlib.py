@@ -13,8 +13,6 @@ import json
 import math
 import os
 import re
-import shutil
-import tempfile
 import unicodedata
 
 PALETTE = ["#dd6a52", "#5cae83", "#d6a24e", "#6b9bd2", "#b57ad8", "#c7a866", "#e08bb0", "#7fc4c9"]
@@ -475,6 +473,7 @@ def write_json_atomic(path, obj):
     0600, flushed to disk, then renamed over the old file."""
     folder = os.path.dirname(os.path.abspath(path))
     data = (json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False, allow_nan=False) + "\n").encode("utf-8")
+    import tempfile   # only where cards are written: the pages that read them start without it
     fd, tmp = tempfile.mkstemp(prefix=".tmp-", suffix=".part", dir=folder)
     try:
         with os.fdopen(fd, "wb") as fh:
@@ -509,6 +508,7 @@ def add_card(root, make):
             "untags": {k: sorted(set(v)) for k, v in untags.items() if v},
         }
         if os.path.exists(path):
+            import shutil
             bak = path + ".bak"
             with contextlib.suppress(OSError):
                 shutil.copyfile(path, bak)

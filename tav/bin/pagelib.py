@@ -29,7 +29,6 @@ import json
 import math
 import os
 import sys
-import traceback
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -585,6 +584,7 @@ def _run_main(prog, main):
     except Exception as e:  # noqa: BLE001 - the reply's last line is what the person sees
         known = type(e).__name__ == "TavError"
         if not known:
+            import traceback
             tb = traceback.extract_tb(e.__traceback__)
             where = "%s:%d" % (os.path.basename(tb[-1].filename), tb[-1].lineno) if tb else ""
             print("%s: internal error at %s: %s: %s" % (prog, where, type(e).__name__, e), flush=True)

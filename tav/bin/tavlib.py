@@ -41,7 +41,6 @@ import math
 import operator
 import os
 import re
-import tempfile
 import time
 import unicodedata
 from datetime import date, datetime, timedelta
@@ -149,6 +148,20 @@ def make_private_dir(path):
     return path
 
 
+def private_temp(folder, prefix, suffix):
+    """A new file (mode 0600) of a name no other file has in `folder`: (fd, path), as the tempfile module makes
+    one. That module alone, with shutil, random and the compression modules it loads, would add about a tenth to
+    the start-up of the tools, which start often."""
+    flags = os.O_RDWR | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_CLOEXEC", 0)
+    for _ in range(100):
+        path = os.path.join(folder, prefix + os.urandom(6).hex() + suffix)
+        try:
+            return os.open(path, flags, 0o600), path
+        except FileExistsError:
+            continue
+    raise FileExistsError(errno.EEXIST, "no free temporary name", folder)
+
+
 def write_atomic(path, data):
     """Write `data` (str as UTF-8, or bytes) to `path` through a temporary file
     in the same folder (mode 0600, name not ending in .html) and os.replace.
@@ -157,7 +170,7 @@ def write_atomic(path, data):
         data = data.encode("utf-8")
     folder = os.path.dirname(os.path.abspath(path))
     make_private_dir(folder)
-    fd, tmp = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", suffix=".tmp", dir=folder)
+    fd, tmp = private_temp(folder, "." + os.path.basename(path) + ".", ".tmp")
     try:
         os.fchmod(fd, 0o600)
         with os.fdopen(fd, "wb") as f:
@@ -438,7 +451,7 @@ class LedgerCommit:
     def _temp(self, data, name):
         """`data`: text, bytes, or an iterable of texts written one by one
         (a large file need not be held whole)."""
-        fd, tmp = tempfile.mkstemp(prefix=_PENDING_PREFIX + name + ".", suffix=".tmp", dir=self.folder)
+        fd, tmp = private_temp(self.folder, _PENDING_PREFIX + name + ".", ".tmp")
         self._temps.append(tmp)
         with os.fdopen(fd, "wb") as f:
             os.fchmod(f.fileno(), 0o600)
