@@ -57,9 +57,48 @@ class Row:
         return None if self.bal is None else self.bal / 100
 
 
+class Table:
+    """Statement rows kept as columns (lists, or a range for the line
+    numbers), with no object per row: the plain CSV reading fills one and the
+    import's every step reads it a column at a time. `bal` is None when the
+    file has no balance column. Iterating gives Row objects."""
+    __slots__ = ("date", "cents", "payee", "memo", "line", "marker", "bal")
+
+    def __init__(self, date, cents, payee, memo, line, marker, bal):
+        self.date = date
+        self.cents = cents
+        self.payee = payee
+        self.memo = memo
+        self.line = line
+        self.marker = marker
+        self.bal = bal
+
+    def __len__(self):
+        return len(self.date)
+
+    def __iter__(self):
+        return map(Row, self.date, self.cents, self.payee, self.memo, self.line, itertools.repeat(""),
+                   self.marker, itertools.repeat(None) if self.bal is None else self.bal)
+
+    def taken(self, order):
+        """The rows at the places `order` gives, as a new table."""
+        pick = lambda column: list(map(column.__getitem__, order))  # noqa: E731
+        return Table(pick(self.date), pick(self.cents), pick(self.payee), pick(self.memo), pick(self.line),
+                     pick(self.marker), None if self.bal is None else pick(self.bal))
+
+    def by_date(self):
+        """The rows in date order, rows of one date in the file's order (as a
+        stable sort gives them)."""
+        dates = self.date
+        if all(map(operator.le, dates, itertools.islice(dates, 1, None))):
+            return self
+        return self.taken(sorted(range(len(dates)), key=dates.__getitem__))
+
+
 class Statement:
     def __init__(self, fmt):
         self.format = fmt
+        self.table = None         # the rows as columns, until something asks for `rows`
         self.rows = []
         self.problems = []        # (line, reason)
         self.opening = None
@@ -74,6 +113,21 @@ class Statement:
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
         self.period_start = None
         self.period_end = None
+
+    @property
+    def rows(self):
+        if self.table is not None:
+            self._rows = list(self.table)
+            self.table = None
+        return self._rows
+
+    @rows.setter
+    def rows(self, rows):
+        self.table = None
+        self._rows = rows
+
+    def count(self):
+        return len(self.table if self.table is not None else self._rows)
 
 
 # ---------------------------------------------------------------------------
@@ -459,7 +513,7 @@ def parse_delimited(text, ext, by_columns=True):
         # their places, and the rows are taken in one go.
         first = reader.line_num + 1
         if by_columns and _plain_layout(header, roles):
-            if _read_plain_body(st, reader, first, body_rows, body_lines, header, roles):
+            if _read_plain_body(st, text, line_no[head], header, roles, delim):
                 return st
             # Something in the file needs the row by row reading: start over.
             return parse_delimited(text, ext, by_columns=False)
@@ -651,7 +705,7 @@ def _plain_cents(texts):
 def _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
     """Read the body a column at a time when every row is plain: as many cells
     as the header, readable dates, and every amount and balance a plain
-    number with two decimals. Fills st.rows exactly as the row by row reading
+    number with two decimals. Fills st.table as the row by row reading fills st.rows
     would and returns True; returns False, with nothing read, for any other
     file."""
     rows_in = body.rows
@@ -676,7 +730,7 @@ def _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo,
         if balances is None:
             return False
     else:
-        balances = itertools.repeat(None)
+        balances = None
     del texts
     payees = list(map(strip, map(get(c_payee), rows_in))) if c_payee is not None else [""] * n
     memos = list(map(strip, map(get(c_memo), rows_in))) if c_memo is not None else [""] * n
@@ -685,22 +739,26 @@ def _read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo,
 
 
 def _fill_rows(st, dates, amounts, markers, balances, payees, memos, lines):
-    """st.rows from the columns of a plain body (dates read, cells stripped)."""
+    """st.table from the columns of a plain body (dates read, cells stripped;
+    `balances` None without a balance column)."""
     if "" in payees:
         for i, p in enumerate(payees):
             if not p:
                 payees[i], memos[i] = memos[i], ""
     # Runs of blanks become one blank; every blank but " " is unprintable.
+    # Rows share their texts, so each distinct text is looked at once.
     for cells in (payees, memos):
-        joined = " ".join(cells)
+        joined = " ".join(set(cells))
         if "  " in joined or not joined.isprintable():
             cells[:] = [" ".join(c.split()) if c and ("  " in c or not c.isprintable()) else c for c in cells]
-    st.rows = list(map(Row, dates, amounts, payees, memos, lines, itertools.repeat(""), markers, balances))
+    st.table = Table(dates, amounts, payees, memos, lines, markers, balances)
 
 
-# Rows of a plain body are read this many at a time; the first slice also
-# gives the decimal mark, which looks at the first 5000 values.
+# A body without quotes is cut into slices of lines: the first of at least
+# this many lines (it also gives the decimal mark, which looks at the first
+# 5000 values), the others of about this many characters.
 PLAIN_SLICE = 8192
+PLAIN_SLICE_CHARS = 1 << 18
 
 
 def _plain_layout(header, roles):
@@ -711,61 +769,123 @@ def _plain_layout(header, roles):
     return c_date is not None and c_amount is not None and c_type is None and all(map(str.strip, header))
 
 
-def _read_plain_body(st, reader, first, head_rows, head_lines, header, roles):
-    """Read a body without quotes (one row a line, from line `first` on, after
-    `head_rows` already taken from the reader) a slice of rows at a time into
-    columns: dates and texts shared by the rows that repeat them, amounts in
-    cents. Fills st exactly as the row by row reading would and returns True;
+def _plain_slices(text, start):
+    """The body of a text without quotes after its first `start` lines, as
+    (first line number, lines, whether more follow) a slice at a time."""
+    pos = 0
+    for _ in range(start):
+        pos = text.find("\n", pos) + 1
+        if not pos:
+            return
+    size = len(text)
+    end = pos
+    for _ in range(PLAIN_SLICE):
+        end = text.find("\n", end) + 1
+        if not end:
+            end = size
+            break
+    number = start + 1
+    while pos < size:
+        lines = text[pos:end].split("\n")
+        if not lines[-1]:
+            lines.pop()  # the slice ends with a line break
+        yield number, lines, end < size
+        number += len(lines)
+        pos = end
+        end = text.find("\n", pos + PLAIN_SLICE_CHARS)
+        end = size if end < 0 else end + 1
+
+
+def _plain_cents_of(texts):
+    """_plain_cents of the texts, stripped when they need it, and the texts
+    that gave them; (None, None) when they are not plain."""
+    cents = _plain_cents(texts)
+    if cents is None:
+        # A plain number holds no blank: only texts that fail may need stripping.
+        texts = list(map(str.strip, texts))
+        cents = _plain_cents(texts)
+    return cents, texts
+
+
+def _read_plain_body(st, text, start, header, roles, delim):
+    """Read a body without quotes (one row a line, after the first `start`
+    lines of `text`) a slice of lines at a time into columns: dates and texts
+    shared by the rows that repeat them, amounts in cents. Cells are cut with
+    str.split, which gives what the CSV reader gives for a line without
+    quotes. Fills st exactly as the row by row reading would and returns True;
     False, with st untouched, when the file needs that reading."""
     c_date, c_amount, _d, _c, c_balance, _t, payee_cols = _pick_columns(roles)
     width = len(header)
-    texts = {j: ({}, []) for j in payee_cols + [j for j in roles.get("memo", []) if j not in payee_cols]}
-    day_texts, dates, amounts, markers, balances, lines = {}, [], [], [], [], []
+    text_cols = payee_cols + [j for j in roles.get("memo", []) if j not in payee_cols]
+    # Each column of texts keeps the first of the equal cells it meets, so
+    # that rows share them; cells are stripped once each distinct text.
+    seen = {j: {} for j in text_cols}
+    columns = {j: [] for j in text_cols}
+    day_cells, dates, amounts, markers, balances, numbers = {}, [], [], [], [], []
     get, strip, repeat = operator.itemgetter, str.strip, itertools.repeat
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
-    rows = list(itertools.islice(reader, PLAIN_SLICE))
-    more = len(rows) == PLAIN_SLICE
-    numbers = head_lines + list(range(first, first + len(rows)))
-    first += len(rows)
-    rows = head_rows + rows
-    while rows:
-        if [] in rows or not all(map(strip, map(get(0), rows))):
-            numbers = [n for n, r in zip(numbers, rows) if not blank(r)]
-            rows = [r for r in rows if not blank(r)]
-        if rows and set(map(len, rows)) != {width}:
+    limit = csv.field_size_limit()
+    gaps = width - 1
+    for number, lines, more in _plain_slices(text, start):
+        count = len(lines)
+        taken = range(number, number + count)
+        if max(map(len, lines)) > limit:
+            return False  # the CSV reader's complaint comes from the row by row reading
+        cells = None
+        if set(map(str.count, lines, repeat(delim))) == {gaps}:
+            cells = delim.join(lines).split(delim)
+            if not all(map(strip, set(cells[0::width]))):
+                cells = None  # a row may be blank
+        if cells is not None:
+            column = lambda j: cells[j::width]  # noqa: E731
+        else:
+            rows = list(map(str.split, lines, repeat(delim)))
+            if not all(map(strip, map(get(0), rows))):
+                taken = [n for n, r in zip(taken, rows) if not blank(r)]
+                rows = [r for r in rows if not blank(r)]
+            if rows and set(map(len, rows)) != {width}:
+                return False
+            count = len(rows)
+            column = lambda j: list(map(get(j), rows))  # noqa: E731
+        if not count:
+            if not dates:
+                return False
+            continue
+        if not dates:
+            # Blank lines may have left too few rows for the decimal mark.
+            if count < 5000 and more or \
+                    decimal_mark(column(c_amount)[:5000]) == "," or \
+                    c_balance is not None and decimal_mark(column(c_balance)[:5000]) == ",":
+                return False
+        t = column(c_date)
+        dates += map(day_cells.setdefault, t, t)
+        cents, t = _plain_cents_of(column(c_amount))
+        if cents is None:
             return False
-        if rows or not lines:
-            if not lines:
-                # Blank lines may have left too few rows for the decimal mark.
-                if not rows or len(rows) < 5000 and more or decimal_mark([r[c_amount] for r in rows[:5000]]) == "," or \
-                        c_balance is not None and decimal_mark([r[c_balance] for r in rows[:5000]]) == ",":
-                    return False
-            t = list(map(strip, map(get(c_date), rows)))
-            dates += map(day_texts.setdefault, t, t)
-            t = list(map(strip, map(get(c_amount), rows)))
-            cents = _plain_cents(t)
+        amounts += cents
+        markers += map(_SIGN.get, map(get(0), t))
+        if c_balance is not None:
+            cents, t = _plain_cents_of(column(c_balance))
             if cents is None:
                 return False
-            amounts += cents
-            markers += map(_SIGN.get, map(get(0), t))
-            if c_balance is not None:
-                cents = _plain_cents(list(map(strip, map(get(c_balance), rows))))
-                if cents is None:
-                    return False
-                balances += cents
-            for j, (seen, column) in texts.items():
-                t = list(map(strip, map(get(j), rows)))
-                column += map(seen.setdefault, t, t)
-            lines += numbers
-        rows = list(itertools.islice(reader, PLAIN_SLICE))
-        numbers = range(first, first + len(rows))
-        first += len(rows)
-    n = len(lines)
+            balances += cents
+        for j in text_cols:
+            t = column(j)
+            columns[j] += map(seen[j].setdefault, t, t)
+        if type(taken) is range and numbers and type(numbers[-1]) is range and numbers[-1].stop == taken.start:
+            numbers[-1] = range(numbers[-1].start, taken.stop)
+        else:
+            numbers.append(taken)
+    n = len(dates)
     if not n:
         return False
+    lines = numbers[0] if len(numbers) == 1 else list(itertools.chain.from_iterable(numbers))
+    texts = {}
+    for j in text_cols:
+        texts[j] = {t: t.strip() for t in seen[j]}
     c_payee = None
     for j in payee_cols:
-        if n > 1 and len(texts[j][0]) <= 1:
+        if n > 1 and len(set(texts[j].values())) <= 1:
             continue
         c_payee = j
         break
@@ -773,6 +893,7 @@ def _read_plain_body(st, reader, first, head_rows, head_lines, header, roles):
         c_payee = payee_cols[0]
     c_memo = _memo_column(roles, (c_payee, c_date, c_amount, c_balance))
     # Slashed dates: day first when some first field is over twelve.
+    day_texts = dict.fromkeys(map(strip, day_cells))
     dayfirst = False
     for v in day_texts:
         m = _SLASHED_DATE.match(v)
@@ -786,11 +907,13 @@ def _read_plain_body(st, reader, first, head_rows, head_lines, header, roles):
         day_texts[v] = parse_date(v, default=None, dayfirst=dayfirst)
     if None in day_texts.values():
         return False
-    dates[:] = map(day_texts.__getitem__, dates)
+    for v in day_cells:
+        day_cells[v] = day_texts[v.strip()]
+    dates[:] = map(day_cells.__getitem__, dates)
     st.card_words = _card_header(header)
-    _fill_rows(st, dates, amounts, markers, balances if c_balance is not None else repeat(None),
-               texts[c_payee][1] if c_payee is not None else [""] * n,
-               texts[c_memo][1] if c_memo is not None else [""] * n, lines)
+    _fill_rows(st, dates, amounts, markers, balances if c_balance is not None else None,
+               list(map(texts[c_payee].__getitem__, columns[c_payee])) if c_payee is not None else [""] * n,
+               list(map(texts[c_memo].__getitem__, columns[c_memo])) if c_memo is not None else [""] * n, lines)
     return True
 
 
