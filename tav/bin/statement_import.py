@@ -1097,7 +1097,17 @@ def screen(st):
     first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (tavlib.date.today().year + 1)
     bound = tavlib.MAX_AMOUNT * 100
     clean = tavlib.clean_text
-    rows = () if _all_fit(st.rows, first, last, bound) else st.rows
+    table = st.table
+    if table is not None and _all_fit(table.date, table.cents, table.bal or (), table.payee, table.memo,
+                                      first, last, bound):
+        rows = ()
+    else:
+        get = operator.attrgetter
+        rows = st.rows
+        if _all_fit(list(map(get("date"), rows)), list(map(get("cents"), rows)),
+                    [b for b in map(get("bal"), rows) if b is not None], list(map(get("payee"), rows)),
+                    list(map(get("memo"), rows)), first, last, bound):
+            rows = ()
     for r in rows:
         if not first <= r.date <= last:
             st.problems.append((r.line, "the date %s is outside %s" % (r.date, tavlib.date_range_text())))
@@ -1123,27 +1133,26 @@ def screen(st):
             setattr(st, name, None)
 
 
-def _all_fit(rows, first, last, bound):
+def _all_fit(dates, amounts, balances, payees, memos, first, last, bound):
     """True when screen() would leave every row as it is: dates from `first`
     to `last`, amounts and balances within `bound`, payees and memos already
     clean text (no control characters or runs of blanks, trimmed) and no
-    row without a payee. Checked a column at a time."""
-    if not rows:
+    row without a payee. Checked a column at a time (`balances` only those
+    the rows have)."""
+    if not dates:
         return True
-    get = operator.attrgetter
-    dates = set(map(get("date"), rows))
+    dates = set(dates)
     if not first <= min(dates) <= max(dates) <= last:
         return False
-    amounts = list(map(get("cents"), rows))
     if not -bound < min(amounts) <= max(amounts) < bound:
         return False
-    balances = [b for b in map(get("bal"), rows) if b is not None]
     if balances and not -bound < min(balances) <= max(balances) < bound:
         return False
-    payees = list(map(get("payee"), rows))
     if "" in payees:
         return False
-    for texts in (payees, [m for m in map(get("memo"), rows) if m]):
+    # Each distinct text once (rows often share them).
+    for texts in (set(payees), set(memos)):
+        texts.discard("")
         # Every character clean_text changes is unprintable but " ", and
         # one text ending or starting with " " shows as a run of two.
         joined = " ".join(texts)
@@ -1207,6 +1216,15 @@ def orient(st, kind):
     out; card files often list charges as plain positive numbers."""
     if st.exact or st.signs_fixed:
         return
+    table = st.table
+    if table is not None and set(table.marker) <= {"-", None}:
+        # No marks, no signs fixed by the file: only a card's charges may turn.
+        if kind == "card":
+            cents = table.cents
+            if sum(map((0).__lt__, cents)) > sum(map((0).__gt__, cents)):
+                table.cents = list(map(operator.neg, cents))
+                st.notes.append("charges were listed as positive numbers and count as money out")
+        return
     if any(r.marker in ("cr", "dr") for r in st.rows):
         for r in st.rows:
             if r.marker == "cr":
@@ -1230,9 +1248,12 @@ def balance_check(st, kind, flip):
     word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
     if st.exact:
         return "exact"
-    amounts = [r.cents for r in st.rows]
-    bals = [r.bal for r in st.rows]
-    if st.rows and None not in bals:
+    if st.table is not None:
+        amounts, bals = st.table.cents, st.table.bal
+    else:
+        amounts = [r.cents for r in st.rows]
+        bals = [r.bal for r in st.rows]
+    if amounts and bals is not None and None not in bals:
         return _chain_check(st, kind, flip, amounts, bals)
     if st.opening is not None and st.closing is not None:
         o, c = tavlib.cents(st.opening), tavlib.cents(st.closing)
@@ -1259,38 +1280,46 @@ def balance_check(st, kind, flip):
 
 
 def _days(st):
-    """The rows in date order as [(date, [(amount cents, balance cents, line)])].
-    A newest-first file is read backwards first, so rows of one day keep
-    their real order where the file gives it."""
-    rows = list(st.rows)
-    if rows and rows[0].date > rows[-1].date:
-        rows.reverse()
-    rows.sort(key=lambda r: r.date)
-    days = []
-    for r in rows:
-        item = (r.cents, r.bal, r.line)
-        if days and days[-1][0] == r.date:
-            days[-1][1].append(item)
-        else:
-            days.append((r.date, [item]))
-    return days
+    """The rows in date order, a day at a time, for _chain: the first day's
+    (amount cents, balance cents) and [(net amount, set of balances, line and
+    balance of the day's last row)] for every day. A newest-first file is
+    read backwards first, so rows of one day keep their real order where the
+    file gives it."""
+    if st.table is not None:
+        t = st.table
+        dates, cents, bals, lines = t.date, t.cents, t.bal, t.line
+    else:
+        get = operator.attrgetter
+        rows = st.rows
+        dates, cents, bals, lines = (list(map(get(name), rows)) for name in ("date", "cents", "bal", "line"))
+    n = len(dates)
+    order = range(n)
+    if n and dates[0] > dates[-1]:
+        order = order[::-1]
+    if not all(map(operator.le, map(dates.__getitem__, order), map(dates.__getitem__, order[1:]))):
+        order = sorted(order, key=dates.__getitem__)
+    if order != range(n):
+        dates, cents, bals, lines = ([column[i] for i in order] for column in (dates, cents, bals, lines))
+    cuts = [0] + list(itertools.compress(range(1, n), map(operator.ne, dates, itertools.islice(dates, 1, None))))
+    cuts.append(n)
+    days = [(sum(cents[a:b]), set(bals[a:b]), lines[b - 1], bals[b - 1]) for a, b in zip(cuts, cuts[1:])]
+    return list(zip(cents[:cuts[1]], bals[:cuts[1]])), days
 
 
 def _chain(days, sign):
     """Follow the running balances day by day (rows of one day may stand in
     any order). Returns (opening, closing) in cents, or (None, break) where
     break is (line, expected, found) of the first day that does not follow."""
-    first = days[0][1]
-    candidates = [b - sign * a for a, b, _l in first]
+    first, days = days
+    candidates = [b - sign * a for a, b in first]
     best_break = None
     for start in dict.fromkeys(candidates):
         prev = start
         broke = None
-        for _d, items in days:
-            net = sum(sign * a for a, _b, _l in items)
-            want = prev + net
-            if want not in {b for _a, b, _l in items}:
-                broke = (items[-1][2], want, items[-1][1])
+        for net, bals, line, bal in days:
+            want = prev + sign * net
+            if want not in bals:
+                broke = (line, want, bal)
                 break
             prev = want
         if broke is None:
@@ -1332,6 +1361,9 @@ def _chain_check(st, kind, flip, amounts, bals):
 
 
 def _flip(st):
+    if st.table is not None:
+        st.table.cents = list(map(operator.neg, st.table.cents))
+        return
     for r in st.rows:
         r.cents = -r.cents
 
@@ -1407,6 +1439,8 @@ def _problem_note(problems):
 def row_keys(rows, account):
     """Stable keys: from the bank's transaction id when it is unique in the
     file, else from the row's content and its place among equal rows."""
+    if isinstance(rows, Table):
+        return _table_keys(rows, account)
     fitids = {}
     for fitid in filter(None, map(operator.attrgetter("fitid"), rows)):
         fitids[fitid] = fitids.get(fitid, 0) + 1
@@ -1454,6 +1488,38 @@ def row_keys(rows, account):
     return keys
 
 
+class _Keys(list):
+    """Row keys that are known to be all different."""
+    unique = True
+
+
+def _table_keys(table, account):
+    """row_keys of a table (which has no bank ids), a column at a time."""
+    payees = table.payee
+    folded = {p: " ".join(p.casefold().split()) for p in set(payees)}
+    columns = lambda: zip(table.date, table.cents, map(folded.__getitem__, payees))  # noqa: E731
+    lead = (str(account) + "\x1f").replace("%", "%%")
+    hexdigest = operator.methodcaller("hexdigest")
+
+    def hashed(texts):
+        return list(map("st:%.20s".__mod__, map(hexdigest, map(hashlib.sha256, map(str.encode, texts)))))
+    # The texts that row_keys hashes. With each row its own (date, amount,
+    # payee) every place is 1, and all different keys show that they are.
+    keys = hashed(map((lead + "%s\x1f%d\x1f%s\x1f1").__mod__, columns()))
+    if len(set(keys)) == len(keys):
+        return _Keys(keys)
+    # Rows that repeat one another count their places.
+    signs = list(map("%s\x1f%d\x1f%s".__mod__, columns()))
+    seen = {}
+    get = seen.get
+    places = []
+    add = places.append
+    for sig in signs:
+        seen[sig] = place = get(sig, 0) + 1
+        add(place)
+    return hashed(map((lead + "%s\x1f%d").__mod__, zip(signs, places)))
+
+
 def import_one(args):
     path = args["path"]
     file_name = os.path.basename(path)
@@ -1488,7 +1554,7 @@ def import_one(args):
         result["error"] = str(e)
         return result, 1
     result["format"] = st.format
-    if not st.rows and st.closing is None:
+    if not st.count() and st.closing is None:
         why = "no transactions could be read"
         if st.format == "pdf" and not st.problems:
             why += " from the PDF's text (a scanned statement has no text to read)"
@@ -1506,14 +1572,19 @@ def import_one(args):
         _flip(st)
     check = balance_check(st, kind, args.get("flip"))
 
-    rows = sorted(st.rows, key=lambda r: r.date)
+    if st.table is not None:
+        rows = st.table.by_date()
+        dates, cents = rows.date, rows.cents
+    else:
+        rows = sorted(st.rows, key=lambda r: r.date)
+        dates, cents = [r.date for r in rows], [r.cents for r in rows]
     result.update({
         "kind": kind,
         "rows": len(rows),
         "check": check,
     })
     if rows:
-        result["start"], result["end"] = rows[0].date, rows[-1].date
+        result["start"], result["end"] = dates[0], dates[-1]
     if st.opening is not None:
         result["opening"] = tavlib.money(st.opening)
     if st.closing is not None:
@@ -1522,8 +1593,8 @@ def import_one(args):
         result["flipped"] = True
     elif any(n.startswith("signs flipped") for n in st.notes):
         result["flipped"] = True
-    result["out"] = tavlib.money(-sum(c for c in (r.cents for r in rows) if c < 0) / 100)
-    result["in"] = tavlib.money(sum(c for c in (r.cents for r in rows) if c > 0) / 100)
+    result["out"] = tavlib.money(-sum(filter((0).__gt__, cents)) / 100)
+    result["in"] = tavlib.money(sum(filter((0).__lt__, cents)) / 100)
     if st.number:
         result["hint"] = "account number ending " + st.number
     if account:
@@ -1589,8 +1660,8 @@ def import_one(args):
             if new_rows:
                 add_rows(commit, index, new_rows, account, sid)
             if st.closing is not None:
-                bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= rows[-1].date) else \
-                    (rows[-1].date if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
+                bdate = st.balance_date if st.balance_date and (not rows or st.balance_date >= dates[-1]) else \
+                    (dates[-1] if rows else (st.balance_date or st.period_end or tavlib.today_iso()))
                 balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
                 balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
                                  "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
@@ -1658,7 +1729,7 @@ class LedgerIndex:
             if ck is None or cd is None or ca is None:
                 return
             want_keys = set(keys)
-            dates = {r.date for r in rows}
+            dates = set(rows.date) if isinstance(rows, Table) else {r.date for r in rows}
             width = max(ck, cd, ca)
             fast = ck == 0 and cd == 1
             rx = _line_filter(want_keys, dates, decoded) if fast else None
@@ -1766,7 +1837,8 @@ def _line_filter(keys, dates, text=True):
 def _new_rows(rows, keys, account, index):
     """The statement's rows that are not in the ledger yet, as (row, key)
     pairs. With an empty ledger nothing needs looking up."""
-    if not index.candidates and not index.filed_keys and len(set(keys)) == len(keys):
+    if not index.candidates and not index.filed_keys and \
+            (getattr(keys, "unique", False) or len(set(keys)) == len(keys)):
         return _Pairs(rows, keys)
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
     seen = set(index.filed_keys)
@@ -1830,6 +1902,9 @@ def _ledger_lines(new, account, sid):
     if "," in account_cell or '"' in account_cell:
         yield _csv_lines(_ledger_cells(new, account, sid))
         return
+    if isinstance(new, _Pairs) and isinstance(new.rows, Table):
+        yield from _table_lines(new.rows, new.keys, account_cell, sid)
+        return
     line = "%s,%s," + account_cell.replace("%", "%%") + ",%s,%s,%s,,statement," + sid.replace("%", "%%") + ",\n"
     out = []
     add = out.append
@@ -1845,6 +1920,32 @@ def _ledger_lines(new, account, sid):
             out.clear()
     if out:
         yield "".join(out)
+
+
+def _table_lines(table, keys, account_cell, sid):
+    """_ledger_lines of every row of a table, a column at a time."""
+    line = "%s,%s," + account_cell.replace("%", "%%") + ",%s%d.%02d,%s,%s,,statement," + sid.replace("%", "%%") + ",\n"
+    payees, memos = table.payee, table.memo
+    # Texts with a comma or a quote are few: their rows go through the CSV writer.
+    quoted = {t for t in itertools.chain(set(payees), set(memos)) if "," in t or '"' in t}
+    dates, cents = table.date, table.cents
+    repeat, compress = itertools.repeat, itertools.compress
+    for start in range(0, len(keys), LINES_SLICE):
+        part = slice(start, start + LINES_SLICE)
+        c = cents[part]
+        size = list(map(abs, c))
+        lines = list(map(line.__mod__, zip(keys[part], dates[part], map(("", "-").__getitem__, map((0).__gt__, c)),
+                                           map(operator.floordiv, size, repeat(100)),
+                                           map(operator.mod, size, repeat(100)), payees[part], memos[part])))
+        if quoted:
+            places = range(len(lines))
+            for i in sorted(set(compress(places, map(quoted.__contains__, payees[part]))).union(
+                    compress(places, map(quoted.__contains__, memos[part])))):
+                r = start + i
+                lines[i] = _csv_lines([[keys[r], dates[r], account_cell, "-%d.%02d" % divmod(-cents[r], 100)
+                                        if cents[r] < 0 else "%d.%02d" % divmod(cents[r], 100), payees[r],
+                                        memos[r], "", "statement", sid, ""]])
+        yield "".join(lines)
 
 
 def add_rows(commit, index, new, account, sid):
