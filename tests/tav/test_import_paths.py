@@ -4,6 +4,8 @@ gives, and the pattern that finds the ledger lines an import needs must find
 what reading every line finds."""
 
 import os
+import re
+import shutil
 import tempfile
 import unittest
 from unittest import mock
@@ -13,6 +15,7 @@ import statement_import as imp
 
 
 def rows_of(st):
+    # Asking for the rows makes them from the columns a quick reading keeps.
     return [tuple(getattr(r, s) for s in imp.Row.__slots__) for r in st.rows]
 
 
@@ -26,6 +29,9 @@ class ColumnReading(unittest.TestCase):
          True),
         ("empty payees take the memo", "Date,Payee,Memo,Amount\n2024-01-02,,ATM 12,-20.00\n2024-01-02,X,y,1.00\n",
          True),
+        ("lines of blanks and delimiters", "Date,Payee,Amount\n2024-01-02,A,-1.00\n  \n , , \n2024-01-03,B,2.00\n",
+         True),
+        ("control characters", "Date,Payee,Amount\n2024-01-02,A\x00B,-1.00\n2024-01-02,C\x0bD\x1c,-2.00\n", True),
         ("runs of blanks and tabs", "Date,Payee,Amount\n2024-01-02,A  B,-1.00\n2024-01-02,C\tD,-2.00\n", True),
         ("day first dates", "Date,Payee,Amount\n13/01/2024,A,-1.00\n02/01/2024,B,-2.00\n", True),
         ("other digits", "Date,Payee,Amount\n2024-01-02,A,-\u0661\u0662.50\n2024-01-02,B,1.00\n", True),
@@ -53,8 +59,8 @@ class ColumnReading(unittest.TestCase):
     def test_columns_read_as_rows_are_read(self):
         refuse = lambda *a: False  # noqa: E731
         for name, text, quick in self.CASES:
-            for slice_rows in (imp.PLAIN_SLICE, 1):
-                with self.subTest(name, slice_rows=slice_rows):
+            for slice_rows, slice_chars in ((imp.PLAIN_SLICE, imp.PLAIN_SLICE_CHARS), (imp.PLAIN_SLICE, 1), (1, 1)):
+                with self.subTest(name, slice_rows=slice_rows, slice_chars=slice_chars):
                     taken = []
 
                     def spy(real):
@@ -64,7 +70,8 @@ class ColumnReading(unittest.TestCase):
                         return call
                     with mock.patch.object(imp, "_read_columns", spy(imp._read_columns)), \
                             mock.patch.object(imp, "_read_plain_body", spy(imp._read_plain_body)), \
-                            mock.patch.object(imp, "PLAIN_SLICE", slice_rows):
+                            mock.patch.object(imp, "PLAIN_SLICE", slice_rows), \
+                            mock.patch.object(imp, "PLAIN_SLICE_CHARS", slice_chars):
                         fast = imp.parse_delimited(text, "csv")
                     with mock.patch.object(imp, "_read_plain_body", refuse):
                         by_rows = imp.parse_delimited(text, "csv")
@@ -78,6 +85,97 @@ class ColumnReading(unittest.TestCase):
                         self.assertEqual(other.signs_fixed, slow.signs_fixed)
                         self.assertEqual(other.card_words, slow.card_words)
                     self.assertTrue(slow.rows)
+
+
+def _statement(header, rows):
+    return header + "\n" + "\n".join(rows) + "\n"
+
+
+def _balanced(rows, newest_first=False, sign=1):
+    """(date, payee, cents) rows with a running balance column (that moves
+    the other way with sign -1)."""
+    bal, lines = 100000, []
+    for d, payee, cents in rows:
+        bal += sign * cents
+        lines.append("%s,%s,%.2f,%.2f" % (d, payee, cents / 100, bal / 100))
+    return _statement("Date,Description,Amount,Balance", lines[::-1] if newest_first else lines)
+
+
+TWINS = [("2024-02-%02d" % (1 + i // 6), ["Caf\u00e9  Nord", "CAF\u00c9 NORD", "Shop"][i % 3], -250 - 100 * (i % 2))
+         for i in range(60)]
+
+
+class ColumnImport(unittest.TestCase):
+    """A whole import of a statement read into columns against the same
+    import with the rows made into objects as soon as they are read: the
+    replies and the files written must be the same."""
+
+    # name, statement, import arguments, a second statement imported after it
+    CASES = [
+        ("balanced", _balanced(TWINS), {}, None),
+        ("newest first", _balanced(TWINS, newest_first=True), {}, None),
+        ("newest first, signs from the balances", _balanced(TWINS, True, -1), {}, None),
+        ("a card owing what the balances show", _balanced(TWINS, sign=-1), {"kind": "card"}, None),
+        ("a card's charges as positive numbers", _statement("Date,Description,Amount", [
+            "2024-03-%02d,SHOP %d,%d.%02d" % (1 + i % 20, i % 4, i % 9 + 1, i % 100) for i in range(40)]),
+         {"kind": "card"}, None),
+        ("flipped by hand", _balanced(TWINS), {"flip": True}, None),
+        ("a broken balance, forced", _balanced(TWINS).replace("997.50", "1.00"), {"force": True}, None),
+        ("commas and quotes in payees", 'Date,Payee,Memo,Amount\n' + "".join(
+            '2024-03-%02d,"Shop, %d","say ""hi""",-%d.50\n' % (1 + i % 9, i % 3, i % 5) for i in range(30)), {}, None),
+        ("semicolons and commas", "Date;Payee;Amount\n" + "".join(
+            "2024-03-%02d;A,%d;-%d.00\n" % (1 + i % 9, i % 2, i % 3) for i in range(30)), {}, None),
+        ("a dry run", _balanced(TWINS), {"dry_run": True}, None),
+        ("all duplicates again", _balanced(TWINS), {}, _balanced(TWINS) + "\n"),
+        ("some duplicates", _balanced(TWINS[:40]), {}, _balanced(TWINS[20:])),
+        ("a dry run of duplicates", _balanced(TWINS), {}, (_balanced(TWINS) + "\n", {"dry_run": True})),
+        ("out of range rows", _balanced(TWINS).replace("2024-02-03", "1800-02-03"), {"force": True}, None),
+    ]
+
+    def import_all(self, case, as_rows):
+        _name, text, args, then = case
+        folder = tempfile.mkdtemp(prefix="purslet-columns-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        steps = [(text, args)]
+        if then is not None:
+            steps.append(then if isinstance(then, tuple) else (then, {}))
+        replies = []
+        real = imp._fill_rows
+
+        def fill_then_rows(st, *a):
+            real(st, *a)
+            st.rows  # noqa: B018  (makes the rows, the way every other reading gives them)
+        with mock.patch.dict(os.environ, {"PURSLET_ROOT": folder, "HOME": folder}):
+            for i, (statement, extra) in enumerate(steps):
+                path = os.path.join(folder, "statement-%d.csv" % i)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(statement)
+                with mock.patch.object(imp, "_fill_rows", fill_then_rows if as_rows else real):
+                    replies.append(imp.import_one(dict({"path": path, "account": "Checking"}, **extra)))
+        files = {}
+        for name in ("transactions.csv", "statements.csv", "balances.csv"):
+            path = os.path.join(folder, "ledger", name)
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as f:
+                    files[name] = re.sub(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", "(time)", f.read())
+        return replies, files
+
+    def test_columns_import_as_rows_do(self):
+        for case in self.CASES:
+            with self.subTest(case[0]):
+                fast = self.import_all(case, False)
+                slow = self.import_all(case, True)
+                self.assertEqual(fast, slow)
+                self.assertTrue(all(reply["ok"] for reply, _status in fast[0]), fast[0])
+                if case[0] == "all duplicates again":
+                    self.assertEqual(fast[0][1][0]["duplicates"], len(TWINS))
+
+    def test_repeated_rows_count_their_places(self):
+        st = imp.parse_delimited(_balanced(TWINS), "csv")
+        table = st.table.by_date()
+        keys = imp.row_keys(table, "Checking")
+        self.assertEqual(keys, imp.row_keys(list(table), "Checking"))
+        self.assertEqual(len(set(keys)), len(keys))
 
 
 class LedgerLines(unittest.TestCase):
