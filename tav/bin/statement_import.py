@@ -173,8 +173,11 @@ _DOT_DECIMAL = re.compile(r"\d\.\d{1,2}$|\d,\d{3}$")
 def decimal_mark(values):
     """"," when the texts use a decimal comma, else ".". Looks at the first
     few thousand values."""
+    values = values[:5000]
+    if "," not in "".join(values):
+        return "."  # only a comma can count for the decimal comma
     comma = dot = 0
-    for v in values[:5000]:
+    for v in values:
         v = _CRDR_END.sub("", v.strip().rstrip("-").rstrip(")").strip())
         if _COMMA_DECIMAL.search(v):
             comma += 1
@@ -1495,29 +1498,33 @@ class _Keys(list):
 
 def _table_keys(table, account):
     """row_keys of a table (which has no bank ids), a column at a time."""
-    payees = table.payee
+    dates, cents, payees = table.date, table.cents, table.payee
     folded = {p: " ".join(p.casefold().split()) for p in set(payees)}
-    columns = lambda: zip(table.date, table.cents, map(folded.__getitem__, payees))  # noqa: E731
-    lead = (str(account) + "\x1f").replace("%", "%%")
+    folds = list(map(folded.__getitem__, payees))
+    n = len(dates)
+    places = None
+    if all(map(operator.le, dates, itertools.islice(dates, 1, None))):
+        # Rows of one date follow one another: only a day's rows can repeat
+        # one another, and each day is looked at on its own.
+        cuts = list(itertools.compress(range(1, n), map(operator.ne, dates, itertools.islice(dates, 1, None))))
+        for a, b in zip([0] + cuts, cuts + [n]):
+            sigs = list(zip(cents[a:b], folds[a:b]))
+            if len(set(sigs)) < b - a:
+                places = places or [1] * n
+                seen = {}
+                for i, sig in enumerate(sigs, a):
+                    seen[sig] = places[i] = seen.get(sig, 0) + 1
+    else:
+        seen = {}
+        places = [1] * n
+        for i, sig in enumerate(zip(dates, cents, folds)):
+            seen[sig] = places[i] = seen.get(sig, 0) + 1
+    text = (str(account) + "\x1f").replace("%", "%%") + "%s\x1f%d\x1f%s\x1f%d"
     hexdigest = operator.methodcaller("hexdigest")
-
-    def hashed(texts):
-        return list(map("st:%.20s".__mod__, map(hexdigest, map(hashlib.sha256, map(str.encode, texts)))))
-    # The texts that row_keys hashes. With each row its own (date, amount,
-    # payee) every place is 1, and all different keys show that they are.
-    keys = hashed(map((lead + "%s\x1f%d\x1f%s\x1f1").__mod__, columns()))
-    if len(set(keys)) == len(keys):
-        return _Keys(keys)
-    # Rows that repeat one another count their places.
-    signs = list(map("%s\x1f%d\x1f%s".__mod__, columns()))
-    seen = {}
-    get = seen.get
-    places = []
-    add = places.append
-    for sig in signs:
-        seen[sig] = place = get(sig, 0) + 1
-        add(place)
-    return hashed(map((lead + "%s\x1f%d").__mod__, zip(signs, places)))
+    keys = list(map("st:%.20s".__mod__, map(hexdigest, map(hashlib.sha256, map(str.encode, map(
+        text.__mod__, zip(dates, cents, folds, places or itertools.repeat(1))))))))
+    # Only two texts with one hash could give one key twice.
+    return _Keys(keys) if len(set(keys)) == n else keys
 
 
 def import_one(args):
@@ -1571,6 +1578,8 @@ def import_one(args):
     if args.get("flip"):
         _flip(st)
     check = balance_check(st, kind, args.get("flip"))
+    if st.table is not None:
+        st.table.bal = None  # nothing after the check reads the balances
 
     if st.table is not None:
         rows = st.table.by_date()

@@ -171,11 +171,12 @@ class ColumnImport(unittest.TestCase):
                     self.assertEqual(fast[0][1][0]["duplicates"], len(TWINS))
 
     def test_repeated_rows_count_their_places(self):
-        st = imp.parse_delimited(_balanced(TWINS), "csv")
-        table = st.table.by_date()
-        keys = imp.row_keys(table, "Checking")
-        self.assertEqual(keys, imp.row_keys(list(table), "Checking"))
-        self.assertEqual(len(set(keys)), len(keys))
+        for newest_first in (False, True):
+            st = imp.parse_delimited(_balanced(TWINS, newest_first), "csv")
+            for table in (st.table, st.table.by_date()):  # rows out of date order, and in it
+                keys = imp.row_keys(table, "Checking")
+                self.assertEqual(keys, imp.row_keys(list(table), "Checking"))
+                self.assertEqual(len(set(keys)), len(keys))
 
 
 class LedgerLines(unittest.TestCase):
