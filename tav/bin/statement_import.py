@@ -800,8 +800,8 @@ def _plain_slices(text, start):
 
 
 def _plain_cents_of(texts):
-    """_plain_cents of the texts, stripped when they need it, and the texts
-    that gave them; (None, None) when they are not plain."""
+    """_plain_cents of the texts (stripped when they need it) and the texts
+    it read; the cents are None when the texts are not plain."""
     cents = _plain_cents(texts)
     if cents is None:
         # A plain number holds no blank: only texts that fail may need stripping.
@@ -833,8 +833,12 @@ def _read_plain_body(st, text, start, header, roles, delim):
         count = len(lines)
         taken = range(number, number + count)
         if max(map(len, lines)) > limit:
-            return False  # the CSV reader's complaint comes from the row by row reading
+            # A cell too long for the CSV reader: its complaint comes from
+            # the row by row reading, as it always has.
+            return False
         cells = None
+        # Lines of one row's width each, none blank, are cut all in one go:
+        # the slice's cells, a row after another.
         if set(map(str.count, lines, repeat(delim))) == {gaps}:
             cells = delim.join(lines).split(delim)
             if not all(map(strip, set(cells[0::width]))):
