@@ -78,6 +78,8 @@ TAB_Y=61
 # In the settings window: its first tab, and the Appearance tab's second swatch.
 SETTINGS_TAB_X=75
 SETTINGS_TAB_Y=25
+SWATCH_1_X=111
+SWATCH_1_Y=170
 SWATCH_2_X=285
 SWATCH_2_Y=170
 SIZE=1400x900
@@ -152,12 +154,18 @@ settings_tab() {
 }
 
 # dark_theme: picks the dark "Midnight" theme (the second swatch) on the settings window's Appearance tab, waits for
-# the pages to be drawn again and closes the settings window. Rows after it stay dark; put them last.
+# the pages to be drawn again and closes the settings window. Rows after it stay dark; put them last. The pass puts
+# the Classic theme back before it ends, so the pages of the demo folder are light again for the next pass.
 dark_theme() {
+  pick_theme "$SWATCH_2_X" "$SWATCH_2_Y"
+  themed=1
+}
+
+pick_theme() {
   settings_tab 5
   local settings
   settings=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Settings$' | tail -1)
-  xdotool mousemove --window "$settings" "$SWATCH_2_X" "$SWATCH_2_Y" click 1
+  xdotool mousemove --window "$settings" "$1" "$2" click 1
   sleep 12
   xdotool key Escape # the settings window closes on Escape like any dialog
   sleep 0.3
@@ -249,6 +257,8 @@ take() {
   capture "$name"
 }
 
+themed=0
+
 pass() {
   local numbers="$1" hide="$2" screens="${3:-$SCREENS}" ticker="${4:-false}" line name steps
   start_app "$hide" "$ticker"
@@ -263,6 +273,11 @@ pass() {
     fi
     take "$name" "$steps"
   done <<<"$screens"
+  if [ "$themed" = 1 ]; then
+    reset_view
+    pick_theme "$SWATCH_1_X" "$SWATCH_1_Y"
+    themed=0
+  fi
   stop_app
 }
 

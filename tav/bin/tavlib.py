@@ -1037,14 +1037,20 @@ def read_filed_transactions(accounts=None):
         out = []
         add = out.append
         row = _FiledRow
+        # the ledger as the tools write it: its cells are the fields in order
+        as_written = [where.get(name) for name in _FILED_FIELDS] == list(range(len(_FILED_FIELDS)))
+        width = len(_FILED_FIELDS)
         for cells in reader:
-            if len(cells) <= n:
-                if not cells or (len(cells) == 1 and not cells[0].strip()):
-                    continue
-                cells += pad[len(cells):]
+            if as_written and len(cells) == width:
+                key, day, account, atext, payee, memo, category, source, statement, feed_id = cells
             else:
-                cells = cells[:n] + pad[:1]
-            key, day, account, atext, payee, memo, category, source, statement, feed_id = pick(cells)
+                if len(cells) <= n:
+                    if not cells or (len(cells) == 1 and not cells[0].strip()):
+                        continue
+                    cells += pad[len(cells):]
+                else:
+                    cells = cells[:n] + pad[:1]
+                key, day, account, atext, payee, memo, category, source, statement, feed_id = pick(cells)
             day, account, payee, statement = keep(day, day), keep(account, account), keep(payee, payee), \
                 keep(statement, statement)
             if memo:
