@@ -61,6 +61,15 @@ system s, peak MiB of /usr/bin/time, one at a time on a quiet machine):
   100k rows into an empty folder   0.93-1.17 0.37-0.44 116   0.55-0.61 0.14-0.19 68
   1M rows into an empty folder     9.63 3.45 961              7.10 1.43 409
   1k rows into a 100k-row ledger   0.13-0.16 0.08-0.10 31     0.16-0.18 0.08-0.09 32
+
+The rows of a plain CSV kept as columns from the reading to the ledger lines
+(no object per row; a slice of text cut with str.split; keys, the balance
+check and the lines a column at a time), against the tool before, alternating,
+best of 5-7 (user s, system s, peak MiB):
+                                   before              after
+  100k rows into an empty folder   0.52-0.58 0.11-0.17 62-63  0.31-0.36 0.09-0.10 44-46
+  1M rows into an empty folder     5.1-6.4 1.1-1.25 405       3.3-4.6 0.83-1.24 253-255
+  1k rows into a 100k-row ledger   0.10-0.11 0.04-0.05 26     0.08-0.10 0.04-0.05 26
 """
 
 import argparse
