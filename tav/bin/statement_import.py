@@ -1288,7 +1288,7 @@ def balance_check(st, kind, flip):
 
 def _days(st):
     """The rows in date order, a day at a time, for _chain: the first day's
-    (amount cents, balance cents) and [(net amount, set of balances, line and
+    (amount cents, balance cents) and [(net amount, the balances, line and
     balance of the day's last row)] for every day. A newest-first file is
     read backwards first, so rows of one day keep their real order where the
     file gives it."""
@@ -1309,7 +1309,9 @@ def _days(st):
         dates, cents, bals, lines = ([column[i] for i in order] for column in (dates, cents, bals, lines))
     cuts = [0] + list(itertools.compress(range(1, n), map(operator.ne, dates, itertools.islice(dates, 1, None))))
     cuts.append(n)
-    days = [(sum(cents[a:b]), set(bals[a:b]), lines[b - 1], bals[b - 1]) for a, b in zip(cuts, cuts[1:])]
+    # A day's balances stay a list: a set for each day would cost more
+    # memory than the look-ups it saves.
+    days = [(sum(cents[a:b]), bals[a:b], lines[b - 1], bals[b - 1]) for a, b in zip(cuts, cuts[1:])]
     return list(zip(cents[:cuts[1]], bals[:cuts[1]])), days
 
 
