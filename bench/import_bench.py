@@ -67,8 +67,8 @@ The rows of a plain CSV kept as columns from the reading to the ledger lines
 check and the lines a column at a time), against the tool before, alternating,
 best of 5-7 (user s, system s, peak MiB):
                                    before              after
-  100k rows into an empty folder   0.52-0.58 0.11-0.17 62-63  0.31-0.36 0.09-0.10 44-46
-  1M rows into an empty folder     5.1-6.4 1.1-1.25 405       3.3-4.6 0.83-1.24 253-255
+  100k rows into an empty folder   0.52-0.65 0.11-0.17 62-63  0.31-0.40 0.09-0.10 44-46
+  1M rows into an empty folder     5.1-6.4 1.1-1.25 405       3.1-4.6 0.70-1.24 253-255
   1k rows into a 100k-row ledger   0.10-0.11 0.04-0.05 26     0.08-0.10 0.04-0.05 26
 """
 
