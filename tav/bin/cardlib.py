@@ -137,16 +137,18 @@ def read_cards_file(path):
 # ---------------------------------------------------------------------------
 # Which rows land on a card
 
-def prepare_rows(rows, category_of):
-    """Ledger rows ready for matching: each with its category ("cat"). A row
-    whose amount is not a finite number (a "nan" typed into the ledger) is left
-    out: it cannot be added up or written as JSON."""
+def prepare_rows(rows, category_of=None):
+    """Ledger rows ready for matching: each with its category ("cat"), set by
+    category_of unless the rows have theirs already. A row whose amount is not
+    a finite number (a "nan" typed into the ledger) is left out: it cannot be
+    added up or written as JSON."""
     out = []
     for row in rows:
         amount = row.get("amount")
         if not isinstance(amount, (int, float)) or not math.isfinite(amount):
             continue
-        row["cat"] = category_of(row)
+        if category_of is not None:
+            row["cat"] = category_of(row)
         out.append(row)
     return out
 

@@ -27,7 +27,7 @@ STACK_LABELS = [("category", "category"), ("account", "account"), ("payee", "pay
 def ledger_rows():
     """Every ledger row (feed rows not yet filed included) with its category in "cat"."""
     # the pages' shared rows: already categorized, implausible dates and amounts left out
-    return cardlib.prepare_rows(pagelib.ledger_rows(include_provisional=True), lambda row: row["cat"])
+    return cardlib.prepare_rows(pagelib.ledger_rows(include_provisional=True))
 
 
 CSS = """
@@ -360,7 +360,8 @@ def _is_hex(text):
 def render(root, rows=None):
     """Write every card page and cards-summary.json; returns the summaries."""
     _, cards, tags, untags = cardlib.read_cards_file(os.path.join(root, "cards.json"))
-    rows = ledger_rows() if rows is None else rows
+    if rows is None:
+        rows = ledger_rows() if cards else []   # no card, no row to put on one
     summaries, pages = [], set()
     for card in cards:
         on, off = cardlib.card_rows(card, rows, tags, untags)
