@@ -9,8 +9,8 @@ Ours: import_statements.py on the CSV into an empty data folder, then the seven 
 one process each with the sequence named, the way the application runs them (/usr/bin/python3 -I, the data folder as working directory).
 ledger: `ledger convert` of the same rows, then `bal` and `reg` of the journal it wrote. hledger (where it can be
 installed): `print` through a rules file, then `bal` and `reg`. Peak memory is the largest resident size of any one
-process of the run. `ledger` and `hledger` are Debian packages; this script installs them when it runs as root and
-they are missing.
+process of the run. The tools take turns run after run, and a tool's ratio is the median of the runs' CPU ratios.
+`ledger` and `hledger` are Debian packages; this script installs them when it runs as root and they are missing.
 """
 import argparse
 import datetime
@@ -148,28 +148,30 @@ def main():
         folder = tempfile.mkdtemp(prefix="purslet-vs-")
         try:
             mine, theirs, rules = write_inputs(folder, make_rows(n))
-            # each tool's line as soon as its runs are done
-            res = {}
-            details = ""
-            base = None
+            # The tools take turns run after run, so that a machine that speeds up or slows down (a shared or
+            # virtual one does) weighs on each alike; the ratio is the median of the runs' own ratios.
             tools = [("purslet", None)] + ([("ledger", lambda: ledger(folder, theirs, led))] if led else []) + (
                 [("hledger", lambda: hledger(folder, theirs, rules, hled))] if hled and n <= a.hledger_max else [])
-            for name, fn in tools:
-                for _ in range(a.runs):
+            res = {name: [] for name, _fn in tools}
+            parts = []
+            for _ in range(a.runs):
+                for name, fn in tools:
                     if fn is None:
-                        t, c, m, parts = ours(folder, mine)
-                        res.setdefault(name, []).append((t, c, m))
-                        details = "import %.2f, render %.2f" % (parts[0], sum(parts[1:]))
+                        t, c, m, p = ours(folder, mine)
+                        res[name].append((t, c, m))
+                        parts.append((p[0], sum(p[1:])))
                     else:
-                        res.setdefault(name, []).append(fn())
+                        res[name].append(fn())
+            details = "import %.2f, render %.2f" % (statistics.median(i for i, _r in parts),
+                                                   statistics.median(r for _i, r in parts))
+            mine_cpu = [c for _t, c, _m in res["purslet"]]
+            for name, _fn in tools:
                 got = res[name]
-                if base is None:
-                    base = statistics.median(c for _t, c, _m in got)
                 wall = statistics.median(t for t, _c, _m in got)
                 cpu = statistics.median(c for _t, c, _m in got)
                 peak = max(m for _t, _c, m in got) / 1024
-                ratio = "1.0x" if name == "purslet" else "%.1fx" % (cpu / base)
-                print("%-9d %-9s %9.2f %9.2f %9.1f %9s  %s" % (n, name, wall, cpu, peak, ratio,
+                ratio = statistics.median(c / o for (_t, c, _m), o in zip(got, mine_cpu))
+                print("%-9d %-9s %9.2f %9.2f %9.1f %9s  %s" % (n, name, wall, cpu, peak, "%.1fx" % ratio,
                                                                details if name == "purslet" else ""), flush=True)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
