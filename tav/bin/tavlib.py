@@ -980,9 +980,6 @@ def feed_account_name(account_id, fallback, accounts=None):
     return name or (fallback or "").strip() or account_id
 
 
-_FILED_FIELDS = ("key", "date", "account", "amount", "payee", "memo", "category", "source", "statement", "feed_id")
-
-
 class _FiledRow:
     """Only for its __dict__: every row read is the attribute dict of one of these. Such dicts share one table of
     keys (CPython keeps the keys of instances of one class together), so a row costs about a third of the memory of
@@ -1026,7 +1023,7 @@ def read_filed_transactions(accounts=None):
             where[h.strip().lstrip("\ufeff")] = i   # a repeated name: the last one counts, as in read_csv
         n = len(header)
         missing = n   # a short row is padded with "" up to the header, plus one cell for absent columns
-        pick = operator.itemgetter(*[where.get(name, missing) for name in _FILED_FIELDS])
+        pick = operator.itemgetter(*[where.get(name, missing) for name in TRANSACTION_FIELDS])
         pad = [""] * (n + 1)
         amounts = {}
         kind_of = {}
@@ -1038,8 +1035,8 @@ def read_filed_transactions(accounts=None):
         add = out.append
         row = _FiledRow
         # the ledger as the tools write it: its cells are the fields in order
-        as_written = [where.get(name) for name in _FILED_FIELDS] == list(range(len(_FILED_FIELDS)))
-        width = len(_FILED_FIELDS)
+        as_written = [where.get(name) for name in TRANSACTION_FIELDS] == list(range(len(TRANSACTION_FIELDS)))
+        width = len(TRANSACTION_FIELDS)
         for cells in reader:
             if as_written and len(cells) == width:
                 key, day, account, atext, payee, memo, category, source, statement, feed_id = cells
@@ -1059,7 +1056,6 @@ def read_filed_transactions(accounts=None):
                 category = keep(category, category)
             if feed_id:
                 feed_id = keep(feed_id, feed_id)
-            if feed_id:
                 shown = names.get((feed_id, account))
                 if shown is None:
                     shown = names[(feed_id, account)] = feed_account_name(feed_id, account, accounts)
