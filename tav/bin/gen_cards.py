@@ -9,8 +9,5 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 if __name__ == "__main__":
-    import render_stamp  # a page this render has drawn already: its reply, before anything else loads
-    render_stamp.reply_if_fresh()
-    import pagelib
-    import cards_page
-    pagelib.run(cards_page.main)
+    import render_stamp  # the reply of a page this render drew already, or the page drawn by its module
+    render_stamp.run_generator()

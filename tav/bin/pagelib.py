@@ -492,15 +492,8 @@ class Categorizer:
 def categorized(rows, rules=None):
     """Set row["cat"] (the category a page shows) on every row; returns the rows."""
     cat = Categorizer(rules)
-    cache, categorize, rules = cat._cache, cat._tavlib.categorize, cat.rules
     for r in rows:
-        amount = r.get("amount") or 0
-        k = (r.get("category") or "", r.get("payee") or "", r.get("memo") or "", amount > 0, amount < 0,
-             r.get("kind") or "")
-        c = cache.get(k)
-        if c is None:
-            c = cache[k] = categorize(r, rules)
-        r["cat"] = c
+        r["cat"] = cat(r)
     return rows
 
 
@@ -567,7 +560,7 @@ def run(main):
     except Exception:
         pass
     prog = os.path.basename(sys.argv[0] or "generator")
-    run_id, names = _sequence()
+    run_id, names = render_stamp.sequence()
     if prog in names:
         _run_in_sequence(prog, main, run_id, names)
     sys.exit(_run_main(prog, main))
@@ -606,24 +599,14 @@ def _reason(e):
 # The first generator of a sequence also draws the pages of the generators after it and leaves a stamp of what it
 # drew (see render_stamp, which the later ones read before anything else is loaded).
 
-_PAGE_OUTPUTS = render_stamp.PAGE_OUTPUTS
 _sequence_rows = None   # while one process draws several pages: the categorized rows, by include_provisional
 _SEQUENCE_BUDGET = 30.0  # seconds
-_sequence = render_stamp.sequence
-_inputs_key = render_stamp.inputs_key
-_stamp = render_stamp.file_stamp
-_stamp_path = render_stamp.stamp_path
-_fresh_reply = render_stamp.fresh_reply
 
 
 def _run_in_sequence(prog, main, run_id, names):
-    """Either the recorded reply of a fresh page, or this generator and every one after it drawn here."""
+    """This generator and every one after it drawn here (a generator whose page this run drew already has given
+    the recorded reply before it got here: render_stamp.run_generator)."""
     global _sequence_rows
-    fresh = _fresh_reply(prog, run_id, names)
-    if fresh is not None:
-        sys.stdout.write(fresh[1])
-        sys.stdout.flush()
-        sys.exit(fresh[0])
     later = names[names.index(prog) + 1:]
     if not later:
         return
@@ -633,7 +616,7 @@ def _run_in_sequence(prog, main, run_id, names):
     import tavlib
     import time
     started = time.monotonic()
-    key = _inputs_key(names)
+    key = render_stamp.inputs_key(names)
     _sequence_rows = {}
     rc = _run_main(prog, main)
     sys.stdout.flush()
@@ -665,14 +648,14 @@ def _run_in_sequence(prog, main, run_id, names):
                         status = e.code if type(e.code) is int else (0 if e.code is None else 1)
             finally:
                 tavlib.write_atomic = write_atomic
-            done[name] = {"status": status, "output": out.getvalue(),
-                          "files": [[rel, _stamp(os.path.join(root, rel))] for rel in dict.fromkeys(written)]}
+            files = [[rel, render_stamp.file_stamp(os.path.join(root, rel))] for rel in dict.fromkeys(written)]
+            done[name] = {"status": status, "output": out.getvalue(), "files": files}
     finally:
         _sequence_rows = None
     # pages drawn while something changed under them are not passed on: each later generator draws its own
-    if done and _inputs_key(names) == key:
+    if done and render_stamp.inputs_key(names) == key:
         try:
-            tavlib.write_atomic(_stamp_path(), render_stamp.stamp_text(run_id, key, done))
+            tavlib.write_atomic(render_stamp.stamp_path(), render_stamp.stamp_text(run_id, key, done))
         except (OSError, ValueError):
             pass
     sys.exit(rc)
