@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUuid>
 
 #include <archive.h>
@@ -60,6 +61,9 @@ const QString kBundleInfo = QStringLiteral("share/purslet/bundle-info.json");
 // What an installed folder must hold to count as the application.
 const QString kExecutable = QStringLiteral("bin/purslet");
 
+// A release.json is a few hundred bytes; a feed past this is not one, and is dropped as it arrives.
+constexpr qint64 kMaxFeedBytes = 256 * 1024;
+
 // Bounds on what an archive may unpack into.
 constexpr qint64 kMaxUnpackedBytes = qint64(1) << 30;
 constexpr int kMaxEntries = 20000;
@@ -80,6 +84,22 @@ std::optional<Updater::Release::File> readFile(const QJsonObject& object)
     if (!r.ok())
         return std::nullopt;
     return f;
+}
+
+// Aborts `reply` once it declares or brings more than `cap` bytes, marking it "oversize", so that a reply without
+// end is never held in memory.
+void capReply(QNetworkReply* reply, qint64 cap)
+{
+    const auto check = [reply, cap](qint64 bytes) {
+        if (bytes <= cap || reply->property("oversize").toBool())
+            return;
+        reply->setProperty("oversize", true);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
+        check(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
 }
 
 std::optional<QJsonObject> readBundleInfo(const QString& folder)
@@ -359,9 +379,19 @@ void Updater::check()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setRawHeader("User-Agent", "Purslet/" + version().toUtf8());
-    request.setTransferTimeout(20000);
     QNetworkReply* reply = m_network->get(request);
+    capReply(reply, kMaxFeedBytes);
+    // The time-out covers the whole check, not only a silence: a feed that sends a byte now and then must not hold
+    // the check open for good.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("timedOut", true);
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+    deadline->start(m_platform.checkSeconds * 1000);
 }
 
 void Updater::finishCheck(QNetworkReply* reply)
@@ -369,10 +399,13 @@ void Updater::finishCheck(QNetworkReply* reply)
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     State next{Kind::Failed, std::nullopt, 0, QString()};
-    if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
+    const bool timedOut = reply->property("timedOut").toBool();
+    if (timedOut || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
         const QString host = feed().host();
         next.message = QStringLiteral("Couldn't reach ") + (host.isEmpty() ? QStringLiteral("the download site") : host)
-            + QStringLiteral(": ") + reply->errorString();
+            + QStringLiteral(": ") + (timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
+    } else if (reply->property("oversize").toBool()) {
+        next.message = QStringLiteral("The release information couldn't be read.");
     } else if (!status.isValid() || status.toInt() != 200) {
         next.message = QStringLiteral("The download site answered %1 instead of the release.")
                            .arg(status.isValid() ? status.toInt() : 0);

@@ -78,6 +78,8 @@ public:
         std::function<void()> quit;
         // Seconds before unpacking gives up.
         int unpackSeconds = 120;
+        // Seconds a whole check may take, from the request to the reply's last byte.
+        int checkSeconds = 20;
     };
 
     // The one updater of the process, made from this build's settings.

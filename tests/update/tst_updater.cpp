@@ -6,6 +6,8 @@
 #include "update/UpdateView.h"
 #include "update/Updater.h"
 
+#include "HostileReply.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -117,6 +119,9 @@ public:
     {
         int status = 200;
         QByteArray body;
+        // Endless: the body, then blanks without end. Trickle: the body a byte at a time. HugeLength: as Trickle,
+        // but claiming 5 GB.
+        enum Delivery { AtOnce, Endless, Trickle, HugeLength } delivery = AtOnce;
     };
     QMap<QString, Answer> answers;
     QStringList paths;
@@ -139,11 +144,16 @@ public:
                         if (line.toLower().startsWith("user-agent:"))
                             userAgents << line.mid(11).trimmed();
                     }
-                    const Answer a = answers.value(path, Answer{404, "missing"});
-                    s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Length: "
-                             + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
-                    s->disconnectFromHost();
                     delete buffer;
+                    const Answer a = answers.value(path, Answer{404, "missing"});
+                    const QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n";
+                    const QByteArray length = QByteArray::number(a.delivery == Answer::HugeLength ? 5000000000 : a.body.size());
+                    if (a.delivery == Answer::Endless)
+                        return HostileReply::endless(s, head + "\r\n" + a.body, QByteArray(65536, ' '));
+                    if (a.delivery != Answer::AtOnce)
+                        return HostileReply::trickle(s, head + "Content-Length: " + length + "\r\n\r\n", a.body, 300);
+                    s->write(head + "Content-Length: " + length + "\r\n\r\n" + a.body);
+                    s->disconnectFromHost();
                 });
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
@@ -398,6 +408,39 @@ private slots:
         fileFeed.check();
         QTRY_COMPARE(fileFeed.state().kind, Updater::Kind::Failed);
         QCOMPARE(fileFeed.state().message, QStringLiteral("The download site answered 0 instead of the release."));
+    }
+
+    // However the feed answers, the check ends within its time-out, holds no more of the reply than a release needs,
+    // and can be started again.
+    void hostileFeeds_data()
+    {
+        QTest::addColumn<int>("delivery");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("feed without end") << int(FeedServer::Answer::Endless)
+                                          << "The release information couldn't be read.";
+        QTest::newRow("feed claiming 5 GB") << int(FeedServer::Answer::HugeLength)
+                                            << "The release information couldn't be read.";
+        QTest::newRow("feed sending a byte at a time") << int(FeedServer::Answer::Trickle)
+                                                       << "Couldn't reach 127.0.0.1: The request timed out.";
+    }
+
+    void hostileFeeds()
+    {
+        QFETCH(int, delivery);
+        QFETCH(QString, message);
+        FeedServer server;
+        server.answers["/feed/release.json"] = {200, feedFor("zip", "2.0.0", ""), FeedServer::Answer::Delivery(delivery)};
+        Updater::Platform p = platform("1.2.0");
+        p.feed = server.url("/feed/release.json");
+        p.checkSeconds = 2; // a byte comes every 0.3 s: never idle for long, yet far too slow
+        Updater updater(p);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            updater.check();
+            QCOMPARE(updater.state().kind, Updater::Kind::Checking);
+            QTRY_COMPARE_WITH_TIMEOUT(updater.state().kind, Updater::Kind::Failed, 8000);
+            QCOMPARE(updater.state().message, message);
+            QCOMPARE(server.paths.size(), attempt);
+        }
     }
 
     // The whole road: a signed release installs over the installed folder and relaunches it; every tampered
