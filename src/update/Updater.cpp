@@ -67,7 +67,6 @@ constexpr qint64 kMaxFeedBytes = 256 * 1024;
 // Bounds on what an archive may unpack into.
 constexpr qint64 kMaxUnpackedBytes = qint64(1) << 30;
 constexpr int kMaxEntries = 20000;
-constexpr qint64 kMaxDownloadBytes = qint64(1) << 30;
 
 const char kRelaunchScript[] =
     "pid=$1; shift; while /bin/kill -0 $pid 2>/dev/null; do /bin/sleep 0.2; done; "
@@ -462,14 +461,12 @@ void Updater::install(const Release& release)
     request.setTransferTimeout(60000);
     QNetworkReply* reply = m_network->get(request);
     m_download = reply;
-    const qint64 cap = release.zip.bytes > 0 ? release.zip.bytes : kMaxDownloadBytes;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, release, reply, cap](qint64 got, qint64 total) {
-        if (got > cap) {
-            // More than the release said: stop taking bytes; staging reports the size.
-            reply->setProperty("oversize", true);
-            reply->abort();
-            return;
-        }
+    // More than the release says, or than any release may weigh, is refused as it arrives; a feed's size can only
+    // lower the bound.
+    const qint64 cap = release.zip.bytes > 0 ? std::min(release.zip.bytes, m_platform.maxDownloadBytes)
+                                             : m_platform.maxDownloadBytes;
+    capReply(reply, cap);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, release](qint64 got, qint64 total) {
         const qint64 whole = release.zip.bytes > 0 ? release.zip.bytes : total;
         if (m_state.kind == Kind::Downloading && whole > 0)
             setState({Kind::Downloading, release, std::clamp(double(got) / double(whole), 0.0, 1.0), QString()});

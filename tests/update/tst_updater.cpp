@@ -450,7 +450,14 @@ private slots:
         QTest::addColumn<QString>("tamper");
         QTest::addColumn<QString>("message"); // empty: installs
         QTest::newRow("good") << "" << "";
+        QTest::newRow("size not given") << "no size" << "";
         QTest::newRow("wrong size") << "size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("archive without end, size not given")
+            << "endless, no size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("archive without end, size of a terabyte")
+            << "endless, huge size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("archive going on past its size")
+            << "endless" << "The download was incomplete. Nothing was changed.";
         QTest::newRow("wrong checksum") << "sha" << "The download doesn't match its checksum. Nothing was changed.";
         QTest::newRow("another key's signature")
             << "signature"
@@ -489,16 +496,25 @@ private slots:
         const QString signature = sign(zip, tamper == "signature" ? otherSk : m_sk);
 
         FeedServer server;
+        std::optional<qint64> bytes;
+        if (tamper == "size")
+            bytes = zip.size() + 1;
+        if (tamper == "no size" || tamper == "endless, no size")
+            bytes = 0;
+        if (tamper == "endless, huge size")
+            bytes = qint64(1000000000000);
         server.answers["/feed/release.json"] = {
-            200, feedFor(zip, "2.0.0", signature, tamper == "size" ? std::optional<qint64>(zip.size() + 1) : std::nullopt,
+            200, feedFor(zip, "2.0.0", signature, bytes,
                          tamper == "sha" ? std::optional<QString>(QString(64, QLatin1Char('0'))) : std::nullopt,
                          tamper == "name" ? QStringLiteral("../Purslet.zip") : QStringLiteral("Purslet-2.0.0.zip"))};
-        server.answers["/feed/Purslet-2.0.0.zip"] = {200, zip};
+        server.answers["/feed/Purslet-2.0.0.zip"] = {200, zip, tamper.startsWith("endless") ? FeedServer::Answer::Endless
+                                                                                            : FeedServer::Answer::AtOnce};
 
         QStringList relaunched;
         int quits = 0;
         Updater::Platform p = platform("1.2.0");
         p.feed = server.url("/feed/release.json");
+        p.maxDownloadBytes = 1 << 20; // a feed cannot raise it, and the archive is far smaller
         p.installedFolder = installed();
         p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
         p.relaunchEnvironment = {"PURSLET_UPDATE_FEED=" + p.feed.toString()};
