@@ -101,6 +101,12 @@ void capReply(QNetworkReply* reply, qint64 cap)
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
 }
 
+// A version with its build, as a refusal names them.
+QString versionAndBuild(const QString& version, const std::optional<QString>& build)
+{
+    return build && !build->isEmpty() ? version + QStringLiteral(" build ") + *build : version;
+}
+
 std::optional<QJsonObject> readBundleInfo(const QString& folder)
 {
     QFile f(QDir(folder).filePath(kBundleInfo));
@@ -588,6 +594,17 @@ std::optional<QString> Updater::stage(const QByteArray& archive, const Release& 
     if (!found.isString() || found.toString() != release.version) {
         return reject(QStringLiteral("The update says it's version ") + (found.isString() ? found.toString() : QStringLiteral("?"))
                       + QStringLiteral(", not ") + release.version + QStringLiteral(". Nothing was changed."));
+    }
+    // What the archive itself says it is must be newer than the running copy, whatever the feed claimed: a signed
+    // archive of an earlier build is never put back.
+    Release own;
+    own.version = found.toString();
+    if (const QJsonValue build = info->value(QStringLiteral("build")); build.isString())
+        own.build = build.toString();
+    if (!isNewer(own)) {
+        return reject(QStringLiteral("The update says it's version ") + versionAndBuild(own.version, own.build)
+                      + QStringLiteral(", not ") + versionAndBuild(release.version, release.build)
+                      + QStringLiteral(". Nothing was changed."));
     }
     return app;
 }

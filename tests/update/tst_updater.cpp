@@ -90,18 +90,19 @@ QByteArray makeZip(const QList<Entry>& entries)
     return buffer;
 }
 
-QByteArray bundleInfo(const QString& identifier, const QString& version)
+QByteArray bundleInfo(const QString& identifier, const QString& version, const QString& build = "202601010000")
 {
-    return QStringLiteral("{\"identifier\": \"%1\", \"version\": \"%2\", \"build\": \"202601010000\"}\n")
-        .arg(identifier, version)
+    return QStringLiteral("{\"identifier\": \"%1\", \"version\": \"%2\", \"build\": \"%3\"}\n")
+        .arg(identifier, version, build)
         .toUtf8();
 }
 
-QList<Entry> appEntries(const QString& top, const QString& identifier, const QString& version)
+QList<Entry> appEntries(const QString& top, const QString& identifier, const QString& version,
+                        const QString& build = "202601010000")
 {
     return {{top + "/", {}, Entry::Folder},
             {top + "/bin/purslet", "#!/bin/sh\necho new " + version.toUtf8() + "\n"},
-            {top + "/share/purslet/bundle-info.json", bundleInfo(identifier, version)},
+            {top + "/share/purslet/bundle-info.json", bundleInfo(identifier, version, build)},
             {top + "/share/purslet/tav/bin/gen_today.py", "print('today')\n"}};
 }
 
@@ -205,14 +206,17 @@ class TstUpdater : public QObject
 
     QByteArray feedFor(const QByteArray& zip, const QString& version, const QString& signature,
                        std::optional<qint64> bytes = std::nullopt, std::optional<QString> sha = std::nullopt,
-                       const QString& name = QStringLiteral("Purslet-2.0.0.zip")) const
+                       const QString& name = QStringLiteral("Purslet-2.0.0.zip"), const QString& build = QString()) const
     {
         QJsonObject file{{"file", name},
                          {"bytes", double(bytes.value_or(zip.size()))},
                          {"sha256", sha.value_or(QString::fromLatin1(
                                         QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex().toUpper()))},
                          {"signature", signature}};
-        return QJsonDocument(QJsonObject{{"version", version}, {"date", "2026-12-01"}, {"zip", file}}).toJson();
+        QJsonObject feed{{"version", version}, {"date", "2026-12-01"}, {"zip", file}};
+        if (!build.isEmpty())
+            feed.insert("build", build);
+        return QJsonDocument(feed).toJson();
     }
 
     QStringList leftovers() const
@@ -458,6 +462,9 @@ private slots:
             << "endless, huge size" << "The download was incomplete. Nothing was changed.";
         QTest::newRow("archive going on past its size")
             << "endless" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("signed archive of an older build behind a feed naming a newer one")
+            << "older build"
+            << "The update says it's version 1.2.0 build 202512010000, not 1.2.0 build 202602010000. Nothing was changed.";
         QTest::newRow("wrong checksum") << "sha" << "The download doesn't match its checksum. Nothing was changed.";
         QTest::newRow("another key's signature")
             << "signature"
@@ -481,8 +488,13 @@ private slots:
         install("1.2.0");
         const QByteArray before = readAll(installed() + "/share/purslet/bundle-info.json");
 
+        // The running copy is 1.2.0 of build 202601010000; the feed offers 2.0.0, or for "older build" 1.2.0 of a
+        // later build while the archive holds an earlier one.
+        const bool older = tamper == "older build";
+        const QString offered = older ? "1.2.0" : "2.0.0";
         QList<Entry> entries = appEntries("purslet", tamper == "identifier" ? "org.other.App" : "org.purslet.Purslet",
-                                          tamper == "version" ? "2.0.1" : "2.0.0");
+                                          tamper == "version" ? "2.0.1" : offered,
+                                          older ? "202512010000" : "202601010000");
         if (tamper == "escape")
             entries << Entry{"purslet/../../escaped.txt", "x"};
         if (tamper == "link")
@@ -504,15 +516,16 @@ private slots:
         if (tamper == "endless, huge size")
             bytes = qint64(1000000000000);
         server.answers["/feed/release.json"] = {
-            200, feedFor(zip, "2.0.0", signature, bytes,
+            200, feedFor(zip, offered, signature, bytes,
                          tamper == "sha" ? std::optional<QString>(QString(64, QLatin1Char('0'))) : std::nullopt,
-                         tamper == "name" ? QStringLiteral("../Purslet.zip") : QStringLiteral("Purslet-2.0.0.zip"))};
+                         tamper == "name" ? QStringLiteral("../Purslet.zip") : QStringLiteral("Purslet-2.0.0.zip"),
+                         older ? "202602010000" : QString())};
         server.answers["/feed/Purslet-2.0.0.zip"] = {200, zip, tamper.startsWith("endless") ? FeedServer::Answer::Endless
                                                                                             : FeedServer::Answer::AtOnce};
 
         QStringList relaunched;
         int quits = 0;
-        Updater::Platform p = platform("1.2.0");
+        Updater::Platform p = platform("1.2.0", "202601010000");
         p.feed = server.url("/feed/release.json");
         p.maxDownloadBytes = 1 << 20; // a feed cannot raise it, and the archive is far smaller
         p.installedFolder = installed();
