@@ -1,6 +1,7 @@
 #include "investments/Ticker.h"
 
 #include "board/BoardView.h"
+#include "engine/Amounts.h"
 #include "engine/Engine.h"
 #include "investments/Holdings.h"
 #include "platform/Queues.h"
@@ -24,6 +25,9 @@
 namespace {
 
 const QString DefaultFeed = QStringLiteral("https://query1.finance.yahoo.com");
+
+// A quote reply is a couple of kilobytes; anything past this is not one, and is dropped as it arrives.
+constexpr qint64 MaxReplyBytes = 1 << 20;
 
 bool loopback(const QString& host)
 {
@@ -145,7 +149,8 @@ QMap<QString, double> TickerModel::symbolTotals(const QList<std::pair<QString, s
             continue;
         if (!std::all_of(symbol.begin(), symbol.end(), symbolCharacter))
             continue;
-        if (!shares || !(*shares > 0) || !std::isfinite(*shares))
+        // Past the amount bound, shares × price could no longer be a figure.
+        if (!shares || !(*shares > 0) || !plausibleAmount(*shares))
             continue;
         totals[symbol] += *shares;
     }
@@ -185,15 +190,18 @@ std::optional<TickerModel::Quote> TickerModel::readQuote(const QString& symbol, 
     if (!meta.isObject())
         return std::nullopt;
     const QJsonObject m = meta.toObject();
+    // A price is positive and within the amounts the tools accept; anything else is no price at all. A previous
+    // close past that bound counts as missing, so the day's change stays a figure.
     const QJsonValue price = m.value(QStringLiteral("regularMarketPrice"));
-    if (!price.isDouble())
+    if (!price.isDouble() || !(price.toDouble() > 0) || !plausibleAmount(price.toDouble()))
         return std::nullopt;
-    Quote q{symbol.toUpper(), price.toDouble(), price.toDouble()};
-    if (m.value(QStringLiteral("chartPreviousClose")).isDouble())
-        q.prev = m.value(QStringLiteral("chartPreviousClose")).toDouble();
-    else if (m.value(QStringLiteral("previousClose")).isDouble())
-        q.prev = m.value(QStringLiteral("previousClose")).toDouble();
-    return q;
+    const auto number = [&m](const QString& key) {
+        const QJsonValue v = m.value(key);
+        return v.isDouble() && plausibleAmount(v.toDouble()) ? std::optional<double>(v.toDouble()) : std::nullopt;
+    };
+    const double prev = number(QStringLiteral("chartPreviousClose"))
+                            .value_or(number(QStringLiteral("previousClose")).value_or(price.toDouble()));
+    return Quote{symbol.toUpper(), price.toDouble(), prev};
 }
 
 void TickerModel::fetchQuotes(quint64 id, const QMap<QString, double>& totals)
@@ -212,15 +220,27 @@ void TickerModel::fetchQuotes(quint64 id, const QMap<QString, double>& totals)
         request.setTransferTimeout(12000);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // The symbols go to the feed's host and nowhere else, whatever it answers.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         QNetworkReply* reply = m_network->get(request);
         run.replies.append(reply);
         ++run.pending;
+        const auto tooBig = [reply](qint64 bytes) {
+            if (bytes <= MaxReplyBytes)
+                return;
+            reply->setProperty("oversize", true);
+            reply->abort();
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooBig] {
+            tooBig(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [tooBig](qint64 received, qint64) { tooBig(received); });
         connect(reply, &QNetworkReply::finished, this, [this, id, symbol, reply] {
             reply->deleteLater();
             auto found = m_runs.find(id);
             if (found == m_runs.end() || id <= m_stopped)
                 return;
-            const auto quote = readQuote(symbol, reply->readAll());
+            const auto quote = reply->property("oversize").toBool() ? std::nullopt : readQuote(symbol, reply->readAll());
             if (quote) {
                 QMutexLocker lock(&m_lock);
                 found->results.insert(symbol, *quote);

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUuid>
 
 #include <archive.h>
@@ -60,10 +61,12 @@ const QString kBundleInfo = QStringLiteral("share/purslet/bundle-info.json");
 // What an installed folder must hold to count as the application.
 const QString kExecutable = QStringLiteral("bin/purslet");
 
+// A release.json is a few hundred bytes; a feed past this is not one, and is dropped as it arrives.
+constexpr qint64 kMaxFeedBytes = 256 * 1024;
+
 // Bounds on what an archive may unpack into.
 constexpr qint64 kMaxUnpackedBytes = qint64(1) << 30;
 constexpr int kMaxEntries = 20000;
-constexpr qint64 kMaxDownloadBytes = qint64(1) << 30;
 
 const char kRelaunchScript[] =
     "pid=$1; shift; while /bin/kill -0 $pid 2>/dev/null; do /bin/sleep 0.2; done; "
@@ -80,6 +83,28 @@ std::optional<Updater::Release::File> readFile(const QJsonObject& object)
     if (!r.ok())
         return std::nullopt;
     return f;
+}
+
+// Aborts `reply` once it declares or brings more than `cap` bytes, marking it "oversize", so that a reply without
+// end is never held in memory.
+void capReply(QNetworkReply* reply, qint64 cap)
+{
+    const auto check = [reply, cap](qint64 bytes) {
+        if (bytes <= cap || reply->property("oversize").toBool())
+            return;
+        reply->setProperty("oversize", true);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
+        check(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
+}
+
+// A version with its build, as a refusal names them.
+QString versionAndBuild(const QString& version, const std::optional<QString>& build)
+{
+    return build && !build->isEmpty() ? version + QStringLiteral(" build ") + *build : version;
 }
 
 std::optional<QJsonObject> readBundleInfo(const QString& folder)
@@ -359,9 +384,19 @@ void Updater::check()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setRawHeader("User-Agent", "Purslet/" + version().toUtf8());
-    request.setTransferTimeout(20000);
     QNetworkReply* reply = m_network->get(request);
+    capReply(reply, kMaxFeedBytes);
+    // The time-out covers the whole check, not only a silence: a feed that sends a byte now and then must not hold
+    // the check open for good.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("timedOut", true);
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+    deadline->start(m_platform.checkSeconds * 1000);
 }
 
 void Updater::finishCheck(QNetworkReply* reply)
@@ -369,10 +404,13 @@ void Updater::finishCheck(QNetworkReply* reply)
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     State next{Kind::Failed, std::nullopt, 0, QString()};
-    if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
+    const bool timedOut = reply->property("timedOut").toBool();
+    if (timedOut || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
         const QString host = feed().host();
         next.message = QStringLiteral("Couldn't reach ") + (host.isEmpty() ? QStringLiteral("the download site") : host)
-            + QStringLiteral(": ") + reply->errorString();
+            + QStringLiteral(": ") + (timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
+    } else if (reply->property("oversize").toBool()) {
+        next.message = QStringLiteral("The release information couldn't be read.");
     } else if (!status.isValid() || status.toInt() != 200) {
         next.message = QStringLiteral("The download site answered %1 instead of the release.")
                            .arg(status.isValid() ? status.toInt() : 0);
@@ -429,14 +467,12 @@ void Updater::install(const Release& release)
     request.setTransferTimeout(60000);
     QNetworkReply* reply = m_network->get(request);
     m_download = reply;
-    const qint64 cap = release.zip.bytes > 0 ? release.zip.bytes : kMaxDownloadBytes;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, release, reply, cap](qint64 got, qint64 total) {
-        if (got > cap) {
-            // More than the release said: stop taking bytes; staging reports the size.
-            reply->setProperty("oversize", true);
-            reply->abort();
-            return;
-        }
+    // More than the release says, or than any release may weigh, is refused as it arrives; a feed's size can only
+    // lower the bound.
+    const qint64 cap = release.zip.bytes > 0 ? std::min(release.zip.bytes, m_platform.maxDownloadBytes)
+                                             : m_platform.maxDownloadBytes;
+    capReply(reply, cap);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, release](qint64 got, qint64 total) {
         const qint64 whole = release.zip.bytes > 0 ? release.zip.bytes : total;
         if (m_state.kind == Kind::Downloading && whole > 0)
             setState({Kind::Downloading, release, std::clamp(double(got) / double(whole), 0.0, 1.0), QString()});
@@ -558,6 +594,17 @@ std::optional<QString> Updater::stage(const QByteArray& archive, const Release& 
     if (!found.isString() || found.toString() != release.version) {
         return reject(QStringLiteral("The update says it's version ") + (found.isString() ? found.toString() : QStringLiteral("?"))
                       + QStringLiteral(", not ") + release.version + QStringLiteral(". Nothing was changed."));
+    }
+    // What the archive itself says it is must be newer than the running copy, whatever the feed claimed: a signed
+    // archive of an earlier build is never put back.
+    Release own;
+    own.version = found.toString();
+    if (const QJsonValue build = info->value(QStringLiteral("build")); build.isString())
+        own.build = build.toString();
+    if (!isNewer(own)) {
+        return reject(QStringLiteral("The update says it's version ") + versionAndBuild(own.version, own.build)
+                      + QStringLiteral(", not ") + versionAndBuild(release.version, release.build)
+                      + QStringLiteral(". Nothing was changed."));
     }
     return app;
 }

@@ -78,6 +78,10 @@ public:
         std::function<void()> quit;
         // Seconds before unpacking gives up.
         int unpackSeconds = 120;
+        // Seconds a whole check may take, from the request to the reply's last byte.
+        int checkSeconds = 20;
+        // The most a download may bring, whatever the feed says the archive weighs.
+        qint64 maxDownloadBytes = qint64(1) << 30;
     };
 
     // The one updater of the process, made from this build's settings.

@@ -8,6 +8,8 @@
 #include "platform/UserDefaults.h"
 #include "statements/ImportView.h"
 
+#include "HostileReply.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
@@ -52,6 +54,8 @@ public:
     {
         int status = 200;
         QByteArray body;
+        QByteArray location;                                   // sent as "Location" when not empty
+        enum Delivery { AtOnce, Endless, HugeLength } delivery = AtOnce; // HugeLength: claims 5 GB, sends it slowly
     };
     QMap<QString, Answer> answers;
     QStringList paths;
@@ -71,9 +75,15 @@ public:
                     const Answer a = answers.value(symbol, Answer{404, QByteArray()});
                     if (a.status == 0)
                         return; // a feed that never answers
-                    s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: application/json\r\n"
-                             "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n"
-                             + a.body);
+                    const QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status)
+                        + " X\r\nContent-Type: application/json\r\n"
+                        + (a.location.isEmpty() ? QByteArray() : "Location: " + a.location + "\r\n");
+                    if (a.delivery == Answer::Endless)
+                        return HostileReply::endless(s, head + "Connection: close\r\n\r\n" + a.body, QByteArray(65536, ' '));
+                    if (a.delivery == Answer::HugeLength)
+                        return HostileReply::trickle(s, head + "Content-Length: 5000000000\r\n\r\n", a.body, 200);
+                    s->write(head + "Content-Length: " + QByteArray::number(a.body.size())
+                             + "\r\nConnection: close\r\n\r\n" + a.body);
                     s->disconnectFromHost();
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -92,6 +102,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(QuoteServer::Answer)
 
 class TstInvestments : public QObject
 {
@@ -433,10 +445,72 @@ private slots:
         QVERIFY(!model.failed());
     }
 
+    // A reply that is too big, a price no market has, or a redirect to another host gives no quote, and promptly:
+    // the strip shows the symbol with "—", the day's change stays a real figure, and nothing reaches the other host.
+    void hostileQuoteReplies_data()
+    {
+        QTest::addColumn<QuoteServer::Answer>("answer"); // the reply to VTI; "{here}" and "{elsewhere}" name the servers
+        QTest::addColumn<double>("price");              // 0: no quote
+        QTest::addColumn<double>("prev");
+        const QByteArray withPrice = R"({"chart":{"result":[{"meta":{"regularMarketPrice":)";
+        QTest::newRow("negative price") << QuoteServer::Answer{200, QuoteServer::chart(-5, 4)} << 0.0 << 0.0;
+        QTest::newRow("zero price") << QuoteServer::Answer{200, QuoteServer::chart(0, 4)} << 0.0 << 0.0;
+        QTest::newRow("price at the amount limit") << QuoteServer::Answer{200, QuoteServer::chart(1e13, 4)} << 0.0 << 0.0;
+        QTest::newRow("price of 1e308") << QuoteServer::Answer{200, QuoteServer::chart(1e308, 4)} << 0.0 << 0.0;
+        QTest::newRow("price NaN") << QuoteServer::Answer{200, withPrice + "NaN}}]}}"} << 0.0 << 0.0;
+        QTest::newRow("price of 400 digits") << QuoteServer::Answer{200, withPrice + "1" + QByteArray(400, '0') + "}}]}}"}
+                                             << 0.0 << 0.0;
+        QTest::newRow("previous close of 1e308 counts as none")
+            << QuoteServer::Answer{200, QuoteServer::chart(10, 1e308)} << 10.0 << 10.0;
+        QTest::newRow("reply without end") << QuoteServer::Answer{200, withPrice + "10,\"x\":\"", {}, QuoteServer::Answer::Endless}
+                                           << 0.0 << 0.0;
+        QTest::newRow("reply claiming 5 GB") << QuoteServer::Answer{200, QuoteServer::chart(10, 9), {}, QuoteServer::Answer::HugeLength}
+                                             << 0.0 << 0.0;
+        QTest::newRow("302 to another host")
+            << QuoteServer::Answer{302, {}, "{elsewhere}/v8/finance/chart/VTI?range=1d&interval=1d"} << 0.0 << 0.0;
+        QTest::newRow("302 on the feed's host")
+            << QuoteServer::Answer{302, {}, "{here}/v8/finance/chart/MOVED?range=1d&interval=1d"} << 10.0 << 9.0;
+    }
+
+    void hostileQuoteReplies()
+    {
+        QFETCH(QuoteServer::Answer, answer);
+        QFETCH(double, price);
+        QFETCH(double, prev);
+        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
+        QuoteServer feed, elsewhere;
+        elsewhere.answers["VTI"] = {200, QuoteServer::chart(10, 9)};
+        answer.location.replace("{here}", feed.base().toEncoded());
+        // The same server under another name: a different host to the client.
+        answer.location.replace("{elsewhere}", "http://localhost:" + QByteArray::number(elsewhere.server.serverPort()));
+        feed.answers["VTI"] = answer;
+        feed.answers["MOVED"] = {200, QuoteServer::chart(10, 9)};
+        TickerModel model;
+        model.setEngine(m_engine.get());
+        QVERIFY(model.setFeed(feed.base()));
+        model.setDeadline(60000); // each of these must end well before it
+        QSignalSpy changed(&model, &TickerModel::changed);
+        model.refresh();
+        QVERIFY(changed.wait(15000));
+        QCOMPARE(model.items().size(), 1);
+        QVERIFY(elsewhere.paths.isEmpty());
+        TickerStrip strip(model, false);
+        if (price == 0) {
+            QVERIFY(!model.items()[0].quote);
+            QCOMPARE(strip.tapeText(), QString("Today ▲ %1 VTI —").arg(ImportSheet::money(0)));
+            return;
+        }
+        QVERIFY(model.items()[0].quote);
+        QCOMPARE(model.items()[0].quote->price, price);
+        QCOMPARE(model.items()[0].quote->prev, prev);
+        QCOMPARE(model.dayChange(), 2 * (price - prev));
+    }
+
     void symbolsAndReplies()
     {
         const auto totals = TickerModel::symbolTotals({{"abcdefghij", 1.0}, {"ABCDEFGHIJK", 1.0}, {"A B", 1.0},
-                                                       {"cash", 3.0}, {"", 1.0}, {"X", std::nullopt}, {"Y", -1.0}});
+                                                       {"cash", 3.0}, {"", 1.0}, {"X", std::nullopt}, {"Y", -1.0},
+                                                       {"HUGE", 1e13}});
         QCOMPARE(totals.keys(), QStringList{"ABCDEFGHIJ"});
         const auto onlyPrice = TickerModel::readQuote("vti", R"({"chart":{"result":[{"meta":{"regularMarketPrice":5}}]}})");
         QVERIFY(onlyPrice);

@@ -6,6 +6,8 @@
 #include "update/UpdateView.h"
 #include "update/Updater.h"
 
+#include "HostileReply.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -88,18 +90,19 @@ QByteArray makeZip(const QList<Entry>& entries)
     return buffer;
 }
 
-QByteArray bundleInfo(const QString& identifier, const QString& version)
+QByteArray bundleInfo(const QString& identifier, const QString& version, const QString& build = "202601010000")
 {
-    return QStringLiteral("{\"identifier\": \"%1\", \"version\": \"%2\", \"build\": \"202601010000\"}\n")
-        .arg(identifier, version)
+    return QStringLiteral("{\"identifier\": \"%1\", \"version\": \"%2\", \"build\": \"%3\"}\n")
+        .arg(identifier, version, build)
         .toUtf8();
 }
 
-QList<Entry> appEntries(const QString& top, const QString& identifier, const QString& version)
+QList<Entry> appEntries(const QString& top, const QString& identifier, const QString& version,
+                        const QString& build = "202601010000")
 {
     return {{top + "/", {}, Entry::Folder},
             {top + "/bin/purslet", "#!/bin/sh\necho new " + version.toUtf8() + "\n"},
-            {top + "/share/purslet/bundle-info.json", bundleInfo(identifier, version)},
+            {top + "/share/purslet/bundle-info.json", bundleInfo(identifier, version, build)},
             {top + "/share/purslet/tav/bin/gen_today.py", "print('today')\n"}};
 }
 
@@ -117,6 +120,9 @@ public:
     {
         int status = 200;
         QByteArray body;
+        // Endless: the body, then blanks without end. Trickle: the body a byte at a time. HugeLength: as Trickle,
+        // but claiming 5 GB.
+        enum Delivery { AtOnce, Endless, Trickle, HugeLength } delivery = AtOnce;
     };
     QMap<QString, Answer> answers;
     QStringList paths;
@@ -139,11 +145,16 @@ public:
                         if (line.toLower().startsWith("user-agent:"))
                             userAgents << line.mid(11).trimmed();
                     }
-                    const Answer a = answers.value(path, Answer{404, "missing"});
-                    s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Length: "
-                             + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
-                    s->disconnectFromHost();
                     delete buffer;
+                    const Answer a = answers.value(path, Answer{404, "missing"});
+                    const QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n";
+                    const QByteArray length = QByteArray::number(a.delivery == Answer::HugeLength ? 5000000000 : a.body.size());
+                    if (a.delivery == Answer::Endless)
+                        return HostileReply::endless(s, head + "\r\n" + a.body, QByteArray(65536, ' '));
+                    if (a.delivery != Answer::AtOnce)
+                        return HostileReply::trickle(s, head + "Content-Length: " + length + "\r\n\r\n", a.body, 300);
+                    s->write(head + "Content-Length: " + length + "\r\n\r\n" + a.body);
+                    s->disconnectFromHost();
                 });
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
@@ -195,14 +206,17 @@ class TstUpdater : public QObject
 
     QByteArray feedFor(const QByteArray& zip, const QString& version, const QString& signature,
                        std::optional<qint64> bytes = std::nullopt, std::optional<QString> sha = std::nullopt,
-                       const QString& name = QStringLiteral("Purslet-2.0.0.zip")) const
+                       const QString& name = QStringLiteral("Purslet-2.0.0.zip"), const QString& build = QString()) const
     {
         QJsonObject file{{"file", name},
                          {"bytes", double(bytes.value_or(zip.size()))},
                          {"sha256", sha.value_or(QString::fromLatin1(
                                         QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex().toUpper()))},
                          {"signature", signature}};
-        return QJsonDocument(QJsonObject{{"version", version}, {"date", "2026-12-01"}, {"zip", file}}).toJson();
+        QJsonObject feed{{"version", version}, {"date", "2026-12-01"}, {"zip", file}};
+        if (!build.isEmpty())
+            feed.insert("build", build);
+        return QJsonDocument(feed).toJson();
     }
 
     QStringList leftovers() const
@@ -400,6 +414,39 @@ private slots:
         QCOMPARE(fileFeed.state().message, QStringLiteral("The download site answered 0 instead of the release."));
     }
 
+    // However the feed answers, the check ends within its time-out, holds no more of the reply than a release needs,
+    // and can be started again.
+    void hostileFeeds_data()
+    {
+        QTest::addColumn<int>("delivery");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("feed without end") << int(FeedServer::Answer::Endless)
+                                          << "The release information couldn't be read.";
+        QTest::newRow("feed claiming 5 GB") << int(FeedServer::Answer::HugeLength)
+                                            << "The release information couldn't be read.";
+        QTest::newRow("feed sending a byte at a time") << int(FeedServer::Answer::Trickle)
+                                                       << "Couldn't reach 127.0.0.1: The request timed out.";
+    }
+
+    void hostileFeeds()
+    {
+        QFETCH(int, delivery);
+        QFETCH(QString, message);
+        FeedServer server;
+        server.answers["/feed/release.json"] = {200, feedFor("zip", "2.0.0", ""), FeedServer::Answer::Delivery(delivery)};
+        Updater::Platform p = platform("1.2.0");
+        p.feed = server.url("/feed/release.json");
+        p.checkSeconds = 2; // a byte comes every 0.3 s: never idle for long, yet far too slow
+        Updater updater(p);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            updater.check();
+            QCOMPARE(updater.state().kind, Updater::Kind::Checking);
+            QTRY_COMPARE_WITH_TIMEOUT(updater.state().kind, Updater::Kind::Failed, 8000);
+            QCOMPARE(updater.state().message, message);
+            QCOMPARE(server.paths.size(), attempt);
+        }
+    }
+
     // The whole road: a signed release installs over the installed folder and relaunches it; every tampered
     // variant is refused with the running copy untouched and nothing left behind.
     void installs_data()
@@ -407,7 +454,17 @@ private slots:
         QTest::addColumn<QString>("tamper");
         QTest::addColumn<QString>("message"); // empty: installs
         QTest::newRow("good") << "" << "";
+        QTest::newRow("size not given") << "no size" << "";
         QTest::newRow("wrong size") << "size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("archive without end, size not given")
+            << "endless, no size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("archive without end, size of a terabyte")
+            << "endless, huge size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("archive going on past its size")
+            << "endless" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("signed archive of an older build behind a feed naming a newer one")
+            << "older build"
+            << "The update says it's version 1.2.0 build 202512010000, not 1.2.0 build 202602010000. Nothing was changed.";
         QTest::newRow("wrong checksum") << "sha" << "The download doesn't match its checksum. Nothing was changed.";
         QTest::newRow("another key's signature")
             << "signature"
@@ -431,8 +488,13 @@ private slots:
         install("1.2.0");
         const QByteArray before = readAll(installed() + "/share/purslet/bundle-info.json");
 
+        // The running copy is 1.2.0 of build 202601010000; the feed offers 2.0.0, or for "older build" 1.2.0 of a
+        // later build while the archive holds an earlier one.
+        const bool older = tamper == "older build";
+        const QString offered = older ? "1.2.0" : "2.0.0";
         QList<Entry> entries = appEntries("purslet", tamper == "identifier" ? "org.other.App" : "org.purslet.Purslet",
-                                          tamper == "version" ? "2.0.1" : "2.0.0");
+                                          tamper == "version" ? "2.0.1" : offered,
+                                          older ? "202512010000" : "202601010000");
         if (tamper == "escape")
             entries << Entry{"purslet/../../escaped.txt", "x"};
         if (tamper == "link")
@@ -446,16 +508,26 @@ private slots:
         const QString signature = sign(zip, tamper == "signature" ? otherSk : m_sk);
 
         FeedServer server;
+        std::optional<qint64> bytes;
+        if (tamper == "size")
+            bytes = zip.size() + 1;
+        if (tamper == "no size" || tamper == "endless, no size")
+            bytes = 0;
+        if (tamper == "endless, huge size")
+            bytes = qint64(1000000000000);
         server.answers["/feed/release.json"] = {
-            200, feedFor(zip, "2.0.0", signature, tamper == "size" ? std::optional<qint64>(zip.size() + 1) : std::nullopt,
+            200, feedFor(zip, offered, signature, bytes,
                          tamper == "sha" ? std::optional<QString>(QString(64, QLatin1Char('0'))) : std::nullopt,
-                         tamper == "name" ? QStringLiteral("../Purslet.zip") : QStringLiteral("Purslet-2.0.0.zip"))};
-        server.answers["/feed/Purslet-2.0.0.zip"] = {200, zip};
+                         tamper == "name" ? QStringLiteral("../Purslet.zip") : QStringLiteral("Purslet-2.0.0.zip"),
+                         older ? "202602010000" : QString())};
+        server.answers["/feed/Purslet-2.0.0.zip"] = {200, zip, tamper.startsWith("endless") ? FeedServer::Answer::Endless
+                                                                                            : FeedServer::Answer::AtOnce};
 
         QStringList relaunched;
         int quits = 0;
-        Updater::Platform p = platform("1.2.0");
+        Updater::Platform p = platform("1.2.0", "202601010000");
         p.feed = server.url("/feed/release.json");
+        p.maxDownloadBytes = 1 << 20; // a feed cannot raise it, and the archive is far smaller
         p.installedFolder = installed();
         p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
         p.relaunchEnvironment = {"PURSLET_UPDATE_FEED=" + p.feed.toString()};
