@@ -73,7 +73,7 @@ PursletApp::PursletApp(QObject* parent)
 
     DailyRefresh::Hooks hooks;
     hooks.now = [] { return QDateTime::currentDateTime(); };
-    hooks.zone = QTimeZone::systemTimeZone();
+    hooks.zone = [] { return QTimeZone::systemTimeZone(); };
     hooks.linked = [this] { return m_engine.linked(); };
     hooks.hasStatements = [this] { return m_engine.hasStatements(); };
     hooks.busy = [this] { return m_engine.busy(); };
