@@ -97,8 +97,9 @@ void PursletApp::start()
                               this);
     // With a tray entry the application lives on when its window is closed; the
     // entry's "Open Purslet" brings the window back. Without one, closing the
-    // window ends the application.
+    // window ends the application, until a tray comes up and holds the entry.
     qApp->setQuitOnLastWindowClosed(!m_tray->shown());
+    connect(m_tray, &MenuBarExtra::shownLater, this, [] { qApp->setQuitOnLastWindowClosed(false); });
     m_main->show();
 }
 
