@@ -60,6 +60,7 @@ theme-dark-settings-general | dark_theme; settings_tab 0
 theme-dark-settings-bills  | dark_theme; settings_tab 1
 theme-dark-settings-appearance | dark_theme; settings_tab 5
 theme-dark-main-{numbers}  | dark_theme; tab 0
+main-revealed-after-hide-setting | toolbar Reveal; settings_tab 0; click 360 281; click 360 281; keys Escape
 EOF
 )
 

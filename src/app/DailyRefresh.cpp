@@ -67,14 +67,18 @@ std::optional<QDateTime> DailyRefresh::refreshDue(const QDateTime& date, int hou
     return QDateTime::fromSecsSinceEpoch(hi, zone);
 }
 
-std::optional<QDateTime> DailyRefresh::refreshDue(const QDateTime& date) const
+// One reading of the clock and of the zone serves a whole check, so the set time and today are taken in the same
+// zone even when the machine changes zone meanwhile.
+DailyRefresh::Reading DailyRefresh::readClock() const
 {
-    return refreshDue(date, m_defaults.refreshHour(), m_defaults.refreshMinute(), m_hooks.zone);
+    const QTimeZone zone = m_hooks.zone ? m_hooks.zone() : QTimeZone::systemTimeZone();
+    const QDateTime now = m_hooks.now();
+    return {now, refreshDue(now, m_defaults.refreshHour(), m_defaults.refreshMinute(), zone), dayText(now, zone)};
 }
 
-QString DailyRefresh::dayText(const QDateTime& moment) const
+QString DailyRefresh::dayText(const QDateTime& moment, const QTimeZone& zone)
 {
-    return QLocale::c().toString(moment.toTimeZone(m_hooks.zone).date(), QStringLiteral("yyyy-MM-dd"));
+    return QLocale::c().toString(moment.toTimeZone(zone).date(), QStringLiteral("yyyy-MM-dd"));
 }
 
 bool DailyRefresh::guardsHold() const
@@ -90,15 +94,13 @@ void DailyRefresh::catchUpRefresh()
 {
     if (!guardsHold())
         return;
-    const QDateTime now = m_hooks.now();
-    const auto due = refreshDue(now);
-    if (!due || now < *due)
+    const Reading clock = readClock();
+    if (!clock.due || clock.now < *clock.due)
         return;
-    const QString today = dayText(now);
-    if (m_defaults.lastAutoRefreshDay() == today)
+    if (m_defaults.lastAutoRefreshDay() == clock.today)
         return;
     // Written before the refresh starts, so a refresh that fails is not repeated today.
-    m_defaults.setLastAutoRefreshDay(today);
+    m_defaults.setLastAutoRefreshDay(clock.today);
     if (m_hooks.morning)
         m_hooks.morning();
 }
@@ -108,10 +110,9 @@ void DailyRefresh::launchRefresh()
     if (!guardsHold())
         return;
     // Every start refreshes once; a start after the set time counts as the day's refresh.
-    const QDateTime now = m_hooks.now();
-    const auto due = refreshDue(now);
-    if (due && now >= *due)
-        m_defaults.setLastAutoRefreshDay(dayText(now));
+    const Reading clock = readClock();
+    if (clock.due && clock.now >= *clock.due)
+        m_defaults.setLastAutoRefreshDay(clock.today);
     if (m_hooks.morning)
         m_hooks.morning();
 }

@@ -3,7 +3,8 @@
 // The daily automatic refresh: once a day after the set time (refreshHour:refreshMinute,
 // 9:15 unless changed), and once at every start, the application refreshes by itself.
 // The clock, the time zone and the engine are handed in, so the rule can be checked
-// at any hour of any day without waiting.
+// at any hour of any day without waiting. The zone is asked for at every check: a
+// machine carried into another zone refreshes by its new wall clock.
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ public:
     // What the rule needs of the world around it.
     struct Hooks {
         std::function<QDateTime()> now;       // the current moment
-        QTimeZone zone;                       // the machine's time zone
+        std::function<QTimeZone()> zone;      // the machine's time zone now
         std::function<bool()> linked;         // the engine has a bank link
         std::function<bool()> hasStatements;  // the engine has imported statements
         std::function<bool()> busy;           // the engine is running something
@@ -41,11 +42,8 @@ public:
     // or minute out of range.
     static std::optional<QDateTime> refreshDue(const QDateTime& date, int hour, int minute,
                                                const QTimeZone& zone);
-    // The same with the set time read from the settings now.
-    std::optional<QDateTime> refreshDue(const QDateTime& date) const;
-
-    // The day text ("yyyy-MM-dd") of a moment in the machine's time zone.
-    QString dayText(const QDateTime& moment) const;
+    // The day text ("yyyy-MM-dd") of a moment in `zone`.
+    static QString dayText(const QDateTime& moment, const QTimeZone& zone);
 
     // Bank link or statements, nothing running, no demo folder.
     bool guardsHold() const;
@@ -76,6 +74,13 @@ private:
     void tick();
     void launchRefresh();
     void watchSleep();
+
+    struct Reading {
+        QDateTime now;
+        std::optional<QDateTime> due;  // today's refresh moment
+        QString today;                 // the day text of now
+    };
+    Reading readClock() const;
 
     Hooks m_hooks;
     UserDefaults& m_defaults;

@@ -470,11 +470,10 @@ void MainView::connectDefaults()
             const bool hide = defaults.hideNumbers();
             if (hide == m_hideNumbersDefault)
                 return;
+            // What the person revealed in this window stays revealed when hiding
+            // is switched off and on again: the setting is the default, the eye
+            // their choice for this window.
             m_hideNumbersDefault = hide;
-            // Switching hiding back on hides the numbers again, even those the
-            // person had revealed in this window before.
-            if (hide)
-                m_revealed = false;
             refreshState();
         }
     });

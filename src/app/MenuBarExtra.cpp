@@ -2,6 +2,7 @@
 
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/TrayHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,14 +72,6 @@ MenuBarExtra::MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actio
     : QObject(parent), m_engine(engine), m_defaults(defaults), m_actions(std::move(actions))
 {
     m_menu = new QMenu;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")), this);
-        m_tray->setContextMenu(m_menu);
-        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger && m_actions.openMain)
-                m_actions.openMain();
-        });
-    }
     connect(&engine, &Engine::summaryChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::busyChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::linkedChanged, this, &MenuBarExtra::rebuild);
@@ -89,9 +82,30 @@ MenuBarExtra::MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actio
         if (key == UserDefaults::HideNumbers)
             rebuild();
     });
+    TrayHost& host = TrayHost::shared();
+    if (host.available()) {
+        showInTray();
+    } else {
+        connect(&host, &TrayHost::becameAvailable, this, [this] {
+            if (m_tray)
+                return;
+            showInTray();
+            rebuild();
+            emit shownLater();
+        });
+    }
     rebuild();
-    if (m_tray)
-        m_tray->show();
+}
+
+void MenuBarExtra::showInTray()
+{
+    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")), this);
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_actions.openMain)
+            m_actions.openMain();
+    });
+    m_tray->show();
 }
 
 MenuBarExtra::~MenuBarExtra()

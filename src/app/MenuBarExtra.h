@@ -5,7 +5,9 @@
 // into their pages, where the figures come from, and Refresh, Open, Check for
 // Updates and Quit. The menu is a pure function of the engine's state, rebuilt
 // whenever the engine publishes a change or the hide flag changes. Where the
-// desktop has no tray nothing is shown and the application works on.
+// desktop has no tray nothing is shown and the application works on; a tray
+// that comes up later (the panel starting after Purslet at login) gets the item
+// then.
 
 #include "engine/Engine.h"
 
@@ -69,7 +71,7 @@ public:
     MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actions, QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
-    // False where the desktop has no tray.
+    // False where the desktop has no tray (yet).
     bool shown() const;
     TrayState state() const;
     // The entry's menu; kept up to date even where the desktop has no tray.
@@ -81,7 +83,13 @@ public:
 public slots:
     void rebuild();
 
+signals:
+    // The item went up in a tray that appeared after the entry was made.
+    void shownLater();
+
 private:
+    void showInTray();
+
     Engine& m_engine;
     UserDefaults& m_defaults;
     Actions m_actions;

@@ -73,7 +73,7 @@ PursletApp::PursletApp(QObject* parent)
 
     DailyRefresh::Hooks hooks;
     hooks.now = [] { return QDateTime::currentDateTime(); };
-    hooks.zone = QTimeZone::systemTimeZone();
+    hooks.zone = [] { return QTimeZone::systemTimeZone(); };
     hooks.linked = [this] { return m_engine.linked(); };
     hooks.hasStatements = [this] { return m_engine.hasStatements(); };
     hooks.busy = [this] { return m_engine.busy(); };
@@ -97,8 +97,9 @@ void PursletApp::start()
                               this);
     // With a tray entry the application lives on when its window is closed; the
     // entry's "Open Purslet" brings the window back. Without one, closing the
-    // window ends the application.
+    // window ends the application, until a tray comes up and holds the entry.
     qApp->setQuitOnLastWindowClosed(!m_tray->shown());
+    connect(m_tray, &MenuBarExtra::shownLater, this, [] { qApp->setQuitOnLastWindowClosed(false); });
     m_main->show();
 }
 

@@ -125,6 +125,23 @@ QString ImportSheet::day(const QString& text, const QLocale& locale)
     return locale.toString(date, QStringLiteral("MMM d, yyyy"));
 }
 
+QString ImportSheet::checkingGuess(const QStringList& known, const QList<Item>& imported)
+{
+    for (const QString& name : known) {
+        if (name.toLower().contains(QLatin1String("check")))
+            return name;
+    }
+    // The engine files a statement under the account trimmed of every kind of horizontal space, so the plan must
+    // name it trimmed the same way, or the projection would look for an account that does not exist.
+    QStringList banks;
+    for (const Item& item : imported) {
+        if (item.kind == QLatin1String("bank"))
+            banks.append(ToolCommands::trimHorizontal(item.account));
+    }
+    banks.removeDuplicates();
+    return banks.size() == 1 ? banks.first() : QString();
+}
+
 // ---- one file's row ----
 
 ImportRowView::ImportRowView(ImportSheet* sheet, const QUuid& id, QWidget* parent)
@@ -578,28 +595,8 @@ void ImportSheet::doImport()
                 item.result = results.value(item.id);
             self->m_missingBalance = missing;
             self->m_known = known;
-            if (!known.contains(self->m_store.tav().checking_account)) {
-                QString guess;
-                for (const QString& name : known) {
-                    if (name.toLower().contains(QLatin1String("check"))) {
-                        guess = name;
-                        break;
-                    }
-                }
-                if (guess.isEmpty()) {
-                    // The tool files a statement under the account trimmed, so the plan must name it trimmed
-                    // too, or the projection would look for an account that does not exist.
-                    QStringList banks;
-                    for (const Item& item : self->m_items) {
-                        if (item.kind == QLatin1String("bank"))
-                            banks.append(SheetParts::trimBlanks(item.account));
-                    }
-                    banks.removeDuplicates();
-                    if (banks.size() == 1)
-                        guess = banks.first();
-                }
-                self->m_checking = guess;
-            }
+            if (!known.contains(self->m_store.tav().checking_account))
+                self->m_checking = checkingGuess(known, self->m_items);
             self->m_phase = Phase::After;
             self->buildAfterView();
             self->refresh();

@@ -76,6 +76,10 @@ public:
     static QString money(double amount, const QLocale& locale = QLocale());
     // A "yyyy-MM-dd" text written "MMM d, yyyy" in the locale; any other text unchanged.
     static QString day(const QString& text, const QLocale& locale = QLocale());
+    // The checking account to offer after an import: the first known name holding "check" in any case; else the
+    // one bank account the imported files name, trimmed as the engine trims the account it files them under; else
+    // none (empty).
+    static QString checkingGuess(const QStringList& known, const QList<Item>& imported);
 
     QList<QUrl> files() const { return m_files; }
 

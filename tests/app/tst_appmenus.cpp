@@ -1,9 +1,12 @@
-// The application's "Actions" menu on a real engine: it follows the data folder when other writers change it.
+// The application on a real engine: its "Actions" menu follows the data folder when other writers change it, and a
+// tray that comes up after the start keeps it running when its window is closed.
 
 #include "app/PursletApp.h"
 #include "engine/Engine.h"
+#include "platform/gui/TrayHost.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -18,6 +21,7 @@ class TstAppMenus : public QObject
 private slots:
     void initTestCase();
     void statementsFromOutsideEnableRefresh();
+    void trayThatComesLaterKeepsTheApplication();
 
 private:
     QTemporaryDir m_dir;
@@ -70,6 +74,26 @@ void TstAppMenus::statementsFromOutsideEnableRefresh()
     QVERIFY(redraw);
     QVERIFY(redraw->isEnabled());
     QVERIFY(entry(QStringLiteral("Manage Statements…"))->isEnabled());
+}
+
+// Started before the desktop's panel (the usual case at login): closing the window quits, until the tray comes up
+// and holds the entry; from then on the entry's "Open Purslet" brings the window back.
+void TstAppMenus::trayThatComesLaterKeepsTheApplication()
+{
+    FakeTrayHost host;
+    TrayHost::setShared(&host);
+    {
+        PursletApp app;
+        app.start();
+        QVERIFY(app.mainWindow()->isVisible());
+        QVERIFY(qApp->quitOnLastWindowClosed());
+        host.appear();
+        QVERIFY(!qApp->quitOnLastWindowClosed());
+        app.mainWindow()->close();
+        app.openMain();
+        QVERIFY(app.mainWindow()->isVisible());
+    }
+    TrayHost::setShared(nullptr);
 }
 
 QTEST_MAIN(TstAppMenus)

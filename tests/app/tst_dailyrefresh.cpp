@@ -24,10 +24,16 @@ struct World {
     bool demo = false;
     int mornings = 0;
 
-    DailyRefresh::Hooks hooks(const QTimeZone& zone)
+    QTimeZone zone;
+
+    // The zone is the one given, or, without one, whatever `zone` holds at each check.
+    DailyRefresh::Hooks hooks(const QTimeZone& fixed = {})
     {
-        return {[this] { return now; }, zone, [this] { return linked; }, [this] { return statements; },
-                [this] { return busy; }, [this] { return demo; }, [this] { ++mornings; }};
+        if (fixed.isValid())
+            zone = fixed;
+        return {[this] { return now; }, [this] { return zone; }, [this] { return linked; },
+                [this] { return statements; }, [this] { return busy; }, [this] { return demo; },
+                [this] { ++mornings; }};
     }
 };
 
@@ -51,6 +57,8 @@ private slots:
     void nothingWithoutLinkOrStatements();
     void scheduledOnce();
     void setTimeReadAtEveryCheck();
+    void zoneReadAtEveryCheck_data();
+    void zoneReadAtEveryCheck();
     void wakeSeenByTheMinuteTimer_data();
     void wakeSeenByTheMinuteTimer();
 
@@ -269,6 +277,47 @@ void TstDailyRefresh::setTimeReadAtEveryCheck()
     m_defaults->setRefreshMinute(0);
     refresh.catchUpRefresh();
     QCOMPARE(world.mornings, 1);
+}
+
+// The machine changes zone between two checks at the same moment: the second check works by the new wall clock,
+// both for the set time and for which day it is.
+void TstDailyRefresh::zoneReadAtEveryCheck_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("lastDay");
+    QTest::addColumn<QString>("refreshedDay");
+
+    // 13:10 UTC is 9:10 in New York, before the set time; in London it is 14:10, past it.
+    QTest::newRow("flown east past the set time") << "2026-06-10T13:10:00Z" << "America/New_York"
+                                                 << "Europe/London" << "" << "2026-06-10";
+    // 02:00 UTC is still the evening of the 10th in New York, whose refresh ran; in Tokyo it is 11:00 on the 11th.
+    QTest::newRow("flown west into tomorrow") << "2026-06-11T02:00:00Z" << "America/New_York" << "Asia/Tokyo"
+                                              << "2026-06-10" << "2026-06-11";
+}
+
+void TstDailyRefresh::zoneReadAtEveryCheck()
+{
+    QFETCH(QString, moment);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, lastDay);
+    QFETCH(QString, refreshedDay);
+
+    if (!lastDay.isEmpty())
+        m_defaults->setLastAutoRefreshDay(lastDay);
+    World world;
+    world.now = QDateTime::fromString(moment, Qt::ISODate);
+    world.zone = QTimeZone(before.toLatin1());
+    DailyRefresh refresh(world.hooks(), *m_defaults);
+    refresh.catchUpRefresh();
+    QCOMPARE(world.mornings, 0);
+
+    world.zone = QTimeZone(after.toLatin1());
+    refresh.catchUpRefresh();
+    QCOMPARE(world.mornings, 1);
+    QCOMPARE(m_defaults->lastAutoRefreshDay(), refreshedDay);
 }
 
 void TstDailyRefresh::wakeSeenByTheMinuteTimer_data()

@@ -108,6 +108,7 @@ private slots:
     void addMenuItems();
     void statementsFromOutsideEnableRefresh();
     void everyButtonAndItemHasAnIcon();
+    void revealAndHideSetting_data();
     void revealAndHideSetting();
     void errorBannerShowsAndDismisses();
     void newAccountsBanner();
@@ -525,44 +526,60 @@ void TstMainView::everyButtonAndItemHasAnIcon()
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QStringLiteral(", "))));
 }
 
+// The eye is the person's choice for this window; the setting only says whether numbers start hidden. Each row
+// is a sequence of steps: "eye" (the toolbar button), "off" and "on" (the setting), "close" (the window closed and
+// shown again, as the tray's "Open Purslet" does).
+void TstMainView::revealAndHideSetting_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QString>("button"); // the eye's title, empty while it is absent
+
+    QTest::newRow("a fresh window hides") << QStringList{} << true << "Show numbers";
+    QTest::newRow("the eye reveals") << QStringList{"eye"} << false << "Hide numbers";
+    QTest::newRow("the eye again hides") << QStringList{"eye", "eye"} << true << "Show numbers";
+    QTest::newRow("hiding off: nothing hidden, no eye") << QStringList{"off"} << false << "";
+    QTest::newRow("revealed, then hiding off") << QStringList{"eye", "off"} << false << "";
+    QTest::newRow("hiding off and on, never revealed") << QStringList{"off", "on"} << true << "Show numbers";
+    QTest::newRow("hiding off and on keeps what the eye revealed")
+        << QStringList{"eye", "off", "on"} << false << "Hide numbers";
+    QTest::newRow("closed and shown again starts hidden") << QStringList{"eye", "close"} << true << "Show numbers";
+    QTest::newRow("off and on after a close and the eye")
+        << QStringList{"eye", "close", "eye", "off", "on"} << false << "Hide numbers";
+}
+
 void TstMainView::revealAndHideSetting()
 {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, hidden);
+    QFETCH(QString, button);
+
     m_defaults->setHideNumbers(true);
     MainView* view = makeView();
     view->show();
-    QVERIFY(view->revealItem()->isVisible());
-    QCOMPARE(view->revealItem()->text(), QStringLiteral("Show numbers"));
-    QVERIFY(view->pageHide());
-    QVERIFY(view->page("today")->hideNumbers());
+    for (const QString& step : steps) {
+        if (step == "eye") {
+            QVERIFY(view->revealItem()->isVisible());
+            view->revealItem()->trigger();
+        } else if (step == "off" || step == "on") {
+            m_defaults->setHideNumbers(step == "on");
+        } else if (step == "close") {
+            view->close();
+            view->show();
+        }
+    }
 
-    view->revealItem()->trigger();
-    QCOMPARE(view->revealItem()->text(), QStringLiteral("Hide numbers"));
-    QCOMPARE(view->revealItem()->toolTip(), QStringLiteral("Hide the numbers again"));
-    QVERIFY(!view->pageHide());
-    QVERIFY(!view->page("today")->hideNumbers());
-
-    m_defaults->setHideNumbers(false);
-    QVERIFY(!view->revealItem()->isVisible());
-    QVERIFY(!view->pageHide());
-
-    // Hiding switched back on in the settings hides the numbers again.
-    m_defaults->setHideNumbers(true);
-    QVERIFY(view->pageHide());
-    QVERIFY(view->page("today")->hideNumbers());
-    QCOMPARE(view->revealItem()->text(), QStringLiteral("Show numbers"));
-
+    QCOMPARE(view->pageHide(), hidden);
+    QCOMPARE(view->page("today")->hideNumbers(), hidden);
+    QCOMPARE(view->revealItem()->isVisible(), !button.isEmpty());
+    if (!button.isEmpty()) {
+        QCOMPARE(view->revealItem()->text(), button);
+        QCOMPARE(view->revealItem()->toolTip(),
+                 button == "Hide numbers" ? QStringLiteral("Hide the numbers again")
+                                          : QStringLiteral("Show the numbers (hidden by default — change in Settings)"));
+    }
     view->setTab("guide");
     QVERIFY(!view->page("guide")->hideNumbers());
-
-    // Numbers shown before the window was closed are hidden when it is shown
-    // again (the tray's "Open Purslet").
-    view->revealItem()->trigger();
-    QVERIFY(!view->pageHide());
-    view->close();
-    view->show();
-    QVERIFY(view->pageHide());
-    QVERIFY(view->page("today")->hideNumbers());
-    QCOMPARE(view->revealItem()->text(), QStringLiteral("Show numbers"));
 }
 
 void TstMainView::errorBannerShowsAndDismisses()

@@ -1,8 +1,9 @@
-// The tray entry on a desktop without a tray, and its jumps into the main window.
+// The tray entry on a desktop without a tray, on one whose tray comes up late, and its jumps into the main window.
 
 #include "app/MenuBarExtra.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/TrayHost.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,6 +20,8 @@ class TstTrayEntry : public QObject
 
 private slots:
     void worksWithoutATray();
+    void trayThatComesLater_data();
+    void trayThatComesLater();
     void namesKeepTheirAmpersand();
     void openingTheMenuReadsStatements();
 };
@@ -46,6 +49,47 @@ void TstTrayEntry::worksWithoutATray()
     QVERIFY(clock.elapsed() >= 250);
     QCOMPARE(posted.first().at(0).toString(), Notice::Open);
     QCOMPARE(posted.first().at(1).toMap(), (QVariantMap{{QStringLiteral("tab"), QStringLiteral("accounts")}}));
+}
+
+// At login the panel may come up after Purslet: the item goes up in the tray once the tray is there, and says so
+// once, so the application stops quitting with its last window from then on.
+void TstTrayEntry::trayThatComesLater_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("later");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("announced");
+
+    QTest::newRow("a tray from the start") << true << false << true << 0;
+    QTest::newRow("no tray at all") << false << false << false << 0;
+    QTest::newRow("the panel comes up after the start") << false << true << true << 1;
+}
+
+void TstTrayEntry::trayThatComesLater()
+{
+    QFETCH(bool, atStart);
+    QFETCH(bool, later);
+    QFETCH(bool, shown);
+    QFETCH(int, announced);
+
+    QTemporaryDir dir;
+    Engine engine(dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("data")),
+                  QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
+    UserDefaults defaults(dir.filePath(QStringLiteral("settings.ini")));
+    FakeTrayHost host;
+    host.on = atStart;
+    TrayHost::setShared(&host);
+    MenuBarExtra tray(engine, defaults, {});
+    QSignalSpy shownLater(&tray, &MenuBarExtra::shownLater);
+    QCOMPARE(tray.shown(), atStart);
+    if (later)
+        host.appear();
+    if (host.on)
+        emit host.becameAvailable(); // a second word from the desktop changes nothing
+    QCOMPARE(tray.shown(), shown);
+    QCOMPARE(shownLater.count(), announced);
+    QCOMPARE(tray.menu()->actions().first()->text(), QStringLiteral("Purslet"));
+    TrayHost::setShared(nullptr);
 }
 
 void TstTrayEntry::namesKeepTheirAmpersand()

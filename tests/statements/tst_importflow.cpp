@@ -1,6 +1,8 @@
-// Real statements through the import sheet and the statements list, against the real engine tools: dry run,
-// account and kind, import, a refused then accepted balance, the checking account, the redraw and the Budget tab;
-// then one statement removed and imported again.
+// Statements through the import sheet and the statements list, against the real engine tools: dry run, account
+// and kind, import, a refused then accepted balance, the checking account, the redraw and the Budget tab; then one
+// statement removed and imported again. Each flow runs on the project's own small fixtures, and again on the
+// real-world samples beside the checkout where they are present (a clone without them skips those rows, naming the
+// folder it looked for).
 
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,9 +29,18 @@
 
 namespace {
 
-QUrl sample(const QString& rel)
+const QString kFixtures = QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures");
+const QString kSamples = QStringLiteral(PURSLET_SAMPLES_DIR "/statements");
+
+QUrl fileIn(const QString& folder, const QString& rel)
 {
-    return QUrl::fromLocalFile(QStringLiteral(PURSLET_SAMPLES_DIR "/statements/") + rel);
+    return QUrl::fromLocalFile(folder + QLatin1Char('/') + rel);
+}
+
+// Why a row that reads the real-world samples is skipped: the folder it looked for is not there.
+QString missingSamples(const QString& folder)
+{
+    return QStringLiteral("real-world samples not found: ") + folder;
 }
 
 QString readAll(const QString& path)
@@ -46,8 +58,11 @@ class TstImportFlow : public QObject
 private slots:
     void init();
     void cleanup();
+    void importRemoveImportAgain_data();
     void importRemoveImportAgain();
+    void reviewChoices_data();
     void reviewChoices();
+    void staleDryRunsAreDropped_data();
     void staleDryRunsAreDropped();
 
 private:
@@ -100,10 +115,30 @@ ImportSheet::Item TstImportFlow::itemFor(ImportSheet* sheet, const QString& file
     return {};
 }
 
+// A bank CSV without balances and a card download that carries its closing balance.
+void TstImportFlow::importRemoveImportAgain_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("bankFile");
+    QTest::addColumn<QString>("cardFile");
+    QTest::addColumn<int>("bankRows");
+    QTest::addColumn<int>("cardRows");
+    QTest::newRow("own fixtures") << kFixtures << "comma_signed.csv" << "card_xml.qfx" << 4 << 2;
+    QTest::newRow("real-world samples") << kSamples << "csv/csv2ofx-mint.csv"
+                                        << "ofx/rubyofx-creditcard-closedtags.ofx" << 4 << 3;
+}
+
 void TstImportFlow::importRemoveImportAgain()
 {
-    const QUrl csv = sample("csv/csv2ofx-mint.csv");
-    const QUrl ofx = sample("ofx/rubyofx-creditcard-closedtags.ofx");
+    QFETCH(QString, folder);
+    if (!QFileInfo(folder).isDir())
+        QSKIP(qPrintable(missingSamples(folder)));
+    QFETCH(QString, bankFile);
+    QFETCH(QString, cardFile);
+    QFETCH(int, bankRows);
+    QFETCH(int, cardRows);
+    const QUrl csv = fileIn(folder, bankFile);
+    const QUrl ofx = fileIn(folder, cardFile);
     QPointer<ImportSheet> sheet = openSheet({csv, ofx, csv});
 
     // Each file once, each read in its own dry run; nothing is ready before the accounts are named.
@@ -112,10 +147,10 @@ void TstImportFlow::importRemoveImportAgain()
     QCOMPARE(sheet->importButton()->text(), QStringLiteral("Import 0 files"));
     QVERIFY(!sheet->importButton()->isEnabled());
 
-    const ImportSheet::Item bank = itemFor(sheet, "csv2ofx-mint.csv");
-    const ImportSheet::Item card = itemFor(sheet, "rubyofx-creditcard-closedtags.ofx");
+    const ImportSheet::Item bank = itemFor(sheet, csv.fileName());
+    const ImportSheet::Item card = itemFor(sheet, ofx.fileName());
     QVERIFY(bank.preview && card.preview);
-    QCOMPARE(bank.preview->rows, 4);
+    QCOMPARE(bank.preview->rows, bankRows);
     QCOMPARE(bank.preview->check, QStringLiteral("unchecked"));
     QCOMPARE(card.preview->check, QStringLiteral("exact"));
     QCOMPARE(card.kind, QStringLiteral("card")); // the tool's guess is taken on the first read
@@ -148,7 +183,8 @@ void TstImportFlow::importRemoveImportAgain()
     QStringList lines;
     for (QLabel* l : sheet->afterView()->findChildren<QLabel*>("resultLine"))
         lines << l->text();
-    QCOMPARE(lines, (QStringList{"4 rows added to Everyday", "3 rows added to Visa"}));
+    QCOMPARE(lines, (QStringList{QStringLiteral("%1 rows added to Everyday").arg(bankRows),
+                                 QStringLiteral("%1 rows added to Visa").arg(cardRows)}));
 
     // The card statement carried its balance; the bank file did not. No known name says "check", and one bank
     // account was imported, so that one is offered as the checking account.
@@ -210,7 +246,7 @@ void TstImportFlow::importRemoveImportAgain()
     }
     QVERIFY(!list->confirming());
     QTRY_COMPARE_WITH_TIMEOUT(list->records().size(), 1, 30000);
-    QCOMPARE(list->message(), QStringLiteral("Removed csv2ofx-mint.csv."));
+    QCOMPARE(list->message(), QStringLiteral("Removed %1.").arg(csv.fileName()));
     QVERIFY(list->changed());
     QVERIFY(!list->accountCard("Everyday"));
 
@@ -236,7 +272,7 @@ void TstImportFlow::importRemoveImportAgain()
     sheet->setAccount(again, "Everyday");
     sheet->doImport();
     QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), ImportSheet::Phase::After, 60000);
-    QCOMPARE(sheet->items().first().result->added, 4);
+    QCOMPARE(sheet->items().first().result->added, bankRows);
     QVERIFY(!sheet->needsChecking()); // the plan names Everyday now
     QVERIFY(sheet->checkingChoice() == nullptr);
     sheet->close();
@@ -245,8 +281,20 @@ void TstImportFlow::importRemoveImportAgain()
 
 // A failing check asks for force (no dry run on toggle); a kind change re-reads; a removed row loses its reply;
 // an unreadable file is never ready.
+void TstImportFlow::reviewChoices_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("bankFile"); // a checking account's download
+    QTest::newRow("own fixtures") << kFixtures << "bank_sgml.ofx";
+    QTest::newRow("real-world samples") << kSamples << "ofx/ofxparse-checking.ofx";
+}
+
 void TstImportFlow::reviewChoices()
 {
+    QFETCH(QString, folder);
+    if (!QFileInfo(folder).isDir())
+        QSKIP(qPrintable(missingSamples(folder)));
+    QFETCH(QString, bankFile);
     QTemporaryDir files;
     const QString broken = files.filePath("broken.pdf");
     {
@@ -254,7 +302,7 @@ void TstImportFlow::reviewChoices()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a pdf at all");
     }
-    const QUrl ofx = sample("ofx/ofxparse-checking.ofx");
+    const QUrl ofx = fileIn(folder, bankFile);
     QPointer<ImportSheet> sheet = openSheet({QUrl::fromLocalFile(broken), ofx});
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
 
@@ -264,7 +312,7 @@ void TstImportFlow::reviewChoices()
              QStringLiteral("Could not open broken.pdf as a PDF."));
     QVERIFY(sheet->rowView(pdf.id)->editors()->isHidden());
 
-    const ImportSheet::Item checking = itemFor(sheet, "ofxparse-checking.ofx");
+    const ImportSheet::Item checking = itemFor(sheet, ofx.fileName());
     sheet->setAccount(checking.id, "Checking");
     QCOMPARE(sheet->ready().size(), 1);
 
@@ -298,9 +346,21 @@ void TstImportFlow::reviewChoices()
 
 // The signs choice flipped on and straight off again: two dry runs race, and only the reply to the latest
 // settings may become the preview.
+void TstImportFlow::staleDryRunsAreDropped_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("bankFile"); // without balances, so the signs choice is offered
+    QTest::newRow("own fixtures") << kFixtures << "comma_signed.csv";
+    QTest::newRow("real-world samples") << kSamples << "csv/csv2ofx-mint.csv";
+}
+
 void TstImportFlow::staleDryRunsAreDropped()
 {
-    QPointer<ImportSheet> sheet = openSheet({sample("csv/csv2ofx-mint.csv")});
+    QFETCH(QString, folder);
+    if (!QFileInfo(folder).isDir())
+        QSKIP(qPrintable(missingSamples(folder)));
+    QFETCH(QString, bankFile);
+    QPointer<ImportSheet> sheet = openSheet({fileIn(folder, bankFile)});
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
     const QUuid id = sheet->items().first().id;
     for (int round = 0; round < 3; ++round) {

@@ -35,6 +35,10 @@ class TstStatementTexts : public QObject
 private slots:
     void moneyAndDay_data();
     void moneyAndDay();
+    void moneyInOtherLocales_data();
+    void moneyInOtherLocales();
+    void checkingGuess_data();
+    void checkingGuess();
     void reviewRows_data();
     void reviewRows();
     void afterRows_data();
@@ -69,6 +73,66 @@ void TstStatementTexts::moneyAndDay()
     QFETCH(QString, expected);
     const QString got = kind == "money" ? ImportSheet::money(input.toDouble(), kUS) : ImportSheet::day(input, kUS);
     QCOMPARE(got, expected);
+}
+
+// The person's own currency and number format, with never more than two decimals and never fewer than the
+// currency's own.
+void TstStatementTexts::moneyInOtherLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("euro after the amount, decimal comma") << "de_DE" << 1234.5 << QStringLiteral("1.234,50\u00A0€");
+    QTest::newRow("franc with apostrophe grouping") << "de_CH" << -1234.5 << QStringLiteral("-1’234.50\u00A0CHF");
+    QTest::newRow("yen has no cents") << "ja_JP" << 1234.4 << QStringLiteral("￥1,234");
+    QTest::newRow("rupee with lakh grouping") << "en_IN" << 1234567.5 << QStringLiteral("₹12,34,567.50");
+    QTest::newRow("three-decimal dinar shows two") << "fr_TN" << 1234.5 << QStringLiteral("1\u202F234,50\u00A0DT");
+    QTest::newRow("three-decimal dinar rounds the third away")
+        << "fr_TN" << -1234.5678 << QStringLiteral("(1\u202F234,57\u00A0DT)");
+}
+
+void TstStatementTexts::moneyInOtherLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, amount);
+    QFETCH(QString, expected);
+    QCOMPARE(ImportSheet::money(amount, QLocale(locale)), expected);
+}
+
+// Which account the after view offers as the checking account when the plan names none that exists.
+void TstStatementTexts::checkingGuess_data()
+{
+    QTest::addColumn<QStringList>("known");
+    QTest::addColumn<QStringList>("imported"); // "kind:account as typed"
+    QTest::addColumn<QString>("guess");
+
+    QTest::newRow("a known name holding check, in any case, wins")
+        << QStringList{"Amex", "My CHECKING 1234", "Checking 2"} << QStringList{"bank:Everyday"}
+        << "My CHECKING 1234";
+    QTest::newRow("one bank account imported") << QStringList{"Everyday", "Visa"}
+                                               << QStringList{"bank:Everyday", "card:Visa"} << "Everyday";
+    QTest::newRow("the same bank account in two files, typed with blanks")
+        << QStringList{"Everyday"} << QStringList{"bank:Everyday", "bank: \tEveryday "} << "Everyday";
+    QTest::newRow("a no-break space trimmed as the engine trims the account")
+        << QStringList{"Everyday"} << QStringList{"bank:Everyday\u00A0", "bank:\u2007Everyday"} << "Everyday";
+    QTest::newRow("two bank accounts: no guess") << QStringList{"Everyday", "Savings"}
+                                                 << QStringList{"bank:Everyday", "bank:Savings"} << "";
+    QTest::newRow("cards only: no guess") << QStringList{"Visa"} << QStringList{"card:Visa"} << "";
+}
+
+void TstStatementTexts::checkingGuess()
+{
+    QFETCH(QStringList, known);
+    QFETCH(QStringList, imported);
+    QFETCH(QString, guess);
+    QList<ImportSheet::Item> items;
+    for (const QString& entry : imported) {
+        ImportSheet::Item item;
+        item.kind = entry.section(u':', 0, 0);
+        item.account = entry.section(u':', 1);
+        items << item;
+    }
+    QCOMPARE(ImportSheet::checkingGuess(known, items), guess);
 }
 
 // One table over dry-run replies: the summary line, the check icon, the status lines and whether the row offers

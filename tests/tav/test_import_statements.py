@@ -9,7 +9,7 @@ import time
 import unittest
 
 import tools_support
-from tools_support import FIXTURES, SAMPLES_DIR, rule_a, rule_b, last_line, strict_import_result
+from tools_support import FIXTURES, SAMPLES_DIR, needs_samples, rule_a, rule_b, last_line, strict_import_result
 
 TOOL = "import_statements.py"
 
@@ -99,6 +99,12 @@ class Formats(ImportCase):
                     self.assertTrue(result.get("error"))
         self.assertFalse(self.data.exists("ledger"), "a dry run wrote something")
 
+    def test_error_reply_is_reported(self):
+        status, result, _o = self.imp(fixture("error_reply.ofx"), "--account", "Checking", "--dry-run")
+        self.assertNotEqual(status, 0)
+        self.assertFalse(result["ok"])
+        self.assertIn("Statement not available, try again later", result["error"])
+
     def test_unreadable_rows_are_reported_with_their_lines(self):
         _s, result, _o = self.imp(fixture("bad_rows.csv"), "--account", "Checking", "--dry-run")
         self.assertEqual(result["rows"], 2)
@@ -132,7 +138,7 @@ class Formats(ImportCase):
         self.assertIn("missing", result["error"])
 
 
-@unittest.skipUnless(SAMPLES_DIR and os.path.isdir(os.path.join(SAMPLES_DIR, "statements")), "no samples")
+@needs_samples("statements")
 class RealSamples(ImportCase):
     """Real bank exports against the figures a correct importer gives."""
 
@@ -185,6 +191,12 @@ class RealSamples(ImportCase):
 
 
 class Importing(ImportCase):
+    def test_refunds_beside_purchases_are_all_filed(self):
+        # A purchase, its refund and the same purchase again, all on one day: none is a duplicate of another.
+        _s, r, out = self.imp(fixture("refund_beside_purchase.csv"), "--account", "Bunq")
+        self.assertEqual((r["ok"], r["added"], r["duplicates"]), (True, 4, 0), out)
+        self.assertEqual(len(self.ledger()), 4)
+
     def test_import_list_skip_remove_and_again(self):
         # A dry run first: it guesses and writes nothing.
         _s, dry, _o = self.imp(fixture("debit_credit_newest_first.csv"), "--dry-run")

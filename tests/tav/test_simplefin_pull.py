@@ -11,7 +11,7 @@ import time
 import unittest
 
 import tools_support
-from tools_support import SAMPLES_DIR, last_line
+from tools_support import SAMPLES_DIR, last_line, needs_samples
 
 import tavlib
 
@@ -247,7 +247,7 @@ class Pulling(FeedCase):
             del os.environ["PURSLET_ROOT"]
             os.environ["HOME"] = old_home
 
-    @unittest.skipUnless(SAMPLES_DIR and os.path.isdir(os.path.join(SAMPLES_DIR, "simplefin")), "no samples")
+    @needs_samples("simplefin")
     def test_real_reply_with_errors_and_eight_accounts(self):
         with open(os.path.join(SAMPLES_DIR, "simplefin", "simplefin4py-200-with-errors.json"), encoding="utf-8") as f:
             self.server.reply = json.load(f)

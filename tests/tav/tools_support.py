@@ -7,12 +7,20 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 
 TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "tav")
 BIN_DIR = os.path.join(TAV_DIR, "bin")
 SAMPLES_DIR = os.environ.get("PURSLET_SAMPLES_DIR", "")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def needs_samples(*parts):
+    """Skips a test of the real-world samples beside the checkout where they are absent, naming the folder looked
+    for; the paths the tools rely on have fixtures of their own, so a clone without the samples still tests them."""
+    folder = os.path.join(SAMPLES_DIR or "(PURSLET_SAMPLES_DIR not set)", *parts)
+    return unittest.skipUnless(SAMPLES_DIR and os.path.isdir(folder), "real-world samples not found: " + folder)
 
 if BIN_DIR not in sys.path:
     sys.path.insert(0, BIN_DIR)
