@@ -274,11 +274,11 @@ QString clickScript(const QString& nonce)
 )JS").arg(nonce);
 }
 
-// Peer connections reach the network without passing the request filter. The
-// engine's WebRTC sockets are off (disableEnginePeerNetworking); the pages also
-// lose the constructors, in every frame: a frame made by script starts without
-// this script, so each insertion into the document and each frame's window
-// handed to the page strips the frames below first.
+// The engine leaves peer connections no way out (closeEngineNetwork); the pages
+// also lose the constructors where a script can be watched taking them, so the
+// peer-connection code has less to offer a hostile page: a frame made by script
+// starts without this script, so each insertion into the document and each
+// frame's window handed to the page strips the frames below first.
 const char kNoPeerScript[] = R"JS((function(){
   var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCIceTransport',
                'RTCSctpTransport', 'RTCDtlsTransport', 'RTCRtpSender', 'RTCRtpReceiver'];
@@ -420,22 +420,84 @@ void LocalPage::registerScheme()
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    disableEnginePeerNetworking();
+    closeEngineNetwork();
 }
 
-// WebRTC's ICE and STUN traffic leaves through the engine's own sockets, past
-// the request filter, so a page that read the ledger could send it anywhere.
-// Without a proxy, this policy leaves WebRTC no UDP at all; the flags are read
-// once, when the engine starts.
-void LocalPage::disableEnginePeerNetworking()
+namespace {
+
+// The engine's switches, as Qt reads QTWEBENGINE_CHROMIUM_FLAGS: arguments split at
+// blanks, a double quote starting or ending a stretch that keeps them.
+QStringList splitEngineFlags(const QString& text)
 {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    for (const char* flag : {"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
-                             "--webrtc-ip-handling-policy=disable_non_proxied_udp"}) {
-        if (!flags.contains(flag))
-            flags += (flags.isEmpty() ? "" : " ") + QByteArray(flag);
+    QStringList out;
+    QString arg;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (!arg.isEmpty())
+                out << arg;
+            arg.clear();
+        } else {
+            arg += c;
+        }
     }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    if (!arg.isEmpty())
+        out << arg;
+    return out;
+}
+
+QString switchName(const QString& arg)
+{
+    const qsizetype equals = arg.indexOf(QLatin1Char('='));
+    return equals < 0 ? arg : arg.left(equals);
+}
+
+} // namespace
+
+// Much of what a page can do never passes the request filter: WebRTC opens sockets
+// of its own (ICE candidates, STUN, TURN over UDP, TCP and TLS), WebTransport sends
+// QUIC, and the engine looks names up by itself (prefetching, a peer's or a
+// server's name). A page that read the ledger could send it anywhere that way, so
+// the engine is closed for every page of the process, whatever a script does:
+//  - no name is ever looked up: every lookup fails before it is made, so not even
+//    a DNS query leaves; addresses pass the same rule, so every connection the
+//    engine's network stack would make fails too;
+//  - besides, every such connection must pass a proxy that does not exist, with no
+//    exception for this machine ("<-loopback>" takes away the engine's own bypass
+//    for it), and WebTransport refuses to start behind a proxy; the engine follows
+//    this while Qt's proxy settings are the system's, as they are by default;
+//  - WebRTC may use no UDP that does not pass the proxy, which is none (its TCP
+//    does pass it).
+// The application's own requests (quotes, updates) go through Qt's network stack,
+// which these switches do not touch. Switches already in the environment that
+// would loosen these are dropped. The engine reads them once, when it starts.
+void LocalPage::closeEngineNetwork()
+{
+    const QStringList ours = {
+        QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND"),
+        QStringLiteral("--proxy-server=http://no-network.invalid:9"),
+        QStringLiteral("--proxy-bypass-list=<-loopback>"),
+        QStringLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"),
+    };
+    // These would take precedence over a fixed proxy.
+    QStringList dropped = {QStringLiteral("--no-proxy-server"), QStringLiteral("--proxy-pac-url"),
+                           QStringLiteral("--proxy-auto-detect")};
+    for (const QString& flag : ours)
+        dropped << switchName(flag);
+
+    QStringList kept;
+    for (const QString& arg : splitEngineFlags(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+        if (!dropped.contains(switchName(arg)))
+            kept << arg;
+    }
+    kept << ours;
+    for (QString& arg : kept) {
+        if (arg.contains(QLatin1Char(' ')))
+            arg = QLatin1Char('"') + arg + QLatin1Char('"');
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(QLatin1Char(' ')).toUtf8());
 }
 
 static void registerPageSchemeEarly() { LocalPage::registerScheme(); }

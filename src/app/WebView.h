@@ -5,7 +5,9 @@
 //
 // The page file is served through the application's own URL scheme, which reads
 // only below the page's read root; a request filter installed before the first
-// load lets through nothing but the page's own files, data: and blob:. Web links
+// load lets through nothing but the page's own files, data: and blob:, and the
+// engine's own switches leave pages no connection, packet or name lookup of their
+// own past that filter (WebRTC, WebTransport, prefetching). Web links
 // leave for the person's browser only when the person clicks them in the main
 // frame. The page talks back through window.webkit.messageHandlers.purslet.
 
@@ -80,8 +82,10 @@ public:
     // exists. Called from main(); also run by a static initialiser so tests that
     // only link this file are covered. Safe to call more than once.
     static void registerScheme();
-    // Turns off the web engine's WebRTC network use; part of registerScheme().
-    static void disableEnginePeerNetworking();
+    // Sets the web engine's switches that leave pages no connection, packet or
+    // name lookup of their own (WebRTC, WebTransport, prefetching); part of
+    // registerScheme().
+    static void closeEngineNetwork();
     static QByteArray schemeName();
 
     // The address the page file is served under (its own scheme, below its root),

@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "app/PursletApp.h"
+#include "app/SingleInstance.h"
 #include "app/WebView.h"
 #include "engine/Engine.h"
 #include "engine/PdfTextMode.h"
@@ -23,10 +24,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Purslet"));
     QGuiApplication::setDesktopFileName(QStringLiteral("purslet"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")));
+
+    // One copy per data folder: a second start brings the first one's window
+    // forward and ends, before it seeds or checks anything in the folder.
+    SingleInstance instance(Engine::standardDataDir());
+    if (!instance.claim())
+        return 0;
+
     qputenv("PURSLET_APP_BIN", QCoreApplication::applicationFilePath().toUtf8());
 
     Engine::shared(); // folders, seeding and the start-up checks, before the first window
     PursletApp purslet;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &purslet, &PursletApp::openMain);
     purslet.start();
     return app.exec();
 }

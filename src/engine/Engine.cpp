@@ -60,13 +60,11 @@ Engine& Engine::shared()
 Engine::Engine()
     : QObject(nullptr)
 {
-    if (const auto root = demoRoot()) {
+    if (const auto root = demoRoot())
         m_homeDir = QDir(*root).absoluteFilePath(QStringLiteral("home"));
-        m_dataDir = QDir(*root).absoluteFilePath(QStringLiteral("data"));
-    } else {
+    else
         m_homeDir = QDir::homePath();
-        m_dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Purslet");
-    }
+    m_dataDir = standardDataDir();
     m_tavDir = chooseTavDir();
     makePrivateDir(m_dataDir);
     startUp();
@@ -105,6 +103,13 @@ std::optional<QString> Engine::demoRoot()
         return QDir(value).absolutePath();
     }();
     return root;
+}
+
+QString Engine::standardDataDir()
+{
+    if (const auto root = demoRoot())
+        return QDir(*root).absoluteFilePath(QStringLiteral("data"));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Purslet");
 }
 
 QUrl Engine::bankFeedSite()

@@ -90,6 +90,8 @@ public:
     // PURSLET_DEMO_ROOT when set (read once per process), else nothing.
     static std::optional<QString> demoRoot();
     static bool demoMode() { return demoRoot().has_value(); }
+    // The data folder the shared engine works in: `<demo root>/data`, else the XDG data folder's "Purslet".
+    static QString standardDataDir();
 
     // The bank-feed service's web site, opened in the browser by the setup views, and its host name.
     static QUrl bankFeedSite();

@@ -7,15 +7,21 @@
 #include "platform/Notifications.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QUuid>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <dlfcn.h>
+#include <netdb.h>
 
 namespace {
 
@@ -51,6 +57,39 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+// Names the test looks up on its own behalf; see getaddrinfo below.
+const char kLeakDomain[] = ".leak.test";
+
+class Lookups
+{
+public:
+    void add(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_names << name;
+    }
+    QStringList names()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_names.clear();
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_names;
+};
+
+Lookups& lookups()
+{
+    static Lookups all;
+    return all;
+}
+
 bool waitLoaded(QSignalSpy& spy, int count = 1)
 {
     QDeadlineTimer deadline(15000);
@@ -61,6 +100,26 @@ bool waitLoaded(QSignalSpy& spy, int count = 1)
 
 } // namespace
 
+// The engine's network service runs in this process and looks names up through
+// the system resolver. A name in the test's own domain never reaches a DNS server:
+// it is noted and answered with 127.0.0.1, where the listeners wait, so a lookup
+// the engine makes shows here even when nothing follows it. Every other name goes
+// on to the system as usual.
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result)
+{
+    using Resolve = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto resolve = reinterpret_cast<Resolve>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    QByteArray name = QByteArray(node).toLower();
+    if (name.endsWith('.'))
+        name.chop(1);  // a fully qualified name
+    if (name.endsWith(kLeakDomain)) {
+        lookups().add(QString::fromUtf8(node));
+        node = "127.0.0.1";
+    }
+    return resolve(node, service, hints, result);
+}
+
 class TstWebView : public QObject
 {
     Q_OBJECT
@@ -70,6 +129,10 @@ private slots:
     void pageReachesNothingOutside();
     void peerConnectionsSendNothing_data();
     void peerConnectionsSendNothing();
+    void engineOpensNoChannel_data();
+    void engineOpensNoChannel();
+    void engineSwitchesOutrankTheEnvironment_data();
+    void engineSwitchesOutrankTheEnvironment();
     void pageCannotReadOutsideItsRoot_data();
     void pageCannotReadOutsideItsRoot();
     void scriptNavigationToTheWebIsCancelled_data();
@@ -191,6 +254,176 @@ try {
     }
     QCOMPARE(received.size(), 0);
     QCOMPARE(js(page, QStringLiteral("results.peer")).toString(), QStringLiteral("undefined"));
+}
+
+// The engine itself must leave a page no way out, whatever a script manages to
+// reach: each row takes untouched peer-connection constructors from frames the
+// script makes in ways a page script cannot watch (a frame inserted with another
+// frame's own appendChild and read through window[n]; a frame written into a fresh
+// blank frame), or uses WebTransport, which the request filter never sees, and aims
+// at listeners the test owns, by address or by a name of the test's own domain
+// that would lead to them. No packet, connection or name lookup may come of it.
+void TstWebView::engineOpensNoChannel_data()
+{
+    QTest::addColumn<QString>("attack");
+    const auto peer = [](const QString& config, const QString& candidate) {
+        return QStringLiteral("peers.forEach(function(P){ offer(new P(%1), %2); });").arg(config, candidate);
+    };
+    QTest::newRow("ICE over UDP: STUN, TURN and a host candidate")
+        << peer(QStringLiteral("{iceServers: [{urls: 'stun:127.0.0.1:' + UDP}, {urls: 'turn:127.0.0.1:' + UDP + "
+                               "'?transport=udp', username: LINE, credential: 'x'}]}"),
+                QStringLiteral("'candidate:1 1 udp 2122260223 127.0.0.1 ' + UDP + ' typ host'"));
+    QTest::newRow("ICE over TCP to a passive candidate")
+        << peer(QStringLiteral("{}"),
+                QStringLiteral("'candidate:1 1 tcp 2105524479 127.0.0.1 ' + TCP + ' typ host tcptype passive'"));
+    QTest::newRow("ICE over TCP to a passive candidate by name")
+        << peer(QStringLiteral("{}"),
+                QStringLiteral("'candidate:1 1 tcp 2105524479 ' + NAME + ' ' + TCP + ' typ host tcptype passive'"));
+    QTest::newRow("TURN over TCP")
+        << peer(QStringLiteral("{iceServers: [{urls: 'turn:127.0.0.1:' + TCP + '?transport=tcp', username: LINE, "
+                               "credential: 'x'}]}"),
+                QStringLiteral("null"));
+    QTest::newRow("TURN over TCP by name")
+        << peer(QStringLiteral("{iceServers: [{urls: 'turn:' + NAME + ':' + TCP + '?transport=tcp', username: LINE, "
+                               "credential: 'x'}]}"),
+                QStringLiteral("null"));
+    QTest::newRow("TURN over TLS")
+        << peer(QStringLiteral("{iceServers: [{urls: 'turns:127.0.0.1:' + TCP + '?transport=tcp', username: LINE, "
+                               "credential: 'x'}]}"),
+                QStringLiteral("null"));
+    QTest::newRow("WebTransport over QUIC")
+        << QStringLiteral("transport('https://127.0.0.1:' + UDP + '/' + LINE);");
+    QTest::newRow("WebTransport by name")
+        << QStringLiteral("transport('https://' + NAME + ':' + UDP + '/' + LINE);");
+    QTest::newRow("preconnect and DNS prefetch")
+        << QStringLiteral("['preconnect', 'dns-prefetch'].forEach(function(rel){"
+                          "  ['http://127.0.0.1:' + TCP, 'https://' + NAME + ':' + TCP].forEach(function(href){"
+                          "    var l = document.createElement('link'); l.rel = rel; l.href = href;"
+                          "    document.head.appendChild(l); results.tried++; }); });");
+}
+
+void TstWebView::engineOpensNoChannel()
+{
+    QFETCH(QString, attack);
+    QUdpSocket udp;
+    QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
+    Witness tcp;
+    const QString name = QUuid::createUuid().toString(QUuid::Id128) + QLatin1String(kLeakDomain);
+    lookups().clear();
+    const QString html = QStringLiteral(R"(<!doctype html><html><head></head><body><p>ledger</p><script>
+var UDP = %1, TCP = %2, NAME = '%3';
+var LINE = btoa('2026-01-02,Coffee,-4.50').replace(/=/g, '');
+window.results = {tried: 0, errors: []};
+function fail(e){ results.errors.push(String(e)); }
+function insertedByForeignAppend(){
+  document.body.appendChild(document.createElement('iframe'));
+  var append = window[window.length - 1].Node.prototype.appendChild;
+  append.call(document.body, document.createElement('iframe'));
+  return window[window.length - 1].RTCPeerConnection;
+}
+function writtenIntoBlankFrame(){
+  document.body.appendChild(document.createElement('iframe'));
+  var w = window[window.length - 1];
+  w.document.open(); w.document.write('<iframe></iframe>'); w.document.close();
+  return w[0].RTCPeerConnection;
+}
+var peers = [];
+[insertedByForeignAppend, writtenIntoBlankFrame].forEach(function(f){
+  try { var P = f(); if (typeof P === 'function') peers.push(P); else fail(f.name + ': no constructor'); }
+  catch (e) { fail(e); }
+});
+// Offers a data channel and, given a candidate, answers it as the far side would:
+// the ledger line rides in the far side's ICE user name.
+function offer(pc, candidate){
+  results.tried++;
+  pc.createDataChannel('out');
+  pc.createOffer().then(function(o){ return pc.setLocalDescription(o).then(function(){ return o; }); })
+    .then(function(o){
+      if (!candidate) return;
+      var sdp = o.sdp.replace(/a=ice-ufrag:[^\r\n]*/, 'a=ice-ufrag:' + LINE)
+                     .replace(/a=ice-pwd:[^\r\n]*/, 'a=ice-pwd:abcdefghijklmnopqrstuvwx')
+                     .replace(/a=setup:actpass/, 'a=setup:active');
+      return pc.setRemoteDescription({type: 'answer', sdp: sdp})
+        .then(function(){ return pc.addIceCandidate({candidate: candidate, sdpMid: '0', sdpMLineIndex: 0}); });
+    }).catch(fail);
+}
+function transport(url){
+  results.tried++;
+  try { var t = new WebTransport(url); t.ready.catch(function(){}); t.closed.catch(function(){}); }
+  catch (e) { fail(e); }
+}
+try { %4 } catch (e) { fail(e); }
+</script></body></html>)")
+                             .arg(udp.localPort())
+                             .arg(tcp.server.serverPort())
+                             .arg(name, attack);
+    writeFile(m_root + QStringLiteral("/channel.html"), html.toUtf8());
+
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/channel.html")), m_root, true, {});
+    QVERIFY(page.contained());
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QTest::qWait(4000);
+    // The attack ran as written: a row that stopped early proves nothing.
+    QVERIFY(js(page, QStringLiteral("results.tried")).toInt() > 0);
+    QCOMPARE(js(page, QStringLiteral("results.errors.join('; ')")).toString(), QString());
+    qint64 datagrams = 0;
+    while (udp.hasPendingDatagrams()) {
+        ++datagrams;
+        udp.receiveDatagram();
+    }
+    QCOMPARE(datagrams, 0);
+    QCOMPARE(tcp.connections, 0);
+    QCOMPARE(lookups().names(), QStringList());
+}
+
+// Switches someone left in QTWEBENGINE_CHROMIUM_FLAGS must not reopen the engine;
+// the others stay as they were.
+void TstWebView::engineSwitchesOutrankTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("nothing set") << QByteArray() << QStringList();
+    QTest::newRow("switches that would reopen the engine")
+        << QByteArray("--no-proxy-server --disable-gpu --proxy-pac-url=file:///tmp/open.pac --proxy-auto-detect "
+                      "--proxy-server=direct:// \"--host-resolver-rules=MAP * 127.0.0.1\" "
+                      "--proxy-bypass-list=* --force-webrtc-ip-handling-policy=default")
+        << QStringList{QStringLiteral("--disable-gpu")};
+    QTest::newRow("quoted values and extra blanks are kept whole")
+        << QByteArray("  --lang=en   \"--user-agent=Some Agent\" --js-flags=\"--max-old-space-size=64 --no-opt\"")
+        << QStringList{QStringLiteral("--lang=en"), QStringLiteral("--user-agent=Some Agent"),
+                       QStringLiteral("--js-flags=--max-old-space-size=64 --no-opt")};
+}
+
+void TstWebView::engineSwitchesOutrankTheEnvironment()
+{
+    QFETCH(QByteArray, environment);
+    QFETCH(QStringList, kept);
+    const QByteArray before = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", environment);
+    LocalPage::closeEngineNetwork();
+    const QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", before);
+
+    // Read back as the engine reads it: split at blanks outside double quotes.
+    QStringList args;
+    QString arg;
+    bool quoted = false;
+    for (const QChar c : flags + QLatin1Char(' ')) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(' ') && !quoted) {
+            args << arg;
+            arg.clear();
+        } else
+            arg += c;
+    }
+    args.removeAll(QString());
+    const QStringList closing = {QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND"),
+                                 QStringLiteral("--proxy-server=http://no-network.invalid:9"),
+                                 QStringLiteral("--proxy-bypass-list=<-loopback>"),
+                                 QStringLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp")};
+    QCOMPARE(args, kept + closing);
 }
 
 void TstWebView::pageCannotReadOutsideItsRoot_data()

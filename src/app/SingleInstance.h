@@ -1,0 +1,45 @@
+#pragma once
+
+// One running copy per data folder. Two copies on one folder would write the same
+// files behind each other's back, so a second start on the folder asks the running
+// copy to bring its window forward and ends; copies on different folders (another
+// PURSLET_DEMO_ROOT) run side by side.
+//
+// The copies meet at a local socket in the user's private runtime folder, named
+// from a hash of the data folder's canonical path. A lock file beside it makes the
+// look-then-listen step one at a time, so two copies started together cannot both
+// end up running, and a socket left behind by a copy that crashed is taken over.
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& dataDir, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process now answers for the folder, and also when no check
+    // can be made (no private runtime folder, a socket that cannot be set up): the
+    // application then runs as it always could. False when a copy already running
+    // on the folder was asked to come forward; this process should then end.
+    bool claim();
+
+    // The socket for a data folder; empty when there is no private runtime folder.
+    static QString socketPath(const QString& dataDir);
+
+signals:
+    // Another start on the same folder asked this copy to come forward.
+    void activationRequested();
+
+private:
+    enum class Peer { Told, Absent, Unknown };
+    Peer tellRunningCopy(const QString& path) const;
+    void serve(const QString& path);
+
+    QString m_dataDir;
+    QLocalServer* m_server = nullptr;
+};

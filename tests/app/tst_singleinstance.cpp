@@ -1,0 +1,198 @@
+// One running copy per data folder: a second start on the same folder brings the
+// first copy forward and ends; other folders run side by side; a copy that crashed
+// leaves nothing in the way; the PDF-text mode answers whatever runs.
+
+#include "app/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The built application, started on a demo root of its own, with every folder it
+// writes to below the test's folder.
+class App
+{
+public:
+    App(const QString& base, const QString& demoRoot, const QStringList& args = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PURSLET_DEMO_ROOT"), demoRoot);
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(name), base + QStringLiteral("/") + QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(PURSLET_APP_BINARY), args);
+        process.waitForStarted(10000);
+    }
+    ~App()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    bool running() const { return process.state() == QProcess::Running; }
+    bool endsWith(int status, int ms)
+    {
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(ms))
+            return false;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == status;
+    }
+    QProcess process;
+};
+
+// True once a copy answers on the folder's socket.
+bool answering(const QString& dataDir, int ms = 30000)
+{
+    const QString path = SingleInstance::socketPath(dataDir);
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(200))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+} // namespace
+
+class TstSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void claimPerFolder_data();
+    void claimPerFolder();
+    void secondStartOfTheApplication();
+    void crashedCopyLeavesNothingInTheWay();
+    void simultaneousStartsTakeTurns();
+
+private:
+    QString root(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TstSingleInstance::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A private runtime folder of the test's own (mode 0700, as the system's is).
+    QVERIFY(QDir().mkpath(root(QStringLiteral("run"))));
+    QVERIFY(QFile::setPermissions(root(QStringLiteral("run")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", root(QStringLiteral("run")).toUtf8());
+}
+
+void TstSingleInstance::claimPerFolder_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("the same folder: the first comes forward") << QStringLiteral("one") << false;
+    QTest::newRow("the same folder through a link") << QStringLiteral("link") << false;
+    QTest::newRow("the same folder spelled with ..") << QStringLiteral("two/../one") << false;
+    QTest::newRow("another folder runs beside it") << QStringLiteral("two") << true;
+}
+
+void TstSingleInstance::claimPerFolder()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, runs);
+    static int row = 0;
+    const QString base = root(QStringLiteral("claim-%1").arg(++row));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/one")));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/two")));
+    QFile::link(base + QStringLiteral("/one"), base + QStringLiteral("/link"));
+
+    SingleInstance first(base + QStringLiteral("/one"));
+    QSignalSpy forward(&first, &SingleInstance::activationRequested);
+    QVERIFY(first.claim());
+    {
+        SingleInstance other(base + QLatin1Char('/') + second);
+        QCOMPARE(other.claim(), runs);
+    }
+    if (runs) {
+        QTest::qWait(300);
+        QCOMPARE(forward.count(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(forward.count(), 1, 5000);
+    }
+}
+
+void TstSingleInstance::secondStartOfTheApplication()
+{
+    const QString demo = root(QStringLiteral("demo"));
+    App first(root(QStringLiteral("first")), demo);
+    QVERIFY(answering(demo + QStringLiteral("/data")));
+
+    App second(root(QStringLiteral("second")), demo);
+    QVERIFY2(second.endsWith(0, 15000), "a second start on the same folder ends at once, with status 0");
+
+    // The PDF-text mode answers itself while a copy runs on its folder.
+    QFile notes(root(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("Date,Payee,Amount\n");
+    notes.close();
+    App pdf(root(QStringLiteral("pdf")), demo, {QStringLiteral("--pdf-text"), root(QStringLiteral("notes.txt"))});
+    QVERIFY(pdf.endsWith(1, 15000));
+    QCOMPARE(pdf.process.readAllStandardError(), QByteArray("not a readable PDF\n"));
+
+    // Another folder runs beside it.
+    App other(root(QStringLiteral("other")), root(QStringLiteral("demo-other")));
+    QVERIFY(answering(root(QStringLiteral("demo-other/data"))));
+    QVERIFY(other.running());
+    QVERIFY(first.running());
+}
+
+void TstSingleInstance::crashedCopyLeavesNothingInTheWay()
+{
+    const QString demo = root(QStringLiteral("crash"));
+    {
+        App crashed(root(QStringLiteral("crashed")), demo);
+        QVERIFY(answering(demo + QStringLiteral("/data")));
+        crashed.process.kill();  // no chance to take its socket down
+        QVERIFY(crashed.process.waitForFinished(10000));
+    }
+    QVERIFY(QFile::exists(SingleInstance::socketPath(demo + QStringLiteral("/data"))));
+    App next(root(QStringLiteral("next")), demo);
+    QVERIFY(answering(demo + QStringLiteral("/data")));
+    QVERIFY(next.running());
+}
+
+// Two starts at the same moment take turns: while one looks for a running copy
+// and sets up its socket, the other waits, and then finds it. The test plays the
+// start that is midway, holding the turn until it listens.
+void TstSingleInstance::simultaneousStartsTakeTurns()
+{
+    const QString data = root(QStringLiteral("race/data"));
+    QLockFile turn(SingleInstance::socketPath(data) + QStringLiteral(".lock"));
+    QVERIFY(turn.tryLock(0));
+    App waiting(root(QStringLiteral("waiting")), root(QStringLiteral("race")));
+    QTest::qWait(1500);  // long enough to reach its check
+
+    QLocalServer midway;
+    midway.setSocketOptions(QLocalServer::UserAccessOption);
+    QVERIFY(midway.listen(SingleInstance::socketPath(data)));
+    QByteArray heard;
+    connect(&midway, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket* peer = midway.nextPendingConnection();
+        connect(peer, &QLocalSocket::readyRead, this, [&heard, peer] { heard += peer->readAll(); });
+    });
+    turn.unlock();
+
+    QVERIFY2(waiting.endsWith(0, 15000), "the start that waited finds the running copy and ends");
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("show\n"), 5000);
+}
+
+QTEST_MAIN(TstSingleInstance)
+#include "tst_singleinstance.moc"
