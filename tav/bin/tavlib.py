@@ -256,50 +256,49 @@ def read_csv(path, strict=False):
     """Rows of a CSV file with a header as a list of dicts (missing cells are "").
     A missing file gives []. With `strict` (for a file about to be rewritten),
     a file that is not UTF-8 text or not a readable CSV raises TavError naming
-    it: rewriting it would lose what could not be read."""
+    it: rewriting it would lose what could not be read. A line the csv module
+    cannot read (a cell past its size limit) raises TavError either way."""
     if strict:
         try:
-            return _read_csv_strict(path)
+            text = read_regular_file(path).decode("utf-8")
         except FileNotFoundError:
             return []
-        except (UnicodeDecodeError, csv.Error, OSError, TavError) as e:
+        except (UnicodeDecodeError, OSError, TavError) as e:
             raise TavError("%s cannot be read (%s); nothing was changed" % (_shown_path(path), _why(e)))
+        return _dict_rows(path, csv.reader(io.StringIO(text, newline="")))
     try:
-        with open(path, encoding="utf-8", errors="replace", newline="") as f:
-            reader = csv.reader(f)
-            header = next(reader, None)
-            if not header:
-                return []
-            header = [h.strip().lstrip("\ufeff") for h in header]
-            rows = []
-            n = len(header)
-            for cells in reader:
-                if not cells or (len(cells) == 1 and not cells[0].strip()):
-                    continue
-                if len(cells) < n:
-                    cells = cells + [""] * (n - len(cells))
-                rows.append(dict(zip(header, cells)))
-            return rows
+        f = open(path, encoding="utf-8", errors="replace", newline="")
     except FileNotFoundError:
         return []
+    with f:
+        return _dict_rows(path, csv.reader(f))
 
 
-def _read_csv_strict(path):
-    text = read_regular_file(path).decode("utf-8")
-    reader = csv.reader(io.StringIO(text, newline=""))
-    header = next(reader, None)
-    if not header:
-        return []
-    header = [h.strip().lstrip("\ufeff") for h in header]
-    n = len(header)
-    rows = []
-    for cells in reader:
-        if not cells or (len(cells) == 1 and not cells[0].strip()):
-            continue
-        if len(cells) < n:
-            cells = cells + [""] * (n - len(cells))
-        rows.append(dict(zip(header, cells)))
-    return rows
+def csv_failure(path, e, reader=None):
+    """The TavError for a CSV file the csv module stops reading (a cell longer
+    than its limit, a stray quote), naming the file and, with its reader at
+    hand, the line."""
+    where = "line %d: " % reader.line_num if reader is not None else ""
+    return TavError("%s cannot be read (%s%s); nothing was changed" % (_shown_path(path), where, e))
+
+
+def _dict_rows(path, reader):
+    try:
+        header = next(reader, None)
+        if not header:
+            return []
+        header = [h.strip().lstrip("\ufeff") for h in header]
+        n = len(header)
+        rows = []
+        for cells in reader:
+            if not cells or (len(cells) == 1 and not cells[0].strip()):
+                continue
+            if len(cells) < n:
+                cells = cells + [""] * (n - len(cells))
+            rows.append(dict(zip(header, cells)))
+        return rows
+    except csv.Error as e:
+        raise csv_failure(path, e, reader)
 
 
 # ---------------------------------------------------------------------------
@@ -1004,6 +1003,13 @@ class _FiledRow:
 
 def read_filed_transactions(accounts=None):
     """The filed rows of ledger/transactions.csv (see read_transactions)."""
+    try:
+        return _read_filed_transactions(accounts)
+    except csv.Error as e:
+        raise csv_failure(transactions_path(), e)
+
+
+def _read_filed_transactions(accounts):
     if accounts is None:
         accounts = load_accounts()
     kinds = RowKinds()

@@ -18,6 +18,8 @@ from tools_support import rule_b, last_line, strict_import_result
 IMPORT = "import_statements.py"
 THIS_YEAR = time.gmtime().tm_year
 DEEP = "[" * 100000 + "]" * 100000
+# A tool that backtracks on a hostile line, or reads a device, runs far past this.
+QUICK = 10
 
 
 def statement(*lines, header="Date,Description,Amount"):
@@ -238,6 +240,24 @@ class Rules(HostileCase):
         for script, args in [("ingest.py", ()), ("ingest.py", ("--dry-run",)), ("simplefin_pull.py", ("status",)),
                              (IMPORT, ("--list", "--json"))]:
             self.run_tool(script, *args)
+
+
+class Stores(HostileCase):
+    def test_a_ledger_cell_past_the_csv_limit_is_named(self):
+        for ledger_file in ("transactions.csv", "statements.csv"):
+            text = '"' + "x" * 200000 + '"\n'
+            for script, args in (("budget_cli.py", ("suggest",)), ("budget_cli.py", ("guess", "Zzyzx Place", "")),
+                                 ("budget_cli.py", ("import", self.data.write("in/b.txt", "Zzyzx Place 50\n"))),
+                                 ("ingest.py", ()), ("ingest.py", ("--dry-run",))):
+                with self.subTest(ledger_file, command=" ".join((script,) + args[:1])):
+                    self.data.write("ledger/" + ledger_file, text)
+                    before = self.snapshot()
+                    status, out = self.run_tool(script, *args, timeout=QUICK)
+                    self.assertNotEqual(status, 0)
+                    self.assertIn("error: ledger/%s cannot be read (" % ledger_file, last_line(out))
+                    self.assertIn("field larger than field limit", last_line(out))
+                    self.assertEqual(self.snapshot(), before)
+            os.remove(self.data.path("ledger", ledger_file))
 
 
 class Help(HostileCase):
