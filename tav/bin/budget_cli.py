@@ -69,17 +69,11 @@ def read_budget():
     """The file's top level as a dict ({} when there is no file). A file that
     exists but is not a readable JSON object is refused, so that nothing
     overwrites what the person may still mend by hand."""
-    path = budget_path()
     try:
-        with open(path, "rb") as f:
-            raw = f.read()
+        data = tavlib.read_json_document(budget_path(), MAX_IMPORT_BYTES)
     except FileNotFoundError:
         return {}
-    except OSError as e:
-        raise BudgetError("budget.json could not be read (%s); nothing was changed" % (e.strerror or e))
-    try:
-        data = json.loads(raw.decode("utf-8-sig"))
-    except (UnicodeDecodeError, ValueError) as e:
+    except tavlib.TavError as e:
         raise BudgetError("budget.json could not be read (%s); fix it in a text editor — nothing was changed" % e)
     if not isinstance(data, dict):
         raise BudgetError("budget.json is not a JSON object; fix it in a text editor — nothing was changed")

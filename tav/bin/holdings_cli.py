@@ -59,14 +59,14 @@ def holdings_path():
 
 
 def read_store():
-    """holdings.json as it stands, for a change: {} when missing; refuses a file it cannot read, so a write
-    never replaces someone's snapshots with nothing."""
+    """holdings.json as it stands: {} when missing; refuses a file it cannot read whole (broken JSON, NaN or a
+    number past a double, nesting too deep, not a regular file), so a write never replaces someone's snapshots
+    with nothing and a listing never passes off a broken file as no accounts."""
     try:
-        with open(holdings_path(), encoding="utf-8-sig") as fh:
-            data = json.load(fh)
+        data = tavlib.read_json_document(holdings_path())
     except FileNotFoundError:
         return {}
-    except (OSError, ValueError) as e:
+    except tavlib.TavError as e:
         raise HoldingsError("holdings.json could not be read (%s); fix it in a text editor first" % e)
     if not isinstance(data, dict):
         raise HoldingsError("holdings.json is not a JSON object; fix it in a text editor first")
@@ -109,7 +109,7 @@ def put_snapshot(store, account, snapshot):
 
 def cmd_list():
     out = {}
-    for account, snaps in tavlib.read_holdings().items():
+    for account, snaps in tavlib.holdings_snapshots(read_store()).items():
         last = snaps[-1]
         out[account] = {"date": last["date"], "positions": [clean_position(p) for p in last["positions"]]}
     print(tavlib.json_dumps(out))
@@ -118,7 +118,7 @@ def cmd_list():
 
 def cmd_positions():
     held, as_of = [], None
-    for account, snaps in sorted(tavlib.read_holdings().items()):
+    for account, snaps in sorted(tavlib.holdings_snapshots(read_store()).items()):
         last = snaps[-1]
         as_of = max(as_of or last["date"], last["date"])
         for p in last["positions"]:
@@ -440,10 +440,11 @@ def cmd_import(path, as_of, mapping, dry_run):
         reply["found_date"] = found.date is not None
         try:
             known = known_names(read_store())
-        except HoldingsError:
+        except HoldingsError as e:
             if not dry_run:
                 raise
-            known = {}
+            # the preview still shows what the file holds, and says what the import will meet
+            known, reply["error"] = {}, str(e)
         for key in found.order:
             name = mapping.get(key) or known.get(key, "")
             reply["accounts"].append({
@@ -452,7 +453,7 @@ def cmd_import(path, as_of, mapping, dry_run):
                 "total": tavlib.money(sum(tavlib.position_value(p) for p in found.rows[key]))})
         if dry_run:
             print(tavlib.json_dumps(reply))
-            return 0
+            return 1 if "error" in reply else 0
         missing = [a["key"] for a in reply["accounts"] if not a["account"].strip()]
         if missing:
             raise HoldingsError("no account name for %s; give one with --map key=name" % ", ".join(missing))

@@ -370,6 +370,48 @@ def loads_json(text):
         raise ValueError("the JSON is nested too deeply")
 
 
+def _refuse_constant(name):
+    raise ValueError("it holds %s, which is not a number" % name)
+
+
+def _finite_float(text):
+    v = float(text)
+    if not math.isfinite(v):
+        raise ValueError("it holds the number %s, too large for a double" % _short_number(text))
+    return v
+
+
+def _bounded_int(text):
+    # a whole number beyond a double's range cannot become an amount
+    if len(text.lstrip("-")) > 308:
+        raise ValueError("it holds the number %s, too large for a double" % _short_number(text))
+    return int(text)
+
+
+def _short_number(text):
+    return text if len(text) <= 24 else "%s… (%d digits)" % (text[:12], len(text))
+
+
+def read_json_document(path, limit=MAX_INPUT_BYTES, finite=True):
+    """The JSON value of a file that a tool is about to change. It must be a
+    regular file of at most `limit` bytes of UTF-8 JSON (a BOM is allowed),
+    nested no deeper than the parser goes, and (with `finite`) every number in
+    it finite as a double: no NaN, Infinity or 1e400, which could not be
+    written back. FileNotFoundError passes through; anything else raises
+    TavError with the reason alone, for the caller to name the file."""
+    hooks = {"parse_constant": _refuse_constant, "parse_float": _finite_float, "parse_int": _bounded_int} \
+        if finite else {}
+    try:
+        text = read_regular_file(path, limit).decode("utf-8")
+        if text.startswith("\ufeff"):
+            text = text[1:]
+        return json.loads(text, **hooks)
+    except FileNotFoundError:
+        raise
+    except (OSError, TavError, ValueError, RecursionError) as e:
+        raise TavError(_why(e))
+
+
 _CONTROL = re.compile(r"[\x00-\x1f\x7f-\x9f\u2028\u2029]")
 
 
@@ -1435,15 +1477,19 @@ def position_value(p):
 
 
 def read_holdings():
-    """holdings.json read tolerantly: {account: [snapshot, ...]} oldest first,
-    each snapshot {"date": "yyyy-MM-dd", "source": text, "positions": [dict]}.
-    Snapshots without a date or a positions list, and positions that are not
-    objects, are left out; a missing or broken file gives {}."""
+    """holdings.json read tolerantly (see holdings_snapshots); a missing or
+    broken file gives {}."""
     try:
-        with open(os.path.join(data_root(), "holdings.json"), encoding="utf-8-sig") as fh:
-            data = json.load(fh)
-    except (OSError, ValueError):
+        return holdings_snapshots(read_json_document(os.path.join(data_root(), "holdings.json"), finite=False))
+    except (OSError, TavError):
         return {}
+
+
+def holdings_snapshots(data):
+    """The snapshots of holdings.json's content: {account: [snapshot, ...]}
+    oldest first, each snapshot {"date": "yyyy-MM-dd", "source": text,
+    "positions": [dict]}. Snapshots without a date or a positions list, and
+    positions that are not objects, are left out."""
     out = {}
     if not isinstance(data, dict):
         return out
@@ -1492,21 +1538,13 @@ def load_rules_document():
     (broken JSON, not UTF-8, nested too deeply, not a regular file, no list
     of rules) raises TavError saying why: saving over it would lose the
     person's rules."""
-    path = rules_path()
     try:
-        raw = read_regular_file(path, 16 * 1024 * 1024)
+        data = read_json_document(rules_path(), 16 * 1024 * 1024)
     except FileNotFoundError:
         doc = {"rules": []}
         return doc, doc["rules"]
-    except (OSError, TavError) as e:
-        raise TavError("rules.json cannot be read (%s); nothing was changed" % _why(e))
-    try:
-        text = raw.decode("utf-8")
-        if text.startswith("\ufeff"):
-            text = text[1:]
-        data = json.loads(text)
-    except (UnicodeDecodeError, json.JSONDecodeError, RecursionError) as e:
-        raise TavError("rules.json cannot be read (%s); nothing was changed" % _why(e))
+    except TavError as e:
+        raise TavError("rules.json cannot be read (%s); nothing was changed" % e)
     if isinstance(data, list):
         data = {"rules": data}
     if not isinstance(data, dict) or not isinstance(data.get("rules", []), list):

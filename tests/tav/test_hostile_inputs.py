@@ -242,7 +242,44 @@ class Rules(HostileCase):
             self.run_tool(script, *args)
 
 
+BROKEN_STORES = [
+    ("NaN", '{"A": [{"date": "2026-01-02", "source": "typed", "positions": [{"symbol": "X", "value": NaN}]}]}',
+     "it holds NaN"),
+    ("1e400", '{"A": [{"date": "2026-01-02", "source": "typed", "positions": [{"symbol": "X", "value": 1e400}]}]}',
+     "it holds the number 1e400"),
+    ("400 digits", '{"A": [{"date": "2026-01-02", "positions": [{"value": %s}]}]}' % ("9" * 400), "it holds the number 999999999999… (400 digits)"),
+    ("nested too deeply", '{"A": %s}' % DEEP, "nested too deeply"),
+]
+
+
 class Stores(HostileCase):
+    def test_a_broken_budget_is_named_and_kept(self):
+        text_list = self.data.write("in/b.txt", "Rent 1650\n")
+        for name, text, why in BROKEN_STORES:
+            text = text.replace('"A"', '"lines"', 1)
+            for args in (("add", "Food", "Coffee"), ("import", text_list)):
+                with self.subTest(name, command=args[0]):
+                    self.data.write("budget.json", text)
+                    status, out = self.run_tool("budget_cli.py", *args, timeout=QUICK)
+                    self.assertNotEqual(status, 0)
+                    self.assertIn("error: budget.json could not be read (" + why, last_line(out))
+                    self.assertEqual(self.data.read("budget.json"), text)
+
+    def test_broken_holdings_are_named_and_kept(self):
+        body = json.dumps({"account": "B", "date": "2026-01-03", "positions": []})
+        positions = os.path.join(tools_support.FIXTURES, "positions_no_date.csv")
+        for name, text, why in BROKEN_STORES:
+            for args, stdin in ((("list", "--json"), None), (("positions",), None), (("save",), body),
+                                (("import", positions, "--json", "--map", "positions_no_date=A"), None),
+                                (("import", positions, "--json", "--dry-run"), None)):
+                with self.subTest(name, command=args[0], dry_run="--dry-run" in args):
+                    self.data.write("holdings.json", text)
+                    status, out = self.run_tool("holdings_cli.py", *args, stdin=stdin, timeout=QUICK)
+                    self.assertNotEqual(status, 0)
+                    said = rule_b(out)["error"] if args[0] == "import" else last_line(out)
+                    self.assertIn("holdings.json could not be read (" + why, said)
+                    self.assertEqual(self.data.read("holdings.json"), text)
+
     def test_a_ledger_cell_past_the_csv_limit_is_named(self):
         for ledger_file in ("transactions.csv", "statements.csv"):
             text = '"' + "x" * 200000 + '"\n'
