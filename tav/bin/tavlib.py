@@ -426,6 +426,49 @@ def clean_text(value):
     return " ".join(s.split())
 
 
+def short_text(text, limit=40):
+    """Outside text fit to quote in a message: clean, and cut at `limit` characters."""
+    text = clean_text(text)
+    return text if len(text) <= limit else text[:limit] + "\u2026"
+
+
+_NUMBER_MARKS = frozenset("0123456789.,'\u2019 \u00a0\u202f")
+
+
+def number_like(text):
+    """True for a text that a person wrote as a number, whether or not it
+    reads as one: digits with group and decimal marks and blanks, an exponent,
+    signs, parentheses, a per cent sign and currency marks around them
+    ("1.2.3", "1e300", "(12,34,5)"), but not "n/a", "TBD" or "401k plan"."""
+    s = _CURRENCY_RE.sub("", str(text)).strip(" +-()%\u2212\u00a0\u202f")
+    mantissa, e, exponent = s.partition("e") if "e" in s else s.partition("E")
+    if e and not exponent.lstrip("+-").isdigit():
+        return False
+    return any(ch.isdigit() for ch in mantissa) and all(ch in _NUMBER_MARKS for ch in mantissa)
+
+
+def cell_number(value, decimal=None):
+    """The number a cell of outside input holds, within the amount limits: None
+    for a blank or a word ("n/a", "--"). A cell written as a number that does
+    not read as one ("1.2.3"), or that lies beyond the limits (1e300, NaN, 400
+    digits), raises ValueError with the rest of a sentence: "is too large
+    (1e+300)"."""
+    s = value if isinstance(value, (int, float)) and not isinstance(value, bool) else str(value).strip()
+    if s == "":
+        return None
+    try:
+        v = parse_number(s, decimal)
+    except ValueError:
+        if number_like(s):
+            raise ValueError("does not read as a number (%s)" % short_text(s))
+        return None
+    if v != v:
+        raise ValueError("is not a number (%s)" % short_text(s))
+    if not plausible_amount(v):
+        raise ValueError("is too large (%s)" % short_text(s))
+    return v
+
+
 def plausible_amount(value):
     """True for a finite amount below MAX_AMOUNT in size."""
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value) \
@@ -749,16 +792,29 @@ def parse_amount(text, default=_RAISE, decimal=None):
         return default
 
 
+def parse_number(text, decimal=None):
+    """A number written as parse_amount reads money (groups, signs, currency
+    marks, the decimal mark forced or guessed), neither rounded to cents nor
+    bounded: shares and prices keep their places, and the caller says what is
+    too large. Raises ValueError for text that is not a number."""
+    if isinstance(text, (int, float)) and not isinstance(text, bool):
+        return float(text)
+    return _read_number(text, decimal)
+
+
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
 
 def _parse_amount(text, decimal):
     if type(text) is str and decimal != "," and _PLAIN_AMOUNT.fullmatch(text):
         return money(float(text))
-    if isinstance(text, (int, float)) and not isinstance(text, bool):
-        if not plausible_amount(text):
-            raise ValueError("not a plausible amount")
-        return money(text)
+    v = parse_number(text, decimal)
+    if not plausible_amount(v):
+        raise ValueError("not a plausible amount")
+    return money(v)
+
+
+def _read_number(text, decimal):
     s = str(text).strip().replace("\u2212", "-").replace("\u00a0", "").replace("\u202f", "")
     if not s:
         raise ValueError("empty")
@@ -805,9 +861,7 @@ def _parse_amount(text, decimal):
     if s.count(".") > 1:
         raise ValueError("bad amount")
     v = float(s)
-    if not plausible_amount(v):
-        raise ValueError("not a plausible amount")
-    return money(-v if neg else v)
+    return -v if neg else v
 
 
 _GROUPS = re.compile(r"\d{1,3}(?:[.,' ]\d{3})*|\d{1,2}(?:,\d{2})*,\d{3}")

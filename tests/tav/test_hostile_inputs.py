@@ -5,12 +5,15 @@ leaves what was saved as it was."""
 import base64
 import csv
 import http.server
+import io
 import json
 import os
 import stat
+import struct
 import threading
 import time
 import unittest
+import zipfile
 
 import tools_support
 from tools_support import rule_b, last_line, strict_import_result
@@ -240,6 +243,123 @@ class Rules(HostileCase):
         for script, args in [("ingest.py", ()), ("ingest.py", ("--dry-run",)), ("simplefin_pull.py", ("status",)),
                              (IMPORT, ("--list", "--json"))]:
             self.run_tool(script, *args)
+
+
+XLSX_NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+XLSX_HEADER = '<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Amount</t></is></c></row>'
+DATE_STYLE = ('<styleSheet %s><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>'
+              % XLSX_NS)
+
+
+def xlsx(rows, styles=None, shared=None):
+    """A workbook of one sheet whose rows are given as their XML."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("xl/worksheets/sheet1.xml", "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (XLSX_NS, rows))
+        if styles:
+            z.writestr("xl/styles.xml", styles)
+        if shared is not None:
+            z.writestr("xl/sharedStrings.xml", "<sst %s>%s</sst>" % (
+                XLSX_NS, "".join("<si><t>%s</t></si>" % t for t in shared)))
+    return out.getvalue()
+
+
+def xlsx_row(n, name, cell, first=""):
+    """Row n: an optional first cell, the name in a text cell, then `cell` (its XML, %(r)d the row)."""
+    return '<row r="%d">%s<c t="inlineStr"><is><t>%s</t></is></c>%s</row>' % (n, first % {"r": n}, name, cell % {"r": n})
+
+
+def rent_of(amount_cell):
+    return xlsx(XLSX_HEADER + xlsx_row(2, "Rent", amount_cell))
+
+
+def damaged(data, local, central, fmt, value):
+    """The archive with one field of its first member's local and central headers overwritten."""
+    out = bytearray(data)
+    struct.pack_into(fmt, out, out.find(b"PK\x03\x04") + local, value)
+    struct.pack_into(fmt, out, out.find(b"PK\x01\x02") + central, value)
+    return bytes(out)
+
+
+GOOD_XLSX = rent_of('<c r="B%(r)d"><v>1650</v></c>')
+DATED = ('<c r="A%(r)d" s="1"><v>45292</v></c>', '<c r="A%(r)d"><v>45292</v></c>')
+
+
+class Budgets(HostileCase):
+    SAVED = {"lines": [{"name": "Phone", "kind": "spend", "saving": False, "monthly": 40, "categories": ["Phone"]}],
+             "income": 0, "source": "typed in the app"}
+    # (name, file name, content, the lines read {name: monthly}, or the text of the refusal)
+    IMPORTS = [
+        ("a run of blanks in an amount cell", "b.csv", "Name,Amount\nRent,1" + " " * 2000 + "x\nFood,50\n",
+         {"Food": 50}),
+        ("a run of blanks in a typed line", "b.txt", "Rent" + " " * 300 + "1x\nFood" + " " * 300 + "50\n",
+         {"Food": 50}),
+        ("a split thousands comma under a header", "b.csv", "Name,Amount\nRent,1,650\n",
+         "line 2 of b.csv has 3 cells but the header has 2"),
+        ("a split thousands comma without a header", "b.csv", "Rent,1,650\nFood,50\n",
+         "line 1 of b.csv has more than one amount for Rent (1 and 650)"),
+        ("a quoted thousands comma", "b.csv", 'Name,Amount\nRent,"1,650"\n', {"Rent": 1650}),
+        ("a typed amount past the limits", "b.txt", "Rent 99999999999999999\n",
+         "line 1 of b.txt: the amount of Rent is too large"),
+        ("a typed amount that fits no reading", "b.txt", "Rent 1.2.3\n", "the amount of Rent does not read"),
+        ("a cell longer than the csv module takes", "b.csv", 'Name,Amount\nRent,"' + "x" * 200000 + '"\n',
+         "b.csv cannot be read (line 2: field larger than field limit"),
+        ("1e300", "b.xlsx", rent_of('<c r="B%(r)d"><v>1e300</v></c>'), "row 2 of b.xlsx: the amount of Rent is too large"),
+        ("1e400", "b.xlsx", rent_of('<c r="B%(r)d"><v>1e400</v></c>'), "the amount of Rent is too large (inf)"),
+        ("NaN", "b.xlsx", rent_of('<c r="B%(r)d"><v>NaN</v></c>'), "the amount of Rent is not a number"),
+        ("minus infinity", "b.xlsx", rent_of('<c r="B%(r)d"><v>-inf</v></c>'), "the amount of Rent is too large"),
+        ("400 digits", "b.xlsx", rent_of('<c r="B%(r)d"><v>' + "9" * 400 + "</v></c>"), "too large"),
+        ("TRUE", "b.xlsx", rent_of('<c r="B%(r)d" t="b"><v>1</v></c>'), "the amount of Rent is TRUE, not an amount"),
+        ("a formula without its result", "b.xlsx", rent_of('<c r="B%(r)d"><f>B3*2</f></c>'),
+         "the amount of Rent is a formula whose result was never saved"),
+        ("a formula with its result", "b.xlsx", rent_of('<c r="B%(r)d"><f>1600+50</f><v>1650</v></c>'),
+         {"Rent": 1650}),
+        ("a shared text of index -1", "b.xlsx",
+         xlsx(XLSX_HEADER + '<row r="2"><c r="A2" t="s"><v>-1</v></c><c r="B2"><v>5</v></c></row>', shared=["Rent"]),
+         "cell A2 refers to a text that is not in the file"),
+        ("date serials in the first column", "b.xlsx",
+         xlsx(xlsx_row(1, "Rent", '<c><v>1650</v></c>', DATED[0]) + xlsx_row(2, "Groceries", '<c><v>600</v></c>',
+                                                                             DATED[0]), styles=DATE_STYLE),
+         {"Rent": 1650, "Groceries": 600}),
+        ("numbers in the first column that nothing marks as dates", "b.xlsx",
+         xlsx(xlsx_row(1, "Rent", '<c><v>1650</v></c>', DATED[1])),
+         "row 1 of b.xlsx has more than one amount for Rent (45292 and 1650)"),
+        ("a bad CRC", "b.xlsx", damaged(GOOD_XLSX, 14, 16, "<I", 0xDEADBEEF), "it is damaged: Bad CRC-32"),
+        ("a size smaller than the member", "b.xlsx", damaged(GOOD_XLSX, 22, 24, "<I", 10), "it is damaged"),
+        ("an encrypted member", "b.xlsx", damaged(GOOD_XLSX, 6, 8, "<H", 1), "protected by a password"),
+        ("compression method 98", "b.xlsx", damaged(GOOD_XLSX, 8, 10, "<H", 98), "cannot read (method 98)"),
+    ]
+
+    def test_imports_are_read_right_or_refused_by_line(self):
+        saved = json.dumps(self.SAVED)
+        for name, file_name, content, want in self.IMPORTS:
+            with self.subTest(name):
+                self.data.write("budget.json", saved)
+                path = os.path.join(self.data.base, file_name)
+                with open(path, "wb") as f:
+                    f.write(content.encode("utf-8") if isinstance(content, str) else content)
+                status, out = self.run_tool("budget_cli.py", "import", path, timeout=QUICK)
+                if isinstance(want, str):
+                    self.assertNotEqual(status, 0)
+                    self.assertTrue(last_line(out).startswith("error: "), out)
+                    self.assertIn(want, last_line(out))
+                    self.assertEqual(self.data.read("budget.json"), saved)
+                else:
+                    self.assertEqual(status, 0, out)
+                    lines = {l["name"]: l["monthly"] for l in json.loads(self.data.read("budget.json"))["lines"]}
+                    self.assertEqual(lines, dict(want, Phone=40))
+
+    def test_only_a_regular_file_is_read(self):
+        os.mkfifo(os.path.join(self.data.base, "fifo.csv"))
+        os.symlink("/dev/zero", os.path.join(self.data.base, "zero.csv"))
+        for name in ("fifo.csv", "zero.csv"):
+            with self.subTest(name):
+                status, out = self.run_tool("budget_cli.py", "import", os.path.join(self.data.base, name),
+                                            timeout=QUICK)
+                self.assertNotEqual(status, 0)
+                self.assertEqual(last_line(out), "error: %s is not a regular file; choose a spreadsheet or a text "
+                                                 "file of at most 20 MiB" % name)
+                self.assertFalse(self.data.exists("budget.json"))
 
 
 BROKEN_STORES = [
