@@ -39,6 +39,7 @@ IMPORTED = "import"
 USAGE = ("usage: holdings_cli.py list --json | positions | save | remove ACCOUNT | "
          "import FILE --json [--as-of yyyy-MM-dd] [--map key=name]... [--dry-run]")
 MAX_FILE = 20 * 1024 * 1024
+NUMBER_FIELDS = ("shares", "price", "value", "cost")
 
 
 class HoldingsError(Exception):
@@ -83,7 +84,7 @@ def clean_position(p):
     when it is a finite number."""
     out = {"symbol": p.get("symbol") if isinstance(p.get("symbol"), str) else "",
            "description": p.get("description") if isinstance(p.get("description"), str) else ""}
-    for k in ("shares", "price", "value", "cost"):
+    for k in NUMBER_FIELDS:
         if _num(p.get(k)):
             out[k] = p[k]
     return out
@@ -155,9 +156,11 @@ def read_body(text):
         if not isinstance(p, dict) or not isinstance(p.get("symbol"), str) \
                 or not isinstance(p.get("description"), str):
             raise HoldingsError("position %d needs a symbol and a description" % n)
-        for k in ("shares", "price", "value", "cost"):
+        for k in NUMBER_FIELDS:
             if k in p and p[k] is not None and not _num(p[k]):
                 raise HoldingsError("position %d: %s is not a number" % (n, k))
+            if _num(p.get(k)) and not tavlib.plausible_amount(p[k]):
+                raise HoldingsError("position %d: %s is too large (%s)" % (n, k, tavlib.short_text(p[k])))
         rows.append(clean_position(p))
     return account.strip(), day, rows
 
@@ -215,19 +218,39 @@ class Found:
             self.rows[key].append(position)
 
 
-def number(text):
-    """A cell as a number: "$1,234.50", "(12.5)", "-3", "12%" read; "--", "n/a" and blanks give None."""
-    s = str(text or "").strip().replace("\u2212", "-")
-    if not s:
-        return None
-    neg = s.startswith("(") and s.endswith(")")
-    s = s.strip("()").replace("$", "").replace(",", "").replace(" ", "").rstrip("%")
-    if s.startswith("+"):
-        s = s[1:]
-    if not re.fullmatch(r"-?\d+(?:\.\d+)?|-?\.\d+", s):
-        return None
-    v = float(s)
-    return -v if neg else v
+def number(text, subject, decimal=None):
+    """A cell as a number within the amount limits: "$1,234.50", "(12.5)", "-3", "12%", "1.234,56" read (with the
+    decimal mark given, else guessed); "--", "n/a" and blanks give None. A cell written as a number that does not
+    read as one, or that lies past the limits, refuses the file: `subject` names it ("line 4 of x.csv: the value
+    of VTI")."""
+    s = str(text or "").strip()
+    try:
+        return tavlib.cell_number(s[:-1] if s.endswith("%") else s, decimal)
+    except ValueError as e:
+        raise HoldingsError("%s %s" % (subject, e))
+
+
+def decimal_mark(rows):
+    """"." or ",", the decimal mark of a file's position rows (each a map of field to its cell): the mark under
+    which more of the cells read, or, when both read as many ("1,500"), the one under which shares times price
+    comes to the value in more rows; "." when nothing tells them apart."""
+    def read(text, mark):
+        try:
+            return tavlib.parse_number(text[:-1] if text.endswith("%") else text, mark)
+        except ValueError:
+            return None
+
+    texts = [t for fields in rows for t in fields.values() if t]
+    score = {m: sum(read(t, m) is not None for t in texts) for m in ".,"}
+    if score["."] != score[","]:
+        return max(score, key=score.get)
+    fits = {".": 0, ",": 0}
+    for fields in rows:
+        for m in fits:
+            shares, price, value = (read(fields.get(k, ""), m) for k in ("shares", "price", "value"))
+            if None not in (shares, price, value) and abs(shares * price - value) <= max(abs(value) / 100, 0.01):
+                fits[m] += 1
+    return "," if fits[","] > fits["."] else "."
 
 
 _HEADINGS = {
@@ -248,7 +271,9 @@ _CASH_WORDS = re.compile(r"^(cash|cash\s*&\s*cash investments|cash and cash inve
 _AS_OF = re.compile(r"(?:as of|as-of|date|downloaded|generated)\D{0,40}?"
                     r"(\d{1,2}/\d{1,2}/\d{2,4}|\d{4}-\d{2}-\d{2}|[A-Za-z]{3,9}\.? \d{1,2},? \d{4})",
                     re.IGNORECASE)
-_SECTION = re.compile(r"(?:positions for account|account)[:\s]+(.+?)(?:\s+as of\b.*)?$", re.IGNORECASE)
+_SECTION = re.compile(r"(?:positions for account|account)[:\s]+", re.IGNORECASE)
+# Only at the start of a run of blanks: tried at every blank of a long run, "\s+" would make the search quadratic.
+_SECTION_AS_OF = re.compile(r"(?<!\s)\s+as of\b", re.IGNORECASE)
 
 
 def _norm(h):
@@ -281,58 +306,74 @@ def _find_date(text):
     return tavlib.parse_date(m.group(1), None) if m else None
 
 
-def read_csv_positions(text, fallback_key):
+def _section_name(line):
+    """The account a heading line names ("Account: X12345678 as of 12/10/2026" gives "X12345678"), or None."""
+    m = _SECTION.match(line)
+    if not m:
+        return None
+    rest = line[m.end():]
+    cut = _SECTION_AS_OF.search(rest)
+    return (rest[:cut.start()] if cut else rest).strip()
+
+
+def read_csv_positions(text, fallback_key, base):
     found = Found()
     sample = text[:4096]
     delimiter = "\t" if sample.count("\t") > sample.count(",") else ","
-    lines = list(csv.reader(io.StringIO(text), delimiter=delimiter))
+    reader = csv.reader(io.StringIO(text), delimiter=delimiter)
     cols = None
     section = ""
-    for cells in lines:
-        cells = [c.strip() for c in cells]
-        if not any(cells):
-            cols = None if cols is not None and not found.order else cols
-            continue
-        joined = " ".join(c for c in cells if c)
-        head = find_columns(cells)
-        if head is not None:
-            cols = head
-            continue
-        if cols is None:
-            if found.date is None:
-                found.date = _find_date(joined)
-            m = _SECTION.match(joined.strip('"'))
-            if m and len([c for c in cells if c]) <= 2:
-                section = m.group(1).strip()
-            continue
+    rows = []   # (line, key, suggested, symbol, description, {field: cell}) of every position, in file order
+    try:
+        for cells in reader:
+            cells = [c.strip() for c in cells]
+            if not any(cells):
+                cols = None if cols is not None and not rows else cols
+                continue
+            joined = " ".join(c for c in cells if c)
+            head = find_columns(cells)
+            if head is not None:
+                cols = head
+                continue
+            if cols is None:
+                if found.date is None:
+                    found.date = _find_date(joined)
+                name = _section_name(joined.strip('"'))
+                if name is not None and len([c for c in cells if c]) <= 2:
+                    section = name
+                continue
 
-        def cell(field):
-            i = cols.get(field)
-            return cells[i] if i is not None and i < len(cells) else ""
+            def cell(field):
+                i = cols.get(field)
+                return cells[i] if i is not None and i < len(cells) else ""
 
-        symbol = cell("symbol").strip().rstrip("*").strip()
-        description = cell("description")
-        if re.match(r"(account total|total|grand total)\b", (symbol or description), re.IGNORECASE):
-            continue
-        shares, price, value, cost = (number(cell("shares")), number(cell("price")), number(cell("value")),
-                                      number(cell("cost")))
-        if not symbol and not description:
-            if found.date is None:
-                found.date = _find_date(joined)
-            continue
-        if shares is None and value is None and price is None:
-            # A disclaimer or a note under the table.
-            if found.date is None:
-                found.date = _find_date(joined)
-            continue
-        if _CASH_WORDS.match(symbol or description) and shares is None:
-            symbol, description = "CASH", description or "Cash"
-        position = {"symbol": symbol.upper(), "description": description}
-        for k, v in (("shares", shares), ("price", price), ("value", value), ("cost", cost)):
-            if v is not None:
-                position[k] = v
-        key = cell("account") or section or fallback_key
-        found.add(key, cell("account_name") or section or key, position)
+            symbol = cell("symbol").strip().rstrip("*").strip()
+            description = cell("description")
+            if re.match(r"(account total|total|grand total)\b", (symbol or description), re.IGNORECASE):
+                continue
+            fields = {k: cell(k) for k in NUMBER_FIELDS if tavlib.number_like(cell(k))}
+            if not symbol and not description:
+                if found.date is None:
+                    found.date = _find_date(joined)
+                continue
+            if not {"shares", "value", "price"} & set(fields):
+                # A disclaimer or a note under the table.
+                if found.date is None:
+                    found.date = _find_date(joined)
+                continue
+            if _CASH_WORDS.match(symbol or description) and "shares" not in fields:
+                symbol, description = "CASH", description or "Cash"
+            key = cell("account") or section or fallback_key
+            rows.append((reader.line_num, key, cell("account_name") or section or key, symbol.upper(), description,
+                         fields))
+    except csv.Error as e:
+        raise HoldingsError(str(tavlib.csv_failure(base, e, reader)))
+    mark = decimal_mark([r[5] for r in rows])
+    for line, key, suggested, symbol, description, fields in rows:
+        position = {"symbol": symbol, "description": description}
+        for k, text in fields.items():
+            position[k] = number(text, "line %d of %s: the %s of %s" % (line, base, k, symbol or description), mark)
+        found.add(key, suggested, position)
     return found
 
 
@@ -340,6 +381,13 @@ def read_csv_positions(text, fallback_key):
 
 
 def read_ofx_positions(text):
+    try:
+        return _read_ofx_positions(text)
+    except RecursionError:
+        raise HoldingsError("the file is nested too deeply to be an investment statement")
+
+
+def _read_ofx_positions(text):
     import statement_import as IS
     try:
         root = IS.ofx_tree(text)
@@ -378,26 +426,25 @@ def read_ofx_positions(text):
             ticker, name = securities.get(uid, ("", ""))
             position = {"symbol": (ticker or uid).upper(), "description": name}
             for k, tag in (("shares", "UNITS"), ("price", "UNITPRICE"), ("value", "MKTVAL")):
-                v = number(inv.value(tag))
+                v = number(inv.value(tag), "the %s of %s" % (tag, position["symbol"] or name))
                 if v is not None:
                     position[k] = v
             found.add(key, suggested, position)
         bal = st.find("INVBAL")
-        cash = number(bal.value("AVAILCASH")) if bal is not None else None
+        cash = number(bal.value("AVAILCASH"), "the cash of %s" % key) if bal is not None else None
         if cash:
             found.add(key, suggested, {"symbol": "CASH", "description": "Cash", "value": cash})
     return found
 
 
 def read_positions_file(path):
+    base = os.path.basename(path)
     try:
-        size = os.path.getsize(path)
-        if size > MAX_FILE:
-            raise HoldingsError("the file is too large to be a positions download")
-        with open(path, "rb") as fh:
-            raw = fh.read()
+        raw = tavlib.read_regular_file(path, MAX_FILE)
+    except tavlib.TavError as e:
+        raise HoldingsError("%s; choose the CSV or QFX/OFX download" % e)
     except OSError as e:
-        raise HoldingsError("could not read %s (%s)" % (os.path.basename(path), e.strerror or e))
+        raise HoldingsError("could not read %s (%s)" % (base, e.strerror or e))
     if b"\x00" in raw[:4096]:
         raise HoldingsError("this is not a text file; choose the CSV or QFX/OFX download")
     try:
@@ -409,7 +456,7 @@ def read_positions_file(path):
     if ext in (".ofx", ".qfx") or "OFXHEADER" in head or "<OFX>" in head:
         found = read_ofx_positions(text)
     else:
-        found = read_csv_positions(text, os.path.splitext(os.path.basename(path))[0])
+        found = read_csv_positions(text, os.path.splitext(base)[0], base)
     if not found.order:
         raise HoldingsError("no positions found: the file has no symbol and quantity or value columns")
     return found

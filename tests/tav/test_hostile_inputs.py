@@ -417,6 +417,79 @@ class Stores(HostileCase):
             os.remove(self.data.path("ledger", ledger_file))
 
 
+POSITIONS_HEADER = "Symbol,Description,Quantity,Price,Value\n"
+DEEP_OFX = "OFXHEADER:100\n<OFX>" + "<INVSTMTRS>" * 5000
+
+
+class Positions(HostileCase):
+    # (name, file name, content, the one position read, or the text of the error)
+    FILES = [
+        ("an account heading with a run of blanks", "p.csv", "Account: a" + " " * 100000 + "b\n",
+         "no positions found"),
+        ("decimal commas throughout", "p.csv", POSITIONS_HEADER + 'VTI,Total,"1,5","200,00","300,00"\n',
+         {"symbol": "VTI", "description": "Total", "shares": 1.5, "price": 200, "value": 300}),
+        ("a point for thousands and a decimal comma", "p.csv", POSITIONS_HEADER + 'VTI,Total,"1.234,56",,\n',
+         {"symbol": "VTI", "description": "Total", "shares": 1234.56}),
+        ("thousands commas that the value confirms", "p.csv", POSITIONS_HEADER + 'VTI,Total,"1,500",200,"300,000"\n',
+         {"symbol": "VTI", "description": "Total", "shares": 1500, "price": 200, "value": 300000}),
+        ("a value of 1e20", "p.csv", POSITIONS_HEADER + "VTI,Total,1,,100000000000000000000\n",
+         "line 2 of p.csv: the value of VTI is too large"),
+        ("a value of 400 digits", "p.csv", POSITIONS_HEADER + "VTI,Total,1,," + "9" * 400 + "\n",
+         "line 2 of p.csv: the value of VTI is too large"),
+        ("a cell longer than the csv module takes", "p.csv", POSITIONS_HEADER + 'VTI,"' + "x" * 200000 + '",1,,\n',
+         "p.csv cannot be read (line 2: field larger than field limit"),
+        ("an OFX nested too deeply", "p.ofx", DEEP_OFX, "nested too deeply"),
+        ("an OFX of unclosed comments", "p.ofx", "OFXHEADER:100\n<OFX>" + "<!--" * 200000,
+         "no investment statement"),
+    ]
+
+    def imports(self, path):
+        """The dry run's and the import's (status, reply)."""
+        out = []
+        for extra in (("--dry-run",), ("--map", "p=Brokerage")):
+            status, text = self.run_tool("holdings_cli.py", "import", path, "--json", *extra, timeout=QUICK)
+            reply = rule_b(text)
+            self.assertIsNotNone(reply, text)
+            out.append((status, reply))
+        return out
+
+    def test_files_are_read_right_or_refused_alike_in_the_dry_run(self):
+        for name, file_name, content, want in self.FILES:
+            with self.subTest(name):
+                if self.data.exists("holdings.json"):
+                    os.remove(self.data.path("holdings.json"))
+                path = self.data.write("in/" + file_name, content)
+                (dry_status, dry), (status, reply) = self.imports(path)
+                if isinstance(want, str):
+                    self.assertEqual((dry_status, status), (1, 1))
+                    self.assertIn(want, reply["error"])
+                    self.assertEqual(dry["error"], reply["error"])
+                    self.assertFalse(self.data.exists("holdings.json"))
+                else:
+                    self.assertEqual((dry_status, status), (0, 0), reply)
+                    self.assertEqual(dry["accounts"][0]["total"], reply["accounts"][0]["total"])
+                    stored = json.loads(self.data.read("holdings.json"))["Brokerage"][0]["positions"]
+                    self.assertEqual(stored, [want])
+
+    def test_only_a_regular_file_is_read(self):
+        os.mkfifo(self.data.path("fifo.csv"))
+        os.symlink("/dev/zero", self.data.path("zero.csv"))
+        for name in ("fifo.csv", "zero.csv"):
+            with self.subTest(name):
+                for status, reply in self.imports(self.data.path(name)):
+                    self.assertEqual(status, 1)
+                    self.assertIn("%s is not a regular file" % name, reply["error"])
+        self.assertFalse(self.data.exists("holdings.json"))
+
+    def test_a_typed_number_past_the_limits_is_refused(self):
+        body = {"account": "A", "date": "2026-01-02",
+                "positions": [{"symbol": "X", "description": "", "shares": 1, "price": 1e300}]}
+        status, out = self.run_tool("holdings_cli.py", "save", stdin=json.dumps(body))
+        self.assertEqual(status, 1)
+        self.assertEqual(last_line(out), "error: position 1: price is too large (1e+300)")
+        self.assertFalse(self.data.exists("holdings.json"))
+
+
 class Help(HostileCase):
     def test_every_tool_answers_help_with_its_usage(self):
         for script in (IMPORT, "categorize_cli.py", "simplefin_pull.py", "ingest.py"):
