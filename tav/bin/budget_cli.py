@@ -25,6 +25,7 @@ as it stands (only a last "--income" of guess is a switch).
 import calendar
 import csv
 import datetime
+import functools
 import io
 import json
 import os
@@ -321,18 +322,36 @@ def _has_phrase(text, phrases):
     return any(" " + p + " " in padded for p in phrases)
 
 
+@functools.lru_cache(maxsize=None)
 def _known_categories():
-    """Every category the ledger, the rules and the built-in table know."""
+    """Every category the ledger, the rules and the built-in table know (read once a run: an import guesses for
+    every line)."""
     names = set(tavlib.BUILTIN_CATEGORIES) | {r["category"] for r in tavlib.load_rules() if r["category"]}
     names |= set(tavlib.categories_in_use())
     return names
+
+
+@functools.lru_cache(maxsize=None)
+def _spending_payees():
+    """{(payee folded, category): rows} of the ledger's spending, read once a run."""
+    counts = {}
+    for r in pagelib.ledger_rows(include_provisional=True):
+        if r["amount"] < 0 and r["cat"] not in NOT_SPENDING:
+            key = ((r.get("payee") or "").casefold(), r["cat"])
+            counts[key] = counts.get(key, 0) + 1
+    return counts
+
+
+# No category, table word or merchant runs longer: a longer run of a name is not asked, so that a name of
+# thousands of words takes linear time.
+MAX_PHRASE_WORDS = 8
 
 
 def _phrases_from_end(words):
     """The whole name first, then shorter runs of words, the last word (the head of an English name) before
     earlier ones: "car insurance" asks "car insurance", "insurance", "car"."""
     out = []
-    for size in range(len(words), 0, -1):
+    for size in range(min(len(words), MAX_PHRASE_WORDS), 0, -1):
         for start in range(len(words) - size, -1, -1):
             out.append(" ".join(words[start:start + size]))
     return out
@@ -373,9 +392,9 @@ def guess(name, taken, income):
     folded = text.casefold()
     if len(folded) >= 3:
         counts = {}
-        for r in pagelib.ledger_rows(include_provisional=True):
-            if r["amount"] < 0 and folded in (r.get("payee") or "").casefold() and r["cat"] not in NOT_SPENDING:
-                counts[r["cat"]] = counts.get(r["cat"], 0) + 1
+        for (payee, cat), n in _spending_payees().items():
+            if folded in payee:
+                counts[cat] = counts.get(cat, 0) + n
         best = [c for c, _n in sorted(counts.items(), key=lambda kv: -kv[1]) if c not in taken]
         if best:
             return {"categories": best[:1], "saving": False, "kind": "spend"}
@@ -479,7 +498,7 @@ def xlsx_rows(data, base):
     """The first sheet's rows as (row number, cells), each cell text, a float, or a NotAmount."""
     try:
         z = zipfile.ZipFile(io.BytesIO(data))
-    except (zipfile.BadZipFile, OSError, ValueError, EOFError) as e:
+    except Exception as e:  # noqa: BLE001 - a damaged directory raises anything from BadZipFile to NotImplementedError
         raise BudgetError("could not open %s as an Excel file (%s)" % (base, e))
     with z:
         names = set(z.namelist())

@@ -294,6 +294,7 @@ class Budgets(HostileCase):
          {"Food": 50}),
         ("a run of blanks in a typed line", "b.txt", "Rent" + " " * 300 + "1x\nFood" + " " * 300 + "50\n",
          {"Food": 50}),
+        ("a name of thousands of words", "b.txt", "Rent" + " a" * 3000 + " 50\n", {"Rent" + " a" * 3000: 50}),
         ("a split thousands comma under a header", "b.csv", "Name,Amount\nRent,1,650\n",
          "line 2 of b.csv has 3 cells but the header has 2"),
         ("a split thousands comma without a header", "b.csv", "Rent,1,650\nFood,50\n",
@@ -348,6 +349,16 @@ class Budgets(HostileCase):
                     self.assertEqual(status, 0, out)
                     lines = {l["name"]: l["monthly"] for l in json.loads(self.data.read("budget.json"))["lines"]}
                     self.assertEqual(lines, dict(want, Phone=40))
+
+    def test_the_longest_list_over_a_large_ledger_ends_in_seconds(self):
+        # every line is guessed from the ledger's payees: the ledger is read once, not once a line
+        self.data.write("ledger/transactions.csv", "key,date,account,amount,payee,memo,category,source,statement,"
+                        "feed_id\n" + "".join("k%d,2025-03-%02d,Checking,-%d.00,SHOP %d,,,statement,s1,\n"
+                                              % (i, i % 28 + 1, i % 90 + 1, i % 3000) for i in range(30000)))
+        path = self.data.write("in/b.txt", "".join("Qzx%d %d\n" % (i, i + 1) for i in range(500)))
+        status, out = self.run_tool("budget_cli.py", "import", path, timeout=QUICK)
+        self.assertEqual(status, 0, out)
+        self.assertIn("Read 500 lines", out)
 
     def test_only_a_regular_file_is_read(self):
         os.mkfifo(os.path.join(self.data.base, "fifo.csv"))
