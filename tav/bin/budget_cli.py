@@ -47,6 +47,9 @@ KINDS = ("spend", "saving", "income")
 NOT_SPENDING = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.INCOME, tavlib.UNCATEGORIZED, tavlib.REFUND}
 NOT_INCOME = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.UNCATEGORIZED, tavlib.REFUND}
 MAX_IMPORT_BYTES = 20 * 1024 * 1024     # a budget is small; anything bigger is not one
+# A typed list or a CSV of the longest budget is some tens of kB; every cell of a larger text would be weighed
+# as a name or an amount, a few microseconds each, past the time the application gives an import.
+MAX_TEXT_BYTES = 2 * 1024 * 1024
 MAX_IMPORT_LINES = 500
 
 
@@ -611,6 +614,9 @@ def _first_sheet(z, names, base):
 def text_of(raw, base):
     if b"\x00" in raw[:4096]:
         raise BudgetError("%s is not a spreadsheet or a text list this tool can read" % base)
+    if len(raw) > MAX_TEXT_BYTES:
+        raise BudgetError("%s is too large to be a budget (a text of more than %d MiB)"
+                          % (base, MAX_TEXT_BYTES // (1024 * 1024)))
     for enc in ("utf-8-sig", "cp1252", "latin-1"):
         try:
             return raw.decode(enc)
@@ -846,8 +852,7 @@ def read_import(path):
     except FileNotFoundError:
         raise BudgetError("no such file: %s" % base)
     except tavlib.TavError as e:
-        raise BudgetError("%s; choose a spreadsheet or a text file of at most %d MiB"
-                          % (e, MAX_IMPORT_BYTES // (1024 * 1024)))
+        raise BudgetError("%s; choose a spreadsheet, a CSV or a text list" % e)
     except OSError as e:
         raise BudgetError("could not read %s (%s)" % (base, e.strerror or e))
     if low.endswith((".xlsx", ".xlsm")) or raw[:4] == b"PK\x03\x04":

@@ -280,15 +280,22 @@ def _norm(h):
     return re.sub(r"[^a-z0-9]+", " ", str(h).lower().replace("$", " ")).strip()
 
 
+# A heading row names a few dozen columns; the cells of a longer row past these are not looked at as headings.
+MAX_HEADING_CELLS = 256
+
+
 def find_columns(cells):
     """Column index per field for a heading row, or None when the row is not one (it must name the symbol
     or the description, and the quantity or the value)."""
-    normed = [_norm(c) for c in cells]
+    normed = [_norm(c) for c in cells[:MAX_HEADING_CELLS]]
+    first = {}   # each heading's first column, so that a long row is read once
+    for i, h in enumerate(normed):
+        first.setdefault(h, i)
     cols = {}
     for field, names in _HEADINGS.items():
         for name in names:
-            if name in normed and normed.index(name) not in cols.values():
-                cols[field] = normed.index(name)
+            if name in first and first[name] not in cols.values():
+                cols[field] = first[name]
                 break
     if "value" not in cols:
         for i, h in enumerate(normed):

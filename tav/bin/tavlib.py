@@ -447,6 +447,9 @@ def number_like(text):
     return any(ch.isdigit() for ch in mantissa) and all(ch in _NUMBER_MARKS for ch in mantissa)
 
 
+_DIGIT = re.compile(r"\d")
+
+
 def cell_number(value, decimal=None):
     """The number a cell of outside input holds, within the amount limits: None
     for a blank or a word ("n/a", "--"). A cell written as a number that does
@@ -454,8 +457,8 @@ def cell_number(value, decimal=None):
     digits), raises ValueError with the rest of a sentence: "is too large
     (1e+300)"."""
     s = value if isinstance(value, (int, float)) and not isinstance(value, bool) else str(value).strip()
-    if s == "":
-        return None
+    if type(s) is str and not _DIGIT.search(s):
+        return None   # a word, at once: a row may hold thousands of them
     try:
         v = parse_number(s, decimal)
     except ValueError:

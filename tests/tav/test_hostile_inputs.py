@@ -305,6 +305,8 @@ class Budgets(HostileCase):
         ("a typed amount that fits no reading", "b.txt", "Rent 1.2.3\n", "the amount of Rent does not read"),
         ("a cell longer than the csv module takes", "b.csv", 'Name,Amount\nRent,"' + "x" * 200000 + '"\n',
          "b.csv cannot be read (line 2: field larger than field limit"),
+        ("a text larger than any budget", "b.csv", "Name,Amount\n" + "x1," * 1000000,
+         "b.csv is too large to be a budget"),
         ("1e300", "b.xlsx", rent_of('<c r="B%(r)d"><v>1e300</v></c>'), "row 2 of b.xlsx: the amount of Rent is too large"),
         ("1e400", "b.xlsx", rent_of('<c r="B%(r)d"><v>1e400</v></c>'), "the amount of Rent is too large (inf)"),
         ("NaN", "b.xlsx", rent_of('<c r="B%(r)d"><v>NaN</v></c>'), "the amount of Rent is not a number"),
@@ -368,8 +370,8 @@ class Budgets(HostileCase):
                 status, out = self.run_tool("budget_cli.py", "import", os.path.join(self.data.base, name),
                                             timeout=QUICK)
                 self.assertNotEqual(status, 0)
-                self.assertEqual(last_line(out), "error: %s is not a regular file; choose a spreadsheet or a text "
-                                                 "file of at most 20 MiB" % name)
+                self.assertEqual(last_line(out), "error: %s is not a regular file; choose a spreadsheet, a CSV or a "
+                                                 "text list" % name)
                 self.assertFalse(self.data.exists("budget.json"))
 
 
