@@ -27,6 +27,7 @@ import csv
 import datetime
 import functools
 import io
+import itertools
 import json
 import os
 import re
@@ -651,7 +652,7 @@ def split_period(text):
         i = len(head)
         while i > 0 and head[i - 1].isalpha():
             i -= 1
-        if head[i:].lower() in PERIOD_CONNECTORS and (i == 0 or head[i - 1].isspace()):
+        if head[i:].lower() in PERIOD_CONNECTORS:
             head = head[:i].rstrip()
     if not any(ch.isdigit() for ch in head):
         return text, 1
@@ -698,11 +699,11 @@ def _plain_name(value):
 def _headed_line(row, header, width, where):
     """(name, (amount, factor), kind) of a row under a header; (None, …) for a row without a name or a total."""
     name_col, amount_col, factor, kind_col = header
-    if width is not None and len(row) > width and any(str(c).strip() for c in row[width:]):
-        raise BudgetError("%s has %d cells but the header has %d: %s" % (where, len(row), width, COMMA_HINT))
     name = _plain_name(row[name_col] if name_col < len(row) else "")
     if not name or name.casefold().startswith("total"):
         return None, (None, 1), None
+    if width is not None and len(row) > width and any(str(c).strip() for c in row[width:]):
+        raise BudgetError("%s has %d cells but the header has %d: %s" % (where, len(row), width, COMMA_HINT))
     amount, f2 = _cell_amount(row[amount_col] if amount_col < len(row) else "", name, where)
     kind = _kind_word(row[kind_col]) if kind_col is not None and kind_col < len(row) else None
     return name, (amount, factor * f2), kind
@@ -793,13 +794,13 @@ def split_list_line(s):
     k = j
     while k > 0 and core[k - 1] in AMOUNT_CHARS:
         k -= 1
-    # the amount begins at the run's first digit, or (when no separator comes before that one) at a digit
-    # after a blank inside the run
-    starts = [i for i in range(k, j) if core[i].isdigit() and (i == k or core[i - 1] == " ")]
+    # the amount begins at the run's first digit or, when no separator comes before that one, at a digit after a
+    # blank inside the run
     first = next((i for i in range(k, j) if core[i].isdigit()), None)
     if first is None:
         return None
-    for a in [first] + [i for i in starts if i > first]:
+    later = (i for i in range(first + 1, j) if core[i].isdigit() and core[i - 1] == " ")
+    for a in itertools.chain([first], later):
         p = q = a
         while q > 0 and core[q - 1].isspace():
             q -= 1
