@@ -323,6 +323,14 @@ def _section_name(line):
     return (rest[:cut.start()] if cut else rest).strip()
 
 
+def _csv_rows(reader, base):
+    """The reader's rows; a line the csv module cannot read (a cell past its size limit) refuses the file."""
+    try:
+        yield from reader
+    except csv.Error as e:
+        raise HoldingsError(str(tavlib.csv_failure(base, e, reader)))
+
+
 def read_csv_positions(text, fallback_key, base):
     found = Found()
     sample = text[:4096]
@@ -331,55 +339,55 @@ def read_csv_positions(text, fallback_key, base):
     cols = None
     section = ""
     rows = []   # (line, key, suggested, symbol, description, {field: cell}) of every position, in file order
-    try:
-        for cells in reader:
-            cells = [c.strip() for c in cells]
-            if not any(cells):
-                cols = None if cols is not None and not rows else cols
-                continue
-            joined = " ".join(c for c in cells if c)
-            head = find_columns(cells)
-            if head is not None:
-                cols = head
-                continue
-            if cols is None:
-                if found.date is None:
-                    found.date = _find_date(joined)
-                name = _section_name(joined.strip('"'))
-                if name is not None and len([c for c in cells if c]) <= 2:
-                    section = name
-                continue
+    for cells in _csv_rows(reader, base):
+        cells = [c.strip() for c in cells]
+        if not any(cells):
+            cols = None if cols is not None and not rows else cols
+            continue
+        joined = " ".join(c for c in cells if c)
+        head = find_columns(cells)
+        if head is not None:
+            cols = head
+            continue
+        if cols is None:
+            if found.date is None:
+                found.date = _find_date(joined)
+            name = _section_name(joined.strip('"'))
+            if name is not None and len([c for c in cells if c]) <= 2:
+                section = name
+            continue
 
-            def cell(field):
-                i = cols.get(field)
-                return cells[i] if i is not None and i < len(cells) else ""
+        def cell(field):
+            i = cols.get(field)
+            return cells[i] if i is not None and i < len(cells) else ""
 
-            symbol = cell("symbol").strip().rstrip("*").strip()
-            description = cell("description")
-            if re.match(r"(account total|total|grand total)\b", (symbol or description), re.IGNORECASE):
-                continue
-            fields = {k: cell(k) for k in NUMBER_FIELDS if tavlib.number_like(cell(k))}
-            if not symbol and not description:
-                if found.date is None:
-                    found.date = _find_date(joined)
-                continue
-            if not {"shares", "value", "price"} & set(fields):
-                # A disclaimer or a note under the table.
-                if found.date is None:
-                    found.date = _find_date(joined)
-                continue
-            if _CASH_WORDS.match(symbol or description) and "shares" not in fields:
-                symbol, description = "CASH", description or "Cash"
-            key = cell("account") or section or fallback_key
-            rows.append((reader.line_num, key, cell("account_name") or section or key, symbol.upper(), description,
-                         fields))
-    except csv.Error as e:
-        raise HoldingsError(str(tavlib.csv_failure(base, e, reader)))
+        symbol = cell("symbol").strip().rstrip("*").strip()
+        description = cell("description")
+        if re.match(r"(account total|total|grand total)\b", (symbol or description), re.IGNORECASE):
+            continue
+        # the numbers are read once the file's decimal mark is known
+        numbers = {k: cell(k) for k in NUMBER_FIELDS if tavlib.number_like(cell(k))}
+        if not symbol and not description:
+            if found.date is None:
+                found.date = _find_date(joined)
+            continue
+        if not {"shares", "value", "price"} & set(numbers):
+            # A disclaimer or a note under the table.
+            if found.date is None:
+                found.date = _find_date(joined)
+            continue
+        if _CASH_WORDS.match(symbol or description) and "shares" not in numbers:
+            symbol, description = "CASH", description or "Cash"
+        key = cell("account") or section or fallback_key
+        rows.append((reader.line_num, key, cell("account_name") or section or key, symbol.upper(), description,
+                     numbers))
     mark = decimal_mark([r[5] for r in rows])
-    for line, key, suggested, symbol, description, fields in rows:
+    for line, key, suggested, symbol, description, numbers in rows:
         position = {"symbol": symbol, "description": description}
-        for k, text in fields.items():
-            position[k] = number(text, "line %d of %s: the %s of %s" % (line, base, k, symbol or description), mark)
+        for k, text in numbers.items():
+            v = number(text, "line %d of %s: the %s of %s" % (line, base, k, symbol or description), mark)
+            if v is not None:
+                position[k] = v
         found.add(key, suggested, position)
     return found
 
