@@ -8,7 +8,10 @@ ledger (ledger/*.csv and the bank feed's pulls in ledger/inbox/), the plan
 (tav.json), the account names (accounts.json), the cards (cards.json), the
 budget (budget.json), the categorization rules (rules.json) and the holdings
 (holdings.json). The bank link in the home folder's .config/purslet never goes
-in: only files below the data folder are read, and only those named here.
+in: only files below the data folder are read, and only those named here. A
+symbolic link among them (a file, or a folder such as ledger/) is never
+followed, wherever it points: it is skipped, and a line says so before the
+summary. The packed file itself may not be written inside the data folder.
 
 The archive is written next to the output path and renamed over it (mode
 0600), while the data folder's lock is held so that no import or filing
@@ -26,6 +29,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import csv  # noqa: E402
+import errno  # noqa: E402
 import io  # noqa: E402
 import json  # noqa: E402
 import stat  # noqa: E402
@@ -45,22 +49,49 @@ LEDGER_FILES = ["transactions.csv", "statements.csv", "balances.csv"]
 
 # A data file larger than this is not something the person typed or the tools wrote.
 MAX_FILE_BYTES = 512 * 1024 * 1024
+# The application stops the tool after 60 seconds: waiting for the ledger a little less leaves time to say why.
+LOCK_WAIT_SECONDS = 50
+
+NO_LINKS = os.O_NOFOLLOW | getattr(os, "O_CLOEXEC", 0)
 
 
-def _read(path):
-    """The bytes of a regular file, or None when there is none at `path`."""
+class Skipped(list):
+    """What was left out because it is a symbolic link, as the lines that say so (no "{" in them: the
+    application reads the summary from the first "{")."""
+
+    def add(self, shown):
+        shown = tavlib.clean_text(shown).replace("{", "(").replace("}", ")")
+        self.append("skipped %s: it is a link, and only what lies inside the data folder is packed" % shown)
+
+
+def _open(folder_fd, name, shown, skipped, flags):
+    """A descriptor of `name` in the folder `folder_fd`, opened without following a link; None when it is
+    missing, or a link (noted in `skipped`)."""
     try:
-        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        return os.open(name, flags | NO_LINKS, dir_fd=folder_fd)
     except FileNotFoundError:
         return None
     except OSError as e:
-        raise tavlib.TavError("could not read %s: %s" % (os.path.basename(path), e.strerror or e))
+        # a link gives ELOOP, or ENOTDIR where a folder is asked for; ENOTDIR alone is a file where a folder
+        # should be, which holds nothing to pack
+        if e.errno not in (errno.ELOOP, errno.ENOTDIR):
+            raise tavlib.TavError("could not read %s: %s" % (shown, e.strerror or e))
+        if stat.S_ISLNK(os.stat(name, dir_fd=folder_fd, follow_symlinks=False).st_mode):
+            skipped.add(shown)
+        return None
+
+
+def _read(folder_fd, name, shown, skipped):
+    """The bytes of the regular file `name` in the folder `folder_fd`, or None when there is none there."""
+    fd = _open(folder_fd, name, shown, skipped, os.O_RDONLY | os.O_NONBLOCK)
+    if fd is None:
+        return None
     try:
         st = os.fstat(fd)
         if not stat.S_ISREG(st.st_mode):
             return None
         if st.st_size > MAX_FILE_BYTES:
-            raise tavlib.TavError("%s is too large to send" % os.path.basename(path))
+            raise tavlib.TavError("%s is too large to send" % shown)
         chunks = []
         while True:
             chunk = os.read(fd, 1 << 20)
@@ -83,43 +114,59 @@ def _count_rows(data):
         return 0
 
 
-def collect():
+def collect(skipped):
     """[(archive name, bytes)] of everything that travels, in archive order."""
-    root = tavlib.data_root()
     items = []
-    for name in DATA_FILES:
-        data = _read(os.path.join(root, name))
-        if data is not None:
-            items.append((name, data))
-    ledger = tavlib.ledger_dir()
-    for name in LEDGER_FILES:
-        data = _read(os.path.join(ledger, name))
-        if data is not None:
-            items.append(("ledger/" + name, data))
-    inbox = tavlib.inbox_dir()
+    root = os.open(tavlib.data_root(), os.O_RDONLY | os.O_DIRECTORY | getattr(os, "O_CLOEXEC", 0))
+    folders = [root]
     try:
-        names = sorted(os.listdir(inbox))
-    except OSError:
-        names = []
-    for name in names:
-        if not name.endswith(".csv") or name.startswith("."):
-            continue
-        data = _read(os.path.join(inbox, name))
-        if data is not None:
-            items.append(("ledger/inbox/" + name, data))
-    return items
+        for name in DATA_FILES:
+            data = _read(root, name, name, skipped)
+            if data is not None:
+                items.append((name, data))
+        ledger = _open(root, "ledger", "ledger/", skipped, os.O_RDONLY | os.O_DIRECTORY)
+        if ledger is None:
+            return items
+        folders.append(ledger)
+        for name in LEDGER_FILES:
+            data = _read(ledger, name, "ledger/" + name, skipped)
+            if data is not None:
+                items.append(("ledger/" + name, data))
+        inbox = _open(ledger, "inbox", "ledger/inbox/", skipped, os.O_RDONLY | os.O_DIRECTORY)
+        if inbox is None:
+            return items
+        folders.append(inbox)
+        for name in sorted(os.listdir(inbox)):
+            if not name.endswith(".csv") or name.startswith("."):
+                continue
+            data = _read(inbox, name, "ledger/inbox/" + name, skipped)
+            if data is not None:
+                items.append(("ledger/inbox/" + name, data))
+        return items
+    finally:
+        for fd in folders:
+            os.close(fd)
 
 
-def pack(output, machine):
+def inside_data_folder(path):
+    """True when `path` (its folder's links resolved) lies in the data folder."""
+    root = os.path.realpath(tavlib.data_root())
+    target = os.path.join(os.path.realpath(os.path.dirname(path)), os.path.basename(path))
+    return target == root or target.startswith(root.rstrip(os.sep) + os.sep)
+
+
+def pack(output, machine, skipped):
     output = os.path.abspath(output)
     folder = os.path.dirname(output)
     if not os.path.isdir(folder):
         raise tavlib.TavError("no such folder: %s" % folder)
     if os.path.isdir(output):
         raise tavlib.TavError("a folder is in the way: %s" % output)
+    if inside_data_folder(output):
+        raise tavlib.TavError("the packed file cannot go inside the data folder; choose a place outside it")
 
-    with tavlib.ledger_lock():
-        items = collect()
+    with tavlib.ledger_lock(timeout=LOCK_WAIT_SECONDS):
+        items = collect(skipped)
 
     names = [n for n, _ in items]
     by_name = dict(items)
@@ -170,14 +217,17 @@ def main(argv):
         print(USAGE)
         return 2
     output, machine = argv[1], argv[3]
+    skipped = Skipped()
     try:
-        summary = pack(output, machine)
+        summary = pack(output, machine, skipped)
     except tavlib.TavError as e:
         print("error: %s" % e)
         return 1
     except OSError as e:
         print("error: could not write %s: %s" % (os.path.basename(output), e.strerror or e))
         return 1
+    for line in skipped:
+        print(line)
     print("packed %d files" % summary["files"])
     print(json.dumps(summary))
     return 0

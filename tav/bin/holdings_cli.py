@@ -39,6 +39,7 @@ IMPORTED = "import"
 USAGE = ("usage: holdings_cli.py list --json | positions | save | remove ACCOUNT | "
          "import FILE --json [--as-of yyyy-MM-dd] [--map key=name]... [--dry-run]")
 MAX_FILE = 20 * 1024 * 1024
+NUMBER_FIELDS = ("shares", "price", "value", "cost")
 
 
 class HoldingsError(Exception):
@@ -59,14 +60,14 @@ def holdings_path():
 
 
 def read_store():
-    """holdings.json as it stands, for a change: {} when missing; refuses a file it cannot read, so a write
-    never replaces someone's snapshots with nothing."""
+    """holdings.json as it stands: {} when missing; refuses a file it cannot read whole (broken JSON, NaN or a
+    number past a double, nesting too deep, not a regular file), so a write never replaces someone's snapshots
+    with nothing and a listing never passes off a broken file as no accounts."""
     try:
-        with open(holdings_path(), encoding="utf-8-sig") as fh:
-            data = json.load(fh)
+        data = tavlib.read_json_document(holdings_path())
     except FileNotFoundError:
         return {}
-    except (OSError, ValueError) as e:
+    except tavlib.TavError as e:
         raise HoldingsError("holdings.json could not be read (%s); fix it in a text editor first" % e)
     if not isinstance(data, dict):
         raise HoldingsError("holdings.json is not a JSON object; fix it in a text editor first")
@@ -83,7 +84,7 @@ def clean_position(p):
     when it is a finite number."""
     out = {"symbol": p.get("symbol") if isinstance(p.get("symbol"), str) else "",
            "description": p.get("description") if isinstance(p.get("description"), str) else ""}
-    for k in ("shares", "price", "value", "cost"):
+    for k in NUMBER_FIELDS:
         if _num(p.get(k)):
             out[k] = p[k]
     return out
@@ -109,7 +110,7 @@ def put_snapshot(store, account, snapshot):
 
 def cmd_list():
     out = {}
-    for account, snaps in tavlib.read_holdings().items():
+    for account, snaps in tavlib.holdings_snapshots(read_store()).items():
         last = snaps[-1]
         out[account] = {"date": last["date"], "positions": [clean_position(p) for p in last["positions"]]}
     print(tavlib.json_dumps(out))
@@ -118,7 +119,7 @@ def cmd_list():
 
 def cmd_positions():
     held, as_of = [], None
-    for account, snaps in sorted(tavlib.read_holdings().items()):
+    for account, snaps in sorted(tavlib.holdings_snapshots(read_store()).items()):
         last = snaps[-1]
         as_of = max(as_of or last["date"], last["date"])
         for p in last["positions"]:
@@ -155,9 +156,11 @@ def read_body(text):
         if not isinstance(p, dict) or not isinstance(p.get("symbol"), str) \
                 or not isinstance(p.get("description"), str):
             raise HoldingsError("position %d needs a symbol and a description" % n)
-        for k in ("shares", "price", "value", "cost"):
+        for k in NUMBER_FIELDS:
             if k in p and p[k] is not None and not _num(p[k]):
                 raise HoldingsError("position %d: %s is not a number" % (n, k))
+            if _num(p.get(k)) and not tavlib.plausible_amount(p[k]):
+                raise HoldingsError("position %d: %s is too large (%s)" % (n, k, tavlib.short_text(p[k])))
         rows.append(clean_position(p))
     return account.strip(), day, rows
 
@@ -215,19 +218,39 @@ class Found:
             self.rows[key].append(position)
 
 
-def number(text):
-    """A cell as a number: "$1,234.50", "(12.5)", "-3", "12%" read; "--", "n/a" and blanks give None."""
-    s = str(text or "").strip().replace("\u2212", "-")
-    if not s:
-        return None
-    neg = s.startswith("(") and s.endswith(")")
-    s = s.strip("()").replace("$", "").replace(",", "").replace(" ", "").rstrip("%")
-    if s.startswith("+"):
-        s = s[1:]
-    if not re.fullmatch(r"-?\d+(?:\.\d+)?|-?\.\d+", s):
-        return None
-    v = float(s)
-    return -v if neg else v
+def number(text, subject, decimal=None):
+    """A cell as a number within the amount limits: "$1,234.50", "(12.5)", "-3", "12%", "1.234,56" read (with the
+    decimal mark given, else guessed); "--", "n/a" and blanks give None. A cell written as a number that does not
+    read as one, or that lies past the limits, refuses the file: `subject` names it ("line 4 of x.csv: the value
+    of VTI")."""
+    s = str(text or "").strip()
+    try:
+        return tavlib.cell_number(s[:-1] if s.endswith("%") else s, decimal)
+    except ValueError as e:
+        raise HoldingsError("%s %s" % (subject, e))
+
+
+def decimal_mark(rows):
+    """"." or ",", the decimal mark of a file's position rows (each a map of field to its cell): the mark under
+    which more of the cells read, or, when both read as many ("1,500"), the one under which shares times price
+    comes to the value in more rows; "." when nothing tells them apart."""
+    def read(text, mark):
+        try:
+            return tavlib.parse_number(text[:-1] if text.endswith("%") else text, mark)
+        except ValueError:
+            return None
+
+    texts = [t for fields in rows for t in fields.values() if t]
+    score = {m: sum(read(t, m) is not None for t in texts) for m in ".,"}
+    if score["."] != score[","]:
+        return max(score, key=score.get)
+    fits = {".": 0, ",": 0}
+    for fields in rows:
+        for m in fits:
+            shares, price, value = (read(fields.get(k, ""), m) for k in ("shares", "price", "value"))
+            if None not in (shares, price, value) and abs(shares * price - value) <= max(abs(value) / 100, 0.01):
+                fits[m] += 1
+    return "," if fits[","] > fits["."] else "."
 
 
 _HEADINGS = {
@@ -248,22 +271,31 @@ _CASH_WORDS = re.compile(r"^(cash|cash\s*&\s*cash investments|cash and cash inve
 _AS_OF = re.compile(r"(?:as of|as-of|date|downloaded|generated)\D{0,40}?"
                     r"(\d{1,2}/\d{1,2}/\d{2,4}|\d{4}-\d{2}-\d{2}|[A-Za-z]{3,9}\.? \d{1,2},? \d{4})",
                     re.IGNORECASE)
-_SECTION = re.compile(r"(?:positions for account|account)[:\s]+(.+?)(?:\s+as of\b.*)?$", re.IGNORECASE)
+_SECTION = re.compile(r"(?:positions for account|account)[:\s]+", re.IGNORECASE)
+# Only at the start of a run of blanks: tried at every blank of a long run, "\s+" would make the search quadratic.
+_SECTION_AS_OF = re.compile(r"(?<!\s)\s+as of\b", re.IGNORECASE)
 
 
 def _norm(h):
     return re.sub(r"[^a-z0-9]+", " ", str(h).lower().replace("$", " ")).strip()
 
 
+# A heading row names a few dozen columns; the cells of a longer row past these are not looked at as headings.
+MAX_HEADING_CELLS = 256
+
+
 def find_columns(cells):
     """Column index per field for a heading row, or None when the row is not one (it must name the symbol
     or the description, and the quantity or the value)."""
-    normed = [_norm(c) for c in cells]
+    normed = [_norm(c) for c in cells[:MAX_HEADING_CELLS]]
+    first = {}   # each heading's first column, so that a long row is read once
+    for i, h in enumerate(normed):
+        first.setdefault(h, i)
     cols = {}
     for field, names in _HEADINGS.items():
         for name in names:
-            if name in normed and normed.index(name) not in cols.values():
-                cols[field] = normed.index(name)
+            if name in first and first[name] not in cols.values():
+                cols[field] = first[name]
                 break
     if "value" not in cols:
         for i, h in enumerate(normed):
@@ -281,17 +313,36 @@ def _find_date(text):
     return tavlib.parse_date(m.group(1), None) if m else None
 
 
-def read_csv_positions(text, fallback_key):
+def _section_name(line):
+    """The account a heading line names ("Account: X12345678 as of 12/10/2026" gives "X12345678"), or None."""
+    m = _SECTION.match(line)
+    if not m:
+        return None
+    rest = line[m.end():]
+    cut = _SECTION_AS_OF.search(rest)
+    return (rest[:cut.start()] if cut else rest).strip()
+
+
+def _csv_rows(reader, base):
+    """The reader's rows; a line the csv module cannot read (a cell past its size limit) refuses the file."""
+    try:
+        yield from reader
+    except csv.Error as e:
+        raise HoldingsError(str(tavlib.csv_failure(base, e, reader)))
+
+
+def read_csv_positions(text, fallback_key, base):
     found = Found()
     sample = text[:4096]
     delimiter = "\t" if sample.count("\t") > sample.count(",") else ","
-    lines = list(csv.reader(io.StringIO(text), delimiter=delimiter))
+    reader = csv.reader(io.StringIO(text), delimiter=delimiter)
     cols = None
     section = ""
-    for cells in lines:
+    rows = []   # (line, key, suggested, symbol, description, {field: cell}) of every position, in file order
+    for cells in _csv_rows(reader, base):
         cells = [c.strip() for c in cells]
         if not any(cells):
-            cols = None if cols is not None and not found.order else cols
+            cols = None if cols is not None and not rows else cols
             continue
         joined = " ".join(c for c in cells if c)
         head = find_columns(cells)
@@ -301,9 +352,9 @@ def read_csv_positions(text, fallback_key):
         if cols is None:
             if found.date is None:
                 found.date = _find_date(joined)
-            m = _SECTION.match(joined.strip('"'))
-            if m and len([c for c in cells if c]) <= 2:
-                section = m.group(1).strip()
+            name = _section_name(joined.strip('"'))
+            if name is not None and len([c for c in cells if c]) <= 2:
+                section = name
             continue
 
         def cell(field):
@@ -314,25 +365,30 @@ def read_csv_positions(text, fallback_key):
         description = cell("description")
         if re.match(r"(account total|total|grand total)\b", (symbol or description), re.IGNORECASE):
             continue
-        shares, price, value, cost = (number(cell("shares")), number(cell("price")), number(cell("value")),
-                                      number(cell("cost")))
+        # the numbers are read once the file's decimal mark is known
+        numbers = {k: cell(k) for k in NUMBER_FIELDS if tavlib.number_like(cell(k))}
         if not symbol and not description:
             if found.date is None:
                 found.date = _find_date(joined)
             continue
-        if shares is None and value is None and price is None:
+        if not {"shares", "value", "price"} & set(numbers):
             # A disclaimer or a note under the table.
             if found.date is None:
                 found.date = _find_date(joined)
             continue
-        if _CASH_WORDS.match(symbol or description) and shares is None:
+        if _CASH_WORDS.match(symbol or description) and "shares" not in numbers:
             symbol, description = "CASH", description or "Cash"
-        position = {"symbol": symbol.upper(), "description": description}
-        for k, v in (("shares", shares), ("price", price), ("value", value), ("cost", cost)):
+        key = cell("account") or section or fallback_key
+        rows.append((reader.line_num, key, cell("account_name") or section or key, symbol.upper(), description,
+                     numbers))
+    mark = decimal_mark([r[5] for r in rows])
+    for line, key, suggested, symbol, description, numbers in rows:
+        position = {"symbol": symbol, "description": description}
+        for k, text in numbers.items():
+            v = number(text, "line %d of %s: the %s of %s" % (line, base, k, symbol or description), mark)
             if v is not None:
                 position[k] = v
-        key = cell("account") or section or fallback_key
-        found.add(key, cell("account_name") or section or key, position)
+        found.add(key, suggested, position)
     return found
 
 
@@ -340,6 +396,13 @@ def read_csv_positions(text, fallback_key):
 
 
 def read_ofx_positions(text):
+    try:
+        return _read_ofx_positions(text)
+    except RecursionError:
+        raise HoldingsError("the file is nested too deeply to be an investment statement")
+
+
+def _read_ofx_positions(text):
     import statement_import as IS
     try:
         root = IS.ofx_tree(text)
@@ -378,26 +441,25 @@ def read_ofx_positions(text):
             ticker, name = securities.get(uid, ("", ""))
             position = {"symbol": (ticker or uid).upper(), "description": name}
             for k, tag in (("shares", "UNITS"), ("price", "UNITPRICE"), ("value", "MKTVAL")):
-                v = number(inv.value(tag))
+                v = number(inv.value(tag), "the %s of %s" % (tag, position["symbol"] or name))
                 if v is not None:
                     position[k] = v
             found.add(key, suggested, position)
         bal = st.find("INVBAL")
-        cash = number(bal.value("AVAILCASH")) if bal is not None else None
+        cash = number(bal.value("AVAILCASH"), "the cash of %s" % key) if bal is not None else None
         if cash:
             found.add(key, suggested, {"symbol": "CASH", "description": "Cash", "value": cash})
     return found
 
 
 def read_positions_file(path):
+    base = os.path.basename(path)
     try:
-        size = os.path.getsize(path)
-        if size > MAX_FILE:
-            raise HoldingsError("the file is too large to be a positions download")
-        with open(path, "rb") as fh:
-            raw = fh.read()
+        raw = tavlib.read_regular_file(path, MAX_FILE)
+    except tavlib.TavError as e:
+        raise HoldingsError("%s; choose the CSV or QFX/OFX download" % e)
     except OSError as e:
-        raise HoldingsError("could not read %s (%s)" % (os.path.basename(path), e.strerror or e))
+        raise HoldingsError("could not read %s (%s)" % (base, e.strerror or e))
     if b"\x00" in raw[:4096]:
         raise HoldingsError("this is not a text file; choose the CSV or QFX/OFX download")
     try:
@@ -409,7 +471,7 @@ def read_positions_file(path):
     if ext in (".ofx", ".qfx") or "OFXHEADER" in head or "<OFX>" in head:
         found = read_ofx_positions(text)
     else:
-        found = read_csv_positions(text, os.path.splitext(os.path.basename(path))[0])
+        found = read_csv_positions(text, os.path.splitext(base)[0], base)
     if not found.order:
         raise HoldingsError("no positions found: the file has no symbol and quantity or value columns")
     return found
@@ -440,10 +502,11 @@ def cmd_import(path, as_of, mapping, dry_run):
         reply["found_date"] = found.date is not None
         try:
             known = known_names(read_store())
-        except HoldingsError:
+        except HoldingsError as e:
             if not dry_run:
                 raise
-            known = {}
+            # the preview still shows what the file holds, and says what the import will meet
+            known, reply["error"] = {}, str(e)
         for key in found.order:
             name = mapping.get(key) or known.get(key, "")
             reply["accounts"].append({
@@ -452,7 +515,7 @@ def cmd_import(path, as_of, mapping, dry_run):
                 "total": tavlib.money(sum(tavlib.position_value(p) for p in found.rows[key]))})
         if dry_run:
             print(tavlib.json_dumps(reply))
-            return 0
+            return 1 if "error" in reply else 0
         missing = [a["key"] for a in reply["accounts"] if not a["account"].strip()]
         if missing:
             raise HoldingsError("no account name for %s; give one with --map key=name" % ", ".join(missing))

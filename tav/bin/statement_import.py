@@ -217,6 +217,22 @@ class Node:
             yield from c.iter(name)
 
 
+def _replace_spans(text, opening, closing, replace):
+    """`text` with every span from `opening` to the next `closing` replaced by replace(what lies between), as
+    re.sub with a lazy ".*?" would, in one pass: such a pattern looks for the end again from every opening
+    that has none, which takes quadratic time on a file of openings."""
+    out, pos = [], 0
+    while True:
+        i = text.find(opening, pos)
+        j = text.find(closing, i + len(opening)) if i >= 0 else -1
+        if j < 0:
+            out.append(text[pos:])
+            return "".join(out)
+        out.append(text[pos:i])
+        out.append(replace(text[i + len(opening):j]))
+        pos = j + len(closing)
+
+
 def ofx_tree(text):
     """Parse the body of an OFX file, SGML (leaf tags left open) or XML, into
     a tree of Nodes."""
@@ -225,9 +241,9 @@ def ofx_tree(text):
         raise ImportFailure("not an OFX file: there is no <OFX> element")
     import html  # only OFX needs it
     body = text[start.start():]
-    body = re.sub(r"<!\[CDATA\[(.*?)\]\]>", lambda m: html.escape(m.group(1), quote=False), body, flags=re.S)
-    body = re.sub(r"<!--.*?-->", "", body, flags=re.S)
-    body = re.sub(r"<\?.*?\?>", "", body, flags=re.S)
+    body = _replace_spans(body, "<![CDATA[", "]]>", lambda inner: html.escape(inner, quote=False))
+    body = _replace_spans(body, "<!--", "-->", lambda inner: "")
+    body = _replace_spans(body, "<?", "?>", lambda inner: "")
     root = Node("#root")
     stack = [root]
     for m in _TAG_RE.finditer(body):

@@ -256,50 +256,49 @@ def read_csv(path, strict=False):
     """Rows of a CSV file with a header as a list of dicts (missing cells are "").
     A missing file gives []. With `strict` (for a file about to be rewritten),
     a file that is not UTF-8 text or not a readable CSV raises TavError naming
-    it: rewriting it would lose what could not be read."""
+    it: rewriting it would lose what could not be read. A line the csv module
+    cannot read (a cell past its size limit) raises TavError either way."""
     if strict:
         try:
-            return _read_csv_strict(path)
+            text = read_regular_file(path).decode("utf-8")
         except FileNotFoundError:
             return []
-        except (UnicodeDecodeError, csv.Error, OSError, TavError) as e:
+        except (UnicodeDecodeError, OSError, TavError) as e:
             raise TavError("%s cannot be read (%s); nothing was changed" % (_shown_path(path), _why(e)))
+        return _dict_rows(path, csv.reader(io.StringIO(text, newline="")))
     try:
-        with open(path, encoding="utf-8", errors="replace", newline="") as f:
-            reader = csv.reader(f)
-            header = next(reader, None)
-            if not header:
-                return []
-            header = [h.strip().lstrip("\ufeff") for h in header]
-            rows = []
-            n = len(header)
-            for cells in reader:
-                if not cells or (len(cells) == 1 and not cells[0].strip()):
-                    continue
-                if len(cells) < n:
-                    cells = cells + [""] * (n - len(cells))
-                rows.append(dict(zip(header, cells)))
-            return rows
+        f = open(path, encoding="utf-8", errors="replace", newline="")
     except FileNotFoundError:
         return []
+    with f:
+        return _dict_rows(path, csv.reader(f))
 
 
-def _read_csv_strict(path):
-    text = read_regular_file(path).decode("utf-8")
-    reader = csv.reader(io.StringIO(text, newline=""))
-    header = next(reader, None)
-    if not header:
-        return []
-    header = [h.strip().lstrip("\ufeff") for h in header]
-    n = len(header)
-    rows = []
-    for cells in reader:
-        if not cells or (len(cells) == 1 and not cells[0].strip()):
-            continue
-        if len(cells) < n:
-            cells = cells + [""] * (n - len(cells))
-        rows.append(dict(zip(header, cells)))
-    return rows
+def csv_failure(path, e, reader=None):
+    """The TavError for a CSV file the csv module stops reading (a cell longer
+    than its limit, a stray quote), naming the file and, with its reader at
+    hand, the line."""
+    where = "line %d: " % reader.line_num if reader is not None else ""
+    return TavError("%s cannot be read (%s%s); nothing was changed" % (_shown_path(path), where, e))
+
+
+def _dict_rows(path, reader):
+    try:
+        header = next(reader, None)
+        if not header:
+            return []
+        header = [h.strip().lstrip("\ufeff") for h in header]
+        n = len(header)
+        rows = []
+        for cells in reader:
+            if not cells or (len(cells) == 1 and not cells[0].strip()):
+                continue
+            if len(cells) < n:
+                cells = cells + [""] * (n - len(cells))
+            rows.append(dict(zip(header, cells)))
+        return rows
+    except csv.Error as e:
+        raise csv_failure(path, e, reader)
 
 
 # ---------------------------------------------------------------------------
@@ -371,6 +370,48 @@ def loads_json(text):
         raise ValueError("the JSON is nested too deeply")
 
 
+def _refuse_constant(name):
+    raise ValueError("it holds %s, which is not a number" % name)
+
+
+def _finite_float(text):
+    v = float(text)
+    if not math.isfinite(v):
+        raise ValueError("it holds the number %s, too large for a double" % _short_number(text))
+    return v
+
+
+def _bounded_int(text):
+    # a whole number beyond a double's range cannot become an amount
+    if len(text.lstrip("-")) > 308:
+        raise ValueError("it holds the number %s, too large for a double" % _short_number(text))
+    return int(text)
+
+
+def _short_number(text):
+    return text if len(text) <= 24 else "%s… (%d digits)" % (text[:12], len(text))
+
+
+def read_json_document(path, limit=MAX_INPUT_BYTES, finite=True):
+    """The JSON value of a file that a tool is about to change. It must be a
+    regular file of at most `limit` bytes of UTF-8 JSON (a BOM is allowed),
+    nested no deeper than the parser goes, and (with `finite`) every number in
+    it finite as a double: no NaN, Infinity or 1e400, which could not be
+    written back. FileNotFoundError passes through; anything else raises
+    TavError with the reason alone, for the caller to name the file."""
+    hooks = {"parse_constant": _refuse_constant, "parse_float": _finite_float, "parse_int": _bounded_int} \
+        if finite else {}
+    try:
+        text = read_regular_file(path, limit).decode("utf-8")
+        if text.startswith("\ufeff"):
+            text = text[1:]
+        return json.loads(text, **hooks)
+    except FileNotFoundError:
+        raise
+    except (OSError, TavError, ValueError, RecursionError) as e:
+        raise TavError(_why(e))
+
+
 _CONTROL = re.compile(r"[\x00-\x1f\x7f-\x9f\u2028\u2029]")
 
 
@@ -383,6 +424,52 @@ def clean_text(value):
     elif "  " not in s and s == s.strip():
         return s
     return " ".join(s.split())
+
+
+def short_text(text, limit=40):
+    """Outside text fit to quote in a message: clean, and cut at `limit` characters."""
+    text = clean_text(text)
+    return text if len(text) <= limit else text[:limit] + "\u2026"
+
+
+_NUMBER_MARKS = frozenset("0123456789.,'\u2019 \u00a0\u202f")
+
+
+def number_like(text):
+    """True for a text that a person wrote as a number, whether or not it
+    reads as one: digits with group and decimal marks and blanks, an exponent,
+    signs, parentheses, a per cent sign and currency marks around them
+    ("1.2.3", "1e300", "(12,34,5)"), but not "n/a", "TBD" or "401k plan"."""
+    s = _CURRENCY_RE.sub("", str(text)).strip(" +-()%\u2212\u00a0\u202f")
+    mantissa, e, exponent = s.partition("e") if "e" in s else s.partition("E")
+    if e and not exponent.lstrip("+-").isdigit():
+        return False
+    return any(ch.isdigit() for ch in mantissa) and all(ch in _NUMBER_MARKS for ch in mantissa)
+
+
+_DIGIT = re.compile(r"\d")
+
+
+def cell_number(value, decimal=None):
+    """The number a cell of outside input holds, within the amount limits: None
+    for a blank or a word ("n/a", "--"). A cell written as a number that does
+    not read as one ("1.2.3"), or that lies beyond the limits (1e300, NaN, 400
+    digits), raises ValueError with the rest of a sentence: "is too large
+    (1e+300)"."""
+    s = value if isinstance(value, (int, float)) and not isinstance(value, bool) else str(value).strip()
+    if type(s) is str and not _DIGIT.search(s):
+        return None   # a word, at once: a row may hold thousands of them
+    try:
+        v = parse_number(s, decimal)
+    except ValueError:
+        if number_like(s):
+            raise ValueError("does not read as a number (%s)" % short_text(s))
+        return None
+    if v != v:
+        raise ValueError("is not a number (%s)" % short_text(s))
+    if not plausible_amount(v):
+        raise ValueError("is too large (%s)" % short_text(s))
+    return v
 
 
 def plausible_amount(value):
@@ -708,16 +795,29 @@ def parse_amount(text, default=_RAISE, decimal=None):
         return default
 
 
+def parse_number(text, decimal=None):
+    """A number written as parse_amount reads money (groups, signs, currency
+    marks, the decimal mark forced or guessed), neither rounded to cents nor
+    bounded: shares and prices keep their places, and the caller says what is
+    too large. Raises ValueError for text that is not a number."""
+    if isinstance(text, (int, float)) and not isinstance(text, bool):
+        return float(text)
+    return _read_number(text, decimal)
+
+
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
 
 def _parse_amount(text, decimal):
     if type(text) is str and decimal != "," and _PLAIN_AMOUNT.fullmatch(text):
         return money(float(text))
-    if isinstance(text, (int, float)) and not isinstance(text, bool):
-        if not plausible_amount(text):
-            raise ValueError("not a plausible amount")
-        return money(text)
+    v = parse_number(text, decimal)
+    if not plausible_amount(v):
+        raise ValueError("not a plausible amount")
+    return money(v)
+
+
+def _read_number(text, decimal):
     s = str(text).strip().replace("\u2212", "-").replace("\u00a0", "").replace("\u202f", "")
     if not s:
         raise ValueError("empty")
@@ -764,9 +864,7 @@ def _parse_amount(text, decimal):
     if s.count(".") > 1:
         raise ValueError("bad amount")
     v = float(s)
-    if not plausible_amount(v):
-        raise ValueError("not a plausible amount")
-    return money(-v if neg else v)
+    return -v if neg else v
 
 
 _GROUPS = re.compile(r"\d{1,3}(?:[.,' ]\d{3})*|\d{1,2}(?:,\d{2})*,\d{3}")
@@ -1004,6 +1102,13 @@ class _FiledRow:
 
 def read_filed_transactions(accounts=None):
     """The filed rows of ledger/transactions.csv (see read_transactions)."""
+    try:
+        return _read_filed_transactions(accounts)
+    except csv.Error as e:
+        raise csv_failure(transactions_path(), e)
+
+
+def _read_filed_transactions(accounts):
     if accounts is None:
         accounts = load_accounts()
     kinds = RowKinds()
@@ -1429,15 +1534,19 @@ def position_value(p):
 
 
 def read_holdings():
-    """holdings.json read tolerantly: {account: [snapshot, ...]} oldest first,
-    each snapshot {"date": "yyyy-MM-dd", "source": text, "positions": [dict]}.
-    Snapshots without a date or a positions list, and positions that are not
-    objects, are left out; a missing or broken file gives {}."""
+    """holdings.json read tolerantly (see holdings_snapshots); a missing or
+    broken file gives {}."""
     try:
-        with open(os.path.join(data_root(), "holdings.json"), encoding="utf-8-sig") as fh:
-            data = json.load(fh)
-    except (OSError, ValueError):
+        return holdings_snapshots(read_json_document(os.path.join(data_root(), "holdings.json"), finite=False))
+    except (OSError, TavError):
         return {}
+
+
+def holdings_snapshots(data):
+    """The snapshots of holdings.json's content: {account: [snapshot, ...]}
+    oldest first, each snapshot {"date": "yyyy-MM-dd", "source": text,
+    "positions": [dict]}. Snapshots without a date or a positions list, and
+    positions that are not objects, are left out."""
     out = {}
     if not isinstance(data, dict):
         return out
@@ -1486,21 +1595,13 @@ def load_rules_document():
     (broken JSON, not UTF-8, nested too deeply, not a regular file, no list
     of rules) raises TavError saying why: saving over it would lose the
     person's rules."""
-    path = rules_path()
     try:
-        raw = read_regular_file(path, 16 * 1024 * 1024)
+        data = read_json_document(rules_path(), 16 * 1024 * 1024)
     except FileNotFoundError:
         doc = {"rules": []}
         return doc, doc["rules"]
-    except (OSError, TavError) as e:
-        raise TavError("rules.json cannot be read (%s); nothing was changed" % _why(e))
-    try:
-        text = raw.decode("utf-8")
-        if text.startswith("\ufeff"):
-            text = text[1:]
-        data = json.loads(text)
-    except (UnicodeDecodeError, json.JSONDecodeError, RecursionError) as e:
-        raise TavError("rules.json cannot be read (%s); nothing was changed" % _why(e))
+    except TavError as e:
+        raise TavError("rules.json cannot be read (%s); nothing was changed" % e)
     if isinstance(data, list):
         data = {"rules": data}
     if not isinstance(data, dict) or not isinstance(data.get("rules", []), list):

@@ -319,6 +319,54 @@ private slots:
         QVERIFY(!posted.contains(QVariantList{Notice::Rendered, QVariantMap{}}));
     }
 
+    void theToolsReasonShowsInThePanel_data()
+    {
+        QTest::addColumn<QByteArray>("holdings");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("importable");
+        const QByteArray positions = "Symbol,Description,Quantity,Price,Value\nVTI,Total,1,,";
+        QTest::newRow("a value past the amount limits")
+            << QByteArray() << positions + "100000000000000000000\n"
+            << "line 2 of p.csv: the value of VTI is too large (100000000000000000000)" << false;
+        QTest::newRow("a holdings file nested too deeply")
+            << "{\"A\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << positions + "5\n"
+            << "holdings.json could not be read (nested too deeply); fix it in a text editor first" << true;
+    }
+
+    void theToolsReasonShowsInThePanel()
+    {
+        QFETCH(QByteArray, holdings);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        QFETCH(bool, importable);
+        if (!holdings.isEmpty())
+            saveHoldings(holdings);
+        writeFile(m_dir.path() + "/p.csv", file);
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        QVERIFY(settled.wait(60000));
+        settled.clear();
+        sheet.preview(QUrl::fromLocalFile(m_dir.path() + "/p.csv"));
+        QVERIFY(settled.wait(60000));
+        QVERIFY(sheet.importing());
+        auto* error = sheet.findChild<QLabel*>("importError");
+        QVERIFY(error);
+        QCOMPARE(error->text(), reason);
+        QCOMPARE(sheet.findChild<QPushButton*>("doImport")->isEnabled(), importable);
+        if (!importable)
+            return;
+        // The import meets the same reason, shows it, and leaves the file as it was.
+        settled.clear();
+        sheet.doImport();
+        QVERIFY(settled.wait(60000));
+        QCOMPARE(sheet.message(), reason);
+        QVERIFY(sheet.importing());
+        QFile stored(data() + "/holdings.json");
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), holdings);
+    }
+
     void removalSaysWhatHappened()
     {
         saveHoldings(R"({"Typed":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],

@@ -2,6 +2,7 @@
 
 import json
 import os
+import types
 import unittest
 import zipfile
 
@@ -120,6 +121,84 @@ class Pack(unittest.TestCase):
         with open(self.out, "rb") as f:
             self.assertEqual(f.read(), b"old file")
         self.assertTrue(os.path.isdir(self.out_dir))
+
+    def test_links_are_never_followed(self):
+        self.fill()
+        secret = os.path.join(self.data.home, ".config", "purslet", "access_url")
+        # (what is made a link, where it points, the line that says it was skipped)
+        links = [("rules.json", secret, "skipped rules.json"),
+                 ("budget.json", secret, "skipped budget.json"),
+                 ("tav.json", "/etc/passwd", "skipped tav.json"),
+                 ("ledger/inbox/20250301-simplefin-{x}.csv", secret, "skipped ledger/inbox/20250301-simplefin-(x).csv")]
+        for name, target, said in links:
+            with self.subTest(name):
+                path = self.data.path(name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                if os.path.lexists(path):
+                    os.remove(path)
+                os.symlink(target, path)
+                status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den", timeout=30)
+                summary = summary_of(status, out)
+                self.assertIsNotNone(summary, out)
+                self.assertIn(said, out)
+                self.assertNotIn("{", out[:out.find("{")])
+                with zipfile.ZipFile(self.out) as zf:
+                    self.assertNotIn(name, zf.namelist())
+                    blob = b"".join(zf.read(n) for n in zf.namelist())
+                self.assertNotIn(b"secret", blob)
+                self.assertNotIn(b"root:", blob)
+        # a ledger folder that is itself a link: nothing of it travels
+        ledger = self.data.path("ledger")
+        os.rename(ledger, os.path.join(self.data.base, "elsewhere"))
+        os.symlink(os.path.join(self.data.base, "elsewhere"), ledger)
+        status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den", timeout=30)
+        summary = summary_of(status, out)
+        self.assertIsNotNone(summary, out)
+        self.assertIn("skipped ledger/", out)
+        self.assertEqual((summary["transactions"], summary["statements"]), (0, 0))
+        with zipfile.ZipFile(self.out) as zf:
+            self.assertEqual([n for n in zf.namelist() if n.startswith("ledger/")], [])
+
+    def test_a_target_inside_the_data_folder_is_refused(self):
+        self.fill()
+        os.symlink(self.data.root, os.path.join(self.out_dir, "data link"))
+        for target in (self.data.path("tav.json"), self.data.path("ledger", "new.purslet"),
+                       os.path.join(self.out_dir, "data link", "accounts.json")):
+            with self.subTest(target):
+                before = {n: self.data.read(n) for n in ("tav.json", "accounts.json")}
+                status, out = self.data.run(TOOL, "pack", target, "--from", "Den", timeout=30)
+                self.assertNotEqual(status, 0)
+                self.assertIn("inside the data folder", last_line(out))
+                self.assertNotIn("{", out)
+                self.assertEqual({n: self.data.read(n) for n in before}, before)
+                self.assertFalse(self.data.exists("ledger/new.purslet"))
+
+    def test_gives_up_waiting_for_the_ledger_before_the_application_stops_it(self):
+        # The lock is held by another open file; the clock runs at the speed of the tool's own waiting.
+        import fcntl
+        import data_transfer
+        import tavlib
+        os.makedirs(self.data.path("ledger"))
+        held = os.open(self.data.path("ledger", ".lock"), os.O_RDWR | os.O_CREAT, 0o600)
+        self.addCleanup(os.close, held)
+        fcntl.flock(held, fcntl.LOCK_EX)
+        clock = types.SimpleNamespace(now=0.0)
+        clock.monotonic = lambda: clock.now
+        clock.sleep = lambda seconds: setattr(clock, "now", clock.now + seconds)
+        saved = (tavlib.time, os.environ.get("PURSLET_ROOT"))
+        tavlib.time = clock
+        os.environ["PURSLET_ROOT"] = self.data.root
+        try:
+            with self.assertRaisesRegex(tavlib.TavError, "busy"):
+                data_transfer.pack(self.out, "Den", data_transfer.Skipped())
+        finally:
+            tavlib.time = saved[0]
+            if saved[1] is None:
+                del os.environ["PURSLET_ROOT"]
+            else:
+                os.environ["PURSLET_ROOT"] = saved[1]
+        self.assertLess(clock.now, 57)
+        self.assertFalse(os.path.exists(self.out))
 
     def test_help(self):
         status, out = self.data.run(TOOL, "--help")

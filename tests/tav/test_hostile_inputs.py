@@ -5,12 +5,15 @@ leaves what was saved as it was."""
 import base64
 import csv
 import http.server
+import io
 import json
 import os
 import stat
+import struct
 import threading
 import time
 import unittest
+import zipfile
 
 import tools_support
 from tools_support import rule_b, last_line, strict_import_result
@@ -18,6 +21,8 @@ from tools_support import rule_b, last_line, strict_import_result
 IMPORT = "import_statements.py"
 THIS_YEAR = time.gmtime().tm_year
 DEEP = "[" * 100000 + "]" * 100000
+# A tool that backtracks on a hostile line, or reads a device, runs far past this.
+QUICK = 10
 
 
 def statement(*lines, header="Date,Description,Amount"):
@@ -238,6 +243,264 @@ class Rules(HostileCase):
         for script, args in [("ingest.py", ()), ("ingest.py", ("--dry-run",)), ("simplefin_pull.py", ("status",)),
                              (IMPORT, ("--list", "--json"))]:
             self.run_tool(script, *args)
+
+
+XLSX_NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+XLSX_HEADER = '<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Amount</t></is></c></row>'
+DATE_STYLE = ('<styleSheet %s><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>'
+              % XLSX_NS)
+
+
+def xlsx(rows, styles=None, shared=None):
+    """A workbook of one sheet whose rows are given as their XML."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("xl/worksheets/sheet1.xml", "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (XLSX_NS, rows))
+        if styles:
+            z.writestr("xl/styles.xml", styles)
+        if shared is not None:
+            z.writestr("xl/sharedStrings.xml", "<sst %s>%s</sst>" % (
+                XLSX_NS, "".join("<si><t>%s</t></si>" % t for t in shared)))
+    return out.getvalue()
+
+
+def xlsx_row(n, name, cell, first=""):
+    """Row n: an optional first cell, the name in a text cell, then `cell` (its XML, %(r)d the row)."""
+    return '<row r="%d">%s<c t="inlineStr"><is><t>%s</t></is></c>%s</row>' % (n, first % {"r": n}, name, cell % {"r": n})
+
+
+def rent_of(amount_cell):
+    return xlsx(XLSX_HEADER + xlsx_row(2, "Rent", amount_cell))
+
+
+def damaged(data, local, central, fmt, value):
+    """The archive with one field of its first member's local and central headers overwritten."""
+    out = bytearray(data)
+    struct.pack_into(fmt, out, out.find(b"PK\x03\x04") + local, value)
+    struct.pack_into(fmt, out, out.find(b"PK\x01\x02") + central, value)
+    return bytes(out)
+
+
+GOOD_XLSX = rent_of('<c r="B%(r)d"><v>1650</v></c>')
+DATED = ('<c r="A%(r)d" s="1"><v>45292</v></c>', '<c r="A%(r)d"><v>45292</v></c>')
+
+
+class Budgets(HostileCase):
+    SAVED = {"lines": [{"name": "Phone", "kind": "spend", "saving": False, "monthly": 40, "categories": ["Phone"]}],
+             "income": 0, "source": "typed in the app"}
+    # (name, file name, content, the lines read {name: monthly}, or the text of the refusal)
+    IMPORTS = [
+        ("a run of blanks in an amount cell", "b.csv", "Name,Amount\nRent,1" + " " * 2000 + "x\nFood,50\n",
+         {"Food": 50}),
+        ("a run of blanks in a typed line", "b.txt", "Rent" + " " * 300 + "1x\nFood" + " " * 300 + "50\n",
+         {"Food": 50}),
+        ("a name of thousands of words", "b.txt", "Rent" + " a" * 3000 + " 50\n", {"Rent" + " a" * 3000: 50}),
+        ("a split thousands comma under a header", "b.csv", "Name,Amount\nRent,1,650\n",
+         "line 2 of b.csv has 3 cells but the header has 2"),
+        ("a split thousands comma without a header", "b.csv", "Rent,1,650\nFood,50\n",
+         "line 1 of b.csv has more than one amount for Rent (1 and 650)"),
+        ("a quoted thousands comma", "b.csv", 'Name,Amount\nRent,"1,650"\n', {"Rent": 1650}),
+        ("a typed amount past the limits", "b.txt", "Rent 99999999999999999\n",
+         "line 1 of b.txt: the amount of Rent is too large"),
+        ("a typed amount that fits no reading", "b.txt", "Rent 1.2.3\n", "the amount of Rent does not read"),
+        ("a cell longer than the csv module takes", "b.csv", 'Name,Amount\nRent,"' + "x" * 200000 + '"\n',
+         "b.csv cannot be read (line 2: field larger than field limit"),
+        ("a text larger than any budget", "b.csv", "Name,Amount\n" + "x1," * 1000000,
+         "b.csv is too large to be a budget"),
+        ("1e300", "b.xlsx", rent_of('<c r="B%(r)d"><v>1e300</v></c>'), "row 2 of b.xlsx: the amount of Rent is too large"),
+        ("1e400", "b.xlsx", rent_of('<c r="B%(r)d"><v>1e400</v></c>'), "the amount of Rent is too large (inf)"),
+        ("NaN", "b.xlsx", rent_of('<c r="B%(r)d"><v>NaN</v></c>'), "the amount of Rent is not a number"),
+        ("minus infinity", "b.xlsx", rent_of('<c r="B%(r)d"><v>-inf</v></c>'), "the amount of Rent is too large"),
+        ("400 digits", "b.xlsx", rent_of('<c r="B%(r)d"><v>' + "9" * 400 + "</v></c>"), "too large"),
+        ("TRUE", "b.xlsx", rent_of('<c r="B%(r)d" t="b"><v>1</v></c>'), "the amount of Rent is TRUE, not an amount"),
+        ("a formula without its result", "b.xlsx", rent_of('<c r="B%(r)d"><f>B3*2</f></c>'),
+         "the amount of Rent is a formula whose result was never saved"),
+        ("a formula with its result", "b.xlsx", rent_of('<c r="B%(r)d"><f>1600+50</f><v>1650</v></c>'),
+         {"Rent": 1650}),
+        ("a shared text of index -1", "b.xlsx",
+         xlsx(XLSX_HEADER + '<row r="2"><c r="A2" t="s"><v>-1</v></c><c r="B2"><v>5</v></c></row>', shared=["Rent"]),
+         "cell A2 refers to a text that is not in the file"),
+        ("date serials in the first column", "b.xlsx",
+         xlsx(xlsx_row(1, "Rent", '<c><v>1650</v></c>', DATED[0]) + xlsx_row(2, "Groceries", '<c><v>600</v></c>',
+                                                                             DATED[0]), styles=DATE_STYLE),
+         {"Rent": 1650, "Groceries": 600}),
+        ("numbers in the first column that nothing marks as dates", "b.xlsx",
+         xlsx(xlsx_row(1, "Rent", '<c><v>1650</v></c>', DATED[1])),
+         "row 1 of b.xlsx has more than one amount for Rent (45292 and 1650)"),
+        ("a bad CRC", "b.xlsx", damaged(GOOD_XLSX, 14, 16, "<I", 0xDEADBEEF), "it is damaged: Bad CRC-32"),
+        ("a size smaller than the member", "b.xlsx", damaged(GOOD_XLSX, 22, 24, "<I", 10), "it is damaged"),
+        ("an encrypted member", "b.xlsx", damaged(GOOD_XLSX, 6, 8, "<H", 1), "protected by a password"),
+        ("compression method 98", "b.xlsx", damaged(GOOD_XLSX, 8, 10, "<H", 98), "cannot read (method 98)"),
+    ]
+
+    def test_imports_are_read_right_or_refused_by_line(self):
+        saved = json.dumps(self.SAVED)
+        for name, file_name, content, want in self.IMPORTS:
+            with self.subTest(name):
+                self.data.write("budget.json", saved)
+                path = os.path.join(self.data.base, file_name)
+                with open(path, "wb") as f:
+                    f.write(content.encode("utf-8") if isinstance(content, str) else content)
+                status, out = self.run_tool("budget_cli.py", "import", path, timeout=QUICK)
+                if isinstance(want, str):
+                    self.assertNotEqual(status, 0)
+                    self.assertTrue(last_line(out).startswith("error: "), out)
+                    self.assertIn(want, last_line(out))
+                    self.assertEqual(self.data.read("budget.json"), saved)
+                else:
+                    self.assertEqual(status, 0, out)
+                    lines = {l["name"]: l["monthly"] for l in json.loads(self.data.read("budget.json"))["lines"]}
+                    self.assertEqual(lines, dict(want, Phone=40))
+
+    def test_the_longest_list_over_a_large_ledger_ends_in_seconds(self):
+        # every line is guessed from the ledger's payees: the ledger is read once, not once a line
+        self.data.write("ledger/transactions.csv", "key,date,account,amount,payee,memo,category,source,statement,"
+                        "feed_id\n" + "".join("k%d,2025-03-%02d,Checking,-%d.00,SHOP %d,,,statement,s1,\n"
+                                              % (i, i % 28 + 1, i % 90 + 1, i % 3000) for i in range(30000)))
+        path = self.data.write("in/b.txt", "".join("Qzx%d %d\n" % (i, i + 1) for i in range(500)))
+        status, out = self.run_tool("budget_cli.py", "import", path, timeout=QUICK)
+        self.assertEqual(status, 0, out)
+        self.assertIn("Read 500 lines", out)
+
+    def test_only_a_regular_file_is_read(self):
+        os.mkfifo(os.path.join(self.data.base, "fifo.csv"))
+        os.symlink("/dev/zero", os.path.join(self.data.base, "zero.csv"))
+        for name in ("fifo.csv", "zero.csv"):
+            with self.subTest(name):
+                status, out = self.run_tool("budget_cli.py", "import", os.path.join(self.data.base, name),
+                                            timeout=QUICK)
+                self.assertNotEqual(status, 0)
+                self.assertEqual(last_line(out), "error: %s is not a regular file; choose a spreadsheet, a CSV or a "
+                                                 "text list" % name)
+                self.assertFalse(self.data.exists("budget.json"))
+
+
+BROKEN_STORES = [
+    ("NaN", '{"A": [{"date": "2026-01-02", "source": "typed", "positions": [{"symbol": "X", "value": NaN}]}]}',
+     "it holds NaN"),
+    ("1e400", '{"A": [{"date": "2026-01-02", "source": "typed", "positions": [{"symbol": "X", "value": 1e400}]}]}',
+     "it holds the number 1e400"),
+    ("400 digits", '{"A": [{"date": "2026-01-02", "positions": [{"value": %s}]}]}' % ("9" * 400), "it holds the number 999999999999… (400 digits)"),
+    ("nested too deeply", '{"A": %s}' % DEEP, "nested too deeply"),
+]
+
+
+class Stores(HostileCase):
+    def test_a_broken_budget_is_named_and_kept(self):
+        text_list = self.data.write("in/b.txt", "Rent 1650\n")
+        for name, text, why in BROKEN_STORES:
+            text = text.replace('"A"', '"lines"', 1)
+            for args in (("add", "Food", "Coffee"), ("import", text_list)):
+                with self.subTest(name, command=args[0]):
+                    self.data.write("budget.json", text)
+                    status, out = self.run_tool("budget_cli.py", *args, timeout=QUICK)
+                    self.assertNotEqual(status, 0)
+                    self.assertIn("error: budget.json could not be read (" + why, last_line(out))
+                    self.assertEqual(self.data.read("budget.json"), text)
+
+    def test_broken_holdings_are_named_and_kept(self):
+        body = json.dumps({"account": "B", "date": "2026-01-03", "positions": []})
+        positions = os.path.join(tools_support.FIXTURES, "positions_no_date.csv")
+        for name, text, why in BROKEN_STORES:
+            for args, stdin in ((("list", "--json"), None), (("positions",), None), (("save",), body),
+                                (("import", positions, "--json", "--map", "positions_no_date=A"), None),
+                                (("import", positions, "--json", "--dry-run"), None)):
+                with self.subTest(name, command=args[0], dry_run="--dry-run" in args):
+                    self.data.write("holdings.json", text)
+                    status, out = self.run_tool("holdings_cli.py", *args, stdin=stdin, timeout=QUICK)
+                    self.assertNotEqual(status, 0)
+                    said = rule_b(out)["error"] if args[0] == "import" else last_line(out)
+                    self.assertIn("holdings.json could not be read (" + why, said)
+                    self.assertEqual(self.data.read("holdings.json"), text)
+
+    def test_a_ledger_cell_past_the_csv_limit_is_named(self):
+        for ledger_file in ("transactions.csv", "statements.csv"):
+            text = '"' + "x" * 200000 + '"\n'
+            for script, args in (("budget_cli.py", ("suggest",)), ("budget_cli.py", ("guess", "Zzyzx Place", "")),
+                                 ("budget_cli.py", ("import", self.data.write("in/b.txt", "Zzyzx Place 50\n"))),
+                                 ("ingest.py", ()), ("ingest.py", ("--dry-run",))):
+                with self.subTest(ledger_file, command=" ".join((script,) + args[:1])):
+                    self.data.write("ledger/" + ledger_file, text)
+                    before = self.snapshot()
+                    status, out = self.run_tool(script, *args, timeout=QUICK)
+                    self.assertNotEqual(status, 0)
+                    self.assertIn("error: ledger/%s cannot be read (" % ledger_file, last_line(out))
+                    self.assertIn("field larger than field limit", last_line(out))
+                    self.assertEqual(self.snapshot(), before)
+            os.remove(self.data.path("ledger", ledger_file))
+
+
+POSITIONS_HEADER = "Symbol,Description,Quantity,Price,Value\n"
+DEEP_OFX = "OFXHEADER:100\n<OFX>" + "<INVSTMTRS>" * 5000
+
+
+class Positions(HostileCase):
+    # (name, file name, content, the one position read, or the text of the error)
+    FILES = [
+        ("an account heading with a run of blanks", "p.csv", "Account: a" + " " * 100000 + "b\n",
+         "no positions found"),
+        ("decimal commas throughout", "p.csv", POSITIONS_HEADER + 'VTI,Total,"1,5","200,00","300,00"\n',
+         {"symbol": "VTI", "description": "Total", "shares": 1.5, "price": 200, "value": 300}),
+        ("a point for thousands and a decimal comma", "p.csv", POSITIONS_HEADER + 'VTI,Total,"1.234,56",,\n',
+         {"symbol": "VTI", "description": "Total", "shares": 1234.56}),
+        ("thousands commas that the value confirms", "p.csv", POSITIONS_HEADER + 'VTI,Total,"1,500",200,"300,000"\n',
+         {"symbol": "VTI", "description": "Total", "shares": 1500, "price": 200, "value": 300000}),
+        ("a value of 1e20", "p.csv", POSITIONS_HEADER + "VTI,Total,1,,100000000000000000000\n",
+         "line 2 of p.csv: the value of VTI is too large"),
+        ("a value of 400 digits", "p.csv", POSITIONS_HEADER + "VTI,Total,1,," + "9" * 400 + "\n",
+         "line 2 of p.csv: the value of VTI is too large"),
+        ("a cell longer than the csv module takes", "p.csv", POSITIONS_HEADER + 'VTI,"' + "x" * 200000 + '",1,,\n',
+         "p.csv cannot be read (line 2: field larger than field limit"),
+        ("an OFX nested too deeply", "p.ofx", DEEP_OFX, "nested too deeply"),
+        ("an OFX of unclosed comments", "p.ofx", "OFXHEADER:100\n<OFX>" + "<!--" * 200000,
+         "no investment statement"),
+    ]
+
+    def imports(self, path):
+        """The dry run's and the import's (status, reply)."""
+        out = []
+        for extra in (("--dry-run",), ("--map", "p=Brokerage")):
+            status, text = self.run_tool("holdings_cli.py", "import", path, "--json", *extra, timeout=QUICK)
+            reply = rule_b(text)
+            self.assertIsNotNone(reply, text)
+            out.append((status, reply))
+        return out
+
+    def test_files_are_read_right_or_refused_alike_in_the_dry_run(self):
+        for name, file_name, content, want in self.FILES:
+            with self.subTest(name):
+                if self.data.exists("holdings.json"):
+                    os.remove(self.data.path("holdings.json"))
+                path = self.data.write("in/" + file_name, content)
+                (dry_status, dry), (status, reply) = self.imports(path)
+                if isinstance(want, str):
+                    self.assertEqual((dry_status, status), (1, 1))
+                    self.assertIn(want, reply["error"])
+                    self.assertEqual(dry["error"], reply["error"])
+                    self.assertFalse(self.data.exists("holdings.json"))
+                else:
+                    self.assertEqual((dry_status, status), (0, 0), reply)
+                    self.assertEqual(dry["accounts"][0]["total"], reply["accounts"][0]["total"])
+                    stored = json.loads(self.data.read("holdings.json"))["Brokerage"][0]["positions"]
+                    self.assertEqual(stored, [want])
+
+    def test_only_a_regular_file_is_read(self):
+        os.mkfifo(self.data.path("fifo.csv"))
+        os.symlink("/dev/zero", self.data.path("zero.csv"))
+        for name in ("fifo.csv", "zero.csv"):
+            with self.subTest(name):
+                for status, reply in self.imports(self.data.path(name)):
+                    self.assertEqual(status, 1)
+                    self.assertIn("%s is not a regular file" % name, reply["error"])
+        self.assertFalse(self.data.exists("holdings.json"))
+
+    def test_a_typed_number_past_the_limits_is_refused(self):
+        body = {"account": "A", "date": "2026-01-02",
+                "positions": [{"symbol": "X", "description": "", "shares": 1, "price": 1e300}]}
+        status, out = self.run_tool("holdings_cli.py", "save", stdin=json.dumps(body))
+        self.assertEqual(status, 1)
+        self.assertEqual(last_line(out), "error: position 1: price is too large (1e+300)")
+        self.assertFalse(self.data.exists("holdings.json"))
 
 
 class Help(HostileCase):
