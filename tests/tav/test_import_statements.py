@@ -132,6 +132,66 @@ class Formats(ImportCase):
         self.assertIn("missing", result["error"])
 
 
+def balance_column(rows):
+    """A CSV statement of (date, payee, amount, balance) rows in the order given."""
+    return "Date,Description,Amount,Balance\n" + "".join("%s,%s,%.2f,%.2f\n" % r for r in rows)
+
+
+class BalanceCheck(ImportCase):
+    """The rows against the balances the statement prints: the signs turned when the rows run against them, and
+    a running balance whose rows of one day stand in another order than the bank counted them in."""
+
+    # From 1,000.00 to 1,150.00, with the rows' signs the other way round: +50 and -200.
+    OPPOSITE = ("Opening balance 1,000.00\n2024-05-01 GROCER 50.00\n2024-05-03 PAYROLL -200.00\n"
+                "Closing balance 1,150.00\n")
+    AGREEING = OPPOSITE.replace(" 50.00", " -50.00").replace("-200.00", "200.00")
+    # From 100.00 the bank counted A (-10), B (+50), C (-5) on the first day and D (-20) on the next; the file
+    # lists the first day as B, A, C, so only the middle row's balance less its amount is where the day began.
+    SHUFFLED = [("2024-05-01", "B", 50, 140), ("2024-05-01", "A", -10, 90), ("2024-05-01", "C", -5, 135),
+                ("2024-05-02", "D", -20, 115)]
+    # The same as a newest-first download, whose first day read backwards is again B, A, C.
+    NEWEST_FIRST = [SHUFFLED[3], SHUFFLED[2], SHUFFLED[1], SHUFFLED[0]]
+    # A card's column of what is owed from 100.00: charges raise it, the payment B lowers it.
+    OWED = [("2024-05-01", "B", 50, 60), ("2024-05-01", "A", -10, 110), ("2024-05-01", "C", -5, 65),
+            ("2024-05-02", "D", -20, 85)]
+    # The bank's balances with every amount printed the other way round.
+    BACKWARDS = [(d, p, -a, b) for d, p, a, b in SHUFFLED]
+
+    CASES = [
+        # name, statement file, its text, extra arguments, fields of the dry run, words the note holds
+        ("rows against the opening and closing balances are turned", "opposite.txt", OPPOSITE, [],
+         {"check": "tied", "flipped": True, "opening": 1000.0, "closing": 1150.0, "out": 50.0, "in": 200.0},
+         "signs flipped"),
+        ("rows that agree keep their signs", "agreeing.txt", AGREEING, [],
+         {"check": "tied", "flipped": None, "opening": 1000.0, "closing": 1150.0, "out": 50.0, "in": 200.0}, None),
+        ("a card's balances against its rows are what is owed", "opposite-card.txt", OPPOSITE, ["--card"],
+         {"check": "tied", "flipped": None, "opening": -1000.0, "closing": -1150.0, "out": 200.0, "in": 50.0},
+         "what is owed"),
+        ("one day's rows in another order than the balances", "shuffled.csv", balance_column(SHUFFLED), [],
+         {"check": "tied", "flipped": None, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0}, None),
+        ("the same, newest first", "newest.csv", balance_column(NEWEST_FIRST), [],
+         {"check": "tied", "flipped": None, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0}, None),
+        ("a card's column of what is owed, one day shuffled", "owed.csv", balance_column(OWED), ["--card"],
+         {"check": "tied", "flipped": None, "opening": -100.0, "closing": -85.0, "out": 35.0, "in": 50.0},
+         "what is owed"),
+        ("amounts against the balance column are turned, one day shuffled", "backwards.csv",
+         balance_column(BACKWARDS), [],
+         {"check": "tied", "flipped": True, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0},
+         "signs flipped"),
+    ]
+
+    def test_dry_runs(self):
+        for name, fname, text, args, want, note in self.CASES:
+            with self.subTest(name):
+                path = self.data.write(fname, text)
+                _s, result, out = self.imp(path, "--account", "Acct", *args, "--dry-run")
+                self.assertEqual({k: result.get(k) for k in want}, want, out)
+                if note:
+                    self.assertIn(note, result["note"])
+                else:
+                    self.assertNotIn("note", result)
+
+
 @unittest.skipUnless(SAMPLES_DIR and os.path.isdir(os.path.join(SAMPLES_DIR, "statements")), "no samples")
 class RealSamples(ImportCase):
     """Real bank exports against the figures a correct importer gives."""
