@@ -192,6 +192,64 @@ class BalanceCheck(ImportCase):
                     self.assertNotIn("note", result)
 
 
+class KeptAsFiled(ImportCase):
+    """What the ledger cannot keep as the file wrote it is said in the dry run's note, after whatever the note
+    says already: amounts finer than a cent (rounded), and a currency other than the ledger's dollars (not
+    converted)."""
+
+    OFX = ("OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>%s<BANKACCTFROM><ACCTID>99</BANKACCTFROM>"
+           "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>%s<FITID>1<NAME>SHOP</STMTTRN>"
+           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>-3.00<FITID>2<NAME>SHOP 2</STMTTRN>"
+           "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n")
+    ROUNDED = "2 amounts had more than two decimals and were rounded to the cent"
+    CASES = [
+        # name, file name, text, the dry run's out, the note (None: no note)
+        ("thousandths are rounded, and said so", "mills.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-12.345\n2024-01-03,B,-0.001\n2024-01-04,C,-5.00\n", 17.35, ROUNDED),
+        ("a zero past the cents loses nothing", "zeros.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-12.340\n2024-01-03,B,-5.00\n", 17.34, None),
+        ("a decimal comma's thousandths", "komma.csv",
+         "Datum;Text;Betrag\n02.01.2024;A;-1.234,5678\n03.01.2024;B;-0,0015\n04.01.2024;C;-12,50\n"
+         "05.01.2024;D;-3,10\n", 1250.17, ROUNDED),
+        ("added to what the note says already", "marked.csv",
+         "Date,Payee,Amount,\n2024-01-02,A,12.345,DR\n2024-01-03,B,0.001,CR\n", 12.35,
+         "amounts without CR were taken as money out; 2 amounts had more than two decimals and were rounded to the "
+         "cent"),
+        ("a bank download in pounds", "pounds.ofx", OFX % ("<CURDEF>GBP", "-12.00"), 15.0,
+         "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("a bank download in dollars", "dollars.ofx", OFX % ("<CURDEF>USD", "-12.00"), 15.0, None),
+        ("both at once", "reais.ofx", OFX % ("<CURDEF>BRL", "-12.3456"), 15.35,
+         "1 amount had more than two decimals and was rounded to the cent; the statement is in BRL, the ledger in "
+         "USD: its amounts are filed as they are, not converted"),
+        ("a currency column", "euros.csv",
+         "Date,Payee,Amount,Currency\n2024-01-02,A,-12.00,EUR\n2024-01-03,B,-3.00,EUR\n", 15.0,
+         "the statement is in EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("a currency column of two currencies, quoted cells", "two.csv",
+         'Date,Payee,Amount,Currency\n2024-01-02,"A, Ltd",-12.00,EUR\n2024-01-03,B,-3.00,CHF\n', 15.0,
+         "the statement is in CHF and EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("the amount column named with its currency", "header.csv",
+         "Date,Payee,Amount (GBP)\n2024-01-02,A,-12.00\n2024-01-03,B,-3.00\n", 15.0,
+         "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("amounts written with a pound sign", "signs.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-£12.00\n2024-01-03,B,-£3.00\n", 15.0,
+         "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("amounts written with a dollar sign", "dollar-signs.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-$12.00\n2024-01-03,B,-$3.00\n", 15.0, None),
+        ("a statement's text in euros", "euro.txt",
+         "Opening balance 100.00\n2024-01-02 SHOP A -€12.00\n2024-01-03 SHOP B -€3.00\nClosing balance 85.00\n",
+         15.0, "the statement is in EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+    ]
+
+    def test_notes(self):
+        for name, fname, text, out, note in self.CASES:
+            with self.subTest(name):
+                path = self.data.write(fname, text)
+                _s, result, raw = self.imp(path, "--account", "Acct", "--dry-run")
+                self.assertTrue(result["ok"], raw)
+                self.assertEqual(result["out"], out)
+                self.assertEqual(result.get("note"), note)
+
+
 @unittest.skipUnless(SAMPLES_DIR and os.path.isdir(os.path.join(SAMPLES_DIR, "statements")), "no samples")
 class RealSamples(ImportCase):
     """Real bank exports against the figures a correct importer gives."""
