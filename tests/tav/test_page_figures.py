@@ -123,21 +123,43 @@ class ImplausibleDates(unittest.TestCase):
 
 class CompleteMonths(unittest.TestCase):
     CASES = [
-        # (row dates, statements (start, end), today, complete months newest first)
-        ("statements from the 14th", ["2026-01-14", "2026-02-10", "2026-03-02"], [], "2026-03-20", ["2026-02"]),
+        # (row dates, each alone or with the id of its statement, statements (start, end) with ids s0, s1, …,
+        #  today, complete months newest first, months covered oldest first)
+        ("statements from the 14th", ["2026-01-14", "2026-02-10", "2026-03-02"], [], "2026-03-20", ["2026-02"],
+         ["2026-01", "2026-02", "2026-03"]),
         ("a statement's period covers the month", ["2026-01-03", "2026-01-29"], [("2026-01-01", "2026-01-31")],
-         "2026-02-10", ["2026-01"]),
-        ("this month is never complete", ["2026-03-01", "2026-03-31"], [], "2026-03-31", []),
-        ("data stops mid-month", ["2025-11-01", "2026-01-15"], [], "2026-06-01", ["2025-12", "2025-11"]),
-        ("no rows", [], [], "2026-06-01", []),
+         "2026-02-10", ["2026-01"], ["2026-01"]),
+        ("this month is never complete", ["2026-03-01", "2026-03-31"], [], "2026-03-31", [], ["2026-03"]),
+        ("data stops mid-month", ["2025-11-01", "2025-12-10", "2026-01-15"], [], "2026-06-01", ["2025-12", "2025-11"],
+         ["2025-11", "2025-12", "2026-01"]),
+        ("no rows", [], [], "2026-06-01", [], []),
+        ("a month without a row parts the feed's months", ["2025-10-01", "2025-11-30", "2026-01-01", "2026-01-31"],
+         [], "2026-06-01", ["2026-01", "2025-11", "2025-10"], ["2025-10", "2025-11", "2026-01"]),
+        ("statements years apart", [("2010-01-05", "s0"), ("2026-03-09", "s1")],
+         [("2010-01-01", "2010-02-28"), ("2026-02-01", "2026-04-30")], "2026-05-14",
+         ["2026-04", "2026-03", "2026-02", "2010-02", "2010-01"],
+         ["2010-01", "2010-02", "2026-02", "2026-03", "2026-04"]),
+        ("a few quiet days between one statement and the next", [],
+         [("2026-01-03", "2026-01-29"), ("2026-02-02", "2026-02-27"), ("2026-03-07", "2026-03-31")], "2026-05-14",
+         ["2026-03", "2026-02", "2026-01"], ["2026-01", "2026-02", "2026-03"]),
+        ("statements that start and end a week into the month", [],
+         [("2026-01-08", "2026-01-24"), ("2026-02-09", "2026-03-25")], "2026-05-14", ["2026-03"],
+         ["2026-01", "2026-02", "2026-03"]),
+        ("weeks with no statement of any account", [],
+         [("2026-01-01", "2026-01-31"), ("2026-02-20", "2026-03-31"), ("2026-02-10", "2026-02-11")], "2026-05-14",
+         ["2026-03", "2026-01"], ["2026-01", "2026-02", "2026-03"]),
+        ("the bank feed's rows go on where the statements stop", ["2026-02-03", "2026-03-31", "2026-04-02"],
+         [("2026-01-01", "2026-01-31")], "2026-04-20", ["2026-03", "2026-02", "2026-01"],
+         ["2026-01", "2026-02", "2026-03", "2026-04"]),
     ]
 
     def test_cases(self):
-        for name, days, statements, today, want in self.CASES:
+        for name, days, statements, today, complete, covered in self.CASES:
             with self.subTest(name):
-                rows = [{"date": d} for d in days]
-                sts = [{"start": a, "end": b} for a, b in statements]
-                self.assertEqual(tavlib.complete_months(rows, today, sts), want)
+                rows = [{"date": d} if isinstance(d, str) else {"date": d[0], "statement": d[1]} for d in days]
+                sts = [{"id": "s%d" % i, "start": a, "end": b} for i, (a, b) in enumerate(statements)]
+                self.assertEqual(tavlib.complete_months(rows, today, sts), complete)
+                self.assertEqual(tavlib.covered_months(rows, today, sts), covered)
 
     def test_calendar_and_budget_average_only_complete_months(self):
         f = Folder("2026-03-20")
