@@ -178,6 +178,39 @@ class CompleteMonths(unittest.TestCase):
         # Uncategorized: this month $50, last month $400, average over the one whole month $400
         self.assertRegex(budget, r"Uncategorized\s*\$50\.00\s*\$400\.00\s*\$400\.00")
 
+    def test_calendar_average_is_read_off_its_own_bars(self):
+        f = Folder("2026-03-20")
+        self.addCleanup(f.cleanup)
+        # Statements of 2019 (before the chart's two years), of January to April 2025 and from September 2025 on;
+        # the bank feed's rows in June 2025 alone. Each month spends a different amount.
+        spans = [("old", "2019-01-01", "2019-06-30"), ("a", "2025-01-01", "2025-04-30"),
+                 ("b", "2025-09-01", "2026-03-20")]
+        f.write("ledger/statements.csv", ST_HEAD + "".join(
+            "%s,%s.csv,Everyday,bank,%s,%s,1,1,tied,csv,,,%s,2026-03-20T00:00:00Z,\n" % (i, i, a, b, i)
+            for i, a, b in spans))
+        rows = []
+        for sid, start, end in spans:
+            ym = start[:7]
+            while ym <= end[:7]:
+                n = int(ym[2:4]) * 12 + int(ym[5:])
+                rows.append("%s-a,%s-01,Everyday,-%d.00,ZZQ SHOP,,,statement,%s," % (ym, ym, 100 + n, sid))
+                rows.append("%s-b,%s-20,Everyday,-%d.25,ZZQ SHOP,,,statement,%s," % (ym, ym, 7 * n % 90, sid))
+                ym = "%04d-%02d" % (int(ym[:4]) + (ym[5:] == "12"), int(ym[5:]) % 12 + 1)
+        rows += ["f1,2025-06-10,Everyday,-40.00,ZZQ FEED,,,feed,,", "f2,2025-06-25,Everyday,-60.00,ZZQ FEED,,,feed,,"]
+        f.write("ledger/transactions.csv", TX_HEAD + "\n".join(rows) + "\n")
+        f.render(self)
+        page = f.read("spend-calendar.html")
+        chart = page[page.index('<svg class="chart bars'):]
+        bars = [float(v.replace(",", "")) for v in re.findall(r"<title>[^<]*: \$([0-9,.]+)</title>", chart)]
+        # the bars run from April 2024 to this month
+        months = ["%04d-%02d" % (2024 + (3 + i) // 12, (3 + i) % 12 + 1) for i in range(24)]
+        self.assertEqual(len(bars), len(months))
+        complete = [m for m in months if "2025-01" <= m <= "2025-04" or "2025-09" <= m <= "2026-02"]
+        by_month = dict(zip(months, bars))
+        average = sum(by_month[m] for m in complete) / len(complete)
+        self.assertRegex(text_of(page), r"Monthly average\s*\$%s\s*over 10 complete months" %
+                         re.escape("{:,.2f}".format(average)))
+
     def test_budget_average_does_not_reach_back_to_old_data(self):
         f = Folder("2026-03-20")
         self.addCleanup(f.cleanup)
