@@ -100,8 +100,9 @@ def make_cards(cards, words, seed=11):
     rnd = random.Random(seed)
     out = []
     for i in range(cards):
-        match = rnd.sample(HITS, 2) + ["".join(rnd.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(4, 9)))
-                                       for _ in range(words - 2)]
+        misses = ["".join(rnd.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(4, 9)))
+                  for _ in range(words - 2)]
+        match = rnd.sample(HITS, 2) + misses
         card = {"id": "card-%d" % i, "name": "Card %d" % i, "match": match, "categories": [], "accounts": [],
                 "since": "", "until": "", "budget": 0}
         if i % 3 == 1:
