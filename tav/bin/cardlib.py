@@ -333,11 +333,7 @@ class _PayeeIndex:
         pieces = {}
         for payee in self.payees:
             for piece in {payee[i:i + 3] for i in range(len(payee) - 2)}:
-                held = pieces.get(piece)
-                if held is None:
-                    pieces[piece] = [payee]
-                else:
-                    held.append(payee)
+                pieces.setdefault(piece, []).append(payee)
         self.pieces = pieces
 
     def holding(self, word):
