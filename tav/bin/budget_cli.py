@@ -22,7 +22,6 @@ The values after the command word are read by position, so a line or category th
 as it stands (only a last "--income" of guess is a switch).
 """
 
-import calendar
 import csv
 import datetime
 import functools
@@ -228,34 +227,19 @@ def cmd_add(line_name, category, part_name=None):
 # suggest
 
 
-def _month_index(ym):
-    return int(ym[:4]) * 12 + int(ym[5:7]) - 1
-
-
-def _ym(index):
-    return "%04d-%02d" % (index // 12, index % 12 + 1)
-
-
-def spending(rows, today):
-    """The reply of suggest for ledger rows that carry "cat"."""
+def spending(rows, today, statements=()):
+    """The reply of suggest for ledger rows that carry "cat": per month of the months the ledger's data covers
+    whole (tavlib.complete_months), or when there is none yet, of every month it reaches (covered_months), so
+    months and years of which there is no statement count for nothing."""
     dated = [r for r in rows if isinstance(r.get("date"), str) and len(r["date"]) >= 10 and r["date"][:10] <= today]
     if not dated:
         return {"months": 0, "complete": 0, "income": 0.0, "uncategorized": 0.0, "categories": [],
                 "income_categories": []}
-    first = min(r["date"][:10] for r in dated)
-    last = max(r["date"][:10] for r in dated)
-    first_m, last_m, this_m = _month_index(first[:7]), _month_index(last[:7]), _month_index(today[:7])
-    months = last_m - first_m + 1
-    complete = []
-    for m in range(first_m, min(last_m, this_m - 1) + 1):
-        ym = _ym(m)
-        dim = calendar.monthrange(m // 12, m % 12 + 1)[1]
-        starts_in = m > first_m or int(first[8:10]) <= 3
-        ends_in = m < last_m or int(last[8:10]) >= dim - 3
-        if starts_in and ends_in:
-            complete.append(ym)
-    window = set(complete) if complete else {_ym(m) for m in range(first_m, last_m + 1)}
-    n = len(complete) if complete else months
+    spans = tavlib.covered_spans(rows, statements)
+    months = tavlib.covered_months(rows, today, spans=spans)
+    complete = tavlib.complete_months(rows, today, spans=spans)
+    window = set(complete or months)
+    n = max(len(window), 1)
     sums = {}
     for r in dated:
         if r["date"][:7] in window:
@@ -266,13 +250,13 @@ def spending(rows, today):
     cats.sort(key=lambda c: (-c["monthly"], c["category"]))
     income.sort(key=lambda c: (-c["monthly"], c["category"]))
     unc = -sums.get(tavlib.UNCATEGORIZED, 0.0) / n
-    return {"months": months, "complete": len(complete), "income": sum(c["monthly"] for c in income),
+    return {"months": len(months), "complete": len(complete), "income": sum(c["monthly"] for c in income),
             "uncategorized": max(unc, 0.0), "categories": cats, "income_categories": income}
 
 
 def cmd_suggest():
     rows = pagelib.ledger_rows(include_provisional=True)
-    print(tavlib.json_dumps(spending(rows, pagelib.today())))
+    print(tavlib.json_dumps(spending(rows, pagelib.today(), tavlib.read_csv(tavlib.statements_path()))))
     return 0
 
 

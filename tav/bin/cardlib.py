@@ -210,24 +210,137 @@ def rule_catches(card, row):
 
 
 def card_rows(card, rows, tags, untags):
-    """(rows on the card, rows the rules catch but a hand untag took off).
-    Each row on the card carries "hand": True when a hand tag put it there."""
-    on, off = [], []
-    cid = card["id"]
-    catches = rule_matcher(card)
-    tagged_keys = {k for k, ids in tags.items() if cid in ids}
-    untagged_keys = {k for k, ids in untags.items() if cid in ids}
-    for row in rows:
-        key = row.get("key", "")
-        tagged = key in tagged_keys
-        if key in untagged_keys:
-            if tagged or catches(row):
-                off.append(row)
-        elif tagged:
-            on.append(dict(row, hand=True))
-        elif catches(row):
-            on.append(dict(row, hand=False))
-    return on, off
+    """(rows on the card, rows the rules catch but a hand untag took off), in
+    the order of `rows`. Each row on the card carries "hand": True when a hand
+    tag put it there. For many cards over one ledger, CardRows finds them all
+    at far less cost."""
+    return CardRows(rows, tags, untags).of(card)
+
+
+class CardRows:
+    """Which rows land on each card, as card_rows gives them, without trying
+    every card's words on every row: the rows are grouped once by what a rule
+    looks at (the payee lower-cased, the category, the account), each match
+    word is looked up once in an index of the ledger's distinct payees, and a
+    card visits only the rows of the groups it catches and those its hand tags
+    name. A render of many cards of many words over a large ledger then costs
+    about one pass over the rows plus the rows the cards hold."""
+
+    def __init__(self, rows, tags, untags):
+        self.rows = rows
+        self.tags = self._by_card(tags)
+        self.untags = self._by_card(untags)
+        self._groups = None     # (payee lower-cased, category, account) -> the places of its rows, ascending
+        self._by_payee = None   # payee lower-cased -> its groups
+        self._by_cat = None     # category -> its groups
+        self._payees = None     # _PayeeIndex of the distinct payees, made when a word first needs it
+        self._words = {}        # match word -> the distinct payees that hold it
+        self._keys = None       # row key -> the places of its rows, made when a tag first needs it
+
+    @staticmethod
+    def _by_card(marks):
+        out = {}
+        for key, ids in marks.items():
+            for cid in ids:
+                out.setdefault(cid, set()).add(key)
+        return out
+
+    def _group(self):
+        groups = {}
+        for place, row in enumerate(self.rows):
+            k = (_payee_lc(row), row.get("cat"), row.get("account"))
+            held = groups.get(k)
+            if held is None:
+                groups[k] = [place]
+            else:
+                held.append(place)
+        self._groups = groups
+        self._by_payee, self._by_cat = {}, {}
+        for k in groups:
+            self._by_payee.setdefault(k[0], []).append(k)
+            self._by_cat.setdefault(k[1], []).append(k)
+
+    def _holding(self, word):
+        payees = self._words.get(word)
+        if payees is None:
+            if self._payees is None:
+                self._payees = _PayeeIndex(self._by_payee)
+            payees = self._words[word] = self._payees.holding(word)
+        return payees
+
+    def _places_of_keys(self, keys):
+        if self._keys is None:
+            self._keys = {}
+            for place, row in enumerate(self.rows):
+                self._keys.setdefault(row.get("key", ""), []).append(place)
+        return {place for key in keys for place in self._keys.get(key, ())}
+
+    def of(self, card):
+        """(rows on the card, rows the rules catch but a hand untag took off)."""
+        if self._groups is None:
+            self._group()
+        rows = self.rows
+        words = [w.lower() for w in card.get("match", []) if w.strip()]
+        cats = set(card.get("categories", []))
+        accounts = set(card.get("accounts", []))
+        since, until = _window_day(card.get("since")), _window_day(card.get("until"))
+        caught = set()
+        if words or cats:
+            found = set()
+            for word in words:
+                for payee in self._holding(word):
+                    found.update(self._by_payee[payee])
+            for cat in cats:
+                found.update(self._by_cat.get(cat, ()))
+            for k in found:
+                if accounts and k[2] not in accounts:
+                    continue
+                if not since and not until:
+                    caught.update(self._groups[k])
+                    continue
+                for place in self._groups[k]:
+                    day = rows[place].get("date", "")
+                    if (not since or day >= since) and (not until or day <= until):
+                        caught.add(place)
+        cid = card["id"]
+        tagged_keys = self.tags.get(cid, set())
+        untagged_keys = self.untags.get(cid, set())
+        if not tagged_keys and not untagged_keys:
+            return [dict(rows[place], hand=False) for place in sorted(caught)], []
+        places = caught | self._places_of_keys(tagged_keys | untagged_keys)
+        on, off = [], []
+        for place in sorted(places):
+            row = rows[place]
+            key = row.get("key", "")
+            tagged = key in tagged_keys
+            if key in untagged_keys:
+                if tagged or place in caught:
+                    off.append(row)
+            elif tagged:
+                on.append(dict(row, hand=True))
+            elif place in caught:
+                on.append(dict(row, hand=False))
+        return on, off
+
+
+class _PayeeIndex:
+    """Distinct payee texts (lower-cased) by the three-character pieces they
+    hold: the texts holding a word are among those holding the word's rarest
+    piece, so a word is tried on a few texts instead of all of them."""
+
+    def __init__(self, payees):
+        self.payees = list(payees)
+        pieces = {}
+        for payee in self.payees:
+            for piece in {payee[i:i + 3] for i in range(len(payee) - 2)}:
+                pieces.setdefault(piece, []).append(payee)
+        self.pieces = pieces
+
+    def holding(self, word):
+        if len(word) < 3:
+            return [p for p in self.payees if word in p]
+        rarest = min((self.pieces.get(word[i:i + 3], ()) for i in range(len(word) - 2)), key=len)
+        return [p for p in rarest if word in p]
 
 
 def is_transfer(card, row):

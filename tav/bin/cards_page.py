@@ -363,8 +363,9 @@ def render(root, rows=None):
     if rows is None:
         rows = ledger_rows() if cards else []   # no card, no row to put on one
     summaries, pages = [], set()
+    membership = cardlib.CardRows(rows, tags, untags)
     for card in cards:
-        on, off = cardlib.card_rows(card, rows, tags, untags)
+        on, off = membership.of(card)
         on = cardlib.by_date(on)
         page = cardlib.page_name(card["id"])
         figures = cardlib.summary(card, on, page)

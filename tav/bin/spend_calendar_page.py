@@ -173,7 +173,9 @@ def build(rows, today, title="Spending calendar"):
     this_ym = "%04d-%02d" % (t.year, t.month)
     py, pm = _month_add(t.year, t.month, -1)
     prev_ym = "%04d-%02d" % (py, pm)
-    complete = tavlib.complete_months(rows, today)[:12]
+    # the average is over the complete months among the chart's bars, so that it can be read off them
+    charted = {"%04d-%02d" % ym for ym in months[:CHART_MONTHS]}
+    complete = [ym for ym in tavlib.complete_months(rows, today) if ym in charted][:12]
     avg = sum(monthly.get(k, 0.0) for k in complete) / len(complete) if complete else 0.0
     day_of_month = t.day
     pace_note = ""

@@ -19,6 +19,9 @@ import tavlib  # noqa: E402
 
 PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 MAX_NOTED_PROBLEMS = 5
+# The ledger's one currency: the pages show every amount with "$". A statement in another is filed as it stands
+# (nothing converts it), and its note says so.
+LEDGER_CURRENCY = "USD"
 
 
 class ImportFailure(Exception):
@@ -113,6 +116,8 @@ class Statement:
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
         self.period_start = None
         self.period_end = None
+        self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
+        self.currencies = set()   # the currencies the file names (ISO codes)
 
     @property
     def rows(self):
@@ -184,6 +189,43 @@ def decimal_mark(values):
         elif _DOT_DECIMAL.search(v):
             dot += 1
     return "," if comma > dot else "."
+
+
+# Digits past the cents that are not all zero ("12.345", "0.001"; not "12.340"), after the decimal mark.
+_PAST_CENTS = {".": re.compile(r"\.\d\d0*[1-9]"), ",": re.compile(r",\d\d0*[1-9]")}
+# A currency an amount is written with, as the amount reader takes it: a sign other than a bare "$" (which
+# says nothing of which dollar) or a code.
+_CURRENCY_MARK = re.compile(r"(?<![A-Za-z])(R\$|US\$|CA\$|A\$)|([£€¥₹₩₽₺])|"
+                            r"(?<![A-Za-z])(USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK)(?![A-Za-z])",
+                            re.IGNORECASE)
+_MARK_CODES = {"R$": "BRL", "US$": "USD", "CA$": "CAD", "A$": "AUD", "£": "GBP", "€": "EUR", "¥": "JPY",
+               "₹": "INR", "₩": "KRW", "₽": "RUB", "₺": "TRY"}
+_CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
+_NO_CURRENCY = "0123456789.,'()+-$ \u2212"
+
+
+def note_currency(st, code):
+    """Record a currency the file names: an ISO code, or a sign the amount reader knows."""
+    code = (code or "").strip().upper()
+    code = _MARK_CODES.get(code, code)
+    if re.fullmatch(r"[A-Z]{3}", code):
+        st.currencies.add(code)
+
+
+def note_amount_text(st, text, decimal):
+    """Note what an amount's text held beyond what the ledger keeps: digits past the cents (with `decimal` the
+    text's decimal mark, or None for a reading that takes two decimals only), a currency."""
+    if decimal and len(text) - text.rfind(decimal) > 3 and _PAST_CENTS[decimal].search(text):
+        st.past_cents += 1
+    # Most texts are digits, marks and a "$": nothing there names a currency.
+    if text.strip(_NO_CURRENCY):
+        mark = _CURRENCY_MARK.search(text)
+        if mark:
+            note_currency(st, mark.group(mark.lastindex))
+
+
+def _ofx_decimal(text):
+    return "," if re.search(r"\d,\d{1,2}\s*$", text) else "."
 
 
 # ---------------------------------------------------------------------------
@@ -280,6 +322,7 @@ def parse_ofx(text):
     st.accounts_in_file = len(statements)
     numbers = []
     for s in statements:
+        note_currency(st, s.value("CURDEF"))
         if s.name == "CCSTMTRS":
             st.kind_hint = "card"
         elif st.kind_hint is None:
@@ -308,6 +351,7 @@ def parse_ofx(text):
                 raise ImportFailure("the statement's closing balance %r is not an amount this can file"
                                     % _short(bal_text))
             if bal is not None:
+                note_amount_text(st, bal_text, _ofx_decimal(bal_text))
                 st.closing = bal
                 st.balance_date = tavlib.parse_date(ledger.value("DTASOF"), default=None)
     digits = [re.sub(r"\D", "", n)[-4:] for n in numbers if re.sub(r"\D", "", n)]
@@ -323,7 +367,8 @@ def _ofx_row(st, t, n):
     raw_date = t.value("DTPOSTED") or t.value("DTUSER")
     d = tavlib.parse_date(raw_date, default=None)
     amt_text = t.value("TRNAMT")
-    amt = tavlib.parse_amount(amt_text, default=None, decimal=("," if re.search(r"\d,\d{1,2}\s*$", amt_text) else "."))
+    decimal = _ofx_decimal(amt_text)
+    amt = tavlib.parse_amount(amt_text, default=None, decimal=decimal)
     name = (t.value("NAME") or "").strip()
     memo = (t.value("MEMO") or "").strip()
     payee = name or memo
@@ -342,6 +387,7 @@ def _ofx_row(st, t, n):
     if amt is None:
         st.problems.append((n, "transaction %d has no readable amount (%r)" % (n, amt_text)))
         return
+    note_amount_text(st, amt_text, decimal)
     st.rows.append(Row(d, tavlib.cents(amt), payee, memo, n, t.value("FITID").strip(), "="))
 
 
@@ -368,6 +414,8 @@ HEADER_WORDS = {
     "balance": ["balance", "running balance", "runningbalance", "running bal.", "kontostand", "saldo",
                 "solde", "available balance", "balance (usd)", "closing balance"],
     "type": ["transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit"],
+    "currency": ["currency", "ccy", "currency code", "curr", "wahrung", "monn.", "monnaie", "devise", "moneda",
+                 "divisa"],
 }
 
 
@@ -523,6 +571,7 @@ def parse_delimited(text, ext, by_columns=True):
         return None
     st = Statement("tsv" if delim == "\t" else "csv")
     header = table[head]
+    _header_currencies(st, header, roles)
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
     body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
@@ -552,6 +601,10 @@ def parse_delimited(text, ext, by_columns=True):
                 body_rows.append(r)
                 body_lines.append(reader.line_num)
     body = _Body(body_lines, body_rows)
+    c_currency = roles.get("currency", [None])[0]
+    if c_currency is not None:
+        for code in {r[c_currency] for r in body_rows if c_currency < len(r)}:
+            note_currency(st, code)
 
     c_date, c_amount, c_debit, c_credit, c_balance, c_type, payee_cols = _pick_columns(roles)
     # The payee: the first candidate column that tells rows apart.
@@ -649,6 +702,7 @@ def parse_delimited(text, ext, by_columns=True):
                 if amt is None:
                     st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
                     continue
+                note_amount_text(st, atext, dec_amount or ".")
                 amt = money_cents(amt)
                 marker = amount_marker(atext)
             if type_signs:
@@ -673,6 +727,9 @@ def parse_delimited(text, ext, by_columns=True):
             if dv is None and cv is None:
                 st.problems.append((n, "no amount"))
                 continue
+            for t, decimal in ((dt, dec.get(c_debit, ".")), (ct, dec.get(c_credit, "."))):
+                if t:
+                    note_amount_text(st, t, decimal)
             amt = (abs(money_cents(cv)) if cv is not None else 0) - (abs(money_cents(dv)) if dv is not None else 0)
             marker = "="
         bal = None
@@ -685,6 +742,7 @@ def parse_delimited(text, ext, by_columns=True):
                 else:
                     bal = parse_amount(btext, default=None, decimal=dec[c_balance])
                     if bal is not None:
+                        note_amount_text(st, btext, dec[c_balance])
                         bal = money_cents(bal)
         payee = r[c_payee].strip() if c_payee is not None and c_payee < size else ""
         memo = r[c_memo].strip() if c_memo is not None and c_memo < size else ""
@@ -700,6 +758,15 @@ def parse_delimited(text, ext, by_columns=True):
 
 
 _SIGN = {"-": "-"}
+
+
+def _header_currencies(st, header, roles):
+    """A money column named with its currency: "Amount (GBP)"."""
+    for role in ("amount", "debit", "credit", "balance"):
+        for j in roles.get(role, []):
+            code = _CODE_IN_HEADER.search(_fold(header[j]))
+            if code:
+                note_currency(st, code.group(1))
 
 
 def _plain_cents(texts):
@@ -840,6 +907,8 @@ def _read_plain_body(st, text, start, header, roles, delim):
     # that rows share them; cells are stripped once each distinct text.
     seen = {j: {} for j in text_cols}
     columns = {j: [] for j in text_cols}
+    c_currency = roles.get("currency", [None])[0]
+    currency_cells = set()
     day_cells, dates, amounts, markers, balances, numbers = {}, [], [], [], [], []
     get, strip, repeat = operator.itemgetter, str.strip, itertools.repeat
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
@@ -895,6 +964,8 @@ def _read_plain_body(st, text, start, header, roles, delim):
         for j in text_cols:
             t = column(j)
             columns[j] += map(seen[j].setdefault, t, t)
+        if c_currency is not None:
+            currency_cells.update(column(c_currency))
         if type(taken) is range and numbers and type(numbers[-1]) is range and numbers[-1].stop == taken.start:
             numbers[-1] = range(numbers[-1].start, taken.stop)
         else:
@@ -934,6 +1005,8 @@ def _read_plain_body(st, text, start, header, roles, delim):
         day_cells[v] = day_texts[v.strip()]
     dates[:] = map(day_cells.__getitem__, dates)
     st.card_words = _card_header(header)
+    for code in currency_cells:
+        note_currency(st, code)
     _fill_rows(st, dates, amounts, markers, balances if c_balance is not None else None,
                list(map(texts[c_payee].__getitem__, columns[c_payee])) if c_payee is not None else [""] * n,
                list(map(texts[c_memo].__getitem__, columns[c_memo])) if c_memo is not None else [""] * n, lines)
@@ -1022,6 +1095,7 @@ def parse_text(text, fmt):
             if am:
                 v = tavlib.parse_amount(am.group(1), default=None)
                 if v is not None:
+                    note_amount_text(st, am.group(1), None)
                     if is_open and st.opening is None:
                         st.opening = v
                     elif not is_open and st.closing is None:
@@ -1067,6 +1141,7 @@ def parse_text(text, fmt):
         if amt is None:
             st.problems.append((n, "%r is not an amount" % atext))
             continue
+        note_amount_text(st, atext, None)
         marker = amount_marker(atext)
         if marker is None and sec is not None:
             # The section heading gives the sign of a plain number.
@@ -1461,6 +1536,21 @@ def _problem_note(problems):
     return text + ")"
 
 
+def _kept_as_filed_notes(st):
+    """What the ledger keeps other than the file wrote it: amounts rounded to the cent, and a currency other
+    than the ledger's, whose amounts go in unconverted."""
+    notes = []
+    if st.past_cents:
+        n = st.past_cents
+        notes.append("%d amount%s had more than two decimals and %s rounded to the cent"
+                     % (n, "" if n == 1 else "s", "was" if n == 1 else "were"))
+    foreign = sorted(st.currencies - {LEDGER_CURRENCY})
+    if foreign:
+        notes.append("the statement is in %s, the ledger in %s: its amounts are filed as they are, not converted"
+                     % (" and ".join(foreign), LEDGER_CURRENCY))
+    return notes
+
+
 def row_keys(rows, account):
     """Stable keys: from the bank's transaction id when it is unique in the
     file, else from the row's content and its place among equal rows."""
@@ -1634,6 +1724,7 @@ def import_one(args):
     problem_note = _problem_note(st.problems)
     if problem_note:
         notes.append(problem_note)
+    notes += _kept_as_filed_notes(st)
     if notes:
         result["note"] = "; ".join(notes)
 

@@ -100,6 +100,30 @@ class Suggest(ToolCase):
         self.assertAlmostEqual(reply["uncategorized"], 30.0)
         self.assertAlmostEqual(reply["income"], 3000.0)
 
+    def test_months_without_data_count_for_nothing(self):
+        # Statements of early 2010 and of February and March 2026, the bank feed's rows in April and May: five
+        # whole months of data between May 2010 and May 2026, and May is this month.
+        self.data.write("ledger/statements.csv", ",".join(tavlib.STATEMENT_FIELDS) + "\n" +
+                        "old,old.csv,Checking,bank,2010-01-01,2010-02-27,6,6,tied,csv,,,a,2010-03-02T00:00:00Z\n"
+                        "new,new.csv,Checking,bank,2026-02-02,2026-03-31,6,6,tied,csv,,,b,2026-04-02T00:00:00Z\n")
+        lines = [",".join(FIELDS)]
+        months = [("2010-01", "old"), ("2010-02", "old"), ("2026-02", "new"), ("2026-03", "new"), ("2026-04", "")]
+        for ym, sid in months:
+            source = "statement" if sid else "feed"
+            for day, amount, payee, category in (("02", 3000, "ACME PAYROLL", "Income"),
+                                                 ("05", -1650, "RENT PAYMENT", "Rent"),
+                                                 ("27", -100, "SAFEWAY", "Groceries")):
+                lines.append(",".join(["%s-%s" % (ym, day), "%s-%s" % (ym, day), "Checking", "%.2f" % amount, payee,
+                                       "", category, source, sid, ""]))
+        lines.append("2026-04-30,2026-04-30,Checking,-5.00,COFFEE,,Dining,feed,,")
+        lines.append("2026-05-03,2026-05-03,Checking,-999.00,SAFEWAY,,Groceries,feed,,")
+        self.data.write("ledger/transactions.csv", "\n".join(lines) + "\n")
+        reply = rule_a(*self.run_tool("suggest"))
+        self.assertEqual((reply["months"], reply["complete"]), (6, 5))
+        self.assertEqual({c["category"]: c["monthly"] for c in reply["categories"]},
+                         {"Rent": 1650.0, "Groceries": 100.0, "Dining": 1.0})
+        self.assertEqual(reply["income_categories"], [{"category": "Income", "monthly": 3000.0}])
+
     def test_no_complete_month_averages_the_partial_ones(self):
         self.data.ledger([("2026-05-03", -90, "SAFEWAY", "")])
         reply = rule_a(*self.run_tool("suggest"))

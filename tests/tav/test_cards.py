@@ -81,6 +81,45 @@ class Membership(unittest.TestCase):
                 self.assertEqual([r["key"] for r in on], keys)
                 self.assertEqual([r["key"] for r in off], off_keys)
 
+    def test_many_cards_at_once_agree_with_each_rule_row_by_row(self):
+        # One index serves every card of a render; each card must still get exactly the rows its own rule, tags
+        # and untags give when every row is tried in turn: words inside one another, words of one or two letters,
+        # capitals on either side, a letter whose lower case is longer, one word on several cards.
+        payees = ["UBER *TRIP 4411", "Uber Eats", "uBER", "Delta Air Lines", "DELTA", "Corner Cafe", "CAFÉ NOIR",
+                  "İSTANBUL GRILL", "Hardware Store", "", "A", "Transfer to savings", "Tea & Co"]
+        accounts, cats = ["Checking", "Visa", "Amex"], ["Dining", "Travel", "Transport", "Shopping", "Transfer"]
+        rows = [row("k%d" % i, "2026-%02d-%02d" % (1 + i % 6, 1 + i % 27), payees[i % len(payees)], -1.0 - i,
+                    account=accounts[i % 3], cat=cats[i % 5]) for i in range(240)]
+        rows[7]["key"] = rows[8]["key"] = "twice"   # a key two rows share: a tag reaches both
+        cards = [
+            card(id="a", match=["uber", "UBER EATS", "eats"]),
+            card(id="b", match=["de", "a"], accounts=["Visa"]),
+            card(id="c", match=["caf", "i̇stan", "tea &"], categories=["Travel"], since="2026-02-01",
+                 until="2026-04-30"),
+            card(id="d", match=["uber"], categories=["Dining", "Transfer"], accounts=["Amex", "Checking"]),
+            card(id="e", categories=["Shopping"], since="2026-03-05"),
+            card(id="f", match=["zzz-nowhere", " ", ""]),
+            card(id="g"),
+        ]
+        tags = {"k3": ["a", "g"], "twice": ["f"], "k40": ["e", "c"], "nokey": ["a"]}
+        untags = {"k1": ["a"], "k4": ["b", "d"], "twice": ["a"], "k40": ["e"]}
+        shared = cardlib.CardRows(rows, tags, untags)
+        for c in cards:
+            with self.subTest(c["id"]):
+                catches = cardlib.rule_matcher(c)
+                on, off = [], []
+                for r in rows:
+                    tagged, untagged = c["id"] in tags.get(r["key"], []), c["id"] in untags.get(r["key"], [])
+                    if untagged:
+                        if tagged or catches(r):
+                            off.append((r["key"], None))
+                    elif tagged or catches(r):
+                        on.append((r["key"], tagged))
+                got_on, got_off = shared.of(c)
+                self.assertEqual([(r["key"], r["hand"]) for r in got_on], on)
+                self.assertEqual([(r["key"], None) for r in got_off], off)
+                self.assertEqual((got_on, got_off), cardlib.card_rows(c, rows, tags, untags))
+
     def test_figures_keep_transfers_apart_and_count_hand_rows(self):
         c = card(categories=["Travel"], budget=0.0, emoji="", color="#5cae83", note="")
         on, _ = cardlib.card_rows(c, ROWS + [row("r7", "2026-03-02", "Refund Delta", 20.0, cat="Travel")],

@@ -138,6 +138,124 @@ class Formats(ImportCase):
         self.assertIn("missing", result["error"])
 
 
+def balance_column(rows):
+    """A CSV statement of (date, payee, amount, balance) rows in the order given."""
+    return "Date,Description,Amount,Balance\n" + "".join("%s,%s,%.2f,%.2f\n" % r for r in rows)
+
+
+class BalanceCheck(ImportCase):
+    """The rows against the balances the statement prints: the signs turned when the rows run against them, and
+    a running balance whose rows of one day stand in another order than the bank counted them in."""
+
+    # From 1,000.00 to 1,150.00, with the rows' signs the other way round: +50 and -200.
+    OPPOSITE = ("Opening balance 1,000.00\n2024-05-01 GROCER 50.00\n2024-05-03 PAYROLL -200.00\n"
+                "Closing balance 1,150.00\n")
+    AGREEING = OPPOSITE.replace(" 50.00", " -50.00").replace("-200.00", "200.00")
+    # From 100.00 the bank counted A (-10), B (+50), C (-5) on the first day and D (-20) on the next; the file
+    # lists the first day as B, A, C, so only the middle row's balance less its amount is where the day began.
+    SHUFFLED = [("2024-05-01", "B", 50, 140), ("2024-05-01", "A", -10, 90), ("2024-05-01", "C", -5, 135),
+                ("2024-05-02", "D", -20, 115)]
+    # The same as a newest-first download, whose first day read backwards is again B, A, C.
+    NEWEST_FIRST = [SHUFFLED[3], SHUFFLED[2], SHUFFLED[1], SHUFFLED[0]]
+    # A card's column of what is owed from 100.00: charges raise it, the payment B lowers it.
+    OWED = [("2024-05-01", "B", 50, 60), ("2024-05-01", "A", -10, 110), ("2024-05-01", "C", -5, 65),
+            ("2024-05-02", "D", -20, 85)]
+    # The bank's balances with every amount printed the other way round.
+    BACKWARDS = [(d, p, -a, b) for d, p, a, b in SHUFFLED]
+
+    CASES = [
+        # name, statement file, its text, extra arguments, fields of the dry run, words the note holds
+        ("rows against the opening and closing balances are turned", "opposite.txt", OPPOSITE, [],
+         {"check": "tied", "flipped": True, "opening": 1000.0, "closing": 1150.0, "out": 50.0, "in": 200.0},
+         "signs flipped"),
+        ("rows that agree keep their signs", "agreeing.txt", AGREEING, [],
+         {"check": "tied", "flipped": None, "opening": 1000.0, "closing": 1150.0, "out": 50.0, "in": 200.0}, None),
+        ("a card's balances against its rows are what is owed", "opposite-card.txt", OPPOSITE, ["--card"],
+         {"check": "tied", "flipped": None, "opening": -1000.0, "closing": -1150.0, "out": 200.0, "in": 50.0},
+         "what is owed"),
+        ("one day's rows in another order than the balances", "shuffled.csv", balance_column(SHUFFLED), [],
+         {"check": "tied", "flipped": None, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0}, None),
+        ("the same, newest first", "newest.csv", balance_column(NEWEST_FIRST), [],
+         {"check": "tied", "flipped": None, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0}, None),
+        ("a card's column of what is owed, one day shuffled", "owed.csv", balance_column(OWED), ["--card"],
+         {"check": "tied", "flipped": None, "opening": -100.0, "closing": -85.0, "out": 35.0, "in": 50.0},
+         "what is owed"),
+        ("amounts against the balance column are turned, one day shuffled", "backwards.csv",
+         balance_column(BACKWARDS), [],
+         {"check": "tied", "flipped": True, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0},
+         "signs flipped"),
+    ]
+
+    def test_dry_runs(self):
+        for name, fname, text, args, want, note in self.CASES:
+            with self.subTest(name):
+                path = self.data.write(fname, text)
+                _s, result, out = self.imp(path, "--account", "Acct", *args, "--dry-run")
+                self.assertEqual({k: result.get(k) for k in want}, want, out)
+                if note:
+                    self.assertIn(note, result["note"])
+                else:
+                    self.assertNotIn("note", result)
+
+
+class KeptAsFiled(ImportCase):
+    """What the ledger cannot keep as the file wrote it is said in the dry run's note, after whatever the note
+    says already: amounts finer than a cent (rounded), and a currency other than the ledger's dollars (not
+    converted)."""
+
+    OFX = ("OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>%s<BANKACCTFROM><ACCTID>99</BANKACCTFROM>"
+           "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>%s<FITID>1<NAME>SHOP</STMTTRN>"
+           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>-3.00<FITID>2<NAME>SHOP 2</STMTTRN>"
+           "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n")
+    ROUNDED = "2 amounts had more than two decimals and were rounded to the cent"
+    CASES = [
+        # name, file name, text, the dry run's out, the note (None: no note)
+        ("thousandths are rounded, and said so", "mills.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-12.345\n2024-01-03,B,-0.001\n2024-01-04,C,-5.00\n", 17.35, ROUNDED),
+        ("a zero past the cents loses nothing", "zeros.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-12.340\n2024-01-03,B,-5.00\n", 17.34, None),
+        ("a decimal comma's thousandths", "komma.csv",
+         "Datum;Text;Betrag\n02.01.2024;A;-1.234,5678\n03.01.2024;B;-0,0015\n04.01.2024;C;-12,50\n"
+         "05.01.2024;D;-3,10\n", 1250.17, ROUNDED),
+        ("added to what the note says already", "marked.csv",
+         "Date,Payee,Amount,\n2024-01-02,A,12.345,DR\n2024-01-03,B,0.001,CR\n", 12.35,
+         "amounts without CR were taken as money out; 2 amounts had more than two decimals and were rounded to the "
+         "cent"),
+        ("a bank download in pounds", "pounds.ofx", OFX % ("<CURDEF>GBP", "-12.00"), 15.0,
+         "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("a bank download in dollars", "dollars.ofx", OFX % ("<CURDEF>USD", "-12.00"), 15.0, None),
+        ("both at once", "reais.ofx", OFX % ("<CURDEF>BRL", "-12.3456"), 15.35,
+         "1 amount had more than two decimals and was rounded to the cent; the statement is in BRL, the ledger in "
+         "USD: its amounts are filed as they are, not converted"),
+        ("a currency column", "euros.csv",
+         "Date,Payee,Amount,Currency\n2024-01-02,A,-12.00,EUR\n2024-01-03,B,-3.00,EUR\n", 15.0,
+         "the statement is in EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("a currency column of two currencies, quoted cells", "two.csv",
+         'Date,Payee,Amount,Currency\n2024-01-02,"A, Ltd",-12.00,EUR\n2024-01-03,B,-3.00,CHF\n', 15.0,
+         "the statement is in CHF and EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("the amount column named with its currency", "header.csv",
+         "Date,Payee,Amount (GBP)\n2024-01-02,A,-12.00\n2024-01-03,B,-3.00\n", 15.0,
+         "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("amounts written with a pound sign", "signs.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-£12.00\n2024-01-03,B,-£3.00\n", 15.0,
+         "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("amounts written with a dollar sign", "dollar-signs.csv",
+         "Date,Payee,Amount\n2024-01-02,A,-$12.00\n2024-01-03,B,-$3.00\n", 15.0, None),
+        ("a statement's text in euros", "euro.txt",
+         "Opening balance 100.00\n2024-01-02 SHOP A -€12.00\n2024-01-03 SHOP B -€3.00\nClosing balance 85.00\n",
+         15.0, "the statement is in EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+    ]
+
+    def test_notes(self):
+        for name, fname, text, out, note in self.CASES:
+            with self.subTest(name):
+                path = self.data.write(fname, text)
+                _s, result, raw = self.imp(path, "--account", "Acct", "--dry-run")
+                self.assertTrue(result["ok"], raw)
+                self.assertEqual(result["out"], out)
+                self.assertEqual(result.get("note"), note)
+
+
 @needs_samples("statements")
 class RealSamples(ImportCase):
     """Real bank exports against the figures a correct importer gives."""

@@ -123,21 +123,43 @@ class ImplausibleDates(unittest.TestCase):
 
 class CompleteMonths(unittest.TestCase):
     CASES = [
-        # (row dates, statements (start, end), today, complete months newest first)
-        ("statements from the 14th", ["2026-01-14", "2026-02-10", "2026-03-02"], [], "2026-03-20", ["2026-02"]),
+        # (row dates, each alone or with the id of its statement, statements (start, end) with ids s0, s1, …,
+        #  today, complete months newest first, months covered oldest first)
+        ("statements from the 14th", ["2026-01-14", "2026-02-10", "2026-03-02"], [], "2026-03-20", ["2026-02"],
+         ["2026-01", "2026-02", "2026-03"]),
         ("a statement's period covers the month", ["2026-01-03", "2026-01-29"], [("2026-01-01", "2026-01-31")],
-         "2026-02-10", ["2026-01"]),
-        ("this month is never complete", ["2026-03-01", "2026-03-31"], [], "2026-03-31", []),
-        ("data stops mid-month", ["2025-11-01", "2026-01-15"], [], "2026-06-01", ["2025-12", "2025-11"]),
-        ("no rows", [], [], "2026-06-01", []),
+         "2026-02-10", ["2026-01"], ["2026-01"]),
+        ("this month is never complete", ["2026-03-01", "2026-03-31"], [], "2026-03-31", [], ["2026-03"]),
+        ("data stops mid-month", ["2025-11-01", "2025-12-10", "2026-01-15"], [], "2026-06-01", ["2025-12", "2025-11"],
+         ["2025-11", "2025-12", "2026-01"]),
+        ("no rows", [], [], "2026-06-01", [], []),
+        ("a month without a row parts the feed's months", ["2025-10-01", "2025-11-30", "2026-01-01", "2026-01-31"],
+         [], "2026-06-01", ["2026-01", "2025-11", "2025-10"], ["2025-10", "2025-11", "2026-01"]),
+        ("statements years apart", [("2010-01-05", "s0"), ("2026-03-09", "s1")],
+         [("2010-01-01", "2010-02-28"), ("2026-02-01", "2026-04-30")], "2026-05-14",
+         ["2026-04", "2026-03", "2026-02", "2010-02", "2010-01"],
+         ["2010-01", "2010-02", "2026-02", "2026-03", "2026-04"]),
+        ("a few quiet days between one statement and the next", [],
+         [("2026-01-03", "2026-01-29"), ("2026-02-02", "2026-02-27"), ("2026-03-07", "2026-03-31")], "2026-05-14",
+         ["2026-03", "2026-02", "2026-01"], ["2026-01", "2026-02", "2026-03"]),
+        ("statements that start and end a week into the month", [],
+         [("2026-01-08", "2026-01-24"), ("2026-02-09", "2026-03-25")], "2026-05-14", ["2026-03"],
+         ["2026-01", "2026-02", "2026-03"]),
+        ("weeks with no statement of any account", [],
+         [("2026-01-01", "2026-01-31"), ("2026-02-20", "2026-03-31"), ("2026-02-10", "2026-02-11")], "2026-05-14",
+         ["2026-03", "2026-01"], ["2026-01", "2026-02", "2026-03"]),
+        ("the bank feed's rows go on where the statements stop", ["2026-02-03", "2026-03-31", "2026-04-02"],
+         [("2026-01-01", "2026-01-31")], "2026-04-20", ["2026-03", "2026-02", "2026-01"],
+         ["2026-01", "2026-02", "2026-03", "2026-04"]),
     ]
 
     def test_cases(self):
-        for name, days, statements, today, want in self.CASES:
+        for name, days, statements, today, complete, covered in self.CASES:
             with self.subTest(name):
-                rows = [{"date": d} for d in days]
-                sts = [{"start": a, "end": b} for a, b in statements]
-                self.assertEqual(tavlib.complete_months(rows, today, sts), want)
+                rows = [{"date": d} if isinstance(d, str) else {"date": d[0], "statement": d[1]} for d in days]
+                sts = [{"id": "s%d" % i, "start": a, "end": b} for i, (a, b) in enumerate(statements)]
+                self.assertEqual(tavlib.complete_months(rows, today, sts), complete)
+                self.assertEqual(tavlib.covered_months(rows, today, sts), covered)
 
     def test_calendar_and_budget_average_only_complete_months(self):
         f = Folder("2026-03-20")
@@ -155,6 +177,39 @@ class CompleteMonths(unittest.TestCase):
         budget = text_of(f.read("budget.html"))
         # Uncategorized: this month $50, last month $400, average over the one whole month $400
         self.assertRegex(budget, r"Uncategorized\s*\$50\.00\s*\$400\.00\s*\$400\.00")
+
+    def test_calendar_average_is_read_off_its_own_bars(self):
+        f = Folder("2026-03-20")
+        self.addCleanup(f.cleanup)
+        # Statements of 2019 (before the chart's two years), of January to April 2025 and from September 2025 on;
+        # the bank feed's rows in June 2025 alone. Each month spends a different amount.
+        spans = [("old", "2019-01-01", "2019-06-30"), ("a", "2025-01-01", "2025-04-30"),
+                 ("b", "2025-09-01", "2026-03-20")]
+        f.write("ledger/statements.csv", ST_HEAD + "".join(
+            "%s,%s.csv,Everyday,bank,%s,%s,1,1,tied,csv,,,%s,2026-03-20T00:00:00Z,\n" % (i, i, a, b, i)
+            for i, a, b in spans))
+        rows = []
+        for sid, start, end in spans:
+            ym = start[:7]
+            while ym <= end[:7]:
+                n = int(ym[2:4]) * 12 + int(ym[5:])
+                rows.append("%s-a,%s-01,Everyday,-%d.00,ZZQ SHOP,,,statement,%s," % (ym, ym, 100 + n, sid))
+                rows.append("%s-b,%s-20,Everyday,-%d.25,ZZQ SHOP,,,statement,%s," % (ym, ym, 7 * n % 90, sid))
+                ym = "%04d-%02d" % (int(ym[:4]) + (ym[5:] == "12"), int(ym[5:]) % 12 + 1)
+        rows += ["f1,2025-06-10,Everyday,-40.00,ZZQ FEED,,,feed,,", "f2,2025-06-25,Everyday,-60.00,ZZQ FEED,,,feed,,"]
+        f.write("ledger/transactions.csv", TX_HEAD + "\n".join(rows) + "\n")
+        f.render(self)
+        page = f.read("spend-calendar.html")
+        chart = page[page.index('<svg class="chart bars'):]
+        bars = [float(v.replace(",", "")) for v in re.findall(r"<title>[^<]*: \$([0-9,.]+)</title>", chart)]
+        # the bars run from April 2024 to this month
+        months = ["%04d-%02d" % (2024 + (3 + i) // 12, (3 + i) % 12 + 1) for i in range(24)]
+        self.assertEqual(len(bars), len(months))
+        complete = [m for m in months if "2025-01" <= m <= "2025-04" or "2025-09" <= m <= "2026-02"]
+        by_month = dict(zip(months, bars))
+        average = sum(by_month[m] for m in complete) / len(complete)
+        self.assertRegex(text_of(page), r"Monthly average\s*\$%s\s*over 10 complete months" %
+                         re.escape("{:,.2f}".format(average)))
 
     def test_budget_average_does_not_reach_back_to_old_data(self):
         f = Folder("2026-03-20")
