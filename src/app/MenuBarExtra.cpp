@@ -1,6 +1,7 @@
 #include "app/MenuBarExtra.h"
 
 #include "platform/Notifications.h"
+#include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
@@ -118,8 +119,8 @@ void MenuBarExtra::rebuild()
             m_menu->addSeparator();
             continue;
         }
-        // Titles carry account names: a "&" in them is text, not a mnemonic.
-        QAction* action = m_menu->addAction(QString(item.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        // Titles carry account names.
+        QAction* action = m_menu->addAction(Texts::asLabel(item.title));
         action->setEnabled(item.enabled);
         switch (item.action) {
         case TrayItem::Action::None:

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -445,7 +446,7 @@ void BudgetEditor::nameEdited(const QUuid& owner, const QString& text)
             if (auto* label = qobject_cast<QLabel*>(w))
                 label->setText(QStringLiteral("part of ") + shown);
             else if (auto* button = qobject_cast<QToolButton*>(w))
-                button->setText(QStringLiteral("Add a part to ") + shown);
+                button->setText(Texts::asLabel(QStringLiteral("Add a part to ") + shown));
         }
         if (!text.isEmpty() && l->categories.isEmpty() && l->kind != Kind::Saving)
             guessSoon(owner);
@@ -711,7 +712,7 @@ QWidget* BudgetEditor::addPartRow(const Line& line)
     add->setAutoRaise(true);
     add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add->setIcon(icon("list-add", QStyle::SP_FileDialogNewFolder, this));
-    add->setText(QStringLiteral("Add a part to ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name));
+    add->setText(Texts::asLabel(QStringLiteral("Add a part to ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name)));
     m_lineNameLabels[id] << add;
     connect(add, &QToolButton::clicked, this, [this, id] {
         addPart(m_lines, id);
@@ -765,7 +766,7 @@ QToolButton* BudgetEditor::categoryMenu(const QStringList& current, const QUuid&
     button->setMinimumWidth(60);
     const QString title = menuTitle(current);
     button->setToolTip(title);
-    button->setText(title);
+    button->setText(Texts::asLabel(title));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(button);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, owner] { fillMenu(menu, owner); });
@@ -774,7 +775,7 @@ QToolButton* BudgetEditor::categoryMenu(const QStringList& current, const QUuid&
     // one line: cut what does not fit once the row has its width
     QTimer::singleShot(0, button, [button, title] {
         const int room = std::max(40, button->width() - 28);
-        button->setText(button->fontMetrics().elidedText(title, Qt::ElideRight, room));
+        button->setText(Texts::asLabel(button->fontMetrics().elidedText(title, Qt::ElideRight, room)));
     });
     return button;
 }
@@ -785,7 +786,7 @@ void BudgetEditor::fillMenu(QMenu* menu, const QUuid& owner)
     for (const QString& c : m_choices) {
         bool checked = false;
         const QString text = menuEntry(m_lines, c, owner, &checked);
-        QAction* a = menu->addAction(text);
+        QAction* a = menu->addAction(Texts::asLabel(text));
         a->setCheckable(true);
         a->setChecked(checked);
         connect(a, &QAction::triggered, this, [this, c, owner] {
