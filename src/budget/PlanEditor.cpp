@@ -6,12 +6,12 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/Blur.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
-#include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,8 +287,8 @@ void PlanEditor::blur(QWidget* widget)
 {
     if (!m_hide)
         return;
-    auto* effect = new QGraphicsBlurEffect(widget);
-    effect->setBlurRadius(6);
+    auto* effect = new Blur::Effect(widget);
+    effect->setRadius(6);
     widget->setGraphicsEffect(effect);
 }
 
