@@ -445,6 +445,8 @@ void CardRulesSheet::reject()
 
 void CardRulesSheet::saveAndRedraw()
 {
+    if (m_editor)
+        m_editor->commitBudget();
     m_store.save();
     m_sheet.redraw();
     accept();
