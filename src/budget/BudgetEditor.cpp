@@ -5,6 +5,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/Keys.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -58,16 +59,6 @@ QString amountText(double value)
             s.chop(dot.size());
     }
     return s;
-}
-
-std::optional<double> readAmount(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (ok)
-        return v;
-    const double c = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? std::optional<double>(c) : std::nullopt;
 }
 
 QIcon icon(const char* name, QStyle::StandardPixmap fallback, QWidget* w)
@@ -575,7 +566,8 @@ QWidget* BudgetEditor::lineRow(const Line& line)
     name->setProperty("owner", id.toString());
     name->setProperty("field", QStringLiteral("name"));
     connect(name, &QLineEdit::textEdited, this, [this, id](const QString& t) { nameEdited(id, t); });
-    connect(name, &QLineEdit::returnPressed, this, [this, id] { guess(id, false); });
+    // Return commits the name and starts its guess; it does not save the budget from under the guess.
+    Keys::returnOnly(name, [this, id] { guess(id, false); });
     h->addWidget(name);
 
     auto* kinds = new QWidget;
@@ -672,7 +664,8 @@ QWidget* BudgetEditor::partRow(const Line& line, const Part& part)
     name->setProperty("owner", id.toString());
     name->setProperty("field", QStringLiteral("name"));
     connect(name, &QLineEdit::textEdited, this, [this, id](const QString& t) { nameEdited(id, t); });
-    connect(name, &QLineEdit::returnPressed, this, [this, id] { guess(id, false); });
+    // Return commits the name and starts its guess; it does not save the budget from under the guess.
+    Keys::returnOnly(name, [this, id] { guess(id, false); });
     h->addWidget(name);
     auto* of = styled(QStringLiteral("part of ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name), 0.95, true);
     of->setFixedWidth(230);
@@ -739,19 +732,26 @@ QWidget* BudgetEditor::amountField(const QUuid& owner, double monthly, Period pe
     for (Period p : allPeriods)
         picker->addItem(periodText(p));
     picker->setCurrentIndex(int(allPeriods.indexOf(period)));
-    connect(field, &QLineEdit::textEdited, this, [this, owner, picker](const QString& text) {
-        if (const auto v = readAmount(text))
-            setMonthly(owner, monthlyFromTyped(*v, allPeriods.value(picker->currentIndex())));
-    });
-    connect(picker, &QComboBox::currentIndexChanged, this, [this, owner, field](int index) {
-        const Period p = allPeriods.value(index);
-        setPeriod(owner, p);
+    // What the field shows of the kept amount, in the period picked.
+    const auto showKept = [this, owner, picker, field] {
         double monthly = 0;
         if (const Line* l = findLine(m_lines, owner))
             monthly = l->monthly;
         else if (auto [line, part] = findPart(m_lines, owner); part)
             monthly = part->monthly;
-        field->setText(amountText(shownAmount(monthly, p)));
+        const QString kept = amountText(shownAmount(monthly, allPeriods.value(picker->currentIndex())));
+        if (field->text() != kept)
+            field->setText(kept);
+    };
+    connect(field, &QLineEdit::textEdited, this, [this, owner, picker](const QString& text) {
+        if (const auto v = Texts::readAmount(text))
+            setMonthly(owner, monthlyFromTyped(*v, allPeriods.value(picker->currentIndex())));
+    });
+    // Leaving the field shows what will be saved: text that is no amount gives way to the amount kept.
+    connect(field, &QLineEdit::editingFinished, this, showKept);
+    connect(picker, &QComboBox::currentIndexChanged, this, [this, owner, showKept](int index) {
+        setPeriod(owner, allPeriods.value(index));
+        showKept();
     });
     h->addWidget(field);
     h->addWidget(picker);
