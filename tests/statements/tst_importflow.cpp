@@ -214,6 +214,16 @@ void TstImportFlow::importRemoveImportAgain()
     QVERIFY(list->changed());
     QVERIFY(!list->accountCard("Everyday"));
 
+    // Return in the amount saves that balance only: the sheet stays open with the tool's words for a refused one.
+    list->openBalance("Visa");
+    list->amountField()->setFocus();
+    QTest::keyClicks(list->amountField(), "abc");
+    QTest::keyClick(list->amountField(), Qt::Key_Return);
+    QVERIFY(list && list->isVisible());
+    QVERIFY2(list->message().contains("abc"), qPrintable(list->message()));
+    QVERIFY(!list->messageLabel()->isHidden());
+    QCOMPARE(list->balanceFor(), std::optional<QString>("Visa"));
+
     // A balance typed for the card goes in as owed.
     list->openBalance("Visa");
     QVERIFY(!list->saveButton()->isEnabled());
