@@ -8,6 +8,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Pickers.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemedChrome.h"
 #include "update/UpdateView.h"
@@ -80,6 +81,8 @@ PursletApp::PursletApp(QObject* parent)
     hooks.demo = [] { return Engine::demoMode(); };
     hooks.morning = [this] { refreshNow(); };
     m_refresh = std::make_unique<DailyRefresh>(std::move(hooks), UserDefaults::shared());
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Pickers::wheelOnlyWhenFocused(*app);
 }
 
 PursletApp::~PursletApp()
