@@ -3,6 +3,7 @@
 #include "platform/Notifications.h"
 #include "platform/Texts.h"
 #include "platform/UserDefaults.h"
+#include "update/Updater.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +61,7 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
     menu << TrayItem{Kind::Button, state.busy ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh Now"),
                      !state.busy, Action::Refresh, {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Open Purslet"), true, Action::Open, {}};
-    menu << TrayItem{Kind::Button, QStringLiteral("Check for Updates…"), true, Action::CheckForUpdates, {}};
+    menu << TrayItem{Kind::Button, QStringLiteral("Check for Updates…"), !state.updating, Action::CheckForUpdates, {}};
     menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Quit Purslet"), true, Action::Quit, {}};
     return menu;
@@ -84,6 +85,7 @@ MenuBarExtra::MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actio
     connect(&engine, &Engine::busyChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::linkedChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::hasStatementsChanged, this, &MenuBarExtra::rebuild);
+    connect(&Updater::shared(), &Updater::stateChanged, this, &MenuBarExtra::rebuild);
     // Statements imported elsewhere while the application runs show when the menu opens.
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_engine.refreshStatements(); });
     connect(&defaults, &UserDefaults::changed, this, [this](const QString& key) {
@@ -105,7 +107,7 @@ bool MenuBarExtra::shown() const { return m_tray && m_tray->isVisible(); }
 TrayState MenuBarExtra::state() const
 {
     return {m_engine.summary(), m_defaults.hideNumbers(), m_engine.busy(), m_engine.linked(),
-            m_engine.hasStatements()};
+            m_engine.hasStatements(), Updater::shared().state().busy()};
 }
 
 void MenuBarExtra::rebuild()

@@ -8,6 +8,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Pickers.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemedChrome.h"
@@ -141,6 +142,7 @@ void PursletApp::checkForUpdates()
         column->addWidget(view);
         window->adjustSize();
         themedChrome(window);
+        Keys::closeWithCtrlW(window);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -275,5 +277,6 @@ void PursletApp::showAbout()
                     QStringLiteral("Purslet ") + QStringLiteral(PURSLET_VERSION), QMessageBox::Ok, m_main);
     box.setTextFormat(Qt::PlainText);
     box.setIconPixmap(QIcon(QStringLiteral(":/purslet/purslet.svg")).pixmap(64, 64));
+    Keys::closeWithCtrlW(&box);
     box.exec();
 }
