@@ -3,6 +3,7 @@
 #include "app/DailyRefresh.h"
 #include "app/MenuBarExtra.h"
 #include "app/MainView.h"
+#include "app/WindowFrame.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
@@ -115,6 +116,7 @@ void PursletApp::makeMainWindow()
     m_main->setWindowTitle(QStringLiteral("Purslet"));
     m_main->setMinimumSize(kMinWidth, kMinHeight);
     m_main->resize(1100, 760);
+    WindowFrame::keep(m_main, UserDefaults::shared());
     m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));
     installMenus(m_main->menuBar());
     themedChrome(m_main);
