@@ -142,7 +142,14 @@ void TstImportFlow::importRemoveImportAgain()
     QCOMPARE(sheet->phase(), ImportSheet::Phase::Importing);
     QCOMPARE(sheet->importButton()->text(), QStringLiteral("Importing…"));
     QVERIFY(!sheet->cancelButton()->isEnabled());
+    // Without Cancel, neither Escape nor closing the window stops the import or leaves its result unseen.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QVERIFY(sheet && sheet->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), ImportSheet::Phase::After, 60000);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QVERIFY(sheet && sheet->isVisible());
 
     QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Imported"));
     QStringList lines;
