@@ -16,6 +16,7 @@ out="$(realpath -m "${1:-$here/screenshots}")"
 SCREENS=$(cat <<'EOF'
 tab-today-{numbers}        | tab 0
 tab-plans-{numbers}        | tab 1
+tab-plans-steps-{numbers}  | tab 1; click 400 410; sleep 1
 tab-budget-{numbers}       | tab 2
 tab-calendar-{numbers}     | tab 3
 tab-board-{numbers}        | tab 4

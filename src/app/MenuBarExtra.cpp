@@ -1,8 +1,10 @@
 #include "app/MenuBarExtra.h"
 
 #include "platform/Notifications.h"
+#include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/TrayHost.h"
+#include "update/Updater.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +62,7 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
     menu << TrayItem{Kind::Button, state.busy ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh Now"),
                      !state.busy, Action::Refresh, {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Open Purslet"), true, Action::Open, {}};
-    menu << TrayItem{Kind::Button, QStringLiteral("Check for Updates…"), true, Action::CheckForUpdates, {}};
+    menu << TrayItem{Kind::Button, QStringLiteral("Check for Updates…"), !state.updating, Action::CheckForUpdates, {}};
     menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Quit Purslet"), true, Action::Quit, {}};
     return menu;
@@ -76,6 +78,7 @@ MenuBarExtra::MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actio
     connect(&engine, &Engine::busyChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::linkedChanged, this, &MenuBarExtra::rebuild);
     connect(&engine, &Engine::hasStatementsChanged, this, &MenuBarExtra::rebuild);
+    connect(&Updater::shared(), &Updater::stateChanged, this, &MenuBarExtra::rebuild);
     // Statements imported elsewhere while the application runs show when the menu opens.
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_engine.refreshStatements(); });
     connect(&defaults, &UserDefaults::changed, this, [this](const QString& key) {
@@ -118,7 +121,7 @@ bool MenuBarExtra::shown() const { return m_tray && m_tray->isVisible(); }
 TrayState MenuBarExtra::state() const
 {
     return {m_engine.summary(), m_defaults.hideNumbers(), m_engine.busy(), m_engine.linked(),
-            m_engine.hasStatements()};
+            m_engine.hasStatements(), Updater::shared().state().busy()};
 }
 
 void MenuBarExtra::rebuild()
@@ -132,8 +135,8 @@ void MenuBarExtra::rebuild()
             m_menu->addSeparator();
             continue;
         }
-        // Titles carry account names: a "&" in them is text, not a mnemonic.
-        QAction* action = m_menu->addAction(QString(item.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        // Titles carry account names.
+        QAction* action = m_menu->addAction(Texts::asLabel(item.title));
         action->setEnabled(item.enabled);
         switch (item.action) {
         case TrayItem::Action::None:

@@ -46,6 +46,7 @@ struct TrayState
     bool busy = false;
     bool linked = false;
     bool hasStatements = false;
+    bool updating = false;  // a check, download or installation runs
 };
 
 namespace MenuBarContent {

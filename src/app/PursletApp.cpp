@@ -3,11 +3,14 @@
 #include "app/DailyRefresh.h"
 #include "app/MenuBarExtra.h"
 #include "app/MainView.h"
+#include "app/WindowFrame.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/Pickers.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemedChrome.h"
 #include "update/UpdateView.h"
@@ -80,6 +83,8 @@ PursletApp::PursletApp(QObject* parent)
     hooks.demo = [] { return Engine::demoMode(); };
     hooks.morning = [this] { refreshNow(); };
     m_refresh = std::make_unique<DailyRefresh>(std::move(hooks), UserDefaults::shared());
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Pickers::wheelOnlyWhenFocused(*app);
 }
 
 PursletApp::~PursletApp()
@@ -112,6 +117,7 @@ void PursletApp::makeMainWindow()
     m_main->setWindowTitle(QStringLiteral("Purslet"));
     m_main->setMinimumSize(kMinWidth, kMinHeight);
     m_main->resize(1100, 760);
+    WindowFrame::keep(m_main, UserDefaults::shared());
     m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));
     installMenus(m_main->menuBar());
     themedChrome(m_main);
@@ -139,6 +145,7 @@ void PursletApp::checkForUpdates()
         column->addWidget(view);
         window->adjustSize();
         themedChrome(window);
+        Keys::closeWithCtrlW(window);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -273,5 +280,6 @@ void PursletApp::showAbout()
                     QStringLiteral("Purslet ") + QStringLiteral(PURSLET_VERSION), QMessageBox::Ok, m_main);
     box.setTextFormat(Qt::PlainText);
     box.setIconPixmap(QIcon(QStringLiteral(":/purslet/purslet.svg")).pixmap(64, 64));
+    Keys::closeWithCtrlW(&box);
     box.exec();
 }

@@ -9,11 +9,11 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/gui/Blur.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,9 +139,7 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(14);
     m_figures->setFont(mono);
-    auto* blur = new QGraphicsBlurEffect(m_figures);
-    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
-    m_figures->setGraphicsEffect(blur);
+    m_figures->setGraphicsEffect(new Blur::Effect(m_figures));
     head->addWidget(m_figures);
     outer->addWidget(header);
 
@@ -349,8 +347,8 @@ void CardDetailSheet::showCard()
     m_figures->setVisible(figures);
     if (figures)
         m_figures->setText(figuresLine(*n));
-    if (auto* blur = qobject_cast<QGraphicsBlurEffect*>(m_figures->graphicsEffect()))
-        blur->setBlurRadius(m_hide ? 6 : 0);
+    if (auto* blur = qobject_cast<Blur::Effect*>(m_figures->graphicsEffect()))
+        blur->setRadius(m_hide ? 6 : 0);
 
     m_rulesButton->setText(rulesButtonText());
     m_made->setText(madeText());

@@ -4,6 +4,7 @@
 #include "board/CardDetailSheet.h"
 #include "board/CardRules.h"
 #include "model/CardsStore.h"
+#include "platform/Texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -275,7 +276,7 @@ void CardPlanPane::rebuildLinks(const ProjectCard& card)
         open->setCursor(Qt::PointingHandCursor);
         open->setToolTip(link.url);
         open->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
-        open->setText(open->fontMetrics().elidedText(label, Qt::ElideMiddle, 240));
+        open->setText(Texts::asLabel(open->fontMetrics().elidedText(label, Qt::ElideMiddle, 240)));
         open->setAccessibleName(label);
         const QString url = link.url;
         connect(open, &QPushButton::clicked, this, [url] { BoardPaper::open(url); });
@@ -444,6 +445,8 @@ void CardRulesSheet::reject()
 
 void CardRulesSheet::saveAndRedraw()
 {
+    if (m_editor)
+        m_editor->commitBudget();
     m_store.save();
     m_sheet.redraw();
     accept();

@@ -1,6 +1,7 @@
 #include "board/CardPostIt.h"
 
 #include "board/BoardTape.h"
+#include "platform/gui/Blur.h"
 
 #include <QEnterEvent>
 #include <QFontDatabase>
@@ -83,28 +84,11 @@ qreal wrapped(QPainter* painter, const QString& text, const QFont& font, const Q
     return spans.size() * metrics.lineSpacing();
 }
 
-// Paints through `draw` into `area`, blurred by `radius` when it is above zero.
+// Paints through `draw` into `area`, blurred by `radius` points when it is above zero.
 void maybeBlurred(QPainter* painter, const QRectF& area, int radius, const std::function<void(QPainter&)>& draw)
 {
-    if (!painter)
-        return;
-    if (radius <= 0) {
-        draw(*painter);
-        return;
-    }
-    const qreal ratio = painter->device()->devicePixelRatioF();
-    const int pad = radius * 2;
-    QImage image(QSize(int(std::ceil((area.width() + 2 * pad) * ratio)), int(std::ceil((area.height() + 2 * pad) * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        p.translate(pad - area.left(), pad - area.top());
-        draw(p);
-    }
-    painter->drawImage(QPointF(area.left() - pad, area.top() - pad), BoardTape::blurred(image, int(radius * ratio)));
+    if (painter)
+        Blur::paint(*painter, area, radius, draw);
 }
 
 void bar(QPainter* painter, const QRectF& track, double fraction, const QColor& ink, const QColor& fill)
@@ -465,7 +449,8 @@ void CardPostIt::paintEvent(QPaintEvent*)
         rounded.addRoundedRect(QRectF(pad, pad, width, height), 5, 5);
         s.fillPath(rounded, QColor::fromRgbF(0, 0, 0, isDark ? 0.45f : 0.18f));
         s.end();
-        m_shadow = BoardTape::blurred(shape, blur);
+        // A shadow's radius is about twice the spread of its blur.
+        m_shadow = Blur::gaussian(shape, blur / 2.0);
         m_shadowKey = key;
     }
     p.drawImage(QPointF(paperRect.left() - blur * 2, paperRect.top() - blur * 2 + drop), m_shadow);

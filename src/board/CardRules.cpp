@@ -2,6 +2,7 @@
 
 #include "board/ColorDots.h"
 #include "model/CardsStore.h"
+#include "platform/Texts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -240,7 +241,7 @@ void CardRules::syncDirect()
     m_stack->setCurrentIndex(std::max(0, m_stack->findData(card->stack)));
     m_shape->setCurrentIndex(std::max(0, m_shape->findData(card->shape)));
     if (!m_budget->hasFocus())
-        m_budget->setText(QLocale().toString(card->budget, 'g', 12));
+        showBudget(card->budget);
     m_idLabel->setText(QStringLiteral("id ") + card->id);
 }
 
@@ -272,12 +273,28 @@ void CardRules::commit(F f)
 
 void CardRules::commitBudget()
 {
-    bool ok = false;
-    const double value = QLocale().toDouble(m_budget->text().trimmed(), &ok);
-    // A budget that does not read, or is no finite number, leaves the card as it was.
-    if (!ok || !std::isfinite(value))
+    const auto card = m_store.card(m_id);
+    if (!card)
         return;
-    write([&](ProjectCard& c) { c.budget = value; });
+    // The budget as shown stands for itself, unrounded; only a typed change is read.
+    if (m_budget->text() != budgetText(card->budget)) {
+        if (const std::optional<double> value = Texts::readAmount(m_budget->text()))
+            write([&](ProjectCard& c) { c.budget = *value; });
+    }
+    if (const auto now = m_store.card(m_id))
+        showBudget(now->budget);
+}
+
+QString CardRules::budgetText(double budget)
+{
+    return QLocale().toString(budget, 'g', 12);
+}
+
+void CardRules::showBudget(double budget)
+{
+    const QString shown = budgetText(budget);
+    if (m_budget->text() != shown)
+        m_budget->setText(shown);
 }
 
 void CardRules::write(const std::function<void(ProjectCard&)>& change)

@@ -33,6 +33,9 @@ public:
     // Fills the texts from the card and forgets which fields were touched.
     void load();
     QSet<F> touched() const { return m_touched; }
+    // Takes the budget as the field shows it; text that does not read as an amount leaves the budget as it was and
+    // the field shows the budget again.
+    void commitBudget();
 
     QLineEdit* field(F f) const;
     QPlainTextEdit* groupsEditor() const { return m_groups; }
@@ -52,7 +55,8 @@ protected:
 
 private:
     void commit(F f);
-    void commitBudget();
+    static QString budgetText(double budget);
+    void showBudget(double budget);
     void write(const std::function<void(ProjectCard&)>& change);
     void syncDirect();
     QString text(F f) const;

@@ -160,6 +160,8 @@ CardWizard::CardWizard(std::function<void(const QString&)> goTo, Engine& engine,
 
     refresh();
     loadSuggestions();
+    // What is typed first is the card's name: the wizard opens with the cursor in it.
+    m_name->setFocus();
 }
 
 void CardWizard::buildStepOne(QWidget* page)

@@ -5,6 +5,7 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/gui/Keys.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,9 +93,7 @@ void CardsTab::build()
     save->setToolTip(QStringLiteral("Ctrl+S"));
     connect(revertButton, &QPushButton::clicked, this, &CardsTab::revert);
     connect(save, &QPushButton::clicked, this, &CardsTab::saveAndRedraw);
-    auto* shortcut = new QShortcut(QKeySequence::Save, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &CardsTab::saveAndRedraw);
+    Keys::saveWith(this, save);
     bar->addWidget(revertButton);
     bar->addWidget(save);
     outer->addLayout(bar);
@@ -172,6 +170,9 @@ void CardsTab::revert()
 
 void CardsTab::saveAndRedraw()
 {
+    // A budget still being typed is saved as it is shown, whichever way the save came.
+    for (CardRules* editor : editors())
+        editor->commitBudget();
     m_cards.save();
     redraw();
 }

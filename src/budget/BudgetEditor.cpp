@@ -4,6 +4,8 @@
 #include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
+#include "platform/gui/Keys.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -57,16 +59,6 @@ QString amountText(double value)
             s.chop(dot.size());
     }
     return s;
-}
-
-std::optional<double> readAmount(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (ok)
-        return v;
-    const double c = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? std::optional<double>(c) : std::nullopt;
 }
 
 QIcon icon(const char* name, QStyle::StandardPixmap fallback, QWidget* w)
@@ -445,7 +437,7 @@ void BudgetEditor::nameEdited(const QUuid& owner, const QString& text)
             if (auto* label = qobject_cast<QLabel*>(w))
                 label->setText(QStringLiteral("part of ") + shown);
             else if (auto* button = qobject_cast<QToolButton*>(w))
-                button->setText(QStringLiteral("Add a part to ") + shown);
+                button->setText(Texts::asLabel(QStringLiteral("Add a part to ") + shown));
         }
         if (!text.isEmpty() && l->categories.isEmpty() && l->kind != Kind::Saving)
             guessSoon(owner);
@@ -574,7 +566,8 @@ QWidget* BudgetEditor::lineRow(const Line& line)
     name->setProperty("owner", id.toString());
     name->setProperty("field", QStringLiteral("name"));
     connect(name, &QLineEdit::textEdited, this, [this, id](const QString& t) { nameEdited(id, t); });
-    connect(name, &QLineEdit::returnPressed, this, [this, id] { guess(id, false); });
+    // Return commits the name and starts its guess; it does not save the budget from under the guess.
+    Keys::returnOnly(name, [this, id] { guess(id, false); });
     h->addWidget(name);
 
     auto* kinds = new QWidget;
@@ -671,7 +664,8 @@ QWidget* BudgetEditor::partRow(const Line& line, const Part& part)
     name->setProperty("owner", id.toString());
     name->setProperty("field", QStringLiteral("name"));
     connect(name, &QLineEdit::textEdited, this, [this, id](const QString& t) { nameEdited(id, t); });
-    connect(name, &QLineEdit::returnPressed, this, [this, id] { guess(id, false); });
+    // Return commits the name and starts its guess; it does not save the budget from under the guess.
+    Keys::returnOnly(name, [this, id] { guess(id, false); });
     h->addWidget(name);
     auto* of = styled(QStringLiteral("part of ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name), 0.95, true);
     of->setFixedWidth(230);
@@ -711,7 +705,7 @@ QWidget* BudgetEditor::addPartRow(const Line& line)
     add->setAutoRaise(true);
     add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add->setIcon(icon("list-add", QStyle::SP_FileDialogNewFolder, this));
-    add->setText(QStringLiteral("Add a part to ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name));
+    add->setText(Texts::asLabel(QStringLiteral("Add a part to ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name)));
     m_lineNameLabels[id] << add;
     connect(add, &QToolButton::clicked, this, [this, id] {
         addPart(m_lines, id);
@@ -738,19 +732,26 @@ QWidget* BudgetEditor::amountField(const QUuid& owner, double monthly, Period pe
     for (Period p : allPeriods)
         picker->addItem(periodText(p));
     picker->setCurrentIndex(int(allPeriods.indexOf(period)));
-    connect(field, &QLineEdit::textEdited, this, [this, owner, picker](const QString& text) {
-        if (const auto v = readAmount(text))
-            setMonthly(owner, monthlyFromTyped(*v, allPeriods.value(picker->currentIndex())));
-    });
-    connect(picker, &QComboBox::currentIndexChanged, this, [this, owner, field](int index) {
-        const Period p = allPeriods.value(index);
-        setPeriod(owner, p);
+    // What the field shows of the kept amount, in the period picked.
+    const auto showKept = [this, owner, picker, field] {
         double monthly = 0;
         if (const Line* l = findLine(m_lines, owner))
             monthly = l->monthly;
         else if (auto [line, part] = findPart(m_lines, owner); part)
             monthly = part->monthly;
-        field->setText(amountText(shownAmount(monthly, p)));
+        const QString kept = amountText(shownAmount(monthly, allPeriods.value(picker->currentIndex())));
+        if (field->text() != kept)
+            field->setText(kept);
+    };
+    connect(field, &QLineEdit::textEdited, this, [this, owner, picker](const QString& text) {
+        if (const auto v = Texts::readAmount(text))
+            setMonthly(owner, monthlyFromTyped(*v, allPeriods.value(picker->currentIndex())));
+    });
+    // Leaving the field shows what will be saved: text that is no amount gives way to the amount kept.
+    connect(field, &QLineEdit::editingFinished, this, showKept);
+    connect(picker, &QComboBox::currentIndexChanged, this, [this, owner, showKept](int index) {
+        setPeriod(owner, allPeriods.value(index));
+        showKept();
     });
     h->addWidget(field);
     h->addWidget(picker);
@@ -765,7 +766,7 @@ QToolButton* BudgetEditor::categoryMenu(const QStringList& current, const QUuid&
     button->setMinimumWidth(60);
     const QString title = menuTitle(current);
     button->setToolTip(title);
-    button->setText(title);
+    button->setText(Texts::asLabel(title));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(button);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, owner] { fillMenu(menu, owner); });
@@ -774,7 +775,7 @@ QToolButton* BudgetEditor::categoryMenu(const QStringList& current, const QUuid&
     // one line: cut what does not fit once the row has its width
     QTimer::singleShot(0, button, [button, title] {
         const int room = std::max(40, button->width() - 28);
-        button->setText(button->fontMetrics().elidedText(title, Qt::ElideRight, room));
+        button->setText(Texts::asLabel(button->fontMetrics().elidedText(title, Qt::ElideRight, room)));
     });
     return button;
 }
@@ -785,7 +786,7 @@ void BudgetEditor::fillMenu(QMenu* menu, const QUuid& owner)
     for (const QString& c : m_choices) {
         bool checked = false;
         const QString text = menuEntry(m_lines, c, owner, &checked);
-        QAction* a = menu->addAction(text);
+        QAction* a = menu->addAction(Texts::asLabel(text));
         a->setCheckable(true);
         a->setChecked(checked);
         connect(a, &QAction::triggered, this, [this, c, owner] {

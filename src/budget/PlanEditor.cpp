@@ -5,12 +5,13 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
+#include "platform/gui/Blur.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
-#include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -286,8 +287,8 @@ void PlanEditor::blur(QWidget* widget)
 {
     if (!m_hide)
         return;
-    auto* effect = new QGraphicsBlurEffect(widget);
-    effect->setBlurRadius(6);
+    auto* effect = new Blur::Effect(widget);
+    effect->setRadius(6);
     widget->setGraphicsEffect(effect);
 }
 
@@ -439,7 +440,7 @@ QWidget* PlanEditor::planCard(const QString& key)
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete this plan?"),
                         QStringLiteral("Delete this plan?"), QMessageBox::NoButton, this);
         box.setInformativeText(QStringLiteral("Its steps go with it. Bills and incomes are shared and stay."));
-        QPushButton* del = box.addButton(QStringLiteral("Delete ") + key, QMessageBox::DestructiveRole);
+        QPushButton* del = box.addButton(Texts::asLabel(QStringLiteral("Delete ") + key), QMessageBox::DestructiveRole);
         box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == del)
@@ -479,7 +480,7 @@ QWidget* PlanEditor::newPlanMenu()
     menu->addAction(QStringLiteral("Start empty"), this, [this] { addPlan(std::nullopt); });
     for (const QString& key : planKeys()) {
         const QString label = m_store.tav().scenarios.value(key).label;
-        menu->addAction(QStringLiteral("Copy of ") + key + QStringLiteral(" · ") + label, this,
+        menu->addAction(Texts::asLabel(QStringLiteral("Copy of ") + key + QStringLiteral(" · ") + label), this,
                         [this, key] { addPlan(key); });
     }
     button->setMenu(menu);
@@ -579,12 +580,10 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
         Q_UNUSED(amount);
     });
     connect(amount, &QLineEdit::textEdited, this, [this, key, current, direction, amount](const QString& text) {
-        bool ok = false;
-        double v = QLocale().toDouble(text.trimmed(), &ok);
-        if (!ok)
-            v = QLocale::c().toDouble(text.trimmed(), &ok);
-        if (!ok)
+        const std::optional<double> typed = Texts::readAmount(text);
+        if (!typed)
             return;
+        const double v = *typed;
         if (auto e = current()) {
             e->amount = typedAmount(v, e->amount);
             writeStep(key, *e);

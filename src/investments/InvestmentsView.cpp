@@ -4,6 +4,7 @@
 #include "engine/ToolReplies.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 #include "statements/ImportView.h"
 
@@ -399,11 +400,9 @@ void InvestmentsSheet::numberEdited(const QUuid& id, int field, const QString& t
     m_typed = true;
     std::optional<double> parsed;
     if (!text.trimmed().isEmpty()) {
-        bool ok = false;
-        const double v = QLocale().toDouble(text.trimmed(), &ok);
-        if (!ok)
+        parsed = Texts::readAmount(text);
+        if (!parsed)
             return; // text that does not read as a number leaves the stored value as it was
-        parsed = v;
     }
     if (field == Shares)
         r->shares = parsed;
@@ -465,7 +464,7 @@ void InvestmentsSheet::refreshDerived()
     m_pick->setVisible(!names.isEmpty());
     m_pick->menu()->clear();
     for (const QString& name : names)
-        m_pick->menu()->addAction(name, this, [this, name] { load(name); });
+        m_pick->menu()->addAction(Texts::asLabel(name), this, [this, name] { load(name); });
     m_remove->setVisible(m_accounts.contains(trimmed(account())));
     m_remove->setEnabled(!m_working);
     m_save->setText(m_working ? QStringLiteral("Saving…") : QStringLiteral("Save"));
@@ -698,7 +697,7 @@ void InvestmentsSheet::rebuildImportPanel()
     auto* col = new QVBoxLayout(m_panel);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    auto* box = new QGroupBox(QStringLiteral("From ") + reply.file, m_panel);
+    auto* box = new QGroupBox(Texts::asLabel(QStringLiteral("From ") + reply.file), m_panel);
     auto* inner = new QVBoxLayout(box);
     inner->setContentsMargins(6, 6, 6, 6);
     inner->setSpacing(8);
@@ -757,7 +756,7 @@ void InvestmentsSheet::rebuildImportPanel()
             pick->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(pick);
             for (const QString& s : saved)
-                menu->addAction(s, this, [this, key, s] {
+                menu->addAction(Texts::asLabel(s), this, [this, key, s] {
                     m_importNames.insert(key, s);
                     for (auto* other : m_panel->findChildren<QLineEdit*>(QStringLiteral("importName")))
                         if (other->property("key").toString() == key)

@@ -77,6 +77,7 @@ bool UserDefaults::firstRunDone() const { return boolValue(FirstRunDone, false);
 QString UserDefaults::theme() const { return value(Theme, QStringLiteral("classic")).toString(); }
 bool UserDefaults::tickerOn() const { return boolValue(TickerOn, false); }
 int UserDefaults::tickerMinutes() const { return intValue(TickerMinutes, 5); }
+QRect UserDefaults::mainWindowFrame() const { return value(MainWindowFrame, QRect()).toRect(); }
 
 void UserDefaults::setRefreshHour(int hour) { setValue(RefreshHour, hour); }
 void UserDefaults::setRefreshMinute(int minute) { setValue(RefreshMinute, minute); }
@@ -86,6 +87,7 @@ void UserDefaults::setFirstRunDone(bool done) { setValue(FirstRunDone, done); }
 void UserDefaults::setTheme(const QString& theme) { setValue(Theme, theme); }
 void UserDefaults::setTickerOn(bool on) { setValue(TickerOn, on); }
 void UserDefaults::setTickerMinutes(int minutes) { setValue(TickerMinutes, minutes); }
+void UserDefaults::setMainWindowFrame(const QRect& frame) { setValue(MainWindowFrame, frame); }
 
 bool UserDefaults::contains(const QString& key) const
 {

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QRect>
 #include <QSettings>
 #include <QString>
 
@@ -27,6 +28,7 @@ public:
     static inline const QString Theme = QStringLiteral("theme");
     static inline const QString TickerOn = QStringLiteral("tickerOn");
     static inline const QString TickerMinutes = QStringLiteral("tickerMinutes");
+    static inline const QString MainWindowFrame = QStringLiteral("mainWindowFrame");
 
     int refreshHour() const;             // 9
     int refreshMinute() const;           // 15
@@ -36,6 +38,7 @@ public:
     QString theme() const;               // "classic" when unset
     bool tickerOn() const;               // false
     int tickerMinutes() const;           // 5
+    QRect mainWindowFrame() const;       // an empty rectangle (never kept)
 
     void setRefreshHour(int hour);
     void setRefreshMinute(int minute);
@@ -45,6 +48,7 @@ public:
     void setTheme(const QString& theme);
     void setTickerOn(bool on);
     void setTickerMinutes(int minutes);
+    void setMainWindowFrame(const QRect& frame);
 
     bool contains(const QString& key) const;
     void remove(const QString& key);

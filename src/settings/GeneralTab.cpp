@@ -33,6 +33,8 @@ GeneralTab::GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks h
         m_hooks.defaults = &UserDefaults::shared();
     if (!m_hooks.loginItem)
         m_hooks.loginItem = &LoginItem::shared();
+    if (!m_hooks.updater)
+        m_hooks.updater = &Updater::shared();
     if (!m_hooks.showFolder)
         m_hooks.showFolder = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     UserDefaults& defaults = *m_hooks.defaults;
@@ -141,16 +143,20 @@ GeneralTab::GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks h
 
     QVBoxLayout* updates = section(QStringLiteral("Updates"), column, content);
     auto* version = new QHBoxLayout;
-    version->addWidget(new QLabel(QStringLiteral("Purslet ") + Updater::shared().version(), content));
+    version->addWidget(new QLabel(QStringLiteral("Purslet ") + m_hooks.updater->version(), content));
     version->addStretch();
-    auto* check = new QPushButton(QStringLiteral("Check for Updates"), content);
-    connect(check, &QPushButton::clicked, this, [this] {
+    m_checkUpdates = new QPushButton(QStringLiteral("Check for Updates"), content);
+    connect(m_checkUpdates, &QPushButton::clicked, this, [this] {
         if (m_hooks.checkForUpdates)
             m_hooks.checkForUpdates();
     });
-    version->addWidget(check);
+    // Unavailable while a check, download or installation runs, as in the application menu.
+    const auto followUpdater = [this] { m_checkUpdates->setEnabled(!m_hooks.updater->state().busy()); };
+    connect(m_hooks.updater, &Updater::stateChanged, m_checkUpdates, followUpdater);
+    followUpdater();
+    version->addWidget(m_checkUpdates);
     updates->addLayout(version);
-    updates->addWidget(note(QStringLiteral("Asks ") + Updater::shared().site().host() +
+    updates->addWidget(note(QStringLiteral("Asks ") + m_hooks.updater->site().host() +
                                 QStringLiteral(" whether there's a newer version. Nothing about you or your money is "
                                                "sent; installing replaces only the app."), content));
 

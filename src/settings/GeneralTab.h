@@ -11,7 +11,9 @@ class QCheckBox;
 class QComboBox;
 class QSpinBox;
 class QLineEdit;
+class QPushButton;
 class SaveBar;
+class Updater;
 class UserDefaults;
 
 // The first settings tab: the page title, the checking account and the projection horizon of the plan (saved by the
@@ -27,6 +29,7 @@ public:
         LoginItem* loginItem = nullptr;         // LoginItem::shared() when unset
         std::function<void()> checkForUpdates;  // opens the update window and checks
         std::function<void(const QString&)> showFolder; // the file browser; QDesktopServices when unset
+        Updater* updater = nullptr;             // Updater::shared() when unset
     };
 
     GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks hooks, QWidget* parent = nullptr);
@@ -36,6 +39,7 @@ public:
 
     QComboBox* checkingPicker() const { return m_checking; }
     QCheckBox* loginToggle() const { return m_login; }
+    QPushButton* checkForUpdatesButton() const { return m_checkUpdates; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,4 +62,5 @@ private:
     QComboBox* m_hour = nullptr;
     QComboBox* m_minute = nullptr;
     QCheckBox* m_login = nullptr;
+    QPushButton* m_checkUpdates = nullptr;
 };

@@ -4,11 +4,11 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/gui/Keys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
 SaveBar::SaveBar(ConfigStore& store, Engine& engine, QWidget* parent)
     : SaveBar(store, [&engine] { engine.render(); }, parent)
@@ -38,10 +38,8 @@ SaveBar::SaveBar(ConfigStore& store, std::function<void()> render, QWidget* pare
     row->addWidget(m_save);
     connect(m_revert, &QPushButton::clicked, this, &SaveBar::revert);
     connect(m_save, &QPushButton::clicked, this, &SaveBar::save);
-    // Ctrl+S saves from anywhere in the tab that holds this bar (its parent), while that tab is the one shown.
-    auto* shortcut = new QShortcut(QKeySequence::Save, parent ? parent : this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &SaveBar::save);
+    // Ctrl+S and Return save from anywhere in the tab that shows this bar, whichever field has the focus.
+    Keys::saveWith(this, m_save);
     connect(&m_store, &ConfigStore::errorChanged, this, &SaveBar::showError);
     showError();
 }

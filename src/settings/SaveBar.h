@@ -10,8 +10,9 @@ class QLabel;
 class QPushButton;
 
 // The row that ends the General, Bills & income and Accounts tabs: the plan store's message, "Revert" (read the
-// files again, dropping every unsaved edit of all three tabs) and "Save & redraw" (Ctrl+S: write through the store,
-// then redraw every page off the main thread and post pursletRendered, also after a refused or failed save).
+// files again, dropping every unsaved edit of all three tabs) and "Save & redraw" (Ctrl+S or Return in the tab: write
+// through the store, then redraw every page off the main thread and post pursletRendered, also after a refused or
+// failed save).
 class SaveBar : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "settings/SettingsForm.h"
 
 #include "model/ConfigStore.h"
+#include "platform/Texts.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -26,14 +27,7 @@ QString plainNumber(double value)
 
 std::optional<double> readNumber(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return Texts::readAmount(text);
 }
 
 QLineEdit* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent)

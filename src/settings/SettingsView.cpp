@@ -6,6 +6,7 @@
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Keys.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
@@ -133,4 +134,5 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
 
     resize(760, 620);
     themedChrome(this, defaults);
+    Keys::closeWithCtrlW(this);
 }

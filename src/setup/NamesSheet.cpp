@@ -127,7 +127,7 @@ NamesSheet::NamesSheet(const QMap<QString, QString>& found, std::function<void()
     m_status = SetupLook::text(QString(), this);
     bottom->addWidget(m_status, 1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(m_cancel, &QPushButton::clicked, this, &NamesSheet::cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &NamesSheet::reject);
     bottom->addWidget(m_cancel);
     m_save = new QPushButton(QStringLiteral("Save && fetch again"), this);
     m_save->setDefault(true);
@@ -166,10 +166,10 @@ void NamesSheet::updateState()
     m_save->setEnabled(namesOK() && !m_working);
 }
 
-void NamesSheet::cancel()
+void NamesSheet::reject()
 {
     m_store.load();
-    reject();
+    QDialog::reject();
 }
 
 void NamesSheet::save()

@@ -63,9 +63,11 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QString statusText() const;
 
+    // Cancel, Escape and closing the window all throw the typed names away: the store reads its files again.
+    void reject() override;
+
 private:
     void updateState();
-    void cancel();
 
     QMap<QString, QString> m_found;
     std::function<void()> m_done;

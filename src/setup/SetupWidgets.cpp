@@ -33,8 +33,13 @@ void style(QLabel* label, const QColor& color, double pointDelta, bool bold)
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
     QFont font = label->font();
-    if (pointDelta != 0)
-        font.setPointSizeF(std::max(6.0, font.pointSizeF() + pointDelta));
+    // The delta is taken from the size the label had before it was first styled, so a status line styled again at
+    // every update keeps its size.
+    const char* const base = "pursletBasePointSize";
+    if (!label->property(base).isValid())
+        label->setProperty(base, font.pointSizeF());
+    if (const double points = label->property(base).toDouble(); points > 0)
+        font.setPointSizeF(std::max(6.0, points + pointDelta));
     font.setBold(bold);
     label->setFont(font);
 }

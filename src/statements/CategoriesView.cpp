@@ -5,6 +5,7 @@
 #include "engine/ToolReplies.h"
 #include "model/TextCount.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "statements/SheetParts.h"
 
 #include <QHBoxLayout>
@@ -199,7 +200,7 @@ void CategoriesTab::rebuildPick()
     QMenu* menu = m_pick->menu();
     menu->clear();
     for (const QString& name : std::as_const(m_choices))
-        menu->addAction(SheetParts::buttonText(name), this, [this, name] { setNewCategory(name); });
+        menu->addAction(Texts::asLabel(name), this, [this, name] { setNewCategory(name); });
 }
 
 void CategoriesTab::rebuildRules()
@@ -231,13 +232,13 @@ void CategoriesTab::rebuildRules()
         line->addWidget(arrow);
         auto* menuButton = new QToolButton(row);
         menuButton->setObjectName(QStringLiteral("category"));
-        menuButton->setText(SheetParts::buttonText(rule.category));
+        menuButton->setText(Texts::asLabel(rule.category));
         menuButton->setPopupMode(QToolButton::InstantPopup);
         menuButton->setFixedWidth(200);
         menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
         auto* menu = new QMenu(menuButton);
         for (const QString& name : std::as_const(m_choices))
-            menu->addAction(SheetParts::buttonText(name), this, [this, rule, name] { change(rule, name); });
+            menu->addAction(Texts::asLabel(name), this, [this, rule, name] { change(rule, name); });
         menuButton->setMenu(menu);
         line->addWidget(menuButton);
         line->addStretch(1);

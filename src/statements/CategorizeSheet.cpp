@@ -4,6 +4,7 @@
 #include "engine/ToolReplies.h"
 #include "model/TextCount.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "statements/SheetParts.h"
 
 #include <QGridLayout>
@@ -215,7 +216,7 @@ void CategorizeSheet::rebuildChoices()
     const QColor accent = palette().color(QPalette::Highlight);
     for (int i = 0; i < names.size(); ++i) {
         const QString name = names[i];
-        auto* button = new QPushButton(SheetParts::buttonText(choiceLabel(name)), m_grid);
+        auto* button = new QPushButton(Texts::asLabel(choiceLabel(name)), m_grid);
         button->setAutoDefault(false);
         button->setMinimumWidth(kChoiceWidth);
         button->setProperty("category", name);

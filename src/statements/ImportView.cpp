@@ -6,6 +6,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "statements/ImportRowView.h"
 #include "statements/ImportRows.h"
 #include "statements/SheetParts.h"
@@ -272,7 +273,7 @@ void ImportRowView::showItem(const ImportSheet::Item& item, const QStringList& k
         QMenu* menu = m_pick->menu();
         menu->clear();
         for (const QString& account : known)
-            menu->addAction(SheetParts::buttonText(account), this,
+            menu->addAction(Texts::asLabel(account), this,
                             [this, account] { m_sheet->setAccount(m_id, account); });
     }
     m_pick->setVisible(!known.isEmpty());

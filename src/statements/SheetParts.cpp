@@ -60,11 +60,6 @@ QString trimBlanks(const QString& text)
     return text.mid(start, end - start);
 }
 
-QString buttonText(const QString& name)
-{
-    return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QFrame* panel(int radius, QWidget* parent)
 {
     auto* frame = new QFrame(parent);

@@ -21,9 +21,6 @@ void setSize(QLabel* label, Size size);
 // The text without the blanks and tabs at either end; line breaks stay.
 QString trimBlanks(const QString& text);
 
-// A name as the text of a button or menu item: a "&" in it is shown, not taken for a keyboard mnemonic.
-QString buttonText(const QString& name);
-
 // A rounded panel on the control background colour.
 QFrame* panel(int radius, QWidget* parent);
 

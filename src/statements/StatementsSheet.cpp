@@ -5,6 +5,7 @@
 #include "engine/ToolReplies.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/gui/Keys.h"
 #include "statements/ImportView.h"
 #include "statements/SheetParts.h"
 
@@ -402,7 +403,8 @@ void StatementsSheet::rebuild()
             m_save->setAutoDefault(false);
             m_save->setEnabled(!blankOnly(m_amount));
             connect(m_save, &QPushButton::clicked, this, &StatementsSheet::saveBalance);
-            connect(m_amountField, &QLineEdit::returnPressed, this, &StatementsSheet::saveBalance);
+            // Return saves this balance only; "Done" would close the sheet over the balance's message.
+            Keys::returnOnly(m_amountField, [this] { saveBalance(); });
             editor->addWidget(m_save);
             auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
             cancel->setAutoDefault(false);

@@ -402,7 +402,8 @@ svg.hbar .track{fill:var(--soft)}svg.hbar .fill{fill:var(--up)}svg.hbar.over .fi
 :target{scroll-margin-top:12px}
 .pu-flash{animation:puflash 1.6s ease-out}
 @keyframes puflash{from{background:var(--soft);box-shadow:0 0 0 3px var(--accent)}to{box-shadow:0 0 0 0 transparent}}
-html.pu-private .num,html.pu-private svg.chart,html.pu-private .pu-blur{filter:blur(6px)}
+/* The blur grows with the type: 6px hides small figures, but a large figure stays legible through it. */
+html.pu-private .num,html.pu-private svg.chart,html.pu-private .pu-blur{filter:blur(max(6px,.36em))}
 html.pu-private .num{user-select:none}
 html.pu-private .num,html.pu-private svg.chart{pointer-events:none}
 @media print{html.pu-private .num,html.pu-private svg.chart{filter:none}}

@@ -67,12 +67,14 @@ bool show(LocalPage& page, const QSize& size)
     return true;
 }
 
-// Every text node that reads like money and is on screen: is it under an element
-// the page blurs? Chart tooltips (SVG <title>) are not drawn text.
+// Every text node that reads like money and is on screen: is it under an element the page blurs, strongly enough
+// for its type size? A blur's spread under 0.3 of the font size leaves a large figure half legible.
+// Chart tooltips (SVG <title>) are not drawn text.
 const char* kUnblurredAmounts = R"JS(JSON.stringify((function(){
   var money=/[$€£]\s?\d|\d\.\d\d\b|\b\d{1,3}(,\d{3})+\b/, bad=[];
-  function blurred(el){for(;el&&el.nodeType===1;el=el.parentElement){
-    var f=getComputedStyle(el).filter;if(f&&f.indexOf('blur')>=0)return true}return false}
+  function spread(el){for(;el&&el.nodeType===1;el=el.parentElement){
+    var m=/blur\(([\d.]+)px\)/.exec(getComputedStyle(el).filter||'');if(m)return parseFloat(m[1])}return 0}
+  function blurred(el){return spread(el)>=0.3*parseFloat(getComputedStyle(el).fontSize)}
   function shown(el){for(;el&&el.nodeType===1;el=el.parentElement){
     var s=getComputedStyle(el);if(s.display==='none'||s.visibility==='hidden')return false}return true}
   var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT),n;

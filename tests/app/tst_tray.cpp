@@ -49,6 +49,7 @@ private slots:
     void menu_data();
     void menu();
     void jumps();
+    void noSecondUpdateCheck();
     void money_data();
     void money();
 };
@@ -111,6 +112,22 @@ void TstTray::jumps()
     QCOMPARE(checking.info.value(QStringLiteral("hash")).toString(),
              s.ledgerHash(QStringLiteral("Everyday"), QStringLiteral("From the menu bar")));
     QCOMPARE(items.at(3).info, (QVariantMap{{QStringLiteral("tab"), QStringLiteral("accounts")}}));
+}
+
+// While a check, download or installation runs, the menu offers no second one.
+void TstTray::noSecondUpdateCheck()
+{
+    for (const bool updating : {false, true}) {
+        TrayState state;
+        state.updating = updating;
+        const QList<TrayItem> items = MenuBarContent::items(state, kUS);
+        const auto check = std::find_if(items.cbegin(), items.cend(), [](const TrayItem& item) {
+            return item.action == TrayItem::Action::CheckForUpdates;
+        });
+        QVERIFY(check != items.cend());
+        QCOMPARE(check->title, QStringLiteral("Check for Updates…"));
+        QCOMPARE(check->enabled, !updating);
+    }
 }
 
 void TstTray::money_data()

@@ -9,6 +9,7 @@
 #include "support/SheetFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -321,6 +322,21 @@ private slots:
         QVERIFY(!shown(child<QPushButton>(w.get(), "back")));
         child<QLineEdit>(w.get(), "name")->setText(name);
         QCOMPARE(child<QPushButton>(w.get(), "next")->isEnabled(), ready);
+    }
+
+    // Typed as the wizard opens, from the menu or the shortcut, the words are the card's name.
+    void typingAtOnceNamesTheCard()
+    {
+        if (!fx.engine)
+            startWithLedger();
+        auto w = wizard();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QWidget* typedInto = QApplication::focusWidget();
+        QVERIFY(typedInto);
+        QTest::keyClicks(typedInto, u"Lisbon trip"_s);
+        QCOMPARE(child<QLineEdit>(w.get(), "name")->text(), u"Lisbon trip"_s);
+        QCOMPARE(child<QLineEdit>(w.get(), "emoji")->text(), QString());
+        QVERIFY(child<QPushButton>(w.get(), "next")->isEnabled());
     }
 
     void threeStepsToACard()

@@ -126,6 +126,98 @@ private slots:
         QCOMPARE(editor.lines()[0].categories, QStringList{"Groceries"});
     }
 
+    // What the amount field shows is what will be saved: amounts read as the locale writes them, with its group
+    // separators wherever they were typed, and text that is no amount gives way to the amount kept.
+    void amountTexts_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");   // typed after what the field shows; "=" first: typed over it
+        QTest::addColumn<double>("monthly");
+        QTest::addColumn<QString>("shown");   // once the field is left
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("a 0 typed after 1,650") << us << "0" << 16500.0 << "16,500";
+        QTest::newRow("separators anywhere") << us << "=1,2,00.5" << 1200.5 << "1,200.5";
+        QTest::newRow("not an amount: the kept amount again") << us << "=abc" << 1650.0 << "1,650";
+        QTest::newRow("emptied: the kept amount again") << us << "=" << 1650.0 << "1,650";
+        QTest::newRow("German grouping, one more digit") << german << "0" << 16500.0 << "16.500";
+        QTest::newRow("German decimal comma") << german << "=1.650,25" << 1650.25 << "1.650,25";
+    }
+    void amountTexts()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, monthly);
+        QFETCH(QString, shown);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        {
+            QFile::remove(m_engine->dataDir() + "/budget.json");
+            BudgetEditor editor(std::nullopt, *m_engine);
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowActive(&editor));
+            BudgetEditor::Line rent;
+            rent.name = QStringLiteral("Rent");
+            rent.monthly = 1650;
+            editor.setLines({rent});
+            QLineEdit* name = nullptr;
+            QLineEdit* amount = nullptr;
+            for (QLineEdit* edit : editor.rowOf(editor.lines()[0].id)->findChildren<QLineEdit*>())
+                (edit->property("field").toString() == "amount" ? amount : name) = edit;
+            QVERIFY(name && amount);
+            QCOMPARE(amount->text(), locale.toString(1650.0, 'f', 0));
+            amount->setFocus();
+            amount->end(false);
+            if (typed.startsWith('=')) {
+                amount->selectAll();
+                QTest::keyClick(amount, Qt::Key_Backspace);
+                typed.remove(0, 1);
+            }
+            QTest::keyClicks(amount, typed);
+            QCOMPARE(editor.lines()[0].monthly, monthly);
+            name->setFocus();
+            QTRY_VERIFY(!amount->hasFocus());
+            QCOMPARE(amount->text(), shown);
+            QCOMPARE(editor.lines()[0].monthly, monthly);
+        }
+        QLocale::setDefault(before);
+    }
+
+    // Return in a name field commits the name and starts its category guess; it does not save and close the editor
+    // from under the guess. Return elsewhere still saves.
+    void returnInANameGuesses()
+    {
+        QFile::remove(m_engine->dataDir() + "/budget.json");
+        BudgetEditor editor(std::nullopt, *m_engine);
+        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
+        editor.show();
+        QVERIFY(loaded.wait(60000));
+        editor.addLine(BudgetEditor::Kind::Spend);
+        QLineEdit* name = nullptr;
+        QLineEdit* amount = nullptr;
+        for (QLineEdit* edit : editor.rowOf(editor.lines()[0].id)->findChildren<QLineEdit*>())
+            (edit->property("field").toString() == "amount" ? amount : name) = edit;
+        QVERIFY(name && amount);
+        QSignalSpy applied(&editor, &BudgetEditor::guessApplied);
+        QSignalSpy closed(&editor, &QDialog::finished);
+        name->setFocus();
+        QTest::keyClicks(name, "Gas");
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(editor.guessRunsStarted(), 1);
+        QVERIFY(applied.wait(60000));
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(editor.isVisible());
+        QVERIFY(!QFile::exists(m_engine->dataDir() + "/budget.json"));
+
+        QTest::keyClicks(amount, "60");
+        QTest::keyClick(amount, Qt::Key_Return);
+        QVERIFY(closed.wait(60000) || closed.count() == 1);
+        const QJsonArray lines = readObject(m_engine->dataDir() + "/budget.json").value("lines").toArray();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].toObject().value("name").toString(), QString("Gas"));
+        QCOMPARE(lines[0].toObject().value("monthly").toDouble(), 60.0);
+    }
+
     void planEditorSavesOnceAfterABurst()
     {
         writeFile(m_engine->dataDir() + "/tav.json",

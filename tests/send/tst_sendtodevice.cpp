@@ -267,7 +267,9 @@ private slots:
         share->canSendNow = true;
         sheet.send();
         QVERIFY(sheet.sending());
-        sheet.reject(); // refused while sending
+        sheet.reject(); // refused while sending, by Escape and by the window's close as well
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        sheet.close();
         QVERIFY(sheet.isVisible());
         share->finish({false, true, QString()}); // cancelled: the earlier message stays
         QTRY_VERIFY(!sheet.sending());

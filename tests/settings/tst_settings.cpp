@@ -5,6 +5,7 @@
 #include "engine/ToolCommands.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
+#include "model/ProjectCard.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
@@ -575,6 +576,95 @@ private slots:
         QVERIFY(after != before);
         QVERIFY2(after.contains("color-scheme:dark") && after.contains("#0f1420"), qPrintable(after));
         ThemeInfo::setThemesForTesting(ThemeInfo::decodeList(kThemesOutput));
+    }
+
+    // Every way of saving takes what the focused field shows: the button, Ctrl+S and Return, typed into the
+    // General, Bills & income, Accounts and Cards tabs of the real window.
+    void savePaths_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("path");
+        for (const char* tab : {"General", "Bills && income", "Accounts", "Cards"})
+            for (const char* path : {"button", "Ctrl+S", "Return"})
+                QTest::addRow("%s, %s", tab, path) << QString::fromLatin1(tab) << QString::fromLatin1(path);
+    }
+
+    void savePaths()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, path);
+        // No tools: the redraw after a save fails at once and is not what this test looks at.
+        const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
+        QDir().mkpath(noTools);
+        Engine engine(m_dir.filePath("paths/home"), m_data, noTools);
+        engine.setUserDefaults(m_defaults.get());
+        CardsStore cards(engine);
+        ProjectCard trip(QStringLiteral("Trip"), QString(), QStringLiteral("#dd6a52"));
+        trip.budget = 900;
+        cards.add(trip);
+        cards.save();
+        SettingsView view(engine, *m_store, cards);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        int index = 0;
+        while (index < view.tabs()->count() && view.tabs()->tabText(index) != tab)
+            ++index;
+        view.tabs()->setCurrentIndex(index);
+        QWidget* page = view.tabs()->currentWidget();
+
+        // The field, what is typed into it, and what must then be on disk.
+        QLineEdit* field = nullptr;
+        QString typed;
+        std::function<bool()> saved;
+        const auto fieldShowing = [page](const QString& text) -> QLineEdit* {
+            for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+                if (edit->text() == text)
+                    return edit;
+            return nullptr;
+        };
+        const auto plan = [this] { return TavConfig::fromJson(readFile(m_data + "/tav.json")).value_or(TavConfig()); };
+        if (tab == "General") {
+            field = fieldShowing(QStringLiteral("Our money"));
+            typed = QStringLiteral("Our house");
+            saved = [&] { return plan().title == typed; };
+        } else if (tab == "Bills && income") {
+            field = fieldShowing(QStringLiteral("1200"));
+            typed = QStringLiteral("1250");
+            saved = [&] { return !plan().monthly.isEmpty() && plan().monthly.first().amount == 1250; };
+        } else if (tab == "Accounts") {
+            field = fieldShowing(QStringLiteral("Savings"));
+            typed = QStringLiteral("Rainy day");
+            saved = [&] { return readFile(m_data + "/accounts.json").contains("\"Rainy day\""); };
+        } else {
+            field = fieldShowing(QStringLiteral("900"));
+            typed = QStringLiteral("950");
+            saved = [&] {
+                CardsStore reread(engine);
+                return !reread.cards().isEmpty() && reread.cards().first().budget == 950;
+            };
+        }
+        QVERIFY2(field, qPrintable(tab));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QVERIFY(field->hasFocus());
+
+        if (path == "button") {
+            QPushButton* save = nullptr;
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (button->text() == "Save && redraw" && button->isVisible())
+                    save = button;
+            QVERIFY(save);
+            save->click(); // a click that leaves the focus where it was, as a shortcut does
+        } else if (path == "Ctrl+S") {
+            QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QVERIFY2(saved(), qPrintable(tab + ", " + path));
+        QCOMPARE(field->text(), typed);
+        QVERIFY(view.isVisible());
+        QVERIFY(waitForBackgroundWork(60000)); // the redraw uses the engine made here
     }
 
     // The window: seven tabs in order, none without an icon, dressed like the others.

@@ -3,6 +3,7 @@
 #include "setup/LinkSheet.h"
 #include "setup/NamesSheet.h"
 #include "setup/SetupView.h"
+#include "setup/SetupWidgets.h"
 
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
@@ -61,6 +62,9 @@ private slots:
     void linkSheetFailure();
     void namesSheetRules();
     void namesSheetRefusedSaveStaysOpen();
+    void namesSheetClosedWithoutSaving_data();
+    void namesSheetClosedWithoutSaving();
+    void statusLinesKeepTheirSize();
 
 private:
     struct Tab
@@ -380,6 +384,65 @@ void TstSetupView::namesSheetRefusedSaveStaysOpen()
     QVERIFY(!sheet.message().isEmpty());
     QCOMPARE(store.accounts().value("A"), QStringLiteral("Checking"));
     QCOMPARE(done, 0);
+}
+
+// Every way of leaving the sheet without saving throws the typed names away.
+void TstSetupView::namesSheetClosedWithoutSaving_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("closing the window") << "close";
+}
+
+void TstSetupView::namesSheetClosedWithoutSaving()
+{
+    QFETCH(QString, how);
+    SetupFolders folders;
+    folders.start();
+    ConfigStore& store = folders.store();
+    int done = 0;
+    NamesSheet sheet({{"A", "x"}}, [&] { ++done; }, folders.engine(), store);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    sheet.namer()->typeName("A", QStringLiteral("Visa"));
+    QCOMPARE(store.accounts().value("A"), QStringLiteral("Visa"));
+    if (how == "Cancel")
+        sheet.cancelButton()->click();
+    else if (how == "Escape")
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+    else
+        sheet.close();
+    QVERIFY(!sheet.isVisible());
+    QVERIFY(!store.accounts().contains("A")); // read back from disk: the next save elsewhere cannot write it
+    QCOMPARE(done, 0);
+}
+
+// A status line styled again at every update keeps the size it was given.
+void TstSetupView::statusLinesKeepTheirSize()
+{
+    QLabel plain(QStringLiteral("status"));
+    const double base = plain.font().pointSizeF();
+    for (const double delta : {-1.0, -2.0, 0.0, 3.0}) {
+        QLabel line(QStringLiteral("status"));
+        for (int update = 0; update < 5; ++update)
+            SetupLook::style(&line, update % 2 ? SetupLook::green() : SetupLook::red(), delta);
+        QCOMPARE(line.font().pointSizeF(), std::max(6.0, base + delta));
+    }
+
+    SetupFolders folders;
+    folders.start();
+    ConfigStore& store = folders.store();
+    NamesSheet sheet({{"A", "x"}, {"B", "y"}}, [] {}, folders.engine(), store);
+    QLabel* status = nullptr;
+    for (QLabel* l : sheet.findChildren<QLabel*>())
+        if (l->text() == sheet.statusText())
+            status = l;
+    QVERIFY(status);
+    const double size = status->font().pointSizeF();
+    for (const QString& name : {"V", "Vi", "Vis", "Visa", "Savings", "Visa"})
+        sheet.namer()->typeName("B", name);
+    QCOMPARE(status->font().pointSizeF(), size);
 }
 
 QTEST_MAIN(TstSetupView)

@@ -177,7 +177,14 @@ void TstImportFlow::importRemoveImportAgain()
     QCOMPARE(sheet->phase(), ImportSheet::Phase::Importing);
     QCOMPARE(sheet->importButton()->text(), QStringLiteral("Importing…"));
     QVERIFY(!sheet->cancelButton()->isEnabled());
+    // Without Cancel, neither Escape nor closing the window stops the import or leaves its result unseen.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QVERIFY(sheet && sheet->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), ImportSheet::Phase::After, 60000);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QVERIFY(sheet && sheet->isVisible());
 
     QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Imported"));
     QStringList lines;
@@ -249,6 +256,16 @@ void TstImportFlow::importRemoveImportAgain()
     QCOMPARE(list->message(), QStringLiteral("Removed %1.").arg(csv.fileName()));
     QVERIFY(list->changed());
     QVERIFY(!list->accountCard("Everyday"));
+
+    // Return in the amount saves that balance only: the sheet stays open with the tool's words for a refused one.
+    list->openBalance("Visa");
+    list->amountField()->setFocus();
+    QTest::keyClicks(list->amountField(), "abc");
+    QTest::keyClick(list->amountField(), Qt::Key_Return);
+    QVERIFY(list && list->isVisible());
+    QVERIFY2(list->message().contains("abc"), qPrintable(list->message()));
+    QVERIFY(!list->messageLabel()->isHidden());
+    QCOMPARE(list->balanceFor(), std::optional<QString>("Visa"));
 
     // A balance typed for the card goes in as owed.
     list->openBalance("Visa");

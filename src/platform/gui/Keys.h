@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The keys a desktop person expects of a window.
+namespace Keys {
+
+// `save` is the save of `pane`: while the pane is shown, Ctrl+S anywhere in its window presses it and it is the
+// window's default button, so Return in the pane's fields presses it too. A field keeps the focus either way.
+void saveWith(QWidget* pane, QPushButton* save);
+
+// Return or Enter in `field` runs `action` and goes no further: the window's default button is not pressed.
+void returnOnly(QLineEdit* field, std::function<void()> action);
+
+// Ctrl+W closes `window`, as closing it from its frame does.
+void closeWithCtrlW(QWidget* window);
+
+} // namespace Keys
