@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes a picture of every screen Purslet shows, to review the look in one go.
-#   scripts/screenshots.sh [folder]      (default: ./screenshots)
+#   scripts/screenshots.sh [folder] [pattern]      (default: ./screenshots; with a pattern, an extended regular
+#                                                   expression, only the pictures whose names match it)
 #
 # It makes a fresh demo folder, starts build/bin/purslet on it under Xvfb and drives the real application from
 # outside, as a person would: clicks, keyboard shortcuts and the menus. Nothing in the application knows about it.
@@ -8,10 +9,14 @@
 #
 # To add a screen, add one row to SCREENS below:  <picture name> | <steps>
 # The steps are the small functions under "Steps"; every screen starts from the Today tab with nothing open over
-# the window. Rows whose name holds {numbers} are taken twice, with numbers hidden and shown.
+# the window (the log pane, once opened, stays open: its row comes last). Rows whose name holds {numbers} are taken
+# twice, with numbers hidden and shown.
+# Every row is also taken in the dark Midnight theme ("dark-" before its name), and the tabs and the settings tabs
+# once more with the windows at their smallest ("min-" before the name).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(realpath -m "${1:-$here/screenshots}")"
+only="${2:-}"
 
 SCREENS=$(cat <<'EOF'
 tab-today-{numbers}        | tab 0
@@ -34,10 +39,11 @@ window-about               | menubar 0 1
 window-software-update     | menubar 0 2
 window-settings            | keys ctrl+comma
 sheet-new-card             | keys ctrl+shift+n
-sheet-new-card-rule        | keys ctrl+shift+n; typed Trip; keys Return; typed uber; keys Return Tab Tab space
-sheet-new-card-plan        | keys ctrl+shift+n; typed Trip; keys Return; typed uber; keys Return Tab Tab space; keys Return
+sheet-new-card-rule        | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; typed uber; keys Return Tab Tab space
+sheet-new-card-plan        | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; typed uber; keys Return Tab Tab space; keys Return
 sheet-import-statements-picker | keys ctrl+shift+i
 sheet-budget-editor        | keys ctrl+shift+b
+sheet-budget-editor-end    | keys ctrl+shift+b; wheel 'Your budget' 300 400 15
 sheet-budget-spreadsheet-picker | menubar 1 5
 sheet-manage-statements    | menubar 1 6
 sheet-investments          | menubar 1 7
@@ -49,7 +55,6 @@ sheet-plan-a-step          | toolbar Add 7
 sheet-watch-a-balance      | toolbar Add 8
 sheet-monthly-bill         | toolbar Add 9
 sheet-milestone            | toolbar Add 10
-log-pane-{numbers}         | toolbar Log
 settings-general           | settings_tab 0
 settings-bills-and-income  | settings_tab 1
 settings-plans             | settings_tab 2
@@ -57,11 +62,8 @@ settings-cards             | settings_tab 3
 settings-categories        | settings_tab 4
 settings-appearance        | settings_tab 5
 settings-accounts          | settings_tab 6
-theme-dark-settings-general | dark_theme; settings_tab 0
-theme-dark-settings-bills  | dark_theme; settings_tab 1
-theme-dark-settings-appearance | dark_theme; settings_tab 5
-theme-dark-main-{numbers}  | dark_theme; tab 0
 main-revealed-after-hide-setting | toolbar Reveal; settings_tab 0; click 360 281; click 360 281; keys Escape
+log-pane-{numbers}         | toolbar Log
 EOF
 )
 
@@ -96,7 +98,7 @@ if [ -z "${PURSLET_SCREENSHOTS_INNER:-}" ]; then
   trap 'rm -rf "$work"' EXIT
   "$here/scripts/make-demo.sh" "$work/demo" >"$work/make-demo.log" 2>&1 || {
     cat "$work/make-demo.log" >&2; echo "screenshots: the demo folder could not be made" >&2; exit 1; }
-  PURSLET_SCREENSHOTS_INNER="$work" xvfb-run -a -s "-screen 0 ${SIZE}x24" "$0" "$out"
+  PURSLET_SCREENSHOTS_INNER="$work" xvfb-run -a -s "-screen 0 ${SIZE}x24" "$0" "$out" "$only"
   echo "Pictures in $out"
   exit 0
 fi
@@ -104,6 +106,7 @@ fi
 work="$PURSLET_SCREENSHOTS_INNER"
 app_pid=""
 main=""
+look=light # the pass's look: light, dark or min (the windows at their smallest)
 
 # ---- Steps ----
 
@@ -112,7 +115,7 @@ tab() {
   click "$TAB_X" "$TAB_Y"
   local i
   for ((i = 0; i < $1; i++)); do xdotool key ctrl+Tab; sleep 0.2; done
-  sleep 2.5
+  drawn
 }
 
 # menubar M [N]: opens the Mth menu of the menu bar; with N, chooses its Nth item.
@@ -149,29 +152,68 @@ settings_tab() {
   keys ctrl+comma
   local settings i
   settings=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Settings$' | tail -1)
+  [ "$look" = min ] && smallest "$settings"
   xdotool mousemove --window "$settings" "$SETTINGS_TAB_X" "$SETTINGS_TAB_Y" click 1
   sleep 0.3
   for ((i = 0; i < $1; i++)); do xdotool key ctrl+Tab; sleep 0.2; done
-  sleep 1.5
+  sleep 0.5
 }
 
-# dark_theme: picks the dark "Midnight" theme (the second swatch) on the settings window's Appearance tab, waits for
-# the pages to be drawn again and closes the settings window. Rows after it stay dark; put them last. The pass puts
-# the Classic theme back before it ends, so the pages of the demo folder are light again for the next pass.
-dark_theme() {
-  pick_theme "$SWATCH_2_X" "$SWATCH_2_Y"
-  themed=1
-}
-
+# pick_theme X Y LOOK: picks the swatch at X,Y on the settings window's Appearance tab, waits until the pages are
+# drawn again in the theme's LOOK (dark or light) and closes the settings window.
 pick_theme() {
   settings_tab 5
-  local settings
+  local settings i
   settings=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Settings$' | tail -1)
   xdotool mousemove --window "$settings" "$1" "$2" click 1
-  sleep 12
+  for ((i = 0; i < 240; i++)); do
+    pages_are "$3" && break
+    sleep 0.25
+  done
   xdotool key Escape # the settings window closes on Escape like any dialog
   sleep 0.3
   click "$TAB_X" "$TAB_Y"
+  drawn
+}
+
+# pages_are LOOK: whether every page of the demo folder is drawn dark (the Midnight theme's restyling is in it), or
+# light (in none of them).
+pages_are() {
+  local page
+  for page in "$work"/demo/data/*.html; do
+    if grep -q 'color-scheme:dark' "$page"; then [ "$1" = dark ] || return 1; else [ "$1" = light ] || return 1; fi
+  done
+}
+
+# smallest WINDOW: makes a window as small as the application lets it be (the least size it asks of the window
+# manager).
+smallest() {
+  local size
+  size=$(xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p')
+  [ -n "$size" ] || return 0
+  # shellcheck disable=SC2086
+  xdotool windowsize "$1" $size
+  sleep 0.8
+}
+
+# in_window TITLE X Y: clicks at X,Y inside the open window named TITLE (a field of a sheet).
+in_window() {
+  local w
+  w=$(xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | tail -1 || true)
+  [ -n "$w" ] || return 0
+  xdotool mousemove --window "$w" "$2" "$3" click 1
+  sleep 0.3
+}
+
+# wheel TITLE X Y N: turns the mouse wheel N notches down over X,Y inside the open window named TITLE (scrolls a
+# list; nothing is clicked).
+wheel() {
+  local w
+  w=$(xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | tail -1 || true)
+  [ -n "$w" ] || return 0
+  xdotool mousemove --window "$w" "$2" "$3"
+  sleep 0.2
+  xdotool click --repeat "$4" --delay 50 5
   sleep 0.5
 }
 
@@ -194,11 +236,14 @@ click() {
 
 # ---- Running the application ----
 
+# start_app HIDE [TICKER [THEME]]: starts Purslet with the numbers hidden or not, the live ticker on or off, and a
+# theme already chosen (the pages stay as the demo folder has them).
 start_app() {
   local hide="$1"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   mkdir -p "$XDG_CONFIG_HOME/Purslet"
-  printf '[General]\nhideNumbers=%s\ntickerOn=%s\n' "$hide" "${2:-false}" >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
+  printf '[General]\nhideNumbers=%s\ntickerOn=%s\ntheme=%s\n' "$hide" "${2:-false}" "${3:-classic}" \
+    >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
   [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
   PURSLET_DEMO_ROOT="$work/demo" "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
   app_pid=$!
@@ -210,7 +255,8 @@ start_app() {
     sleep 0.2
   done
   [ -n "$main" ] || { echo "screenshots: Purslet did not open its window" >&2; tail "$work/purslet.log" >&2; exit 1; }
-  sleep 5 # the first page and the web engine
+  sleep 2
+  drawn # the first page and the web engine
 }
 
 stop_app() {
@@ -237,9 +283,10 @@ app_windows() {
   xdotool search --onlyvisible --pid "$app_pid" --name . 2>/dev/null || true
 }
 
-# Saves the part of the screen the application's windows cover.
-capture() {
-  local name="$1" x0=99999 y0=99999 x1=0 y1=0 w X Y WIDTH HEIGHT
+# The part of the screen the application's windows cover, as WIDTHxHEIGHT+X+Y; with a number, that many pixels
+# fewer at the bottom.
+window_area() {
+  local trim="${1:-0}" x0=99999 y0=99999 x1=0 y1=0 w X Y WIDTH HEIGHT
   for w in $(app_windows); do
     eval "$(xdotool getwindowgeometry --shell "$w")"
     [ "$WIDTH" -lt 20 ] || [ "$HEIGHT" -lt 20 ] && continue
@@ -248,8 +295,44 @@ capture() {
     ((X + WIDTH > x1)) && x1=$((X + WIDTH))
     ((Y + HEIGHT > y1)) && y1=$((Y + HEIGHT))
   done
-  import -window root -quality 10 -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage "$out/$name.png"
-  echo "  $name.png"
+  echo "$((x1 - x0))x$((y1 - y0 - trim))+$x0+$y0"
+}
+
+# drawn: waits (at most 30 s) until the main window's content under the tabs is more than a blank page: a page
+# that is still loading shows one flat colour.
+drawn() {
+  local i X Y WIDTH HEIGHT colours
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  for ((i = 0; i < 120; i++)); do
+    colours=$(import -window root -crop "$((WIDTH - 40))x$((HEIGHT - 160))+$((X + 20))+$((Y + 100))" +repage \
+      -format %k info: 2>/dev/null || echo 0)
+    [ "${colours:-0}" -gt 40 ] && break
+    sleep 0.25
+  done
+  settle
+}
+
+# settle: waits (at most 10 s) until the windows look the same twice in a row, a quarter of a second apart: pages
+# drawn, sheets laid out, pictures in place. The bottom 40 pixels, where the live ticker scrolls without end, and a
+# blinking text cursor do not count.
+settle() {
+  local i area before="$work/settle-before.png" after="$work/settle-after.png" changed
+  area=$(window_area 40)
+  import -window root -crop "$area" +repage "$before"
+  for ((i = 0; i < 40; i++)); do
+    sleep 0.25
+    import -window root -crop "$area" +repage "$after"
+    changed=$(compare -metric AE -fuzz 2% "$before" "$after" null: 2>&1 || true)
+    [ "${changed%%.*}" -lt 200 ] 2>/dev/null && return 0
+    mv "$after" "$before"
+  done
+}
+
+# Saves the part of the screen the application's windows cover.
+capture() {
+  settle
+  import -window root -quality 10 -crop "$(window_area)" +repage "$out/$1.png"
+  echo "  $1.png"
 }
 
 take() {
@@ -259,41 +342,77 @@ take() {
   capture "$name"
 }
 
-themed=0
+# trim TEXT: the text without blanks at either end.
+trim() {
+  local text="$1"
+  text="${text#"${text%%[![:space:]]*}"}"
+  echo "${text%"${text##*[![:space:]]}"}"
+}
 
-pass() {
-  local numbers="$1" hide="$2" screens="${3:-$SCREENS}" ticker="${4:-false}" line name steps
-  start_app "$hide" "$ticker"
+# The rows of a table that this run takes, for the given numbers (hidden or shown) and look (light, dark or min), as
+# "<picture name>|<steps>". Rows without {numbers} are taken only with the numbers hidden; the min look takes only the
+# tabs and the settings tabs.
+rows() {
+  local screens="$1" numbers="$2" look="$3" line name steps
   while IFS= read -r line; do
     [ -z "${line// /}" ] && continue
-    name="$(echo "${line%%|*}" | xargs)"
-    steps="$(echo "${line#*|}" | xargs)"
+    name="$(trim "${line%%|*}")"
+    steps="$(trim "${line#*|}")" # quotes in the steps stay for eval
     if [[ "$name" == *"{numbers}"* ]]; then
       name="${name//\{numbers\}/$numbers}"
     elif [ "$numbers" = shown ]; then
-      continue # screens without numbers are taken once, in the first pass
+      continue
     fi
-    take "$name" "$steps"
+    [ "$look" = min ] && [[ "$name" != tab-* && "$name" != settings-* ]] && continue
+    [ "$look" = light ] || name="$look-$name"
+    [ -n "$only" ] && ! [[ "$name" =~ $only ]] && continue
+    echo "$name|$steps"
   done <<<"$screens"
-  if [ "$themed" = 1 ]; then
+}
+
+# pass NUMBERS HIDE [SCREENS [TICKER [LOOK]]]: one start of the application, and a picture of each row. The dark
+# look picks the Midnight theme first, as a person would, and puts the Classic theme back at the end, so the pages of
+# the demo folder are light again for the next pass; the min look makes the main window as small as it goes.
+pass() {
+  local numbers="$1" hide="$2" screens="${3:-$SCREENS}" ticker="${4:-false}" look="${5:-light}" todo name steps
+  todo=$(rows "$screens" "$numbers" "$look")
+  [ -n "$todo" ] || return 0
+  start_app "$hide" "$ticker"
+  if [ "$look" = dark ]; then
     reset_view
-    pick_theme "$SWATCH_1_X" "$SWATCH_1_Y"
-    themed=0
+    pick_theme "$SWATCH_2_X" "$SWATCH_2_Y" dark
+    [ -d "$work/demo-dark" ] || cp -a "$work/demo" "$work/demo-dark"
+  fi
+  [ "$look" = min ] && smallest "$main"
+  while IFS='|' read -r name steps; do
+    take "$name" "$steps"
+  done <<<"$todo"
+  if [ "$look" = dark ]; then
+    reset_view
+    pick_theme "$SWATCH_1_X" "$SWATCH_1_Y" light
   fi
   stop_app
 }
 
-# A quote feed on 127.0.0.1 answering the ticker's chart requests with fixed prices.
-start_quote_feed() {
+# A quote feed and a release feed on 127.0.0.1: the ticker's chart requests get fixed prices, and the update check
+# finds a newer release (never downloaded here), so the update window shows what it offers.
+start_feeds() {
   /usr/bin/python3 -c '
 import http.server, json, sys
 PRICES = {"VTI": (296.85, 294.10), "VXUS": (63.40, 63.71)}
+RELEASE = {"version": "9.9.0", "date": "2026-12-01",
+           "zip": {"file": "purslet-9.9.0.tar.gz", "bytes": 52000000, "sha256": "0" * 64}}
 class Feed(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        p = PRICES.get(self.path.split("?")[0].rsplit("/", 1)[-1])
-        body = json.dumps({"chart": {"result": [{"meta": {"regularMarketPrice": p[0],
-                                                          "chartPreviousClose": p[1]}}]}} if p else {}).encode()
-        self.send_response(200 if p else 404)
+        path = self.path.split("?")[0]
+        if path == "/release.json":
+            body, found = json.dumps(RELEASE).encode(), True
+        else:
+            p = PRICES.get(path.rsplit("/", 1)[-1])
+            body = json.dumps({"chart": {"result": [{"meta": {"regularMarketPrice": p[0],
+                                                              "chartPreviousClose": p[1]}}]}} if p else {}).encode()
+            found = bool(p)
+        self.send_response(200 if found else 404)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -302,19 +421,23 @@ class Feed(http.server.BaseHTTPRequestHandler):
 server = http.server.HTTPServer(("127.0.0.1", 0), Feed)
 open(sys.argv[1], "w").write(str(server.server_port))
 server.serve_forever()
-' "$work/quote-port" &
+' "$work/feed-port" &
   feed_pid=$!
+  trap 'kill "$feed_pid" 2>/dev/null || true' EXIT
   local i
-  for ((i = 0; i < 50; i++)); do [ -s "$work/quote-port" ] && break; sleep 0.1; done
-  export PURSLET_QUOTE_FEED="http://127.0.0.1:$(cat "$work/quote-port")"
+  for ((i = 0; i < 50; i++)); do [ -s "$work/feed-port" ] && break; sleep 0.1; done
+  export PURSLET_QUOTE_FEED="http://127.0.0.1:$(cat "$work/feed-port")"
+  export PURSLET_UPDATE_FEED="http://127.0.0.1:$(cat "$work/feed-port")/release.json"
 }
 
+start_feeds
 pass hidden true
 pass shown false
-start_quote_feed
+pass hidden true "$SCREENS" false dark
+pass shown false "$SCREENS" false dark
+pass hidden true "$SCREENS" false min
 pass hidden true "$TICKER_SCREENS" true
 pass shown false "$TICKER_SCREENS" true
-kill "$feed_pid" 2>/dev/null || true
 
 # ---- The statement import sheet ----
 # The demo mode opens the import sheet on the files named in PURSLET_DEMO_IMPORT as the window appears, so every
@@ -332,15 +455,6 @@ sheet-categorize           | NONE             | tab 5; click 663 563; sleep 3
 sheet-categorize-typed     | NONE             | tab 5; click 663 563; sleep 3; typed Ho
 EOF
 )
-
-# in_window TITLE X Y: clicks at X,Y inside the open window named TITLE (a field of a sheet).
-in_window() {
-  local w
-  w=$(xdotool search --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | tail -1 || true)
-  [ -n "$w" ] || return 0
-  xdotool mousemove --window "$w" "$2" "$3" click 1
-  sleep 0.3
-}
 
 # A one-page statement PDF whose text the application's PDF reader finds (Courier text, no embedded fonts).
 make_statement_pdf() {
@@ -368,24 +482,36 @@ open(sys.argv[1], "wb").write(pdf)
 PY
 }
 
+# import_pass LOOK: the rows above in the light or the dark theme, in order, each its own start of the application.
 import_pass() {
-  local line name files steps paths f
+  local look="$1" line name files steps paths f theme=classic
   declare -A file=(
     [CSV]="$samples/csv/csv2ofx-schwab-checking.csv" [OFX]="$samples/ofx/ofxparse-checking.ofx"
     [CARD]="$samples/qfx/qfxparser-cc-no-ledgerbal.qfx" [PDF]="$work/riverside-statement.pdf"
     [BROKEN]="$work/not-a-statement.csv" [MISSING]="$work/moved-away.ofx")
   make_statement_pdf "$work/riverside-statement.pdf"
   printf 'Nothing here is a statement.\n' >"$work/not-a-statement.csv"
+  # Each pass starts from the demo folder as it was before any import, its pages in the pass's theme.
+  [ -d "$work/demo-light" ] || cp -a "$work/demo" "$work/demo-light"
+  rm -rf "$work/demo"
+  if [ "$look" = dark ]; then
+    theme=midnight
+    cp -a "$work/demo-dark" "$work/demo" 2>/dev/null || cp -a "$work/demo-light" "$work/demo"
+  else
+    cp -a "$work/demo-light" "$work/demo"
+  fi
   while IFS= read -r line; do
     [ -z "${line// /}" ] && continue
     IFS='|' read -r name files steps <<<"$line"
     name="$(echo "$name" | xargs)"
+    [ "$look" = light ] || name="$look-$name"
+    [ -n "$only" ] && ! [[ "$name" =~ $only ]] && continue
     paths=""
     for f in $files; do
       [ "$f" = NONE ] || paths="$paths:${file[$f]}"
     done
     if [ -n "$paths" ]; then export PURSLET_DEMO_IMPORT="${paths#:}"; else unset PURSLET_DEMO_IMPORT; fi
-    start_app false
+    start_app false false "$theme"
     sleep 6 # the files' dry runs
     eval "$steps"
     capture "$name"
@@ -394,4 +520,6 @@ import_pass() {
   unset PURSLET_DEMO_IMPORT
 }
 
-import_pass
+import_pass light
+import_pass dark
+kill "$feed_pid" 2>/dev/null || true

@@ -1,9 +1,10 @@
 #include "app/Banners.h"
 
+#include "app/Icons.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,7 +20,7 @@ static QLabel* plainLabel(const QString& text, QWidget* parent)
 static QLabel* iconLabel(const QIcon& icon, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(icon.pixmap(16, 16));
+    Appearance::setSymbol(label, icon, 16);
     return label;
 }
 
@@ -32,7 +33,7 @@ ErrorBanner::ErrorBanner(const QString& text, std::function<void()> action, QWid
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
-    row->addWidget(iconLabel(style()->standardIcon(QStyle::SP_MessageBoxWarning), this), 0,
+    row->addWidget(iconLabel(themedIcon(QStringLiteral("dialog-warning")), this), 0,
                    Qt::AlignVCenter);
     m_text = plainLabel(text, this);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -40,7 +41,7 @@ ErrorBanner::ErrorBanner(const QString& text, std::function<void()> action, QWid
 
     m_dismiss = new QToolButton(this);
     m_dismiss->setAutoRaise(true);
-    m_dismiss->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    m_dismiss->setIcon(themedIcon(QStringLiteral("window-close")));
     m_dismiss->setToolTip(QStringLiteral("Dismiss"));
     m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     row->addWidget(m_dismiss, 0, Qt::AlignVCenter);
@@ -85,10 +86,7 @@ PythonBanner::PythonBanner(std::function<void()> install, QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
-    row->addWidget(iconLabel(QIcon::fromTheme(QStringLiteral("preferences-system"),
-                                              style()->standardIcon(QStyle::SP_MessageBoxInformation)),
-                             this),
-                   0, Qt::AlignTop);
+    row->addWidget(iconLabel(themedIcon(QStringLiteral("preferences-system")), this), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);

@@ -1,12 +1,13 @@
 #pragma once
 
-// Icons by their freedesktop icon-theme name. The desktop's theme draws them where it has the name; otherwise a
-// small monochrome drawing bundled with the application stands in, so no button or menu item is ever left blank.
+// Icons by their freedesktop icon-theme name. The small monochrome drawings bundled with the application come first:
+// they are drawn in a colour of the current appearance (the text colour unless a role is named), so they follow the
+// theme. The desktop's icon theme, which knows nothing of ours, stands in only for a name with no bundled drawing,
+// so no button or menu item is ever left blank.
+
+#include "platform/gui/Appearance.h"
 
 #include <QIcon>
 #include <QString>
 
-QIcon themedIcon(const QString& name);
-
-// The bundled drawing alone (":/purslet/icons/<name>.svg"); null when none is bundled for the name.
-QIcon bundledIcon(const QString& name);
+QIcon themedIcon(const QString& name, Appearance::Role role = Appearance::Role::Primary);

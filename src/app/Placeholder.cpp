@@ -1,5 +1,7 @@
 #include "app/Placeholder.h"
 
+#include "platform/gui/Appearance.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -33,6 +35,7 @@ void fillPlaceholderView(QWidget* view, const QString& title)
     auto* label = new QLabel(title + QStringLiteral(" — not available yet."), view);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #666; font-size: 15px;"));
+    label->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    Appearance::setTextRole(label, Appearance::Role::Secondary);
     column->addWidget(label);
 }

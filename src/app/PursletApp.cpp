@@ -96,6 +96,8 @@ PursletApp::~PursletApp()
 
 void PursletApp::start()
 {
+    // One dressing for the whole application: every window, sheet, alert and panel wears the chosen theme.
+    themedChrome(UserDefaults::shared());
     makeMainWindow();
     m_tray = new MenuBarExtra(m_engine, UserDefaults::shared(),
                               {[this] { openMain(); }, [this] { refreshNow(); }, [this] { checkForUpdates(); }},
@@ -120,7 +122,6 @@ void PursletApp::makeMainWindow()
     WindowFrame::keep(m_main, UserDefaults::shared());
     m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));
     installMenus(m_main->menuBar());
-    themedChrome(m_main);
 }
 
 void PursletApp::openMain()
@@ -144,7 +145,6 @@ void PursletApp::checkForUpdates()
         auto* view = new UpdateView(m_engine, window);
         column->addWidget(view);
         window->adjustSize();
-        themedChrome(window);
         Keys::closeWithCtrlW(window);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = window->frameGeometry();

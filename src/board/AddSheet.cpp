@@ -5,6 +5,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/gui/Appearance.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -154,7 +155,7 @@ AddSheet::AddSheet(Kind kind, std::function<void(const QString&)> goTo, Engine& 
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("problem"));
     m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    Appearance::setTextRole(m_problem, Appearance::Role::Red);
     m_problem->hide();
     column->addWidget(m_problem);
 

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
+#include "platform/gui/Appearance.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -30,18 +31,21 @@ constexpr int rowGap = 26;
 constexpr int minColumn = 230;
 constexpr int maxColumn = 330;
 
-// The empty board's picture: two stacked cards.
-QPixmap stackPicture(const QColor& color)
+// The empty board's picture: two stacked cards, drawn for a 56-point square.
+QPixmap stackPicture(int size, qreal scale, const QColor& color)
 {
-    QPixmap pixmap(QSize(56, 56) * 2);
-    pixmap.setDevicePixelRatio(2);
+    QPixmap pixmap(QSize(size, size) * scale);
+    pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 56.0, size / 56.0);
     p.setPen(QPen(color, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(14, 8, 30, 22), 4, 4);
-    p.setBrush(QColor(color.red(), color.green(), color.blue(), 40));
+    QColor fill = color;
+    fill.setAlphaF(color.alphaF() * 0.16f);
+    p.setBrush(fill);
     p.drawRoundedRect(QRectF(8, 16, 40, 30), 5, 5);
     return pixmap;
 }
@@ -119,7 +123,8 @@ BoardView::BoardView(CardsStore& cards, Engine& engine, bool hide, QWidget* pare
     empty->setContentsMargins(inset, 80, inset, inset);
     empty->setSpacing(10);
     auto* picture = new QLabel(m_empty);
-    picture->setPixmap(stackPicture(palette().color(QPalette::PlaceholderText)));
+    Appearance::setSymbol(picture, Appearance::symbol(QStringLiteral("board/stack"), stackPicture,
+                                                      Appearance::Role::Secondary), 56);
     picture->setAlignment(Qt::AlignCenter);
     m_emptyTitle = new QLabel(m_empty);
     QFont titleFont = m_emptyTitle->font();
@@ -134,8 +139,9 @@ BoardView::BoardView(CardsStore& cards, Engine& engine, bool hide, QWidget* pare
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setMaximumWidth(460);
-    hint->setForegroundRole(QPalette::PlaceholderText);
+    // Wrapped at its own width, not at whatever narrow width a centred label would otherwise be given.
+    hint->setFixedWidth(460);
+    Appearance::setTextRole(hint, Appearance::Role::Secondary);
     empty->addWidget(picture, 0, Qt::AlignHCenter);
     empty->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     empty->addWidget(hint, 0, Qt::AlignHCenter);

@@ -10,6 +10,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/gui/Blur.h"
+#include "platform/gui/Appearance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,9 +172,10 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     // Bottom bar.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(12, 12, 12, 12);
-    auto* remove = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete…"), this);
+    auto* remove = new QPushButton(Appearance::bundledSymbol(QStringLiteral("user-trash"), Appearance::Role::Red),
+                                   QStringLiteral("Delete…"), this);
     remove->setAutoDefault(false);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: #c0392b; }"));
+    Appearance::setTextRole(remove, Appearance::Role::Red);
     connect(remove, &QPushButton::clicked, this, &CardDetailSheet::deleteCard);
     m_rulesButton = new QPushButton(this);
     m_rulesButton->setAutoDefault(false);

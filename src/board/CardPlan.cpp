@@ -5,6 +5,7 @@
 #include "board/CardRules.h"
 #include "model/CardsStore.h"
 #include "platform/Texts.h"
+#include "platform/gui/Appearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -408,7 +409,7 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     QFont small = m_error->font();
     small.setPixelSize(11);
     m_error->setFont(small);
-    m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    Appearance::setTextRole(m_error, Appearance::Role::Red);
     m_error->setWordWrap(true);
     row->addWidget(m_error, 1);
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);

@@ -3,6 +3,7 @@
 #include "board/ColorDots.h"
 #include "model/CardsStore.h"
 #include "platform/Texts.h"
+#include "platform/gui/Appearance.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -159,7 +160,7 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     m_idLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* remove = new QPushButton(QStringLiteral("Delete card…"), this);
     remove->setProperty("destructive", true);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: #c0392b; }"));
+    Appearance::setTextRole(remove, Appearance::Role::Red);
     connect(remove, &QPushButton::clicked, this, [this] {
         if (m_onDelete)
             m_onDelete();

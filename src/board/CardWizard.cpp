@@ -8,6 +8,7 @@
 #include "model/ProjectCard.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/gui/Appearance.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -85,9 +86,6 @@ QString trimmed(const QString& text)
     return ToolCommands::trimHorizontal(text);
 }
 
-const char* const kGreen = "color: #2e8b57;";
-const char* const kRed = "color: #c0392b;";
-
 } // namespace
 
 CardWizard::CardWizard(std::function<void(const QString&)> goTo, Engine& engine, CardsStore& cards, QWidget* parent)
@@ -138,7 +136,7 @@ CardWizard::CardWizard(std::function<void(const QString&)> goTo, Engine& engine,
     buttons->addWidget(m_back);
     m_saveErrorLabel = plainLabel(QString(), this, "saveError");
     m_saveErrorLabel->setWordWrap(true);
-    m_saveErrorLabel->setStyleSheet(QString::fromLatin1(kRed));
+    Appearance::setTextRole(m_saveErrorLabel, Appearance::Role::Red);
     buttons->addWidget(m_saveErrorLabel, 1);
     buttons->addStretch(0);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -319,7 +317,7 @@ void CardWizard::buildStepTwo(QWidget* page)
     m_error = plainLabel(QString(), page, "previewError");
     setPointSize(m_error, 0.85);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QString::fromLatin1(kRed));
+    Appearance::setTextRole(m_error, Appearance::Role::Red);
     result->addWidget(m_error);
     col->addLayout(result);
     col->addStretch(1);
@@ -425,7 +423,7 @@ void CardWizard::refresh()
     m_check->setEnabled(hasRule() && !m_checking);
     if (m_preview) {
         m_result->setText(previewHeadline(*m_preview));
-        m_result->setStyleSheet(QString::fromLatin1(m_preview->rows != 0 ? kGreen : kRed));
+        Appearance::setTextRole(m_result, m_preview->rows != 0 ? Appearance::Role::Green : Appearance::Role::Red);
         m_biggest->setText(previewBiggest(*m_preview));
         m_sample->setText(previewSample(*m_preview));
     }

@@ -6,6 +6,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/Appearance.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -86,7 +87,7 @@ void CardsTab::build()
     QFont small = m_error->font();
     small.setPixelSize(11);
     m_error->setFont(small);
-    m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    Appearance::setTextRole(m_error, Appearance::Role::Red);
     bar->addWidget(m_error, 1);
     auto* revertButton = new QPushButton(QStringLiteral("Revert"), this);
     auto* save = new QPushButton(QStringLiteral("Save && redraw"), this);

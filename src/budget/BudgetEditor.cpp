@@ -6,6 +6,8 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/Appearance.h"
+#include "platform/gui/FittedScrollArea.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -44,7 +46,7 @@ QLabel* styled(const QString& text, qreal scale, bool secondary, QWidget* parent
     f.setPointSizeF(f.pointSizeF() * scale);
     label->setFont(f);
     if (secondary)
-        label->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+        Appearance::setTextRole(label, Appearance::Role::Secondary);
     return label;
 }
 
@@ -61,9 +63,9 @@ QString amountText(double value)
     return s;
 }
 
-QIcon icon(const char* name, QStyle::StandardPixmap fallback, QWidget* w)
+QIcon icon(const char* name, Appearance::Role role = Appearance::Role::Primary)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), w->style()->standardIcon(fallback));
+    return Appearance::bundledSymbol(QString::fromLatin1(name), role);
 }
 
 } // namespace
@@ -142,11 +144,13 @@ void BudgetEditor::buildWindow()
     heads->addSpacing(74);
     root->addLayout(heads);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
+    // The list grows with its lines up to its most height, and the sheet with it; it never scrolls sideways, so
+    // every row's buttons stay in view.
+    auto* scroll = new FittedScrollArea(280, 420);
+    scroll->setWindowFollows(true);
+    m_scroll = scroll;
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setMinimumHeight(280);
-    m_scroll->setMaximumHeight(420);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
@@ -186,7 +190,7 @@ void BudgetEditor::buildWindow()
     root->addLayout(footer);
 
     m_msgLabel = styled(QString(), 0.95, false);
-    m_msgLabel->setStyleSheet(QStringLiteral("color: #d9822b;"));
+    Appearance::setTextRole(m_msgLabel, Appearance::Role::Orange);
     m_msgLabel->setWordWrap(true);
     root->addWidget(m_msgLabel);
 
@@ -205,7 +209,7 @@ void BudgetEditor::buildWindow()
     root->addLayout(buttons);
 
     m_problemLabel = styled(QString(), 0.85, false);
-    m_problemLabel->setStyleSheet(QStringLiteral("color: #d9822b;"));
+    Appearance::setTextRole(m_problemLabel, Appearance::Role::Orange);
     m_problemLabel->setWordWrap(true);
     root->addWidget(m_problemLabel);
 }
@@ -480,7 +484,7 @@ void BudgetEditor::refreshTexts()
     m_incomeFigure->setText(budgetMoney(i));
     m_restLabel->setText(rest < 0 ? QStringLiteral("over by") : QStringLiteral("unplanned"));
     m_restFigure->setText(budgetMoney(std::abs(rest)));
-    m_restFigure->setStyleSheet(rest < 0 ? QStringLiteral("color: #d0342c;") : QString());
+    Appearance::setTextRole(m_restFigure, rest < 0 ? Appearance::Role::Red : Appearance::Role::Primary);
     m_msgLabel->setVisible(!m_msg.isEmpty());
     m_msgLabel->setText(m_msg);
     m_keptNote->setVisible(!m_original.isEmpty());
@@ -489,6 +493,9 @@ void BudgetEditor::refreshTexts()
     m_problemLabel->setText(why.value_or(QString()));
     m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
     m_save->setEnabled(!m_saving && !why);
+    // A message or a tip that came or went changes the sheet's height; the sheet follows, so nothing overlaps.
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { fitWindowHeight(this); });
 }
 
 void BudgetEditor::rebuildRows()
@@ -524,9 +531,8 @@ void BudgetEditor::rebuildRows()
     auto* adds = new QWidget;
     auto* addsLayout = new QHBoxLayout(adds);
     addsLayout->setContentsMargins(0, 4, 0, 0);
-    auto* addSpend = new QPushButton(icon("list-add", QStyle::SP_FileDialogNewFolder, this),
-                                     QStringLiteral("Add a spending line"));
-    auto* addIncome = new QPushButton(icon("list-add", QStyle::SP_FileDialogNewFolder, this), QStringLiteral("Add income"));
+    auto* addSpend = new QPushButton(icon("list-add"), QStringLiteral("Add a spending line"));
+    auto* addIncome = new QPushButton(icon("list-add-circle"), QStringLiteral("Add income"));
     connect(addSpend, &QPushButton::clicked, this, [this] { addLine(Kind::Spend); });
     connect(addIncome, &QPushButton::clicked, this, [this] { addLine(Kind::Income); });
     addsLayout->addWidget(addSpend);
@@ -555,7 +561,8 @@ QWidget* BudgetEditor::lineRow(const Line& line)
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("budgetLine"));
     if (m_focusLine && *m_focusLine == line.name)
-        row->setStyleSheet(QStringLiteral("#budgetLine { background: rgba(48, 140, 198, 0.12); border-radius: 6px; }"));
+        row->setStyleSheet(QStringLiteral("#budgetLine { background: %1; border-radius: 6px; }")
+                               .arg(Appearance::styleColor(Appearance::Role::Accent, 0.12)));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(4, 4, 4, 4);
     h->setSpacing(8);
@@ -605,7 +612,10 @@ QWidget* BudgetEditor::lineRow(const Line& line)
     h->addWidget(amount);
 
     if (line.kind == Kind::Saving) {
-        h->addWidget(styled(QStringLiteral("set aside — compared with what's left over"), 0.95, true), 1);
+        // Wraps rather than widening the row past the list.
+        auto* note = styled(QStringLiteral("set aside — compared with what's left over"), 0.95, true);
+        note->setWordWrap(true);
+        h->addWidget(note, 1);
     } else if (line.isSplit()) {
         const auto n = line.parts.size();
         h->addWidget(styled(QStringLiteral("its ") + QString::number(n) + QStringLiteral(" part")
@@ -635,7 +645,7 @@ QWidget* BudgetEditor::lineRow(const Line& line)
 
     auto* trash = new QToolButton;
     trash->setAutoRaise(true);
-    trash->setIcon(icon("user-trash", QStyle::SP_TrashIcon, this));
+    trash->setIcon(icon("user-trash", Appearance::Role::Secondary));
     trash->setFixedWidth(22);
     trash->setToolTip(QStringLiteral("Remove this line"));
     connect(trash, &QToolButton::clicked, this, [this, id] {
@@ -656,7 +666,7 @@ QWidget* BudgetEditor::partRow(const Line& line, const Part& part)
     h->setSpacing(8);
     auto* arrow = new QLabel(QStringLiteral("↳"));
     arrow->setFixedWidth(14);
-    arrow->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    Appearance::setTextRole(arrow, Appearance::Role::Tertiary);
     h->addWidget(arrow);
     auto* name = new QLineEdit(part.name);
     name->setFixedWidth(148);
@@ -682,7 +692,7 @@ QWidget* BudgetEditor::partRow(const Line& line, const Part& part)
     h->addSpacing(44 + 8);
     auto* remove = new QToolButton;
     remove->setAutoRaise(true);
-    remove->setIcon(icon("list-remove", QStyle::SP_DialogCancelButton, this));
+    remove->setIcon(icon("list-remove", Appearance::Role::Secondary));
     remove->setFixedWidth(22);
     remove->setToolTip(QStringLiteral("Remove this part"));
     connect(remove, &QToolButton::clicked, this, [this, id] {
@@ -704,7 +714,7 @@ QWidget* BudgetEditor::addPartRow(const Line& line)
     auto* add = new QToolButton;
     add->setAutoRaise(true);
     add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    add->setIcon(icon("list-add", QStyle::SP_FileDialogNewFolder, this));
+    add->setIcon(icon("list-add"));
     add->setText(Texts::asLabel(QStringLiteral("Add a part to ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name)));
     m_lineNameLabels[id] << add;
     connect(add, &QToolButton::clicked, this, [this, id] {
@@ -773,6 +783,7 @@ QToolButton* BudgetEditor::categoryMenu(const QStringList& current, const QUuid&
     button->setMenu(menu);
     m_menuButtons.insert(owner, button);
     // one line: cut what does not fit once the row has its width
+    // A "&" in a category is shown, not taken for a keyboard mnemonic.
     QTimer::singleShot(0, button, [button, title] {
         const int room = std::max(40, button->width() - 28);
         button->setText(Texts::asLabel(button->fontMetrics().elidedText(title, Qt::ElideRight, room)));

@@ -7,6 +7,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Blur.h"
+#include "platform/gui/Appearance.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,13 +32,16 @@ namespace {
 
 const QString kIso = QStringLiteral("yyyy-MM-dd");
 
-QLabel* caption(const QString& text, qreal scale = 0.85, const QString& color = QStringLiteral("palette(placeholder-text)"))
+// A text in the secondary colour of the current appearance, or in a plan's own colour.
+QLabel* caption(const QString& text, qreal scale = 0.85, const QString& color = QString())
 {
     auto* l = new QLabel(text);
     QFont f = l->font();
     f.setPointSizeF(f.pointSizeF() * scale);
     l->setFont(f);
-    if (!color.isEmpty())
+    if (color.isEmpty())
+        Appearance::setTextRole(l, Appearance::Role::Secondary);
+    else
         l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
     return l;
 }
@@ -340,7 +344,8 @@ void PlanEditor::rebuild()
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     auto* info = new QLabel;
-    info->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(14, 14));
+    Appearance::setSymbol(info, Appearance::bundledSymbol(QStringLiteral("dialog-information"),
+                                                          Appearance::Role::Secondary), 14);
     status->addWidget(info);
     auto* shared = caption(sharedLine());
     shared->setWordWrap(true);
@@ -353,7 +358,8 @@ void PlanEditor::rebuild()
         status->addWidget(busy);
         status->addWidget(caption(QStringLiteral("redrawing…")));
     } else if (!m_store.error().isEmpty()) {
-        auto* error = caption(m_store.error(), 0.85, QStringLiteral("#d0342c"));
+        auto* error = caption(m_store.error(), 0.85);
+        Appearance::setTextRole(error, Appearance::Role::Red);
         error->setWordWrap(true);
         status->addWidget(error, 1);
     }
@@ -384,7 +390,7 @@ QWidget* PlanEditor::stat(const QString& label, std::optional<double> value)
     f.setPointSizeF(figure->font().pointSizeF() * 0.95);
     figure->setFont(f);
     if (value && *value < 0)
-        figure->setStyleSheet(QStringLiteral("color: #d0342c;"));
+        Appearance::setTextRole(figure, Appearance::Role::Red);
     blur(figure);
     v->addWidget(figure);
     return box;
@@ -426,6 +432,7 @@ QWidget* PlanEditor::planCard(const QString& key)
     label->setProperty("step", QStringLiteral("label-") + key);
     label->setProperty("field", QStringLiteral("label"));
     label->setStyleSheet(QStringLiteral("background: transparent;"));
+    label->setCursorPosition(0); // a label too long for the card shows its beginning
     connect(label, &QLineEdit::textEdited, this, [this, key](const QString& t) { setLabel(key, t); });
     top->addWidget(label, 1);
     auto* more = new QToolButton;
@@ -471,7 +478,7 @@ QWidget* PlanEditor::newPlanMenu()
 {
     auto* button = new QToolButton;
     button->setText(QStringLiteral("New plan"));
-    button->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), style()->standardIcon(QStyle::SP_FileDialogNewFolder)));
+    button->setIcon(Appearance::bundledSymbol(QStringLiteral("list-add")));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFixedWidth(120);
     button->setToolTip(QStringLiteral("Up to three plans are drawn on the chart"));
@@ -505,7 +512,7 @@ QWidget* PlanEditor::steps(const QString& key)
     title->setFont(tf);
     head->addWidget(title);
     head->addStretch(1);
-    auto* add = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add a step"));
+    auto* add = new QPushButton(Appearance::bundledSymbol(QStringLiteral("list-add")), QStringLiteral("Add a step"));
     connect(add, &QPushButton::clicked, this, [this, key] { addStep(key); });
     head->addWidget(add);
     v->addLayout(head);
@@ -607,7 +614,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
 
     auto* trash = new QToolButton;
     trash->setAutoRaise(true);
-    trash->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)));
+    trash->setIcon(Appearance::bundledSymbol(QStringLiteral("user-trash"), Appearance::Role::Secondary));
     trash->setToolTip(QStringLiteral("Remove this step"));
     connect(trash, &QToolButton::clicked, this, [this, key, id] { removeStep(key, id); });
     h->addWidget(trash);

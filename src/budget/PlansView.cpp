@@ -7,6 +7,7 @@
 
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -18,11 +19,11 @@ PlansView::PlansView(bool hide, Engine& engine, ConfigStore& store, QWidget* par
     split->setChildrenCollapsible(false);
     m_chart = new LocalPage(QUrl::fromLocalFile(engine.dataDir() + QStringLiteral("/plans.html")), engine.dataDir(), hide,
                             QStringList{Notice::Rendered, Notice::PlansRendered}, {}, split);
-    m_chart->setMinimumHeight(220);
+    m_chart->setMinimumHeight(kChartMinimum);
     auto* scroll = new QScrollArea(split);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setMinimumHeight(200);
+    scroll->setMinimumHeight(kEditorMinimum);
     m_editor = new PlanEditor(engine, store, hide, true);
     scroll->setWidget(m_editor);
     split->addWidget(m_chart);
@@ -30,6 +31,23 @@ PlansView::PlansView(bool hide, Engine& engine, ConfigStore& store, QWidget* par
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     layout->addWidget(split);
+    m_split = split;
+}
+
+void PlansView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first time the tab is shown and laid out, the chart pane takes what the whole chart needs, as far as the
+    // editor's minimum allows; after that the divider stays where the person puts it.
+    if (!m_placed)
+        QTimer::singleShot(0, this, [this] {
+            if (m_placed || !isVisible() || m_split->height() <= 0)
+                return;
+            m_placed = true;
+            const int room = m_split->height() - m_split->handleWidth();
+            const int chart = qBound(kChartMinimum, qMin(kChartWanted, room - kEditorMinimum), room);
+            m_split->setSizes({chart, room - chart});
+        });
 }
 
 void PlansView::setHide(bool hide)

@@ -6,6 +6,7 @@ class ConfigStore;
 class Engine;
 class LocalPage;
 class PlanEditor;
+class QSplitter;
 
 // The Plans tab's content: the plans chart on top and the plan editor below, in a split the person can drag;
 // `hide` blurs the amounts in both.
@@ -20,8 +21,18 @@ public:
     PlanEditor* editor() const { return m_editor; }
     LocalPage* chart() const { return m_chart; }
 
+    // Each pane's least height, and the height the chart pane asks for to show the whole chart with its legend.
+    static constexpr int kChartMinimum = 220;
+    static constexpr int kEditorMinimum = 200;
+    static constexpr int kChartWanted = 520;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool m_hide = false;
+    bool m_placed = false;
+    QSplitter* m_split = nullptr;
     LocalPage* m_chart = nullptr;
     PlanEditor* m_editor = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "statements/ImportView.h"
 
 #include <QCheckBox>
@@ -64,9 +65,7 @@ QLabel* secondary(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
-    label->setPalette(pal);
+    Appearance::setTextRole(label, Appearance::Role::Secondary);
     return label;
 }
 
@@ -196,10 +195,12 @@ QWidget* InvestmentsSheet::buildEditor()
             h->setFixedWidth(width);
         headings->addWidget(h, width > 0 ? 0 : 1);
     }
-    headings->addSpacing(22 + 8);
     col->addLayout(headings);
 
     auto* scroll = new QScrollArea(editor);
+    // Over the delete buttons, and over the room the rows lose to their trailing padding and the scroll bar, so
+    // each heading sits over its field.
+    headings->addSpacing(22 + 8 + 6 + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumHeight(220);
@@ -214,14 +215,15 @@ QWidget* InvestmentsSheet::buildEditor()
     innerCol->addLayout(m_rowsLayout);
     auto* adds = new QHBoxLayout;
     adds->setContentsMargins(0, 4, 0, 0);
-    auto* addPosition = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add a position"), inner);
+    auto* addPosition = new QPushButton(Appearance::bundledSymbol(QStringLiteral("list-add")),
+                                        QStringLiteral("Add a position"), inner);
     addPosition->setObjectName(QStringLiteral("addPosition"));
     connect(addPosition, &QPushButton::clicked, this, [this] {
         m_typed = true;
         m_rows.append(Holdings::Position{});
         rebuildRows();
     });
-    auto* addCash = new QPushButton(QIcon::fromTheme(QStringLiteral("wallet-open")),
+    auto* addCash = new QPushButton(Appearance::bundledSymbol(QStringLiteral("wallet-open")),
                                     QStringLiteral("Add cash"), inner);
     addCash->setObjectName(QStringLiteral("addCash"));
     connect(addCash, &QPushButton::clicked, this, [this] {
@@ -371,7 +373,7 @@ void InvestmentsSheet::rebuildRows()
         connect(rw.value, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Value, t); });
         auto* del = new QToolButton(w);
         del->setObjectName(QStringLiteral("delete"));
-        del->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+        del->setIcon(Appearance::bundledSymbol(QStringLiteral("user-trash"), Appearance::Role::Secondary));
         del->setAutoRaise(true);
         del->setFixedWidth(22);
         del->setToolTip(QStringLiteral("Remove this position"));
@@ -706,9 +708,7 @@ void InvestmentsSheet::rebuildImportPanel()
         error->setObjectName(QStringLiteral("importError"));
         error->setTextFormat(Qt::PlainText);
         error->setWordWrap(true);
-        QPalette pal = error->palette();
-        pal.setColor(QPalette::WindowText, QColor(QStringLiteral("#d43a31")));
-        error->setPalette(pal);
+        Appearance::setTextRole(error, Appearance::Role::Red);
         inner->addWidget(error);
     }
     const QStringList saved = sortedNames(m_accounts);

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "investments/Holdings.h"
 #include "platform/Queues.h"
+#include "platform/gui/Appearance.h"
 #include "statements/ImportView.h"
 
 #include <QHostAddress>
@@ -406,8 +407,8 @@ void TickerStrip::paintEvent(QPaintEvent*)
     const double t = reference.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
     const double offset = std::fmod(t * 40, loopLength());
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    const QColor up(QStringLiteral("#2e9d49"));
-    const QColor down(QStringLiteral("#d43a31"));
+    const QColor up = Appearance::color(Appearance::Role::Green);
+    const QColor down = Appearance::color(Appearance::Role::Red);
     p.setClipRect(rect());
     for (int copyIndex = 0; copyIndex < 2; ++copyIndex) {
         double x = 8 - offset + copyIndex * (copy + 60);

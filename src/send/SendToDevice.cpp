@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "platform/DeviceShare.h"
 #include "platform/Queues.h"
+#include "platform/gui/Appearance.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,9 +25,14 @@ namespace {
 const QString kSaveMessage = QStringLiteral(
     "Save the file, then move it to your device (Files over USB, or the Files app) and open it in Purslet.");
 
-QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback)
+// A bundled monochrome symbol in the role's colour of the current appearance; the desktop's icon, else a standard
+// one, where none is bundled.
+QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback,
+                 Appearance::Role role = Appearance::Role::Primary)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    const QIcon bundled = Appearance::bundledSymbol(QString::fromLatin1(name), role);
+    return !bundled.isNull() ? bundled
+                             : QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
 }
 
 // A row of a small icon and a wrapping text.
@@ -37,7 +43,7 @@ QWidget* iconRow(const QIcon& icon, QLabel* label)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     auto* glyph = new QLabel;
-    glyph->setPixmap(icon.pixmap(16, 16));
+    Appearance::setSymbol(glyph, icon, 16);
     glyph->setAlignment(Qt::AlignTop);
     h->addWidget(glyph, 0, Qt::AlignTop);
     label->setWordWrap(true);
@@ -134,7 +140,7 @@ SendToDeviceSheet::SendToDeviceSheet(Engine& engine, Hooks hooks, QWidget* paren
     auto* notIncluded = new QLabel(QStringLiteral(
         "Not included: your bank link. It stays on this computer; the device works from what you send."));
     notIncluded->setForegroundRole(QPalette::PlaceholderText);
-    m_notIncludedRow = iconRow(themedIcon("changes-prevent", QStyle::SP_MessageBoxInformation), notIncluded);
+    m_notIncludedRow = iconRow(themedIcon("changes-prevent", QStyle::SP_MessageBoxInformation, Appearance::Role::Secondary), notIncluded);
     rows->addWidget(m_notIncludedRow);
 
     m_sendingRow = busyRow(QStringLiteral("Sending… keep this window open until KDE Connect finishes."));
@@ -142,14 +148,14 @@ SendToDeviceSheet::SendToDeviceSheet(Engine& engine, Hooks hooks, QWidget* paren
 
     auto* sentLabel =
         new QLabel(QStringLiteral("Sent. Open it on the device: Purslet asks before replacing anything."));
-    sentLabel->setStyleSheet(QStringLiteral("color: #1e8e3e;"));
-    m_sentRow = iconRow(themedIcon("emblem-ok", QStyle::SP_DialogApplyButton), sentLabel);
+    Appearance::setTextRole(sentLabel, Appearance::Role::Green);
+    m_sentRow = iconRow(themedIcon("emblem-ok", QStyle::SP_DialogApplyButton, Appearance::Role::Green), sentLabel);
     rows->addWidget(m_sentRow);
 
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: #d93025;"));
+    Appearance::setTextRole(m_message, Appearance::Role::Red);
     rows->addWidget(m_message);
     column->addWidget(box);
 

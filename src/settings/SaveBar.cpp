@@ -5,6 +5,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/Appearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,7 @@ SaveBar::SaveBar(ConfigStore& store, std::function<void()> render, QWidget* pare
     QFont caption = m_error->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_error->setFont(caption);
-    m_error->setStyleSheet(QStringLiteral("color: #d0342c;"));
+    Appearance::setTextRole(m_error, Appearance::Role::Red);
     row->addWidget(m_error, 1);
     row->addStretch();
     m_revert = new QPushButton(QStringLiteral("Revert"), this);

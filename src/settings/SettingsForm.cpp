@@ -2,13 +2,13 @@
 
 #include "model/ConfigStore.h"
 #include "platform/Texts.h"
+#include "platform/gui/Appearance.h"
 
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,10 +55,7 @@ QToolButton* removeButton(std::function<void()> clicked, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    QIcon icon = QIcon::fromTheme(QStringLiteral("list-remove"));
-    if (icon.isNull())
-        icon = parent->style()->standardIcon(QStyle::SP_DialogDiscardButton);
-    button->setIcon(icon);
+    button->setIcon(Appearance::bundledSymbol(QStringLiteral("list-remove")));
     button->setToolTip(QStringLiteral("Remove"));
     button->setAccessibleName(QStringLiteral("Remove"));
     QObject::connect(button, &QToolButton::clicked, button, std::move(clicked));

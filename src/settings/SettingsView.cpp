@@ -5,13 +5,13 @@
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
+#include "platform/gui/Appearance.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Keys.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
 #include "settings/ThemeView.h"
-#include "settings/ThemedChrome.h"
 #include "statements/CategoriesView.h"
 
 #include <QApplication>
@@ -71,6 +71,12 @@ QWidget* scenariosTab(Engine& engine, ConfigStore& store)
 
 QIcon SettingsView::tabIcon(const QStringList& themeNames, int standardPixmap, const QWidget* widget)
 {
+    // The bundled drawings first: they are drawn in the current appearance's text colour.
+    for (const QString& name : themeNames) {
+        const QIcon bundled = Appearance::bundledSymbol(name);
+        if (!bundled.isNull())
+            return bundled;
+    }
     for (const QString& name : themeNames) {
         const QIcon icon = QIcon::fromTheme(name);
         if (!icon.isNull() && !icon.availableSizes().isEmpty())
@@ -119,20 +125,22 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
         {bills, "Bills && income", {QStringLiteral("view-list-details"), QStringLiteral("x-office-spreadsheet")},
          QStyle::SP_FileDialogListView},
         {scenariosTab(m_engine, m_store), "Plans",
-         {QStringLiteral("media-playlist-shuffle"), QStringLiteral("view-list-tree")}, QStyle::SP_ArrowRight},
-        {new CardsTab(m_cards, m_engine), "Cards", {QStringLiteral("view-paged"), QStringLiteral("view-grid")},
+         {QStringLiteral("view-list-tree"), QStringLiteral("media-playlist-shuffle")}, QStyle::SP_ArrowRight},
+        {new CardsTab(m_cards, m_engine), "Cards", {QStringLiteral("view-list-icons"), QStringLiteral("view-paged")},
          QStyle::SP_FileDialogContentsView},
         {new CategoriesTab(m_engine), "Categories", {QStringLiteral("tag"), QStringLiteral("bookmark-new")},
          QStyle::SP_FileDialogInfoView},
         {new AppearanceTab(m_engine, defaults), "Appearance",
          {QStringLiteral("preferences-desktop-theme"), QStringLiteral("applications-graphics")}, QStyle::SP_DesktopIcon},
-        {accounts, "Accounts", {QStringLiteral("x-office-address-book"), QStringLiteral("drive-harddisk")},
+        {accounts, "Accounts", {QStringLiteral("view-bank"), QStringLiteral("x-office-address-book")},
          QStyle::SP_DriveHDIcon},
     };
     for (const Tab& tab : tabs)
         m_tabs->addTab(tab.content, tabIcon(tab.icons, tab.fallback, this), QString::fromLatin1(tab.label));
 
-    resize(760, 620);
-    themedChrome(this, defaults);
+    // The tabs keep their 760 by 620 content size as the least the window goes to: smaller, a tab's wrapped
+    // explanation would be squeezed over its heading and fields.
+    m_tabs->setMinimumSize(760, 620);
+    resize(minimumSizeHint());
     Keys::closeWithCtrlW(this);
 }

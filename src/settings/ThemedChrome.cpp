@@ -26,9 +26,10 @@ void setBoth(QPalette& p, QPalette::ColorRole role, const QColor& color)
 
 } // namespace
 
-ThemedChrome::ThemedChrome(QWidget* window, UserDefaults& defaults)
-    : QObject(window), m_window(window), m_defaults(defaults)
+ThemedChrome::ThemedChrome(UserDefaults& defaults) : QObject(qApp), m_defaults(defaults)
 {
+    // Open and save panels are Qt's own, so they wear the dressing too; the desktop's would keep the desktop's look.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == UserDefaults::Theme)
             apply();
@@ -40,7 +41,18 @@ QPalette ThemedChrome::lightPalette()
 {
     static const QPalette palette = [] {
         std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        return fusion ? fusion->standardPalette() : QPalette(QColor(0xef, 0xef, 0xef));
+        const QPalette standard = fusion ? fusion->standardPalette() : QPalette(QColor(0xef, 0xef, 0xef));
+        // Every colour set one by one: a role left unset would be filled from the desktop's palette, which may be
+        // dark.
+        QPalette p;
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto g = QPalette::ColorGroup(group);
+                const auto r = QPalette::ColorRole(role);
+                p.setColor(g, r, standard.color(g, r));
+            }
+        }
+        return p;
     }();
     return palette;
 }
@@ -48,14 +60,15 @@ QPalette ThemedChrome::lightPalette()
 QPalette ThemedChrome::darkPalette()
 {
     QPalette p;
-    const QColor window(0x2b, 0x2d, 0x31), base(0x1e, 0x1f, 0x22), text(0xe8, 0xe6, 0xe1), button(0x35, 0x37, 0x3c);
+    // Fields and buttons a step lighter than the window, so an empty check box or field stands out from it.
+    const QColor window(0x2b, 0x2d, 0x31), base(0x3c, 0x3e, 0x44), text(0xe8, 0xe6, 0xe1), button(0x47, 0x49, 0x4f);
     const QColor dimText(0x8a, 0x8c, 0x91);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
         p.setColor(group, QPalette::Window, window);
         p.setColor(group, QPalette::WindowText, disabled ? dimText : text);
         p.setColor(group, QPalette::Base, disabled ? window : base);
-        p.setColor(group, QPalette::AlternateBase, QColor(0x26, 0x28, 0x2c));
+        p.setColor(group, QPalette::AlternateBase, QColor(0x32, 0x34, 0x39));
         p.setColor(group, QPalette::ToolTipBase, QColor(0x3a, 0x3c, 0x42));
         p.setColor(group, QPalette::ToolTipText, text);
         p.setColor(group, QPalette::PlaceholderText, dimText);
@@ -63,8 +76,8 @@ QPalette ThemedChrome::darkPalette()
         p.setColor(group, QPalette::Button, button);
         p.setColor(group, QPalette::ButtonText, disabled ? dimText : text);
         p.setColor(group, QPalette::BrightText, Qt::white);
-        p.setColor(group, QPalette::Light, QColor(0x4a, 0x4c, 0x52));
-        p.setColor(group, QPalette::Midlight, QColor(0x40, 0x42, 0x47));
+        p.setColor(group, QPalette::Light, QColor(0x55, 0x57, 0x5d));
+        p.setColor(group, QPalette::Midlight, QColor(0x4c, 0x4e, 0x54));
         p.setColor(group, QPalette::Mid, QColor(0x24, 0x25, 0x29));
         p.setColor(group, QPalette::Dark, QColor(0x18, 0x19, 0x1b));
         p.setColor(group, QPalette::Shadow, Qt::black);
@@ -93,24 +106,15 @@ QPalette ThemedChrome::paletteFor(const std::optional<ThemeInfo>& theme, const Q
 
 void ThemedChrome::apply()
 {
-    if (!m_window)
-        return;
     const std::optional<ThemeInfo> theme = ThemeInfo::find(ThemeInfo::themes(), m_defaults.theme());
-    if (!theme) {
-        // Back to whatever the application and the desktop give.
-        m_window->setPalette(QPalette());
-        return;
-    }
-    m_window->setPalette(paletteFor(theme, QGuiApplication::palette()));
+    // A look left to the system sets only the tint: the application resolves every other colour from the desktop's
+    // palette, so it also follows the desktop when that changes. No theme at all gives the desktop's palette whole.
+    QApplication::setPalette(theme ? paletteFor(theme, QPalette()) : QPalette());
 }
 
-void themedChrome(QWidget* window)
+ThemedChrome* themedChrome(UserDefaults& defaults)
 {
-    themedChrome(window, UserDefaults::shared());
-}
-
-void themedChrome(QWidget* window, UserDefaults& defaults)
-{
-    if (window)
-        new ThemedChrome(window, defaults);
+    for (ThemedChrome* old : qApp->findChildren<ThemedChrome*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    return new ThemedChrome(defaults);
 }

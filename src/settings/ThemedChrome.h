@@ -4,23 +4,23 @@
 
 #include <QObject>
 #include <QPalette>
-#include <QPointer>
 
 #include <optional>
 
-class QWidget;
 class UserDefaults;
 
-// The dressing a window wears after the `theme` setting: the chosen theme's light or dark look (or the system's, when
-// the theme leaves it open or names no listed theme) and its "gold" colour as the accent. Qt 6.4 has no colour-scheme
-// switch for a window, so each look is a palette of our own, set on the window and inherited by everything in it.
-// It follows every change of the setting at once; the theme list itself is read only once (ThemeInfo::themes()).
+// The dressing the application wears after the `theme` setting: the chosen theme's light or dark look (or the
+// system's, when the theme leaves it open or names no listed theme) and its "gold" colour as the accent. Qt 6.4 has
+// no colour-scheme switch, so each look is a palette of our own. It is set on the application, not on a window:
+// every window, sheet, alert and open panel, present and future, takes it, as a sheet on the other platform takes
+// its window's appearance. It follows every change of the setting at once; the theme list itself is read only once
+// (ThemeInfo::themes()).
 class ThemedChrome : public QObject
 {
     Q_OBJECT
 public:
-    // Dresses `window` now and on every change of the setting; lives as the window's child.
-    ThemedChrome(QWidget* window, UserDefaults& defaults);
+    // Dresses the application now and on every change of the setting; lives as the application's child.
+    explicit ThemedChrome(UserDefaults& defaults);
 
     // The palette for a theme, from the system's palette: light or dark after `dark`, the system's when it is unset,
     // with the highlight and links in the theme's "gold" when it has one.
@@ -31,10 +31,8 @@ public:
     void apply();
 
 private:
-    QPointer<QWidget> m_window;
     UserDefaults& m_defaults;
 };
 
-// Puts ThemedChrome on a window (the main, update and settings windows wear it).
-void themedChrome(QWidget* window);
-void themedChrome(QWidget* window, UserDefaults& defaults);
+// Dresses the application after the setting, in place of any dressing it wore before.
+ThemedChrome* themedChrome(UserDefaults& defaults);

@@ -7,6 +7,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "setup/LinkSheet.h"
 #include "setup/NamesSheet.h"
 
@@ -222,7 +223,8 @@ QWidget* SetupView::checklist(const QString& title, const QList<SetupModel::Row>
             auto* rule = new QFrame(group);
             rule->setFrameShape(QFrame::HLine);
             rule->setFrameShadow(QFrame::Plain);
-            rule->setStyleSheet(QStringLiteral("color: rgba(0,0,0,30);"));
+            // A faint rule in the text colour, so it shows on a dark window as on a light one.
+            rule->setStyleSheet(QStringLiteral("color: %1;").arg(Appearance::styleColor(Appearance::Role::Primary, 0.12)));
             column->addWidget(rule);
         }
     }

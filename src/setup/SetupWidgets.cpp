@@ -1,5 +1,7 @@
 #include "setup/SetupWidgets.h"
 
+#include "platform/gui/Appearance.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -9,11 +11,12 @@
 
 namespace SetupLook {
 
-QColor green() { return QColor(0x24, 0x8a, 0x3d); }
-QColor red() { return QColor(0xc9, 0x2a, 0x2a); }
-QColor orange() { return QColor(0xc2, 0x6a, 0x00); }
-QColor secondary() { return QColor(0x6e, 0x6e, 0x73); }
-QColor accent() { return QColor(0x1f, 0x6f, 0xd1); }
+// The current appearance's colours, so the Setup tab, the wizard and the sheets read on a dark theme too.
+QColor green() { return Appearance::color(Appearance::Role::Green); }
+QColor red() { return Appearance::color(Appearance::Role::Red); }
+QColor orange() { return Appearance::color(Appearance::Role::Orange); }
+QColor secondary() { return Appearance::color(Appearance::Role::Secondary); }
+QColor accent() { return Appearance::color(Appearance::Role::Accent); }
 
 QLabel* text(const QString& content, QWidget* parent, bool selectable)
 {

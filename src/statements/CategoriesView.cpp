@@ -214,7 +214,6 @@ void CategoriesTab::rebuildRules()
     m_empty->setVisible(m_rules.isEmpty());
     m_listLayout->addWidget(m_empty);
 
-    const QColor secondary = Symbols::color(Tone::Secondary, this);
     for (const engine::Rule& rule : std::as_const(m_rules)) {
         auto* row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("rule"));
@@ -245,7 +244,7 @@ void CategoriesTab::rebuildRules()
         auto* trash = new QToolButton(row);
         trash->setObjectName(QStringLiteral("remove"));
         trash->setAutoRaise(true);
-        trash->setIcon(Symbols::icon(QStringLiteral("trash"), secondary));
+        trash->setIcon(Symbols::icon(QStringLiteral("trash"), Tone::Secondary));
         trash->setToolTip(QStringLiteral("Remove this rule"));
         trash->setAccessibleName(QStringLiteral("Remove this rule"));
         connect(trash, &QToolButton::clicked, this, [this, rule] { remove(rule); });

@@ -7,6 +7,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/FittedScrollArea.h"
 #include "statements/ImportRowView.h"
 #include "statements/ImportRows.h"
 #include "statements/SheetParts.h"
@@ -176,7 +177,7 @@ ImportRowView::ImportRowView(ImportSheet* sheet, const QUuid& id, QWidget* paren
     top->addLayout(texts, 1);
     m_remove = new QToolButton(this);
     m_remove->setAutoRaise(true);
-    m_remove->setIcon(Symbols::icon(QStringLiteral("xmark.circle"), Symbols::color(Tone::Secondary, this)));
+    m_remove->setIcon(Symbols::icon(QStringLiteral("xmark.circle"), Tone::Secondary));
     m_remove->setToolTip(QStringLiteral("Leave this file out"));
     m_remove->setAccessibleName(QStringLiteral("Leave this file out"));
     top->addWidget(m_remove, 0, Qt::AlignTop);
@@ -308,13 +309,12 @@ ImportSheet::ImportSheet(const QList<QUrl>& files, std::function<void(const QStr
     header->addWidget(m_subtitle);
     column->addLayout(header);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
+    // The list grows with its rows up to its most height, and the sheet with it.
+    m_scroll = new FittedScrollArea(260, 460, this);
+    m_scroll->setWindowFollows(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setMinimumHeight(260);
-    m_scroll->setMaximumHeight(460);
     m_column = new QWidget(m_scroll);
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(0, 0, 6, 0);
@@ -753,6 +753,12 @@ void ImportSheet::buildAfterView()
         column->addWidget(box);
     }
     m_columnLayout->insertWidget(0, m_after);
+    m_scroll->scrollToTopSoon();
+}
+
+QScrollArea* ImportSheet::list() const
+{
+    return m_scroll;
 }
 
 void ImportSheet::refreshRows()

@@ -19,6 +19,7 @@
 
 class ConfigStore;
 class Engine;
+class FittedScrollArea;
 class ImportRowView;
 class QDateEdit;
 class QComboBox;
@@ -127,6 +128,7 @@ public:
     QLabel* titleLabel() const { return m_title; }
     ImportRowView* rowView(const QUuid& id) const { return m_rows.value(id); }
     QWidget* afterView() const { return m_after; }
+    QScrollArea* list() const;
     QComboBox* checkingChoice() const { return m_checkingChoice; }
     QLineEdit* balanceField(const QString& account) const { return m_balanceFields.value(account); }
 
@@ -165,7 +167,7 @@ private:
 
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    FittedScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     QVBoxLayout* m_columnLayout = nullptr;
     QHash<QUuid, ImportRowView*> m_rows;

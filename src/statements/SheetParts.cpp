@@ -34,7 +34,7 @@ void setSize(QLabel* label, Size size)
 
 void setTone(QLabel* label, Symbols::Tone tone)
 {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Symbols::styleColor(tone, label)));
+    Appearance::setTextRole(label, Symbols::role(tone));
 }
 
 QLabel* label(const QString& text, Size size, Symbols::Tone tone, QWidget* parent, bool wrap)
@@ -65,16 +65,14 @@ QFrame* panel(int radius, QWidget* parent)
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("SheetPanel"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    const QColor base = frame->palette().color(QPalette::Base);
-    frame->setStyleSheet(QStringLiteral("#SheetPanel { background-color: %1; border-radius: %2px; }")
-                             .arg(base.name())
-                             .arg(radius));
+    frame->setStyleSheet(
+        QStringLiteral("#SheetPanel { background-color: palette(base); border-radius: %1px; }").arg(radius));
     return frame;
 }
 
 void setSymbol(QLabel* label, const QString& symbol, Symbols::Tone tone)
 {
-    label->setPixmap(Symbols::pixmap(symbol, Symbols::color(tone, label), 18, label->devicePixelRatioF()));
+    Appearance::setSymbol(label, Symbols::icon(symbol, tone), 18);
 }
 
 QLabel* symbolLabel(const QString& symbol, Symbols::Tone tone, int width, QWidget* parent)

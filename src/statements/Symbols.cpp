@@ -1,40 +1,32 @@
 #include "statements/Symbols.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
-#include <QWidget>
 
 #include <cmath>
 
 namespace Symbols {
 
-QColor color(Tone tone, const QWidget* widget)
+Appearance::Role role(Tone tone)
 {
-    const QPalette palette = widget ? widget->palette() : QApplication::palette();
     switch (tone) {
     case Tone::Primary:
-        return palette.color(QPalette::WindowText);
-    case Tone::Secondary: {
-        QColor c = palette.color(QPalette::WindowText);
-        c.setAlphaF(0.6f);
-        return c;
-    }
+        return Appearance::Role::Primary;
+    case Tone::Secondary:
+        return Appearance::Role::Secondary;
     case Tone::Green:
-        return QColor(0x2f, 0x9e, 0x44);
+        return Appearance::Role::Green;
     case Tone::Red:
-        return QColor(0xd6, 0x33, 0x2f);
+        return Appearance::Role::Red;
     case Tone::Orange:
-        return QColor(0xe0, 0x7b, 0x00);
+        return Appearance::Role::Orange;
     }
-    return palette.color(QPalette::WindowText);
+    return Appearance::Role::Primary;
 }
 
-QString styleColor(Tone tone, const QWidget* widget)
+QColor color(Tone tone)
 {
-    const QColor c = color(tone, widget);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return Appearance::color(role(tone));
 }
 
 namespace {
@@ -171,12 +163,11 @@ QPixmap pixmap(const QString& name, const QColor& c, int size, qreal scale)
     return pm;
 }
 
-QIcon icon(const QString& name, const QColor& c, int size)
+QIcon icon(const QString& name, Tone tone)
 {
-    QIcon result;
-    result.addPixmap(pixmap(name, c, size, 1.0));
-    result.addPixmap(pixmap(name, c, size, 2.0));
-    return result;
+    return Appearance::symbol(QStringLiteral("symbols/") + name, [name](int size, qreal scale, const QColor& c) {
+        return pixmap(name, c, size, scale);
+    }, role(tone));
 }
 
 } // namespace Symbols

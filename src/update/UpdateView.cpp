@@ -1,6 +1,7 @@
 #include "update/UpdateView.h"
 
 #include "engine/Engine.h"
+#include "platform/gui/Appearance.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -212,7 +213,7 @@ void UpdateView::rebuild()
             label->setWordWrap(true);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             if (d.kind == P::Line::Warning) {
-                label->setStyleSheet(QStringLiteral("color: #c26100;"));
+                Appearance::setTextRole(label, Appearance::Role::Orange);
             } else {
                 label->setForegroundRole(QPalette::PlaceholderText);
             }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -167,6 +168,16 @@ void TstBoard::emptyStates()
     board.store->remove("ruled");
     view.setFilter("all");
     QCOMPARE(view.emptyTitle(), QStringLiteral("Nothing on the board yet."));
+
+    // The hint wraps at its own 460 points, in two lines, not at the narrow width a centred label is given.
+    view.resize(1100, 700);
+    QLabel* hint = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->text().startsWith("Press + → New card…"))
+            hint = label;
+    QVERIFY(hint && hint->isVisible());
+    QTRY_COMPARE(hint->width(), 460);
+    QVERIFY(hint->height() <= 2 * hint->fontMetrics().lineSpacing() + 4);
 }
 
 void TstBoard::refreshLeavesCardsAloneWhileOpen()

@@ -2,6 +2,7 @@
 
 #include "budget/BudgetEditor.h"
 #include "budget/PlanEditor.h"
+#include "budget/PlansView.h"
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
@@ -9,6 +10,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLayout>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -246,6 +253,116 @@ private slots:
         TavConfig::Event gone{QUuid::createUuid(), "2026-01-01", 5, "stale"};
         QVERIFY(!editor.writeStep("B", gone));
         QCOMPARE(store.tav().scenarios["B"].events.size(), 2);
+    }
+
+    // A saving line's wide text wraps instead of widening every row: no sideways scrolling, every row's remove
+    // button in view; the message "Start from…" leaves pushes the rest down instead of lying over it.
+    void budgetEditorFits()
+    {
+        QJsonArray lines{QJsonObject{{"name", "Paychecks"}, {"kind", "income"}, {"monthly", 3960}},
+                         QJsonObject{{"name", "Emergency fund"}, {"kind", "saving"}, {"monthly", 300}},
+                         QJsonObject{{"name", "Eating out"}, {"kind", "spend"}, {"monthly", 280},
+                                     {"parts", QJsonArray{QJsonObject{{"name", "Dining"}, {"monthly", 230}},
+                                                          QJsonObject{{"name", "Coffee"}, {"monthly", 50}}}}}};
+        for (const char* name : {"Rent", "Groceries", "Gas", "Utilities", "Phone & Internet"})
+            lines.append(QJsonObject{{"name", name}, {"kind", "spend"}, {"monthly", 100},
+                                     {"categories", QJsonArray{name}}});
+        writeFile(m_engine->dataDir() + "/budget.json", QJsonDocument(QJsonObject{{"lines", lines}}).toJson());
+        QWidget window;
+        window.resize(1100, 760);
+        window.show();
+        BudgetEditor editor(std::nullopt, *m_engine, &window);
+        editor.setWindowModality(Qt::WindowModal);
+        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
+        editor.open();
+        QVERIFY(loaded.wait(60000));
+        QScrollArea* list = editor.scrollArea();
+        QTRY_VERIFY(list->widget()->width() <= list->viewport()->width());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY(list->height() > 280); // the list grew with its lines
+        const QRect shown = list->viewport()->rect();
+        int removers = 0;
+        for (QToolButton* b : list->widget()->findChildren<QToolButton*>()) {
+            if (!b->toolTip().startsWith("Remove this"))
+                continue;
+            ++removers;
+            const QRect at(b->mapTo(list->viewport(), QPoint(0, 0)), b->size());
+            QVERIFY2(at.left() >= shown.left() && at.right() <= shown.right(), qPrintable(b->toolTip()));
+        }
+        QCOMPARE(removers, 8 + 2);
+
+        editor.addTypical();
+        QVERIFY(!editor.msg().isEmpty());
+        // The sheet's own parts, top to bottom, each inside the sheet and none over another.
+        QTRY_VERIFY([&] {
+            QList<QRect> parts;
+            for (int i = 0; i < editor.layout()->count(); ++i) {
+                QLayoutItem* item = editor.layout()->itemAt(i);
+                if (item->isEmpty())
+                    continue;
+                const QRect r = item->geometry();
+                if (!editor.rect().contains(r))
+                    return false;
+                for (const QRect& earlier : parts)
+                    if (earlier.intersects(r))
+                        return false;
+                parts << r;
+                if (QWidget* w = item->widget(); w && w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width()))
+                    return false;
+            }
+            return true;
+        }());
+    }
+
+    // A plan whose label is longer than its card shows the label's beginning.
+    void planCardShowsTheLabelsBeginning()
+    {
+        writeFile(m_engine->dataDir() + "/tav.json",
+                  R"({"scenarios":{"B":{"label":"new laptop and a weekend away, then the car","events":[]}}})");
+        ConfigStore store(*m_engine);
+        PlanEditor editor(*m_engine, store, false, true);
+        editor.resize(900, 600);
+        editor.show();
+        QLineEdit* label = nullptr;
+        for (QLineEdit* e : editor.findChildren<QLineEdit*>())
+            if (e->text().startsWith("new laptop"))
+                label = e;
+        QVERIFY(label);
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) > label->width()); // longer than the card
+        // The text is not scrolled: the cursor at its start sits at the field's left edge.
+        QVERIFY(label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < label->fontMetrics().averageCharWidth() * 2);
+        QCOMPARE(label->cursorPosition(), 0);
+    }
+
+    void plansTabPanes_data()
+    {
+        QTest::addColumn<int>("tabHeight");
+        QTest::addColumn<int>("chart"); // the chart pane's height when the tab opens; -1: all but the editor's least
+        QTest::newRow("a tall window: the whole chart, the rest to the editor") << 900 << 520;
+        QTest::newRow("the main window's default size: all but the editor's least") << 672 << -1;
+        QTest::newRow("the shortest: both at their least") << 420 << 220;
+    }
+
+    void plansTabPanes()
+    {
+        QFETCH(int, tabHeight);
+        QFETCH(int, chart);
+        ConfigStore store(*m_engine);
+        QWidget tab;
+        auto* column = new QVBoxLayout(&tab);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* plans = new PlansView(false, *m_engine, store, &tab);
+        column->addWidget(plans);
+        tab.resize(1100, tabHeight);
+        tab.show();
+        auto* split = plans->findChild<QSplitter*>();
+        QVERIFY(split);
+        const int room = tabHeight - split->handleWidth();
+        QTRY_COMPARE(split->sizes().value(0), chart < 0 ? room - 200 : chart);
+        QVERIFY(split->sizes().value(1) >= 200);
+        // Once placed, the divider stays where it is when the window changes.
+        tab.resize(1100, tabHeight + 100);
+        QTRY_COMPARE(split->sizes().value(0) + split->sizes().value(1), room + 100);
     }
 
     void stepSigns()

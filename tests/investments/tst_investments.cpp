@@ -222,6 +222,29 @@ private slots:
         QVERIFY(sheet.findChild<QPushButton*>("remove")->isVisible());
     }
 
+    // Each column heading starts where its field does, whatever the scroll bar and the rows' padding take.
+    void headingsSitOverTheirFields()
+    {
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
+        QVERIFY(settled.wait(60000));
+        auto* row = sheet.findChild<QWidget*>("positionRow");
+        QVERIFY(row);
+        const QList<std::pair<QString, const char*>> columns{
+            {"Symbol", "symbol"}, {"Name (optional)", "name"}, {"Shares", "shares"}, {"Price", "price"}, {"Value", "value"}};
+        for (const auto& [heading, field] : columns) {
+            QLabel* label = nullptr;
+            for (QLabel* l : sheet.findChildren<QLabel*>())
+                if (l->text() == heading)
+                    label = l;
+            QVERIFY2(label, qPrintable(heading));
+            const QWidget* under = row->findChild<QLineEdit*>(field);
+            QTRY_COMPARE(label->mapToGlobal(QPoint(0, 0)).x(), under->mapToGlobal(QPoint(0, 0)).x());
+            QCOMPARE(label->width(), under->width());
+        }
+    }
+
     void firstListingKeepsRowsTypedBeforeIt()
     {
         saveHoldings(R"({"Zeta":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],

@@ -452,12 +452,14 @@ private slots:
         QFETCH(QString, theme);
         QFETCH(QString, look);
         QFETCH(QString, tint);
+        m_defaults->setTheme("classic");
+        themedChrome(*m_defaults);
         const QPalette system = QGuiApplication::palette();
         QWidget window;
         auto* inside = new QLabel("text", &window);
-        themedChrome(&window, *m_defaults);
         m_defaults->setTheme("midnight");
         m_defaults->setTheme(theme);
+        QCoreApplication::processEvents(); // the application's palette reaches its windows through the event loop
 
         const QPalette& p = window.palette();
         const QColor base = look == "dark" ? ThemedChrome::darkPalette().color(QPalette::Window)
@@ -479,7 +481,8 @@ private slots:
     {
         QWidget window;
         m_defaults->setTheme("sage");
-        themedChrome(&window, *m_defaults);
+        themedChrome(*m_defaults);
+        QCoreApplication::processEvents();
         QCOMPARE(window.palette().color(QPalette::Window), ThemedChrome::lightPalette().color(QPalette::Window));
         AppearanceTab tab([] {}, *m_defaults);
         QList<bool> marks;
@@ -560,7 +563,8 @@ private slots:
         QVERIFY2(!before.isEmpty(), "the today page has a theme block");
 
         QWidget window;
-        themedChrome(&window, *m_defaults);
+        themedChrome(*m_defaults);
+        QCoreApplication::processEvents();
         const QColor light = window.palette().color(QPalette::Window);
         AppearanceTab tab(engine, *m_defaults);
         ThemeSwatch* midnight = nullptr;
@@ -569,7 +573,7 @@ private slots:
                 midnight = s;
         QVERIFY(midnight);
         midnight->click();
-        QVERIFY(window.palette().color(QPalette::Window).lightness() < 80);
+        QTRY_VERIFY(window.palette().color(QPalette::Window).lightness() < 80);
         QVERIFY(window.palette().color(QPalette::Window) != light);
         QVERIFY(waitFor([this] { return m_posted.contains(Notice::PlansRendered); }, 120000));
         const QString after = block();
@@ -667,6 +671,34 @@ private slots:
         QVERIFY(waitForBackgroundWork(60000)); // the redraw uses the engine made here
     }
 
+    // At the window's least size the Categories tab's explanation has every line it needs, between its heading and
+    // its row of fields.
+    void categoriesTabAtTheLeastSize()
+    {
+        Engine engine(m_dir.filePath("least/home"), m_data, PURSLET_SOURCE_DIR "/tav");
+        engine.setUserDefaults(m_defaults.get());
+        CardsStore cards(engine);
+        SettingsView view(engine, *m_store, cards);
+        view.show();
+        view.resize(1, 1); // as small as the window goes
+        view.tabs()->setCurrentIndex(4);
+        QWidget* tab = view.tabs()->currentWidget();
+        QLabel *heading = nullptr, *explanation = nullptr;
+        for (QLabel* l : tab->findChildren<QLabel*>()) {
+            if (l->text() == "What each charge is")
+                heading = l;
+            else if (l->text().startsWith("Your rules come first"))
+                explanation = l;
+        }
+        QLineEdit* words = tab->findChild<QLineEdit*>();
+        QVERIFY(heading && explanation && words);
+        const auto frame = [tab](QWidget* w) { return QRect(w->mapTo(tab, QPoint(0, 0)), w->size()); };
+        QTRY_VERIFY(explanation->height() >= explanation->heightForWidth(explanation->width()));
+        QVERIFY(frame(heading).bottom() < frame(explanation).top());
+        QVERIFY(frame(explanation).bottom() < frame(words).top());
+        QVERIFY(waitForBackgroundWork(60000)); // the tab's rules, read for it, before its engine goes
+    }
+
     // The window: seven tabs in order, none without an icon, dressed like the others.
     void settingsWindow()
     {
@@ -681,10 +713,11 @@ private slots:
         }
         QCOMPARE(labels, QStringList({"General", "Bills && income", "Plans", "Cards", "Categories", "Appearance",
                                       "Accounts"}));
+        themedChrome(*m_defaults);
         m_defaults->setTheme("midnight");
-        QVERIFY(view.palette().color(QPalette::Window).lightness() < 80);
+        QTRY_VERIFY(view.palette().color(QPalette::Window).lightness() < 80);
         m_defaults->setTheme("classic");
-        QCOMPARE(view.palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Window));
+        QTRY_COMPARE(view.palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Window));
     }
 };
 

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +66,8 @@ private slots:
     void reviewChoices();
     void staleDryRunsAreDropped_data();
     void staleDryRunsAreDropped();
+    void listGrowsWithItsFiles_data();
+    void listGrowsWithItsFiles();
 
 private:
     ImportSheet* openSheet(const QList<QUrl>& files);
@@ -173,6 +177,8 @@ void TstImportFlow::importRemoveImportAgain()
     QCOMPARE(sheet->importButton()->text(), QStringLiteral("Import 2 files"));
     QVERIFY(sheet->importButton()->isEnabled());
 
+    QScrollBar* scroll = sheet->list()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     QCOMPARE(sheet->phase(), ImportSheet::Phase::Importing);
     QCOMPARE(sheet->importButton()->text(), QStringLiteral("Importing…"));
@@ -185,6 +191,7 @@ void TstImportFlow::importRemoveImportAgain()
     QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();
     QVERIFY(sheet && sheet->isVisible());
+    QTRY_COMPARE(scroll->value(), 0); // the after view opens at its top
 
     QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Imported"));
     QStringList lines;
@@ -394,6 +401,39 @@ void TstImportFlow::staleDryRunsAreDropped()
     QCOMPARE(sheet->item(id)->preview->flipped, true);
     QVERIFY(sheet->rowView(id)->statusLabels().first()->text().endsWith("signs flipped"));
     delete sheet;
+}
+
+void TstImportFlow::listGrowsWithItsFiles_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("one file: the least height") << 1 << false;
+    QTest::newRow("seven files: the most height, then it scrolls") << 7 << true;
+}
+
+// The list of files grows with its rows up to its most height, and the sheet with it.
+void TstImportFlow::listGrowsWithItsFiles()
+{
+    QFETCH(int, files);
+    QFETCH(bool, scrolls);
+    QList<QUrl> urls;
+    for (int i = 0; i < files; ++i) {
+        const QString path = m_root->filePath(QString("notes-%1.csv").arg(i));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Nothing here is a statement.\n");
+        urls << QUrl::fromLocalFile(path);
+    }
+    QPointer<ImportSheet> sheet = openSheet(urls);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    QScrollArea* list = sheet->list();
+    const int content = list->widget()->sizeHint().height();
+    const int wanted = qBound(260, content + 2 * list->frameWidth(), 460);
+    QTRY_COMPARE(list->height(), wanted);
+    QCOMPARE(list->height() == 460, scrolls);
+    QCOMPARE(list->verticalScrollBar()->maximum() > 0, scrolls);
+    QVERIFY(sheet->rect().contains(QRect(list->mapTo(sheet, QPoint(0, 0)), list->size())));
+    sheet->close();
 }
 
 QTEST_MAIN(TstImportFlow)

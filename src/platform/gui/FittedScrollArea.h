@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QScrollArea>
+
+// A vertically scrolling list whose height follows its content between a least and a most height: a few rows take
+// little room, more rows take more, and past the most height the list scrolls. A sheet whose height follows its
+// content grows and shrinks with it (setWindowFollows).
+class FittedScrollArea : public QScrollArea
+{
+public:
+    FittedScrollArea(int least, int most, QWidget* parent = nullptr);
+
+    // The window this list lies in takes the height its content asks for whenever the list's content changes.
+    void setWindowFollows(bool follows);
+    // Back to the top, once the content now set has been laid out.
+    void scrollToTopSoon();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+
+    int m_least;
+    int m_most;
+    bool m_windowFollows = false;
+    bool m_fitPending = false;
+};
+
+// Gives a window whose height follows its content the height its layout asks for at its width (wrapped texts
+// included, which the layout's own minimum leaves out), never more than the screen; nothing in it is squeezed over
+// its neighbour.
+void fitWindowHeight(QWidget* window);
