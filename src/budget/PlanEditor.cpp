@@ -349,6 +349,8 @@ void PlanEditor::rebuild()
     status->addWidget(info);
     auto* shared = caption(sharedLine());
     shared->setWordWrap(true);
+    // It names what the bills and everyday spending come to, and those are amounts like any other.
+    blur(shared);
     status->addWidget(shared, 1);
     if (m_saving) {
         auto* busy = new QProgressBar;

@@ -6,9 +6,12 @@
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
+#include "platform/gui/Blur.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QLayout>
 #include <QScrollArea>
@@ -332,6 +335,34 @@ private slots:
         // The text is not scrolled: the cursor at its start sits at the field's left edge.
         QVERIFY(label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < label->fontMetrics().averageCharWidth() * 2);
         QCOMPARE(label->cursorPosition(), 0);
+    }
+
+    // While numbers are hidden no amount the plan editor shows is left unblurred: the plans' figures, the steps'
+    // amounts and the shared base's sentence (without a summary the figures show "—").
+    void planEditorHidesEveryAmount()
+    {
+        writeFile(m_engine->dataDir() + "/tav.json",
+                  R"({"monthly":[[1,1200,"Rent"]],"daily_variable":20,)"
+                  R"("scenarios":{"B":{"label":"laptop","events":[["2026-06-01",-1500,"laptop"]]}}})");
+        ConfigStore store(*m_engine);
+        PlanEditor editor(*m_engine, store, true, true);
+        editor.resize(900, 600);
+        editor.show();
+        const QRegularExpression amount(QStringLiteral("\\$\\d|\\d,\\d{3}|^\\d+$"));
+        const auto blurred = [](QWidget* w) {
+            auto* effect = qobject_cast<Blur::Effect*>(w->graphicsEffect());
+            return effect && effect->radius() >= 6;
+        };
+        QStringList bare;
+        int seen = 0;
+        for (QLabel* l : editor.findChildren<QLabel*>())
+            if (amount.match(l->text()).hasMatch() && ++seen && !blurred(l))
+                bare << l->text();
+        for (QLineEdit* e : editor.findChildren<QLineEdit*>())
+            if (amount.match(e->text()).hasMatch() && ++seen && !blurred(e))
+                bare << e->text();
+        QVERIFY(seen >= 2); // the shared base's sentence and the step's amount
+        QVERIFY2(bare.isEmpty(), qPrintable(bare.join(QStringLiteral(" | "))));
     }
 
     void plansTabPanes_data()
