@@ -1737,11 +1737,6 @@ def categorize(row, rules):
     return UNCATEGORIZED
 
 
-def is_spending(category):
-    """False for categories that are not spending (Transfer, CC Payment, Income)."""
-    return category not in (TRANSFER, CC_PAYMENT, INCOME)
-
-
 def categories_in_use():
     """Hand categories typed into the ledger, sorted."""
     return sorted({r.get("category", "").strip() for r in read_csv(transactions_path())} - {""})
