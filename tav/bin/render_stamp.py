@@ -93,7 +93,11 @@ def inputs_key(names):
             if not is_output(rel):
                 files.append((rel, file_stamp(os.path.join(folder, n))))
     here = os.path.dirname(os.path.abspath(__file__))
-    code = [(n, file_stamp(os.path.join(here, n))) for n in sorted(os.listdir(here)) if n.endswith(".py")]
+    code = []
+    for folder, dirs, fnames in os.walk(here):
+        dirs[:] = sorted(d for d in dirs if d != "__pycache__")
+        code += [(os.path.relpath(os.path.join(folder, n), here), file_stamp(os.path.join(folder, n)))
+                 for n in sorted(fnames)]
     # repr of strings, numbers and lists is exact and has no line break
     return repr([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code])
 

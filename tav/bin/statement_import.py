@@ -16,6 +16,8 @@ import unicodedata  # noqa: E402
 from datetime import datetime, timezone  # noqa: E402
 
 import tavlib  # noqa: E402
+from tavlib.files import _clean_cell  # noqa: E402
+from tavlib.outside import _why  # noqa: E402
 
 PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 MAX_NOTED_PROBLEMS = 5
@@ -1192,7 +1194,7 @@ def screen(st):
     take control characters out of payees and memos, and forget balances and
     dates of the statement that are not plausible."""
     kept = []
-    first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (tavlib.date.today().year + 1)
+    first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (datetime.now().year + 1)
     bound = tavlib.MAX_AMOUNT * 100
     clean = tavlib.clean_text
     table = st.table
@@ -1823,7 +1825,7 @@ class LedgerIndex:
         except FileNotFoundError:
             return
         except (OSError, tavlib.TavError) as e:
-            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % tavlib._why(e))
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % _why(e))
         self.exists = bool(raw)
         self.ends_with_newline = raw.endswith(b"\n")
         if raw.isascii():
@@ -1835,7 +1837,7 @@ class LedgerIndex:
                 text, nl, decoded = raw.decode("utf-8"), "\n", True
             except UnicodeDecodeError as e:
                 raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed"
-                                      % tavlib._why(e))
+                                      % _why(e))
         del raw
         try:
             first = text.find(nl)
@@ -1999,7 +2001,7 @@ def _ledger_cells(new, account, sid):
     """New rows (from _new_rows) as lists of cells in the ledger's column order."""
     # Payees and memos were cleaned of line breaks when the file was read;
     # the account name is cleaned once here.
-    account_cell = tavlib._clean_cell(account)
+    account_cell = _clean_cell(account)
     return [[key, r.date, account_cell, "-%d.%02d" % divmod(-r.cents, 100) if r.cents < 0 else
              "%d.%02d" % divmod(r.cents, 100), r.payee, r.memo, "", "statement", sid, ""] for r, key in new]
 
@@ -2020,7 +2022,7 @@ def _ledger_lines(new, account, sid):
     Keys, dates, amounts and statement ids never need quotes, and no cell
     holds a line break, so a row needs the CSV writer only when its account,
     payee or memo holds a comma or a quote."""
-    account_cell = tavlib._clean_cell(account)
+    account_cell = _clean_cell(account)
     if "," in account_cell or '"' in account_cell:
         yield _csv_lines(_ledger_cells(new, account, sid))
         return
