@@ -9,9 +9,9 @@ still exactly those and whose files are still the ones written gives that reply 
 run, a changed input, a file touched since, a stamp it cannot read) and it draws its pages itself, as it would
 alone. Without the two variables every generator draws its own pages.
 
-A later generator asks here before it loads anything else (run_generator, reply_if_fresh), so a page already drawn costs little
-more than starting the interpreter: this module needs only os, sys and datetime, and the stamp is lines of plain
-text rather than JSON (loading the json module alone would double the time of such a reply).
+A later generator asks here before it loads anything else (page_start calls reply_if_fresh), so a page already
+drawn costs little more than starting the interpreter: this module needs only os, sys and datetime, and the stamp is
+lines of plain text rather than JSON (loading the json module alone would double the time of such a reply).
 
 The stamp, one item a line:
   purslet-pages 2
@@ -162,11 +162,3 @@ def reply_if_fresh():
         sys.stdout.write(fresh[1])
         sys.stdout.flush()
         sys.exit(fresh[0])
-
-
-def run_generator():
-    """What a generator script does when started: the recorded reply when this render drew its page already,
-    otherwise its page module (module_of) drawn through pagelib.run."""
-    reply_if_fresh()
-    import pagelib
-    pagelib.run(__import__(module_of(os.path.basename(sys.argv[0] or ""))).main)
