@@ -11,6 +11,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import pagelib  # noqa: E402
+import tavlib  # noqa: E402
+
 TITLE = "Purslet — the guide"
 
 # The guide's own rules, after the page kit's.
@@ -144,34 +147,17 @@ GUIDE_BODY = (
 def draw():
     """The guide's text."""
     os.environ["PURSLET_THEME"] = "classic"
-    import pagelib
     return pagelib.page(TITLE, GUIDE_BODY, tab="guide", extra_css=GUIDE_CSS)
-
-
-def write(path, text):
-    folder = os.path.dirname(os.path.abspath(path))
-    os.makedirs(folder, exist_ok=True)
-    tmp = os.path.join(folder, ".%s.%d.tmp" % (os.path.basename(path), os.getpid()))
-    try:
-        with open(tmp, "w", encoding="utf-8") as f:
-            f.write(text)
-            f.flush()
-            os.fchmod(f.fileno(), 0o644)
-            os.fsync(f.fileno())
-        os.replace(tmp, path)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
 
 
 def main(argv):
     if len(argv) != 1:
         print("usage: guide_page.py <path of the page>")
         return 2
-    write(argv[0], draw())
+    # The folder is made as any folder of the tools is (the guide's may be missing from a fresh tree); only the
+    # data folder's own are private.
+    os.makedirs(os.path.dirname(os.path.abspath(argv[0])), exist_ok=True)
+    tavlib.write_atomic(argv[0], draw(), mode=0o644)
     return 0
 
 

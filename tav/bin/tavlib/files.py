@@ -48,17 +48,18 @@ def private_temp(folder, prefix, suffix):
     raise FileExistsError(errno.EEXIST, "no free temporary name", folder)
 
 
-def write_atomic(path, data):
+def write_atomic(path, data, mode=0o600):
     """Write `data` (str as UTF-8, or bytes) to `path` through a temporary file
-    in the same folder (mode 0600, name not ending in .html) and os.replace.
-    The old file stays whole when anything fails."""
+    in the same folder (name not ending in .html) and os.replace; the file gets
+    `mode`, private unless asked otherwise. The old file stays whole when
+    anything fails."""
     if isinstance(data, str):
         data = data.encode("utf-8")
     folder = os.path.dirname(os.path.abspath(path))
     make_private_dir(folder)
     fd, tmp = private_temp(folder, "." + os.path.basename(path) + ".", ".tmp")
     try:
-        os.fchmod(fd, 0o600)
+        os.fchmod(fd, mode)
         with os.fdopen(fd, "wb") as f:
             f.write(data)
             f.flush()
