@@ -100,6 +100,17 @@ def _kept_as_filed_notes(st):
     return notes
 
 
+def _needs(result, what, why, args):
+    """The reply when the import needs the person first (`what`: the reply's flag): a failure, but for a dry run,
+    which files nothing and so has done what it was asked."""
+    result[what] = True
+    result["error"] = why
+    if args.get("dry_run"):
+        result["ok"] = True
+        return result, 0
+    return result, 1
+
+
 def import_one(args):
     path = args["path"]
     file_name = os.path.basename(path)
@@ -193,19 +204,10 @@ def import_one(args):
             return result, 0
 
     if not account:
-        result["needs_account"] = True
-        result["error"] = "which account is this? type its name"
-        if args.get("dry_run"):
-            result["ok"] = True
-            return result, 0
-        return result, 1
+        return _needs(result, "needs_account", "which account is this? type its name", args)
     if check == "failed" and not args.get("force"):
-        result["needs_force"] = True
-        result["error"] = "the rows don't add up to the statement's balances; import anyway to file them"
-        if args.get("dry_run"):
-            result["ok"] = True
-            return result, 0
-        return result, 1
+        return _needs(result, "needs_force",
+                      "the rows don't add up to the statement's balances; import anyway to file them", args)
 
     keys = row_keys(rows, account)
     if args.get("dry_run"):
