@@ -81,6 +81,20 @@ def is_output(rel):
     return folder == "cards" and name.endswith(".html")
 
 
+def code_stamps(folder, rel=""):
+    """[(path below the tools' folder, file_stamp)] of every file of the tools' code, their packages' too (bytecode
+    caches left out). A render asks for it at every start: os.scandir tells a folder from a file without a look-up
+    of its own."""
+    out = []
+    with os.scandir(folder) as entries:
+        for entry in sorted(entries, key=lambda e: e.name):
+            if not entry.is_dir():
+                out.append((rel + entry.name, file_stamp(entry.path)))
+            elif entry.name != "__pycache__":
+                out += code_stamps(entry.path, rel + entry.name + "/")
+    return out
+
+
 def inputs_key(names):
     """Everything the pages of a sequence are drawn from, as one line of text: every file of the data folder but
     the pages themselves, the day, the theme and the tools' code."""
@@ -92,12 +106,7 @@ def inputs_key(names):
             rel = os.path.relpath(os.path.join(folder, n), root)
             if not is_output(rel):
                 files.append((rel, file_stamp(os.path.join(folder, n))))
-    here = os.path.dirname(os.path.abspath(__file__))
-    code = []
-    for folder, dirs, fnames in os.walk(here):
-        dirs[:] = sorted(d for d in dirs if d != "__pycache__")
-        code += [(os.path.relpath(os.path.join(folder, n), here), file_stamp(os.path.join(folder, n)))
-                 for n in sorted(fnames)]
+    code = code_stamps(os.path.dirname(os.path.abspath(__file__)))
     # repr of strings, numbers and lists is exact and has no line break
     return repr([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code])
 
