@@ -356,17 +356,6 @@ def group_of(card, row):
     return "Other"
 
 
-def band_of(card, row, stack=None):
-    stack = stack or card.get("stack")
-    if stack == "account":
-        return row.get("account") or "—"
-    if stack == "payee":
-        return (row.get("payee") or "—").strip() or "—"
-    if stack == "group":
-        return group_of(card, row)
-    return row.get("cat") or "Uncategorized"
-
-
 def _money(x):
     value = round(x + 0.0, 2)
     return 0.0 if value == 0 else value

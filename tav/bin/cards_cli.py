@@ -38,8 +38,8 @@ USAGE = ("usage: cards_cli.py suggest --json | preview --json [--match W,W] [--c
          "[--since yyyy-MM-dd --until yyyy-MM-dd]")
 
 CACHE_VERSION = 2
-# The tools whose code decides which rows there are and what category each has.
-SOURCES = ("tavlib.py", "cardlib.py", "pagelib.py", "cards_page.py", "cards_cli.py")
+# The tools whose code decides which rows there are and what category each has (a package: each of its modules).
+SOURCES = ("tavlib", "cardlib.py", "pagelib.py", "cards_page.py", "cards_cli.py")
 DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
@@ -68,7 +68,12 @@ def stamp():
     root = tavlib.data_root()
     paths = [tavlib.transactions_path()] + tavlib.inbox_files(tavlib.TRANSACTIONS_SUFFIX)
     paths += [os.path.join(root, "accounts.json"), tavlib.rules_path()]
-    paths += [os.path.join(BIN, name) for name in SOURCES]
+    for name in SOURCES:
+        path = os.path.join(BIN, name)
+        if os.path.isdir(path):
+            paths += [os.path.join(path, n) for n in sorted(os.listdir(path)) if n.endswith(".py")]
+        else:
+            paths.append(path)
     return [CACHE_VERSION, sys.byteorder, array.array("I").itemsize] + [_stat(p) for p in paths]
 
 

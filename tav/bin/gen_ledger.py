@@ -9,5 +9,5 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 if __name__ == "__main__":
-    import render_stamp  # the reply of a page this render drew already, or the page drawn by its module
-    render_stamp.run_generator()
+    import page_start  # the reply of a page this render drew already, or the page drawn by its module
+    page_start.run()

@@ -403,10 +403,10 @@ def read_ofx_positions(text):
 
 
 def _read_ofx_positions(text):
-    import statement_import as IS
+    from statement_import.ofx import ImportFailure, ofx_tree
     try:
-        root = IS.ofx_tree(text)
-    except IS.ImportFailure as e:
+        root = ofx_tree(text)
+    except ImportFailure as e:
         raise HoldingsError(str(e))
     found = Found()
     securities = {}

@@ -14,7 +14,7 @@
 A dry run writes nothing. Every change takes the data folder's lock and
 writes through a temporary file and a rename.
 
-The code is in the module statement_import: Python compiles a script anew at every start but keeps a module
+The code is in the package statement_import: Python compiles a script anew at every start but keeps a module
 compiled.
 """
 
@@ -24,5 +24,5 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 if __name__ == "__main__":
-    import statement_import
-    sys.exit(statement_import.main(sys.argv[1:]))
+    from statement_import import commands
+    sys.exit(commands.main(sys.argv[1:]))

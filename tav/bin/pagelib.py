@@ -606,7 +606,7 @@ _SEQUENCE_BUDGET = 30.0  # seconds
 
 def _run_in_sequence(prog, main, run_id, names):
     """This generator and every one after it drawn here (a generator whose page this run drew already has given
-    the recorded reply before it got here: render_stamp.run_generator)."""
+    the recorded reply before it got here: page_start.run)."""
     global _sequence_rows
     later = names[names.index(prog) + 1:]
     if not later:

@@ -9,9 +9,9 @@ still exactly those and whose files are still the ones written gives that reply 
 run, a changed input, a file touched since, a stamp it cannot read) and it draws its pages itself, as it would
 alone. Without the two variables every generator draws its own pages.
 
-A later generator asks here before it loads anything else (run_generator, reply_if_fresh), so a page already drawn costs little
-more than starting the interpreter: this module needs only os, sys and datetime, and the stamp is lines of plain
-text rather than JSON (loading the json module alone would double the time of such a reply).
+A later generator asks here before it loads anything else (page_start calls reply_if_fresh), so a page already
+drawn costs little more than starting the interpreter: this module needs only os, sys and datetime, and the stamp is
+lines of plain text rather than JSON (loading the json module alone would double the time of such a reply).
 
 The stamp, one item a line:
   purslet-pages 2
@@ -81,6 +81,20 @@ def is_output(rel):
     return folder == "cards" and name.endswith(".html")
 
 
+def code_stamps(folder, rel=""):
+    """[(path below the tools' folder, file_stamp)] of every file of the tools' code, their packages' too (bytecode
+    caches left out). A render asks for it at every start: os.scandir tells a folder from a file without a look-up
+    of its own."""
+    out = []
+    with os.scandir(folder) as entries:
+        for entry in sorted(entries, key=lambda e: e.name):
+            if not entry.is_dir():
+                out.append((rel + entry.name, file_stamp(entry.path)))
+            elif entry.name != "__pycache__":
+                out += code_stamps(entry.path, rel + entry.name + "/")
+    return out
+
+
 def inputs_key(names):
     """Everything the pages of a sequence are drawn from, as one line of text: every file of the data folder but
     the pages themselves, the day, the theme and the tools' code."""
@@ -92,8 +106,7 @@ def inputs_key(names):
             rel = os.path.relpath(os.path.join(folder, n), root)
             if not is_output(rel):
                 files.append((rel, file_stamp(os.path.join(folder, n))))
-    here = os.path.dirname(os.path.abspath(__file__))
-    code = [(n, file_stamp(os.path.join(here, n))) for n in sorted(os.listdir(here)) if n.endswith(".py")]
+    code = code_stamps(os.path.dirname(os.path.abspath(__file__)))
     # repr of strings, numbers and lists is exact and has no line break
     return repr([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code])
 
@@ -158,11 +171,3 @@ def reply_if_fresh():
         sys.stdout.write(fresh[1])
         sys.stdout.flush()
         sys.exit(fresh[0])
-
-
-def run_generator():
-    """What a generator script does when started: the recorded reply when this render drew its page already,
-    otherwise its page module (module_of) drawn through pagelib.run."""
-    reply_if_fresh()
-    import pagelib
-    pagelib.run(__import__(module_of(os.path.basename(sys.argv[0] or ""))).main)

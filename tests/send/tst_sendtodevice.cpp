@@ -49,8 +49,14 @@ class TstSendToDevice : public QObject
         const QString bin = path("tav/bin");
         QDir().mkpath(bin);
         if (fakeTool.isEmpty()) {
-            for (const char* name : {"data_transfer.py", "tavlib.py"})
-                QVERIFY(QFile::copy(QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/") + name, bin + "/" + name));
+            const QString source = QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/");
+            QVERIFY(QFile::copy(source + "data_transfer.py", bin + "/data_transfer.py"));
+            // the shared helpers are a package: the transfer tool's import needs the whole folder
+            QDir().mkpath(bin + "/tavlib");
+            const QStringList modules = QDir(source + "tavlib").entryList({"*.py"}, QDir::Files);
+            QVERIFY(!modules.isEmpty());
+            for (const QString& name : modules)
+                QVERIFY(QFile::copy(source + "tavlib/" + name, bin + "/tavlib/" + name));
         } else {
             QVERIFY(writeText(bin + "/data_transfer.py", fakeTool));
         }

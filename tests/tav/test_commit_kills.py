@@ -14,7 +14,8 @@ from tools_support import BIN_DIR, rule_a
 DRIVER = r"""
 import os, signal, sys
 sys.path.insert(0, %(bin)r)
-import tavlib, statement_import
+import tavlib
+from statement_import import commands
 limit = int(os.environ["KILL_AT"])
 count = [0]
 def wrap(name):
@@ -31,7 +32,7 @@ def counting_lock(*a, **k):
         wrap(name)
     return real_lock(*a, **k)
 tavlib.ledger_lock = counting_lock
-sys.exit(statement_import.main(sys.argv[1:]))
+sys.exit(commands.main(sys.argv[1:]))
 """
 
 

@@ -178,6 +178,7 @@ class Pack(unittest.TestCase):
         import fcntl
         import data_transfer
         import tavlib
+        import tavlib.commit as lock_module  # where the lock's waiting reads the clock
         os.makedirs(self.data.path("ledger"))
         held = os.open(self.data.path("ledger", ".lock"), os.O_RDWR | os.O_CREAT, 0o600)
         self.addCleanup(os.close, held)
@@ -185,14 +186,14 @@ class Pack(unittest.TestCase):
         clock = types.SimpleNamespace(now=0.0)
         clock.monotonic = lambda: clock.now
         clock.sleep = lambda seconds: setattr(clock, "now", clock.now + seconds)
-        saved = (tavlib.time, os.environ.get("PURSLET_ROOT"))
-        tavlib.time = clock
+        saved = (lock_module.time, os.environ.get("PURSLET_ROOT"))
+        lock_module.time = clock
         os.environ["PURSLET_ROOT"] = self.data.root
         try:
             with self.assertRaisesRegex(tavlib.TavError, "busy"):
                 data_transfer.pack(self.out, "Den", data_transfer.Skipped())
         finally:
-            tavlib.time = saved[0]
+            lock_module.time = saved[0]
             if saved[1] is None:
                 del os.environ["PURSLET_ROOT"]
             else:

@@ -1,8 +1,10 @@
 """The statement import's quick paths against the plain ones they stand in
-for: a CSV read a column at a time must give the rows the row-by-row reading
-gives, and the pattern that finds the ledger lines an import needs must find
+for: a CSV read a column at a time must give the rows the reading a cell at a
+time gives, the keys spelled out a column at a time must be the keys filed
+before, and the pattern that finds the ledger lines an import needs must find
 what reading every line finds."""
 
+import itertools
 import os
 import re
 import shutil
@@ -11,12 +13,21 @@ import unittest
 from unittest import mock
 
 import tools_support  # noqa: F401  (puts the tools on sys.path)
-import statement_import as imp
+import tavlib
+from statement_import import delimited, importer, ledger, ofx, plain_body
+from statement_import.keys import row_keys
+from statement_import.statement import Table
 
 
 def rows_of(st):
-    # Asking for the rows makes them from the columns a quick reading keeps.
-    return [tuple(getattr(r, s) for s in imp.Row.__slots__) for r in st.rows]
+    """The rows a reading gives, a tuple a row (a column no row has reads as blanks)."""
+    t = st.table
+    return list(zip(t.date, t.cents, t.payee, t.memo, t.line, t.marker, t.bal or itertools.repeat(None),
+                    t.fitid or itertools.repeat("")))
+
+
+def refused(*a):
+    return False
 
 
 class ColumnReading(unittest.TestCase):
@@ -58,10 +69,10 @@ class ColumnReading(unittest.TestCase):
             for i in range(9000)), True),
     ]
 
-    def test_columns_read_as_rows_are_read(self):
-        refuse = lambda *a: False  # noqa: E731
+    def test_columns_read_as_cells_are_read(self):
         for name, text, quick in self.CASES:
-            for slice_rows, slice_chars in ((imp.PLAIN_SLICE, imp.PLAIN_SLICE_CHARS), (imp.PLAIN_SLICE, 1), (1, 1)):
+            for slice_rows, slice_chars in ((plain_body.PLAIN_SLICE, plain_body.PLAIN_SLICE_CHARS),
+                                            (plain_body.PLAIN_SLICE, 1), (1, 1)):
                 with self.subTest(name, slice_rows=slice_rows, slice_chars=slice_chars):
                     taken = []
 
@@ -70,24 +81,24 @@ class ColumnReading(unittest.TestCase):
                             taken.append(real(*args))
                             return taken[-1]
                         return call
-                    with mock.patch.object(imp, "_read_columns", spy(imp._read_columns)), \
-                            mock.patch.object(imp, "_read_plain_body", spy(imp._read_plain_body)), \
-                            mock.patch.object(imp, "PLAIN_SLICE", slice_rows), \
-                            mock.patch.object(imp, "PLAIN_SLICE_CHARS", slice_chars):
-                        fast = imp.parse_delimited(text, "csv")
-                    with mock.patch.object(imp, "_read_plain_body", refuse):
-                        by_rows = imp.parse_delimited(text, "csv")
-                    with mock.patch.object(imp, "_read_columns", refuse), \
-                            mock.patch.object(imp, "_read_plain_body", refuse):
-                        slow = imp.parse_delimited(text, "csv")
+                    with mock.patch.object(delimited, "read_columns", spy(delimited.read_columns)), \
+                            mock.patch.object(delimited, "read_plain_body", spy(delimited.read_plain_body)), \
+                            mock.patch.object(plain_body, "PLAIN_SLICE", slice_rows), \
+                            mock.patch.object(plain_body, "PLAIN_SLICE_CHARS", slice_chars):
+                        fast = delimited.parse_delimited(text, "csv")
+                    with mock.patch.object(delimited, "read_plain_body", refused):
+                        by_columns = delimited.parse_delimited(text, "csv")
+                    with mock.patch.object(delimited, "read_columns", refused), \
+                            mock.patch.object(delimited, "read_plain_body", refused):
+                        slow = delimited.parse_delimited(text, "csv")
                     self.assertEqual(any(taken), quick)
-                    for other in (fast, by_rows):
+                    for other in (fast, by_columns):
                         self.assertEqual(rows_of(other), rows_of(slow))
                         self.assertEqual(other.problems, slow.problems)
                         self.assertEqual(other.signs_fixed, slow.signs_fixed)
                         self.assertEqual(other.card_words, slow.card_words)
                         self.assertEqual((other.currencies, other.past_cents), (slow.currencies, slow.past_cents))
-                    self.assertTrue(slow.rows)
+                    self.assertTrue(rows_of(slow))
 
 
 def _statement(header, rows):
@@ -109,9 +120,10 @@ TWINS = [("2024-02-%02d" % (1 + i // 6), ["Caf\u00e9  Nord", "CAF\u00c9 NORD", "
 
 
 class ColumnImport(unittest.TestCase):
-    """A whole import of a statement read into columns against the same
-    import with the rows made into objects as soon as they are read: the
-    replies and the files written must be the same."""
+    """A whole import of a statement read by the quick readings (a column at a
+    time, or a body without quotes a slice at a time) against the same import
+    read a cell at a time: the replies and the files written must be the
+    same."""
 
     # name, statement, import arguments, a second statement imported after it
     CASES = [
@@ -135,7 +147,7 @@ class ColumnImport(unittest.TestCase):
         ("out of range rows", _balanced(TWINS).replace("2024-02-03", "1800-02-03"), {"force": True}, None),
     ]
 
-    def import_all(self, case, as_rows):
+    def import_all(self, case, by_cells):
         _name, text, args, then = case
         folder = tempfile.mkdtemp(prefix="purslet-columns-")
         self.addCleanup(shutil.rmtree, folder, True)
@@ -143,18 +155,15 @@ class ColumnImport(unittest.TestCase):
         if then is not None:
             steps.append(then if isinstance(then, tuple) else (then, {}))
         replies = []
-        real = imp._fill_rows
-
-        def fill_then_rows(st, *a):
-            real(st, *a)
-            st.rows  # noqa: B018  (makes the rows, the way every other reading gives them)
         with mock.patch.dict(os.environ, {"PURSLET_ROOT": folder, "HOME": folder}):
             for i, (statement, extra) in enumerate(steps):
                 path = os.path.join(folder, "statement-%d.csv" % i)
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(statement)
-                with mock.patch.object(imp, "_fill_rows", fill_then_rows if as_rows else real):
-                    replies.append(imp.import_one(dict({"path": path, "account": "Checking"}, **extra)))
+                with mock.patch.object(delimited, "read_columns", refused if by_cells else delimited.read_columns), \
+                        mock.patch.object(delimited, "read_plain_body",
+                                          refused if by_cells else delimited.read_plain_body):
+                    replies.append(importer.import_one(dict({"path": path, "account": "Checking"}, **extra)))
         files = {}
         for name in ("transactions.csv", "statements.csv", "balances.csv"):
             path = os.path.join(folder, "ledger", name)
@@ -163,7 +172,7 @@ class ColumnImport(unittest.TestCase):
                     files[name] = re.sub(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", "(time)", f.read())
         return replies, files
 
-    def test_columns_import_as_rows_do(self):
+    def test_columns_import_as_cells_do(self):
         for case in self.CASES:
             with self.subTest(case[0]):
                 fast = self.import_all(case, False)
@@ -174,12 +183,39 @@ class ColumnImport(unittest.TestCase):
                     self.assertEqual(fast[0][1][0]["duplicates"], len(TWINS))
 
     def test_repeated_rows_count_their_places(self):
+        ids = ["T1", "T2", "T2", "", "T3"] * 12  # unique, repeated and missing ids of the bank
+        tables = []
         for newest_first in (False, True):
-            st = imp.parse_delimited(_balanced(TWINS, newest_first), "csv")
-            for table in (st.table, st.table.by_date()):  # rows out of date order, and in it
-                keys = imp.row_keys(table, "Checking")
-                self.assertEqual(keys, imp.row_keys(list(table), "Checking"))
-                self.assertEqual(len(set(keys)), len(keys))
+            st = delimited.parse_delimited(_balanced(TWINS, newest_first), "csv")
+            tables += [("newest first" if newest_first else "oldest first", st.table),
+                       ("in date order", st.table.by_date())]
+        with_ids = st.table.by_date()
+        with_ids.fitid = ids[:len(with_ids)]
+        tables.append(("bank ids", with_ids))
+        st = ofx.parse_ofx("<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>" + "".join(
+            "<STMTTRN><DTPOSTED>2024020%d<TRNAMT>-2.50<FITID>%s<NAME>%s</STMTTRN>" % (1 + i % 3, ids[i], p)
+            for i, (_d, p, _c) in enumerate(TWINS[:20])) + "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>")
+        tables.append(("an OFX file", st.table.by_date()))
+        for name, table in tables:
+            with self.subTest(name):
+                found = row_keys(table, "Checking")
+                self.assertEqual(found, reference_keys(table, "Checking"))
+                self.assertEqual(len(set(found)), len(found))
+
+
+def reference_keys(table, account):
+    """Each row's key as tavlib.make_key spells it: from the bank's id where no other row has it, else from the
+    date, the amount, the payee folded and the row's place among the rows that share them."""
+    ids = table.fitid or [""] * len(table)
+    seen, out = {}, []
+    for d, c, payee, fitid in zip(table.date, table.cents, table.payee, ids):
+        if fitid and ids.count(fitid) == 1:
+            out.append(tavlib.make_key("ofx", account, fitid))
+            continue
+        sig = (d, c, " ".join(payee.casefold().split()))
+        seen[sig] = place = seen.get(sig, 0) + 1
+        out.append(tavlib.make_key("st", account, *sig, place))
+    return out
 
 
 class LedgerLines(unittest.TestCase):
@@ -202,11 +238,12 @@ class LedgerLines(unittest.TestCase):
         os.makedirs(os.path.join(folder, "ledger"))
         with open(os.path.join(folder, "ledger", "transactions.csv"), "w", encoding="utf-8") as f:
             f.write(text)
-        rows = [imp.Row(d, 100, "X") for d in dates]
+        rows = Table(list(dates), [100] * len(dates), ["X"] * len(dates), [""] * len(dates), list(range(len(dates))),
+                     [None] * len(dates))
         env = {"PURSLET_ROOT": folder, "HOME": folder}
         with mock.patch.dict(os.environ, env), \
-                mock.patch.object(imp, "FILTER_MAX_KEYS", imp.FILTER_MAX_KEYS if filtered else -1):
-            found = imp.LedgerIndex("Checking", rows, keys)
+                mock.patch.object(ledger, "FILTER_MAX_KEYS", ledger.FILTER_MAX_KEYS if filtered else -1):
+            found = ledger.LedgerIndex("Checking", rows, keys)
         return found.filed_keys, found.candidates, found.appendable, found.ends_with_newline
 
     def test_the_pattern_finds_what_every_line_finds(self):

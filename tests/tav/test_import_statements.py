@@ -315,6 +315,22 @@ class Importing(ImportCase):
         self.assertEqual((r["ok"], r["added"], r["duplicates"]), (True, 4, 0), out)
         self.assertEqual(len(self.ledger()), 4)
 
+    def test_a_row_without_a_payee_takes_its_memo(self):
+        # Payee cells that hold nothing a person reads, in a file read a slice of lines at a time and in one read
+        # a column at a time (it has quotes).
+        rows = [("", "ATM 42"), ("   ", "Card  fee"), ("\x07\x1b", "Wire\tin"), ("Shop", "")]
+        want = [("ATM 42", ""), ("Card fee", ""), ("Wire in", ""), ("Shop", "")]
+        for name, quote in (("plain", ""), ("quoted", '"')):
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("blank-payees.csv", "Date,Payee,Memo,Amount\n" + "".join(
+                    "2024-05-0%d,%s%s%s,%s,-%d.00\n" % (i + 1, quote, payee, quote, memo, i + 1)
+                    for i, (payee, memo) in enumerate(rows)))
+                _s, r, out = self.imp(path, "--account", "Checking")
+                self.assertEqual(r["added"], 4, out)
+                self.assertEqual([(t["payee"], t["memo"]) for t in self.ledger()], want)
+
     def test_import_list_skip_remove_and_again(self):
         # A dry run first: it guesses and writes nothing.
         _s, dry, _o = self.imp(fixture("debit_credit_newest_first.csv"), "--dry-run")

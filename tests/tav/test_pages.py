@@ -110,9 +110,28 @@ class FixtureFolder(unittest.TestCase):
     def tearDownClass(cls):
         cls.f.cleanup()
 
+    def drawn_guide(self):
+        """The guide (tav/help/index.html) as the build draws it, here while the pages are drawn in another theme."""
+        folder = tempfile.mkdtemp(prefix="purslet-guide-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "help", "index.html")
+        subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, "guide_page.py"), path], check=True,
+                       env={"PATH": "/usr/bin:/bin", "PURSLET_THEME": "midnight"}, stdout=subprocess.DEVNULL)
+        # an installed guide is read by every person of the computer
+        self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o644)
+        self.assertEqual(os.listdir(os.path.dirname(path)), ["index.html"])
+        with open(path, encoding="utf-8") as fh:
+            return fh.read()
+
+    def test_the_guide_has_the_style_and_script_of_every_page(self):
+        import pagelib
+        import theme_lib
+        guide = self.drawn_guide()
+        for part in (pagelib.BASE_CSS, pagelib.BASE_JS, theme_lib.theme_block("classic"), "<h1>Purslet \u2014 the guide"):
+            self.assertIn(part, guide)
+
     def test_pages_load_nothing_from_outside(self):
-        with open(os.path.join(TAV_DIR, "help", "index.html"), encoding="utf-8") as fh:
-            guide = fh.read()
+        guide = self.drawn_guide()
         for name, text in list(self.pages.items()) + [("help/index.html", guide)]:
             with self.subTest(page=name):
                 self.assertIsNone(re.search(r"(?i)https?:|//[a-z0-9.-]+\.[a-z]{2,}/", text))

@@ -10,7 +10,12 @@ BIN = os.path.join(os.environ["PURSLET_TAV_DIR"], "bin")
 
 
 def tool_files():
-    return sorted(name for name in os.listdir(BIN) if name.endswith(".py"))
+    """Every Python file of the tools, those of their packages too, relative to the tools' folder."""
+    found = []
+    for folder, dirs, names in os.walk(BIN):
+        dirs[:] = sorted(d for d in dirs if d != "__pycache__")
+        found += [os.path.relpath(os.path.join(folder, n), BIN) for n in names if n.endswith(".py")]
+    return sorted(found)
 
 
 def imported_modules(source, filename):
@@ -26,8 +31,8 @@ def imported_modules(source, filename):
 class StandardLibraryOnly(unittest.TestCase):
     def test_every_tool_compiles_and_imports_only_what_python_brings(self):
         files = tool_files()
-        self.assertIn("tavlib.py", files)
-        own = {name[:-3] for name in files}
+        self.assertIn(os.path.join("tavlib", "__init__.py"), files)
+        own = {name.split(os.sep)[0].removesuffix(".py") for name in files}
         foreign = []
         for name in files:
             path = os.path.join(BIN, name)

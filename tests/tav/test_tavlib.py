@@ -209,5 +209,34 @@ class Categories(unittest.TestCase):
                 self.assertEqual(tavlib.payee_key(payee), want)
 
 
+class ModulesByTopic(unittest.TestCase):
+    """tavlib finds each name in the module of its topic, loading that module when a name of it is first asked for."""
+
+    def test_every_name_the_tools_use_is_found(self):
+        import ast
+        files = [os.path.join(tools_support.TAV_DIR, "purslet")]
+        for folder, dirs, names in os.walk(tools_support.BIN_DIR):
+            dirs[:] = [d for d in dirs if d != "__pycache__"]
+            files += [os.path.join(folder, n) for n in names if n.endswith(".py")]
+        used = set()
+        for path in files:
+            with open(path, encoding="utf-8") as f:
+                tree = ast.parse(f.read(), path)
+            used |= {node.attr for node in ast.walk(tree) if isinstance(node, ast.Attribute)
+                     and isinstance(node.value, ast.Name) and node.value.id == "tavlib"}
+        self.assertIn("read_transactions", used)
+        self.assertEqual(sorted(name for name in used if not hasattr(tavlib, name)), [])
+        with self.assertRaises(AttributeError):
+            tavlib.no_such_helper  # noqa: B018
+
+    def test_a_tool_loads_only_the_modules_it_asks_for(self):
+        import subprocess
+        import sys
+        probe = ("import sys; sys.path.insert(0, %r); import tavlib; tavlib.data_root(); tavlib.json_dumps({}); "
+                 "print(sorted(m for m in sys.modules if m.startswith('tavlib')))" % tools_support.BIN_DIR)
+        out = subprocess.run([sys.executable, "-I", "-c", probe], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(out.strip(), "['tavlib', 'tavlib.core']")
+
+
 if __name__ == "__main__":
     unittest.main()

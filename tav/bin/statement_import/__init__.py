@@ -1,0 +1,16 @@
+"""The statement importer behind import_statements.py (see it for the command lines), a module per job:
+
+  statement   the statement as read: its rows as columns (Table), and what the readers note of its amounts
+  ofx         reading OFX, QFX and QBO files
+  columns     what a CSV header and its columns say: the roles, the payee's column, day-first dates
+  delimited   reading CSV and TSV files a cell at a time, or a column at a time when every row is plain
+  plain_body  reading a CSV body without quotes a slice of lines at a time
+  text        reading plain text and a PDF's text
+  checks      leaving out rows that cannot be real, the signs, the balance check, the account and kind guessed
+  keys        the rows' keys
+  ledger      what the ledger holds already, and writing the new rows
+  importer    one import, from the file to its reply
+  commands    the command line, and the commands that list and remove statements and save a balance
+
+Nothing is loaded here: a run loads the modules its command needs.
+"""

@@ -1,0 +1,255 @@
+"""What the import makes sure of before it files anything: rows that cannot be real left out and the texts made
+clean, every row's sign, the rows against the balances the statement prints, and the account and kind guessed."""
+
+import itertools
+import operator
+import os
+import re
+from datetime import date
+
+import tavlib
+
+from .columns import fold
+from .statement import ImportFailure
+
+
+def screen(st):
+    """Leave out rows whose date or amount cannot be real (with their lines), forget balances that cannot be,
+    make payees and memos clean text (a row without a payee takes its memo), and forget dates of the statement that
+    are not plausible."""
+    t = st.table
+    first, last = "%04d-01-01" % tavlib.MIN_YEAR, "%04d-12-31" % (date.today().year + 1)
+    bound = tavlib.MAX_AMOUNT * 100
+    dates, amounts = t.date, t.cents
+    if dates and not (first <= min(dates) and max(dates) <= last and
+                      -bound < min(amounts) and max(amounts) < bound):
+        kept = []
+        years = tavlib.date_range_text()
+        for i, (d, c) in enumerate(zip(dates, amounts)):
+            if not first <= d <= last:
+                st.problems.append((t.line[i], "the date %s is outside %s" % (d, years)))
+            elif not -bound < c < bound:
+                st.problems.append((t.line[i], "the amount is too large to file"))
+            else:
+                kept.append(i)
+        st.table = t = t.taken(kept)
+    if t.bal is not None:
+        balances = t.bal if None not in t.bal else [b for b in t.bal if b is not None]
+        if balances and not -bound < min(balances) <= max(balances) < bound:
+            t.bal = [b if b is None or -bound < b < bound else None for b in t.bal]
+    _clean_texts(t)
+    for name in ("opening", "closing"):
+        v = getattr(st, name)
+        if v is not None and not tavlib.plausible_amount(v):
+            raise ImportFailure("the statement's %s balance is too large to file" % name)
+    for name in ("balance_date", "period_start", "period_end"):
+        if getattr(st, name) is not None and not tavlib.plausible_date(getattr(st, name)):
+            setattr(st, name, None)
+
+
+def _clean_texts(t):
+    """Payees and memos as the ledger keeps them (tavlib.clean_text: no control characters or runs of blanks,
+    trimmed); a row left without a payee takes its memo. Rows share their texts, so each distinct text is
+    looked at once."""
+    for name in ("payee", "memo"):
+        cells = getattr(t, name)
+        texts = set(cells)
+        texts.discard("")
+        # Every character clean_text changes is unprintable but " ", and one
+        # text ending or starting with " " shows as a run of two.
+        joined = " ".join(texts)
+        if "  " in joined or not joined.isprintable() or joined[:1] == " " or joined[-1:] == " ":
+            clean = {text: tavlib.clean_text(text) for text in texts}
+            clean[""] = ""
+            setattr(t, name, list(map(clean.__getitem__, cells)))
+    payees, memos = t.payee, t.memo
+    if "" in payees:
+        for i in itertools.compress(range(len(payees)), map(operator.not_, payees)):
+            payees[i], memos[i] = memos[i], ""
+
+
+def orient(st, kind):
+    """Give every row its sign from the account's point of view (money out
+    negative). In files that mark credits with CR, plain numbers are money
+    out; card files often list charges as plain positive numbers."""
+    if st.exact or st.signs_fixed:
+        return
+    t = st.table
+    marks = set(t.marker)
+    if "cr" in marks or "dr" in marks:
+        t.cents = [abs(c) if m == "cr" else -abs(c) if m == "dr" or m is None else c
+                   for c, m in zip(t.cents, t.marker)]
+        st.notes.append("amounts without CR were taken as money out")
+        return
+    if kind == "card":
+        # Amounts whose sign the file fixed stay as they are.
+        free = t.cents if "=" not in marks else [c for c, m in zip(t.cents, t.marker) if m != "="]
+        if sum(map((0).__lt__, free)) > sum(map((0).__gt__, free)):
+            t.cents = list(map(operator.neg, t.cents)) if "=" not in marks else \
+                [c if m == "=" else -c for c, m in zip(t.cents, t.marker)]
+            st.notes.append("charges were listed as positive numbers and count as money out")
+
+
+def balance_check(st, kind, flip):
+    """Compare the rows with the balances the file prints. Returns the check
+    word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
+    if st.exact:
+        return "exact"
+    amounts, bals = st.table.cents, st.table.bal
+    if amounts and bals is not None and None not in bals:
+        return _chain_check(st, kind, flip, amounts, bals)
+    if st.opening is not None and st.closing is not None:
+        o, c = tavlib.cents(st.opening), tavlib.cents(st.closing)
+        s = sum(amounts)
+        if o + s == c:
+            return "tied"
+        if o - s == c:
+            if kind == "card":
+                st.opening, st.closing = -st.opening, -st.closing
+                st.notes.append("the statement's balances are what is owed")
+                return "tied"
+            if not flip:
+                flip_signs(st)
+                st.notes.append("signs flipped so the rows add up to the statement's balances")
+                return "tied"
+        st.notes.append("the rows add up to %s, but the statement goes from %s to %s (off by %s)" % (
+            tavlib.fmt_amount(s / 100.0), tavlib.fmt_amount(st.opening), tavlib.fmt_amount(st.closing),
+            tavlib.fmt_amount(abs(c - o - s) / 100.0)))
+        st.opening = st.closing = None
+        return "failed"
+    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt"):
+        st.closing = -st.closing
+    return "unchecked"
+
+
+def _days(t):
+    """The rows in date order, a day at a time, for _chain: the first day's
+    (amount cents, balance cents) and [(net amount, the balances, line and
+    balance of the day's last row)] for every day. A newest-first file is
+    read backwards first, so rows of one day keep their real order where the
+    file gives it."""
+    dates, cents, bals, lines = t.date, t.cents, t.bal, t.line
+    n = len(dates)
+    order = range(n)
+    if n and dates[0] > dates[-1]:
+        order = order[::-1]
+    if not all(map(operator.le, map(dates.__getitem__, order), map(dates.__getitem__, order[1:]))):
+        order = sorted(order, key=dates.__getitem__)
+    if order != range(n):
+        dates, cents, bals, lines = ([column[i] for i in order] for column in (dates, cents, bals, lines))
+    cuts = [0] + list(itertools.compress(range(1, n), map(operator.ne, dates, itertools.islice(dates, 1, None))))
+    cuts.append(n)
+    # A day's balances stay a list: a set for each day would cost more
+    # memory than the look-ups it saves.
+    days = [(sum(cents[a:b]), bals[a:b], lines[b - 1], bals[b - 1]) for a, b in zip(cuts, cuts[1:])]
+    return list(zip(cents[:cuts[1]], bals[:cuts[1]])), days
+
+
+def _chain(days, sign):
+    """Follow the running balances day by day (rows of one day may stand in
+    any order). Returns (opening, closing) in cents, or (None, break) where
+    break is (line, expected, found) of the first day that does not follow."""
+    first, days = days
+    candidates = [b - sign * a for a, b in first]
+    best_break = None
+    for start in dict.fromkeys(candidates):
+        prev = start
+        broke = None
+        for net, bals, line, bal in days:
+            want = prev + sign * net
+            if want not in bals:
+                broke = (line, want, bal)
+                break
+            prev = want
+        if broke is None:
+            return start, prev
+        if best_break is None:
+            best_break = broke
+    return None, best_break
+
+
+def _chain_check(st, kind, flip, amounts, bals):
+    n = len(amounts)
+    if n == 1:
+        st.opening = tavlib.money((bals[0] - amounts[0]) / 100.0)
+        st.closing = tavlib.money(bals[0] / 100.0)
+        if kind == "card":
+            st.opening, st.closing = -st.opening, -st.closing
+        return "unchecked"
+    days = _days(st.table)
+    opening, closing = _chain(days, 1)
+    negated = False
+    if opening is None:
+        broke = closing
+        o2, c2 = _chain(days, -1)
+        if o2 is None:
+            line, want, found = broke
+            st.notes.append("the balance column does not follow the rows (line %d: %s expected, the file says %s)"
+                            % (line, tavlib.fmt_amount(want / 100.0), tavlib.fmt_amount(found / 100.0)))
+            return "failed"
+        opening, closing, negated = o2, c2, True
+    st.opening, st.closing = tavlib.money(opening / 100.0), tavlib.money(closing / 100.0)
+    if negated:
+        if kind == "card":
+            st.opening, st.closing = -st.opening, -st.closing
+            st.notes.append("the balance column shows what is owed")
+        else:
+            flip_signs(st)
+            st.notes.append("signs flipped to follow the balance column")
+    return "tied"
+
+
+def flip_signs(st):
+    st.table.cents = list(map(operator.neg, st.table.cents))
+
+
+def known_accounts():
+    names = set()
+    for path in (tavlib.balances_path(), tavlib.statements_path()):
+        for r in tavlib.read_csv(path):
+            if r.get("account"):
+                names.add(r["account"])
+    names.update(v for v in tavlib.load_accounts().values() if v.strip())
+    return names
+
+
+def guess_account(st, file_name, records):
+    if st.number:
+        for r in reversed(records):
+            if r.get("number") == st.number and r.get("account"):
+                return r["account"]
+    stem = fold(os.path.splitext(file_name)[0]).replace("_", " ").replace("-", " ")
+    best = None
+    for name in known_accounts():
+        f = fold(name)
+        if len(f) >= 3 and re.search(r"(?<![a-z0-9])" + re.escape(f) + r"(?![a-z0-9])", stem):
+            if best is None or len(name) > len(best):
+                best = name
+    if best:
+        return best
+    if st.number:
+        for name in known_accounts():
+            if st.number in name:
+                return name
+    return None
+
+
+def guess_kind(st, account, file_name, records):
+    if st.kind_hint == "card":
+        return "card"
+    if account:
+        for r in reversed(records):
+            if r.get("account") == account and r.get("kind") in ("card", "bank"):
+                return r["kind"]
+        if account in tavlib.card_names():
+            return "card"
+        if tavlib.account_kind(account) == "credit":
+            return "card"
+    if st.kind_hint == "bank":
+        return "bank"
+    if st.card_words:
+        return "card"
+    stem = fold(file_name)
+    if re.search(r"visa|mastercard|amex|american express|discover|credit ?card|\bcard\b", stem):
+        return "card"
+    return "bank"

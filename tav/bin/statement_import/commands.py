@@ -1,0 +1,193 @@
+"""The command line of import_statements.py, and the commands that list and remove imported statements and save a
+balance typed by the person."""
+
+import gc
+import os
+
+import tavlib
+
+from .statement import STATEMENT_COLUMNS
+
+
+def list_statements():
+    tavlib.settle_commit_if_needed()
+    out = []
+    for r in tavlib.read_csv(tavlib.statements_path()):
+        out.append({k: str(v if v is not None else "") for k, v in r.items() if k})
+    print(tavlib.json_dumps(out))
+    return 0
+
+
+def remove_statement(sid):
+    sid = sid.strip()
+    with tavlib.ledger_lock():
+        records = tavlib.read_csv(tavlib.statements_path(), strict=True)
+        match = [r for r in records if r.get("id") == sid]
+        if not sid or not match:
+            print("error: no imported statement has the id %r" % sid)
+            return 1
+        rec = match[0]
+        ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
+        kept = [r for r in ledger if r.get("statement") != sid]
+        removed_rows = len(ledger) - len(kept)
+        balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
+        kept_b = [b for b in balances if b.get("source") != "statement " + sid]
+        rest = [r for r in records if r.get("id") != sid]
+        # The record goes last: until the commit counts, the statement stays whole.
+        commit = tavlib.LedgerCommit()
+        try:
+            if removed_rows:
+                commit.replace_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
+            if len(kept_b) != len(balances):
+                if kept_b:
+                    commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
+                else:
+                    commit.remove(tavlib.balances_path())
+            if rest:
+                commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
+            else:
+                commit.remove(tavlib.statements_path())
+            commit.commit()
+        finally:
+            commit.abandon()
+    print("removed %s from %s: %d row%s%s" % (
+        rec.get("file", "?"), rec.get("account", "?"), removed_rows, "" if removed_rows == 1 else "s",
+        " and its balance" if len(kept_b) != len(balances) else ""))
+    return 0
+
+
+def save_balance(account, amount_text, as_of, card):
+    account = account.strip()
+    if not account:
+        print("error: the account name is empty")
+        return 1
+    text = amount_text.strip()
+    amount = tavlib.parse_amount(text, default=None)
+    if amount is None:
+        print("error: %r is not an amount" % text)
+        return 1
+    d = tavlib.parse_date((as_of or "").strip(), default=None) if as_of else tavlib.today_iso()
+    if d is None:
+        print("error: %r is not a date (yyyy-MM-dd)" % as_of)
+        return 1
+    if not tavlib.plausible_date(d):
+        print("error: the date %s is outside %s" % (d, tavlib.date_range_text()))
+        return 1
+    if card:
+        amount = tavlib.money(-amount)
+        kind = "credit"
+    else:
+        kind = tavlib.account_kind(account, "bank")
+        if kind == "credit":
+            kind = "checking"
+    with tavlib.ledger_lock():
+        balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
+        balances = [b for b in balances
+                    if not (b.get("account") == account and b.get("date") == d and b.get("source") == "typed")]
+        balances.append({"account": account, "date": d, "balance": tavlib.fmt_amount(amount),
+                         "kind": kind, "source": "typed"})
+        tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
+    print("saved %s's balance %s as of %s" % (account, tavlib.fmt_amount(amount), d))
+    return 0
+
+
+USAGE = ("usage: import_statements.py <file> [--json] [--account NAME] [--card|--bank] [--flip] [--force] "
+         "[--dry-run] [--pdf-text FILE] | --list --json | --remove ID | balance ACCOUNT AMOUNT --as-of DATE [--card]")
+
+
+def parse_import_args(argv):
+    args = {}
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        if a == "--json":
+            args["json"] = True
+        elif a in ("--account", "--pdf-text"):
+            if i + 1 >= len(argv):
+                raise ValueError("%s needs a value" % a)
+            args["account" if a == "--account" else "pdf_text"] = argv[i + 1]
+            i += 1
+        elif a == "--card":
+            args["kind"] = "card"
+        elif a == "--bank":
+            args["kind"] = "bank"
+        elif a == "--flip":
+            args["flip"] = True
+        elif a == "--force":
+            args["force"] = True
+        elif a == "--dry-run":
+            args["dry_run"] = True
+        elif "path" not in args:
+            args["path"] = a
+        else:
+            raise ValueError("unexpected argument %r" % a)
+        i += 1
+    if "path" not in args:
+        raise ValueError("no statement file given")
+    return args
+
+
+def main(argv):
+    tavlib.setup_stdout()
+    if not argv:
+        print(USAGE)
+        return 2
+    if argv[0] in ("--help", "-h"):
+        print(USAGE)
+        return 0
+    try:
+        if argv[0] == "--list":
+            return list_statements()
+        if argv[0] == "--remove":
+            if len(argv) < 2:
+                print("error: --remove needs a statement id")
+                return 2
+            return remove_statement(argv[1])
+        if argv[0] == "balance":
+            if len(argv) < 3:
+                print("error: balance needs an account and an amount")
+                return 2
+            account, amount = argv[1], argv[2]
+            as_of, card = None, False
+            rest = argv[3:]
+            i = 0
+            while i < len(rest):
+                if rest[i] == "--as-of" and i + 1 < len(rest):
+                    as_of = rest[i + 1]
+                    i += 1
+                elif rest[i] == "--card":
+                    card = True
+                else:
+                    print("error: unexpected argument %r" % rest[i])
+                    return 2
+                i += 1
+            return save_balance(account, amount, as_of, card)
+    except tavlib.TavError as e:
+        print("error: %s" % e)
+        return 1
+    except OSError as e:
+        print("error: could not change the ledger (%s)" % (e.strerror or e.__class__.__name__))
+        return 1
+    try:
+        args = parse_import_args(argv)
+    except ValueError as e:
+        print("error: %s" % e)
+        print(USAGE)
+        return 2
+    from .importer import import_one
+    # One short run that builds a few objects per statement row and leaves no
+    # cycles behind: the collector's passes over them would only cost time.
+    gc.disable()
+    try:
+        result, status = import_one(args)
+    except tavlib.TavError as e:
+        result, status = {"file": os.path.basename(args["path"]), "ok": False, "error": str(e)}, 1
+    except Exception as e:  # a reply the sheet can show beats a traceback
+        result, status = {"file": os.path.basename(args["path"]), "ok": False,
+                          "error": "could not read the file (%s: %s)" % (e.__class__.__name__, e)}, 1
+    if args.get("json"):
+        print(tavlib.json_dumps({"results": [result]}))
+    else:
+        for k, v in result.items():
+            print("%s: %s" % (k, v))
+    return status

@@ -1,0 +1,298 @@
+"""Reading CSV and TSV statements: a body without quotes a slice of lines at a time (plain_body), any other a
+column at a time when every row is plain, else a cell at a time."""
+
+import csv
+import itertools
+import operator
+import re
+
+import tavlib
+
+from .columns import (HEADER_SEARCH_ROWS, card_header, day_first, find_header, fold, header_currencies,
+                      memo_column, payee_column, pick_columns, sniff_delimiter)
+from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
+from .statement import Statement, Table, amount_marker, decimal_mark, note_amount_text, note_currency
+
+_PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
+
+# Lines are cut from the text this many characters at a time, so that a large
+# file is never held as a list of all its lines.
+TEXT_SLICE = 1 << 18
+
+
+def _text_lines(text):
+    """The lines of `text` as a text stream gives them: each with its line
+    break, the last without one when the text does not end with one."""
+    start, size = 0, len(text)
+    add, brk = operator.add, itertools.repeat("\n")
+    while start < size:
+        end = text.find("\n", start + TEXT_SLICE)
+        end = size if end < 0 else end + 1
+        pieces = text[start:end].split("\n")
+        last = pieces.pop()
+        yield from map(add, pieces, brk)
+        if last:
+            yield last
+        start = end
+
+
+class _Body:
+    """The statement's rows after the header with their line numbers; iterates
+    as (line number, cells)."""
+    __slots__ = ("lines", "rows")
+
+    def __init__(self, lines, rows):
+        self.lines = lines
+        self.rows = rows
+
+    def __iter__(self):
+        return zip(self.lines, self.rows)
+
+    def __len__(self):
+        return len(self.rows)
+
+
+def _cell(r, j):
+    return r[j].strip() if j is not None and j < len(r) else ""
+
+
+def _cells_vary(rows, j):
+    """Whether column `j` holds more than one text (stripped) among `rows`."""
+    first = None
+    for r in rows:
+        v = r[j].strip() if j < len(r) else ""
+        if first is None:
+            first = v
+        elif v != first:
+            return True
+    return False
+
+
+def parse_delimited(text, ext, by_columns=True):
+    """Read a CSV/TSV statement; None when no header with a date and an amount
+    column is found."""
+    text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
+    # The delimiter shows in the first lines that hold anything.
+    lines = list(itertools.islice((l for l in map(operator.methodcaller("rstrip", "\n"), _text_lines(text))
+                                   if l.strip()), 30))
+    delim = sniff_delimiter(lines, prefer_tab=(ext == "tsv"))
+    if delim is None:
+        return None
+    reader = csv.reader(_text_lines(text), delimiter=delim)
+    # The header is among the first rows; the rest are read straight into the body.
+    table = []
+    line_no = []
+    for row in reader:
+        table.append(row)
+        line_no.append(reader.line_num)
+        if len(table) == HEADER_SEARCH_ROWS:
+            break
+    head, roles = find_header(table)
+    if head is None:
+        # Read to the end all the same: a file the CSV reader cannot read is reported as that.
+        for _row in reader:
+            pass
+        return None
+    st = Statement("tsv" if delim == "\t" else "csv")
+    header = table[head]
+    header_currencies(st, header, roles)
+    # Rows with nothing in them are left out ("".join of blank cells is blank).
+    blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
+    body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
+    body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]
+    if '"' not in text:
+        # Without quotes every row is one line: their numbers follow from
+        # their places, and the rows are taken in one go.
+        first = reader.line_num + 1
+        if by_columns and plain_layout(header, roles):
+            if read_plain_body(st, text, line_no[head], header, roles, delim):
+                return st
+            # Something in the file needs the reading below: start over.
+            return parse_delimited(text, ext, by_columns=False)
+        rest = list(reader)
+        if [] not in rest and all(map(str.strip, map(operator.itemgetter(0), rest))):
+            body_rows += rest
+            body_lines += range(first, first + len(rest))
+        else:
+            for i, r in enumerate(rest):
+                if not blank(r):
+                    body_rows.append(r)
+                    body_lines.append(first + i)
+        del rest
+    else:
+        for r in reader:
+            if r and (r[0].strip() or "".join(r).strip()):
+                body_rows.append(r)
+                body_lines.append(reader.line_num)
+    body = _Body(body_lines, body_rows)
+    c_currency = roles.get("currency", [None])[0]
+    if c_currency is not None:
+        for code in {r[c_currency] for r in body_rows if c_currency < len(r)}:
+            note_currency(st, code)
+
+    c_date, c_amount, c_debit, c_credit, c_balance, c_type, payee_cols = pick_columns(roles)
+    c_payee = payee_column(payee_cols, lambda j: len(body) <= 1 or _cells_vary(body_rows, j))
+    c_memo = memo_column(roles, (c_payee, c_date, c_amount, c_debit, c_credit, c_balance, c_type))
+    # A column without a name whose cells say CR or DR marks credits and debits.
+    c_flag = None
+    for j in range(len(header)):
+        if header[j].strip():
+            continue
+        vals = {(r[j].strip().upper() if j < len(r) else "") for _n, r in body}
+        if vals and vals <= {"", "CR", "DR"} and vals != {""}:
+            c_flag = j
+    st.card_words = card_header(header)
+
+    money_cols = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
+    dec = {c: decimal_mark(list(itertools.islice((r[c] for _n, r in body if c < len(r)), 5000)))
+           for c in money_cols}
+
+    if body_rows and min(map(len, body_rows)) > c_date:
+        # Only the first row of each date text can decide.
+        texts = dict.fromkeys(map(str.strip, map(operator.itemgetter(c_date), body_rows)))
+    else:
+        texts = (r[c_date].strip() if c_date < len(r) else "" for r in body_rows)
+    dayfirst = day_first(texts)
+
+    type_signs = c_type is not None and c_amount is not None and all(
+        fold(_cell(r, c_type)) in ("debit", "credit", "dr", "cr", "d", "c", "")
+        for _n, r in body) and any(fold(_cell(r, c_type)) for _n, r in body)
+    st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
+
+    width = len(header)
+    if c_amount is not None and c_flag is None and not type_signs and dec[c_amount] != "," and \
+            (c_balance is None or dec[c_balance] != ",") and \
+            read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
+        return st
+    _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
+                c_payee, c_memo, type_signs)
+    return st
+
+
+def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
+                c_payee, c_memo, type_signs):
+    """Read the body a cell at a time into st.table; a row that cannot be read is left out with its reason."""
+    parse_amount, money_cents = tavlib.parse_amount, tavlib.cents
+    parse_date = tavlib.parse_date
+    dates = {}  # each distinct date text is read once
+    # Plain amounts ("-12.5", "1234.56") are read straight into cents, digits
+    # and all, without a detour through float; any other text goes through
+    # the full reader.
+    plain = _PLAIN_AMOUNT.fullmatch
+    dec_amount = dec.get(c_amount)
+    plain_amount = dec_amount != ","
+    plain_balance = c_balance is not None and dec[c_balance] != ","
+    days, amounts, payees, memos, lines, markers, bals = [], [], [], [], [], [], []
+    for n, r in body:
+        size = len(r)
+        if size > width and any(c.strip() for c in r[width:]):
+            # An unquoted "1,234.56" splits into two cells: taking the first
+            # would file the wrong amount.
+            st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
+                                   "needs quotes)" % (size, width)))
+            continue
+        dtext = r[c_date].strip() if c_date < size else ""
+        d = dates.get(dtext)
+        if d is None:
+            d = dates[dtext] = parse_date(dtext, default=None, dayfirst=dayfirst)
+        if d is None:
+            st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
+            continue
+        if c_amount is not None:
+            atext = r[c_amount].strip() if c_amount < size else ""
+            if plain_amount and plain(atext):
+                whole, _dot, frac = atext.partition(".")
+                amt = int(whole + (frac + "00")[:2])
+                marker = "-" if atext[0] == "-" else None
+            else:
+                amt = parse_amount(atext, default=None, decimal=dec_amount)
+                if amt is None:
+                    st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
+                    continue
+                note_amount_text(st, atext, dec_amount or ".")
+                amt = money_cents(amt)
+                marker = amount_marker(atext)
+            if type_signs:
+                t = fold(r[c_type].strip() if c_type < size else "")
+                if t in ("debit", "dr", "d"):
+                    amt, marker = -abs(amt), "="
+                elif t in ("credit", "cr", "c"):
+                    amt, marker = abs(amt), "="
+            if c_flag is not None:
+                flag = r[c_flag].strip().upper() if c_flag < size else ""
+                if flag == "CR":
+                    marker = "cr"
+                elif flag == "DR":
+                    marker = "dr"
+        else:
+            dt, ct = _cell(r, c_debit), _cell(r, c_credit)
+            dv = parse_amount(dt, default=None, decimal=dec.get(c_debit, ".")) if dt else None
+            cv = parse_amount(ct, default=None, decimal=dec.get(c_credit, ".")) if ct else None
+            if (dt and dv is None) or (ct and cv is None):
+                st.problems.append((n, "%r is not an amount" % (dt if dt and dv is None else ct)))
+                continue
+            if dv is None and cv is None:
+                st.problems.append((n, "no amount"))
+                continue
+            for t, decimal in ((dt, dec.get(c_debit, ".")), (ct, dec.get(c_credit, "."))):
+                if t:
+                    note_amount_text(st, t, decimal)
+            amt = (abs(money_cents(cv)) if cv is not None else 0) - (abs(money_cents(dv)) if dv is not None else 0)
+            marker = "="
+        bal = None
+        if c_balance is not None:
+            btext = r[c_balance].strip() if c_balance < size else ""
+            if btext:
+                if plain_balance and plain(btext):
+                    whole, _dot, frac = btext.partition(".")
+                    bal = int(whole + (frac + "00")[:2])
+                else:
+                    bal = parse_amount(btext, default=None, decimal=dec[c_balance])
+                    if bal is not None:
+                        note_amount_text(st, btext, dec[c_balance])
+                        bal = money_cents(bal)
+        days.append(d)
+        amounts.append(amt)
+        payees.append(_cell(r, c_payee))
+        memos.append(_cell(r, c_memo))
+        lines.append(n)
+        markers.append(marker)
+        bals.append(bal)
+    st.table = Table(days, amounts, payees, memos, lines, markers,
+                     bals if any(b is not None for b in bals) else None)
+
+
+def read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
+    """Read the body a column at a time when every row is plain: as many cells
+    as the header, readable dates, and every amount and balance a plain
+    number with two decimals. Fills st.table as the reading a cell at a time
+    would and returns True; returns False, with nothing read, for any other
+    file."""
+    rows_in = body.rows
+    n = len(rows_in)
+    if not n or set(map(len, rows_in)) != {width}:
+        return False
+    get = operator.itemgetter
+    strip = str.strip
+    texts = list(map(strip, map(get(c_date), rows_in)))
+    parse_date = tavlib.parse_date
+    dates = {t: parse_date(t, default=None, dayfirst=dayfirst) for t in set(texts)}
+    if None in dates.values():
+        return False
+    dates = list(map(dates.__getitem__, texts))
+    texts = list(map(strip, map(get(c_amount), rows_in)))
+    amounts = plain_cents(texts)
+    if amounts is None:
+        return False
+    markers = list(map(SIGN_MARK.get, map(get(0), texts)))
+    if c_balance is not None:
+        balances = plain_cents(list(map(strip, map(get(c_balance), rows_in))))
+        if balances is None:
+            return False
+    else:
+        balances = None
+    del texts
+    payees = list(map(strip, map(get(c_payee), rows_in))) if c_payee is not None else [""] * n
+    memos = list(map(strip, map(get(c_memo), rows_in))) if c_memo is not None else [""] * n
+    st.table = Table(dates, amounts, payees, memos, body.lines, markers, balances)
+    return True

@@ -1,0 +1,262 @@
+"""One import, from the file to its reply: read it, check it, and file its new rows with its balance and record
+under the data folder's lock, in one commit."""
+
+import hashlib
+import os
+from datetime import datetime, timezone
+
+import tavlib
+
+from .checks import balance_check, flip_signs, guess_account, guess_kind, orient, screen
+from .keys import row_keys
+from .ledger import LedgerIndex, add_rows, new_rows
+from .statement import LEDGER_CURRENCY, STATEMENT_COLUMNS, ImportFailure, decode
+
+MAX_NOTED_PROBLEMS = 5
+
+
+def _read_pdf_text(pdf_text_path):
+    try:
+        return tavlib.read_regular_file(pdf_text_path)
+    except tavlib.TavError as e:
+        raise ImportFailure(str(e))
+    except OSError:
+        raise ImportFailure("the PDF's text file %s is missing" % os.path.basename(pdf_text_path))
+
+
+def detect_and_parse(path, data, pdf_text_path, ext, text=None):
+    """Read the file's rows (from `text` when the caller decoded `data`
+    already); returns the Statement."""
+    if ext == "pdf":
+        from .text import parse_text, pdf_second_reading
+        text = None
+        if pdf_text_path:
+            text = _read_pdf_text(pdf_text_path).decode("utf-8", errors="replace")
+        else:
+            text = run_pdf_reader(path)
+        second, first = pdf_second_reading(text)
+        st = parse_text(second, "pdf")
+        if not len(st.table) and first.strip():
+            alt = parse_text(first, "pdf")
+            if len(alt.table):
+                st = alt
+        return st
+    if text is None:
+        text = decode(data)
+    del data
+    head = text.lstrip()[:4096].upper()
+    if ext in ("ofx", "qfx", "qbo") or head.startswith("OFXHEADER") or "<OFX>" in head:
+        from .ofx import parse_ofx
+        return parse_ofx(text)
+    from .delimited import parse_delimited
+    st = parse_delimited(text, ext)
+    if st is not None:
+        return st
+    if ext in ("csv", "tsv"):
+        raise ImportFailure("no header with a date and an amount column was found")
+    from .text import parse_text
+    return parse_text(text, "txt")
+
+
+def run_pdf_reader(path):
+    import subprocess  # only a PDF without its text needs it
+    app = os.environ.get("PURSLET_APP_BIN", "")
+    if not app:
+        raise ImportFailure("a PDF needs its text: pass --pdf-text")
+    try:
+        proc = subprocess.run([app, "--pdf-text", path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        raise ImportFailure("could not read the PDF's text (%s)" % e.__class__.__name__)
+    if proc.returncode != 0:
+        raise ImportFailure("not a readable PDF")
+    return proc.stdout.decode("utf-8", errors="replace")
+
+
+def _problem_note(problems):
+    if not problems:
+        return ""
+    problems = sorted(problems)
+    parts = ["line %d: %s" % (n, why) for n, why in problems[:MAX_NOTED_PROBLEMS]]
+    more = len(problems) - MAX_NOTED_PROBLEMS
+    text = "%d line%s left out (%s" % (len(problems), "" if len(problems) == 1 else "s", "; ".join(parts))
+    if more > 0:
+        text += "; and %d more" % more
+    return text + ")"
+
+
+def _kept_as_filed_notes(st):
+    """What the ledger keeps other than the file wrote it: amounts rounded to the cent, and a currency other
+    than the ledger's, whose amounts go in unconverted."""
+    notes = []
+    if st.past_cents:
+        n = st.past_cents
+        notes.append("%d amount%s had more than two decimals and %s rounded to the cent"
+                     % (n, "" if n == 1 else "s", "was" if n == 1 else "were"))
+    foreign = sorted(st.currencies - {LEDGER_CURRENCY})
+    if foreign:
+        notes.append("the statement is in %s, the ledger in %s: its amounts are filed as they are, not converted"
+                     % (" and ".join(foreign), LEDGER_CURRENCY))
+    return notes
+
+
+def _needs(result, what, why, args):
+    """The reply when the import needs the person first (`what`: the reply's flag): a failure, but for a dry run,
+    which files nothing and so has done what it was asked."""
+    result[what] = True
+    result["error"] = why
+    if args.get("dry_run"):
+        result["ok"] = True
+        return result, 0
+    return result, 1
+
+
+def import_one(args):
+    path = args["path"]
+    file_name = os.path.basename(path)
+    result = {"file": file_name, "ok": False}
+    ext = os.path.splitext(file_name)[1].lower().lstrip(".")
+    try:
+        try:
+            data = tavlib.read_regular_file(path)
+        except FileNotFoundError:
+            if ext == "pdf" and args.get("pdf_text"):
+                data = b""
+            else:
+                raise ImportFailure("no such file: %s" % file_name)
+        except tavlib.TavError as e:
+            raise ImportFailure(str(e))
+        except OSError as e:
+            raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
+        if ext == "pdf":
+            st = detect_and_parse(path, data, args.get("pdf_text"), ext)
+            if not data:
+                data = _read_pdf_text(args["pdf_text"])
+            digest = hashlib.sha256(data).hexdigest()
+        else:
+            # Only the text is kept while the file is read.
+            digest = hashlib.sha256(data).hexdigest()
+            text = decode(data)
+            del data
+            st = detect_and_parse(path, None, None, ext, text)
+            del text
+        screen(st)
+    except ImportFailure as e:
+        result["error"] = str(e)
+        return result, 1
+    result["format"] = st.format
+    if not len(st.table) and st.closing is None:
+        why = "no transactions could be read"
+        if st.format == "pdf" and not st.problems:
+            why += " from the PDF's text (a scanned statement has no text to read)"
+        result["error"] = why + (": " + _problem_note(st.problems) if st.problems else "")
+        result["rows"] = 0
+        return result, 1
+
+    records = tavlib.read_csv(tavlib.statements_path())
+    account = (args.get("account") or "").strip()
+    if not account:
+        account = guess_account(st, file_name, records) or ""
+    kind = args.get("kind") or guess_kind(st, account, file_name, records)
+    orient(st, kind)
+    if args.get("flip"):
+        flip_signs(st)
+    check = balance_check(st, kind, args.get("flip"))
+    st.table.bal = None  # nothing after the check reads the balances
+
+    rows = st.table.by_date()
+    dates, cents = rows.date, rows.cents
+    result.update({
+        "kind": kind,
+        "rows": len(rows),
+        "check": check,
+    })
+    if len(rows):
+        result["start"], result["end"] = dates[0], dates[-1]
+    if st.opening is not None:
+        result["opening"] = tavlib.money(st.opening)
+    if st.closing is not None:
+        result["closing"] = tavlib.money(st.closing)
+    if args.get("flip"):
+        result["flipped"] = True
+    elif any(n.startswith("signs flipped") for n in st.notes):
+        result["flipped"] = True
+    result["out"] = tavlib.money(-sum(filter((0).__gt__, cents)) / 100)
+    result["in"] = tavlib.money(sum(filter((0).__lt__, cents)) / 100)
+    if st.number:
+        result["hint"] = "account number ending " + st.number
+    if account:
+        result["account"] = account
+    notes = list(st.notes)
+    problem_note = _problem_note(st.problems)
+    if problem_note:
+        notes.append(problem_note)
+    notes += _kept_as_filed_notes(st)
+    if notes:
+        result["note"] = "; ".join(notes)
+
+    for r in records:
+        if r.get("sha256") == digest:
+            result["ok"] = True
+            result["skipped"] = True
+            result["note"] = "already imported on %s into %s" % ((r.get("imported") or "?")[:10], r.get("account") or "?")
+            result["added"] = 0
+            return result, 0
+
+    if not account:
+        return _needs(result, "needs_account", "which account is this? type its name", args)
+    if check == "failed" and not args.get("force"):
+        return _needs(result, "needs_force",
+                      "the rows don't add up to the statement's balances; import anyway to file them", args)
+
+    keys = row_keys(rows, account)
+    if args.get("dry_run"):
+        result["duplicates"] = len(rows) - len(new_rows(rows, keys, account, LedgerIndex(account, rows, keys))[0])
+        result["ok"] = True
+        return result, 0
+
+    with tavlib.ledger_lock():
+        # Read again under the lock: another import may have just finished.
+        records = tavlib.read_csv(tavlib.statements_path(), strict=True)
+        for r in records:
+            if r.get("sha256") == digest:
+                result.update({"ok": True, "skipped": True, "added": 0,
+                               "note": "already imported on %s into %s" % (
+                                   (r.get("imported") or "?")[:10], r.get("account") or "?")})
+                return result, 0
+        index = LedgerIndex(account, rows, keys)
+        sid = digest[:12]
+        taken = {r.get("id") for r in records}
+        while sid in taken:
+            sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
+        new, new_keys = new_rows(rows, keys, account, index)
+        added = len(new)
+        dups = len(rows) - added
+        stamped = "forced" if check == "failed" else check
+        result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
+        tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
+        commit = tavlib.LedgerCommit()
+        try:
+            if added:
+                add_rows(commit, index, new, new_keys, account, sid)
+            if st.closing is not None:
+                bdate = st.balance_date if st.balance_date and (not len(rows) or st.balance_date >= dates[-1]) else \
+                    (dates[-1] if len(rows) else (st.balance_date or st.period_end or tavlib.today_iso()))
+                balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
+                balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
+                                 "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
+                commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
+            records.append({
+                "id": sid, "file": file_name, "account": account, "kind": kind,
+                "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(len(rows)),
+                "added": str(added), "check": stamped, "format": st.format,
+                "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
+                "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
+                "sha256": digest, "imported": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+                "number": st.number,
+            })
+            commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
+            commit.commit()
+        finally:
+            commit.abandon()
+    return result, 0

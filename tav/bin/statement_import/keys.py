@@ -1,0 +1,66 @@
+"""The keys the ledger knows a statement's rows by: the same row imported again gets the same key."""
+
+import hashlib
+import itertools
+import operator
+
+import tavlib
+
+
+class _Keys(list):
+    """Row keys that are known to be all different."""
+    unique = True
+
+
+def row_keys(table, account):
+    """Stable keys: from the bank's transaction id where it is unique in the file, else from the row's content
+    (date, amount and payee folded) and its place among the rows of the same content."""
+    n = len(table)
+    fitids = table.fitid
+    if fitids is not None:
+        count = {}
+        for fitid in filter(None, fitids):
+            count[fitid] = count.get(fitid, 0) + 1
+        by_id = {i: tavlib.make_key("ofx", account, fitid) for i, fitid in enumerate(fitids)
+                 if fitid and count[fitid] == 1}
+        if by_id:
+            rest = [i for i in range(n) if i not in by_id]
+            keys = [None] * n
+            for i, key in by_id.items():
+                keys[i] = key
+            for i, key in zip(rest, _content_keys(table.taken(rest), account)):
+                keys[i] = key
+            return _Keys(keys) if len(set(keys)) == n else keys
+    return _content_keys(table, account)
+
+
+def _content_keys(table, account):
+    """The keys of rows by their content, a column at a time. Each is the key tavlib.make_key("st", account,
+    date, cents, folded payee, place) gives, spelled out: keys filed before must match again."""
+    dates, cents, payees = table.date, table.cents, table.payee
+    folded = {p: " ".join(p.casefold().split()) for p in set(payees)}
+    folds = list(map(folded.__getitem__, payees))
+    n = len(dates)
+    places = None
+    if all(map(operator.le, dates, itertools.islice(dates, 1, None))):
+        # Rows of one date follow one another: only a day's rows can repeat
+        # one another, and each day is looked at on its own.
+        cuts = list(itertools.compress(range(1, n), map(operator.ne, dates, itertools.islice(dates, 1, None))))
+        for a, b in zip([0] + cuts, cuts + [n]):
+            sigs = list(zip(cents[a:b], folds[a:b]))
+            if len(set(sigs)) < b - a:
+                places = places or [1] * n
+                seen = {}
+                for i, sig in enumerate(sigs, a):
+                    seen[sig] = places[i] = seen.get(sig, 0) + 1
+    else:
+        seen = {}
+        places = [1] * n
+        for i, sig in enumerate(zip(dates, cents, folds)):
+            seen[sig] = places[i] = seen.get(sig, 0) + 1
+    text = (str(account) + "\x1f").replace("%", "%%") + "%s\x1f%d\x1f%s\x1f%d"
+    hexdigest = operator.methodcaller("hexdigest")
+    keys = list(map("st:%.20s".__mod__, map(hexdigest, map(hashlib.sha256, map(str.encode, map(
+        text.__mod__, zip(dates, cents, folds, places or itertools.repeat(1))))))))
+    # Only two texts with one hash could give one key twice.
+    return _Keys(keys) if len(set(keys)) == n else keys

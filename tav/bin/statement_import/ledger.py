@@ -1,0 +1,258 @@
+"""What the ledger holds already of a statement's rows, and writing the new ones into transactions.csv."""
+
+import csv
+import io
+import itertools
+import operator
+import re
+
+import tavlib
+from tavlib.files import _clean_cell
+from tavlib.outside import _why
+
+
+class LedgerIndex:
+    """What an import needs to know of transactions.csv, from one pass over it
+    that parses only the rows that can matter: which of the statement's keys
+    are filed already, and the filed rows of the same account on the
+    statement's dates (or with one of its keys) for the duplicate finder. The
+    file is read strictly: one that is not UTF-8 text is not added to."""
+
+    def __init__(self, account, rows, keys):
+        """`rows`: the statement's Table; `keys`: their keys."""
+        self.path = tavlib.transactions_path()
+        self.filed_keys = set()
+        self.candidates = []
+        self.appendable = False
+        self.ends_with_newline = True
+        self.exists = False
+        try:
+            raw = tavlib.read_regular_file(self.path)
+        except FileNotFoundError:
+            return
+        except (OSError, tavlib.TavError) as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % _why(e))
+        self.exists = bool(raw)
+        self.ends_with_newline = raw.endswith(b"\n")
+        if raw.isascii():
+            # Plain ASCII is UTF-8 as it stands: the lines are looked for in
+            # the bytes and only those taken are decoded.
+            text, nl, decoded = raw, b"\n", False
+        else:
+            try:
+                text, nl, decoded = raw.decode("utf-8"), "\n", True
+            except UnicodeDecodeError as e:
+                raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed"
+                                      % _why(e))
+        del raw
+        try:
+            first = text.find(nl)
+            header = text[:first] if first >= 0 else text
+            header = next(csv.reader([header if decoded else header.decode("ascii")]), None)
+            if not header:
+                return
+            header = [h.strip().lstrip("\ufeff") for h in header]
+            self.appendable = header == tavlib.TRANSACTION_FIELDS
+            col = {name: i for i, name in reversed(list(enumerate(header)))}
+            ck, cd, ca = col.get("key"), col.get("date"), col.get("account")
+            cf, camt, cp = col.get("feed_id"), col.get("amount"), col.get("payee")
+            if ck is None or cd is None or ca is None:
+                return
+            want_keys = set(keys)
+            dates = set(rows.date)
+            width = max(ck, cd, ca)
+            fast = ck == 0 and cd == 1
+            rx = _line_filter(want_keys, dates, decoded) if fast else None
+            if rx is not None:
+                # The filter finds every line the test below could take (and
+                # a few more); the test then decides, as for every line.
+                picked = []
+                for m in rx.finditer(text):
+                    start = m.start() + 1
+                    end = text.find(nl, start)
+                    line = text[start:end] if end >= 0 else text[start:]
+                    picked.append(line if decoded else line.decode("ascii"))
+                picked = _lines_that_matter(picked, want_keys, dates)
+            else:
+                if not decoded:
+                    text = text.decode("ascii")
+                lines = text.split("\n")
+                del lines[0]
+                # Keys and dates never hold a comma or a quote: the first two
+                # cells of a line can be cut out without a CSV reader, and
+                # only the lines that can matter are read in full.
+                picked = _lines_that_matter(lines, want_keys, dates) if fast else lines
+            del text
+            accounts = None
+            for cells in csv.reader(picked):
+                if len(cells) <= width:
+                    continue
+                key = cells[ck]
+                keyed = key in want_keys
+                if keyed:
+                    self.filed_keys.add(key)
+                if not keyed and cells[cd] not in dates:
+                    continue
+                name = cells[ca]
+                feed_id = cells[cf] if cf is not None and cf < len(cells) else ""
+                if feed_id:
+                    if accounts is None:
+                        accounts = tavlib.load_accounts()
+                    name = tavlib.feed_account_name(feed_id, name, accounts)
+                if name != account:
+                    continue
+                self.candidates.append({
+                    "key": key, "account": name, "date": cells[cd],
+                    "amount": tavlib.parse_amount(cells[camt] if camt is not None and camt < len(cells) else "",
+                                                  default=0.0),
+                    "payee": cells[cp] if cp is not None and cp < len(cells) else ""})
+        except csv.Error as e:
+            raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % e)
+
+
+# Beyond these sizes building the filter costs more than reading every line.
+FILTER_MAX_KEYS = 5000
+FILTER_MAX_DATES = 2000
+FILTER_KEY_PREFIX = 8
+
+
+def _trie_pattern(words):
+    """A regular expression matching exactly `words` (a set of texts), with
+    common beginnings shared so that a failing match stops early."""
+    root = {}
+    for w in words:
+        node = root
+        for ch in w:
+            node = node.setdefault(ch, {})
+        node[""] = None
+
+    def walk(node):
+        alts = ["" if ch == "" else re.escape(ch) + walk(sub) for ch, sub in sorted(node.items())]
+        return alts[0] if len(alts) == 1 else "(?:" + "|".join(alts) + ")"
+    return walk(root)
+
+
+def _lines_that_matter(lines, want_keys, dates):
+    """The ledger lines (key and date first) whose key is one of `want_keys`,
+    whose date is one of `dates` or whose key is quoted."""
+    picked = []
+    for line in lines:
+        head = line.split(",", 2)
+        if len(head) < 3:
+            continue
+        key = head[0]
+        if key in want_keys or head[1] in dates or key.startswith('"'):
+            picked.append(line)
+    return picked
+
+
+def _line_filter(keys, dates, text=True):
+    """A pattern whose matches in transactions.csv's text start at the line
+    break before every line whose first cell is one of `keys`, whose second
+    cell is one of `dates` or whose first cell is quoted (more lines may
+    match: the caller tests each). None when the sets are too large for it."""
+    if len(keys) > FILTER_MAX_KEYS or len(dates) > FILTER_MAX_DATES or not dates:
+        return None
+    alts = ['"', "[^,\n]*+,%s," % _trie_pattern(dates)]
+    if keys:
+        alts.append("%s[^,\n]*," % _trie_pattern({k[:FILTER_KEY_PREFIX] for k in keys}))
+    pattern = "\n(?:%s)" % "|".join(alts)
+    if not text:
+        if not pattern.isascii():
+            return None
+        pattern = pattern.encode("ascii")
+    return re.compile(pattern)
+
+
+def new_rows(table, keys, account, index):
+    """The statement's rows that are not in the ledger yet, and their keys. With an empty ledger nothing needs
+    looking up."""
+    if not index.candidates and not index.filed_keys and \
+            (getattr(keys, "unique", False) or len(set(keys)) == len(keys)):
+        return table, keys
+    finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
+    seen = set(index.filed_keys)
+    picked = []
+    for i, (d, c, payee, key) in enumerate(zip(table.date, table.cents, table.payee, keys)):
+        if finder is not None:
+            row = {"key": key, "account": account, "date": d, "amount": c / 100, "payee": payee}
+            if key in seen:
+                finder.take(row)
+                continue
+            if finder.take(row) is not None:
+                continue
+        elif key in seen:
+            continue
+        seen.add(key)
+        picked.append(i)
+    return table.taken(picked), [keys[i] for i in picked]
+
+
+def _amount_text(c):
+    return "-%d.%02d" % divmod(-c, 100) if c < 0 else "%d.%02d" % divmod(c, 100)
+
+
+def _ledger_cells(table, keys, account, sid):
+    """New rows as lists of cells in the ledger's column order."""
+    account_cell = _clean_cell(account)
+    return [[key, d, account_cell, _amount_text(c), payee, memo, "", "statement", sid, ""]
+            for key, d, c, payee, memo in zip(keys, table.date, table.cents, table.payee, table.memo)]
+
+
+def _csv_lines(rows):
+    """CSV lines of rows of cells, written as tavlib.csv_text writes them."""
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows(rows)
+    return out.getvalue()
+
+
+def _quoted(text):
+    """A cell holding a comma or a quote as the CSV writer writes it."""
+    return _csv_lines([[text]])[:-1]
+
+
+# New ledger lines are written this many at a time.
+LINES_SLICE = 8192
+
+
+def ledger_lines(table, keys, account, sid):
+    """The CSV lines of new rows, a slice of rows at a time, a column at a time, as tavlib.csv_text writes them.
+    Keys, dates, amounts and statement ids never need quotes, and no cell holds a line break (payees and memos were
+    made clean text, the account is made so here): only a text with a comma or a quote is quoted, and such texts
+    are few."""
+    account_cell = _clean_cell(account)
+    if "," in account_cell or '"' in account_cell:
+        account_cell = _quoted(account_cell)
+    line = "%s,%s," + account_cell.replace("%", "%%") + ",%s%d.%02d,%s,%s,,statement," + sid.replace("%", "%%") + ",\n"
+    payees, memos = table.payee, table.memo
+    quoted = {t: _quoted(t) for t in itertools.chain(set(payees), set(memos)) if "," in t or '"' in t}
+    dates, cents = table.date, table.cents
+    repeat = itertools.repeat
+    for start in range(0, len(keys), LINES_SLICE):
+        part = slice(start, start + LINES_SLICE)
+        c = cents[part]
+        size = list(map(abs, c))
+        p, m = payees[part], memos[part]
+        if quoted:
+            p = [quoted.get(t, t) for t in p]
+            m = [quoted.get(t, t) for t in m]
+        yield "".join(map(line.__mod__, zip(keys[part], dates[part], map(("", "-").__getitem__, map((0).__gt__, c)),
+                                            map(operator.floordiv, size, repeat(100)),
+                                            map(operator.mod, size, repeat(100)), p, m)))
+
+
+def add_rows(commit, index, table, keys, account, sid):
+    """Add rows to transactions.csv in `commit`: appended when the file has
+    today's header, written with the header when there is no ledger yet, else
+    the whole file written anew."""
+    path = tavlib.transactions_path()
+    fields = tavlib.TRANSACTION_FIELDS
+    if index.exists and index.appendable:
+        body = ledger_lines(table, keys, account, sid)
+        commit.append(path, body if index.ends_with_newline else itertools.chain(["\n"], body))
+    elif not index.exists:
+        commit.replace(path, itertools.chain([_csv_lines([fields])], ledger_lines(table, keys, account, sid)))
+    else:
+        ledger = tavlib.read_csv(path, strict=True)
+        commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells))
+                                                   for cells in _ledger_cells(table, keys, account, sid)])

@@ -1,0 +1,182 @@
+"""The statement as read from a file: its rows as columns, and what the readers note of the amounts they read."""
+
+import itertools
+import operator
+import re
+
+import tavlib
+
+# The columns of statements.csv: the shared ones, and the last digits of the account number, which guess the
+# account of the next statement of it.
+STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number"]
+# The ledger's one currency: the pages show every amount with "$". A statement in another is filed as it stands
+# (nothing converts it), and its note says so.
+LEDGER_CURRENCY = "USD"
+
+
+class ImportFailure(Exception):
+    """A reason the file cannot be read or imported, for the reply's `error`."""
+
+
+class Table:
+    """A statement's rows, kept as columns with no object per row: every reader fills one, and each step of the
+    import reads it a column at a time. Money is kept in whole cents (`cents`, `bal`): each amount is read once,
+    and the checks and sums that follow stay exact.
+
+    date    "yyyy-MM-dd"
+    cents   the amount
+    payee, memo
+    line    the row's line in the file (a list, or a range)
+    marker  how the amount's sign was written: "cr"/"dr" marked, "-" a minus sign, "=" fixed by the file (a debit
+            or credit column, a type column, the bank's own sign), None a plain number
+    bal     the running balance after the row, or None; the column is None when no row has one
+    fitid   the bank's id of the row, or ""; the column is None when no row has one"""
+    __slots__ = ("date", "cents", "payee", "memo", "line", "marker", "bal", "fitid")
+
+    def __init__(self, date=None, cents=None, payee=None, memo=None, line=None, marker=None, bal=None, fitid=None):
+        self.date = [] if date is None else date
+        self.cents = [] if cents is None else cents
+        self.payee = [] if payee is None else payee
+        self.memo = [] if memo is None else memo
+        self.line = [] if line is None else line
+        self.marker = [] if marker is None else marker
+        self.bal = bal
+        self.fitid = fitid
+
+    def __len__(self):
+        return len(self.date)
+
+    def add(self, date, cents, payee, memo, line, marker, bal=None, fitid=""):
+        """One more row, for the readers that go a row at a time."""
+        if bal is not None and self.bal is None:
+            self.bal = [None] * len(self.date)
+        if fitid and self.fitid is None:
+            self.fitid = [""] * len(self.date)
+        self.date.append(date)
+        self.cents.append(cents)
+        self.payee.append(payee)
+        self.memo.append(memo)
+        self.line.append(line)
+        self.marker.append(marker)
+        if self.bal is not None:
+            self.bal.append(bal)
+        if self.fitid is not None:
+            self.fitid.append(fitid)
+
+    def taken(self, order):
+        """The rows at the places `order` gives, as a new table."""
+        pick = lambda column: None if column is None else list(map(column.__getitem__, order))  # noqa: E731
+        return Table(pick(self.date), pick(self.cents), pick(self.payee), pick(self.memo), pick(self.line),
+                     pick(self.marker), pick(self.bal), pick(self.fitid))
+
+    def by_date(self):
+        """The rows in date order, rows of one date in the file's order (as a stable sort gives them)."""
+        dates = self.date
+        if all(map(operator.le, dates, itertools.islice(dates, 1, None))):
+            return self
+        return self.taken(sorted(range(len(dates)), key=dates.__getitem__))
+
+
+class Statement:
+    def __init__(self, fmt):
+        self.format = fmt
+        self.table = Table()
+        self.problems = []        # (line, reason)
+        self.opening = None
+        self.closing = None
+        self.balance_date = None
+        self.exact = False        # the bank's machine-made download (OFX)
+        self.kind_hint = None     # "card" / "bank"
+        self.number = ""          # last digits of the account number
+        self.accounts_in_file = 1
+        self.notes = []
+        self.card_words = False
+        self.signs_fixed = False  # debit/credit columns or a type column gave every sign
+        self.period_start = None
+        self.period_end = None
+        self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
+        self.currencies = set()   # the currencies the file names (ISO codes)
+
+
+def decode(data):
+    """Bytes to text: UTF-8 (with or without a BOM), else Windows-1252."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("cp1252", errors="replace")
+
+
+def amount_marker(text):
+    """The sign marker an amount text carries: "cr" (CR, a leading plus), "dr"
+    (DR), "-" (minus, parentheses) or None for a plain number."""
+    # The common cases first: a bare number, or one with a leading minus.
+    if text[-1:].isdigit():
+        if text[:1].isdigit():
+            return None
+        if text[:1] == "-" and text[1:2].isdigit():
+            return "-"
+    s = text.strip().upper()
+    if not s:
+        return None
+    if s.endswith("CR") or s.startswith("+"):
+        return "cr"
+    if s.endswith("DR"):
+        return "dr"
+    if s.startswith("-") or s.startswith("\u2212") or s.startswith("(") or s.endswith("-"):
+        return "-"
+    return None
+
+
+_CRDR_END = re.compile(r"\s*(?:CR|DR)$", re.IGNORECASE)
+_COMMA_DECIMAL = re.compile(r"\d,\d{1,2}$")
+_DOT_DECIMAL = re.compile(r"\d\.\d{1,2}$|\d,\d{3}$")
+
+
+def decimal_mark(values):
+    """"," when the texts use a decimal comma, else ".". Looks at the first
+    few thousand values."""
+    values = values[:5000]
+    if "," not in "".join(values):
+        return "."  # only a comma can count for the decimal comma
+    comma = dot = 0
+    for v in values:
+        v = _CRDR_END.sub("", v.strip().rstrip("-").rstrip(")").strip())
+        if _COMMA_DECIMAL.search(v):
+            comma += 1
+        elif _DOT_DECIMAL.search(v):
+            dot += 1
+    return "," if comma > dot else "."
+
+
+# Digits past the cents that are not all zero ("12.345", "0.001"; not "12.340"), after the decimal mark.
+_PAST_CENTS = {".": re.compile(r"\.\d\d0*[1-9]"), ",": re.compile(r",\d\d0*[1-9]")}
+# A currency an amount is written with, as the amount reader takes it: a sign other than a bare "$" (which
+# says nothing of which dollar) or a code.
+_CURRENCY_MARK = re.compile(r"(?<![A-Za-z])(R\$|US\$|CA\$|A\$)|([£€¥₹₩₽₺])|"
+                            r"(?<![A-Za-z])(USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK)(?![A-Za-z])",
+                            re.IGNORECASE)
+_MARK_CODES = {"R$": "BRL", "US$": "USD", "CA$": "CAD", "A$": "AUD", "£": "GBP", "€": "EUR", "¥": "JPY",
+               "₹": "INR", "₩": "KRW", "₽": "RUB", "₺": "TRY"}
+_NO_CURRENCY = "0123456789.,'()+-$ \u2212"
+
+
+def note_currency(st, code):
+    """Record a currency the file names: an ISO code, or a sign the amount reader knows."""
+    code = (code or "").strip().upper()
+    code = _MARK_CODES.get(code, code)
+    if re.fullmatch(r"[A-Z]{3}", code):
+        st.currencies.add(code)
+
+
+def note_amount_text(st, text, decimal):
+    """Note what an amount's text held beyond what the ledger keeps: digits past the cents (with `decimal` the
+    text's decimal mark, or None for a reading that takes two decimals only), a currency."""
+    if decimal and len(text) - text.rfind(decimal) > 3 and _PAST_CENTS[decimal].search(text):
+        st.past_cents += 1
+    # Most texts are digits, marks and a "$": nothing there names a currency.
+    if text.strip(_NO_CURRENCY):
+        mark = _CURRENCY_MARK.search(text)
+        if mark:
+            note_currency(st, mark.group(mark.lastindex))

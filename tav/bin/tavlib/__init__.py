@@ -1,0 +1,80 @@
+"""Shared helpers of the engine tools: folders, the plan and account-name files,
+the ledger files, row keys, money and dates, the categorizer, the data folder's
+lock and atomic writes.
+
+Standard library only. Every tool runs as `/usr/bin/python3 -I`, so the tool's
+own folder is not on sys.path: each tool inserts it before `import tavlib`.
+
+The code lives in one module per topic (core, files, outside, commit, plan,
+amounts, dates, payees, ledger, coverage, balances, categories, holdings), and
+`tavlib.<name>` finds each name in its module. A module is loaded the first
+time one of its names is asked for: every tool starts a fresh interpreter, and
+one that only reads a file need not load the ledger reader or the categorizer.
+
+Ledger files (all in <data>/ledger/, UTF-8, "\\n" line ends, no line breaks
+inside cells, the header written plainly so that `account` is a bare cell):
+
+  transactions.csv   key,date,account,amount,payee,memo,category,source,statement,feed_id
+                     One filed row per line. `category` is a category typed by
+                     hand only; automatic categories are computed when a page is
+                     drawn. `source` is "statement" or "feed"; `statement` the id
+                     of the statement that brought the row; `feed_id` the bank
+                     feed's account id for rows filed from the feed (their
+                     account name follows accounts.json).
+  statements.csv     id,file,account,kind,start,end,rows,added,check,format,
+                     opening,closing,sha256,imported
+                     One imported statement per line; deleted when empty.
+  balances.csv       account,date,balance,kind,source
+                     Known balances. kind is "checking", "savings" or "credit";
+                     cards store what is owed as a negative number. source is
+                     "statement <id>", "typed", ...
+  inbox/<stamp>-simplefin-balances.csv       id,account,name,org,balance,available,date
+  inbox/<stamp>-simplefin-transactions.csv   key,date,account_id,account,amount,payee,memo,pending,feed_txn
+                     The bank feed's latest pulls; <stamp> sorts by time.
+
+rules.json (data folder): {"rules": [{"match": "...", "category": "..."}]}.
+"""
+
+
+# Where each public name lives.
+_MODULES = {
+    "amounts": ("MAX_AMOUNT", "money", "cents", "fmt_amount", "parse_amount", "parse_number", "number_like",
+                "cell_number", "plausible_amount"),
+    "balances": ("latest_balances",),
+    "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",
+                   "BUILTIN_CATEGORIES", "load_rules", "load_rules_document", "save_rules_document", "save_rules",
+                   "builtin_category", "categorize", "categories_in_use"),
+    "commit": ("ledger_lock", "JOURNAL_NAME", "journal_path", "LedgerCommit", "settle_commit",
+               "settle_commit_if_needed"),
+    "core": ("TavError", "TRANSACTION_FIELDS", "STATEMENT_FIELDS", "BALANCE_FIELDS", "INBOX_BALANCE_FIELDS",
+             "INBOX_TRANSACTION_FIELDS", "BALANCES_SUFFIX", "TRANSACTIONS_SUFFIX", "MAX_KEY_LEN", "data_root",
+             "ledger_dir", "inbox_dir", "transactions_path", "statements_path", "balances_path", "rules_path",
+             "config_dir", "setup_stdout", "json_dumps"),
+    "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months"),
+    "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
+    "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
+              "csv_failure"),
+    "holdings": ("position_value", "read_holdings", "holdings_snapshots", "holdings_totals"),
+    "ledger": ("inbox_files", "feed_account_name", "read_filed_transactions", "read_inbox_transactions",
+               "DuplicateFinder", "provisional_rows", "read_transactions", "RowKinds"),
+    "outside": ("MAX_INPUT_BYTES", "read_regular_file", "loads_json", "read_json_document", "clean_text",
+                "short_text"),
+    "payees": ("normalize_payee", "payee_words", "payee_key", "payees_match", "make_key", "feed_key"),
+    "plan": ("load_tav", "load_accounts", "duplicate_account_names", "check_account_names", "card_names",
+             "account_kind"),
+}
+_HOME = {name: module for module, names in _MODULES.items() for name in names}
+
+
+def __getattr__(name):
+    module = _HOME.get(name)
+    if module is None:
+        raise AttributeError("module %r has no attribute %r" % (__name__, name))
+    value = getattr(__import__(module, globals(), None, (name,), 1), name)
+    # Kept here, so that later look-ups (and a test that replaces the name) need no detour.
+    globals()[name] = value
+    return value
+
+
+def __dir__():
+    return sorted(set(globals()) | set(_HOME))

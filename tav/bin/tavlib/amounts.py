@@ -1,0 +1,185 @@
+"""Money: amounts in cents, ledger text, and reading the amounts and numbers a person or a bank wrote."""
+
+import math
+import re
+
+from .outside import short_text
+
+
+# Money is kept as floats rounded to cents; beyond this bound a float cannot
+# hold every cent exactly, and no personal account comes near it.
+MAX_AMOUNT = 10 ** 13
+
+
+def money(x):
+    """`x` as a float rounded to cents (never -0.0)."""
+    v = round(float(x) + 0.0, 2)
+    return 0.0 if v == 0 else v
+
+
+def cents(x):
+    """`x` in whole cents (int)."""
+    return int(round(float(x) * 100))
+
+
+def fmt_amount(x):
+    """Money as ledger text: "-12.5" -> "-12.50"."""
+    return "%.2f" % money(x)
+
+
+_RAISE = object()
+_CURRENCY_RE = re.compile(r"[$£€¥₹₩₽₺¢]|\b(?:USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK|R\$|US\$|CA\$|A\$)\b",
+                          re.IGNORECASE)
+
+
+def parse_amount(text, default=_RAISE, decimal=None):
+    """Read a money text as a float rounded to cents.
+
+    Accepts "1,234.56", "$1,234.56", "-50", "(50)", "50-", "+ £1,100.00",
+    "1.234,56" and "-8,78" (decimal comma), "11'373.94", "12.00 CR" (positive)
+    and "12.00 DR" (negative), and a Unicode minus. `decimal` forces the decimal
+    mark ("." or ","); by default it is guessed from the text. Raises
+    ValueError, or returns `default` when one is given, for text that is not
+    an amount."""
+    try:
+        return _parse_amount(text, decimal)
+    except (ValueError, TypeError):
+        if default is _RAISE:
+            raise ValueError("not an amount: %r" % (text,))
+        return default
+
+
+def parse_number(text, decimal=None):
+    """A number written as parse_amount reads money (groups, signs, currency
+    marks, the decimal mark forced or guessed), neither rounded to cents nor
+    bounded: shares and prices keep their places, and the caller says what is
+    too large. Raises ValueError for text that is not a number."""
+    if isinstance(text, (int, float)) and not isinstance(text, bool):
+        return float(text)
+    return _read_number(text, decimal)
+
+
+_PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
+
+
+def _parse_amount(text, decimal):
+    if type(text) is str and decimal != "," and _PLAIN_AMOUNT.fullmatch(text):
+        return money(float(text))
+    v = parse_number(text, decimal)
+    if not plausible_amount(v):
+        raise ValueError("not a plausible amount")
+    return money(v)
+
+
+def _read_number(text, decimal):
+    s = str(text).strip().replace("\u2212", "-").replace("\u00a0", "").replace("\u202f", "")
+    if not s:
+        raise ValueError("empty")
+    neg = False
+    up = s.upper()
+    if up.endswith("CR"):
+        s = s[:-2].strip()
+    elif up.endswith("DR"):
+        s = s[:-2].strip()
+        neg = True
+    if s.startswith("(") and s.endswith(")"):
+        neg = not neg
+        s = s[1:-1].strip()
+    s = _CURRENCY_RE.sub("", s).strip()
+    if s.endswith("-"):
+        neg = not neg
+        s = s[:-1].strip()
+    if s.startswith("-"):
+        neg = not neg
+        s = s[1:].strip()
+    elif s.startswith("+"):
+        s = s[1:].strip()
+    s = _CURRENCY_RE.sub("", s).strip()
+    grouped = s.replace("\u2019", "'")
+    s = s.replace(" ", "").replace("'", "").replace("\u2019", "")
+    if not s or not re.fullmatch(r"[0-9.,]+", s) or not re.search(r"[0-9]", s):
+        raise ValueError("bad amount")
+    if decimal is None:
+        last_dot, last_comma = s.rfind("."), s.rfind(",")
+        if last_dot >= 0 and last_comma >= 0:
+            decimal = "." if last_dot > last_comma else ","
+        elif last_comma >= 0:
+            # "1,234" is a thousands mark; "8,78" or "1234,5" a decimal comma.
+            tail = s[last_comma + 1:]
+            decimal = "," if (s.count(",") == 1 and len(tail) != 3) else "."
+        else:
+            tail = s[last_dot + 1:] if last_dot >= 0 else ""
+            decimal = "," if (s.count(".") > 1 or (last_dot >= 0 and len(tail) == 3 and s.count(".") > 1)) else "."
+    _check_grouping(grouped, decimal)
+    if decimal == ",":
+        s = s.replace(".", "").replace(",", ".")
+    else:
+        s = s.replace(",", "")
+    if s.count(".") > 1:
+        raise ValueError("bad amount")
+    v = float(s)
+    return -v if neg else v
+
+
+_GROUPS = re.compile(r"\d{1,3}(?:[.,' ]\d{3})*|\d{1,2}(?:,\d{2})*,\d{3}")
+
+
+def _check_grouping(text, decimal):
+    """Refuse an amount whose digit groups fit no single reading: "1.2.3",
+    "1.234.5", "12,34,5", or "-12,34" where the decimal mark is ".". The part
+    before the decimal mark is plain digits, or groups of three after a first
+    group of one to three (lakh grouping, 1,23,456, is read too); after the
+    mark only digits may follow."""
+    whole, mark, frac = text.partition(decimal)
+    if mark and not frac.isdigit():
+        raise ValueError("bad amount")
+    if whole.isdigit() or (mark and whole == ""):
+        return
+    if not _GROUPS.fullmatch(whole) or len(set(re.sub(r"\d", "", whole))) > 1:
+        raise ValueError("bad amount")
+
+
+_NUMBER_MARKS = frozenset("0123456789.,'\u2019 \u00a0\u202f")
+
+
+def number_like(text):
+    """True for a text that a person wrote as a number, whether or not it
+    reads as one: digits with group and decimal marks and blanks, an exponent,
+    signs, parentheses, a per cent sign and currency marks around them
+    ("1.2.3", "1e300", "(12,34,5)"), but not "n/a", "TBD" or "401k plan"."""
+    s = _CURRENCY_RE.sub("", str(text)).strip(" +-()%\u2212\u00a0\u202f")
+    mantissa, e, exponent = s.partition("e") if "e" in s else s.partition("E")
+    if e and not exponent.lstrip("+-").isdigit():
+        return False
+    return any(ch.isdigit() for ch in mantissa) and all(ch in _NUMBER_MARKS for ch in mantissa)
+
+
+_DIGIT = re.compile(r"\d")
+
+
+def cell_number(value, decimal=None):
+    """The number a cell of outside input holds, within the amount limits: None
+    for a blank or a word ("n/a", "--"). A cell written as a number that does
+    not read as one ("1.2.3"), or that lies beyond the limits (1e300, NaN, 400
+    digits), raises ValueError with the rest of a sentence: "is too large
+    (1e+300)"."""
+    s = value if isinstance(value, (int, float)) and not isinstance(value, bool) else str(value).strip()
+    if type(s) is str and not _DIGIT.search(s):
+        return None   # a word, at once: a row may hold thousands of them
+    try:
+        v = parse_number(s, decimal)
+    except ValueError:
+        if number_like(s):
+            raise ValueError("does not read as a number (%s)" % short_text(s))
+        return None
+    if v != v:
+        raise ValueError("is not a number (%s)" % short_text(s))
+    if not plausible_amount(v):
+        raise ValueError("is too large (%s)" % short_text(s))
+    return v
+
+
+def plausible_amount(value):
+    """True for a finite amount below MAX_AMOUNT in size."""
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value) \
+        and abs(value) < MAX_AMOUNT

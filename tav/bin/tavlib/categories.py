@@ -1,0 +1,204 @@
+"""Categorization: the built-in merchant table, the person's rules in rules.json, and a row's category."""
+
+import functools
+import json
+import re
+import unicodedata
+
+from .core import TavError, rules_path, transactions_path
+from .files import read_csv, write_atomic
+from .outside import read_json_document
+
+
+TRANSFER = "Transfer"
+CC_PAYMENT = "CC Payment"
+INCOME = "Income"
+UNCATEGORIZED = "Uncategorized"
+
+# Built-in merchant table: (pattern, category). Patterns are whole words of the
+# folded payee; the first that occurs wins.
+BUILTIN_MERCHANTS = [
+    ("whole foods", "Groceries"), ("trader joe", "Groceries"), ("trader joe's", "Groceries"),
+    ("safeway", "Groceries"), ("kroger", "Groceries"), ("aldi", "Groceries"), ("lidl", "Groceries"),
+    ("publix", "Groceries"), ("wegmans", "Groceries"), ("sprouts", "Groceries"), ("heb", "Groceries"),
+    ("h-e-b", "Groceries"), ("food lion", "Groceries"), ("giant eagle", "Groceries"), ("meijer", "Groceries"),
+    ("albertsons", "Groceries"), ("vons", "Groceries"), ("ralphs", "Groceries"), ("tesco", "Groceries"),
+    ("sainsbury", "Groceries"), ("sainsbury's", "Groceries"), ("waitrose", "Groceries"), ("asda", "Groceries"),
+    ("instacart", "Groceries"), ("grocery", "Groceries"), ("supermarket", "Groceries"),
+    ("market basket", "Groceries"), ("stop & shop", "Groceries"), ("hannaford", "Groceries"),
+    ("shell", "Gas"), ("chevron", "Gas"), ("exxon", "Gas"), ("exxonmobil", "Gas"), ("mobil", "Gas"),
+    ("texaco", "Gas"), ("arco", "Gas"), ("valero", "Gas"), ("sunoco", "Gas"),
+    ("bp", "Gas"), ("citgo", "Gas"), ("marathon petro", "Gas"), ("speedway", "Gas"), ("wawa", "Gas"),
+    ("sheetz", "Gas"), ("circle k", "Gas"), ("gas station", "Gas"), ("fuel", "Gas"),
+    ("starbucks", "Coffee"), ("dunkin", "Coffee"), ("peet's", "Coffee"), ("peets", "Coffee"),
+    ("blue bottle", "Coffee"), ("philz", "Coffee"), ("coffee", "Coffee"), ("cafe", "Coffee"),
+    ("mcdonald's", "Dining"), ("mcdonalds", "Dining"), ("chipotle", "Dining"), ("subway", "Dining"),
+    ("burger king", "Dining"), ("wendy's", "Dining"), ("taco bell", "Dining"), ("domino's", "Dining"),
+    ("pizza", "Dining"), ("doordash", "Dining"), ("grubhub", "Dining"), ("uber eats", "Dining"),
+    ("ubereats", "Dining"), ("postmates", "Dining"), ("restaurant", "Dining"), ("sweetgreen", "Dining"),
+    ("panera", "Dining"), ("chick-fil-a", "Dining"), ("deliveroo", "Dining"), ("just eat", "Dining"),
+    ("uber", "Transport"), ("lyft", "Transport"), ("bart", "Transport"), ("clipper", "Transport"),
+    ("mta", "Transport"), ("metro", "Transport"), ("parking", "Transport"), ("transit", "Transport"),
+    ("tfl", "Transport"), ("amtrak", "Travel"),
+    ("united airlines", "Travel"), ("delta air", "Travel"), ("american airlines", "Travel"),
+    ("southwest", "Travel"), ("jetblue", "Travel"), ("alaska air", "Travel"), ("airbnb", "Travel"),
+    ("hotel", "Travel"), ("marriott", "Travel"), ("hilton", "Travel"), ("expedia", "Travel"),
+    ("airplanes", "Travel"), ("airline", "Travel"),
+    ("amazon", "Shopping"), ("amzn", "Shopping"), ("target", "Shopping"), ("walmart", "Shopping"),
+    ("costco", "Shopping"), ("ebay", "Shopping"), ("etsy", "Shopping"), ("best buy", "Shopping"),
+    ("ikea", "Home"), ("home depot", "Home"), ("lowe's", "Home"), ("lowes", "Home"),
+    ("netflix", "Subscriptions"), ("spotify", "Subscriptions"), ("hulu", "Subscriptions"),
+    ("disney plus", "Subscriptions"), ("disney+", "Subscriptions"), ("apple.com", "Subscriptions"),
+    ("itunes", "Subscriptions"), ("youtube premium", "Subscriptions"), ("hbo max", "Subscriptions"),
+    ("patreon", "Subscriptions"), ("audible", "Subscriptions"), ("dropbox", "Subscriptions"),
+    ("comcast", "Phone & Internet"), ("xfinity", "Phone & Internet"), ("verizon", "Phone & Internet"),
+    ("at&t", "Phone & Internet"), ("t-mobile", "Phone & Internet"), ("sprint", "Phone & Internet"),
+    ("spectrum", "Phone & Internet"), ("vodafone", "Phone & Internet"),
+    ("pg&e", "Utilities"), ("pge", "Utilities"), ("con edison", "Utilities"), ("coned", "Utilities"),
+    ("duke energy", "Utilities"), ("water", "Utilities"), ("electric", "Utilities"), ("edison", "Utilities"),
+    ("cvs", "Health"), ("walgreens", "Health"), ("pharmacy", "Health"), ("rite aid", "Health"),
+    ("kaiser", "Health"), ("dental", "Health"), ("doctor", "Health"),
+    ("geico", "Insurance"), ("state farm", "Insurance"), ("allstate", "Insurance"),
+    ("progressive", "Insurance"), ("insurance", "Insurance"),
+    ("atm", "Cash"), ("cash withdrawal", "Cash"),
+    ("overdraft", "Fees"), ("service charge", "Fees"), ("monthly fee", "Fees"), ("late fee", "Fees"),
+    ("interest charge", "Fees"), ("finance charge", "Fees"), ("fee", "Fees"),
+    ("payroll", "Income"), ("direct dep", "Income"), ("salary", "Income"), ("paycheck", "Income"),
+    ("interest paid", "Income"), ("interest earned", "Income"), ("dividend", "Income"),
+    ("rent", "Rent"), ("mortgage", "Rent"),
+]
+
+REFUND = "Refund"
+
+BUILTIN_CATEGORIES = sorted({c for _p, c in BUILTIN_MERCHANTS} | {TRANSFER, CC_PAYMENT, INCOME, REFUND, UNCATEGORIZED})
+
+_CC_PAYMENT_RE = re.compile(
+    r"payment\s*(?:-\s*)?thank\s*you|thank\s*you\s*for\s*(?:your\s*)?payment|autopay|auto\s*pay|"
+    r"credit\s*(?:card|crd)\s*(?:e?-?pay|payment|pmt)|card\s*payment|\bepay(?:ment)?\b|e-payment|"
+    r"payment\s*received|pagamento\s*recebido|\b(?:chase|amex|american express|discover|citi|capital one|"
+    r"barclaycard|synchrony|wells fargo card)\b.*\b(?:pmt|payment|pymt|epay)\b", re.IGNORECASE)
+_TRANSFER_RE = re.compile(
+    r"\btransfer\b|\btrnsfr\b|\bxfer\b|\bxfr\b|\bto savings\b|\bfrom savings\b|\bto checking\b|"
+    r"\bfrom checking\b|\binternal\s+tfr\b|\bvirement\b|\bumbuchung\b", re.IGNORECASE)
+
+
+def load_rules():
+    """The person's rules from rules.json as a list of {"match", "category"}
+    dicts in file order (match lower-cased). A missing or broken file gives []."""
+    try:
+        with open(rules_path(), encoding="utf-8-sig") as f:
+            data = json.load(f)
+    except (OSError, ValueError, RecursionError):
+        return []
+    items = data.get("rules") if isinstance(data, dict) else data
+    out = []
+    for r in items if isinstance(items, list) else []:
+        if isinstance(r, dict) and isinstance(r.get("match"), str) and isinstance(r.get("category"), str):
+            m = r["match"].strip().casefold()
+            if m:
+                out.append({"match": m, "category": r["category"].strip()})
+    return out
+
+
+def load_rules_document():
+    """rules.json as it stands, for changing it: (document, its list of rules).
+    A missing file gives a new document. A file that cannot be read whole
+    (broken JSON, not UTF-8, nested too deeply, not a regular file, no list
+    of rules) raises TavError saying why: saving over it would lose the
+    person's rules."""
+    try:
+        data = read_json_document(rules_path(), 16 * 1024 * 1024)
+    except FileNotFoundError:
+        doc = {"rules": []}
+        return doc, doc["rules"]
+    except TavError as e:
+        raise TavError("rules.json cannot be read (%s); nothing was changed" % e)
+    if isinstance(data, list):
+        data = {"rules": data}
+    if not isinstance(data, dict) or not isinstance(data.get("rules", []), list):
+        raise TavError("rules.json cannot be read (it holds no list of rules); nothing was changed")
+    data.setdefault("rules", [])
+    return data, data["rules"]
+
+
+def save_rules_document(doc):
+    write_atomic(rules_path(), json.dumps(doc, indent=2, ensure_ascii=False) + "\n")
+
+
+def save_rules(rules):
+    """Write rules.json atomically: {"rules": [...]}."""
+    write_atomic(rules_path(), json.dumps({"rules": rules}, indent=2, ensure_ascii=False) + "\n")
+
+
+def _match_text(text):
+    """Folded text padded with blanks, for whole-word merchant matching."""
+    s = unicodedata.normalize("NFKC", str(text or "")).casefold()
+    return " " + " ".join(re.sub(r"[^\w&'+-]+", " ", s).split()) + " "
+
+
+_MERCHANT_PATTERNS = [(_match_text(p), c) for p, c in BUILTIN_MERCHANTS]
+
+
+def builtin_category(payee):
+    """The built-in merchant table's category for `payee`, or ""."""
+    return _builtin_category(payee if isinstance(payee, str) else str(payee or ""))
+
+
+@functools.lru_cache(maxsize=1 << 16)
+def _builtin_category(payee):
+    # a ledger names the same merchants over and over: each text is looked up in the table once
+    text = _match_text(payee)
+    for pattern, cat in _MERCHANT_PATTERNS:
+        if pattern in text:
+            return cat
+    return ""
+
+
+def categorize(row, rules):
+    """The category of a ledger row (a dict with at least payee and amount;
+    category, memo, account and kind are used when present).
+
+    In this order: a hand category stands; then the person's rules (the
+    payee, or the memo, contains the rule's words, case-insensitively; the
+    longest match wins, then the earlier rule); then card payments ("CC
+    Payment") and moves between one's own accounts ("Transfer"); then the
+    built-in merchant table; money in becomes "Income"; else "Uncategorized"."""
+    hand = (row.get("category") or "").strip()
+    if hand:
+        return hand
+    payee = row.get("payee") or ""
+    memo = row.get("memo") or ""
+    text = (payee + " " + memo).casefold()
+    best = None
+    for r in rules:
+        m = r.get("match", "")
+        if m and m.casefold() in text:
+            if best is None or len(m) > len(best["match"]):
+                best = r
+    if best is not None:
+        return best["category"]
+    both = payee + " " + memo
+    if _CC_PAYMENT_RE.search(both):
+        return CC_PAYMENT
+    if _TRANSFER_RE.search(both):
+        return TRANSFER
+    cat = builtin_category(payee) or builtin_category(memo)
+    if cat:
+        if cat == INCOME and float(row.get("amount") or 0) < 0:
+            return UNCATEGORIZED
+        return cat
+    try:
+        amount = float(row.get("amount") or 0)
+    except (TypeError, ValueError):
+        amount = 0.0
+    if amount > 0:
+        kind = (row.get("kind") or "").lower()
+        if kind in ("card", "credit"):
+            return REFUND
+        return INCOME
+    return UNCATEGORIZED
+
+
+def categories_in_use():
+    """Hand categories typed into the ledger, sorted."""
+    return sorted({r.get("category", "").strip() for r in read_csv(transactions_path())} - {""})

@@ -1,0 +1,215 @@
+"""The data folder's lock, and a commit of several ledger files at once.
+
+An import or a removal changes transactions.csv, balances.csv and statements.csv together. Each new file is first
+written whole beside its target; then the journal ledger/.commit.json, naming every step, is written (its rename is
+the moment the change counts); then the steps run and the journal goes. Whoever next takes the lock finds a journal
+and runs its steps again (each step can be repeated), or finds temporary files without a journal and removes them,
+so a kill at any moment leaves the change whole or absent."""
+
+import contextlib
+import errno
+import fcntl
+import json
+import os
+import time
+
+from .core import TavError, ledger_dir
+from .files import csv_text, make_private_dir, private_temp, write_atomic
+from .outside import _why, loads_json, read_regular_file
+
+
+@contextlib.contextmanager
+def ledger_lock(timeout=90.0):
+    """Hold the data folder's exclusive lock (an fcntl lock on ledger/.lock)
+    for the `with` block. Every change to the ledger takes it. Waits up to
+    `timeout` seconds, then raises TavError("the ledger is busy ...")."""
+    folder = make_private_dir(ledger_dir())
+    path = os.path.join(folder, ".lock")
+    fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o600)
+    try:
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except OSError as e:
+                if e.errno not in (errno.EAGAIN, errno.EACCES, errno.EWOULDBLOCK):
+                    raise
+                if time.monotonic() >= deadline:
+                    raise TavError("the ledger is busy with another change; try again")
+                time.sleep(0.05)
+        try:
+            settle_commit()
+            yield
+        finally:
+            fcntl.flock(fd, fcntl.LOCK_UN)
+    finally:
+        os.close(fd)
+
+
+JOURNAL_NAME = ".commit.json"
+_PENDING_PREFIX = ".pending-"
+
+
+def journal_path():
+    return os.path.join(ledger_dir(), JOURNAL_NAME)
+
+
+def _fsync_dir(folder):
+    try:
+        fd = os.open(folder, os.O_RDONLY)
+    except OSError:
+        return
+    try:
+        os.fsync(fd)
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+class LedgerCommit:
+    """Collects the changes of one commit; `commit()` makes them count at once.
+    Call only while holding ledger_lock()."""
+
+    def __init__(self):
+        self.folder = make_private_dir(ledger_dir())
+        self.steps = []
+        self._temps = []
+        self.journaled = False
+
+    def _temp(self, data, name):
+        """`data`: text, bytes, or an iterable of texts written one by one
+        (a large file need not be held whole)."""
+        fd, tmp = private_temp(self.folder, _PENDING_PREFIX + name + ".", ".tmp")
+        self._temps.append(tmp)
+        with os.fdopen(fd, "wb") as f:
+            os.fchmod(f.fileno(), 0o600)
+            if isinstance(data, (str, bytes)):
+                f.write(data.encode("utf-8") if isinstance(data, str) else data)
+            else:
+                for text in data:
+                    f.write(text.encode("utf-8"))
+            f.flush()
+            os.fsync(f.fileno())
+        return tmp
+
+    def replace(self, path, data):
+        """The file at `path` becomes `data`."""
+        name = os.path.basename(path)
+        self.steps.append({"op": "replace", "file": name, "temp": os.path.basename(self._temp(data, name))})
+
+    def replace_csv(self, path, fields, rows):
+        self.replace(path, csv_text(fields, rows))
+
+    def append(self, path, data):
+        """`data` is added at the end of the file at `path` as it is now."""
+        name = os.path.basename(path)
+        try:
+            size = os.path.getsize(path)
+        except FileNotFoundError:
+            size = 0
+        self.steps.append({"op": "append", "file": name, "size": size,
+                           "temp": os.path.basename(self._temp(data, name))})
+
+    def remove(self, path):
+        self.steps.append({"op": "remove", "file": os.path.basename(path)})
+
+    def commit(self):
+        if not self.steps:
+            return
+        _fsync_dir(self.folder)
+        write_atomic(journal_path(), json.dumps({"steps": self.steps}))
+        self.journaled = True
+        _fsync_dir(self.folder)
+        _run_journal(self.folder, self.steps)
+
+    def abandon(self):
+        """Drop the temporary files of a commit that never counted (once the
+        journal is written they belong to it)."""
+        if self.journaled:
+            return
+        for tmp in self._temps:
+            try:
+                os.unlink(tmp)
+            except OSError:
+                pass
+
+
+def _run_journal(folder, steps):
+    for step in steps:
+        target = os.path.join(folder, step["file"])
+        temp = os.path.join(folder, step["temp"]) if step.get("temp") else None
+        if step["op"] == "replace":
+            if os.path.exists(temp):
+                os.replace(temp, target)
+        elif step["op"] == "append":
+            if os.path.exists(temp):
+                with open(temp, "rb") as f:
+                    data = f.read()
+                fd = os.open(target, os.O_WRONLY | os.O_CREAT, 0o600)
+                try:
+                    os.ftruncate(fd, step["size"])
+                    os.lseek(fd, step["size"], os.SEEK_SET)
+                    view = memoryview(data)
+                    while view:
+                        view = view[os.write(fd, view):]
+                    os.fsync(fd)
+                finally:
+                    os.close(fd)
+        elif step["op"] == "remove":
+            try:
+                os.unlink(target)
+            except FileNotFoundError:
+                pass
+    _fsync_dir(folder)
+    # An append whose data is gone is not run again, so its data can go
+    # before the journal does.
+    for step in steps:
+        if step["op"] == "append":
+            try:
+                os.unlink(os.path.join(folder, step["temp"]))
+            except FileNotFoundError:
+                pass
+    os.unlink(os.path.join(folder, JOURNAL_NAME))
+    _fsync_dir(folder)
+
+
+def settle_commit():
+    """Finish a commit a killed tool left behind, or clear its unfinished
+    temporary files. Call while holding the lock (ledger_lock does)."""
+    folder = ledger_dir()
+    path = os.path.join(folder, JOURNAL_NAME)
+    try:
+        raw = read_regular_file(path, 1 << 20)
+    except FileNotFoundError:
+        raw = None
+    except (OSError, TavError) as e:
+        raise TavError("ledger/%s cannot be read (%s); nothing was changed" % (JOURNAL_NAME, _why(e)))
+    if raw is not None:
+        try:
+            steps = loads_json(raw.decode("utf-8"))["steps"]
+            for step in steps:
+                if step["op"] not in ("replace", "append", "remove") or "/" in step["file"] \
+                        or "/" in step.get("temp", ""):
+                    raise ValueError("unknown step")
+        except (ValueError, KeyError, TypeError) as e:
+            raise TavError("ledger/%s cannot be read (%s); nothing was changed" % (JOURNAL_NAME, _why(e)))
+        _run_journal(folder, steps)
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for name in names:
+        if name.startswith(_PENDING_PREFIX):
+            try:
+                os.unlink(os.path.join(folder, name))
+            except OSError:
+                pass
+
+
+def settle_commit_if_needed():
+    """For readers: finish a half-made commit (taking the lock) when a journal is there."""
+    if os.path.exists(journal_path()):
+        with ledger_lock():
+            pass

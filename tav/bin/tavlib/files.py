@@ -1,0 +1,159 @@
+"""Files: private folders, atomic writes and the ledger's CSV files."""
+
+import csv
+import errno
+import io
+import os
+import re
+
+from .amounts import fmt_amount
+from .core import TavError
+from .outside import _shown_path, _why, read_regular_file
+
+
+def make_private_dir(path):
+    """Create `path` with its parents; folders this creates get mode 0700."""
+    path = os.path.abspath(path)
+    missing = []
+    p = path
+    while not os.path.isdir(p):
+        missing.append(p)
+        parent = os.path.dirname(p)
+        if parent == p:
+            break
+        p = parent
+    for d in reversed(missing):
+        try:
+            os.mkdir(d, 0o700)
+        except FileExistsError:
+            pass
+        try:
+            os.chmod(d, 0o700)
+        except OSError:
+            pass
+    return path
+
+
+def private_temp(folder, prefix, suffix):
+    """A new file (mode 0600) of a name no other file has in `folder`: (fd, path), as the tempfile module makes
+    one. That module alone, with shutil, random and the compression modules it loads, would add about a tenth to
+    the start-up of the tools, which start often."""
+    flags = os.O_RDWR | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_CLOEXEC", 0)
+    for _ in range(100):
+        path = os.path.join(folder, prefix + os.urandom(6).hex() + suffix)
+        try:
+            return os.open(path, flags, 0o600), path
+        except FileExistsError:
+            continue
+    raise FileExistsError(errno.EEXIST, "no free temporary name", folder)
+
+
+def write_atomic(path, data, mode=0o600):
+    """Write `data` (str as UTF-8, or bytes) to `path` through a temporary file
+    in the same folder (name not ending in .html) and os.replace; the file gets
+    `mode`, private unless asked otherwise. The old file stays whole when
+    anything fails."""
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    folder = os.path.dirname(os.path.abspath(path))
+    make_private_dir(folder)
+    fd, tmp = private_temp(folder, "." + os.path.basename(path) + ".", ".tmp")
+    try:
+        os.fchmod(fd, mode)
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
+_BREAKS = re.compile(r"[\r\n\x0b\x0c\x85\u2028\u2029]+")
+
+
+def _clean_cell(value):
+    if type(value) is str:
+        return _BREAKS.sub(" ", value) if _BREAKS.search(value) else value
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, float):
+        return fmt_amount(value)
+    return _clean_cell(str(value))
+
+
+def csv_text(fields, rows):
+    """The CSV text of `rows` (dicts) under the header `fields`: "\\n" line ends,
+    cells quoted only when needed, line breaks inside cells turned into blanks."""
+    out = io.StringIO()
+    w = csv.writer(out, lineterminator="\n")
+    w.writerow(fields)
+    search = _BREAKS.search
+    for r in rows:
+        cells = [r.get(f, "") for f in fields]
+        try:
+            clean = not search("\x1f".join(cells))
+        except TypeError:  # a value that is not text
+            clean = False
+        w.writerow(cells if clean else [_clean_cell(c) for c in cells])
+    return out.getvalue()
+
+
+def write_csv(path, fields, rows):
+    """Write a ledger CSV atomically (see csv_text)."""
+    write_atomic(path, csv_text(fields, rows))
+
+
+def read_csv(path, strict=False):
+    """Rows of a CSV file with a header as a list of dicts (missing cells are "").
+    A missing file gives []. With `strict` (for a file about to be rewritten),
+    a file that is not UTF-8 text or not a readable CSV raises TavError naming
+    it: rewriting it would lose what could not be read. A line the csv module
+    cannot read (a cell past its size limit) raises TavError either way."""
+    if strict:
+        try:
+            text = read_regular_file(path).decode("utf-8")
+        except FileNotFoundError:
+            return []
+        except (UnicodeDecodeError, OSError, TavError) as e:
+            raise TavError("%s cannot be read (%s); nothing was changed" % (_shown_path(path), _why(e)))
+        return _dict_rows(path, csv.reader(io.StringIO(text, newline="")))
+    try:
+        f = open(path, encoding="utf-8", errors="replace", newline="")
+    except FileNotFoundError:
+        return []
+    with f:
+        return _dict_rows(path, csv.reader(f))
+
+
+def csv_failure(path, e, reader=None):
+    """The TavError for a CSV file the csv module stops reading (a cell longer
+    than its limit, a stray quote), naming the file and, with its reader at
+    hand, the line."""
+    where = "line %d: " % reader.line_num if reader is not None else ""
+    return TavError("%s cannot be read (%s%s); nothing was changed" % (_shown_path(path), where, e))
+
+
+def _dict_rows(path, reader):
+    try:
+        header = next(reader, None)
+        if not header:
+            return []
+        header = [h.strip().lstrip("\ufeff") for h in header]
+        n = len(header)
+        rows = []
+        for cells in reader:
+            if not cells or (len(cells) == 1 and not cells[0].strip()):
+                continue
+            if len(cells) < n:
+                cells = cells + [""] * (n - len(cells))
+            rows.append(dict(zip(header, cells)))
+        return rows
+    except csv.Error as e:
+        raise csv_failure(path, e, reader)

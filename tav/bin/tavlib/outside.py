@@ -1,0 +1,132 @@
+"""Reading outside input safely: regular files only, a size cap, JSON of a bounded depth, text without control
+characters."""
+
+import json
+import math
+import os
+import re
+
+from .core import TavError, data_root
+
+
+MAX_INPUT_BYTES = 512 * 1024 * 1024
+
+
+def _shown_path(path):
+    """A path as messages show it: relative to the data folder when inside it."""
+    try:
+        rel = os.path.relpath(path, data_root())
+    except ValueError:
+        return os.path.basename(path)
+    return rel if not rel.startswith("..") else os.path.basename(path)
+
+
+def _why(e):
+    if isinstance(e, UnicodeDecodeError):
+        return "not UTF-8 text at byte %d" % e.start
+    if isinstance(e, json.JSONDecodeError):
+        return "JSON error at line %d, column %d: %s" % (e.lineno, e.colno, e.msg)
+    if isinstance(e, RecursionError):
+        return "nested too deeply"
+    if isinstance(e, OSError):
+        return e.strerror or e.__class__.__name__
+    return str(e) or e.__class__.__name__
+
+
+def read_regular_file(path, limit=MAX_INPUT_BYTES):
+    """The bytes of `path`, which must be a regular file of at most `limit`
+    bytes. A FIFO, a device or a folder raises TavError at once (a FIFO is
+    opened without waiting for a writer); FileNotFoundError passes through."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    try:
+        st = os.fstat(fd)
+        import stat as _stat
+        if not _stat.S_ISREG(st.st_mode):
+            raise TavError("%s is not a regular file" % os.path.basename(path))
+        if st.st_size > limit:
+            raise TavError("%s is larger than %d MiB" % (os.path.basename(path), limit // (1024 * 1024)))
+        # One read of the size fstat gives (without building the file up
+        # from small pieces), then more in case it grew.
+        first = os.read(fd, st.st_size + 1) if st.st_size else b""
+        chunks, total = [first], len(first)
+        while first:
+            chunk = os.read(fd, min(1 << 20, limit + 1 - total))
+            if not chunk:
+                break
+            chunks.append(chunk)
+            total += len(chunk)
+            if total > limit:
+                raise TavError("%s is larger than %d MiB" % (os.path.basename(path), limit // (1024 * 1024)))
+        return b"".join(chunks)
+    finally:
+        os.close(fd)
+
+
+def loads_json(text):
+    """json.loads that turns nesting too deep for the parser into a ValueError."""
+    try:
+        return json.loads(text)
+    except RecursionError:
+        raise ValueError("the JSON is nested too deeply")
+
+
+def _refuse_constant(name):
+    raise ValueError("it holds %s, which is not a number" % name)
+
+
+def _finite_float(text):
+    v = float(text)
+    if not math.isfinite(v):
+        raise ValueError("it holds the number %s, too large for a double" % _short_number(text))
+    return v
+
+
+def _bounded_int(text):
+    # a whole number beyond a double's range cannot become an amount
+    if len(text.lstrip("-")) > 308:
+        raise ValueError("it holds the number %s, too large for a double" % _short_number(text))
+    return int(text)
+
+
+def _short_number(text):
+    return text if len(text) <= 24 else "%s… (%d digits)" % (text[:12], len(text))
+
+
+def read_json_document(path, limit=MAX_INPUT_BYTES, finite=True):
+    """The JSON value of a file that a tool is about to change. It must be a
+    regular file of at most `limit` bytes of UTF-8 JSON (a BOM is allowed),
+    nested no deeper than the parser goes, and (with `finite`) every number in
+    it finite as a double: no NaN, Infinity or 1e400, which could not be
+    written back. FileNotFoundError passes through; anything else raises
+    TavError with the reason alone, for the caller to name the file."""
+    hooks = {"parse_constant": _refuse_constant, "parse_float": _finite_float, "parse_int": _bounded_int} \
+        if finite else {}
+    try:
+        text = read_regular_file(path, limit).decode("utf-8")
+        if text.startswith("\ufeff"):
+            text = text[1:]
+        return json.loads(text, **hooks)
+    except FileNotFoundError:
+        raise
+    except (OSError, TavError, ValueError, RecursionError) as e:
+        raise TavError(_why(e))
+
+
+_CONTROL = re.compile(r"[\x00-\x1f\x7f-\x9f\u2028\u2029]")
+
+
+def clean_text(value):
+    """Outside text fit for the ledger: control characters (NUL, escapes, line
+    breaks) become blanks and runs of blanks one blank, trimmed."""
+    s = value if type(value) is str else str(value or "")
+    if _CONTROL.search(s):
+        s = _CONTROL.sub(" ", s)
+    elif "  " not in s and s == s.strip():
+        return s
+    return " ".join(s.split())
+
+
+def short_text(text, limit=40):
+    """Outside text fit to quote in a message: clean, and cut at `limit` characters."""
+    text = clean_text(text)
+    return text if len(text) <= limit else text[:limit] + "\u2026"
