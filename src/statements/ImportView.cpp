@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QSet>
 #include <QPushButton>
 #include <QScrollArea>
@@ -104,29 +103,6 @@ std::optional<QUrl> pickBudget(QWidget* parent)
 
 // ---- texts ----
 
-QString ImportSheet::money(double amount, const QLocale& locale)
-{
-    // The currency's own number of decimals, but never more than two.
-    QString text = locale.toCurrencyString(amount, locale.currencySymbol());
-    const QString two = locale.toCurrencyString(amount, locale.currencySymbol(), 2);
-    if (text.size() > two.size())
-        text = two;
-    if (text.trimmed().isEmpty())
-        return QString::asprintf("%.2f", amount);
-    return text;
-}
-
-QString ImportSheet::day(const QString& text, const QLocale& locale)
-{
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!shape.match(text).hasMatch())
-        return text;
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        return text;
-    return locale.toString(date, QStringLiteral("MMM d, yyyy"));
-}
-
 QString ImportSheet::checkingGuess(const QStringList& known, const QList<Item>& imported)
 {
     for (const QString& name : known) {
@@ -138,7 +114,7 @@ QString ImportSheet::checkingGuess(const QStringList& known, const QList<Item>& 
     QStringList banks;
     for (const Item& item : imported) {
         if (item.kind == QLatin1String("bank"))
-            banks.append(ToolCommands::trimHorizontal(item.account));
+            banks.append(Texts::trimHorizontalSpace(item.account));
     }
     banks.removeDuplicates();
     return banks.size() == 1 ? banks.first() : QString();
@@ -409,7 +385,7 @@ QList<ImportSheet::Item> ImportSheet::ready() const
     for (const Item& item : m_items) {
         if (!item.preview || item.reading || item.preview->skipped.value_or(false))
             continue;
-        if (SheetParts::trimBlanks(item.account).isEmpty())
+        if (Texts::trimBlanksAndTabs(item.account).isEmpty())
             continue;
         if (item.preview->check == QStringLiteral("failed") && !item.force)
             continue;
@@ -611,7 +587,7 @@ void ImportSheet::finish()
         return;
     QStringList failures;
     for (const QString& name : std::as_const(m_missingBalance)) {
-        const QString amount = SheetParts::trimBlanks(m_balanceText.value(name));
+        const QString amount = Texts::trimBlanksAndTabs(m_balanceText.value(name));
         if (amount.isEmpty())
             continue;
         const Engine::Result r =

@@ -2,6 +2,7 @@
 
 #include "engine/ImportResult.h"
 #include "statements/CategorizeSheet.h"
+#include "statements/ImportTexts.h"
 #include "statements/StatementsSheet.h"
 
 #include <QDate>
@@ -73,10 +74,15 @@ public:
                 ConfigStore& store, QWidget* parent = nullptr);
     ~ImportSheet() override;
 
-    // An amount in the locale's currency format with at most two decimals.
-    static QString money(double amount, const QLocale& locale = QLocale());
-    // A "yyyy-MM-dd" text written "MMM d, yyyy" in the locale; any other text unchanged.
-    static QString day(const QString& text, const QLocale& locale = QLocale());
+    // The sheet's money and day texts, as the other windows write them through ImportTexts.
+    static QString money(double amount, const QLocale& locale = QLocale())
+    {
+        return ImportTexts::money(amount, locale);
+    }
+    static QString day(const QString& text, const QLocale& locale = QLocale())
+    {
+        return ImportTexts::day(text, locale);
+    }
     // The checking account to offer after an import: the first known name holding "check" in any case; else the
     // one bank account the imported files name, trimmed as the engine trims the account it files them under; else
     // none (empty).
