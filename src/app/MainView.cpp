@@ -306,7 +306,9 @@ void MainView::ensureTabContent(int index)
         m_board = new BoardView(m_cards, m_engine, pageHide(), host);
         content = m_board;
     } else if (id == QLatin1String("setup")) {
-        content = new SetupView(m_engine, m_store, host);
+        auto* setup = new SetupView(m_engine, m_store, host);
+        connect(setup, &SetupView::settingsRequested, this, &MainView::settingsRequested);
+        content = setup;
     } else if (id == QLatin1String("guide")) {
         auto* page = new LocalPage(QUrl::fromLocalFile(m_engine.guideHTML()), m_engine.tavDir(),
                                    false, QStringList{Notice::Rendered}, {}, host);

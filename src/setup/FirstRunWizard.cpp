@@ -6,7 +6,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
-#include "setup/NamesSheet.h"
+#include "setup/AccountNamer.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "engine/ImportResult.h"
 #include "statements/CategorizeSheet.h"
+#include "statements/ImportPanels.h"
 #include "statements/ImportTexts.h"
 #include "statements/StatementsSheet.h"
 
@@ -30,18 +31,6 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-
-// The open panels that pick statement files and a budget spreadsheet.
-namespace ImportPanels {
-// Statement files (CSV, TSV, text, OFX, QFX, QBO, PDF), several at once; empty when cancelled.
-QList<QUrl> pickStatements(QWidget* parent = nullptr);
-// One budget file (Excel, CSV, TSV, text); nothing when cancelled.
-std::optional<QUrl> pickBudget(QWidget* parent = nullptr);
-
-// The name filters of the two panels, in the order shown.
-QStringList statementFilters();
-QStringList budgetFilters();
-} // namespace ImportPanels
 
 // The statement import sheet: every file is read in a dry run, the person names the account and says bank or card,
 // flips or forces where needed, imports the ready files, gives the balances the statements lacked and the checking
