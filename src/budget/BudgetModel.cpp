@@ -103,19 +103,6 @@ static const QString kUnreadableLines = QStringLiteral(
     "budget.json holds lines the editor cannot read — fix the file in a text editor, then open the budget again. "
     "Nothing is saved until then (it would drop those lines).");
 
-static std::optional<QStringList> textList(const QJsonValue& v)
-{
-    if (!v.isArray())
-        return std::nullopt;
-    QStringList out;
-    for (const QJsonValue& e : v.toArray()) {
-        if (!e.isString())
-            return std::nullopt;
-        out << e.toString();
-    }
-    return out;
-}
-
 static bool arrayOfObjects(const QJsonValue& v)
 {
     if (!v.isArray())
@@ -166,9 +153,9 @@ FileRead readBudget(const std::optional<QByteArray>& bytes)
                              : (e.value(QStringLiteral("saving")) == QJsonValue(true) ? Kind::Saving : Kind::Spend);
             line.monthly = e.value(QStringLiteral("monthly")).isDouble() ? e.value(QStringLiteral("monthly")).toDouble() : 0;
             const QJsonValue cats = e.value(QStringLiteral("categories"));
-            if (!cats.isUndefined() && !textList(cats))
+            if (!cats.isUndefined() && !Json::toTextList(cats))
                 unreadable = true;
-            line.categories = textList(cats).value_or(QStringList());
+            line.categories = Json::toTextList(cats).value_or(QStringList());
             if (line.kind == Kind::Spend) {
                 const QJsonValue parts = e.value(QStringLiteral("parts"));
                 if (!parts.isUndefined() && !arrayOfObjects(parts))
@@ -185,9 +172,9 @@ FileRead readBudget(const std::optional<QByteArray>& bytes)
                         part.name = pn.toString();
                         part.monthly = p.value(QStringLiteral("monthly")).isDouble() ? p.value(QStringLiteral("monthly")).toDouble() : 0;
                         const QJsonValue pc = p.value(QStringLiteral("categories"));
-                        if (!pc.isUndefined() && !textList(pc))
+                        if (!pc.isUndefined() && !Json::toTextList(pc))
                             unreadable = true;
-                        part.categories = textList(pc).value_or(QStringList());
+                        part.categories = Json::toTextList(pc).value_or(QStringList());
                         line.parts << part;
                     }
                 }
