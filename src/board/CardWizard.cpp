@@ -274,14 +274,14 @@ void CardWizard::buildStepTwo(QWidget* page)
     m_since = new QDateEdit(start, page);
     m_since->setObjectName(QStringLiteral("since"));
     m_since->setCalendarPopup(true);
-    m_since->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_since->setDisplayFormat(Texts::mediumDatePattern());
     window->addWidget(m_since);
     m_and = plainLabel(QStringLiteral("and"), page);
     window->addWidget(m_and);
     m_until = new QDateEdit(today, page);
     m_until->setObjectName(QStringLiteral("until"));
     m_until->setCalendarPopup(true);
-    m_until->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_until->setDisplayFormat(Texts::mediumDatePattern());
     window->addWidget(m_until);
     window->addStretch(1);
     m_check = new QPushButton(QStringLiteral("Check"), page);

@@ -548,7 +548,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     };
 
     auto* date = new QDateEdit;
-    date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    date->setDisplayFormat(Texts::mediumDatePattern());
     date->setCalendarPopup(true);
     date->setFixedWidth(120);
     const QDate parsed = QDate::fromString(step.date, kIso);

@@ -168,7 +168,7 @@ QWidget* InvestmentsSheet::buildEditor()
     m_asOf = new QDateEdit(QDate::currentDate(), editor);
     m_asOf->setObjectName(QStringLiteral("asOf"));
     m_asOf->setCalendarPopup(true);
-    m_asOf->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_asOf->setDisplayFormat(Texts::mediumDatePattern());
     m_asOf->setFixedWidth(160);
     accountRow->addWidget(m_asOf);
     col->addLayout(accountRow);
@@ -766,7 +766,7 @@ void InvestmentsSheet::rebuildImportPanel()
     m_importDate = new QDateEdit(QDate::currentDate(), box);
     m_importDate->setObjectName(QStringLiteral("importDate"));
     m_importDate->setCalendarPopup(true);
-    m_importDate->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_importDate->setDisplayFormat(Texts::mediumDatePattern());
     dateRow->addWidget(m_importDate);
     dateRow->addStretch(1);
     inner->addLayout(dateRow);

@@ -88,6 +88,11 @@ QString wholeDollars(double amount, const QLocale& locale)
 
 // ---- days and times ----
 
+QString mediumDatePattern()
+{
+    return QStringLiteral("MMM d, yyyy");
+}
+
 QString mediumDay(const QString& day, const QLocale& locale)
 {
     static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
@@ -96,7 +101,7 @@ QString mediumDay(const QString& day, const QLocale& locale)
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         return day;
-    return locale.toString(date, QStringLiteral("MMM d, yyyy"));
+    return locale.toString(date, mediumDatePattern());
 }
 
 QString monthAndDay(const QString& day)
@@ -133,7 +138,7 @@ QString mediumDateOfTimestamp(const QString& stamp)
     const auto parsed = readTimestamp(stamp);
     if (!parsed)
         return stamp;
-    return QLocale().toString(parsed->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+    return QLocale().toString(parsed->toLocalTime().date(), mediumDatePattern());
 }
 
 QString relativeTime(const QDateTime& date, const QDateTime& now)

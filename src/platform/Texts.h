@@ -40,6 +40,10 @@ QString wholeDollars(double amount, const QLocale& locale = QLocale());
 
 // ---- days and times ----
 
+// The pattern of a medium date, "MMM d, yyyy" ("Feb 3, 2025"): how the texts below write a day, and how the date
+// fields show theirs, so a day reads alike in a field and in the text beside it.
+QString mediumDatePattern();
+
 // A "yyyy-MM-dd" day as a medium date ("Feb 3, 2025", the pattern "MMM d, yyyy" in the locale); a text of any other
 // shape, or a day that does not exist, comes back unchanged.
 QString mediumDay(const QString& day, const QLocale& locale = QLocale());

@@ -628,7 +628,7 @@ void ImportSheet::buildAfterView()
         dateRow->addWidget(SheetParts::label(QStringLiteral("As of"), Size::Body, Tone::Primary, box));
         auto* picker = new QDateEdit(m_balanceDate, box);
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+        picker->setDisplayFormat(Texts::mediumDatePattern());
         picker->setFixedWidth(240 - 50);
         connect(picker, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_balanceDate = d; });
         dateRow->addWidget(picker);

@@ -390,7 +390,7 @@ void StatementsSheet::rebuild()
             editor->addWidget(SheetParts::label(QStringLiteral("as of"), Size::Callout, Tone::Primary, card));
             auto* date = new QDateEdit(m_asOf, card);
             date->setCalendarPopup(true);
-            date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+            date->setDisplayFormat(Texts::mediumDatePattern());
             date->setFixedWidth(150);
             connect(date, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_asOf = d; });
             editor->addWidget(date);
