@@ -40,14 +40,15 @@
 
 namespace {
 
-struct TabSpec {
+// One of the main window's tabs: its id, label and icon, and the rendered page it shows, if any.
+struct MainTab {
     const char* id;
     const char* label;
     const char* icon;
     const char* file; // data page file; null for the views and the help page
 };
 
-const TabSpec kTabs[] = {
+const MainTab kTabs[] = {
     {"today", "Today", "office-chart-line", "today.html"},
     {"plans", "Plans", "view-list-tree", nullptr},
     {"budget", "Budget", "office-chart-bar", "budget.html"},
@@ -132,12 +133,12 @@ void MainView::buildWindow()
 
     m_tabs = new QTabWidget(central);
     m_tabs->setDocumentMode(true);
-    for (const TabSpec& spec : kTabs) {
+    for (const MainTab& tab : kTabs) {
         auto* host = new QWidget(m_tabs);
         auto* hostLayout = new QVBoxLayout(host);
         hostLayout->setContentsMargins(0, 0, 0, 0);
-        m_tabHosts.insert(QString::fromLatin1(spec.id), host);
-        m_tabs->addTab(host, themedIcon(QString::fromLatin1(spec.icon)), QString::fromLatin1(spec.label));
+        m_tabHosts.insert(QString::fromLatin1(tab.id), host);
+        m_tabs->addTab(host, themedIcon(QString::fromLatin1(tab.icon)), QString::fromLatin1(tab.label));
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0)
@@ -306,7 +307,9 @@ void MainView::ensureTabContent(int index)
         m_board = new BoardView(m_cards, m_engine, pageHide(), host);
         content = m_board;
     } else if (id == QLatin1String("setup")) {
-        content = new SetupView(m_engine, m_store, host);
+        auto* setup = new SetupView(m_engine, m_store, host);
+        connect(setup, &SetupView::settingsRequested, this, &MainView::settingsRequested);
+        content = setup;
     } else if (id == QLatin1String("guide")) {
         auto* page = new LocalPage(QUrl::fromLocalFile(m_engine.guideHTML()), m_engine.tavDir(),
                                    false, QStringList{Notice::Rendered}, {}, host);

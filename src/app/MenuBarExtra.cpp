@@ -18,19 +18,10 @@ namespace MenuBarContent {
 QString menuTitle(const std::optional<Engine::Summary>& summary, bool hideNumbers, const QLocale& locale)
 {
     if (summary && !hideNumbers) {
-        const QString text = locale.toCurrencyString(summary->effective, locale.currencySymbol(), 0);
-        if (!text.trimmed().isEmpty())
-            return text;
+        if (const std::optional<QString> text = Texts::localeWholeMoney(summary->effective, locale))
+            return *text;
     }
     return QStringLiteral("Purslet");
-}
-
-QString money(double amount, const QLocale& locale)
-{
-    const QString text = locale.toCurrencyString(amount, locale.currencySymbol(), 0);
-    if (!text.trimmed().isEmpty())
-        return text;
-    return QString::number(amount, 'f', -1);
 }
 
 QList<TrayItem> items(const TrayState& state, const QLocale& locale)
@@ -43,11 +34,15 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
 
     if (state.summary && !state.hideNumbers) {
         const Engine::Summary& s = *state.summary;
-        menu << TrayItem{Kind::Button, s.checkingAccount + QStringLiteral(": ") + money(s.effective, locale), true,
+        // Where the locale writes no currency text, the amount's plain decimal form stands in.
+        const auto money = [&locale](double amount) {
+            return Texts::localeWholeMoney(amount, locale).value_or(QString::number(amount, 'f', -1));
+        };
+        menu << TrayItem{Kind::Button, s.checkingAccount + QStringLiteral(": ") + money(s.effective), true,
                          Action::Jump,
                          {{QStringLiteral("tab"), QStringLiteral("ledger")},
                           {QStringLiteral("hash"), s.ledgerHash(s.checkingAccount, QStringLiteral("From the menu bar"))}}};
-        menu << TrayItem{Kind::Button, QStringLiteral("Net worth: ") + money(s.networth, locale), true, Action::Jump,
+        menu << TrayItem{Kind::Button, QStringLiteral("Net worth: ") + money(s.networth), true, Action::Jump,
                          {{QStringLiteral("tab"), QStringLiteral("accounts")}}};
         if (s.source && *s.source == QLatin1String("statements"))
             menu << TrayItem{Kind::Text, QStringLiteral("From statements · as of ") + s.balanceDate, false,

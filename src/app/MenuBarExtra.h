@@ -53,8 +53,6 @@ namespace MenuBarContent {
 // The effective balance in the locale's currency without cents, or "Purslet"
 // while numbers are hidden, without a summary, or when the locale gives no text.
 QString menuTitle(const std::optional<Engine::Summary>& summary, bool hideNumbers, const QLocale& locale);
-// An amount as menu text: currency without cents, else the plain decimal form.
-QString money(double amount, const QLocale& locale);
 // The whole menu, its first line the title.
 QList<TrayItem> items(const TrayState& state, const QLocale& locale);
 } // namespace MenuBarContent

@@ -1,6 +1,6 @@
 #include "app/PageMessages.h"
 
-#include "model/TextCount.h"
+#include "platform/Texts.h"
 
 
 namespace PageMessages {
@@ -31,7 +31,7 @@ std::optional<QString> textValue(const QVariantMap& message, const QString& key)
 
 static bool inRange(const QString& text, int least, int most)
 {
-    const qsizetype n = userCharacterCount(text);
+    const qsizetype n = Texts::userCharacterCount(text);
     return n >= least && n <= most;
 }
 
@@ -49,11 +49,11 @@ std::optional<Jump> decideJump(const QVariantMap& message)
     if (fragment.isEmpty()) {
         const auto account = textValue(message, QStringLiteral("account"));
         if (account && inRange(*account, 1, 199)) {
-            if (const auto encoded = percentEncodeAlphanumeric(*account))
+            if (const auto encoded = Texts::percentEncodeAlphanumeric(*account))
                 fragment = QStringLiteral("account=") + *encoded;
         }
     }
-    if (userCharacterCount(fragment) > 7999)
+    if (Texts::userCharacterCount(fragment) > 7999)
         return std::nullopt;
     for (const QChar c : fragment) {
         if (!fragmentCharacters().contains(c))
@@ -112,7 +112,7 @@ BudgetAction decideBudgetMessage(const QVariantMap& message)
     } else if (*type == QLatin1String("budget-map")) {
         const auto line = textValue(message, QStringLiteral("line"));
         const auto category = textValue(message, QStringLiteral("category"));
-        if (!line || !category || userCharacterCount(*line) > 60 || userCharacterCount(*category) > 40)
+        if (!line || !category || Texts::userCharacterCount(*line) > 60 || Texts::userCharacterCount(*category) > 40)
             return action;
         action.kind = BudgetAction::BudgetMap;
         action.line = *line;
@@ -127,7 +127,7 @@ BudgetAction decideBudgetMessage(const QVariantMap& message)
     } else if (*type == QLatin1String("edit-budget")) {
         action.kind = BudgetAction::EditBudget;
         const auto line = textValue(message, QStringLiteral("line"));
-        if (line && userCharacterCount(*line) <= 60)
+        if (line && Texts::userCharacterCount(*line) <= 60)
             action.focusLine = *line;
     } else if (*type == QLatin1String("pick-category")) {
         const auto pick = decidePickCategory(message);

@@ -24,8 +24,9 @@ public:
 
     // True when this process now answers for the folder, and also when no check
     // can be made (no private runtime folder, a socket that cannot be set up): the
-    // application then runs as it always could. False when a copy already running
-    // on the folder was asked to come forward; this process should then end.
+    // application then runs without the guard rather than not at all. False when a
+    // copy already running on the folder was asked to come forward; this process
+    // should then end.
     bool claim();
 
     // The socket for a data folder; empty when there is no private runtime folder.

@@ -5,6 +5,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 
 #include <QButtonGroup>
@@ -67,7 +68,7 @@ QDateEdit* dayPicker(const QDate& date, QWidget* parent)
     auto* edit = new QDateEdit(date, parent);
     edit->setObjectName(QStringLiteral("date"));
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    edit->setDisplayFormat(Texts::mediumDatePattern());
     return edit;
 }
 

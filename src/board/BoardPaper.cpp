@@ -1,10 +1,8 @@
 #include "board/BoardPaper.h"
 
-#include <QDesktopServices>
-#include <QLocale>
-#include <QRegularExpression>
+#include "platform/Texts.h"
 
-#include <cmath>
+#include <QDesktopServices>
 
 namespace BoardPaper {
 
@@ -39,18 +37,6 @@ quint64 leadingHex(const QString& text)
     return value;
 }
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 Paper tinted(const QString& color, bool dark)
@@ -60,7 +46,7 @@ Paper tinted(const QString& color, bool dark)
     paper.tape = dark ? QColor::fromRgbF(1, 1, 1, 0.16f) : QColor::fromRgbF(1, 1, 1, 0.5f);
     paper.chip = dark ? QColor::fromRgbF(1, 1, 1, 0.16f) : QColor::fromRgbF(0, 0, 0, 0.1f);
 
-    QString text = trimBlanks(color);
+    QString text = Texts::trimBlanksAndTabs(color);
     if (text.startsWith(QLatin1Char('#')))
         text.remove(0, 1);
     if (text.toUcs4().size() != 6) {
@@ -82,75 +68,6 @@ Paper tinted(const QString& color, bool dark)
     paper.top = mix(0.62);
     paper.bottom = mix(k);
     return paper;
-}
-
-QString money(double amount)
-{
-    if (!std::isfinite(amount))
-        return QStringLiteral("—");
-    // The double form keeps huge magnitudes from overflowing an integer; whole numbers print exactly up to 2^53.
-    const QString digits = QLocale().toString(std::round(std::fabs(amount)), 'f', 0);
-    return (amount < 0 ? QStringLiteral("−$") : QStringLiteral("$")) + digits;
-}
-
-QString shortDay(const QString& day)
-{
-    if (day.size() < 10)
-        return day;
-    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    bool ok = false;
-    int month = day.mid(5, 2).toInt(&ok);
-    if (!ok)
-        month = 1;
-    const int index = std::clamp(month - 1, 0, 11);
-    int date = day.mid(8, 2).toInt(&ok);
-    if (!ok)
-        date = 0;
-    return QStringLiteral("%1 %2").arg(QLatin1String(names[index])).arg(date);
-}
-
-std::optional<QDateTime> parseIso(const QString& iso)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:?\\d{2})$"));
-    if (!form.match(iso).hasMatch())
-        return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
-}
-
-QString shortIso(const QString& iso)
-{
-    const auto parsed = parseIso(iso);
-    if (!parsed)
-        return iso;
-    return QLocale().toString(parsed->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
-}
-
-QString relative(const QDateTime& date, const QDateTime& now)
-{
-    const qint64 seconds = date.secsTo(now);
-    if (seconds < 60)
-        return QStringLiteral("just now");
-    const qint64 minutes = seconds / 60;
-    if (minutes < 60)
-        return QStringLiteral("%1 min. ago").arg(minutes);
-    const qint64 hours = minutes / 60;
-    if (hours < 24)
-        return QStringLiteral("%1 hr. ago").arg(hours);
-    const qint64 days = hours / 24;
-    if (days < 7)
-        return days == 1 ? QStringLiteral("1 day ago") : QStringLiteral("%1 days ago").arg(days);
-    const qint64 weeks = days / 7;
-    if (days < 30)
-        return QStringLiteral("%1 wk. ago").arg(weeks);
-    const qint64 months = days / 30;
-    if (days < 365)
-        return QStringLiteral("%1 mo. ago").arg(months);
-    return QStringLiteral("%1 yr. ago").arg(days / 365);
 }
 
 double tilt(const QString& id)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "board/BoardPaperRelative.h"
+
 #include <QColor>
-#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
-#include <optional>
 
 // The paper a card is drawn on and the small texts written on it. Pure drawing and text: nothing here reads or
 // writes a file or runs a tool, so the board, the card sheets and the new-card wizard share one look.
@@ -26,23 +26,6 @@ struct Paper
 // gives the amber paper. In light mode the colour is lightened toward white, in dark mode darkened toward a
 // near-black grey.
 Paper tinted(const QString& color, bool dark);
-
-// Whole-unit money: the magnitude rounded half away from zero, with the locale's grouping, after "$" or, below
-// zero, "−$" (U+2212). A non-finite amount reads "—" rather than a made-up figure.
-QString money(double amount);
-
-// A "yyyy-MM-dd" day as a month abbreviation and a day ("Mar 7"); shorter texts come back unchanged.
-QString shortDay(const QString& day);
-
-// An ISO-8601 internet time stamp (fractional seconds allowed) as a medium date in the local time zone
-// ("Mar 7, 2025"); a text that is no time stamp comes back unchanged.
-QString shortIso(const QString& iso);
-
-// Reads an ISO-8601 internet time stamp with a zone ("Z" or an offset), with or without fractional seconds.
-std::optional<QDateTime> parseIso(const QString& iso);
-
-// "just now" for a time less than a minute ago or later than now, else a short relative phrase ("5 min. ago").
-QString relative(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // The note's tilt in degrees from the card id: one of −1.05, −0.7, −0.35, 0, 0.35, 0.7, 1.05.
 double tilt(const QString& id);

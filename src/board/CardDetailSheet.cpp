@@ -9,8 +9,9 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
-#include "platform/gui/Blur.h"
+#include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Blur.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -265,9 +266,9 @@ std::optional<QString> CardDetailSheet::page() const
 
 QString CardDetailSheet::figuresLine(const CardSummary& n)
 {
-    return QString::number(n.rows) + QStringLiteral(" rows · out ") + BoardPaper::money(n.out)
-           + QStringLiteral(" · in ") + BoardPaper::money(n.in) + QStringLiteral(" · net ")
-           + (n.net >= 0 ? QStringLiteral("+") : QString()) + BoardPaper::money(n.net);
+    return QString::number(n.rows) + QStringLiteral(" rows · out ") + Texts::wholeDollars(n.out)
+           + QStringLiteral(" · in ") + Texts::wholeDollars(n.in) + QStringLiteral(" · net ")
+           + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeDollars(n.net);
 }
 
 QString CardDetailSheet::rulesButtonText() const
@@ -281,7 +282,7 @@ QString CardDetailSheet::rulesButtonText() const
 QString CardDetailSheet::madeText() const
 {
     const ProjectCard c = card();
-    return c.created.isEmpty() ? QString() : QStringLiteral("made ") + BoardPaper::shortIso(c.created);
+    return c.created.isEmpty() ? QString() : QStringLiteral("made ") + Texts::mediumDateOfTimestamp(c.created);
 }
 
 void CardDetailSheet::setHide(bool hide)

@@ -70,14 +70,6 @@ QString trimmedAll(const QString& text)
 
 } // namespace
 
-bool CardPlanPane::onlyBlanks(const QString& text)
-{
-    for (const QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            return false;
-    return true;
-}
-
 CardPlanPane::CardPlanPane(CardDetailSheet& sheet, CardsStore& store, QWidget* parent)
     : QWidget(parent), m_sheet(sheet), m_store(store)
 {
@@ -117,8 +109,9 @@ CardPlanPane::CardPlanPane(CardDetailSheet& sheet, CardsStore& store, QWidget* p
     m_addItem = new QPushButton(QStringLiteral("Add"), steps);
     m_addItem->setAutoDefault(false);
     m_addItem->setEnabled(false);
+    // Only blanks and tabs count as empty: a field of only line breaks still enables "Add" (and then adds nothing).
     connect(m_newItem, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_addItem->setEnabled(!onlyBlanks(text)); });
+            [this](const QString& text) { m_addItem->setEnabled(!Texts::trimBlanksAndTabs(text).isEmpty()); });
     connect(m_newItem, &QLineEdit::returnPressed, this, &CardPlanPane::addItem);
     connect(m_addItem, &QPushButton::clicked, this, &CardPlanPane::addItem);
     addRow->addWidget(plus);
@@ -159,7 +152,7 @@ CardPlanPane::CardPlanPane(CardDetailSheet& sheet, CardsStore& store, QWidget* p
     m_addLink->setAutoDefault(false);
     m_addLink->setEnabled(false);
     connect(m_linkUrl, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_addLink->setEnabled(!onlyBlanks(text)); });
+            [this](const QString& text) { m_addLink->setEnabled(!Texts::trimBlanksAndTabs(text).isEmpty()); });
     connect(m_linkUrl, &QLineEdit::returnPressed, this, &CardPlanPane::addLink);
     connect(m_addLink, &QPushButton::clicked, this, &CardPlanPane::addLink);
     linkAdd->addWidget(m_linkTitle);

@@ -43,9 +43,6 @@ public:
     QLabel* noteLabel() const { return m_note; }
     QWidget* noteSection() const { return m_noteSection; }
 
-    // Blanks are spaces and tabs; a field of only line breaks still enables "Add" (and then adds nothing).
-    static bool onlyBlanks(const QString& text);
-
 private:
     QWidget* section(const QString& title, QWidget* content);
     void rebuildSteps(const ProjectCard& card);

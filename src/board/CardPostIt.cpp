@@ -1,6 +1,7 @@
 #include "board/CardPostIt.h"
 
 #include "board/BoardTape.h"
+#include "platform/Texts.h"
 #include "platform/gui/Blur.h"
 
 #include <QEnterEvent>
@@ -184,10 +185,10 @@ QString CardPostIt::dateWindow(const ProjectCard& card)
     if (!hasRules(card))
         return {};
     if (!card.since.isEmpty())
-        return BoardPaper::shortDay(card.since) + QStringLiteral(" → ")
-               + (card.until.isEmpty() ? QStringLiteral("now") : BoardPaper::shortDay(card.until));
+        return Texts::monthAndDay(card.since) + QStringLiteral(" → ")
+               + (card.until.isEmpty() ? QStringLiteral("now") : Texts::monthAndDay(card.until));
     if (!card.until.isEmpty())
-        return QStringLiteral("… → ") + BoardPaper::shortDay(card.until);
+        return QStringLiteral("… → ") + Texts::monthAndDay(card.until);
     return {};
 }
 
@@ -199,15 +200,15 @@ QString CardPostIt::title(const ProjectCard& card)
 QPair<QString, QString> CardPostIt::moneyRow(const CardSummary& n)
 {
     if (n.out == 0 && n.in > 0)
-        return {QStringLiteral("+") + BoardPaper::money(n.in), {}};
-    return {BoardPaper::money(-n.out), n.in > 0 ? QStringLiteral("+") + BoardPaper::money(n.in) : QString()};
+        return {QStringLiteral("+") + Texts::wholeDollars(n.in), {}};
+    return {Texts::wholeDollars(-n.out), n.in > 0 ? QStringLiteral("+") + Texts::wholeDollars(n.in) : QString()};
 }
 
 QString CardPostIt::netLine(const CardSummary& n)
 {
     if (!(n.in > 0 && n.out > 0))
         return {};
-    return QStringLiteral("net ") + (n.net >= 0 ? QStringLiteral("+") : QString()) + BoardPaper::money(n.net);
+    return QStringLiteral("net ") + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeDollars(n.net);
 }
 
 QString CardPostIt::budgetLine(const ProjectCard& card, const CardSummary& n)
@@ -216,7 +217,7 @@ QString CardPostIt::budgetLine(const ProjectCard& card, const CardSummary& n)
         return {};
     const double percent = n.out / card.budget * 100;
     const QString whole = std::isfinite(percent) ? QString::number(std::round(percent), 'f', 0) : QStringLiteral("—");
-    return whole + QStringLiteral("% of ") + BoardPaper::money(card.budget) + QStringLiteral(" budget");
+    return whole + QStringLiteral("% of ") + Texts::wholeDollars(card.budget) + QStringLiteral(" budget");
 }
 
 double CardPostIt::budgetFraction(const ProjectCard& card, const CardSummary& n)
@@ -232,7 +233,7 @@ QString CardPostIt::payeeLine(const CardSummary& n)
     if (n.top_payees.isEmpty())
         return {};
     const auto& top = n.top_payees.first();
-    return QStringLiteral("biggest: ") + top.name + QLatin1Char(' ') + BoardPaper::money(top.out);
+    return QStringLiteral("biggest: ") + top.name + QLatin1Char(' ') + Texts::wholeDollars(top.out);
 }
 
 QString CardPostIt::footerText(const ProjectCard& card, const std::optional<CardSummary>& numbers)
@@ -256,10 +257,10 @@ QString CardPostIt::lastActivity(const ProjectCard& card, const std::optional<Ca
                                  const QDateTime& now)
 {
     if (showsNumbers(numbers) && numbers->last_row)
-        return QStringLiteral("last ") + BoardPaper::shortDay(numbers->last_row->date);
+        return QStringLiteral("last ") + Texts::monthAndDay(numbers->last_row->date);
     if (card.updated.isEmpty())
         return {};
-    const auto when = BoardPaper::parseIso(card.updated);
+    const auto when = Texts::readTimestamp(card.updated);
     return when ? BoardPaper::relative(*when, now) : QString();
 }
 
@@ -267,7 +268,7 @@ QString CardPostIt::accessibleText(const ProjectCard& card, const std::optional<
 {
     QString text = card.name + QStringLiteral(". ");
     if (showsNumbers(numbers))
-        text += BoardPaper::money(numbers->out) + QStringLiteral(" out.");
+        text += Texts::wholeDollars(numbers->out) + QStringLiteral(" out.");
     text += QStringLiteral(" %1 done, %2 left.").arg(card.done.size()).arg(card.todo.size());
     return text;
 }

@@ -21,18 +21,6 @@
 
 namespace {
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -260,12 +248,12 @@ void CardRules::commit(F f)
     const QString value = text(f);
     write([&](ProjectCard& c) {
         switch (f) {
-        case F::Emoji: c.emoji = trimBlanks(value); break;
+        case F::Emoji: c.emoji = Texts::trimBlanksAndTabs(value); break;
         case F::Name: c.name = value; break;
         case F::Match: c.match = words(value, true); break;
         case F::Cats: c.categories = words(value, false); break;
-        case F::Since: c.since = trimBlanks(value); break;
-        case F::Until: c.until = trimBlanks(value); break;
+        case F::Since: c.since = Texts::trimBlanksAndTabs(value); break;
+        case F::Until: c.until = Texts::trimBlanksAndTabs(value); break;
         case F::Note: c.note = value; break;
         case F::Groups: c.groups = parseGroups(value); break;
         }
@@ -328,7 +316,7 @@ QStringList CardRules::words(const QString& text, bool lower)
 {
     QStringList out;
     for (const QString& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        QString word = trimBlanks(piece);
+        QString word = Texts::trimBlanksAndTabs(piece);
         if (lower)
             word = word.toLower();
         if (!word.isEmpty())
@@ -350,7 +338,7 @@ QList<ProjectCard::Group> CardRules::parseGroups(const QString& text)
         const QString rest = line.mid(colon + 1);
         if (rest.isEmpty())
             continue;
-        const QString label = trimBlanks(line.mid(start, colon - start));
+        const QString label = Texts::trimBlanksAndTabs(line.mid(start, colon - start));
         if (label.isEmpty())
             continue;
         groups.append({label, words(rest, true)});

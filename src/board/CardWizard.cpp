@@ -8,6 +8,7 @@
 #include "model/ProjectCard.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 
 #include <QCheckBox>
@@ -78,12 +79,6 @@ QLabel* secondaryText(const QString& text, QWidget* parent, Qt::TextFormat forma
 QString windowText(const QDate& day)
 {
     return ToolCommands::dayText(day);
-}
-
-// Spaces, tabs and the other space separators at both ends; line breaks stay.
-QString trimmed(const QString& text)
-{
-    return ToolCommands::trimHorizontal(text);
 }
 
 } // namespace
@@ -279,14 +274,14 @@ void CardWizard::buildStepTwo(QWidget* page)
     m_since = new QDateEdit(start, page);
     m_since->setObjectName(QStringLiteral("since"));
     m_since->setCalendarPopup(true);
-    m_since->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_since->setDisplayFormat(Texts::mediumDatePattern());
     window->addWidget(m_since);
     m_and = plainLabel(QStringLiteral("and"), page);
     window->addWidget(m_and);
     m_until = new QDateEdit(today, page);
     m_until->setObjectName(QStringLiteral("until"));
     m_until->setCalendarPopup(true);
-    m_until->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_until->setDisplayFormat(Texts::mediumDatePattern());
     window->addWidget(m_until);
     window->addStretch(1);
     m_check = new QPushButton(QStringLiteral("Check"), page);
@@ -384,7 +379,7 @@ void CardWizard::buildStepThree(QWidget* page)
 
 bool CardWizard::nameReady() const
 {
-    return !trimmed(m_name->text()).isEmpty();
+    return !Texts::trimHorizontalSpace(m_name->text()).isEmpty();
 }
 
 void CardWizard::refresh()
@@ -412,7 +407,7 @@ void CardWizard::refresh()
     // Step 2.
     m_loadingRow->setVisible(m_loading);
     m_chipScroll->setVisible(!m_loading && m_suggestions.has_value());
-    m_add->setEnabled(!trimmed(m_wordText->text()).isEmpty());
+    m_add->setEnabled(!Texts::trimHorizontalSpace(m_wordText->text()).isEmpty());
     m_rule->setVisible(hasRule());
     m_rule->setText(QStringLiteral("Rule: ") + ruleText(m_words, m_cats));
     const bool window = m_useWindow->isChecked();
@@ -441,7 +436,8 @@ void CardWizard::refresh()
     const bool rows = m_preview && m_preview->rows >= 1;
     m_boxRows->setVisible(rows);
     if (rows)
-        m_boxRows->setText(QString::number(m_preview->rows) + QStringLiteral(" rows \u00B7 out ") + money(m_preview->out));
+        m_boxRows->setText(QString::number(m_preview->rows) + QStringLiteral(" rows \u00B7 out ")
+                           + Texts::wholeDollars(m_preview->out));
 
     // Buttons.
     m_back->setVisible(m_step > 1);
@@ -563,7 +559,7 @@ void CardWizard::addTyped()
 {
     bool added = false;
     for (const QString& piece : m_wordText->text().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString word = trimmed(piece).toLower();
+        const QString word = Texts::trimHorizontalSpace(piece).toLower();
         if (!word.isEmpty() && !m_words.contains(word)) {
             m_words.append(word);
             added = true;
@@ -633,7 +629,7 @@ void CardWizard::create()
 {
     if (!nameReady())
         return;
-    ProjectCard card(trimmed(m_name->text()), trimmed(m_emoji->text()), m_color);
+    ProjectCard card(Texts::trimHorizontalSpace(m_name->text()), Texts::trimHorizontalSpace(m_emoji->text()), m_color);
     card.match = m_words;
     card.categories = m_cats;
     if (m_useWindow->isChecked()) {

@@ -97,8 +97,6 @@ public:
     CardWizard(std::function<void(const QString& tab)> goTo, Engine& engine, CardsStore& cards,
                QWidget* parent = nullptr);
 
-    // "$1,235", "−$0": whole units with the locale's grouping.
-    static QString money(double amount);
     // “uber”, “lyft”, category Travel
     static QString ruleText(const QStringList& words, const QStringList& categories);
     // A chip's detail: "−$1,234 · 12" for money out, "+$500 · 3" otherwise.

@@ -2,13 +2,12 @@
 
 #include "board/CardWizard.h"
 
-#include "board/BoardPaper.h"
 #include "board/TypedNumber.h"
 #include "engine/ToolReplies.h"
 #include "platform/Json.h"
+#include "platform/Texts.h"
 
 #include <QJsonArray>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -60,20 +59,6 @@ std::optional<CardWizard::Preview::Payee> previewPayee(const QJsonValue& v)
     p.name = o.text(QStringLiteral("name"));
     p.out = o.number(QStringLiteral("out"));
     return o.ok() ? std::optional(p) : std::nullopt;
-}
-
-// The first `count` characters as a person counts them, so an accent or an emoji is never cut in half.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int n = 0; n < count; ++n) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
 }
 
 // The whole output must be one JSON object: a warning line before or after it makes the reply absent.
@@ -149,11 +134,6 @@ std::optional<CardWizard::Preview> CardWizard::Preview::decode(const QString& ou
     return p;
 }
 
-QString CardWizard::money(double amount)
-{
-    return BoardPaper::money(amount);
-}
-
 QString CardWizard::ruleText(const QStringList& words, const QStringList& categories)
 {
     QStringList parts;
@@ -166,7 +146,7 @@ QString CardWizard::ruleText(const QStringList& words, const QStringList& catego
 
 QString CardWizard::chipDetail(const Suggestion& s)
 {
-    const QString amount = s.out > 0 ? money(-s.out) : QStringLiteral("+") + money(s.in);
+    const QString amount = s.out > 0 ? Texts::wholeDollars(-s.out) : QStringLiteral("+") + Texts::wholeDollars(s.in);
     return amount + QStringLiteral(" \u00B7 ") + QString::number(s.rows);
 }
 
@@ -195,9 +175,10 @@ QString CardWizard::previewHeadline(const Preview& p)
 {
     if (p.rows == 0)
         return QStringLiteral("\u2717 Nothing matches \u2014 loosen the words or pick a category.");
-    QString line = QStringLiteral("\u2713 ") + QString::number(p.rows) + QStringLiteral(" rows \u00B7 out ") + money(p.out);
+    QString line = QStringLiteral("\u2713 ") + QString::number(p.rows) + QStringLiteral(" rows \u00B7 out ")
+                   + Texts::wholeDollars(p.out);
     if (p.in > 0)
-        line += QStringLiteral(" \u00B7 in ") + money(p.in);
+        line += QStringLiteral(" \u00B7 in ") + Texts::wholeDollars(p.in);
     return line + QStringLiteral(" \u00B7 ") + p.first + QStringLiteral(" \u2192 ") + p.last;
 }
 
@@ -206,7 +187,7 @@ QString CardWizard::previewBiggest(const Preview& p)
     if (!p.biggest)
         return {};
     return QStringLiteral("biggest: ") + p.biggest->date + QLatin1Char(' ') + p.biggest->payee + QLatin1Char(' ')
-        + money(p.biggest->amount);
+        + Texts::wholeDollars(p.biggest->amount);
 }
 
 QString CardWizard::previewSample(const Preview& p)
@@ -216,7 +197,8 @@ QString CardWizard::previewSample(const Preview& p)
     QStringList entries;
     for (qsizetype i = std::max<qsizetype>(0, p.sample.size() - 4); i < p.sample.size(); ++i) {
         const Preview::Row& r = p.sample.at(i);
-        entries << r.date + QLatin1Char(' ') + firstCharacters(r.payee, 22) + QLatin1Char(' ') + money(r.amount);
+        entries << r.date + QLatin1Char(' ') + Texts::firstUserCharacters(r.payee, 22) + QLatin1Char(' ')
+                       + Texts::wholeDollars(r.amount);
     }
     return QStringLiteral("last rows: ") + entries.join(QStringLiteral(" \u00B7 "));
 }

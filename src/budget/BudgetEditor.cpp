@@ -30,13 +30,6 @@
 
 using namespace budget;
 
-QString budgetMoney(double amount)
-{
-    const QLocale locale;
-    const QString s = locale.toCurrencyString(amount, locale.currencySymbol(), 2);
-    return s.isEmpty() ? QString::asprintf("%.2f", amount) : s;
-}
-
 namespace {
 
 QLabel* styled(const QString& text, qreal scale, bool secondary, QWidget* parent = nullptr)
@@ -378,7 +371,7 @@ void BudgetEditor::guess(const QUuid& id, bool force)
         const auto query = partQuery(*holder, *part);
         if (!query)
             return;
-        const QString word = trimBlanks(part->name);
+        const QString word = Texts::trimHorizontalSpace(part->name);
         const QStringList taken = takenForPart(m_lines, id);
         ++m_guessRuns;
         inBackground([=] {
@@ -419,7 +412,7 @@ void BudgetEditor::setMonthly(const QUuid& owner, double monthly)
     else if (auto [line, part] = findPart(m_lines, owner); part) {
         part->monthly = monthly;
         if (QLabel* total = m_totalLabels.value(line->id))
-            total->setText(budgetMoney(line->total()) + QStringLiteral(" a month"));
+            total->setText(Texts::localeMoney(line->total()) + QStringLiteral(" a month"));
     }
     refreshTexts();
 }
@@ -476,14 +469,14 @@ void BudgetEditor::refreshTexts()
     }
     const double s = totalOf(m_lines, Kind::Spend), v = totalOf(m_lines, Kind::Saving),
                  i = totalOf(m_lines, Kind::Income);
-    m_spendFigure->setText(budgetMoney(s));
-    m_saveFigure->setText(budgetMoney(v));
+    m_spendFigure->setText(Texts::localeMoney(s));
+    m_saveFigure->setText(Texts::localeMoney(v));
     m_incomeBox->setVisible(i > 0);
     m_restBox->setVisible(i > 0);
     const double rest = i - s - v;
-    m_incomeFigure->setText(budgetMoney(i));
+    m_incomeFigure->setText(Texts::localeMoney(i));
     m_restLabel->setText(rest < 0 ? QStringLiteral("over by") : QStringLiteral("unplanned"));
-    m_restFigure->setText(budgetMoney(std::abs(rest)));
+    m_restFigure->setText(Texts::localeMoney(std::abs(rest)));
     Appearance::setTextRole(m_restFigure, rest < 0 ? Appearance::Role::Red : Appearance::Role::Primary);
     m_msgLabel->setVisible(!m_msg.isEmpty());
     m_msgLabel->setText(m_msg);
@@ -601,7 +594,7 @@ QWidget* BudgetEditor::lineRow(const Line& line)
     auto* ah = new QHBoxLayout(amount);
     ah->setContentsMargins(0, 0, 0, 0);
     if (line.isSplit()) {
-        auto* total = styled(budgetMoney(line.total()) + QStringLiteral(" a month"), 1.0, true);
+        auto* total = styled(Texts::localeMoney(line.total()) + QStringLiteral(" a month"), 1.0, true);
         total->setToolTip(QStringLiteral("A split line is its parts added up"));
         m_totalLabels.insert(id, total);
         ah->addWidget(total);

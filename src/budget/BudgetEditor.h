@@ -133,5 +133,3 @@ private:
     QMap<QUuid, QList<QWidget*>> m_lineNameLabels;    // "part of …" and "Add a part to …" under a line
 };
 
-// An amount in the locale's currency format with at most two decimals.
-QString budgetMoney(double amount);

@@ -1,6 +1,7 @@
 #include "budget/BudgetModel.h"
 
 #include "platform/Json.h"
+#include "platform/Texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,21 +81,6 @@ QStringList Line::allCategories() const
     return out;
 }
 
-static bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype a = 0, b = text.size();
-    while (a < b && isBlank(text.at(a)))
-        ++a;
-    while (b > a && isBlank(text.at(b - 1)))
-        --b;
-    return text.mid(a, b - a);
-}
-
 double round2(double value)
 {
     return std::round(value * 100.0) / 100.0; // std::round rounds halves away from zero
@@ -110,32 +96,12 @@ double monthlyFromTyped(double typed, Period period)
     return typed / periodFactor(period);
 }
 
-static QString money(double amount)
-{
-    const QLocale locale;
-    const QString s = locale.toCurrencyString(amount, locale.currencySymbol(), 2);
-    return s.isEmpty() ? QString::asprintf("%.2f", amount) : s;
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // The file
 
 static const QString kUnreadableLines = QStringLiteral(
     "budget.json holds lines the editor cannot read — fix the file in a text editor, then open the budget again. "
     "Nothing is saved until then (it would drop those lines).");
-
-static std::optional<QStringList> textList(const QJsonValue& v)
-{
-    if (!v.isArray())
-        return std::nullopt;
-    QStringList out;
-    for (const QJsonValue& e : v.toArray()) {
-        if (!e.isString())
-            return std::nullopt;
-        out << e.toString();
-    }
-    return out;
-}
 
 static bool arrayOfObjects(const QJsonValue& v)
 {
@@ -187,9 +153,9 @@ FileRead readBudget(const std::optional<QByteArray>& bytes)
                              : (e.value(QStringLiteral("saving")) == QJsonValue(true) ? Kind::Saving : Kind::Spend);
             line.monthly = e.value(QStringLiteral("monthly")).isDouble() ? e.value(QStringLiteral("monthly")).toDouble() : 0;
             const QJsonValue cats = e.value(QStringLiteral("categories"));
-            if (!cats.isUndefined() && !textList(cats))
+            if (!cats.isUndefined() && !Json::toTextList(cats))
                 unreadable = true;
-            line.categories = textList(cats).value_or(QStringList());
+            line.categories = Json::toTextList(cats).value_or(QStringList());
             if (line.kind == Kind::Spend) {
                 const QJsonValue parts = e.value(QStringLiteral("parts"));
                 if (!parts.isUndefined() && !arrayOfObjects(parts))
@@ -206,9 +172,9 @@ FileRead readBudget(const std::optional<QByteArray>& bytes)
                         part.name = pn.toString();
                         part.monthly = p.value(QStringLiteral("monthly")).isDouble() ? p.value(QStringLiteral("monthly")).toDouble() : 0;
                         const QJsonValue pc = p.value(QStringLiteral("categories"));
-                        if (!pc.isUndefined() && !textList(pc))
+                        if (!pc.isUndefined() && !Json::toTextList(pc))
                             unreadable = true;
-                        part.categories = textList(pc).value_or(QStringList());
+                        part.categories = Json::toTextList(pc).value_or(QStringList());
                         line.parts << part;
                     }
                 }
@@ -255,7 +221,7 @@ QByteArray writeBudget(const QList<Line>& lines, const QJsonObject& extra)
     top.insert(QStringLiteral("income"), round2(totalOf(lines, Kind::Income)));
     QJsonArray written;
     for (const Line& line : lines) {
-        const QString name = trimBlanks(line.name);
+        const QString name = Texts::trimHorizontalSpace(line.name);
         if (name.isEmpty())
             continue;
         QJsonArray partObjects;
@@ -263,7 +229,7 @@ QByteArray writeBudget(const QList<Line>& lines, const QJsonObject& extra)
         QStringList partCategories;
         if (line.kind == Kind::Spend) {
             for (const Part& p : line.parts) {
-                const QString pn = trimBlanks(p.name);
+                const QString pn = Texts::trimHorizontalSpace(p.name);
                 if (pn.isEmpty())
                     continue;
                 const QStringList cats = p.categories.isEmpty() ? QStringList{pn} : p.categories;
@@ -305,7 +271,7 @@ std::optional<QString> problem(const QList<Line>& lines)
 {
     QSet<QString> names;
     for (const Line& l : lines) {
-        const QString n = trimBlanks(l.name).toLower();
+        const QString n = Texts::trimHorizontalSpace(l.name).toLower();
         if (n.isEmpty())
             continue;
         if (names.contains(n))
@@ -324,7 +290,7 @@ std::optional<QString> problem(const QList<Line>& lines)
             continue;
         QSet<QString> parts;
         for (const Part& p : l.parts) {
-            const QString n = trimBlanks(p.name).toLower();
+            const QString n = Texts::trimHorizontalSpace(p.name).toLower();
             if (n.isEmpty())
                 continue;
             if (parts.contains(n))
@@ -334,7 +300,7 @@ std::optional<QString> problem(const QList<Line>& lines)
     }
     // An unnamed line is not written, so its amount would count in the income without any line to show for it.
     for (const Line& l : lines)
-        if (l.kind == Kind::Income && trimBlanks(l.name).isEmpty() && l.total() != 0)
+        if (l.kind == Kind::Income && Texts::trimHorizontalSpace(l.name).isEmpty() && l.total() != 0)
             return QStringLiteral("An income line has an amount but no name.");
     return std::nullopt;
 }
@@ -415,7 +381,7 @@ std::optional<QString> fillFromSpending(QList<Line>& lines, const std::optional<
     const QString span = spending->complete >= 1 ? plural(spending->complete, QStringLiteral("complete month"))
                                                  : plural(spending->months, QStringLiteral("partial month"));
     const QString note = spending->uncategorized >= 10
-        ? QStringLiteral(" (plus ") + money(spending->uncategorized)
+        ? QStringLiteral(" (plus ") + Texts::localeMoney(spending->uncategorized)
               + QStringLiteral("/mo nobody has sorted yet — the Budget tab lists it)")
         : QString();
     return QStringLiteral("Filled from what you spent over ") + span + note
@@ -493,7 +459,7 @@ std::optional<QString> split(QList<Line>& lines, const QUuid& id, const std::opt
     Line* line = findLine(lines, id);
     if (!line)
         return std::nullopt;
-    const QString name = trimBlanks(line->name);
+    const QString name = Texts::trimHorizontalSpace(line->name);
     QStringList cats = line->categories;
     if (cats.isEmpty() && !name.isEmpty())
         cats = {name};
@@ -691,7 +657,7 @@ bool isGenericPartWord(const QString& lowerWord)
 
 std::optional<QString> partQuery(const Line& line, const Part& part)
 {
-    const QString word = trimBlanks(part.name);
+    const QString word = Texts::trimHorizontalSpace(part.name);
     if (word.isEmpty())
         return std::nullopt;
     if (isGenericPartWord(word.toLower()))
@@ -731,7 +697,7 @@ bool applyPartGuess(QList<Line>& lines, QStringList& choices, const QUuid& id, c
                     const std::optional<engine::BudgetGuess>& reply)
 {
     auto [line, part] = findPart(lines, id);
-    if (!part || trimBlanks(part->name) != word || !part->categories.isEmpty())
+    if (!part || Texts::trimHorizontalSpace(part->name) != word || !part->categories.isEmpty())
         return false;
     QStringList cats;
     if (reply && reply->kind == QStringLiteral("spend"))

@@ -54,8 +54,6 @@ struct Line
     QStringList allCategories() const;  // a split line's parts' categories, else its own
 };
 
-// Blanks are tabs and the space separators (the no-break space included); line breaks are not.
-QString trimBlanks(const QString& text);
 // To 2 decimals, halves away from zero.
 double round2(double value);
 // The amount shown in a period, and the monthly amount a typed value in that period keeps.

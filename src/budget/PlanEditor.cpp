@@ -214,12 +214,6 @@ double PlanEditor::typedAmount(double typed, double current)
     return std::signbit(current) ? -typed : typed;
 }
 
-QString PlanEditor::money(double value)
-{
-    const double whole = std::round(std::abs(value));
-    return (value < 0 ? QStringLiteral("\u2212$") : QStringLiteral("$")) + grouped(whole);
-}
-
 QColor PlanEditor::planColor(const QString& key)
 {
     const char* hex = key == QLatin1String("B") ? "#c0392b" : key == QLatin1String("C") ? "#1a7a6d" : "#8a7f6a";
@@ -387,7 +381,7 @@ QWidget* PlanEditor::stat(const QString& label, std::optional<double> value)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(1);
     v->addWidget(caption(label, 0.75));
-    auto* figure = new QLabel(value ? money(*value) : QStringLiteral("—"));
+    auto* figure = new QLabel(value ? Texts::wholeDollars(*value) : QStringLiteral("—"));
     QFont f(QStringLiteral("DejaVu Sans Mono"));
     f.setPointSizeF(figure->font().pointSizeF() * 0.95);
     figure->setFont(f);
@@ -554,7 +548,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     };
 
     auto* date = new QDateEdit;
-    date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    date->setDisplayFormat(Texts::mediumDatePattern());
     date->setCalendarPopup(true);
     date->setFixedWidth(120);
     const QDate parsed = QDate::fromString(step.date, kIso);

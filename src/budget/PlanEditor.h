@@ -43,7 +43,6 @@ public:
     static double withDirection(double amount, bool out);
     static double typedAmount(double typed, double current);
 
-    static QString money(double value);
     static QColor planColor(const QString& key);
     QString sharedLine() const;
 

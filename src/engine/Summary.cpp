@@ -1,7 +1,7 @@
 #include "engine/Engine.h"
 
-#include "model/TextCount.h"
 #include "platform/Json.h"
+#include "platform/Texts.h"
 
 std::optional<Engine::Summary> Engine::Summary::fromJson(const QByteArray& utf8)
 {
@@ -32,9 +32,9 @@ std::optional<Engine::Summary> Engine::Summary::fromJson(const QByteArray& utf8)
 QString Engine::Summary::ledgerHash(const QString& account, const QString& via) const
 {
     // Names come from the tools' JSON, so they always have a UTF-8 form.
-    const QString name = percentEncodeAlphanumeric(account).value_or(QString());
+    const QString name = Texts::percentEncodeAlphanumeric(account).value_or(QString());
     QString hash = QStringLiteral("account=") + name + QStringLiteral("&sum=all-net&via=") +
-                   percentEncodeAlphanumeric(via).value_or(QString()) +
+                   Texts::percentEncodeAlphanumeric(via).value_or(QString()) +
                    QStringLiteral("&what=") + name;
     const auto balance = accounts.constFind(account);
     if (balance == accounts.constEnd())

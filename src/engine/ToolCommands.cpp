@@ -1,5 +1,7 @@
 #include "engine/ToolCommands.h"
 
+#include "platform/Texts.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -15,23 +17,7 @@ ToolCommand tool(const QString& script, QStringList args, double timeout)
     return c;
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 } // namespace
-
-QString trimHorizontal(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isHorizontalSpace(text.at(start)))
-        ++start;
-    while (end > start && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString dayText(const QDate& day)
 {
@@ -68,7 +54,7 @@ ToolCommand importStatement(const QString& path, const QString& account, const Q
                             bool dryRun, const std::optional<QString>& pdfTextPath)
 {
     QStringList args{path, QStringLiteral("--json")};
-    const QString name = trimHorizontal(account);
+    const QString name = Texts::trimHorizontalSpace(account);
     if (!name.isEmpty())
         args << QStringLiteral("--account") << name;
     if (kind == QLatin1String("card"))
@@ -201,7 +187,7 @@ ToolCommand holdingsImport(const QString& path, const std::optional<QDate>& asOf
     if (asOf)
         args << QStringLiteral("--as-of") << dayText(*asOf);
     for (auto it = names.begin(); it != names.end(); ++it) {
-        if (!trimHorizontal(it.value()).isEmpty())
+        if (!Texts::trimHorizontalSpace(it.value()).isEmpty())
             args << QStringLiteral("--map") << it.key() + QLatin1Char('=') + it.value();
     }
     if (dryRun)

@@ -26,9 +26,6 @@ struct ToolCommand
 
 namespace ToolCommands {
 
-// Trims spaces, tabs and the other Unicode space separators at both ends; line breaks stay.
-QString trimHorizontal(const QString& text);
-
 // Dates in tool arguments: "yyyy-MM-dd", Gregorian, independent of the locale.
 QString dayText(const QDate& day);
 

@@ -7,7 +7,7 @@
 #include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
-#include "statements/ImportView.h"
+#include "statements/ImportTexts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -28,16 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString trimmed(const QString& text)
-{
-    qsizetype a = 0, b = text.size();
-    while (a < b && (text[a] == QLatin1Char(' ') || text[a] == QLatin1Char('\t')))
-        ++a;
-    while (b > a && (text[b - 1] == QLatin1Char(' ') || text[b - 1] == QLatin1Char('\t')))
-        --b;
-    return text.mid(a, b - a);
-}
 
 QStringList sortedNames(const QMap<QString, Holdings::Snapshot>& accounts)
 {
@@ -178,7 +168,7 @@ QWidget* InvestmentsSheet::buildEditor()
     m_asOf = new QDateEdit(QDate::currentDate(), editor);
     m_asOf->setObjectName(QStringLiteral("asOf"));
     m_asOf->setCalendarPopup(true);
-    m_asOf->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_asOf->setDisplayFormat(Texts::mediumDatePattern());
     m_asOf->setFixedWidth(160);
     accountRow->addWidget(m_asOf);
     col->addLayout(accountRow);
@@ -432,7 +422,7 @@ double InvestmentsSheet::editorTotal() const
 
 bool InvestmentsSheet::canSave() const
 {
-    if (m_working || trimmed(account()).isEmpty())
+    if (m_working || Texts::trimBlanksAndTabs(account()).isEmpty())
         return false;
     return std::any_of(m_rows.begin(), m_rows.end(),
                        [](const Holdings::Position& p) { return !p.symbol.isEmpty() || !p.description.isEmpty(); });
@@ -443,14 +433,14 @@ bool InvestmentsSheet::canImport() const
     if (m_working || !m_importing || m_importing->accounts.isEmpty())
         return false;
     for (const auto& a : m_importing->accounts)
-        if (trimmed(m_importNames.value(a.key)).isEmpty())
+        if (Texts::trimBlanksAndTabs(m_importNames.value(a.key)).isEmpty())
             return false;
     return true;
 }
 
 void InvestmentsSheet::refreshDerived()
 {
-    m_total->setText(QStringLiteral("Total ") + ImportSheet::money(editorTotal()));
+    m_total->setText(QStringLiteral("Total ") + ImportTexts::money(editorTotal()));
     for (auto& rw : m_rowWidgets) {
         const Holdings::Position* r = row(rw.id);
         if (!r)
@@ -467,7 +457,7 @@ void InvestmentsSheet::refreshDerived()
     m_pick->menu()->clear();
     for (const QString& name : names)
         m_pick->menu()->addAction(Texts::asLabel(name), this, [this, name] { load(name); });
-    m_remove->setVisible(m_accounts.contains(trimmed(account())));
+    m_remove->setVisible(m_accounts.contains(Texts::trimBlanksAndTabs(account())));
     m_remove->setEnabled(!m_working);
     m_save->setText(m_working ? QStringLiteral("Saving…") : QStringLiteral("Save"));
     m_save->setEnabled(canSave());
@@ -535,7 +525,7 @@ void InvestmentsSheet::load(const QString& name)
         m_rows.append(Holdings::Position{});
     m_asOf->setDate(QDate::currentDate());
     setMessage(found != m_accounts.constEnd()
-                   ? QStringLiteral("Last saved as of ") + ImportSheet::day(found->date)
+                   ? QStringLiteral("Last saved as of ") + ImportTexts::day(found->date)
                          + QStringLiteral(". Change what's different and save: it becomes a new snapshot.")
                    : QString());
     rebuildRows();
@@ -547,7 +537,7 @@ void InvestmentsSheet::save()
         return;
     setMessage(QString());
     setWorking(true);
-    const QString name = trimmed(account());
+    const QString name = Texts::trimBlanksAndTabs(account());
     QList<Holdings::Position> kept;
     double total = 0;
     for (const auto& r : m_rows) {
@@ -580,7 +570,7 @@ void InvestmentsSheet::save()
             const qsizetype n = kept.size();
             self->setMessage(QStringLiteral("Saved ") + name + QStringLiteral(": ") + QString::number(n)
                              + QStringLiteral(" position") + (n == 1 ? QString() : QStringLiteral("s"))
-                             + QStringLiteral(", ") + ImportSheet::money(total) + QStringLiteral("."));
+                             + QStringLiteral(", ") + ImportTexts::money(total) + QStringLiteral("."));
             self->reload(name);
         });
     });
@@ -608,7 +598,7 @@ void InvestmentsSheet::confirmRemove()
 
 void InvestmentsSheet::remove()
 {
-    const QString name = trimmed(account());
+    const QString name = Texts::trimBlanksAndTabs(account());
     setWorking(true);
     QPointer<InvestmentsSheet> self(this);
     Engine* engine = &m_engine;
@@ -724,7 +714,7 @@ void InvestmentsSheet::rebuildImportPanel()
         titles->addWidget(title);
         auto* count = secondary(QString::number(a.positions) + QStringLiteral(" position")
                                     + (a.positions == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" · ")
-                                    + ImportSheet::money(a.total),
+                                    + ImportTexts::money(a.total),
                                 box);
         count->setFont(captionFont(count));
         titles->addWidget(count);
@@ -776,7 +766,7 @@ void InvestmentsSheet::rebuildImportPanel()
     m_importDate = new QDateEdit(QDate::currentDate(), box);
     m_importDate->setObjectName(QStringLiteral("importDate"));
     m_importDate->setCalendarPopup(true);
-    m_importDate->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    m_importDate->setDisplayFormat(Texts::mediumDatePattern());
     dateRow->addWidget(m_importDate);
     dateRow->addStretch(1);
     inner->addLayout(dateRow);
@@ -837,13 +827,13 @@ void InvestmentsSheet::doImport()
             const qsizetype n = reply->accounts.size();
             self->setMessage(QStringLiteral("Imported ") + QString::number(n) + QStringLiteral(" account")
                              + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" as of ")
-                             + ImportSheet::day(reply->asOf) + QStringLiteral("."));
+                             + ImportTexts::day(reply->asOf) + QStringLiteral("."));
             QStringList chosen = names.values();
             std::sort(chosen.begin(), chosen.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
             if (chosen.isEmpty())
                 self->reload();
             else
-                self->reload(trimmed(chosen.first()));
+                self->reload(Texts::trimBlanksAndTabs(chosen.first()));
         });
     });
 }

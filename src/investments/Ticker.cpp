@@ -1,12 +1,13 @@
 #include "investments/Ticker.h"
 
-#include "board/BoardView.h"
+#include "board/BoardPaperRelative.h"
 #include "engine/Amounts.h"
 #include "engine/Engine.h"
 #include "investments/Holdings.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
-#include "statements/ImportView.h"
+#include "statements/ImportTexts.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -140,12 +141,7 @@ QMap<QString, double> TickerModel::symbolTotals(const QList<std::pair<QString, s
 {
     QMap<QString, double> totals;
     for (const auto& [raw, shares] : held) {
-        QString symbol = raw;
-        while (!symbol.isEmpty() && (symbol.front() == QLatin1Char(' ') || symbol.front() == QLatin1Char('\t')))
-            symbol.remove(0, 1);
-        while (!symbol.isEmpty() && (symbol.back() == QLatin1Char(' ') || symbol.back() == QLatin1Char('\t')))
-            symbol.chop(1);
-        symbol = symbol.toUpper();
+        const QString symbol = Texts::trimBlanksAndTabs(raw).toUpper();
         if (symbol.isEmpty() || symbol == QStringLiteral("CASH") || symbol.size() > 10)
             continue;
         if (!std::all_of(symbol.begin(), symbol.end(), symbolCharacter))
@@ -341,7 +337,7 @@ QList<TickerStrip::Piece> TickerStrip::tape() const
     const double change = m_model.dayChange();
     const bool up = change >= 0;
     out.append({QStringLiteral("Today ") + (up ? QStringLiteral("▲") : QStringLiteral("▼")) + QStringLiteral(" ")
-                    + (m_hide ? QStringLiteral("•••") : ImportSheet::money(std::abs(change))),
+                    + (m_hide ? QStringLiteral("•••") : ImportTexts::money(std::abs(change))),
                 up ? Piece::Up : Piece::Down, true, 0});
     for (const auto& item : items) {
         if (!item.quote) {
@@ -355,7 +351,7 @@ QList<TickerStrip::Piece> TickerStrip::tape() const
         out.append({(pct >= 0 ? QStringLiteral("▲") : QStringLiteral("▼")) + QString::asprintf("%.2f%%", std::abs(pct)),
                     pct >= 0 ? Piece::Up : Piece::Down, false, 5});
         if (!m_hide)
-            out.append({QStringLiteral("· ") + ImportSheet::money(item.shares * q.price), Piece::Secondary, false, 5});
+            out.append({QStringLiteral("· ") + ImportTexts::money(item.shares * q.price), Piece::Secondary, false, 5});
     }
     return out;
 }

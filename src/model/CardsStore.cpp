@@ -2,10 +2,10 @@
 
 #include "engine/Engine.h"
 #include "model/JsonFields.h"
-#include "model/TextCount.h"
 #include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,18 +104,6 @@ QList<ProjectCard::PlanLink> noteLinks(const QJsonValue& value)
     return links;
 }
 
-QString trimBlanks(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    while (begin < end && blank(s.at(begin)))
-        ++begin;
-    while (end > begin && blank(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 // A text of at most `limit` user-perceived characters under `key`, or nothing.
 std::optional<QString> textField(const QVariantMap& message, const QString& key, qsizetype limit = -1)
 {
@@ -123,7 +111,7 @@ std::optional<QString> textField(const QVariantMap& message, const QString& key,
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
     const QString s = v.toString();
-    if (limit >= 0 && userCharacterCount(s) > limit)
+    if (limit >= 0 && Texts::userCharacterCount(s) > limit)
         return std::nullopt;
     return s;
 }
@@ -476,7 +464,7 @@ void CardsStore::migrateNotes()
     int added = 0;
     for (const QJsonValue& v : notes) {
         const QJsonObject note = v.toObject();
-        const QString title = trimBlanks(note.value(u"title").toString());
+        const QString title = Texts::trimHorizontalSpace(note.value(u"title").toString());
         if (title.isEmpty())
             continue;
         ProjectCard card(title, QString(), noteColour(note.value(u"color")));

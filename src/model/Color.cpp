@@ -1,15 +1,10 @@
 #include "model/Color.h"
 
-#include "model/TextCount.h"
+#include "platform/Texts.h"
 
 #include <cmath>
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
 
 int hexDigit(QChar c)
 {
@@ -48,16 +43,10 @@ Color Color::gray()
 
 Color Color::fromHex(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    QString s = text.mid(begin, end - begin);
+    QString s = Texts::trimHorizontalSpace(text);
     if (s.startsWith(QLatin1Char('#')))
         s.remove(0, 1);
-    if (userCharacterCount(s) != 6)
+    if (Texts::userCharacterCount(s) != 6)
         return gray();
     const quint64 value = leadingHex(s);
     return Color{double((value >> 16) & 0xff) / 255.0, double((value >> 8) & 0xff) / 255.0,

@@ -6,11 +6,11 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
-#include "setup/NamesSheet.h"
+#include "setup/AccountNamer.h"
+#include "setup/TokenLink.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -235,29 +235,21 @@ void FirstRunWizard::checkAgain()
 
 void FirstRunWizard::doLink()
 {
-    if (m_working || !looksRight())
+    QPointer<FirstRunWizard> self(this);
+    auto finished = [self](const Engine::Result& claimed) {
+        if (!self || self->m_closed)
+            return;
+        self->m_working = false;
+        self->m_linked = claimed.status == 0;
+        self->m_msgOK = self->m_linked;
+        self->m_msg = TokenLink::outcome(claimed, QStringLiteral("Linked."));
+        self->rebuildPage();
+    };
+    if (!TokenLink::claim(m_engine, m_tokenField, m_working, std::move(finished)))
         return;
     m_working = true;
     m_msg.clear();
-    const QString token = SetupRules::trimmedToken(m_tokenField->text());
-    m_tokenField->clear(); // emptied before the claim runs
     rebuildPage();
-
-    QPointer<FirstRunWizard> self(this);
-    Engine* engine = &m_engine;
-    inBackground([self, engine, token] {
-        const QString secret = token;
-        const Engine::Result claimed = engine->claim(secret);
-        onMain([self, claimed] {
-            if (!self || self->m_closed)
-                return;
-            self->m_working = false;
-            self->m_linked = claimed.status == 0;
-            self->m_msgOK = self->m_linked;
-            self->m_msg = self->m_linked ? QStringLiteral("✓ Linked.") : QStringLiteral("✗ ") + Engine::friendly(claimed.output);
-            self->rebuildPage();
-        });
-    });
 }
 
 void FirstRunWizard::doPull()
@@ -530,15 +522,7 @@ QWidget* FirstRunWizard::buildLink()
         page));
 
     auto* siteRow = new QHBoxLayout;
-    auto* site = new QPushButton(QStringLiteral("Open ") + Engine::bankFeedHost(), page);
-    site->setFlat(true);
-    site->setAutoDefault(false);
-    site->setCursor(Qt::PointingHandCursor);
-    QPalette linkPalette = site->palette();
-    linkPalette.setColor(QPalette::ButtonText, SetupLook::accent());
-    site->setPalette(linkPalette);
-    connect(site, &QPushButton::clicked, this, [this] { m_hooks.open(Engine::bankFeedSite()); });
-    siteRow->addWidget(site);
+    siteRow->addWidget(TokenLink::siteButton(QStringLiteral("Open ") + Engine::bankFeedHost(), m_hooks.open, page));
     siteRow->addStretch(1);
     column->addLayout(siteRow);
 
@@ -555,10 +539,7 @@ QWidget* FirstRunWizard::buildLink()
         auto* tokenColumn = new QVBoxLayout;
         tokenColumn->setSpacing(6);
         auto* row = new QHBoxLayout;
-        m_tokenField = new QLineEdit(page);
-        m_tokenField->setEchoMode(QLineEdit::Password);
-        m_tokenField->setPlaceholderText(QStringLiteral("Setup token"));
-        m_tokenField->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        m_tokenField = TokenLink::tokenField(page);
         connect(m_tokenField, &QLineEdit::textChanged, this, &FirstRunWizard::updateLinkControls);
         connect(m_tokenField, &QLineEdit::returnPressed, this, [this] {
             if (looksRight())

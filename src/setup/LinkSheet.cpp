@@ -1,10 +1,9 @@
 #include "setup/LinkSheet.h"
 
 #include "engine/Engine.h"
-#include "platform/Queues.h"
 #include "setup/SetupRules.h"
+#include "setup/TokenLink.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,10 +38,7 @@ LinkSheet::LinkSheet(Engine& engine, std::function<void()> done, QWidget* parent
     SetupLook::style(explain, SetupLook::secondary());
     column->addWidget(explain);
 
-    m_field = new QLineEdit(this);
-    m_field->setEchoMode(QLineEdit::Password);
-    m_field->setPlaceholderText(QStringLiteral("Setup token"));
-    m_field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_field = TokenLink::tokenField(this);
     connect(m_field, &QLineEdit::textChanged, this, &LinkSheet::updateState);
     column->addWidget(m_field);
 
@@ -55,15 +51,7 @@ LinkSheet::LinkSheet(Engine& engine, std::function<void()> done, QWidget* parent
     column->addWidget(m_resultLabel);
 
     auto* bottom = new QHBoxLayout;
-    auto* site = new QPushButton(QStringLiteral("Open the Bridge"), this);
-    site->setFlat(true);
-    site->setAutoDefault(false);
-    site->setCursor(Qt::PointingHandCursor);
-    QPalette linkPalette = site->palette();
-    linkPalette.setColor(QPalette::ButtonText, SetupLook::accent());
-    site->setPalette(linkPalette);
-    connect(site, &QPushButton::clicked, this, [this] { m_open(Engine::bankFeedSite()); });
-    bottom->addWidget(site);
+    bottom->addWidget(TokenLink::siteButton(QStringLiteral("Open the Bridge"), m_open, this));
     bottom->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAutoDefault(false);
@@ -104,31 +92,22 @@ void LinkSheet::press()
 
 void LinkSheet::link()
 {
-    if (m_working || !looksRight())
+    QPointer<LinkSheet> self(this);
+    auto finished = [self, done = m_done](const Engine::Result& claimed) {
+        const bool ok = claimed.status == 0;
+        if (self) {
+            self->m_working = false;
+            self->m_ok = self->m_ok || ok;
+            self->m_result =
+                TokenLink::outcome(claimed, QStringLiteral("Linked. Next: Pull now, then name the accounts."));
+            self->updateState();
+        }
+        if (ok && done)
+            done();
+    };
+    if (!TokenLink::claim(m_engine, m_field, m_working, std::move(finished)))
         return;
     m_working = true;
     m_result.clear();
-    const QString token = SetupRules::trimmedToken(m_field->text());
-    m_field->clear(); // the field is empty before the claim runs
     updateState();
-
-    QPointer<LinkSheet> self(this);
-    Engine* engine = &m_engine;
-    auto done = m_done;
-    inBackground([self, engine, done, token] {
-        const QString secret = token;
-        const Engine::Result claimed = engine->claim(secret);
-        onMain([self, done, claimed] {
-            const bool ok = claimed.status == 0;
-            if (self) {
-                self->m_working = false;
-                self->m_ok = self->m_ok || ok;
-                self->m_result = ok ? QStringLiteral("✓ Linked. Next: Pull now, then name the accounts.")
-                                    : QStringLiteral("✗ ") + Engine::friendly(claimed.output);
-                self->updateState();
-            }
-            if (ok && done)
-                done();
-        });
-    });
 }

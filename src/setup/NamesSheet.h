@@ -1,45 +1,17 @@
 #pragma once
 
+#include "setup/AccountNamer.h"
+
 #include <QDialog>
-#include <QHash>
 #include <QMap>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 
 class ConfigStore;
 class Engine;
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
-
-// One row per feed account id: the id, a name field and a "checking" tick. Edits go straight into the plan store's
-// names and checking account; saving is the container's job. Follows the store as it changes.
-class AccountNamer : public QWidget
-{
-    Q_OBJECT
-public:
-    AccountNamer(const QMap<QString, QString>& found, ConfigStore& store, QWidget* parent = nullptr);
-
-    QStringList ids() const { return m_ids; }
-    QLineEdit* field(const QString& id) const { return m_fields.value(id); }
-    QCheckBox* tick(const QString& id) const { return m_ticks.value(id); }
-
-    // What a person does on a row.
-    void typeName(const QString& id, const QString& name);
-    void setTicked(const QString& id, bool on);
-
-private:
-    void follow();
-
-    ConfigStore& m_store;
-    QStringList m_ids;
-    QHash<QString, QLineEdit*> m_fields;
-    QHash<QString, QCheckBox*> m_ticks;
-};
 
 // The sheet that names the accounts the feed found, saves them, pulls again and redraws every page.
 class NamesSheet : public QDialog

@@ -1,6 +1,6 @@
 #include "setup/SetupModel.h"
 
-#include "board/BoardView.h"
+#include "board/BoardPaperRelative.h"
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
 

@@ -1,6 +1,6 @@
 #include "setup/SetupRules.h"
 
-#include "model/TextCount.h"
+#include "platform/Texts.h"
 
 #include <QSet>
 #include <QStringList>
@@ -10,11 +10,6 @@
 namespace SetupRules {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c.isSpace();
-}
 
 QStringList names(const QMap<QString, QString>& accounts)
 {
@@ -44,19 +39,13 @@ bool someUnnamed(const QMap<QString, QString>& accounts, const QMap<QString, QSt
 
 QString trimmedToken(const QString& token)
 {
-    int start = 0;
-    int end = int(token.size());
-    while (start < end && isBlank(token.at(start)))
-        ++start;
-    while (end > start && isBlank(token.at(end - 1)))
-        --end;
-    return token.mid(start, end - start);
+    return token.trimmed();
 }
 
 bool looksRight(const QString& token)
 {
     const QString t = trimmedToken(token);
-    if (userCharacterCount(t) < 41)
+    if (Texts::userCharacterCount(t) < 41)
         return false;
     if (t.contains(QLatin1Char(' ')))
         return false;

@@ -1,6 +1,5 @@
 #include "setup/SetupView.h"
 
-#include "app/MainView.h"
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
 #include "platform/LoginItem.h"
@@ -342,8 +341,8 @@ void SetupView::trigger(SetupModel::Action action)
     case A::OpenSettings:
         if (m_hooks.openSettings)
             m_hooks.openSettings();
-        else if (auto* main = qobject_cast<MainView*>(window()))
-            emit main->settingsRequested();
+        else
+            emit settingsRequested();
         break;
     }
 }

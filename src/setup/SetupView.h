@@ -30,7 +30,7 @@ public:
     {
         LoginItem* loginItem = nullptr;              // LoginItem::shared() when null
         SetupLook::Opener open;                      // the desktop's opener when empty
-        std::function<void()> openSettings;          // asks the main window for its settings window when empty
+        std::function<void()> openSettings;          // emits settingsRequested() when empty
     };
 
     SetupView(Engine& engine, ConfigStore& store, QWidget* parent = nullptr);
@@ -57,6 +57,8 @@ public:
 signals:
     // After every rebuild of the tab's content (tests wait for it).
     void redrawn();
+    // "Open Settings" was chosen; the window that holds the tab opens the settings window.
+    void settingsRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

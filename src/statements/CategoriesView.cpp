@@ -3,7 +3,6 @@
 #include "engine/Engine.h"
 #include "engine/ToolCommands.h"
 #include "engine/ToolReplies.h"
-#include "model/TextCount.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "statements/SheetParts.h"
@@ -24,7 +23,8 @@ using Tone = Symbols::Tone;
 
 bool CategoriesTab::canAdd(const QString& words, const QString& category)
 {
-    return userCharacterCount(SheetParts::trimBlanks(words)) >= 2 && !SheetParts::trimBlanks(category).isEmpty();
+    return Texts::userCharacterCount(Texts::trimBlanksAndTabs(words)) >= 2
+           && !Texts::trimBlanksAndTabs(category).isEmpty();
 }
 
 CategoriesTab::CategoriesTab(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine)
@@ -133,8 +133,8 @@ void CategoriesTab::add()
 {
     if (!canAdd(m_newWords, m_newCategory))
         return;
-    const QString words = SheetParts::trimBlanks(m_newWords);
-    const QString category = SheetParts::trimBlanks(m_newCategory);
+    const QString words = Texts::trimBlanksAndTabs(m_newWords);
+    const QString category = Texts::trimBlanksAndTabs(m_newCategory);
     const QString message = QStringLiteral("Added “") + words.toLower() + QStringLiteral("” → ") + category
         + QStringLiteral(".");
     QPointer<CategoriesTab> self(this);

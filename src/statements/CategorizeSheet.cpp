@@ -2,7 +2,6 @@
 
 #include "engine/Engine.h"
 #include "engine/ToolReplies.h"
-#include "model/TextCount.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "statements/SheetParts.h"
@@ -29,7 +28,7 @@ constexpr int kChoiceWidth = 150;
 
 QStringList CategorizeSheet::filtered(const QStringList& choices, const QString& category)
 {
-    const QString q = SheetParts::trimBlanks(category).toLower();
+    const QString q = Texts::trimBlanksAndTabs(category).toLower();
     if (q.isEmpty())
         return choices;
     QStringList left;
@@ -42,8 +41,8 @@ QStringList CategorizeSheet::filtered(const QStringList& choices, const QString&
 
 bool CategorizeSheet::canSave(const QString& words, const QString& category)
 {
-    const qsizetype w = userCharacterCount(SheetParts::trimBlanks(words));
-    const qsizetype c = userCharacterCount(SheetParts::trimBlanks(category));
+    const qsizetype w = Texts::userCharacterCount(Texts::trimBlanksAndTabs(words));
+    const qsizetype c = Texts::userCharacterCount(Texts::trimBlanksAndTabs(category));
     return w >= 2 && w <= 80 && c >= 1 && c <= 40;
 }
 
@@ -185,8 +184,8 @@ void CategorizeSheet::save()
         return;
     m_saving = true;
     refresh();
-    const QString words = SheetParts::trimBlanks(m_words);
-    const QString category = SheetParts::trimBlanks(m_category);
+    const QString words = Texts::trimBlanksAndTabs(m_words);
+    const QString category = Texts::trimBlanksAndTabs(m_category);
     QPointer<CategorizeSheet> self(this);
     Engine* engine = &m_engine;
     inBackground([self, engine, words, category] {

@@ -16,16 +16,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QSet>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,99 +30,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <memory>
-
 using SheetParts::Size;
 using Tone = Symbols::Tone;
 
-// ---- open panels ----
-
-namespace ImportPanels {
-
-QStringList statementFilters()
-{
-    return {QStringLiteral("Statements (*.csv *.tsv *.txt *.ofx *.qfx *.qbo *.pdf *.CSV *.TSV *.TXT *.OFX *.QFX "
-                           "*.QBO *.PDF)")};
-}
-
-QStringList budgetFilters()
-{
-    return {QStringLiteral("Budgets (*.xlsx *.csv *.tsv *.txt *.XLSX *.CSV *.TSV *.TXT)")};
-}
-
-// The panel's title goes in the window title and its message above the file list; a chosen folder is never a
-// result, since the file mode admits existing files only.
-static QFileDialog* panel(QWidget* parent, const QString& title, const QString& message, const QString& prompt,
-                          const QStringList& filters, bool several)
-{
-    auto* dialog = new QFileDialog(parent, title);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog->setNameFilters(filters);
-    dialog->setLabelText(QFileDialog::Accept, prompt);
-    if (auto* layout = qobject_cast<QGridLayout*>(dialog->layout())) {
-        auto* note = new QLabel(message, dialog);
-        note->setTextFormat(Qt::PlainText);
-        note->setWordWrap(true);
-        layout->addWidget(note, layout->rowCount(), 0, 1, layout->columnCount());
-    }
-    return dialog;
-}
-
-QList<QUrl> pickStatements(QWidget* parent)
-{
-    std::unique_ptr<QFileDialog> dialog(panel(
-        parent, QStringLiteral("Import statements"),
-        QStringLiteral("Choose statements you downloaded from your bank: CSV, QFX / OFX / QBO, or PDF. Several at "
-                       "once is fine."),
-        QStringLiteral("Read"), statementFilters(), true));
-    if (dialog->exec() != QDialog::Accepted)
-        return {};
-    return dialog->selectedUrls();
-}
-
-std::optional<QUrl> pickBudget(QWidget* parent)
-{
-    std::unique_ptr<QFileDialog> dialog(panel(
-        parent, QStringLiteral("Import a budget"),
-        QStringLiteral("Choose your budget: an Excel file (.xlsx), a CSV, or a text list of lines and amounts. From "
-                       "Numbers or Google Sheets, export to Excel or CSV first."),
-        QStringLiteral("Import"), budgetFilters(), false));
-    if (dialog->exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QList<QUrl> urls = dialog->selectedUrls();
-    if (urls.isEmpty())
-        return std::nullopt;
-    return urls.first();
-}
-
-} // namespace ImportPanels
-
 // ---- texts ----
-
-QString ImportSheet::money(double amount, const QLocale& locale)
-{
-    // The currency's own number of decimals, but never more than two.
-    QString text = locale.toCurrencyString(amount, locale.currencySymbol());
-    const QString two = locale.toCurrencyString(amount, locale.currencySymbol(), 2);
-    if (text.size() > two.size())
-        text = two;
-    if (text.trimmed().isEmpty())
-        return QString::asprintf("%.2f", amount);
-    return text;
-}
-
-QString ImportSheet::day(const QString& text, const QLocale& locale)
-{
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!shape.match(text).hasMatch())
-        return text;
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        return text;
-    return locale.toString(date, QStringLiteral("MMM d, yyyy"));
-}
 
 QString ImportSheet::checkingGuess(const QStringList& known, const QList<Item>& imported)
 {
@@ -138,7 +46,7 @@ QString ImportSheet::checkingGuess(const QStringList& known, const QList<Item>& 
     QStringList banks;
     for (const Item& item : imported) {
         if (item.kind == QLatin1String("bank"))
-            banks.append(ToolCommands::trimHorizontal(item.account));
+            banks.append(Texts::trimHorizontalSpace(item.account));
     }
     banks.removeDuplicates();
     return banks.size() == 1 ? banks.first() : QString();
@@ -409,7 +317,7 @@ QList<ImportSheet::Item> ImportSheet::ready() const
     for (const Item& item : m_items) {
         if (!item.preview || item.reading || item.preview->skipped.value_or(false))
             continue;
-        if (SheetParts::trimBlanks(item.account).isEmpty())
+        if (Texts::trimBlanksAndTabs(item.account).isEmpty())
             continue;
         if (item.preview->check == QStringLiteral("failed") && !item.force)
             continue;
@@ -611,7 +519,7 @@ void ImportSheet::finish()
         return;
     QStringList failures;
     for (const QString& name : std::as_const(m_missingBalance)) {
-        const QString amount = SheetParts::trimBlanks(m_balanceText.value(name));
+        const QString amount = Texts::trimBlanksAndTabs(m_balanceText.value(name));
         if (amount.isEmpty())
             continue;
         const Engine::Result r =
@@ -720,7 +628,7 @@ void ImportSheet::buildAfterView()
         dateRow->addWidget(SheetParts::label(QStringLiteral("As of"), Size::Body, Tone::Primary, box));
         auto* picker = new QDateEdit(m_balanceDate, box);
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+        picker->setDisplayFormat(Texts::mediumDatePattern());
         picker->setFixedWidth(240 - 50);
         connect(picker, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_balanceDate = d; });
         dateRow->addWidget(picker);

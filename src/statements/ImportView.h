@@ -2,6 +2,8 @@
 
 #include "engine/ImportResult.h"
 #include "statements/CategorizeSheet.h"
+#include "statements/ImportPanels.h"
+#include "statements/ImportTexts.h"
 #include "statements/StatementsSheet.h"
 
 #include <QDate>
@@ -29,18 +31,6 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-
-// The open panels that pick statement files and a budget spreadsheet.
-namespace ImportPanels {
-// Statement files (CSV, TSV, text, OFX, QFX, QBO, PDF), several at once; empty when cancelled.
-QList<QUrl> pickStatements(QWidget* parent = nullptr);
-// One budget file (Excel, CSV, TSV, text); nothing when cancelled.
-std::optional<QUrl> pickBudget(QWidget* parent = nullptr);
-
-// The name filters of the two panels, in the order shown.
-QStringList statementFilters();
-QStringList budgetFilters();
-} // namespace ImportPanels
 
 // The statement import sheet: every file is read in a dry run, the person names the account and says bank or card,
 // flips or forces where needed, imports the ready files, gives the balances the statements lacked and the checking
@@ -73,10 +63,15 @@ public:
                 ConfigStore& store, QWidget* parent = nullptr);
     ~ImportSheet() override;
 
-    // An amount in the locale's currency format with at most two decimals.
-    static QString money(double amount, const QLocale& locale = QLocale());
-    // A "yyyy-MM-dd" text written "MMM d, yyyy" in the locale; any other text unchanged.
-    static QString day(const QString& text, const QLocale& locale = QLocale());
+    // The sheet's money and day texts, as the other windows write them through ImportTexts.
+    static QString money(double amount, const QLocale& locale = QLocale())
+    {
+        return ImportTexts::money(amount, locale);
+    }
+    static QString day(const QString& text, const QLocale& locale = QLocale())
+    {
+        return ImportTexts::day(text, locale);
+    }
     // The checking account to offer after an import: the first known name holding "check" in any case; else the
     // one bank account the imported files name, trimmed as the engine trims the account it files them under; else
     // none (empty).

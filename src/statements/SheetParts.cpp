@@ -49,17 +49,6 @@ QLabel* label(const QString& text, Size size, Symbols::Tone tone, QWidget* paren
     return l;
 }
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QFrame* panel(int radius, QWidget* parent)
 {
     auto* frame = new QFrame(parent);

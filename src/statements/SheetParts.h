@@ -18,9 +18,6 @@ QLabel* label(const QString& text, Size size, Symbols::Tone tone, QWidget* paren
 void setTone(QLabel* label, Symbols::Tone tone);
 void setSize(QLabel* label, Size size);
 
-// The text without the blanks and tabs at either end; line breaks stay.
-QString trimBlanks(const QString& text);
-
 // A rounded panel on the control background colour.
 QFrame* panel(int radius, QWidget* parent);
 

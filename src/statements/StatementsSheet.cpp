@@ -5,6 +5,7 @@
 #include "engine/ToolReplies.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "platform/gui/Keys.h"
 #include "statements/ImportView.h"
 #include "statements/SheetParts.h"
@@ -28,12 +29,6 @@ using SheetParts::Size;
 using Tone = Symbols::Tone;
 
 // ---- the pieces of the rows ----
-
-static bool blankOnly(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
-}
 
 QStringList StatementsSheet::accountsOf(const QList<Record>& records)
 {
@@ -214,7 +209,7 @@ void StatementsSheet::setAmount(const QString& amount)
     if (m_amountField && m_amountField->text() != amount)
         m_amountField->setText(amount);
     if (m_save)
-        m_save->setEnabled(!blankOnly(m_amount));
+        m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty());
     emit stateChanged();
 }
 
@@ -227,7 +222,7 @@ void StatementsSheet::setAsOf(const QDate& date)
 // The one run the sheet waits for: a typed balance is short and the person is looking at it.
 void StatementsSheet::saveBalance()
 {
-    if (!m_balanceFor || blankOnly(m_amount))
+    if (!m_balanceFor || Texts::trimBlanksAndTabs(m_amount).isEmpty())
         return;
     const QString account = *m_balanceFor;
     const Engine::Result r =
@@ -395,13 +390,13 @@ void StatementsSheet::rebuild()
             editor->addWidget(SheetParts::label(QStringLiteral("as of"), Size::Callout, Tone::Primary, card));
             auto* date = new QDateEdit(m_asOf, card);
             date->setCalendarPopup(true);
-            date->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+            date->setDisplayFormat(Texts::mediumDatePattern());
             date->setFixedWidth(150);
             connect(date, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_asOf = d; });
             editor->addWidget(date);
             m_save = new QPushButton(QStringLiteral("Save"), card);
             m_save->setAutoDefault(false);
-            m_save->setEnabled(!blankOnly(m_amount));
+            m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty());
             connect(m_save, &QPushButton::clicked, this, &StatementsSheet::saveBalance);
             // Return saves this balance only; "Done" would close the sheet over the balance's message.
             Keys::returnOnly(m_amountField, [this] { saveBalance(); });

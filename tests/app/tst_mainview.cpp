@@ -10,6 +10,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "setup/SetupView.h"
 #include "statements/ImportView.h"
 
 #include <QAbstractButton>
@@ -96,6 +97,7 @@ private slots:
     void freshWindowShowsToday();
     void firstStartOpensSetupAndWizard();
     void laterStartWithoutWizard();
+    void setupTabAsksForSettings();
     void notificationsOpenTheirSheets_data();
     void notificationsOpenTheirSheets();
     void secondSheetRaisesTheFirst();
@@ -282,6 +284,19 @@ void TstMainView::laterStartWithoutWizard()
     QTRY_COMPARE(view->tab(), QStringLiteral("setup"));
     QTest::qWait(20);
     QVERIFY(!view->currentSheet());
+}
+
+// The Setup tab's "Open Settings" reaches the window that holds the tab, which asks the application for its settings.
+void TstMainView::setupTabAsksForSettings()
+{
+    MainView* view = makeView();
+    view->show();
+    view->setTab("setup");
+    auto* setup = view->findChild<SetupView*>();
+    QVERIFY(setup);
+    QSignalSpy asked(view, &MainView::settingsRequested);
+    setup->trigger(SetupModel::Action::OpenSettings);
+    QCOMPARE(asked.count(), 1);
 }
 
 void TstMainView::notificationsOpenTheirSheets_data()

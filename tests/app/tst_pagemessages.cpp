@@ -1,6 +1,5 @@
 #include "app/MainViewRules.h"
 #include "app/PageMessages.h"
-#include "model/TextCount.h"
 
 #include <QtTest>
 
@@ -32,8 +31,6 @@ class TstPageMessages : public QObject
 {
     Q_OBJECT
 private slots:
-    void graphemes_data();
-    void graphemes();
     void jumps_data();
     void jumps();
     void stamp();
@@ -46,26 +43,6 @@ private slots:
     void importNote_data();
     void importNote();
 };
-
-void TstPageMessages::graphemes_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("count");
-    QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("ascii") << QStringLiteral("abc") << 3;
-    QTest::newRow("combining accent is one character") << QStringLiteral("e\u0301") << 1;
-    QTest::newRow("emoji outside the basic plane is one") << QString::fromUtf8("😀") << 1;
-    QTest::newRow("flag of two regional indicators is one") << QString::fromUtf8("🇨🇦") << 1;
-    QTest::newRow("family joined by zero-width joiners is one")
-        << QString::fromUtf8("👨‍👩‍👧") << 1;
-}
-
-void TstPageMessages::graphemes()
-{
-    QFETCH(QString, text);
-    QFETCH(int, count);
-    QCOMPARE(userCharacterCount(text), count);
-}
 
 void TstPageMessages::jumps_data()
 {

@@ -50,8 +50,6 @@ private slots:
     void menu();
     void jumps();
     void noSecondUpdateCheck();
-    void money_data();
-    void money();
 };
 
 void TstTray::menu_data()
@@ -128,22 +126,6 @@ void TstTray::noSecondUpdateCheck()
         QCOMPARE(check->title, QStringLiteral("Check for Updates…"));
         QCOMPARE(check->enabled, !updating);
     }
-}
-
-void TstTray::money_data()
-{
-    QTest::addColumn<double>("amount");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("rounded to whole dollars") << 1234.56 << "$1,235";
-    QTest::newRow("negative in the locale's own form") << -20.4 << "($20)";
-    QTest::newRow("zero") << 0.0 << "$0";
-}
-
-void TstTray::money()
-{
-    QFETCH(double, amount);
-    QFETCH(QString, expected);
-    QCOMPARE(MenuBarContent::money(amount, kUS), expected);
 }
 
 QTEST_GUILESS_MAIN(TstTray)

@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -30,12 +29,6 @@ private slots:
     void inkTapeAndChip();
     void tilt_data();
     void tilt();
-    void money_data();
-    void money();
-    void shortDay_data();
-    void shortDay();
-    void shortIso_data();
-    void shortIso();
     void relative_data();
     void relative();
     void open_data();
@@ -108,69 +101,6 @@ void TstBoardPaper::tilt()
     QFETCH(QString, id);
     QFETCH(double, degrees);
     QVERIFY2(std::abs(BoardPaper::tilt(id) - degrees) < 1e-9, qPrintable(QString::number(BoardPaper::tilt(id))));
-}
-
-void TstBoardPaper::money_data()
-{
-    QTest::addColumn<double>("amount");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0.0 << "$0";
-    QTest::newRow("half rounds up, grouped") << 999.5 << "$1,000";
-    QTest::newRow("half away from zero") << 1234.5 << "$1,235";
-    QTest::newRow("negative uses the minus sign") << -1234.49 << "−$1,234";
-    QTest::newRow("sign follows the unrounded amount") << -0.4 << "−$0";
-    QTest::newRow("millions") << 1234567.0 << "$1,234,567";
-    QTest::newRow("not a number") << std::nan("") << "—";
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "—";
-    QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << "—";
-}
-
-void TstBoardPaper::money()
-{
-    QFETCH(double, amount);
-    QFETCH(QString, text);
-    QCOMPARE(BoardPaper::money(amount), text);
-}
-
-void TstBoardPaper::shortDay_data()
-{
-    QTest::addColumn<QString>("day");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("plain day") << "2025-03-07" << "Mar 7";
-    QTest::newRow("december") << "2025-12-31" << "Dec 31";
-    QTest::newRow("too short comes back") << "2025-03" << "2025-03";
-    QTest::newRow("month not a number is Jan") << "2025-xx-07" << "Jan 7";
-    QTest::newRow("day not a number is 0") << "2025-03-xx" << "Mar 0";
-    QTest::newRow("month 13 clamps to Dec") << "2025-13-01" << "Dec 1";
-    QTest::newRow("month 00 clamps to Jan") << "2025-00-01" << "Jan 1";
-    QTest::newRow("a time stamp reads its day") << "2025-03-07T10:00:00Z" << "Mar 7";
-}
-
-void TstBoardPaper::shortDay()
-{
-    QFETCH(QString, day);
-    QFETCH(QString, text);
-    QCOMPARE(BoardPaper::shortDay(day), text);
-}
-
-void TstBoardPaper::shortIso_data()
-{
-    QTest::addColumn<QString>("iso");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("whole seconds") << "2025-03-07T10:00:00Z" << "Mar 7, 2025";
-    QTest::newRow("milliseconds read too") << "2025-03-07T10:00:00.123Z" << "Mar 7, 2025";
-    QTest::newRow("offset moves to local (UTC here)") << "2025-03-07T23:30:00-02:00" << "Mar 8, 2025";
-    QTest::newRow("no zone is no time stamp") << "2025-03-07T10:00:00" << "2025-03-07T10:00:00";
-    QTest::newRow("a bare day is no time stamp") << "2025-03-07" << "2025-03-07";
-    QTest::newRow("junk comes back") << "yesterday" << "yesterday";
-    QTest::newRow("empty") << "" << "";
-}
-
-void TstBoardPaper::shortIso()
-{
-    QFETCH(QString, iso);
-    QFETCH(QString, text);
-    QCOMPARE(BoardPaper::shortIso(iso), text);
 }
 
 void TstBoardPaper::relative_data()

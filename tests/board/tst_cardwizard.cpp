@@ -199,11 +199,6 @@ private slots:
 
     void texts()
     {
-        QCOMPARE(CardWizard::money(1234.5), u"$1,235"_s);
-        QCOMPARE(CardWizard::money(-0.3), u"\u2212$0"_s);
-        QCOMPARE(CardWizard::money(0), u"$0"_s);
-        QCOMPARE(CardWizard::money(1234567), u"$1,234,567"_s);
-        QCOMPARE(CardWizard::money(-2.5), u"\u2212$3"_s);
         QCOMPARE(CardWizard::chipDetail(payee(u"X"_s, 0, 3, 250.4)), u"+$250 \u00B7 3"_s);
         QCOMPARE(CardWizard::chipDetail(payee(u"X"_s, 1234.5, 12)), u"\u2212$1,235 \u00B7 12"_s);
         QCOMPARE(CardWizard::chipDetail(payee(u"X"_s, 0, 1)), u"+$0 \u00B7 1"_s);

@@ -402,8 +402,6 @@ private slots:
         QVERIFY(!std::signbit(PlanEditor::withDirection(-0.0, false)));
         QCOMPARE(PlanEditor::typedAmount(120, -0.0), -120.0);
         QCOMPARE(PlanEditor::typedAmount(-50, 0.0), -50.0);
-        QCOMPARE(PlanEditor::money(-250.4), QString("\u2212$250"));
-        QCOMPARE(PlanEditor::money(980), QString("$980"));
     }
 };
 

@@ -157,12 +157,6 @@ private slots:
     {
         QCOMPARE(pack("/o", "").args.last(), QStringLiteral("Computer"));
     }
-
-    void trimKeepsLineBreaks()
-    {
-        QCOMPARE(trimHorizontal("\u2003 a b\t"), QStringLiteral("a b"));
-        QCOMPARE(trimHorizontal("\na\n"), QStringLiteral("\na\n"));
-    }
 };
 
 QTEST_GUILESS_MAIN(TstToolCommands)

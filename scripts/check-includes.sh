@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Who may include whom, from the ground up: platform → engine → model → the subsystem folders → app.
+# A folder includes what lies below it; a subsystem folder reaches another subsystem only through the headers of
+# the things they share, listed below; app, at the top, may include everything. The windowless layers never
+# include platform/gui, so the core stays free of widgets. Prints every include that breaks a rule and fails.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+src="${1:-$root/src}"
+
+# The headers of what subsystems share, each holding the shared thing alone (or little besides).
+shared="
+app/WebView.h                 LocalPage, the page view
+app/Banners.h                 ErrorBanner
+setup/AccountNamer.h          the account namer
+statements/ImportPanels.h     the open panels for statements and budgets
+statements/ImportTexts.h      the import sheet's money and day texts
+statements/CategoriesView.h   the settings window's Categories tab
+board/BoardPaperRelative.h    the board's relative time
+board/CardsTab.h              the settings window's Cards tab
+budget/PlanEditor.h           the plan editor, also the settings window's Plans tab
+investments/Ticker.h          TickerModel, the quote ticker
+settings/ThemeInfo.h          a colour theme
+settings/ThemedChrome.h       the window dressing the main, update and settings windows wear
+update/Updater.h              the self-update, also on the General settings tab
+"
+
+cd "$src"
+includes="$(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sort |
+    xargs grep -nH '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)"
+printf '%s\n' "$includes" | awk -v shared="$shared" -v script="scripts/check-includes.sh" '
+BEGIN {
+    n = split(shared, lines, "\n")
+    for (i = 1; i <= n; i++) if (split(lines[i], w, " ") > 0) allow[w[1]] = 1
+    split("setup statements board budget investments settings send update", s, " ")
+    for (i in s) subsystem[s[i]] = 1
+    rule["platform"] = "platform includes nothing above it"
+    rule["platform/gui"] = "platform/gui includes only platform"
+    rule["engine"] = "engine includes only platform"
+    rule["model"] = "model includes only platform and engine"
+}
+function folder(path) {
+    if (path ~ /^platform\/gui\//) return "platform/gui"
+    if (path !~ /\//) return ""
+    return substr(path, 1, index(path, "/") - 1)
+}
+function ok(from, header,    to) {
+    to = folder(header)
+    if (to == from || from == "app") return 1
+    if (from == "platform") return 0
+    if (from == "platform/gui" || from == "engine") return to == "platform"
+    if (from == "model") return to == "platform" || to == "engine"
+    if (to == "platform" || to == "platform/gui" || to == "engine" || to == "model") return 1
+    return header in allow
+}
+{
+    file = $0; sub(/:.*/, "", file)
+    rest = substr($0, length(file) + 2)
+    line = rest; sub(/:.*/, "", line)
+    header = rest; sub(/^[^"]*"/, "", header); sub(/".*/, "", header)
+    from = folder(file)
+    if (!(from in subsystem) && !(from in rule) && from != "app") next
+    if (header ~ /\.\./) {
+        printf "src/%s:%s: includes \"%s\": name headers from src/, without \"..\"\n", file, line, header
+        bad = 1
+    } else if (header ~ /\// && !ok(from, header)) {
+        why = (from in rule) ? rule[from] : from " includes platform, engine, model, its own folder and the shared headers " script " lists"
+        printf "src/%s:%s: includes \"%s\": %s\n", file, line, header, why
+        bad = 1
+    }
+}
+END { exit bad }
+' >&2 || { echo "check-includes: some folders reach where they should not (see above)." >&2; exit 1; }
+echo "check-includes: every include keeps to its layer."

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Texts.h"
+
+#include <QLocale>
+#include <QString>
+
+// The import sheet's money and day texts (`ImportSheet::money` and `ImportSheet::day`), which the investments sheet
+// and the quote ticker write their figures and days with too; a header of its own, so they take the texts without
+// the sheet.
+namespace ImportTexts {
+
+// An amount in the locale's currency format with at most two decimals.
+inline QString money(double amount, const QLocale& locale = QLocale())
+{
+    return Texts::localeMoney(amount, locale);
+}
+
+// A "yyyy-MM-dd" text written "MMM d, yyyy" in the locale; any other text unchanged.
+inline QString day(const QString& text, const QLocale& locale = QLocale())
+{
+    return Texts::mediumDay(text, locale);
+}
+
+} // namespace ImportTexts
