@@ -34,7 +34,6 @@ import csv
 import functools
 import errno
 import fcntl
-import hashlib
 import io
 import json
 import math
@@ -937,6 +936,7 @@ def payees_match(a, b):
 
 def make_key(prefix, *parts):
     """A stable row key: `prefix` ":" and a short hash of the parts."""
+    import hashlib  # loads OpenSSL: only the tools that make keys pay for it, not every start of a tool
     h = hashlib.sha256("\x1f".join(str(p) for p in parts).encode("utf-8")).hexdigest()[:20]
     return ("%s:%s" % (prefix, h))[:MAX_KEY_LEN]
 
