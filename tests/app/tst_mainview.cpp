@@ -244,6 +244,8 @@ void TstMainView::freshWindowShowsToday()
 {
     MainView* view = makeView();
     view->show();
+    // The window comes on screen before the web engine starts for its page.
+    QVERIFY(!view->page("today"));
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QTest::qWait(20);
     QCOMPARE(view->tab(), QStringLiteral("today"));
@@ -530,6 +532,7 @@ void TstMainView::revealAndHideSetting()
     m_defaults->setHideNumbers(true);
     MainView* view = makeView();
     view->show();
+    QTRY_VERIFY(view->page("today"));
     QVERIFY(view->revealItem()->isVisible());
     QCOMPARE(view->revealItem()->text(), QStringLiteral("Show numbers"));
     QVERIFY(view->pageHide());
