@@ -61,6 +61,10 @@ BIG_ACCOUNT = "Everyday"
 SMALL_ACCOUNT = "Bench savings"
 
 
+class StepFailed(Exception):
+    """An action could not be driven to its timed step (a window that did not open, a screen that did not settle)."""
+
+
 def note(text):
     if VERBOSE:
         print("  %s %s" % (time.strftime("%H:%M:%S"), text), file=sys.stderr, flush=True)
@@ -155,8 +159,9 @@ class Screen:
             return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(bytes(raw), 3)) + chunk(b"IEND", b""))
+            header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 3))
+                    + chunk(b"IEND", b""))
 
     def close(self):
         self.map.close()
@@ -264,7 +269,7 @@ class App:
             if found and found != other_than:
                 return found
             time.sleep(0.05)
-        raise SystemExit("bench: the window %r did not open; the log is %s" % (name, self.log.name))
+        raise StepFailed("the window %r did not open" % name)
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
@@ -342,7 +347,7 @@ def wait_quiet(screen, rects, app=None, quiet=1.0, timeout=120, tools_first=Fals
         if now - last >= quiet and (seen or now - start > 5):
             return
         if now - start > timeout:
-            raise SystemExit("bench: the screen did not settle within %d s" % timeout)
+            raise StepFailed("the screen did not settle within %d s" % timeout)
         time.sleep(POLL)
 
 
@@ -481,10 +486,10 @@ def use_in_categorize(app, screen):
     app.focus(app.main)
     app.click(app.main, *TODAY_TAB)
     app.key(*["ctrl+Tab"] * 5)
-    wait_quiet(screen, app.page, app, quiet=1.5)
+    wait_quiet(screen, app.page, app, quiet=3.0)  # a big ledger page fills in steps
     app.click(app.main, *LEDGER_CATEGORY)
     sheet = app.wait_window("What is this?")
-    wait_quiet(screen, app.page, app, quiet=1.0)
+    wait_quiet(screen, app.page, app, quiet=1.5, tools_first=True)  # the sheet reads the words and categories
     app.focus(sheet)
     app.key("Tab")
     app.type("Bench A")
@@ -494,7 +499,10 @@ def use_in_categorize(app, screen):
 def save_rule(app, screen):
     """Settings, Categories: the words of the rule just made with another category, Return (Add rule)."""
     with open(os.path.join(app.data, "rules.json"), encoding="utf-8") as f:
-        words = [r["match"] for r in json.load(f)["rules"] if r.get("category") == "Bench A"][0]
+        made = [r["match"] for r in json.load(f)["rules"] if r.get("category") == "Bench A"]
+    if not made:
+        raise StepFailed("the categorize sheet made no rule to change")
+    words = made[0]
     settings = open_settings(app, screen, 4)
     app.click(settings, *RULE_WORDS)
     app.type(words)
@@ -511,13 +519,14 @@ def save_card(app, screen):
     app.key("ctrl+shift+n")
     wizard = app.wait_window("New card")
     wait_quiet(screen, app.page, app, quiet=0.5)
+    app.focus(wizard)
     app.click(wizard, *CARD_NAME)
     app.type("Bench card")
     app.key("Return")
-    wait_quiet(screen, app.page, app, quiet=1.0)
+    wait_quiet(screen, app.page, app, quiet=1.0, tools_first=True)  # the payees it suggests
     app.type("netflix")
     app.key("Return", "Tab", "Tab", "space")
-    wait_quiet(screen, app.page, app, quiet=1.0)
+    wait_quiet(screen, app.page, app, quiet=1.0, tools_first=True)  # Check: the rows the word catches
     app.key("Return")
     wait_quiet(screen, app.page, app, quiet=0.5)
     _x, _y, w, h = app.geometry(wizard)
@@ -545,6 +554,7 @@ def import_done(app, screen):
     app.key("Return")
     sheet = app.wait_window("Import statements", other_than=picker)
     wait_quiet(screen, app.page, app, quiet=1.0, tools_first=True)  # the file's dry run
+    app.focus(sheet)  # without a window manager a click does not move the keyboard's focus
     app.click(sheet, *IMPORT_ACCOUNT)
     app.type(SMALL_ACCOUNT)
     app.key("Return")
@@ -576,7 +586,18 @@ ACTIONS = [("use", use_in_categorize), ("rule", save_rule), ("card", save_card),
 def run_actions(app, screen):
     out = {}
     for key, action in ACTIONS:
-        out[key] = action(app, screen)
+        try:
+            out[key] = action(app, screen)
+        except StepFailed as e:
+            note("%s: %s" % (key, e))
+            shot(screen, key + " failed")
+            out[key] = None
+            for window in (app.window("What is this?"), app.window("New card"), app.window("Import statements"),
+                           app.window("Settings")):
+                if window:  # whatever the action left open goes, so that the next one starts clean
+                    app.focus(window)
+                    app.key("Escape")
+            wait_quiet(screen, app.page, app, quiet=2.0)
         note("%s: %s" % (key, "-" if out[key] is None else "%.2f s" % out[key]))
     return out
 
@@ -637,7 +658,8 @@ def main():
                     help="the application to run (default build/bin/purslet); given twice or more, the builds take "
                          "turns run after run")
     ap.add_argument("--launch-only", action="store_true", help="time the launch only, not the actions")
-    ap.add_argument("--verbose", action="store_true", help="tell each step on standard error (with --keep, the screen is saved there where a step went wrong)")
+    ap.add_argument("--verbose", action="store_true",
+                    help="tell each step on standard error (with --keep, the screen is saved there where a step fails)")
     ap.add_argument("--keep", help="make the folders here and keep them (a later run with the same --keep reuses them)")
     a = ap.parse_args()
     global VERBOSE, SHOTS
