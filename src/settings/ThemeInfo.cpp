@@ -34,8 +34,10 @@ void startListing()
 {
     // The exit status is not looked at: a tool that warns and still prints its list is believed.
     std::call_once(g_started, [] {
-        g_listing = std::async(std::launch::async, [] {
-                        return ThemeInfo::decodeList(Engine::shared().runTool(ToolCommands::themeList()).output);
+        // The engine is made here, on the caller's thread, if it is not yet: never by the worker.
+        Engine* engine = &Engine::shared();
+        g_listing = std::async(std::launch::async, [engine] {
+                        return ThemeInfo::decodeList(engine->runTool(ToolCommands::themeList()).output);
                     }).share();
     });
 }

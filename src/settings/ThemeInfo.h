@@ -29,7 +29,7 @@ struct ThemeInfo
     // call, which waits for it; a second caller meanwhile waits for the first. Later calls return the same list.
     static const QList<ThemeInfo>& themes();
     // Starts that one listing on a worker thread, so that the first themes() finds it done, or waits only for the
-    // rest of it. Only once the shared engine exists: the worker must not be the one to make it.
+    // rest of it.
     static void listAhead();
     // For tests: the list themes() gives from now on, instead of running the tool.
     static void setThemesForTesting(const QList<ThemeInfo>& themes);
