@@ -43,10 +43,9 @@ def ensure_tools():
     return shutil.which("ledger"), shutil.which("hledger")
 
 
-def make_rows(n, seed=11):
-    """(date, payee, amount in cents) over the last few years, and the running balance in cents."""
+def make_rows(n, seed=11, end=datetime.date(2026, 11, 30)):
+    """(date, payee, amount in cents) over the last few years up to `end`, and the running balance in cents."""
     rnd = random.Random(seed)
-    end = datetime.date(2026, 11, 30)
     span = min(3650, max(60, n // 40))
     start = end - datetime.timedelta(days=span)
     balance = 5_000_000

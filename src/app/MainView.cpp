@@ -31,12 +31,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QQuickWidget>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -59,6 +61,37 @@ const MainTab kTabs[] = {
     {"holdings", "Holdings", "office-chart-pie", "holdings.html"},
     {"setup", "Setup", "insert-link", nullptr},
     {"guide", "Help", "help-contents", nullptr},
+};
+
+// Runs `then` once the window has come on screen with its first frame drawn (the frame is drawn while the expose
+// event is handled; `then` runs after it). Owned by the widget that asked, so it goes with it.
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWindow* window, std::function<void()> then, QObject* owner)
+        : QObject(owner), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_then();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
 };
 
 int tabIndex(const QString& id)
@@ -167,6 +200,11 @@ void MainView::buildWindow()
     m_logPane->document()->setDocumentMargin(8);
     m_logPane->setBackgroundRole(QPalette::Base);
     column->addWidget(m_logPane);
+
+    // A page view draws through Qt Quick, and a window composes such views only when it was made for them: one
+    // added to a window already on screen has the window made anew, and it blinks. This Qt Quick view, never shown,
+    // has the window made the way its pages need from the start, so that the page can follow the first frame.
+    (new QQuickWidget(central))->hide();
 
     setCentralWidget(central);
 }
@@ -485,7 +523,13 @@ void MainView::connectDefaults()
 void MainView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    ensureTabContent(m_tabs->currentIndex());
+    // The web engine behind the pages takes a while to start, the first time: the window comes on screen first and
+    // its page follows, rather than the window waiting for the engine.
+    QWindow* window = windowHandle();
+    if (window && !window->isExposed())
+        new AfterFirstFrame(window, [this] { ensureTabContent(m_tabs->currentIndex()); }, this);
+    else
+        ensureTabContent(m_tabs->currentIndex());
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
         // Numbers someone chose to see stay on screen only while they look at it.

@@ -12,6 +12,7 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Pickers.h"
 #include "settings/SettingsView.h"
+#include "settings/ThemeInfo.h"
 #include "settings/ThemedChrome.h"
 #include "update/UpdateView.h"
 #include "update/Updater.h"
@@ -70,6 +71,9 @@ void bringForward(QWidget* window)
 PursletApp::PursletApp(QObject* parent)
     : QObject(parent), m_engine(Engine::shared())
 {
+    // The first window dresses itself in the chosen theme, so it waits for the theme list: the tool runs while the
+    // stores load and the window is built.
+    ThemeInfo::listAhead();
     // Both stores share the one engine, made first.
     m_store = std::make_unique<ConfigStore>(m_engine);
     m_cards = std::make_unique<CardsStore>(m_engine);

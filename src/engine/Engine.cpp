@@ -86,9 +86,13 @@ void Engine::startUp()
 {
     seedDefaults();
     writeAIFolder();
-    checkPython();
+    // The link-status run starts the interpreter as well. When the tool gave one of its answers, Python is there and
+    // works, and the tools check would only start it a second time before the first window; without an answer the
+    // check runs as ever, so a missing or broken interpreter shows as before.
+    const Result status = runTool(ToolCommands::linkStatus());
+    setPythonOK(ToolReplies::statusAnswered(status.output) || runTool(ToolCommands::pythonCheck()).status == 0);
     reloadSummary();
-    refreshStatus();
+    setLinked(ToolReplies::linkAnswer(status.output));
     refreshStatements();
 }
 

@@ -62,6 +62,11 @@ bool linkAnswer(const QString& output)
     return output.contains(QLatin1String("access URL: configured"));
 }
 
+bool statusAnswered(const QString& output)
+{
+    return linkAnswer(output) || output.contains(QLatin1String("no access URL configured"));
+}
+
 QMap<QString, QString> newAccounts(const QString& output)
 {
     const qsizetype marker = output.indexOf(QLatin1String("NEW ACCOUNTS FOUND"));

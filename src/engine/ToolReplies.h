@@ -32,6 +32,9 @@ std::optional<QJsonValue> wholeOutput(const QString& output);
 
 // The link-status answer: linked exactly when the output holds "access URL: configured".
 bool linkAnswer(const QString& output);
+// Whether the link-status tool gave one of its two answers ("access URL: configured", "no access URL configured"):
+// only a Python interpreter that started and ran the tool prints them.
+bool statusAnswered(const QString& output);
 
 // The accounts a pull reports after "NEW ACCOUNTS FOUND": the object from the first "{" after the marker to the last
 // "}", feed account id to the bank's name. Anything else gives an empty map.

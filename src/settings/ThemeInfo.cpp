@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 
+#include <future>
 #include <mutex>
 
 namespace {
@@ -25,9 +26,21 @@ std::optional<ThemeInfo> decodeTheme(const QJsonValue& value)
     return theme;
 }
 
-std::once_flag g_listed;
-QList<ThemeInfo> g_themes;
+std::once_flag g_started;
+std::shared_future<QList<ThemeInfo>> g_listing;
 std::optional<QList<ThemeInfo>> g_testThemes;
+
+void startListing()
+{
+    // The exit status is not looked at: a tool that warns and still prints its list is believed.
+    std::call_once(g_started, [] {
+        // The engine is made here, on the caller's thread, if it is not yet: never by the worker.
+        Engine* engine = &Engine::shared();
+        g_listing = std::async(std::launch::async, [engine] {
+                        return ThemeInfo::decodeList(engine->runTool(ToolCommands::themeList()).output);
+                    }).share();
+    });
+}
 
 } // namespace
 
@@ -53,9 +66,14 @@ const QList<ThemeInfo>& ThemeInfo::themes()
 {
     if (g_testThemes)
         return *g_testThemes;
-    // The exit status is not looked at: a tool that warns and still prints its list is believed.
-    std::call_once(g_listed, [] { g_themes = decodeList(Engine::shared().runTool(ToolCommands::themeList()).output); });
-    return g_themes;
+    startListing();
+    return g_listing.get();
+}
+
+void ThemeInfo::listAhead()
+{
+    if (!g_testThemes)
+        startListing();
 }
 
 void ThemeInfo::setThemesForTesting(const QList<ThemeInfo>& themes)

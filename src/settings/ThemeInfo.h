@@ -28,6 +28,9 @@ struct ThemeInfo
     // The themes, listed once per process through the shared engine (theme_lib.py list --json, 15 s) on the first
     // call, which waits for it; a second caller meanwhile waits for the first. Later calls return the same list.
     static const QList<ThemeInfo>& themes();
+    // Starts that one listing on a worker thread, so that the first themes() finds it done, or waits only for the
+    // rest of it.
+    static void listAhead();
     // For tests: the list themes() gives from now on, instead of running the tool.
     static void setThemesForTesting(const QList<ThemeInfo>& themes);
 

@@ -22,24 +22,25 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import base64  # noqa: E402
-import binascii  # noqa: E402
-import ipaddress  # noqa: E402
-import json  # noqa: E402
-import re  # noqa: E402
-import signal  # noqa: E402
-import socket  # noqa: E402
-import threading  # noqa: E402
-import time  # noqa: E402
-# The start-up status check answers before the first window: only claim and pull load the network modules.
+import tavlib  # noqa: E402
+
+# The start-up status check answers before the first window, so it loads only what it reads with (cmd_status);
+# claim and pull load the network modules and the rest here.
 _NETWORK = __name__ != "__main__" or sys.argv[1:2] != ["status"]
 if _NETWORK:
+    import base64  # noqa: E402
+    import binascii  # noqa: E402
+    import ipaddress  # noqa: E402
+    import json  # noqa: E402
+    import re  # noqa: E402
+    import signal  # noqa: E402
+    import socket  # noqa: E402
+    import threading  # noqa: E402
+    import time  # noqa: E402
     import urllib.error  # noqa: E402
     import urllib.parse  # noqa: E402
     import urllib.request  # noqa: E402
-from datetime import datetime, timezone  # noqa: E402
-
-import tavlib  # noqa: E402
+    from datetime import datetime, timezone  # noqa: E402
 
 ACCESS_FILE = "simplefin_access_url"
 STATE_FILE = "simplefin_state.json"
@@ -211,6 +212,7 @@ def cmd_status():
     if not os.path.exists(access_path()):
         print("no access URL configured")
         return 1
+    from datetime import datetime, timezone
     print("access URL: configured")
     state = read_state()
     end = state.get("last_pull_end")
@@ -224,6 +226,7 @@ def cmd_status():
 
 
 def read_state():
+    import json
     try:
         with open(state_path(), encoding="utf-8") as f:
             data = json.load(f)

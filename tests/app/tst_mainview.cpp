@@ -247,6 +247,8 @@ void TstMainView::freshWindowShowsToday()
 {
     MainView* view = makeView();
     view->show();
+    // The window comes on screen before the web engine starts for its page.
+    QVERIFY(!view->page("today"));
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QTest::qWait(20);
     QCOMPARE(view->tab(), QStringLiteral("today"));
@@ -572,6 +574,7 @@ void TstMainView::revealAndHideSetting()
     m_defaults->setHideNumbers(true);
     MainView* view = makeView();
     view->show();
+    QTRY_VERIFY(view->page("today"));
     for (const QString& step : steps) {
         if (step == "eye") {
             QVERIFY(view->revealItem()->isVisible());

@@ -89,16 +89,25 @@ private slots:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("linked");
-        QTest::newRow("configured") << "access URL: configured\nlast pull: never" << true;
-        QTest::newRow("configured despite a failing status line") << "error: x\naccess URL: configured" << true;
-        QTest::newRow("other case") << "Access URL: Configured" << false;
-        QTest::newRow("not configured") << "no access URL configured" << false;
+        QTest::addColumn<bool>("answered"); // the tool ran: the interpreter works
+        QTest::newRow("configured") << "access URL: configured\nlast pull: never" << true << true;
+        QTest::newRow("configured despite a failing status line") << "error: x\naccess URL: configured" << true
+                                                                  << true;
+        QTest::newRow("other case") << "Access URL: Configured" << false << false;
+        QTest::newRow("not configured") << "no access URL configured" << false << true;
+        QTest::newRow("interpreter broken") << "Traceback (most recent call last):\n  File \"<frozen site>\"" << false
+                                            << false;
+        QTest::newRow("could not start") << "could not start /usr/bin/python3: No such file or directory" << false
+                                         << false;
+        QTest::newRow("timed out") << "\n(timed out after 10s)" << false << false;
     }
     void linkAnswer()
     {
         QFETCH(QString, output);
         QFETCH(bool, linked);
+        QFETCH(bool, answered);
         QCOMPARE(ToolReplies::linkAnswer(output), linked);
+        QCOMPARE(ToolReplies::statusAnswered(output), answered);
     }
 
     void newAccounts_data()

@@ -184,6 +184,7 @@ private slots:
     {
         Sandbox s;
         auto engine = s.make();
+        QVERIFY(engine->pythonOK()); // no answer from the status tool: the interpreter is checked on its own
         QVERIFY(!engine->linked());
         QVERIFY(!engine->hasStatements());
         QVERIFY(!engine->summary().has_value());

@@ -6,6 +6,7 @@ import json
 import os
 import socket
 import stat
+import subprocess
 import threading
 import time
 import unittest
@@ -128,6 +129,29 @@ class Linking(FeedCase):
             self.assertIn(PASSWORD, f.read())
         status, out = self.run_tool("status")
         self.assertIn("access URL: configured", out)
+        self.assertNotIn("last pull", out)
+        status, out = self.run_tool("pull")
+        status, out = self.run_tool("status")
+        self.assertEqual(status, 0, out)
+        self.assertRegex(out, r"\Aaccess URL: configured\nlast pull: \d{4}-\d\d-\d\d \d\d:\d\d UTC\naccounts: 2\n\Z")
+
+    def test_status_loads_no_network_module(self):
+        # It runs before the first window: what it imports is start-up time.
+        network = {"socket", "ssl", "urllib.request", "http.client", "ipaddress", "threading", "hashlib"}
+        for state in ("not linked", "linked and pulled"):
+            with self.subTest(state):
+                if state != "not linked":
+                    self.link()
+                    self.assertEqual(self.run_tool("pull")[0], 0)
+                proc = subprocess.run(["/usr/bin/python3", "-I", "-X", "importtime",
+                                       os.path.join(tools_support.BIN_DIR, TOOL), "status"],
+                                      cwd=self.data.root, env=self.data.env(), stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertIn(b"access URL", proc.stdout)
+                loaded = {line.rsplit("|", 1)[1].strip() for line in proc.stderr.decode().splitlines()
+                          if line.startswith("import time:") and "|" in line}
+                self.assertIn("tavlib", loaded)
+                self.assertEqual(loaded & network, set())
 
     def test_claim_failures(self):
         cases = [

@@ -1,6 +1,5 @@
 """Payees compared and turned into rule words, and the keys of ledger rows."""
 
-import hashlib
 import re
 import unicodedata
 
@@ -77,6 +76,7 @@ def payees_match(a, b):
 
 def make_key(prefix, *parts):
     """A stable row key: `prefix` ":" and a short hash of the parts."""
+    import hashlib  # loads OpenSSL: only the tools that make keys pay for it, not every start of a tool
     h = hashlib.sha256("\x1f".join(str(p) for p in parts).encode("utf-8")).hexdigest()[:20]
     return ("%s:%s" % (prefix, h))[:MAX_KEY_LEN]
 
