@@ -7,6 +7,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Segmented.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -23,24 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-// A row of joined, exclusive buttons: the platform's segmented control.
-QButtonGroup* segmented(QWidget* parent, QHBoxLayout* row, const QStringList& titles, int checked)
-{
-    auto* group = new QButtonGroup(parent);
-    group->setExclusive(true);
-    row->setSpacing(0);
-    for (int i = 0; i < titles.size(); ++i) {
-        auto* b = new QPushButton(titles.at(i), parent);
-        b->setCheckable(true);
-        b->setChecked(i == checked);
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::TabFocus);
-        group->addButton(b, i);
-        row->addWidget(b);
-    }
-    return group;
-}
 
 QLabel* helpText(const QString& text, QWidget* parent)
 {
@@ -144,7 +127,7 @@ AddSheet::AddSheet(Kind kind, std::function<void(const QString&)> goTo, Engine& 
     QStringList titles;
     for (Kind k : kinds())
         titles << rawValue(k);
-    m_kindGroup = segmented(this, kindRow, titles, int(kinds().indexOf(kind)));
+    m_kindGroup = Segmented::make(this, kindRow, titles, int(kinds().indexOf(kind)));
     kindRow->addStretch(1);
     column->addLayout(kindRow);
     connect(m_kindGroup, &QButtonGroup::idClicked, this, [this](int id) { setKind(kinds().at(id)); });
@@ -239,7 +222,7 @@ void AddSheet::rebuildForm()
         segments->setFixedWidth(200);
         auto* segRow = new QHBoxLayout(segments);
         segRow->setContentsMargins(0, 0, 0, 0);
-        QButtonGroup* outflow = segmented(segments, segRow, {QStringLiteral("Money out"), QStringLiteral("Money in")},
+        QButtonGroup* outflow = Segmented::make(segments, segRow, {QStringLiteral("Money out"), QStringLiteral("Money in")},
                                           m_outflow ? 0 : 1);
         connect(outflow, &QButtonGroup::idClicked, this, [this](int id) { m_outflow = id == 0; });
         row->addWidget(segments);

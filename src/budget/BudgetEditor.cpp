@@ -8,6 +8,7 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/FittedScrollArea.h"
+#include "platform/gui/Segmented.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -582,6 +583,7 @@ QWidget* BudgetEditor::lineRow(const Line& line)
         b->setText(kindTitle(k));
         b->setCheckable(true);
         b->setChecked(k == line.kind);
+        Segmented::mark(b);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group->addButton(b);
         connect(b, &QToolButton::clicked, this, [this, id, k] { changeKind(id, k); });

@@ -8,6 +8,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/FittedScrollArea.h"
+#include "platform/gui/Segmented.h"
 #include "statements/ImportRowView.h"
 #include "statements/ImportRows.h"
 #include "statements/SheetParts.h"
@@ -122,6 +123,7 @@ ImportRowView::ImportRowView(ImportSheet* sheet, const QUuid& id, QWidget* paren
     for (QPushButton* b : {m_bank, m_card}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
+        Segmented::mark(b);
         group->addButton(b);
         kindRow->addWidget(b);
     }
