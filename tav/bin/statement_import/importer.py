@@ -6,6 +6,7 @@ import os
 from datetime import datetime, timezone
 
 import tavlib
+from tavlib.files import _clean_cell
 
 from .checks import balance_check, flip_signs, guess_account, guess_kind, orient, screen
 from .keys import row_keys
@@ -235,6 +236,8 @@ def import_one(args):
         stamped = "forced" if check == "failed" else check
         result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
         tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
+        # the ledger's columns as they are before the new rows, to add these to (a ledger written anew is read anew)
+        held = tavlib.held_columns() if added and (index.appendable or not index.exists) else None
         commit = tavlib.LedgerCommit()
         try:
             if added:
@@ -259,4 +262,21 @@ def import_one(args):
             commit.commit()
         finally:
             commit.abandon()
+        if added:
+            keep_columns(held, new, new_keys, account, sid)
     return result, 0
+
+
+def keep_columns(held, rows, keys, account, sid):
+    """Bring the ledger's columns up to date with the rows just filed (`held`: those of the ledger before them), so
+    that the pages drawn next need not read the ledger. The import is done: a failure here only leaves the columns
+    to be read anew."""
+    try:
+        if held is None:
+            tavlib.refresh_columns()
+            return
+        cells = _clean_cell(account)
+        tavlib.add_filed(held, tavlib.statement_columns(
+            keys, rows.date, [tavlib.money(c / 100) for c in rows.cents], cells, rows.payee, rows.memo, sid))
+    except Exception:  # noqa: BLE001 - a reader finds the columns stale and reads the ledger
+        pass

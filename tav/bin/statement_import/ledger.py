@@ -171,10 +171,14 @@ def new_rows(table, keys, account, index):
             (getattr(keys, "unique", False) or len(set(keys)) == len(keys)):
         return table, keys
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
+    # The finder can only take a row whose key or whose date and amount one of the filed rows has (they are all of
+    # this account): every other row goes past it untouched, and most rows of a long statement are such rows.
+    near = {(r["date"], tavlib.cents(r["amount"])) for r in index.candidates}
+    near_keys = {r["key"] for r in index.candidates if r["key"]}
     seen = set(index.filed_keys)
     picked = []
     for i, (d, c, payee, key) in enumerate(zip(table.date, table.cents, table.payee, keys)):
-        if finder is not None:
+        if finder is not None and ((d, c) in near or key in near_keys):
             row = {"key": key, "account": account, "date": d, "amount": c / 100, "payee": payee}
             if key in seen:
                 finder.take(row)
