@@ -237,7 +237,10 @@ def import_one(args):
         result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
         tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
         # the ledger's columns as they are before the new rows, to add these to (a ledger written anew is read anew)
-        held = tavlib.held_columns() if added and (index.appendable or not index.exists) else None
+        try:
+            held = tavlib.held_columns() if added and (index.appendable or not index.exists) else None
+        except Exception:  # noqa: BLE001 - the columns are a cache: they are read anew after the import
+            held = None
         commit = tavlib.LedgerCommit()
         try:
             if added:
@@ -271,12 +274,12 @@ def keep_columns(held, rows, keys, account, sid):
     """Bring the ledger's columns up to date with the rows just filed (`held`: those of the ledger before them), so
     that the pages drawn next need not read the ledger. The import is done: a failure here only leaves the columns
     to be read anew."""
+    if held is None:
+        tavlib.keep_columns()
+        return
     try:
-        if held is None:
-            tavlib.refresh_columns()
-            return
-        cells = _clean_cell(account)
         tavlib.add_filed(held, tavlib.statement_columns(
-            keys, rows.date, [tavlib.money(c / 100) for c in rows.cents], cells, rows.payee, rows.memo, sid))
+            keys, rows.date, [tavlib.money(c / 100) for c in rows.cents], _clean_cell(account), rows.payee,
+            rows.memo, sid))
     except Exception:  # noqa: BLE001 - a reader finds the columns stale and reads the ledger
         pass

@@ -719,18 +719,34 @@ def _keep_when_free(columns, stamp, derivation):
         pass
 
 
-def refresh_columns():
+def refresh_columns(read=True):
     """For a tool holding the data folder's lock that has just changed the ledger or what the derived columns
-    follow: bring ledger/.columns up to date, working the derived columns out again or reading the ledger anew."""
+    follow: bring ledger/.columns up to date, working the derived columns out again or reading the ledger anew
+    (unless `read` is false: a tool that changed nothing of the ledger itself leaves a file that does not hold it
+    to the next reader)."""
     path = transactions_path()
     held = _load_file()
     if held is not None and held[1].holds(path):
         columns, stamp, derivation = held
+        before = derivation.as_json()
         derivation = derive(columns, derivation)
+        if derivation.as_json() == before:
+            return
+    elif not read:
+        return
     else:
         columns, stamp, derivation = _fresh_reading()
     if stamp is not None:
         _write(_encode(columns, stamp, derivation))
+
+
+def keep_columns(read=True):
+    """refresh_columns, for a tool whose change is saved already: a failure only leaves the file to the next reader
+    (which finds it does not hold the ledger as it is, and reads the ledger)."""
+    try:
+        refresh_columns(read)
+    except Exception:  # noqa: BLE001 - the change is made; the file is a cache
+        pass
 
 
 def held_columns():
