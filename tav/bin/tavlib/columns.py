@@ -48,7 +48,7 @@ TEXTS = FILED_TEXTS + DERIVED_TEXTS
 # A file that changed this recently (nanoseconds before its columns were taken) is checked by its bytes as well.
 RACY_NS = 3 * 10 ** 9
 # Rows read from the CSV reader at a time: the columns are built a slice at a time.
-_SLICE = 1 << 16
+_SLICE = 1 << 10
 
 
 class LedgerColumns:
