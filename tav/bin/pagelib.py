@@ -571,6 +571,9 @@ def run(main):
     except Exception:
         pass
     prog = os.path.basename(sys.argv[0] or "generator")
+    # One short run that builds a few objects per ledger row and leaves no cycles behind worth a pass over them
+    import gc
+    gc.disable()
     run_id, names = render_stamp.sequence()
     if prog in names:
         _run_in_sequence(prog, main, run_id, names)
