@@ -48,7 +48,7 @@ _MODULES = {
                    "BUILTIN_CATEGORIES", "load_rules", "load_rules_document", "save_rules_document", "save_rules",
                    "builtin_category", "categorize", "categories_in_use"),
     "columns": ("LedgerColumns", "COLUMNS_NAME", "filed_columns", "ledger_columns", "refresh_columns",
-                "keep_columns", "held_columns", "add_filed", "statement_columns"),
+                "keep_columns", "held_columns", "add_filed", "statement_columns", "kept_table"),
     "commit": ("ledger_lock", "try_ledger_lock", "JOURNAL_NAME", "journal_path", "LedgerCommit", "settle_commit",
                "settle_commit_if_needed"),
     "core": ("TavError", "TRANSACTION_FIELDS", "STATEMENT_FIELDS", "BALANCE_FIELDS", "INBOX_BALANCE_FIELDS",

@@ -660,6 +660,36 @@ def _load_file():
     return columns, stamp, derivation
 
 
+def kept_table(name):
+    """The distinct texts of the filed column `name` ("category", "payee", ...) as ledger/.columns holds them when
+    it holds the ledger as it is now, else None: a tool that needs only these reads no more of the file."""
+    try:
+        with open(columns_path(), "rb") as f:
+            data = f.read()
+        if not data.startswith(_MAGIC):
+            return None
+        end = data.index(b"\n", len(_MAGIC))
+        header = json.loads(data[len(_MAGIC):end].decode("utf-8"))
+        blob = memoryview(data)[end + 1:]
+        if header["code"] != _code_stamp() or zlib.crc32(blob) != header["crc"]:
+            return None
+        stat, digest, taken = header["ledger"], header["digest"], header["taken"]
+        if not (stat is None or type(stat) is list) or not (digest is None or type(digest) is str) or \
+                type(taken) is not int or not LedgerStamp(stat, digest, taken).holds(transactions_path()):
+            return None
+        at = 0
+        for section, kind, size, count in header["sections"]:
+            if section == name + ".table" and kind in ("t", "j") and type(size) is int and size >= 0:
+                table = _unpack_texts(kind, blob[at:at + size], count)
+                if type(table) is list and len(table) == count and all(type(t) is str for t in table):
+                    return table
+                return None
+            at += size
+    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
+        pass
+    return None
+
+
 def _take(path):
     """The ledger's stamp as it is about to be read, and its bytes when it changed just now (to digest what is
     read)."""
