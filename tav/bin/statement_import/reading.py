@@ -63,8 +63,7 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys):
                   "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
                   "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS},
                   "sizes": [len(part) for part in body], "crc": zlib.crc32(blob)}
-        tavlib.make_private_dir(os.path.dirname(path()))
-        tavlib.write_atomic(path(), b"".join([_MAGIC, json.dumps(header).encode("utf-8"), b"\n", blob]))
+        tavlib.write_cache(path(), [_MAGIC, json.dumps(header).encode("utf-8"), b"\n", blob])
     except (OSError, ValueError, TypeError, UnicodeError, OverflowError):
         pass
 

@@ -57,7 +57,7 @@ _MODULES = {
              "config_dir", "setup_stdout", "json_dumps"),
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months"),
     "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
-    "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
+    "files": ("make_private_dir", "private_temp", "write_atomic", "write_cache", "csv_text", "write_csv", "read_csv",
               "csv_failure"),
     "holdings": ("position_value", "read_holdings", "holdings_snapshots", "holdings_totals"),
     "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_filed_transactions", "read_inbox_transactions",

@@ -629,22 +629,8 @@ def _decode(data):
 
 
 def _write(parts):
-    from .files import make_private_dir, private_temp
-    folder = make_private_dir(ledger_dir())
-    path = columns_path()
-    fd, tmp = private_temp(folder, "." + COLUMNS_NAME.lstrip(".") + ".", ".tmp")
-    try:
-        with os.fdopen(fd, "wb") as f:
-            for part in parts:
-                f.write(part)
-        # no fsync: a file cut short by a crash fails its checksum and is read anew
-        os.replace(tmp, path)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
+    from .files import write_cache
+    write_cache(columns_path(), parts)
 
 
 def _load_file():

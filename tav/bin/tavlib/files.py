@@ -73,6 +73,24 @@ def write_atomic(path, data, mode=0o600):
         raise
 
 
+def write_cache(path, parts):
+    """Write a cache file (the byte strings `parts` one after another) through a temporary file and a rename,
+    private, without waiting for the disk: a cache cut short by a crash fails its own check and is made anew."""
+    folder = make_private_dir(os.path.dirname(os.path.abspath(path)))
+    fd, tmp = private_temp(folder, "." + os.path.basename(path).lstrip(".") + ".", ".tmp")
+    try:
+        with os.fdopen(fd, "wb") as f:
+            for part in parts:
+                f.write(part)
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
 _BREAKS = re.compile(r"[\r\n\x0b\x0c\x85\u2028\u2029]+")
 
 
