@@ -57,7 +57,8 @@ class LedgerColumns:
     n         the number of rows
     key       each row's key (a list)
     amount    each row's amount (a list of floats, money out negative)
-    texts     for a text column, (table of its distinct texts, each row's place in it as a list)
+    texts     for a text column, (table of its distinct texts, each row's place in it as a sequence:
+              a list, or an array as the kept file gives it)
     provisional, pending    for the bank feed's rows not filed yet, lists of bools; None when there are none
     filed_at  each row's place in transactions.csv (None: the file's own order), where it matters which of two
               rows comes first in the file
@@ -403,10 +404,10 @@ def joined(first, second):
                 place[v] = len(table)
                 table.append(v)
         moved = [place[v] for v in other_table]
-        texts[name] = (table, places + list(map(moved.__getitem__, other_places)))
+        texts[name] = (table, list(places) + list(map(moved.__getitem__, other_places)))
     flags = lambda c: c.provisional or [False] * c.n  # noqa: E731
     waiting = lambda c: c.pending or [False] * c.n  # noqa: E731
-    at = lambda c: c.filed_at if c.filed_at is not None else list(range(c.n))  # noqa: E731
+    at = lambda c: list(c.filed_at) if c.filed_at is not None else list(range(c.n))  # noqa: E731
     return LedgerColumns(
         first.n + second.n, first.key + second.key, first.amount + second.amount, texts,
         flags(first) + flags(second) if first.provisional or second.provisional else None,
@@ -602,7 +603,9 @@ def _decode(data):
         else:
             value = array.array(kind)
             value.frombytes(part)
-            value = value.tolist()
+            if kind == "d":
+                value = value.tolist()
+            # places stay arrays: a few bytes each, where a list holds an object for every place past 255
         if len(value) != count:
             raise ValueError("a column of the wrong length")
         parts[name] = value
