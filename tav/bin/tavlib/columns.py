@@ -353,23 +353,31 @@ def derive_accounts(columns, accounts=None):
 
 
 def _categories(columns, rules):
-    """The category column: categorize() asked once for each distinct thing it looks at."""
+    """The category column: categorize() asked once for each distinct thing it looks at (the typed category,
+    payee, memo, the amount's sign and the kind), each row's such things numbered as one integer."""
     from .categories import categorize
     texts = columns.texts
     rule_dicts = [{"match": m, "category": c} for m, c in rules]
-    category, payee, memo, kind = (texts[name] for name in ("category", "payee", "memo", "kind"))
-    signs = list(map(_sign, columns.amount))
-    combos = list(zip(category[1], payee[1], memo[1], signs, kind[1]))
+    parts = [texts[name] for name in ("category", "payee", "memo", "kind")]
+    # the sign as 0, 1 or 2 (money out, none, money in)
+    zero = itertools.repeat(0)
+    combos = list(map(operator.sub, map(operator.gt, columns.amount, zero), map(operator.lt, columns.amount, zero)))
+    combos = list(map(operator.add, combos, itertools.repeat(1, columns.n)))
+    width = 3
+    for table, places in parts:
+        combos = list(map(operator.add, combos, map(width.__mul__, places)))
+        width *= max(len(table), 1)
     cat_of = {}
     for combo in set(combos):
-        c, p, m, s, k = combo
-        cat_of[combo] = categorize({"category": category[0][c], "payee": payee[0][p], "memo": memo[0][m],
-                                    "amount": float(s), "kind": kind[0][k]}, rule_dicts)
+        rest, s = divmod(combo, 3)
+        found = []
+        for table, _places in parts:
+            rest, i = divmod(rest, max(len(table), 1))
+            found.append(table[i])
+        c, p, m, k = found
+        cat_of[combo] = categorize({"category": c, "payee": p, "memo": m, "amount": float(s - 1), "kind": k},
+                                   rule_dicts)
     return _indexed(list(map(cat_of.__getitem__, combos)))
-
-
-def _sign(x):
-    return (x > 0) - (x < 0)
 
 
 def _indexed(values):
@@ -552,7 +560,9 @@ def _encode(columns, ledger_stamp, derivation):
         kind, data = _pack_texts(table)
         add(name + ".table", kind, data, len(table))
         code = _code_for(len(table))
-        add(name, code, array.array(code, places).tobytes(), columns.n)
+        if not (isinstance(places, array.array) and places.typecode == code):
+            places = array.array(code, places)
+        add(name, code, places.tobytes(), columns.n)
     blob = b"".join(body)
     header = {"byteorder": sys.byteorder, "n": columns.n, "ledger": ledger_stamp.stat, "digest": ledger_stamp.digest,
               "taken": ledger_stamp.taken, "code": _code_stamp(), "derivation": derivation.as_json(),
