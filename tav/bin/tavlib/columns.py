@@ -229,8 +229,9 @@ def _read_filed(f):
         key, day, account, atext, payee, memo, category, source, statement, feed_id = zip(*rows)
         del rows
         keys += key
-        for t in set(atext) - amount_of.keys():
-            amount_of[t] = row_amount(t)
+        for t in set(atext):
+            if t not in amount_of:
+                amount_of[t] = row_amount(t)
         amounts += map(amount_of.__getitem__, atext)
         for column, values in zip(filed_order, (day, account, payee, memo, category, source, statement, feed_id)):
             column.extend(values)
