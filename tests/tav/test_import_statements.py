@@ -563,6 +563,42 @@ class DryRunThenImport(ImportCase):
                                  statements)
 
 
+class NewRows(unittest.TestCase):
+    """Which of a statement's rows the ledger lacks, given what it holds of the statement's account and keys."""
+
+    def test_rows_the_ledger_holds_are_left_out(self):
+        from statement_import.ledger import new_rows
+        from statement_import.statement import Table
+
+        class Index:
+            def __init__(self, candidates, filed_keys):
+                self.candidates, self.filed_keys = candidates, set(filed_keys)
+
+        def filed(key, day, amount, payee):
+            return {"key": key, "account": "Checking", "date": day, "amount": amount, "payee": payee}
+
+        rows = [("k1", "2024-03-01", -450, "COFFEE BAR"), ("k2", "2024-03-01", -450, "COFFEE BAR"),
+                ("k3", "2024-03-02", -1000, "SHOP"), ("k4", "2024-03-03", -2000, "GARAGE")]
+        cases = [
+            ("nothing filed", [], [], ["k1", "k2", "k3", "k4"]),
+            ("one of two equal purchases filed under another key", [filed("x1", "2024-03-01", -4.5, "Coffee Bar")],
+             ["x1"], ["k2", "k3", "k4"]),
+            ("a key filed, its row as filed", [filed("k3", "2024-03-02", -10.0, "SHOP")], ["k3"],
+             ["k1", "k2", "k4"]),
+            # a key the ledger holds under another account: never filed twice, even on a day the finder looks at
+            ("a key filed elsewhere, on a day and amount of this account's", [filed("x3", "2024-03-02", -10.0, "X")],
+             ["x3", "k3"], ["k1", "k2", "k4"]),
+            ("a key filed elsewhere, on a day the finder does not look at", [], ["k4"], ["k1", "k2", "k3"]),
+        ]
+        table = Table([r[1] for r in rows], [r[2] for r in rows], [r[3] for r in rows], [""] * 4, list(range(4)),
+                      [None] * 4)
+        for name, candidates, filed_keys, want in cases:
+            with self.subTest(name):
+                got_table, got = new_rows(table, [r[0] for r in rows], "Checking", Index(candidates, filed_keys))
+                self.assertEqual(got, want)
+                self.assertEqual(got_table.date, [r[1] for r in rows if r[0] in want])
+
+
 class Concurrency(ImportCase):
     def _start(self, path, account):
         return subprocess.Popen(
