@@ -57,8 +57,7 @@ class LedgerColumns:
     n         the number of rows
     key       each row's key (a list)
     amount    each row's amount (a list of floats, money out negative)
-    texts     for a text column, (table of its distinct texts, each row's place in it as a sequence:
-              a list, or an array as the kept file gives it)
+    texts     for a text column, (table of its distinct texts, each row's place in it as an array)
     provisional, pending    for the bank feed's rows not filed yet, lists of bools; None when there are none
     filed_at  each row's place in transactions.csv (None: the file's own order), where it matters which of two
               rows comes first in the file
@@ -91,17 +90,23 @@ class LedgerColumns:
         pick = lambda column: None if column is None else list(map(column.__getitem__, places))  # noqa: E731
         return LedgerColumns(
             len(places), pick(self.key), pick(self.amount),
-            {name: (table, pick(index)) for name, (table, index) in self.texts.items()},
+            {name: (table, _places(table, map(index.__getitem__, places))) for name, (table, index)
+             in self.texts.items()},
             pick(self.provisional), pick(self.pending),
-            pick(self.filed_at if self.filed_at is not None else range(self.n)))
+            array.array("I", map((self.filed_at if self.filed_at is not None else range(self.n)).__getitem__,
+                                 places)))
 
     def rows(self, cat=True):
         """The rows as dicts, with the keys tavlib.read_transactions gives them, and "cat" unless `cat` is false."""
-        columns = [self.key, self.date, self.account, self.amount, self.payee, self.memo, self.category, self.source,
-                   self.statement, self.feed_id, self.provisional or itertools.repeat(False, self.n),
-                   self.pending or itertools.repeat(False, self.n), self.kind]
+        texts = self.texts
+        # each text read through its place as the row is made: no list of a column's texts is kept
+        text = lambda name: map(texts[name][0].__getitem__, texts[name][1])  # noqa: E731
+        columns = [self.key, text("date"), text("account"), self.amount, text("payee"), text("memo"),
+                   text("category"), text("source"), text("statement"), text("feed_id"),
+                   self.provisional or itertools.repeat(False, self.n), self.pending or itertools.repeat(False, self.n),
+                   text("kind")]
         if cat:
-            columns.append(self.cat)
+            columns.append(text("cat"))
         return [row.__dict__ for row in map(_Row, *columns)]
 
 
@@ -135,7 +140,7 @@ def empty_columns():
 def statement_columns(keys, dates, amounts, account, payees, memos, statement):
     """The filed texts of rows a statement adds, as transactions.csv will give them back: no category, no feed."""
     n = len(keys)
-    one = lambda text: ([text], [0] * n)  # noqa: E731
+    one = lambda text: ([text], array.array("B", bytes(n)))  # noqa: E731
     texts = {"date": _indexed(dates), "filed_account": one(account), "payee": _indexed(payees),
              "memo": _indexed(memos), "category": one(""), "source": one("statement"), "statement": one(statement),
              "feed_id": one("")}
@@ -151,14 +156,14 @@ class _Interned:
 
     def __init__(self):
         self.place = {}
-        self.index = []
+        self.index = array.array("I")
 
     def extend(self, values):
         place = self.place
         for v in dict.fromkeys(values):
             if v not in place:
                 place[v] = len(place)
-        self.index += map(place.__getitem__, values)
+        self.index.extend(map(place.__getitem__, values))
 
     def column(self):
         return list(self.place), self.index
@@ -386,7 +391,14 @@ def _indexed(values):
     place = {}
     for v in dict.fromkeys(values):
         place[v] = len(place)
-    return list(place), list(map(place.__getitem__, values))
+    table = list(place)
+    return table, _places(table, map(place.__getitem__, values))
+
+
+def _places(table, places):
+    """The places in `table` (an iterable) as an array of the narrowest kind that holds them: a list would hold
+    an object for every place past 255."""
+    return array.array(_code_for(len(table)), places)
 
 
 def by_date(columns):
@@ -413,16 +425,16 @@ def joined(first, second):
                 place[v] = len(table)
                 table.append(v)
         moved = [place[v] for v in other_table]
-        texts[name] = (table, list(places) + list(map(moved.__getitem__, other_places)))
+        texts[name] = (table, _places(table, itertools.chain(places, map(moved.__getitem__, other_places))))
     flags = lambda c: c.provisional or [False] * c.n  # noqa: E731
     waiting = lambda c: c.pending or [False] * c.n  # noqa: E731
-    at = lambda c: list(c.filed_at) if c.filed_at is not None else list(range(c.n))  # noqa: E731
+    at = lambda c: c.filed_at if c.filed_at is not None else range(c.n)  # noqa: E731
     return LedgerColumns(
         first.n + second.n, first.key + second.key, first.amount + second.amount, texts,
         flags(first) + flags(second) if first.provisional or second.provisional else None,
         waiting(first) + waiting(second) if first.pending or second.pending else None,
-        at(first) + [first.n + i for i in at(second)] if first.filed_at is not None or second.filed_at is not None
-        else None)
+        array.array("I", itertools.chain(at(first), map(first.n.__add__, at(second))))
+        if first.filed_at is not None or second.filed_at is not None else None)
 
 
 def from_rows(rows):
