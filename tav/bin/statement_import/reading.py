@@ -53,10 +53,10 @@ def _asked(digest, ext, account, kind, flip):
 def keep(digest, ext, account, kind, flip, result, st, rows, keys):
     """For a dry run that keyed the rows: keep what the import needs of them. A failure leaves nothing kept."""
     try:
-        texts = [rows.date, rows.payee, rows.memo, list(keys)]
-        if any("\n" in t for column in texts for t in column):
+        joined = ["\n".join(column) for column in (rows.date, rows.payee, rows.memo, keys)]
+        if any(text.count("\n") != max(len(rows) - 1, 0) for text in joined):
             return   # a line break in a text: such files are rare, and read again
-        body = [("\n".join(column)).encode("utf-8", "surrogatepass") for column in texts]
+        body = [text.encode("utf-8", "surrogatepass") for text in joined]
         body.append(array.array("q", rows.cents).tobytes())
         blob = b"".join(body)
         header = {"asked": _asked(digest, ext, account, kind, flip), "code": _code_stamp(), "byteorder": sys.byteorder,
