@@ -116,6 +116,23 @@ class Reading(unittest.TestCase):
                 self.assertEqual(self.rows(), cold, "kept after")
                 os.remove(columns.columns_path())
 
+    def test_rows_added_to_the_kept_columns_follow_the_file(self):
+        """An import adds its rows to the columns it held; a file that changed before its rows went in is read."""
+        ledger = tavlib.transactions_path()
+        for sid, name, other in [("st3", "only the import's rows", ""),
+                                 ("st4", "a row written by something else first",
+                                  "x:1,2026-11-28,Visa,-1.00,ELSEWHERE,,,,,\n")]:
+            with self.subTest(name):
+                self.keep()
+                with tavlib.ledger_lock():
+                    held = tavlib.held_columns()
+                    append(ledger, other)
+                    base = os.path.getsize(ledger)
+                    append(ledger, "%s:1,2026-11-27,Checking,-5.00,NEW SHOP,,,statement,%s,\n" % (sid, sid))
+                    tavlib.add_filed(held, tavlib.statement_columns(
+                        [sid + ":1"], ["2026-11-27"], [-5.0], "Checking", ["NEW SHOP"], [""], sid), base)
+                self.assertEqual(self.rows(), self.cold())
+
     def test_an_edit_the_file_times_do_not_show_is_caught_by_the_bytes(self):
         """An edit of the same size within one tick of the clock leaves size, times and inode as they were: a file
         kept right after a change names the ledger's digest, and the bytes decide."""

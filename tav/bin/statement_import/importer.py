@@ -296,20 +296,22 @@ def import_one(args):
         finally:
             commit.abandon()
         if added:
-            keep_columns(held, new, new_keys, account, sid)
+            # the size the ledger had where the rows were appended (a new ledger was written whole)
+            base = next((step["size"] for step in commit.steps if step["op"] == "append"), 0)
+            keep_columns(held, new, new_keys, account, sid, base)
     return result, 0
 
 
-def keep_columns(held, rows, keys, account, sid):
-    """Bring the ledger's columns up to date with the rows just filed (`held`: those of the ledger before them), so
-    that the pages drawn next need not read the ledger. The import is done: a failure here only leaves the columns
-    to be read anew."""
+def keep_columns(held, rows, keys, account, sid, base_size):
+    """Bring the ledger's columns up to date with the rows just filed (`held`: those of the ledger before them,
+    appended after `base_size` bytes), so that the pages drawn next need not read the ledger. The import is done: a
+    failure here only leaves the columns to be read anew."""
     if held is None:
         tavlib.keep_columns()
         return
     try:
         tavlib.add_filed(held, tavlib.statement_columns(
             keys, rows.date, list(map((100).__rtruediv__, rows.cents)), _clean_cell(account), rows.payee,
-            rows.memo, sid))
+            rows.memo, sid), base_size)
     except Exception:  # noqa: BLE001 - a reader finds the columns stale and reads the ledger
         pass

@@ -797,22 +797,27 @@ def held_columns():
     the file changed while it was read (see add_filed)."""
     held = _load_file()
     if held is not None and held[1].holds(transactions_path()):
-        return held[0], held[2]
+        return held[0], held[2], held[1].stat
     columns, stamp, derivation = _fresh_reading()
-    return None if stamp is None else (columns, derivation)
+    return None if stamp is None else (columns, derivation, stamp.stat)
 
 
-def add_filed(held, new):
+def add_filed(held, new, base_size):
     """For an import holding the data folder's lock that has just appended the rows `new` (columns of the filed
-    texts, in the order written) to transactions.csv, of which `held` (held_columns, taken before) was the
-    reading until then: the columns file gets the new rows without the ledger being read again. Anything
-    doubtful, and it is made anew."""
+    texts, in the order written) to transactions.csv, after its first `base_size` bytes (0: the file was written
+    with them), of which `held` (held_columns, taken before) was the reading: the columns file gets the new rows
+    without the ledger being read again. Anything doubtful, and it is made anew."""
     from .ledger import RowKinds
     path = transactions_path()
     if held is None:
         refresh_columns()
         return
-    columns, derivation = held
+    columns, derivation, before = held
+    after = _stat(path)
+    # the rows went after exactly the file that was read, in the same file
+    if (before[0] if before else 0) != base_size or after is None or (before and before[3] != after[3]):
+        refresh_columns()
+        return
     new_statements = set(new.texts["statement"][0])
     kinds = RowKinds()
     # an id that rows of a removed statement still carry, or another change to what the kinds follow: those rows'
