@@ -66,7 +66,10 @@ class LedgerColumns:
 
     def __init__(self, n, key, amount, texts, provisional=None, pending=None, filed_at=None):
         self.n = n
-        self.key = key
+        if isinstance(key, bytes):
+            self._key_text = key   # the keys as the kept file holds them, split when first asked for
+        else:
+            self.key = key
         self.amount = amount
         self.texts = texts
         self.provisional = provisional
@@ -74,6 +77,13 @@ class LedgerColumns:
         self.filed_at = filed_at
 
     def __getattr__(self, name):
+        if name == "key" and "_key_text" in self.__dict__:
+            text = self.__dict__.pop("_key_text")
+            try:
+                self.key = _unpack_texts("t", text, self.n)
+            except UnicodeDecodeError:   # bytes a checksum let through: keys that match nothing, not a failure
+                self.key = bytes(text).decode("utf-8", "replace").split("\n") if self.n else []
+            return self.key
         texts = self.__dict__.get("texts")
         if texts is None or name not in texts:
             raise AttributeError(name)
@@ -619,9 +629,17 @@ def _decode(data):
         at += size
         if len(part) != size:
             raise ValueError("cut short")
+        if name == "key" and kind == "t":
+            # most readers never ask for the keys: they are split when first asked for (a line break never
+            # stands inside a character of UTF-8, so the lines are counted in the bytes)
+            value = bytes(part)
+            if value.count(b"\n") != max(count - 1, 0) or (value and not count):
+                raise ValueError("a column of the wrong length")
+            parts[name] = value
+            continue
         if kind in ("t", "j"):
             value = _unpack_texts(kind, part, count)
-            if type(value) is not list or not all(type(v) is str for v in value):
+            if kind == "j" and (type(value) is not list or not all(type(v) is str for v in value)):
                 raise ValueError("a table that is not texts")
         else:
             value = array.array(kind)
@@ -640,7 +658,9 @@ def _decode(data):
         if len(places) != n or (places and max(places) >= len(table)):
             raise ValueError("a column out of its table")
         texts[name] = (table, places)
-    if len(parts["key"]) != n or len(parts["amount"]) != n or not all(map(math.isfinite, parts["amount"])):
+    keys = parts["key"]
+    if (len(keys) if isinstance(keys, list) else keys.count(b"\n") + 1 if n else 0) != n or \
+            len(parts["amount"]) != n or not all(map(math.isfinite, parts["amount"])):
         raise ValueError("a column of the wrong length")
     filed_at = parts.get("filed_at")
     if filed_at is not None and (len(filed_at) != n or (filed_at and max(filed_at) >= n)):
