@@ -227,23 +227,31 @@ def cmd_add(line_name, category, part_name=None):
 # suggest
 
 
-def spending(rows, today, statements=()):
-    """The reply of suggest for ledger rows that carry "cat": per month of the months the ledger's data covers
-    whole (tavlib.complete_months), or when there is none yet, of every month it reaches (covered_months), so
-    months and years of which there is no statement count for nothing."""
-    dated = [r for r in rows if isinstance(r.get("date"), str) and len(r["date"]) >= 10 and r["date"][:10] <= today]
-    if not dated:
+def spending(columns, today, statements=()):
+    """The reply of suggest for the categorized ledger as columns (pagelib.ledger_columns): per month of the months
+    the ledger's data covers whole (tavlib.complete_months), or when there is none yet, of every month it reaches
+    (covered_months), so months and years of which there is no statement count for nothing."""
+    days, day_of = columns.texts["date"]
+    dated = [isinstance(d, str) and len(d) >= 10 and d[:10] <= today for d in days]
+    if not any(dated[i] for i in set(day_of)):
         return {"months": 0, "complete": 0, "income": 0.0, "uncategorized": 0.0, "categories": [],
                 "income_categories": []}
-    spans = tavlib.covered_spans(rows, statements)
-    months = tavlib.covered_months(rows, today, spans=spans)
-    complete = tavlib.complete_months(rows, today, spans=spans)
+    # the spans look at each row's day and statement only: each pair once
+    ids, id_of = columns.texts["statement"]
+    spans = tavlib.covered_spans([{"date": days[d], "statement": ids[s]} for d, s in set(zip(day_of, id_of))],
+                                 statements)
+    months = tavlib.covered_months(None, today, spans=spans)
+    complete = tavlib.complete_months(None, today, spans=spans)
     window = set(complete or months)
     n = max(len(window), 1)
+    counted = [ok and d[:7] in window for ok, d in zip(dated, days)]
+    cats, cat_of = columns.texts["cat"]
     sums = {}
-    for r in dated:
-        if r["date"][:7] in window:
-            sums[r["cat"]] = sums.get(r["cat"], 0.0) + float(r["amount"])
+    # summed in the rows' order, as the pages sum them
+    for d, c, amount in zip(day_of, cat_of, columns.amount):
+        if counted[d]:
+            c = cats[c]
+            sums[c] = sums.get(c, 0.0) + float(amount)
     cats = [{"category": c, "monthly": -v / n} for c, v in sums.items() if c not in NOT_SPENDING and v < 0]
     income = [{"category": c, "monthly": v / n} for c, v in sums.items()
               if c not in NOT_INCOME and v > 0 and (c == tavlib.INCOME or c not in NOT_SPENDING)]
@@ -255,8 +263,8 @@ def spending(rows, today, statements=()):
 
 
 def cmd_suggest():
-    rows = pagelib.ledger_rows(include_provisional=True)
-    print(tavlib.json_dumps(spending(rows, pagelib.today(), tavlib.read_csv(tavlib.statements_path()))))
+    columns = pagelib.ledger_columns(include_provisional=True)
+    print(tavlib.json_dumps(spending(columns, pagelib.today(), tavlib.read_csv(tavlib.statements_path()))))
     return 0
 
 

@@ -54,6 +54,7 @@ def cmd_set(match, category):
         else:
             rules.append({"match": m, "category": c})
         tavlib.save_rules_document(doc)
+        tavlib.keep_columns(read=False)   # the ledger is as it was: only the categories change
     print("rule saved: %s \u2192 %s" % (m, c))
     return 0
 
@@ -73,6 +74,7 @@ def cmd_remove(match):
             return fail("error: no such rule")
         rules[:] = kept
         tavlib.save_rules_document(doc)
+        tavlib.keep_columns(read=False)   # the ledger is as it was: only the categories change
     print("rule removed: %s" % m)
     return 0
 

@@ -79,6 +79,7 @@ def main(argv):
                     "category": "", "source": "feed", "statement": "", "feed_id": r["feed_id"],
                 } for r in new]
                 tavlib.write_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, rows)
+                tavlib.keep_columns()
         report(new, pending, dups)
         print("%s added to ledger/transactions.csv" % plural(len(new), "row"))
         return 0

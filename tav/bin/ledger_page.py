@@ -207,15 +207,32 @@ class CardMatcher:
         self.windows = [(_day(c.get("since")), _day(c.get("until"))) for c in cards]
         self.cache = {}
 
-    def __call__(self, row):
-        k = (row.get("payee") or "", row.get("cat") or "", row.get("account") or "")
+    def every(self, keys, days, payees, cats, accounts):
+        """The cards of each row given as columns (texts, "" for none), 0 for a row on none."""
+        out = []
+        add = out.append
+        cache, tags = self.cache, self.tags
+        for key, day, k in zip(keys, days, zip(payees, cats, accounts)):
+            caught = cache.get(k)
+            if caught is None:
+                caught = self._caught(k)
+            if not caught and key not in tags:
+                add(0)   # most rows: on no card, by rule or by hand
+                continue
+            add(self.of(key, day, *k) or 0)
+        return out
+
+    def _caught(self, k):
+        probe = {"payee": k[0], "cat": k[1], "account": k[2], "date": ""}
+        caught = self.cache[k] = [i for i, c in enumerate(self.open) if cardlib.rule_catches(c, probe)]
+        return caught
+
+    def of(self, key, day, payee, cat, account):
+        k = (payee, cat, account)
         caught = self.cache.get(k)
         if caught is None:
-            probe = {"payee": k[0], "cat": k[1], "account": k[2], "date": ""}
-            caught = self.cache[k] = [i for i, c in enumerate(self.open) if cardlib.rule_catches(c, probe)]
-        key = row.get("key") or ""
+            caught = self._caught(k)
         tagged, untagged = self.tags.get(key, ()), self.untags.get(key, ())
-        day = row.get("date") or ""
         out = []
         for i in caught:
             since, until = self.windows[i]
@@ -292,17 +309,20 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
                               for p, q, c in zip(provisional, map(dict.get, rows, repeat("pending")),
                                                  column("category"))]))
     cents = in_order(list(map(round, map((100.0).__mul__, column("amount")))))  # as tavlib.cents, float or int
-    accts, acct_col = _indexed(in_order(column("account")))
-    cats, cat_col = _indexed(in_order(column("cat")))
-    payees, payee_col = _indexed(in_order(column("payee")))
+    row_accts, row_cats, row_payees = in_order(column("account")), in_order(column("cat")), in_order(column("payee"))
+    accts, acct_col = _indexed(row_accts)
+    cats, cat_col = _indexed(row_cats)
+    payees, payee_col = _indexed(row_payees)
     memo = in_order(column("memo"))
     if None in memo:
         memo = [m or "" for m in memo]
     memos, memo_col = _indexed(memo, ("",))
     tag_cards = [c for c in cards]
     if tag_cards:
-        on_card = CardMatcher(tag_cards, tags, untags)
-        keys, on = in_order(keys), [on_card(r) or 0 for r in in_order(rows)]
+        texts = lambda values: [v or "" for v in values]  # noqa: E731 - a missing text is ""
+        keys = in_order(keys)
+        on = CardMatcher(tag_cards, tags, untags).every(texts(keys), texts(in_order(dates)), texts(row_payees),
+                                                        texts(row_cats), texts(row_accts))
     else:
         keys, on = [], []   # a row's key only tags it onto a card: without cards it stays out of the data
     # newest first, each day's rows lie together: the day column goes out as a count of rows per day

@@ -16,7 +16,8 @@ Public API (keep these names stable; other generators import them):
   stat(label, value_html, note="", cls=""), stats(items)
   bar_chart(items, ...), line_chart(series, ...), sparkline(values, ...), hbar(value, total, ...)
   today(), write_page(name, html), run(main)
-  ledger_rows(include_provisional=True), Categorizer, categorized(rows), read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
+  ledger_columns(include_provisional=True), ledger_rows(include_provisional=True), Categorizer, categorized(rows),
+  read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
 
 JS helpers every page gets: puPost(obj) (guarded postMessage to the "purslet" handler), puOpen(tab, hash, account),
 puParams() (the fragment as an object, "n" dropped, values decoded), puOnJump(fn) (called on load and on
@@ -498,30 +499,39 @@ def categorized(rows, rules=None):
     return rows
 
 
-def ledger_rows(include_provisional=True):
-    """tavlib.read_transactions(include_provisional) with row["cat"] set on every row (see categorized).
+def ledger_columns(include_provisional=True):
+    """tavlib.ledger_columns(include_provisional), rows of a date no page can show left out (a hand-edited
+    9999-12-31 would stretch every calendar; the reader already gives a "nan" or "inf" amount as 0).
 
     While one process draws the pages of a whole render (see _run_in_sequence) the ledger is read once for all."""
-    if _sequence_rows is not None:
-        # one process draws several pages from one reading. The pages read the rows and only add keys of their own
-        # (the card kit: the same "cat", a lower-cased payee), so they share the dicts; the list is each one's own.
-        rows = _sequence_rows.get(include_provisional)
-        if rows is None:
-            rows = _sequence_rows[include_provisional] = _ledger_rows(include_provisional)
-        return list(rows)
-    return _ledger_rows(include_provisional)
+    return _shared(("columns", include_provisional), lambda: _ledger_columns(include_provisional))
 
 
-def _ledger_rows(include_provisional):
+def ledger_rows(include_provisional=True):
+    """ledger_columns(include_provisional) as a list of dicts (tavlib.read_transactions' keys and "cat")."""
+    # one process draws several pages from one reading. The pages read the rows and only add keys of their own
+    # (the card kit: the same "cat", a lower-cased payee), so they share the dicts; the list is each one's own.
+    return list(_shared(("rows", include_provisional), lambda: ledger_columns(include_provisional).rows()))
+
+
+def _shared(what, make):
+    if _sequence_rows is None:
+        return make()
+    held = _sequence_rows.get(what)
+    if held is None:
+        held = _sequence_rows[what] = make()
+    return held
+
+
+def _ledger_columns(include_provisional):
     import tavlib
-    # a date like 9999-12-31 would stretch every calendar: such rows are left out (the reader already gives a
-    # hand-edited "nan" or "inf" amount as 0)
+    columns = tavlib.ledger_columns(include_provisional)
     day = today()
-    rows = tavlib.read_transactions(include_provisional=include_provisional)
-    odd = {d for d in {r["date"] for r in rows} if not tavlib.plausible_day(d, day)}
+    table, places = columns.texts["date"]
+    odd = {i for i, d in enumerate(table) if not tavlib.plausible_day(d, day)}
     if odd:
-        rows = [r for r in rows if r["date"] not in odd]
-    return categorized(rows)
+        columns = columns.taken([i for i, d in enumerate(places) if d not in odd])
+    return columns
 
 
 def read_json(name, default=None):
@@ -561,6 +571,9 @@ def run(main):
     except Exception:
         pass
     prog = os.path.basename(sys.argv[0] or "generator")
+    # One short run that builds a few objects per ledger row and leaves no cycles behind worth a pass over them
+    import gc
+    gc.disable()
     run_id, names = render_stamp.sequence()
     if prog in names:
         _run_in_sequence(prog, main, run_id, names)
@@ -600,7 +613,7 @@ def _reason(e):
 # The first generator of a sequence also draws the pages of the generators after it and leaves a stamp of what it
 # drew (see render_stamp, which the later ones read before anything else is loaded).
 
-_sequence_rows = None   # while one process draws several pages: the categorized rows, by include_provisional
+_sequence_rows = None   # while one process draws several pages: the ledger as read, by what was asked
 _SEQUENCE_BUDGET = 30.0  # seconds
 
 

@@ -72,9 +72,10 @@ def sequence():
 
 
 def is_output(rel):
-    """A file a generator writes (or a lock, or one of these caches): not something a page is drawn from."""
+    """A file a generator writes (or a lock, or one of the caches: these stamps, the ledger's columns, which hold
+    nothing but what is drawn from the ledger's own files): not something a page is drawn from."""
     folder, name = os.path.split(rel)
-    if name.startswith(".pages-") or name.endswith(".lock"):
+    if name.startswith((".pages-", ".columns")) or name.endswith(".lock"):
         return True
     if folder == "":
         return name.endswith(".html") or name in PAGE_OUTPUTS

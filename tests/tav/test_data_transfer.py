@@ -56,6 +56,7 @@ class Pack(unittest.TestCase):
                 "s2,b.csv,Visa,credit,2025-03-03,2025-03-03,1,1,ok,csv,,,y,2025-03-04\n")
         d.write("ledger/balances.csv", "account,date,balance,kind,source\n")
         d.write("notes.txt", "not part of the data\n")
+        d.write("ledger/.columns", "the ledger's kept columns: this machine's own\n")
         # The bank link and its state live in the home folder and never travel.
         link = os.path.join(d.home, ".config", "purslet")
         os.makedirs(link)

@@ -502,6 +502,103 @@ class Importing(ImportCase):
         self.assertEqual(json.loads(out)[0]["rows"], "4")
 
 
+class DryRunThenImport(ImportCase):
+    """The import takes the rows a dry run of the same bytes kept, for the same account, kind and flip only."""
+
+    KEPT = os.path.join(".cache", "statement-rows.bin")
+
+    def mark_kept(self):
+        """Put a hint into the kept reply, which only a reply made from the kept reading carries."""
+        path = self.data.path(self.KEPT)
+        with open(path, "rb") as f:
+            magic, header, blob = f.read().split(b"\n", 2)
+        header = json.loads(header)
+        header["result"]["hint"] = "from the dry run"
+        with open(path, "wb") as f:
+            f.write(magic + b"\n" + json.dumps(header).encode() + b"\n" + blob)
+
+    def test_the_kept_reading_is_taken_only_for_what_it_was_made_for(self):
+        cases = [
+            # (name, the import's arguments, a change to the file between the two runs, taken)
+            ("same account and kind", ["--account", "Checking", "--bank"], None, True),
+            ("no kind given", ["--account", "Checking"], None, False),
+            ("another account", ["--account", "Savings", "--bank"], None, False),
+            ("another kind", ["--account", "Checking", "--card"], None, False),
+            ("signs flipped", ["--account", "Checking", "--bank", "--flip"], None, False),
+            ("the file changed", ["--account", "Checking", "--bank"], "2024-03-06,LATE SHOP,-1.00\n", False),
+            ("a damaged kept file", ["--account", "Checking", "--bank"], "damage", False),
+        ]
+        with open(fixture("comma_signed.csv"), encoding="utf-8") as f:
+            statement = f.read()
+        for name, args, change, taken in cases:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("statement.csv", statement)
+                _s, dry, _o = self.imp(path, "--dry-run", "--account", "Checking")
+                self.assertEqual((dry["ok"], dry["kind"]), (True, "bank"))
+                self.assertFalse(self.data.exists("ledger"))
+                self.mark_kept()
+                if change == "damage":
+                    with open(self.data.path(self.KEPT), "r+b") as f:
+                        f.seek(-3, os.SEEK_END)
+                        f.write(b"\xff")
+                elif change:
+                    with open(path, "a", encoding="utf-8") as f:
+                        f.write(change)
+                status, got, _o = self.imp(path, *args)
+                self.assertEqual(status, 0)
+                self.assertEqual(got.get("hint") == "from the dry run", taken)
+                # what is filed is what an import with no dry run before it files
+                filed = self.ledger()
+                statements = [{k: v for k, v in r.items() if k != "imported"} for r in self.listing()]
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("statement.csv", statement + (change if change and change != "damage"
+                                                                     else ""))
+                status, cold, _o = self.imp(path, *args)
+                self.assertEqual(dict(cold, hint=None), dict(got, hint=None))
+                self.assertEqual(self.ledger(), filed)
+                self.assertEqual([{k: v for k, v in r.items() if k != "imported"} for r in self.listing()],
+                                 statements)
+
+
+class NewRows(unittest.TestCase):
+    """Which of a statement's rows the ledger lacks, given what it holds of the statement's account and keys."""
+
+    def test_rows_the_ledger_holds_are_left_out(self):
+        from statement_import.ledger import new_rows
+        from statement_import.statement import Table
+
+        class Index:
+            def __init__(self, candidates, filed_keys):
+                self.candidates, self.filed_keys = candidates, set(filed_keys)
+
+        def filed(key, day, amount, payee):
+            return {"key": key, "account": "Checking", "date": day, "amount": amount, "payee": payee}
+
+        rows = [("k1", "2024-03-01", -450, "COFFEE BAR"), ("k2", "2024-03-01", -450, "COFFEE BAR"),
+                ("k3", "2024-03-02", -1000, "SHOP"), ("k4", "2024-03-03", -2000, "GARAGE")]
+        cases = [
+            ("nothing filed", [], [], ["k1", "k2", "k3", "k4"]),
+            ("one of two equal purchases filed under another key", [filed("x1", "2024-03-01", -4.5, "Coffee Bar")],
+             ["x1"], ["k2", "k3", "k4"]),
+            ("a key filed, its row as filed", [filed("k3", "2024-03-02", -10.0, "SHOP")], ["k3"],
+             ["k1", "k2", "k4"]),
+            # a key the ledger holds under another account: never filed twice, even on a day the finder looks at
+            ("a key filed elsewhere, on a day and amount of this account's", [filed("x3", "2024-03-02", -10.0, "X")],
+             ["x3", "k3"], ["k1", "k2", "k4"]),
+            ("a key filed elsewhere, on a day the finder does not look at", [], ["k4"], ["k1", "k2", "k3"]),
+        ]
+        table = Table([r[1] for r in rows], [r[2] for r in rows], [r[3] for r in rows], [""] * 4, list(range(4)),
+                      [None] * 4)
+        for name, candidates, filed_keys, want in cases:
+            with self.subTest(name):
+                got_table, got = new_rows(table, [r[0] for r in rows], "Checking", Index(candidates, filed_keys))
+                self.assertEqual(got, want)
+                self.assertEqual(got_table.date, [r[1] for r in rows if r[0] in want])
+
+
 class Concurrency(ImportCase):
     def _start(self, path, account):
         return subprocess.Popen(

@@ -9,6 +9,7 @@
   checks      leaving out rows that cannot be real, the signs, the balance check, the account and kind guessed
   keys        the rows' keys
   ledger      what the ledger holds already, and writing the new rows
+  reading     a dry run's rows and keys, kept for the import that follows it
   importer    one import, from the file to its reply
   commands    the command line, and the commands that list and remove statements and save a balance
 

@@ -50,6 +50,7 @@ def remove_statement(sid):
             commit.commit()
         finally:
             commit.abandon()
+        tavlib.keep_columns()
     print("removed %s from %s: %d row%s%s" % (
         rec.get("file", "?"), rec.get("account", "?"), removed_rows, "" if removed_rows == 1 else "s",
         " and its balance" if len(kept_b) != len(balances) else ""))

@@ -6,9 +6,11 @@ import os
 from datetime import datetime, timezone
 
 import tavlib
+from tavlib.files import _clean_cell
 
 from .checks import balance_check, flip_signs, guess_account, guess_kind, orient, screen
 from .keys import row_keys
+from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows
 from .statement import LEDGER_CURRENCY, STATEMENT_COLUMNS, ImportFailure, decode
 
@@ -111,39 +113,9 @@ def _needs(result, what, why, args):
     return result, 1
 
 
-def import_one(args):
-    path = args["path"]
-    file_name = os.path.basename(path)
-    result = {"file": file_name, "ok": False}
-    ext = os.path.splitext(file_name)[1].lower().lstrip(".")
-    try:
-        try:
-            data = tavlib.read_regular_file(path)
-        except FileNotFoundError:
-            if ext == "pdf" and args.get("pdf_text"):
-                data = b""
-            else:
-                raise ImportFailure("no such file: %s" % file_name)
-        except tavlib.TavError as e:
-            raise ImportFailure(str(e))
-        except OSError as e:
-            raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
-        if ext == "pdf":
-            st = detect_and_parse(path, data, args.get("pdf_text"), ext)
-            if not data:
-                data = _read_pdf_text(args["pdf_text"])
-            digest = hashlib.sha256(data).hexdigest()
-        else:
-            # Only the text is kept while the file is read.
-            digest = hashlib.sha256(data).hexdigest()
-            text = decode(data)
-            del data
-            st = detect_and_parse(path, None, None, ext, text)
-            del text
-        screen(st)
-    except ImportFailure as e:
-        result["error"] = str(e)
-        return result, 1
+def _read_rows(args, st, file_name, result):
+    """The statement's rows for the account and kind asked for (or guessed), in date order, with the reply filled
+    in: (statements.csv's records, rows, account, kind, balance check), or None when no rows could be read."""
     result["format"] = st.format
     if not len(st.table) and st.closing is None:
         why = "no transactions could be read"
@@ -151,7 +123,7 @@ def import_one(args):
             why += " from the PDF's text (a scanned statement has no text to read)"
         result["error"] = why + (": " + _problem_note(st.problems) if st.problems else "")
         result["rows"] = 0
-        return result, 1
+        return None
 
     records = tavlib.read_csv(tavlib.statements_path())
     account = (args.get("account") or "").strip()
@@ -194,6 +166,62 @@ def import_one(args):
     notes += _kept_as_filed_notes(st)
     if notes:
         result["note"] = "; ".join(notes)
+    return records, rows, account, kind, check
+
+
+def import_one(args):
+    path = args["path"]
+    file_name = os.path.basename(path)
+    result = {"file": file_name, "ok": False}
+    ext = os.path.splitext(file_name)[1].lower().lstrip(".")
+    try:
+        try:
+            data = tavlib.read_regular_file(path)
+        except FileNotFoundError:
+            if ext == "pdf" and args.get("pdf_text"):
+                data = b""
+            else:
+                raise ImportFailure("no such file: %s" % file_name)
+        except tavlib.TavError as e:
+            raise ImportFailure(str(e))
+        except OSError as e:
+            raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
+        kept = None
+        if ext == "pdf":
+            st = detect_and_parse(path, data, args.get("pdf_text"), ext)
+            if not data:
+                data = _read_pdf_text(args["pdf_text"])
+            digest = hashlib.sha256(data).hexdigest()
+        else:
+            # Only the text is kept while the file is read.
+            digest = hashlib.sha256(data).hexdigest()
+            account = (args.get("account") or "").strip()
+            if account and args.get("kind") and not args.get("dry_run"):
+                # the dry run just before read these bytes for this account and kind
+                kept = reading.take(digest, ext, account, args["kind"], args.get("flip"))
+            if kept is None:
+                text = decode(data)
+                del data
+                st = detect_and_parse(path, None, None, ext, text)
+                del text
+        if kept is None:
+            screen(st)
+    except ImportFailure as e:
+        result["error"] = str(e)
+        return result, 1
+    if kept is None:
+        outcome = _read_rows(args, st, file_name, result)
+        if outcome is None:
+            return result, 1
+        records, rows, account, kind, check = outcome
+        keys = None
+    else:
+        records = tavlib.read_csv(tavlib.statements_path())
+        st = kept   # the fields of the statement the import reads from here on
+        result = dict(kept.result, file=file_name)
+        rows, keys, check = kept.rows, kept.keys, result["check"]
+        account, kind = args["account"].strip(), args["kind"]
+    dates = rows.date
 
     for r in records:
         if r.get("sha256") == digest:
@@ -209,7 +237,10 @@ def import_one(args):
         return _needs(result, "needs_force",
                       "the rows don't add up to the statement's balances; import anyway to file them", args)
 
-    keys = row_keys(rows, account)
+    if keys is None:
+        keys = row_keys(rows, account)
+        if args.get("dry_run") and ext != "pdf":
+            reading.keep(digest, ext, account, kind, args.get("flip"), result, st, rows, keys)
     if args.get("dry_run"):
         result["duplicates"] = len(rows) - len(new_rows(rows, keys, account, LedgerIndex(account, rows, keys))[0])
         result["ok"] = True
@@ -235,6 +266,11 @@ def import_one(args):
         stamped = "forced" if check == "failed" else check
         result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
         tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
+        # the ledger's columns as they are before the new rows, to add these to (a ledger written anew is read anew)
+        try:
+            held = tavlib.held_columns() if added and (index.appendable or not index.exists) else None
+        except Exception:  # noqa: BLE001 - the columns are a cache: they are read anew after the import
+            held = None
         commit = tavlib.LedgerCommit()
         try:
             if added:
@@ -259,4 +295,23 @@ def import_one(args):
             commit.commit()
         finally:
             commit.abandon()
+        if added:
+            # the size the ledger had where the rows were appended (a new ledger was written whole)
+            base = next((step["size"] for step in commit.steps if step["op"] == "append"), 0)
+            keep_columns(held, new, new_keys, account, sid, base)
     return result, 0
+
+
+def keep_columns(held, rows, keys, account, sid, base_size):
+    """Bring the ledger's columns up to date with the rows just filed (`held`: those of the ledger before them,
+    appended after `base_size` bytes), so that the pages drawn next need not read the ledger. The import is done: a
+    failure here only leaves the columns to be read anew."""
+    if held is None:
+        tavlib.keep_columns()
+        return
+    try:
+        tavlib.add_filed(held, tavlib.statement_columns(
+            keys, rows.date, list(map((100).__rtruediv__, rows.cents)), _clean_cell(account), rows.payee,
+            rows.memo, sid), base_size)
+    except Exception:  # noqa: BLE001 - a reader finds the columns stale and reads the ledger
+        pass

@@ -171,10 +171,16 @@ def new_rows(table, keys, account, index):
             (getattr(keys, "unique", False) or len(set(keys)) == len(keys)):
         return table, keys
     finder = tavlib.DuplicateFinder(index.candidates) if index.candidates else None
+    # The finder can only take a row whose key or whose date and amount one of the filed rows has (they are all of
+    # this account): every other row goes past it untouched, and most rows of a long statement are such rows.
+    near = {(r["date"], tavlib.cents(r["amount"])) for r in index.candidates}
+    near_keys = {r["key"] for r in index.candidates if r["key"]}
+    if getattr(keys, "unique", False) or len(set(keys)) == len(keys):
+        return _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys)
     seen = set(index.filed_keys)
     picked = []
     for i, (d, c, payee, key) in enumerate(zip(table.date, table.cents, table.payee, keys)):
-        if finder is not None:
+        if finder is not None and ((d, c) in near or key in near_keys):
             row = {"key": key, "account": account, "date": d, "amount": c / 100, "payee": payee}
             if key in seen:
                 finder.take(row)
@@ -185,6 +191,27 @@ def new_rows(table, keys, account, index):
             continue
         seen.add(key)
         picked.append(i)
+    return table.taken(picked), [keys[i] for i in picked]
+
+
+def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys):
+    """new_rows for a statement whose keys are all different: a row the finder does not look at is new unless its
+    key is filed, which is asked of all of them at once; the finder takes the others one by one, in order."""
+    filed = index.filed_keys
+    n = len(keys)
+    keep = list(map(operator.not_, map(filed.__contains__, keys)))
+    if finder is not None:
+        looked_at = list(map(operator.or_, map(near.__contains__, zip(table.date, table.cents)),
+                             map(near_keys.__contains__, keys)))
+        for i in itertools.compress(range(n), looked_at):
+            key = keys[i]
+            row = {"key": key, "account": account, "date": table.date[i], "amount": table.cents[i] / 100,
+                   "payee": table.payee[i]}
+            taken = finder.take(row)
+            keep[i] = taken is None and key not in filed
+    picked = list(itertools.compress(range(n), keep))
+    if len(picked) == n:
+        return table, keys
     return table.taken(picked), [keys[i] for i in picked]
 
 

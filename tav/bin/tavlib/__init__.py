@@ -6,8 +6,8 @@ Standard library only. Every tool runs as `/usr/bin/python3 -I`, so the tool's
 own folder is not on sys.path: each tool inserts it before `import tavlib`.
 
 The code lives in one module per topic (core, files, outside, commit, plan,
-amounts, dates, payees, ledger, coverage, balances, categories, holdings), and
-`tavlib.<name>` finds each name in its module. A module is loaded the first
+amounts, dates, payees, ledger, columns, coverage, balances, categories,
+holdings), and `tavlib.<name>` finds each name in its module. A module is loaded the first
 time one of its names is asked for: every tool starts a fresh interpreter, and
 one that only reads a file need not load the ledger reader or the categorizer.
 
@@ -28,6 +28,8 @@ inside cells, the header written plainly so that `account` is a bare cell):
                      Known balances. kind is "checking", "savings" or "credit";
                      cards store what is owed as a negative number. source is
                      "statement <id>", "typed", ...
+  .columns           the filed rows as columns with their categories, kept for
+                     the next reader (see the columns module); never packed.
   inbox/<stamp>-simplefin-balances.csv       id,account,name,org,balance,available,date
   inbox/<stamp>-simplefin-transactions.csv   key,date,account_id,account,amount,payee,memo,pending,feed_txn
                      The bank feed's latest pulls; <stamp> sorts by time.
@@ -44,7 +46,9 @@ _MODULES = {
     "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",
                    "BUILTIN_CATEGORIES", "load_rules", "load_rules_document", "save_rules_document", "save_rules",
                    "builtin_category", "categorize", "categories_in_use"),
-    "commit": ("ledger_lock", "JOURNAL_NAME", "journal_path", "LedgerCommit", "settle_commit",
+    "columns": ("LedgerColumns", "COLUMNS_NAME", "filed_columns", "ledger_columns", "refresh_columns",
+                "keep_columns", "held_columns", "add_filed", "statement_columns", "kept_table"),
+    "commit": ("ledger_lock", "try_ledger_lock", "JOURNAL_NAME", "journal_path", "LedgerCommit", "settle_commit",
                "settle_commit_if_needed"),
     "core": ("TavError", "TRANSACTION_FIELDS", "STATEMENT_FIELDS", "BALANCE_FIELDS", "INBOX_BALANCE_FIELDS",
              "INBOX_TRANSACTION_FIELDS", "BALANCES_SUFFIX", "TRANSACTIONS_SUFFIX", "MAX_KEY_LEN", "data_root",
@@ -52,10 +56,10 @@ _MODULES = {
              "config_dir", "setup_stdout", "json_dumps"),
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months"),
     "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
-    "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
+    "files": ("make_private_dir", "private_temp", "write_atomic", "write_cache", "csv_text", "write_csv", "read_csv",
               "csv_failure"),
     "holdings": ("position_value", "read_holdings", "holdings_snapshots", "holdings_totals"),
-    "ledger": ("inbox_files", "feed_account_name", "read_filed_transactions", "read_inbox_transactions",
+    "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_filed_transactions", "read_inbox_transactions",
                "DuplicateFinder", "provisional_rows", "read_transactions", "RowKinds"),
     "outside": ("MAX_INPUT_BYTES", "read_regular_file", "loads_json", "read_json_document", "clean_text",
                 "short_text"),

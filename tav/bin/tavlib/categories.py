@@ -201,4 +201,8 @@ def categorize(row, rules):
 
 def categories_in_use():
     """Hand categories typed into the ledger, sorted."""
-    return sorted({r.get("category", "").strip() for r in read_csv(transactions_path())} - {""})
+    from .columns import kept_table
+    typed = kept_table("category")
+    if typed is None:
+        typed = {r.get("category", "") for r in read_csv(transactions_path())}
+    return sorted({c.strip() for c in typed} - {""})

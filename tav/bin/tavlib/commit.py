@@ -47,6 +47,32 @@ def ledger_lock(timeout=90.0):
         os.close(fd)
 
 
+@contextlib.contextmanager
+def try_ledger_lock():
+    """The data folder's lock for the `with` block when it is free now, for work that may as well be left
+    undone: yields True when held, False when another tool holds it (nothing waits)."""
+    path = os.path.join(ledger_dir(), ".lock")
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o600)
+    except OSError:
+        yield False
+        return
+    try:
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError as e:
+            if e.errno not in (errno.EAGAIN, errno.EACCES, errno.EWOULDBLOCK):
+                raise
+            yield False
+            return
+        try:
+            yield True
+        finally:
+            fcntl.flock(fd, fcntl.LOCK_UN)
+    finally:
+        os.close(fd)
+
+
 JOURNAL_NAME = ".commit.json"
 _PENDING_PREFIX = ".pending-"
 

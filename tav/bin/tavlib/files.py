@@ -55,15 +55,28 @@ def write_atomic(path, data, mode=0o600):
     anything fails."""
     if isinstance(data, str):
         data = data.encode("utf-8")
+    _write_through_temp(path, [data], mode, True, "." + os.path.basename(path) + ".")
+
+
+def write_cache(path, parts):
+    """Write a cache file (the byte strings `parts` one after another) as write_atomic does, private, without
+    waiting for the disk: a cache cut short by a crash fails its own check and is made anew. The temporary file's
+    name begins as the cache's own does."""
+    _write_through_temp(path, parts, 0o600, False, "." + os.path.basename(path).lstrip(".") + ".")
+
+
+def _write_through_temp(path, parts, mode, sync, prefix):
     folder = os.path.dirname(os.path.abspath(path))
     make_private_dir(folder)
-    fd, tmp = private_temp(folder, "." + os.path.basename(path) + ".", ".tmp")
+    fd, tmp = private_temp(folder, prefix, ".tmp")
     try:
         os.fchmod(fd, mode)
         with os.fdopen(fd, "wb") as f:
-            f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
+            for part in parts:
+                f.write(part)
+            if sync:
+                f.flush()
+                os.fsync(f.fileno())
         os.replace(tmp, path)
     except BaseException:
         try:

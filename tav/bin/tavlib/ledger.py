@@ -12,7 +12,8 @@ from .payees import payees_match
 from .plan import account_kind, load_accounts, load_tav
 
 
-def _row_amount(text):
+def row_amount(text):
+    """The amount of a ledger cell as a float rounded to cents."""
     try:
         v = float(text)
     except (TypeError, ValueError):
@@ -39,102 +40,12 @@ def feed_account_name(account_id, fallback, accounts=None):
     return name or (fallback or "").strip() or account_id
 
 
-class _FiledRow:
-    """Only for its __dict__: every row read is the attribute dict of one of these. Such dicts share one table of
-    keys (CPython keeps the keys of instances of one class together), so a row costs about a third of the memory of
-    a dict of its own, and a large ledger is read in far less time. They are plain dicts in every other way; one key
-    added later ("cat") still fits in the shared table."""
-
-    def __init__(self, key, day, account, amount, payee, memo, category, source, statement, feed_id, kind):
-        self.key = key
-        self.date = day
-        self.account = account
-        self.amount = amount
-        self.payee = payee
-        self.memo = memo
-        self.category = category
-        self.source = source
-        self.statement = statement
-        self.feed_id = feed_id
-        self.provisional = False
-        self.pending = False
-        self.kind = kind
-
-
 def read_filed_transactions(accounts=None):
-    """The filed rows of ledger/transactions.csv (see read_transactions)."""
-    try:
-        return _read_filed_transactions(accounts)
-    except csv.Error as e:
-        raise csv_failure(transactions_path(), e)
-
-
-def _read_filed_transactions(accounts):
-    if accounts is None:
-        accounts = load_accounts()
-    kinds = RowKinds()
-    try:
-        f = open(transactions_path(), encoding="utf-8", errors="replace", newline="")
-    except FileNotFoundError:
-        return []
-    # A ledger has hundreds of thousands of rows over a few hundred accounts, amounts and statements: each
-    # distinct text is read once, and the cells are picked by position rather than through a dict per row.
-    with f:
-        reader = csv.reader(f)
-        header = next(reader, None)
-        if not header:
-            return []
-        where = {}
-        for i, h in enumerate(header):
-            where[h.strip().lstrip("\ufeff")] = i   # a repeated name: the last one counts, as in read_csv
-        n = len(header)
-        missing = n   # a short row is padded with "" up to the header, plus one cell for absent columns
-        pick = operator.itemgetter(*[where.get(name, missing) for name in TRANSACTION_FIELDS])
-        pad = [""] * (n + 1)
-        amounts = {}
-        kind_of = {}
-        names = {}
-        # the reader makes a new string for every cell: the texts that repeat (days, accounts, payees) are kept once
-        once = {}
-        keep = once.setdefault
-        out = []
-        add = out.append
-        row = _FiledRow
-        # the ledger as the tools write it: its cells are the fields in order
-        as_written = [where.get(name) for name in TRANSACTION_FIELDS] == list(range(len(TRANSACTION_FIELDS)))
-        width = len(TRANSACTION_FIELDS)
-        for cells in reader:
-            if as_written and len(cells) == width:
-                key, day, account, atext, payee, memo, category, source, statement, feed_id = cells
-            else:
-                if len(cells) <= n:
-                    if not cells or (len(cells) == 1 and not cells[0].strip()):
-                        continue
-                    cells += pad[len(cells):]
-                else:
-                    cells = cells[:n] + pad[:1]
-                key, day, account, atext, payee, memo, category, source, statement, feed_id = pick(cells)
-            day, account, payee, statement = keep(day, day), keep(account, account), keep(payee, payee), \
-                keep(statement, statement)
-            if memo:
-                memo = keep(memo, memo)
-            if category:
-                category = keep(category, category)
-            if feed_id:
-                feed_id = keep(feed_id, feed_id)
-                shown = names.get((feed_id, account))
-                if shown is None:
-                    shown = names[(feed_id, account)] = feed_account_name(feed_id, account, accounts)
-                account = shown
-            amount = amounts.get(atext)
-            if amount is None:
-                amount = amounts[atext] = _row_amount(atext)
-            kind = kind_of.get((statement, account))
-            if kind is None:
-                kind = kind_of[(statement, account)] = kinds(statement, account)
-            add(row(key, day, account, amount, payee, memo, category, keep(source, source) or "statement", statement,
-                    feed_id, kind).__dict__)
-    return out
+    """The filed rows of ledger/transactions.csv in the file's order, as read_transactions gives them."""
+    from . import columns
+    filed = columns.read_filed()
+    columns.derive_accounts(filed, accounts)
+    return filed.rows(cat=False)
 
 
 def read_inbox_transactions(accounts=None):
@@ -154,7 +65,7 @@ def read_inbox_transactions(accounts=None):
                 "key": key,
                 "date": r.get("date", ""),
                 "account": name,
-                "amount": _row_amount(r.get("amount", "")),
+                "amount": row_amount(r.get("amount", "")),
                 "payee": r.get("payee", ""),
                 "memo": r.get("memo", ""),
                 "category": "",
@@ -207,17 +118,29 @@ class DuplicateFinder:
 
 
 def provisional_rows(filed=None, accounts=None):
-    """The inbox rows not yet filed: rows whose key is not in the ledger and that
-    do not repeat a filed row (DuplicateFinder)."""
+    """The inbox rows not yet filed, sorted by date and key: rows whose key is not in the ledger and that do not
+    repeat a filed row (DuplicateFinder). `filed`: the filed rows as columns (tavlib.filed_columns)."""
     if accounts is None:
         accounts = load_accounts()
     inbox = read_inbox_transactions(accounts)
     if not inbox:
         return []   # no feed rows: spare indexing a large ledger for nothing
     if filed is None:
-        filed = read_filed_transactions(accounts)
-    keys = {r["key"] for r in filed}
-    finder = DuplicateFinder(filed)
+        from .columns import filed_columns
+        filed = filed_columns()
+    keys = set(filed.key)
+    # Only a filed row with an inbox row's key, or of its account, date and amount, can be one it repeats: those
+    # rows, in the ledger's own order, are all the finder needs.
+    near = {(r["account"], r["date"], cents(r["amount"])) for r in inbox}
+    near_keys = {r["key"] for r in inbox}
+    days = {d for _a, d, _c in near}
+    rows = filed.rows(cat=False)
+    picked = [r for r in rows if r["key"] in near_keys or
+              (r["date"] in days and (r["account"], r["date"], cents(r["amount"])) in near)]
+    if filed.filed_at is not None:
+        at = dict(zip(map(id, rows), filed.filed_at))
+        picked.sort(key=lambda r: at[id(r)])
+    finder = DuplicateFinder(picked)
     out = []
     for r in sorted(inbox, key=lambda r: (r["date"], r["key"])):
         if r["key"] in keys:
@@ -233,14 +156,10 @@ def read_transactions(include_provisional=True):
     key, date ("yyyy-MM-dd"), account, amount (float, money out negative),
     payee, memo, category (the hand category or ""), source ("statement",
     "feed"), statement (id or ""), feed_id, provisional (bool: a feed row not
-    yet filed), pending (bool). With include_provisional the feed inbox's rows
-    that are not filed yet are included."""
-    accounts = load_accounts()
-    rows = read_filed_transactions(accounts)
-    if include_provisional:
-        rows = rows + provisional_rows(rows, accounts)
-    rows.sort(key=operator.itemgetter("date"))
-    return rows
+    yet filed), pending (bool), kind ("card" or "bank"). With include_provisional
+    the feed inbox's rows that are not filed yet are included."""
+    from .columns import ledger_columns
+    return ledger_columns(include_provisional).rows(cat=False)
 
 
 class RowKinds:
@@ -250,24 +169,28 @@ class RowKinds:
     The built-in Refund category needs it: money in on a card is a refund."""
 
     def __init__(self):
-        self._by_statement = {}
+        self.by_statement = {}
         for r in read_csv(statements_path()):
             kind = (r.get("kind") or "").strip().lower()
             if r.get("id") and kind in ("card", "bank"):
-                self._by_statement[r["id"]] = kind
-        self._by_account = {}
+                self.by_statement[r["id"]] = kind
+        self.by_account = {}   # the kinds asked of tav.json, by account
         self._tav = None
 
     def __call__(self, statement, account):
-        kind = self._by_statement.get(statement) if statement else None
+        kind = self.by_statement.get(statement) if statement else None
         if kind:
             return kind
-        kind = self._by_account.get(account)
+        kind = self.by_account.get(account)
         if kind is None:
-            if self._tav is None:
-                try:
-                    self._tav = load_tav()
-                except TavError:
-                    self._tav = {}
-            kind = self._by_account[account] = "card" if account_kind(account, "", self._tav) == "credit" else "bank"
+            kind = self.by_account[account] = self.of_account(account)
         return kind
+
+    def of_account(self, account):
+        """The kind tav.json and the name give the account."""
+        if self._tav is None:
+            try:
+                self._tav = load_tav()
+            except TavError:
+                self._tav = {}
+        return "card" if account_kind(account, "", self._tav) == "credit" else "bank"

@@ -1,0 +1,297 @@
+"""The ledger's kept columns (ledger/.columns): a reading from the file equals a reading of the ledger itself after
+any of its inputs changed, a damaged or forged file is read anew, and pages drawn with and without it are the same
+bytes."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(HERE, "..", "..", "tav")
+BIN = os.path.join(TAV_DIR, "bin")
+FIXTURE = os.path.join(HERE, "fixtures", "pages")
+if BIN not in sys.path:
+    sys.path.insert(0, BIN)
+
+import tavlib  # noqa: E402
+from tavlib import columns  # noqa: E402
+
+# A feed row (its account's name comes from accounts.json) and money in from an unknown payee (Income on a bank
+# account, Refund on a card): rows whose derived columns follow the plan files.
+EXTRA_ROWS = ("sf:ACT-1:1,2026-11-09,Bank chk,-7.00,CORNER SHOP,,,feed,,ACT-1\n"
+              "st1:0008,2026-11-22,Checking,12.00,MYSTERY CREDIT,,,statement,st1,\n")
+
+
+def edit(path, old, new):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    assert old in text, (path, old)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace(old, new, 1))
+
+
+def append(path, text):
+    with open(path, "a", encoding="utf-8") as f:
+        f.write(text)
+
+
+def edit_in_place(path, old, new):
+    """The same bytes but `old` (as long as `new`): the file keeps its inode and size."""
+    assert len(old) == len(new)
+    with open(path, "r+b") as f:
+        data = f.read()
+        at = data.index(old)
+        f.seek(at)
+        f.write(new)
+
+
+class Reading(unittest.TestCase):
+    def setUp(self):
+        self.base = tempfile.mkdtemp(prefix="purslet-columns-")
+        self.root = os.path.join(self.base, "data")
+        shutil.copytree(FIXTURE, self.root)
+        append(self.path("ledger", "transactions.csv"), EXTRA_ROWS)
+        os.environ["PURSLET_ROOT"] = self.root
+
+    def tearDown(self):
+        del os.environ["PURSLET_ROOT"]
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def rows(self):
+        return tavlib.ledger_columns(True).rows()
+
+    def cold(self):
+        """The rows read from the ledger itself (a kept file is put back as it was)."""
+        path = columns.columns_path()
+        aside = path + ".aside"
+        if os.path.exists(path):
+            os.rename(path, aside)
+        rows = self.rows()
+        os.remove(path)   # the reader kept its reading
+        if os.path.exists(aside):
+            os.rename(aside, path)
+        return rows
+
+    def keep(self):
+        """ledger/.columns as a tool that changed the ledger leaves it."""
+        with tavlib.ledger_lock():
+            tavlib.refresh_columns()
+        held = columns._load_file()
+        self.assertIsNotNone(held)
+        self.assertTrue(held[1].holds(tavlib.transactions_path()))
+
+    def test_a_change_to_any_input_gives_the_reading_of_the_ledger(self):
+        ledger = self.path("ledger", "transactions.csv")
+        changes = [
+            ("a row added to the ledger",
+             lambda: append(ledger, "st2:0005,2026-11-26,Visa,-3.00,NEW PLACE,,,statement,st2,\n")),
+            ("an amount edited in place", lambda: edit_in_place(ledger, b"-54.20", b"-54.29")),
+            ("a hand category typed", lambda: edit(ledger, "MYSTERY VENDOR 2231,,,statement,st2",
+                                                   "MYSTERY VENDOR 2231,,Hobbies,statement,st2")),
+            ("a new rule", lambda: tavlib.save_rules([{"match": "mystery vendor", "category": "Hobbies"}])),
+            ("a feed account renamed", lambda: edit(self.path("accounts.json"), '"Checking"', '"Joint"')),
+            ("an account made a card in the plan", lambda: edit(
+                self.path("tav.json"), '"cards": [{"name": "Visa"', '"cards": [{"name": "Checking"}, {"name": "Visa"')),
+            ("a statement's kind", lambda: edit(self.path("ledger", "statements.csv"), "st1,checking-nov.csv,Checking,"
+                                                "checking", "st1,checking-nov.csv,Checking,bank")),
+        ]
+        for name, change in changes:
+            with self.subTest(name):
+                before = self.cold()
+                self.keep()
+                self.assertEqual(self.rows(), before)
+                change()
+                cold = self.cold()
+                self.assertNotEqual(cold, before)   # the change shows in what a page draws
+                # a file kept before the change, and one kept after it by the tool that made it
+                self.assertEqual(self.rows(), cold, "kept before")
+                self.keep()
+                self.assertEqual(self.rows(), cold, "kept after")
+                os.remove(columns.columns_path())
+
+    def test_rows_added_to_the_kept_columns_follow_the_file(self):
+        """An import adds its rows to the columns it held; a file that changed before its rows went in is read."""
+        ledger = tavlib.transactions_path()
+        for sid, name, other in [("st3", "only the import's rows", ""),
+                                 ("st4", "a row written by something else first",
+                                  "x:1,2026-11-28,Visa,-1.00,ELSEWHERE,,,,,\n")]:
+            with self.subTest(name):
+                self.keep()
+                with tavlib.ledger_lock():
+                    held = tavlib.held_columns()
+                    append(ledger, other)
+                    base = os.path.getsize(ledger)
+                    append(ledger, "%s:1,2026-11-27,Checking,-5.00,NEW SHOP,,,statement,%s,\n" % (sid, sid))
+                    tavlib.add_filed(held, tavlib.statement_columns(
+                        [sid + ":1"], ["2026-11-27"], [-5.0], "Checking", ["NEW SHOP"], [""], sid), base)
+                self.assertEqual(self.rows(), self.cold())
+
+    def test_an_edit_the_file_times_do_not_show_is_caught_by_the_bytes(self):
+        """An edit of the same size within one tick of the clock leaves size, times and inode as they were: a file
+        kept right after a change names the ledger's digest, and the bytes decide."""
+        ledger = tavlib.transactions_path()
+        self.keep()
+        edit_in_place(ledger, b"-54.20", b"-54.29")
+        # the file as it would be had the edit left the times alone: its stamp names the ledger's stat now
+        path = columns.columns_path()
+        with open(path, "rb") as f:
+            data = f.read()
+        magic, rest = data[:len(columns._MAGIC)], data[len(columns._MAGIC):]
+        line, blob = rest.split(b"\n", 1)
+        header = json.loads(line)
+        self.assertIsNotNone(header["digest"])
+        header["ledger"] = columns._stat(ledger)
+        with open(path, "wb") as f:
+            f.write(magic + json.dumps(header).encode() + b"\n" + blob)
+        amounts = {r["key"]: r["amount"] for r in self.rows()}
+        self.assertEqual(amounts["st1:0001"], -54.29)
+
+    def test_a_damaged_or_forged_file_is_read_anew_and_replaced(self):
+        self.keep()
+        path = columns.columns_path()
+        with open(path, "rb") as f:
+            good = f.read()
+        os.remove(path)
+        cold = self.cold()
+        magic = columns._MAGIC
+        line, blob = good[len(magic):].split(b"\n", 1)
+
+        def forged(change_header=None, change_blob=None):
+            """A file whose checksum matches what was changed."""
+            header = json.loads(line)
+            body = change_blob(blob) if change_blob else blob
+            if change_header:
+                change_header(header)
+            header["crc"] = zlib.crc32(body)
+            return magic + json.dumps(header).encode() + b"\n" + body
+
+        def section(header, name):
+            return next(s for s in header["sections"] if s[0] == name)
+
+        def nan_amount(body):
+            header = json.loads(line)
+            at = 0
+            for name, _kind, size, _count in header["sections"]:
+                if name == "amount":
+                    return body[:at] + b"\x00\x00\x00\x00\x00\x00\xf8\x7f" + body[at + 8:]
+                at += size
+
+        damaged = {
+            "empty": b"",
+            "cut short": good[:len(good) // 2],
+            "a byte changed": good[:-5] + bytes([good[-5] ^ 1]) + good[-4:],
+            "not such a file": b"key,date\n",
+            "a header that is not JSON": magic + b"{not json\n" + blob,
+            "a place read as a number": forged(lambda h: section(h, "date").__setitem__(1, "d")),
+            "a count that is not the rows'": forged(lambda h: h.__setitem__("n", h["n"] + 1)),
+            "an amount that is not a number": forged(change_blob=nan_amount),
+            "a derivation of the wrong shape": forged(lambda h: h["derivation"].__setitem__("names", [["x"]])),
+            "another byte order": forged(lambda h: h.__setitem__("byteorder", "big" if sys.byteorder == "little"
+                                                                 else "little")),
+        }
+        for name, data in damaged.items():
+            with self.subTest(name):
+                self.assertNotEqual(data, good)
+                with open(path, "wb") as f:
+                    f.write(data)
+                self.assertEqual(self.rows(), cold)
+                self.assertIsNotNone(columns._load_file(), "the reader keeps a good file again")
+
+
+def run_tool(root, script, *args, env=None, today="2026-12-14"):
+    e = {"HOME": os.path.join(os.path.dirname(root), "home"), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+         "PURSLET_ROOT": root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": "", "PURSLET_TODAY": today}
+    e.update(env or {})
+    p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script), *args], cwd=root, env=e,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    return p.returncode, p.stdout.decode("utf-8", "replace")
+
+
+RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
+          "gen_accounts.py", "gen_budget.py"]
+
+
+class Pages(unittest.TestCase):
+    """The pages drawn from the columns an import or a rule left equal the pages drawn with no kept file at all."""
+
+    def setUp(self):
+        self.base = tempfile.mkdtemp(prefix="purslet-columns-")
+        self.root = os.path.join(self.base, "data")
+        shutil.copytree(FIXTURE, self.root)
+        self.statement = os.path.join(self.base, "checking-dec.csv")
+        with open(self.statement, "w", encoding="utf-8") as f:
+            f.write("Date,Description,Amount\n")
+            for i in range(300):
+                f.write("2026-%02d-%02d,%s %d,%s%d.%02d\n" % (
+                    6 + i % 6, 1 + i % 28, ["SAFEWAY", "SHELL OIL", "PAYROLL ACME", "MYSTERY VENDOR", "CAFE, THE"][
+                        i % 5], i % 7, "" if i % 5 == 2 else "-", 10 + i % 90, i % 100))
+
+    def tearDown(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def kept(self):
+        return os.path.join(self.root, "ledger", columns.COLUMNS_NAME)
+
+    def pages(self):
+        out = {}
+        for folder, _dirs, names in os.walk(self.root):
+            for n in names:
+                rel = os.path.relpath(os.path.join(folder, n), self.root)
+                if (rel.endswith(".html") or rel in ("ledger-data.json", "cards-summary.json")):
+                    with open(os.path.join(folder, n), "rb") as f:
+                        out[rel] = f.read()
+        return out
+
+    def render(self, run):
+        env = {"PURSLET_RENDER_RUN": run, "PURSLET_RENDER_SEQUENCE": " ".join(RENDER)}
+        for g in RENDER:
+            rc, out = run_tool(self.root, g, env=env)
+            self.assertEqual(rc, 0, out)
+
+    def cold_render(self):
+        """Each generator alone, with no kept columns to read."""
+        for g in RENDER:
+            if os.path.exists(self.kept()):
+                os.remove(self.kept())
+            rc, out = run_tool(self.root, g)
+            self.assertEqual(rc, 0, out)
+        os.remove(self.kept())
+        return self.pages()
+
+    def holds(self):
+        os.environ["PURSLET_ROOT"] = self.root
+        try:
+            held = columns._load_file()
+            return held is not None and held[1].holds(tavlib.transactions_path())
+        finally:
+            del os.environ["PURSLET_ROOT"]
+
+    def test_after_an_import_and_a_rule_the_pages_are_the_cold_ones(self):
+        self.render("first")
+        self.assertTrue(self.holds())
+        steps = [
+            ("import", ["import_statements.py", self.statement, "--json", "--account", "Checking", "--bank"]),
+            ("rule", ["categorize_cli.py", "set", "mystery vendor", "Hobbies"]),
+            ("another rule", ["categorize_cli.py", "set", "cafe, the", "Coffee"]),
+        ]
+        for name, argv in steps:
+            with self.subTest(name):
+                rc, out = run_tool(self.root, *argv)
+                self.assertEqual(rc, 0, out)
+                # the tool that changed an input left columns that hold, for the render to read
+                self.assertTrue(self.holds(), name)
+                self.render(name)
+                warm = self.pages()
+                self.assertEqual(self.cold_render(), warm, name)
+                self.render(name + " again")   # leaves the columns for the next step
+
+
+if __name__ == "__main__":
+    unittest.main()
