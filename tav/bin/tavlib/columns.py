@@ -120,6 +120,17 @@ class LedgerColumns:
         return [row.__dict__ for row in map(_Row, *columns)]
 
 
+    def row(self, place):
+        """The row at `place` as a dict, as rows() gives it."""
+        texts = self.texts
+        text = lambda name: texts[name][0][texts[name][1][place]]  # noqa: E731
+        return {"key": self.key[place], "date": text("date"), "account": text("account"),
+                "amount": self.amount[place], "payee": text("payee"), "memo": text("memo"),
+                "category": text("category"), "source": text("source"), "statement": text("statement"),
+                "feed_id": text("feed_id"), "provisional": self.provisional[place] if self.provisional else False,
+                "pending": self.pending[place] if self.pending else False, "kind": text("kind"), "cat": text("cat")}
+
+
 class _Row:
     """Only for its __dict__: the dicts of instances of one class share one table of keys, so a row costs a third
     of the memory of a dict of its own and is made in less time. One key added later still fits."""
