@@ -517,9 +517,12 @@ def ledger_rows(include_provisional=True):
 
 def coverage_rows(columns):
     """What tavlib.covered_spans looks at in the rows of `columns` (a row's day and statement), each pair once."""
-    days, day_at = columns.texts["date"]
-    ids, id_at = columns.texts["statement"]
-    return [{"date": days[d], "statement": ids[s]} for d, s in set(zip(day_at, id_at))]
+    def make():
+        days, day_at = columns.texts["date"]
+        ids, id_at = columns.texts["statement"]
+        return [{"date": days[d], "statement": ids[s]} for d, s in set(zip(day_at, id_at))]
+    # the shared columns are held for the whole sequence, so their id stands for them
+    return _shared(("coverage", id(columns)), make)
 
 
 def used_texts(columns, name):
