@@ -6,7 +6,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import datetime  # noqa: E402
-from itertools import repeat  # noqa: E402
+from itertools import compress  # noqa: E402
+from operator import and_, not_  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
 
@@ -78,14 +79,15 @@ def by_account(columns):
     """{account shown: [(day, amount) of each of its rows not provisional, in the rows' order]}."""
     accounts, account_at = columns.texts["account"]
     days, day_at = columns.texts["date"]
+    filed = list(map(not_, columns.provisional)) if columns.provisional else None
     out = {}
-    for p, account, d, a in zip(columns.provisional or repeat(False), account_at, day_at, columns.amount):
-        if not p:
-            account = accounts[account]
-            held = out.get(account)
-            if held is None:
-                held = out[account] = []
-            held.append((days[d], a))
+    for account in P.used_texts(columns, "account"):
+        mine = list(map([a == account for a in accounts].__getitem__, account_at))
+        if filed is not None:
+            mine = list(map(and_, mine, filed))
+        held = list(zip(map(days.__getitem__, compress(day_at, mine)), compress(columns.amount, mine)))
+        if held:
+            out[account] = held
     return out
 
 
