@@ -6,6 +6,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import datetime  # noqa: E402
+from itertools import compress  # noqa: E402
+from operator import and_, not_  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
 
@@ -54,13 +56,13 @@ def _days(a, b):
 
 
 def balance_history(rows, balance, asof, days=SPARK_DAYS):
-    """Daily balances for the `days` before `asof`, walked back from the known balance through the rows."""
+    """Daily balances for the `days` before `asof`, walked back from the known balance through the rows (pairs of
+    day and amount)."""
     start = (datetime.date.fromisoformat(asof) - datetime.timedelta(days=days)).isoformat()
     by_day = {}
-    for r in rows:
-        d = r["date"]
+    for d, a in rows:
         if start < d <= asof:
-            by_day[d] = by_day.get(d, 0.0) + r["amount"]
+            by_day[d] = by_day.get(d, 0.0) + a
     if not by_day:
         return []
     out = []
@@ -73,7 +75,24 @@ def balance_history(rows, balance, asof, days=SPARK_DAYS):
     return list(reversed(out))
 
 
-def build(balances, holdings, rows, tav, today, duplicates=()):
+def by_account(columns):
+    """{account shown: [(day, amount) of each of its rows not provisional, in the rows' order]}."""
+    accounts, account_at = columns.texts["account"]
+    days, day_at = columns.texts["date"]
+    filed = list(map(not_, columns.provisional)) if columns.provisional else None
+    out = {}
+    for account in P.used_texts(columns, "account"):
+        mine = list(map([a == account for a in accounts].__getitem__, account_at))
+        if filed is not None:
+            mine = list(map(and_, mine, filed))
+        held = list(zip(map(days.__getitem__, compress(day_at, mine)), compress(columns.amount, mine)))
+        if held:
+            out[account] = held
+    return out
+
+
+def build(balances, holdings, by_account, tav, today, duplicates=()):
+    """`by_account`: the filed rows of each account (by_account)."""
     title = "Accounts"
     checking = tav.get("checking_account") if isinstance(tav.get("checking_account"), str) else "Checking"
     floors = {}
@@ -81,10 +100,6 @@ def build(balances, holdings, rows, tav, today, duplicates=()):
         if isinstance(w, dict) and isinstance(w.get("account"), str) and isinstance(w.get("floor"), (int, float)):
             floors[w["account"]] = (w["floor"], w.get("label") if isinstance(w.get("label"), str) else "")
 
-    by_account = {}
-    for r in rows:
-        if not r.get("provisional"):
-            by_account.setdefault(r["account"], []).append(r)
     ledger_only = sorted(a for a in by_account if a not in balances and a not in holdings)
 
     if not balances and not holdings:
@@ -174,8 +189,8 @@ def main():
         tav, err = {}, e
     accounts = tavlib.load_accounts()
     duplicates = tavlib.duplicate_account_names(accounts)
-    rows = [r for r in P.ledger_rows(include_provisional=True) if not r.get("provisional")]
-    P.write_page(PAGE, build(tavlib.latest_balances(), holdings_totals(), rows, tav, P.today(), duplicates))
+    P.write_page(PAGE, build(tavlib.latest_balances(), holdings_totals(),
+                             by_account(P.ledger_columns(include_provisional=True)), tav, P.today(), duplicates))
     print("accounts.html written")
     if err is not None:
         raise err

@@ -236,10 +236,7 @@ def spending(columns, today, statements=()):
     if not any(dated[i] for i in set(day_of)):
         return {"months": 0, "complete": 0, "income": 0.0, "uncategorized": 0.0, "categories": [],
                 "income_categories": []}
-    # the spans look at each row's day and statement only: each pair once
-    ids, id_of = columns.texts["statement"]
-    spans = tavlib.covered_spans([{"date": days[d], "statement": ids[s]} for d, s in set(zip(day_of, id_of))],
-                                 statements)
+    spans = tavlib.covered_spans(pagelib.coverage_rows(columns), statements)
     months = tavlib.covered_months(None, today, spans=spans)
     complete = tavlib.complete_months(None, today, spans=spans)
     window = set(complete or months)

@@ -140,25 +140,34 @@ def _prev(ym, k=1):
     return _ym(m0 // 12, m0 % 12 + 1)
 
 
-def month_sums(rows):
-    """{category: {yyyy-MM: net amount}} (money in positive)."""
+def month_sums(columns):
+    """{category: {yyyy-MM: net amount}} (money in positive), summed in the rows' order."""
     out = {}
-    for r in rows:
-        by = out.setdefault(r["cat"], {})
-        ym = r["date"][:7]
-        by[ym] = by.get(ym, 0.0) + r["amount"]
+    cats, cat_at = columns.texts["cat"]
+    for c, ym, a in zip(cat_at, month_column(columns), columns.amount):
+        c = cats[c]
+        by = out.get(c)
+        if by is None:
+            by = out[c] = {}
+        by[ym] = by.get(ym, 0.0) + a
     return out
 
 
+def month_column(columns):
+    """Each row's month, "yyyy-MM"."""
+    days, day_at = columns.texts["date"]
+    return list(map([d[:7] for d in days].__getitem__, day_at))
+
+
 class Figures:
-    def __init__(self, rows, today):
+    def __init__(self, columns, today):
         self.today = today
         self.this = today[:7]
         self.last = _prev(self.this)
-        self.sums = month_sums(rows)
+        self.sums = month_sums(columns)
         # the three months before this one, those of them the ledger covers whole
         recent = {self.last, _prev(self.last), _prev(_prev(self.last))}
-        self.avg_months = [m for m in tavlib.complete_months(rows, today) if m in recent]
+        self.avg_months = [m for m in tavlib.complete_months(P.coverage_rows(columns), today) if m in recent]
 
     def spent(self, cats, ym, sign=-1):
         return sum(self.sums.get(c, {}).get(ym, 0.0) for c in set(cats)) * sign
@@ -236,35 +245,35 @@ def invitations(has_rows):
                      'against what you actually spent this month.</p><div class="invite">%s</div>' % cells)
 
 
-def category_choices(lines, rows):
+def category_choices(lines, columns):
     seen = []
     for l in lines:
         for c in all_categories(l):
             if c not in seen:
                 seen.append(c)
-    used = sorted({r["cat"] for r in rows} | set(tavlib.BUILTIN_CATEGORIES), key=str.casefold)
+    used = sorted(P.used_texts(columns, "cat") | set(tavlib.BUILTIN_CATEGORIES), key=str.casefold)
     for c in used:
         if c not in seen:
             seen.append(c)
     return [c for c in seen if c not in (tavlib.UNCATEGORIZED, tavlib.CC_PAYMENT) and 1 <= len(c) <= CAT_MAX]
 
 
-def what_is_this(rows, fig, choices):
+def what_is_this(columns, fig, choices):
     start = _prev(fig.this, 11)
     groups, keys = {}, {}
-    for r in rows:
-        if r["cat"] != tavlib.UNCATEGORIZED or r["amount"] >= 0 or r["date"][:7] < start:
+    for day, payee, amount in _uncategorized(columns):
+        if amount >= 0 or day[:7] < start:
             continue
-        key = keys.get(r["payee"])
+        key = keys.get(payee)
         if key is None:
-            key = keys[r["payee"]] = tavlib.payee_key(r["payee"])
+            key = keys[payee] = tavlib.payee_key(payee)
         g = groups.get(key)
         if g is None:
-            g = groups[key] = {"payee": r["payee"], "date": r["date"], "n": 0, "out": 0.0}
+            g = groups[key] = {"payee": payee, "date": day, "n": 0, "out": 0.0}
         g["n"] += 1
-        g["out"] -= r["amount"]
-        if r["date"] >= g["date"]:
-            g["payee"], g["date"] = r["payee"], r["date"]
+        g["out"] -= amount
+        if day >= g["date"]:
+            g["payee"], g["date"] = payee, day
     if not groups:
         return P.section("What is this?", '<p class="muted">Every payee of the last twelve months has a category. '
                          'Nice.</p>'), 0
@@ -297,13 +306,24 @@ def what_is_this(rows, fig, choices):
     return P.section("What is this?", table, sub=P.Markup("uncategorized spending, last 12 months: %s" % P.num(total))), total
 
 
-def uncategorized_months(rows, fig):
+def _uncategorized(columns):
+    """(day, payee, amount) of each uncategorized row, in the rows' order."""
+    cats, cat_at = columns.texts["cat"]
+    days, day_at = columns.texts["date"]
+    payees, payee_at = columns.texts["payee"]
+    if tavlib.UNCATEGORIZED not in cats:
+        return []
+    wanted = [c == tavlib.UNCATEGORIZED for c in cats]
+    return [(days[d], payees[p], a) for c, d, p, a in zip(cat_at, day_at, payee_at, columns.amount) if wanted[c]]
+
+
+def uncategorized_months(columns, fig):
     months = [_prev(fig.this, k) for k in range(11, -1, -1)]
     sums = {m: 0.0 for m in months}
-    for r in rows:
-        m = r["date"][:7]
-        if m in sums and r["cat"] == tavlib.UNCATEGORIZED and r["amount"] < 0:
-            sums[m] -= r["amount"]
+    for day, _payee, amount in _uncategorized(columns):
+        m = day[:7]
+        if m in sums and amount < 0:
+            sums[m] -= amount
     if not any(sums.values()):
         return ""
     bars = [(datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b"), sums[m], "neg") for m in months]
@@ -314,16 +334,18 @@ def uncategorized_months(rows, fig):
                      % (ths, trs), sub="money out with no category yet")
 
 
-def unmapped_section(lines, rows, fig):
+def unmapped_section(lines, columns, fig):
     counted = {c for l in lines for c in all_categories(l)}
     spend_lines = [l for l in lines if l["kind"] == "spend"]
     start = fig.avg_months[-1] if fig.avg_months else fig.this
     cats = {}
-    for r in rows:
-        c = r["cat"]
-        if c in counted or c in NOT_SPENDING or c == tavlib.UNCATEGORIZED or r["date"][:7] < start:
+    table, cat_at = columns.texts["cat"]
+    left_out = [c in counted or c in NOT_SPENDING or c == tavlib.UNCATEGORIZED for c in table]
+    for c, ym, a in zip(cat_at, month_column(columns), columns.amount):
+        if left_out[c] or ym < start:
             continue
-        cats[c] = cats.get(c, 0.0) - r["amount"]
+        c = table[c]
+        cats[c] = cats.get(c, 0.0) - a
     cats = {c: v for c, v in cats.items() if v > 0.005}
     if not cats:
         return ""
@@ -422,9 +444,9 @@ def coverage_section(statements, fig):
                      sub="months before this one, from each account's first statement")
 
 
-def category_table(rows, fig):
+def category_table(columns, fig):
     """Without a budget: spending per category this month, last month and on average."""
-    cats = sorted({r["cat"] for r in rows if r["cat"] not in NOT_SPENDING})
+    cats = sorted(c for c in P.used_texts(columns, "cat") if c not in NOT_SPENDING)
     data = [(c, fig.spent([c], fig.this), fig.spent([c], fig.last), fig.avg([c])) for c in cats]
     data = [d for d in data if any(abs(x or 0.0) > 0.005 for x in d[1:])]
     if not data:
@@ -439,14 +461,14 @@ def category_table(rows, fig):
                      '</table>' % trs, sub="money out by category")
 
 
-def build(exists, lines, rows, statements, today):
+def build(exists, lines, columns, statements, today):
     title = "Budget"
-    fig = Figures(rows, today)
+    fig = Figures(columns, today)
     t = datetime.date.fromisoformat(today)
     dim = calendar.monthrange(t.year, t.month)[1]
     sub = "%s · day %d of %d" % (P.fmt_month(fig.this), t.day, dim)
     body = [P.top(title, sub, P.msg_button("Edit the budget…" if exists else "Type a budget…", {"type": "edit-budget"}))]
-    choices = category_choices(lines, rows)
+    choices = category_choices(lines, columns)
     if lines:
         table, totals = lines_section(lines, fig)
         inc_b, inc_a = totals.get("income", (0.0, 0.0))
@@ -463,29 +485,29 @@ def build(exists, lines, rows, statements, today):
         sub2 = P.Markup("%s a month not given a line" % P.num(plan, cents=False)) if plan > 0.5 else (
             P.Markup("%s a month more than the income" % P.num(-plan, cents=False)) if plan < -0.5 else "every dollar has a line")
         body.append(P.section("Lines", table, sub=sub2))
-        if not rows:
+        if not columns.n:
             body.append(P.empty_state("The lines are ready; the actual figures come from your transactions. Import a "
                                       "statement to compare.", actions=[("Import statements…", {"type": "import"})]))
     else:
         if exists:
             body.append('<div class="pu-banner">The budget file has no lines this page can read yet. Open the '
                         'budget editor to add some.</div>')
-        body.append(invitations(bool(rows)))
-        body.append(category_table(rows, fig))
-    wit, _total = what_is_this(rows, fig, choices)
-    if rows:
+        body.append(invitations(bool(columns.n)))
+        body.append(category_table(columns, fig))
+    wit, _total = what_is_this(columns, fig, choices)
+    if columns.n:
         body.append(wit)
-        body.append(uncategorized_months(rows, fig))
+        body.append(uncategorized_months(columns, fig))
     if lines:
-        body.append(unmapped_section(lines, rows, fig))
+        body.append(unmapped_section(lines, columns, fig))
     body.append(coverage_section(statements, fig))
     return P.page(title, "".join(b for b in body if b), tab="budget", extra_css=CSS, script=SCRIPT)
 
 
 def main():
-    rows = P.ledger_rows(include_provisional=True)
+    columns = P.ledger_columns(include_provisional=True)
     exists, lines = load_budget()
     statements = tavlib.read_csv(tavlib.statements_path())
-    P.write_page(PAGE, build(exists, lines, rows, statements, P.today()))
+    P.write_page(PAGE, build(exists, lines, columns, statements, P.today()))
     print("budget.html written")
     return 0

@@ -14,6 +14,7 @@ import math
 import os
 import re
 import unicodedata
+from operator import add
 
 PALETTE = ["#dd6a52", "#5cae83", "#d6a24e", "#6b9bd2", "#b57ad8", "#c7a866", "#e08bb0", "#7fc4c9"]
 STACKS = ("category", "account", "payee", "group")
@@ -226,8 +227,9 @@ class CardRows:
     name. A render of many cards of many words over a large ledger then costs
     about one pass over the rows plus the rows the cards hold."""
 
-    def __init__(self, rows, tags, untags):
+    def __init__(self, rows, tags, untags, columns=None):
         self.rows = rows
+        self.columns = columns
         self.tags = self._by_card(tags)
         self.untags = self._by_card(untags)
         self._groups = None     # (payee lower-cased, category, account) -> the places of its rows, ascending
@@ -245,7 +247,15 @@ class CardRows:
                 out.setdefault(cid, set()).add(key)
         return out
 
+    @classmethod
+    def of_columns(cls, columns, tags, untags):
+        """CardRows of the rows of ledger columns (pagelib.ledger_columns): a row's dict is made only when it lands
+        on a card or is taken off one."""
+        return cls(_ColumnRows(columns), tags, untags, columns)
+
     def _group(self):
+        if self.columns is not None:
+            return self._group_columns()
         groups = {}
         for place, row in enumerate(self.rows):
             k = (_payee_lc(row), row.get("cat"), row.get("account"))
@@ -260,6 +270,47 @@ class CardRows:
             self._by_payee.setdefault(k[0], []).append(k)
             self._by_cat.setdefault(k[1], []).append(k)
 
+    def _group_columns(self):
+        # each row's payee, category and account as one number, the rows grouped by it, then by the texts
+        texts = self.columns.texts
+        (payees, payee_at), (cats, cat_at), (accounts, account_at) = texts["payee"], texts["cat"], texts["account"]
+        width = len(accounts)
+        combos = map(add, map(width.__mul__, map(add, map(len(cats).__mul__, payee_at), cat_at)), account_at)
+        by_combo = {}
+        for place, combo in enumerate(combos):
+            held = by_combo.get(combo)
+            if held is None:
+                by_combo[combo] = [place]
+            else:
+                held.append(place)
+        lowered = {}
+        groups = {}
+        for combo, places in by_combo.items():
+            rest, account = divmod(combo, width)
+            payee, cat = divmod(rest, len(cats))
+            payee = payees[payee] or ""
+            lc = lowered.get(payee)
+            if lc is None:
+                lc = lowered[payee] = payee.lower()
+            k = (lc, cats[cat], accounts[account])
+            held = groups.get(k)
+            if held is None:
+                groups[k] = places
+            else:
+                groups[k] = sorted(held + places)
+        # the groups in the order of their first rows, as a pass over the rows finds them
+        self._groups = dict(sorted(groups.items(), key=lambda item: item[1][0]))
+        self._by_payee, self._by_cat = {}, {}
+        for k in self._groups:
+            self._by_payee.setdefault(k[0], []).append(k)
+            self._by_cat.setdefault(k[1], []).append(k)
+
+    def _day(self, place):
+        if self.columns is not None:
+            days, day_at = self.columns.texts["date"]
+            return days[day_at[place]]
+        return self.rows[place].get("date", "")
+
     def _holding(self, word):
         payees = self._words.get(word)
         if payees is None:
@@ -271,8 +322,14 @@ class CardRows:
     def _places_of_keys(self, keys):
         if self._keys is None:
             self._keys = {}
-            for place, row in enumerate(self.rows):
-                self._keys.setdefault(row.get("key", ""), []).append(place)
+            if self.columns is not None:
+                marked = set().union(*self.tags.values(), *self.untags.values())
+                for place, key in enumerate(self.columns.key):
+                    if key in marked:
+                        self._keys.setdefault(key, []).append(place)
+            else:
+                for place, row in enumerate(self.rows):
+                    self._keys.setdefault(row.get("key", ""), []).append(place)
         return {place for key in keys for place in self._keys.get(key, ())}
 
     def of(self, card):
@@ -299,7 +356,7 @@ class CardRows:
                     caught.update(self._groups[k])
                     continue
                 for place in self._groups[k]:
-                    day = rows[place].get("date", "")
+                    day = self._day(place)
                     if (not since or day >= since) and (not until or day <= until):
                         caught.add(place)
         cid = card["id"]
@@ -321,6 +378,19 @@ class CardRows:
             elif place in caught:
                 on.append(dict(row, hand=False))
         return on, off
+
+
+class _ColumnRows:
+    """The rows of ledger columns as a sequence whose items are made when asked for."""
+
+    def __init__(self, columns):
+        self.columns = columns
+
+    def __len__(self):
+        return self.columns.n
+
+    def __getitem__(self, place):
+        return self.columns.row(place)
 
 
 class _PayeeIndex:

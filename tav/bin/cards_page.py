@@ -4,6 +4,7 @@ cards/<id>.html for each card.
 
 Run with the data folder as working directory; no arguments.
 """
+import math
 import os
 import sys
 
@@ -28,6 +29,14 @@ def ledger_rows():
     """Every ledger row (feed rows not yet filed included) with its category in "cat"."""
     # the pages' shared rows: already categorized, implausible dates and amounts left out
     return cardlib.prepare_rows(pagelib.ledger_rows(include_provisional=True))
+
+
+def _ledger_membership(tags, untags):
+    """cardlib.CardRows of every ledger row, from the pages' shared columns."""
+    columns = pagelib.ledger_columns(include_provisional=True)
+    if all(map(math.isfinite, columns.amount)):
+        return cardlib.CardRows.of_columns(columns, tags, untags)
+    return cardlib.CardRows(ledger_rows(), tags, untags)
 
 
 CSS = """
@@ -360,10 +369,11 @@ def _is_hex(text):
 def render(root, rows=None):
     """Write every card page and cards-summary.json; returns the summaries."""
     _, cards, tags, untags = cardlib.read_cards_file(os.path.join(root, "cards.json"))
-    if rows is None:
-        rows = ledger_rows() if cards else []   # no card, no row to put on one
+    if rows is None and cards:
+        membership = _ledger_membership(tags, untags)
+    else:
+        membership = cardlib.CardRows(rows or [], tags, untags)   # no card, no row to put on one
     summaries, pages = [], set()
-    membership = cardlib.CardRows(rows, tags, untags)
     for card in cards:
         on, off = membership.of(card)
         on = cardlib.by_date(on)

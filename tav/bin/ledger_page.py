@@ -9,8 +9,8 @@ import os
 import sys
 from bisect import bisect_left, bisect_right
 from collections import Counter
-from itertools import repeat
-from operator import itemgetter
+from itertools import islice, repeat
+from operator import add
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -208,18 +208,32 @@ class CardMatcher:
         self.cache = {}
 
     def every(self, keys, days, payees, cats, accounts):
-        """The cards of each row given as columns (texts, "" for none), 0 for a row on none."""
-        out = []
-        add = out.append
-        cache, tags = self.cache, self.tags
-        for key, day, k in zip(keys, days, zip(payees, cats, accounts)):
-            caught = cache.get(k)
+        """The cards of each row, 0 for a row on none. `keys` and `days` are texts; `payees`, `cats` and
+        `accounts` each a (table, each row's place in it), "" for none."""
+        (payee_table, payee_at), (cat_table, cat_at), (account_table, account_at) = payees, cats, accounts
+        # each row's payee, category and account as one number: the rules are asked once for each such number
+        width = len(account_table)
+        combos = list(map(add, map(width.__mul__, map(add, map(len(cat_table).__mul__, payee_at), cat_at)),
+                          account_at))
+        texts_of = {}
+        for combo in set(combos):
+            rest, account = divmod(combo, width)
+            payee, cat = divmod(rest, len(cat_table))
+            k = (payee_table[payee], cat_table[cat], account_table[account])
+            caught = self.cache.get(k)
             if caught is None:
                 caught = self._caught(k)
-            if not caught and key not in tags:
-                add(0)   # most rows: on no card, by rule or by hand
-                continue
-            add(self.of(key, day, *k) or 0)
+            if caught:
+                texts_of[combo] = k
+        out = [0] * len(combos)   # most rows: on no card, by rule or by hand
+        places = [i for i, combo in enumerate(combos) if combo in texts_of] if texts_of else []
+        if self.tags:
+            tags = self.tags
+            places = sorted(set(places).union(i for i, key in enumerate(keys) if key in tags))
+        for i in places:
+            rest, account = divmod(combos[i], width)
+            payee, cat = divmod(rest, len(cat_table))
+            out[i] = self.of(keys[i], days[i], payee_table[payee], cat_table[cat], account_table[account]) or 0
         return out
 
     def _caught(self, k):
@@ -274,6 +288,15 @@ def _narrowed(table, column, first=()):
 def _newest_first(dates, keys):
     """The rows' places sorted by date and key, newest first; rows alike keep their order."""
     try:
+        if all(map(str.__le__, dates, islice(dates, 1, None))):
+            # the rows come in date order (the ledger's columns do): each day's rows are sorted by key alone
+            out = []
+            end = len(dates)
+            while end:
+                start = bisect_left(dates, dates[end - 1], 0, end)
+                out += sorted(range(start, end), key=keys.__getitem__, reverse=True)
+                end = start
+            return out
         # one text per row sorts as the pair does (dates of one length, or none holding a NUL) and many times faster
         if all(len(d) == 10 for d in set(dates)):
             both = list(map(str.__add__, dates, keys))
@@ -284,12 +307,44 @@ def _newest_first(dates, keys):
     return sorted(range(len(dates)), key=both.__getitem__, reverse=True)
 
 
+def _json(value):
+    return json.dumps(value, ensure_ascii=False, allow_nan=False, check_circular=False, separators=(",", ":"))
+
+
+_ESCAPED = re.compile(r'[\x00-\x1f\\]')
+
+
+def _texts_json(texts):
+    """_json of a list of texts: joined as they are when none holds a character JSON escapes (the rows' keys)."""
+    if texts:
+        joined = '","'.join(texts)
+        if joined.count('"') == 2 * (len(texts) - 1) and not _ESCAPED.search(joined):
+            return '["%s"]' % joined
+    return _json(texts)
+
+
 FIRST = 50   # rows drawn from the page itself while the data file is on its way: more than a tall window shows
 
 
-def build(rows, cards, tags, untags, today, cards_problem=""):
+def _indexed_places(table, places, first=()):
+    """_indexed of the texts `table` gives the rows at `places` (in the page's order), worked out per distinct
+    place rather than per row."""
+    distinct = dict.fromkeys(places)
+    texts = dict.fromkeys(first)
+    texts.update(dict.fromkeys(map(table.__getitem__, distinct)))
+    if len(texts) > WIDEST:
+        where = {v: i for i, v in enumerate(texts)}
+        return list(texts), [where[table[p]] for p in places]
+    where = {v: chr(BASE + i) for i, v in enumerate(texts)}
+    char_of = {p: where[table[p]] for p in distinct}
+    return list(texts), "".join(map(char_of.__getitem__, places))
+
+
+def build(columns, cards, tags, untags, today, cards_problem=""):
+    """The page and its data file from the ledger's columns (pagelib.ledger_columns)."""
     title = "Ledger"
-    if not rows:
+    n = columns.n
+    if not n:
         body = P.top(title) + P.empty_state(
             "Every transaction shows here: the rows of the statements you import and what the bank link brings "
             "in. Import a statement (+ → Import statements…) or link your bank under Setup.",
@@ -297,36 +352,37 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
         return P.page(title, body, tab="ledger", extra_css=CSS), None
 
     # The rows go out as columns, not as one small array each: a million rows parse in the page in half the time.
-    # Each column is read in the rows' own order and then put in the page's order (newest first), as reading the
-    # rows in a sorted order is slow: a row dict apart from its neighbours in memory is a cache miss for every key.
-    column = lambda name: list(map(itemgetter(name), rows))  # noqa: E731
-    dates, keys = column("date"), column("key")
+    # Each text column is taken as the places of its rows in its table, put in the page's order (newest first);
+    # a text is looked up once per distinct place, not once per row.
+    texts = columns.texts
+    dates, keys = columns.date, columns.key
     order = _newest_first(dates, keys)
     in_order = lambda values: list(map(values.__getitem__, order))  # noqa: E731
-    provisional = list(map(dict.get, rows, repeat("provisional")))
     flag = [chr(BASE + f) for f in range(8)]
-    flags = "".join(in_order([flag[(1 if p else 0) | (2 if q else 0) | (4 if c else 0)]
-                              for p, q, c in zip(provisional, map(dict.get, rows, repeat("pending")),
-                                                 column("category"))]))
-    cents = in_order(list(map(round, map((100.0).__mul__, column("amount")))))  # as tavlib.cents, float or int
-    row_accts, row_cats, row_payees = in_order(column("account")), in_order(column("cat")), in_order(column("payee"))
-    accts, acct_col = _indexed(row_accts)
-    cats, cat_col = _indexed(row_cats)
-    payees, payee_col = _indexed(row_payees)
-    memo = in_order(column("memo"))
-    if None in memo:
-        memo = [m or "" for m in memo]
-    memos, memo_col = _indexed(memo, ("",))
+    typed_table, typed_places = texts["category"]
+    typed = [4 if t else 0 for t in typed_table]
+    bits = list(map(typed.__getitem__, typed_places))
+    if columns.provisional:
+        bits = [b | 1 if p else b for b, p in zip(bits, columns.provisional)]
+    if columns.pending:
+        bits = [b | 2 if q else b for b, q in zip(bits, columns.pending)]
+    flags = "".join(map(flag.__getitem__, in_order(bits)))
+    cents = in_order(list(map(round, map((100.0).__mul__, columns.amount))))  # as tavlib.cents, float or int
+    (acct_table, acct_places), (cat_table, cat_places), (payee_table, payee_places), (memo_table, memo_places) = (
+        (table, in_order(places)) for table, places in (texts["account"], texts["cat"], texts["payee"], texts["memo"]))
+    accts, acct_col = _indexed_places(acct_table, acct_places)
+    cats, cat_col = _indexed_places(cat_table, cat_places)
+    payees, payee_col = _indexed_places(payee_table, payee_places)
+    memos, memo_col = _indexed_places(memo_table, memo_places, ("",))
+    dates = in_order(dates)
     tag_cards = [c for c in cards]
     if tag_cards:
-        texts = lambda values: [v or "" for v in values]  # noqa: E731 - a missing text is ""
         keys = in_order(keys)
-        on = CardMatcher(tag_cards, tags, untags).every(texts(keys), texts(in_order(dates)), texts(row_payees),
-                                                        texts(row_cats), texts(row_accts))
+        on = CardMatcher(tag_cards, tags, untags).every(keys, dates, (payee_table, payee_places),
+                                                        (cat_table, cat_places), (acct_table, acct_places))
     else:
         keys, on = [], []   # a row's key only tags it onto a card: without cards it stays out of the data
     # newest first, each day's rows lie together: the day column goes out as a count of rows per day
-    dates = in_order(dates)
     days = sorted(set(dates), reverse=True)
     rising = dates[::-1]
     per_day = {d: bisect_right(rising, d) - bisect_left(rising, d) for d in days}
@@ -337,18 +393,24 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             "accts": accts, "cats": cats, "payees": payees, "memos": memos, "cards": cards_data,
             "acct": acct_col, "payee": payee_col, "cat": cat_col, "amt": cents, "flag": flags, "memo": memo_col,
             "key": keys, "card": on}
-    body_text = json.dumps(data, ensure_ascii=False, allow_nan=False, check_circular=False, separators=(",", ":"))
-    token = hashlib.sha256(body_text.encode("utf-8")).hexdigest()[:20]
-    data_text = '{"v":%s,%s' % (json.dumps(token), body_text[1:])
+    # the file as UTF-8 a member at a time: one emoji in a card's name would make the whole text four bytes a
+    # character, and copying such a text costs more than writing it
+    members = b",".join(('"%s":%s' % (name, _texts_json(value) if name == "key" else _json(value))).encode("utf-8")
+                        for name, value in data.items())
+    body = hashlib.sha256(b"{")
+    body.update(members)
+    body.update(b"}")
+    token = body.hexdigest()[:20]
+    data_text = b"".join([b'{"v":', json.dumps(token).encode("utf-8"), b",", members, b"}"])
 
     # the newest rows and the totals of them all, for the page to show before the data file is read
-    k = min(FIRST, len(rows))
+    k = min(FIRST, n)
     first_per_day = Counter(dates[:k])
     first_days = days[:len(first_per_day)]
     first = {"days": first_days, "daytext": data["daytext"][:len(first_days)],
              "dayn": [first_per_day[d] for d in first_days],
              "cards": cards_data, "amt": cents[:k], "flag": flags[:k], "key": keys[:k], "card": on[:k],
-             "sum": [len(rows), sum(filter((0).__lt__, cents)), -sum(filter((0).__gt__, cents))]}
+             "sum": [n, sum(filter((0).__lt__, cents)), -sum(filter((0).__gt__, cents))]}
     first["accts"], first["acct"] = _narrowed(accts, acct_col[:k])
     first["cats"], first["cat"] = _narrowed(cats, cat_col[:k])
     first["payees"], first["payee"] = _narrowed(payees, payee_col[:k])
@@ -374,8 +436,8 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
                '<span>net <b class="num" id="s-net"></b></span>'
                '<span id="s-day" style="display:none">day <b id="s-dayv"></b> <a href="#" class="pu-link" id="s-dayx">show all days</a></span>'
                '</div>')
-    provisional = sum(map(bool, provisional))
-    sub = "%s rows · %s to %s" % (P.fmt_num(len(rows)), P.fmt_date(dates[-1]), P.fmt_date(dates[0]))
+    provisional = sum(map(bool, columns.provisional or ()))
+    sub = "%s rows · %s to %s" % (P.fmt_num(n), P.fmt_date(dates[-1]), P.fmt_date(dates[0]))
     if provisional:
         sub += " · %d provisional from the bank feed" % provisional
     body = [P.top(title, sub),
@@ -387,7 +449,7 @@ def build(rows, cards, tags, untags, today, cards_problem=""):
             '<div>Category</div><div class="amt">Amount</div><div>%s</div></div>'
             '<div id="lg-vs" style="position:relative;height:%dpx"><div id="lg-rows" style="position:absolute;left:0;right:0;top:0"></div></div>'
             '<div id="lg-none">No rows match these filters.</div></div>'
-            % ("" if tag_cards else " lg-nocards", "Cards" if tag_cards else "", 38 * len(rows)),
+            % ("" if tag_cards else " lg-nocards", "Cards" if tag_cards else "", 38 * n),
             '<div id="lg-menu" role="menu"></div>',
             '<p class="pu-note">Click a category to change it for that payee. Grey categories come from the rules; '
             'categories typed by hand are shown in full colour.</p>',
@@ -411,16 +473,16 @@ def _color(c):
 
 
 def main():
-    rows = P.ledger_rows(include_provisional=True)
+    columns = P.ledger_columns(include_provisional=True)
     problem = ""
     try:
         _top, cards, tags, untags = cardlib.read_cards_file(P.data_path("cards.json"))
     except cardlib.CardsError as e:   # the rows still show; the card tool reports the file
         cards, tags, untags, problem = [], {}, {}, str(e)
-    page, data = build(rows, cards, tags, untags, P.today(), problem)
+    page, data = build(columns, cards, tags, untags, P.today(), problem)
     # the data file first: a page never names rows that are not there yet (a page finding an older file waits)
     if data is not None:
         P.write_page(DATA, data)
     P.write_page(PAGE, page)
-    print("ledger.html written (%d rows)" % len(rows))
+    print("ledger.html written (%d rows)" % columns.n)
     return 0

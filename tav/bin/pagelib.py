@@ -17,6 +17,7 @@ Public API (keep these names stable; other generators import them):
   bar_chart(items, ...), line_chart(series, ...), sparkline(values, ...), hbar(value, total, ...)
   today(), write_page(name, html), run(main)
   ledger_columns(include_provisional=True), ledger_rows(include_provisional=True), Categorizer, categorized(rows),
+  coverage_rows(columns), used_texts(columns, name),
   read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
 
 JS helpers every page gets: puPost(obj) (guarded postMessage to the "purslet" handler), puOpen(tab, hash, account),
@@ -512,6 +513,22 @@ def ledger_rows(include_provisional=True):
     # one process draws several pages from one reading. The pages read the rows and only add keys of their own
     # (the card kit: the same "cat", a lower-cased payee), so they share the dicts; the list is each one's own.
     return list(_shared(("rows", include_provisional), lambda: ledger_columns(include_provisional).rows()))
+
+
+def coverage_rows(columns):
+    """What tavlib.covered_spans looks at in the rows of `columns` (a row's day and statement), each pair once."""
+    def make():
+        days, day_at = columns.texts["date"]
+        ids, id_at = columns.texts["statement"]
+        return [{"date": days[d], "statement": ids[s]} for d, s in set(zip(day_at, id_at))]
+    # the shared columns are held for the whole sequence, so their id stands for them
+    return _shared(("coverage", id(columns)), make)
+
+
+def used_texts(columns, name):
+    """The distinct texts the rows of `columns` hold in the text column `name` (its table may hold more)."""
+    table, places = columns.texts[name]
+    return set(map(table.__getitem__, set(places)))
 
 
 def _shared(what, make):

@@ -10,7 +10,7 @@ run, a changed input, a file touched since, a stamp it cannot read) and it draws
 alone. Without the two variables every generator draws its own pages.
 
 A later generator asks here before it loads anything else (page_start calls reply_if_fresh), so a page already
-drawn costs little more than starting the interpreter: this module needs only os, sys and datetime, and the stamp is
+drawn costs little more than starting the interpreter: this module needs only os, sys and time, and the stamp is
 lines of plain text rather than JSON (loading the json module alone would double the time of such a reply).
 
 The stamp, one item a line:
@@ -19,9 +19,9 @@ The stamp, one item a line:
   key <what the pages were drawn from, as inputs_key gives it>
   page <generator> <status> <its reply, hex of the UTF-8> <each file written: hex of its path, size, mtime, inode>...
 """
-import datetime
 import os
 import sys
+import time
 
 GENERATORS = ("gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
               "gen_accounts.py", "gen_budget.py")
@@ -38,11 +38,12 @@ def today():
     """Today as "yyyy-MM-dd". $PURSLET_TODAY stands in for the clock where a test needs a fixed day."""
     forced = os.environ.get("PURSLET_TODAY", "").strip()
     if forced:
+        import datetime   # loaded only here: a later generator's reply needs no more than the clock
         try:
             return datetime.date.fromisoformat(forced).isoformat()
         except ValueError:
             pass
-    return datetime.date.today().isoformat()
+    return time.strftime("%Y-%m-%d")
 
 
 def data_root():

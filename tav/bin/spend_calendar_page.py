@@ -61,20 +61,24 @@ def _month_add(y, m, k):
     return m0 // 12, m0 % 12 + 1
 
 
-def spending(rows):
-    """{date: [total out, count, {payee: out}]} for money out that is spending."""
+def spending(columns):
+    """{day: [money out, purchases, {payee: money out}]}, summed in the rows' order."""
+    cats, cat_at = columns.texts["cat"]
+    days_table, day_at = columns.texts["date"]
+    payees, payee_at = columns.texts["payee"]
+    skip = [c in NOT_SPENDING for c in cats]
     days = {}
-    for r in rows:
-        a = r["amount"]
-        if a >= 0 or r["cat"] in NOT_SPENDING:
+    for a, c, d, p in zip(columns.amount, cat_at, day_at, payee_at):
+        if a >= 0 or skip[c]:
             continue
-        d = r["date"]
+        d = days_table[d]
         e = days.get(d)
         if e is None:
             e = days[d] = [0.0, 0, {}]
         e[0] -= a
         e[1] += 1
-        e[2][r["payee"]] = e[2].get(r["payee"], 0.0) - a
+        p = payees[p]
+        e[2][p] = e[2].get(p, 0.0) - a
     return days
 
 
@@ -142,8 +146,8 @@ def month_grid(y, m, days, cuts, today):
     return '<div class="cal" id="m-%s">%s</div>' % (ym, "".join(out))
 
 
-def build(rows, today, title="Spending calendar"):
-    days = spending(rows)
+def build(columns, today, title="Spending calendar"):
+    days = spending(columns)
     if not days:
         body = P.top(title) + P.empty_state(
             "Each day's spending shows here once there are transactions. Import a statement (+ → Import "
@@ -175,7 +179,7 @@ def build(rows, today, title="Spending calendar"):
     prev_ym = "%04d-%02d" % (py, pm)
     # the average is over the complete months among the chart's bars, so that it can be read off them
     charted = {"%04d-%02d" % ym for ym in months[:CHART_MONTHS]}
-    complete = [ym for ym in tavlib.complete_months(rows, today) if ym in charted][:12]
+    complete = [ym for ym in tavlib.complete_months(P.coverage_rows(columns), today) if ym in charted][:12]
     avg = sum(monthly.get(k, 0.0) for k in complete) / len(complete) if complete else 0.0
     day_of_month = t.day
     pace_note = ""
@@ -217,7 +221,6 @@ def build(rows, today, title="Spending calendar"):
 
 
 def main():
-    rows = P.ledger_rows(include_provisional=True)
-    P.write_page(PAGE, build(rows, P.today()))
+    P.write_page(PAGE, build(P.ledger_columns(include_provisional=True), P.today()))
     print("spend-calendar.html written")
     return 0

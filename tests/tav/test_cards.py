@@ -104,6 +104,11 @@ class Membership(unittest.TestCase):
         tags = {"k3": ["a", "g"], "twice": ["f"], "k40": ["e", "c"], "nokey": ["a"]}
         untags = {"k1": ["a"], "k4": ["b", "d"], "twice": ["a"], "k40": ["e"]}
         shared = cardlib.CardRows(rows, tags, untags)
+        # the same rows as the pages' columns: a row's dict is made only when it lands on a card or comes off one
+        from tavlib import columns as ledger_columns
+        full = [dict(r, memo="", category="", source="statement", statement="s1", feed_id="", provisional=False,
+                     pending=False, kind="bank") for r in rows]
+        from_columns = cardlib.CardRows.of_columns(ledger_columns.from_rows(full), tags, untags)
         for c in cards:
             with self.subTest(c["id"]):
                 catches = cardlib.rule_matcher(c)
@@ -119,6 +124,9 @@ class Membership(unittest.TestCase):
                 self.assertEqual([(r["key"], r["hand"]) for r in got_on], on)
                 self.assertEqual([(r["key"], None) for r in got_off], off)
                 self.assertEqual((got_on, got_off), cardlib.card_rows(c, rows, tags, untags))
+                extra = dict(full[0], key="", date="", payee="", amount=0.0, account="", cat="")
+                self.assertEqual(list(from_columns.of(c)), [[dict(extra, **r) for r in side]
+                                                            for side in (got_on, got_off)])
 
     def test_figures_keep_transfers_apart_and_count_hand_rows(self):
         c = card(categories=["Travel"], budget=0.0, emoji="", color="#5cae83", note="")

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -153,6 +154,34 @@ class Reading(unittest.TestCase):
         amounts = {r["key"]: r["amount"] for r in self.rows()}
         self.assertEqual(amounts["st1:0001"], -54.29)
 
+    def test_a_file_checked_by_the_bytes_is_stamped_anew_once_the_ledger_is_still(self):
+        """While the ledger changed just now, every reader checks its bytes; once it has been still for long enough,
+        a reader (or a tool holding the lock) stamps the file anew, and later readers go by size and times."""
+        racy = columns.RACY_NS
+        columns.RACY_NS = 400 * 10 ** 6
+        self.addCleanup(setattr, columns, "RACY_NS", racy)
+        ledger = tavlib.transactions_path()
+        os.utime(ledger)
+        self.keep()
+        want = self.cold()
+        first = columns._load_file()[1]
+        self.assertIsNotNone(first.digest)
+        self.assertEqual(self.rows(), want)   # still within the window: the stamp stays as it was
+        self.assertEqual(columns._load_file()[1].digest, first.digest)
+        time.sleep(0.5)
+        for name, renew in (("a reader", self.rows), ("a tool holding the lock", self.keep)):
+            with self.subTest(name):
+                if name != "a reader":
+                    os.utime(ledger)
+                    self.keep()
+                    self.assertIsNotNone(columns._load_file()[1].digest)
+                    time.sleep(0.5)
+                renew()
+                stamp = columns._load_file()[1]
+                self.assertIsNone(stamp.digest)
+                self.assertEqual(stamp.stat, columns._stat(ledger))
+                self.assertEqual(self.rows(), want)
+
     def test_a_damaged_or_forged_file_is_read_anew_and_replaced(self):
         self.keep()
         path = columns.columns_path()
@@ -183,6 +212,15 @@ class Reading(unittest.TestCase):
                     return body[:at] + b"\x00\x00\x00\x00\x00\x00\xf8\x7f" + body[at + 8:]
                 at += size
 
+        def place_past_table(body):
+            header = json.loads(line)
+            at = 0
+            for name, kind, size, _count in header["sections"]:
+                if name == "cat":
+                    self.assertEqual(kind, "B")
+                    return body[:at] + b"\xfe" + body[at + 1:]
+                at += size
+
         damaged = {
             "empty": b"",
             "cut short": good[:len(good) // 2],
@@ -192,6 +230,7 @@ class Reading(unittest.TestCase):
             "a place read as a number": forged(lambda h: section(h, "date").__setitem__(1, "d")),
             "a count that is not the rows'": forged(lambda h: h.__setitem__("n", h["n"] + 1)),
             "an amount that is not a number": forged(change_blob=nan_amount),
+            "a place past the end of its table": forged(change_blob=place_past_table),
             "a derivation of the wrong shape": forged(lambda h: h["derivation"].__setitem__("names", [["x"]])),
             "another byte order": forged(lambda h: h.__setitem__("byteorder", "big" if sys.byteorder == "little"
                                                                  else "little")),

@@ -120,6 +120,17 @@ class LedgerColumns:
         return [row.__dict__ for row in map(_Row, *columns)]
 
 
+    def row(self, place):
+        """The row at `place` as a dict, as rows() gives it."""
+        texts = self.texts
+        text = lambda name: texts[name][0][texts[name][1][place]]  # noqa: E731
+        return {"key": self.key[place], "date": text("date"), "account": text("account"),
+                "amount": self.amount[place], "payee": text("payee"), "memo": text("memo"),
+                "category": text("category"), "source": text("source"), "statement": text("statement"),
+                "feed_id": text("feed_id"), "provisional": self.provisional[place] if self.provisional else False,
+                "pending": self.pending[place] if self.pending else False, "kind": text("kind"), "cat": text("cat")}
+
+
 class _Row:
     """Only for its __dict__: the dicts of instances of one class share one table of keys, so a row costs a third
     of the memory of a dict of its own and is made in less time. One key added later still fits."""
@@ -545,6 +556,18 @@ class LedgerStamp:
         except OSError:
             return False
 
+    def renewed(self, path):
+        """For a stamp that holds: the stamp taken now when it was checked by the ledger's bytes and the ledger has
+        not changed for long enough that its size and times alone tell, so that the next reader need not read the
+        bytes again; else this stamp."""
+        if self.digest is None:
+            return self
+        taken = time.time_ns()
+        stat = _stat(path)
+        if stat != self.stat or self.racy(stat, taken):
+            return self
+        return LedgerStamp(stat, None, taken)
+
 
 def _pack_texts(values):
     text = "\n".join(values)
@@ -604,6 +627,16 @@ def _section_kinds(name):
     return ("B", "H", "I")
 
 
+def _beyond(places, size):
+    """Whether a place of `places` (an array) lies outside a table of `size` texts."""
+    if not places:
+        return False
+    if places.typecode == "B" and size < 256:
+        # a byte a place: the bytes left when those of the table's places are taken out
+        return bool(places.tobytes().translate(None, bytes(range(size))))
+    return max(places) >= size
+
+
 def _decode(data):
     """(columns, ledger stamp, derivation, code stamp) of the file's bytes; ValueError when they are not such a
     file. Every part is checked for what a reader relies on (its kind, its length, each place inside its table, each
@@ -655,7 +688,7 @@ def _decode(data):
     texts = {}
     for name in TEXTS:
         table, places = parts[name + ".table"], parts[name]
-        if len(places) != n or (places and max(places) >= len(table)):
+        if len(places) != n or _beyond(places, len(table)):
             raise ValueError("a column out of its table")
         texts[name] = (table, places)
     keys = parts["key"]
@@ -760,8 +793,9 @@ def filed_columns():
         if stamp.holds(transactions_path()):
             before = derivation.as_json()
             derivation = derive(columns, derivation)
-            if derivation.as_json() != before:
-                _keep_when_free(columns, stamp, derivation)
+            renewed = stamp.renewed(transactions_path())
+            if derivation.as_json() != before or renewed is not stamp:
+                _keep_when_free(columns, renewed, derivation)
             return columns
     columns, stamp, derivation = _fresh_reading()
     if stamp is not None:
@@ -792,8 +826,10 @@ def refresh_columns(read=True):
         columns, stamp, derivation = held
         before = derivation.as_json()
         derivation = derive(columns, derivation)
-        if derivation.as_json() == before:
+        renewed = stamp.renewed(path)
+        if derivation.as_json() == before and renewed is stamp:
             return
+        stamp = renewed
     elif not read:
         return
     else:
