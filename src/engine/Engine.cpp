@@ -90,7 +90,10 @@ void Engine::startUp()
     // works, and the tools check would only start it a second time before the first window; without an answer the
     // check runs as ever, so a missing or broken interpreter shows as before.
     const Result status = runTool(ToolCommands::linkStatus());
-    setPythonOK(ToolReplies::statusAnswered(status.output) || runTool(ToolCommands::pythonCheck()).status == 0);
+    if (ToolReplies::statusAnswered(status.output))
+        setPythonOK(true);
+    else
+        checkPython();
     reloadSummary();
     setLinked(ToolReplies::linkAnswer(status.output));
     refreshStatements();
