@@ -183,7 +183,12 @@ class Reading(unittest.TestCase):
                 self.assertEqual(self.rows(), want)
 
     def test_a_damaged_or_forged_file_is_read_anew_and_replaced(self):
+        # kept by size and times, so that a reader of a few columns would take it were it not damaged
+        racy = columns.RACY_NS
+        columns.RACY_NS = 0
+        self.addCleanup(setattr, columns, "RACY_NS", racy)
         self.keep()
+        self.assertIsNotNone(columns.kept_columns(("date", "cat", "amount")))
         path = columns.columns_path()
         with open(path, "rb") as f:
             good = f.read()
@@ -240,6 +245,7 @@ class Reading(unittest.TestCase):
                 self.assertNotEqual(data, good)
                 with open(path, "wb") as f:
                     f.write(data)
+                self.assertIsNone(columns.kept_columns(("date", "cat", "amount")))
                 self.assertEqual(self.rows(), cold)
                 self.assertIsNotNone(columns._load_file(), "the reader keeps a good file again")
 

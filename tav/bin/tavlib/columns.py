@@ -755,6 +755,69 @@ def kept_table(name):
     return None
 
 
+def kept_columns(names):
+    """Only the columns `names` (text columns, and "amount" as an array of doubles) of ledger/.columns, as
+    LedgerColumns that hold nothing else (no keys), when the file is the reading of the ledger as it is now by this
+    code and its derived columns follow the rules and plan files as they are now; else None, and the caller reads
+    the columns the usual way (which also renews or rebuilds the file). A tool that sums a few columns of a large
+    ledger spares the making of the others; the whole file is still checked against its checksum."""
+    try:
+        with open(columns_path(), "rb") as f:
+            if f.read(len(_MAGIC)) != _MAGIC:
+                return None
+            line = f.readline()
+            if not line.endswith(b"\n"):
+                return None
+            header = json.loads(line.decode("utf-8"))
+            n, stat, digest = header["n"], header["ledger"], header["digest"]
+            # what the header tells is checked before the body is read: a stamp that names the ledger's digest is
+            # checked (and renewed) by the usual reading
+            if header["byteorder"] != sys.byteorder or header["code"] != _code_stamp() or type(n) is not int or \
+                    digest is not None or type(stat) is not list or _stat(transactions_path()) != stat or \
+                    LedgerStamp.racy(stat, header["taken"]):
+                return None
+            derivation = Derivation.from_json(header["derivation"])
+            if derivation.rules != _rules_now() or not _accounts_valid(derivation):
+                return None
+            blob = memoryview(f.read())
+        if zlib.crc32(blob) != header["crc"]:
+            return None
+        wanted = {}
+        at = 0
+        for section, kind, size, count in header["sections"]:
+            if kind not in _section_kinds(section) or type(size) is not int or size < 0 or type(count) is not int:
+                return None
+            if (section[:-len(".table")] if section.endswith(".table") else section) in names:
+                wanted[section] = (kind, blob[at:at + size], count)
+            at += size
+        if at != len(blob):
+            return None
+        amount, texts = None, {}
+        for name in names:
+            if name == "amount":
+                kind, part, count = wanted["amount"]
+                amount = array.array("d")
+                amount.frombytes(part)
+                if count != n or len(amount) != n or not all(map(math.isfinite, amount)):
+                    return None
+                continue
+            if name not in TEXTS:
+                return None
+            kind, part, count = wanted[name + ".table"]
+            table = _unpack_texts(kind, part, count)
+            if type(table) is not list or len(table) != count or not all(type(t) is str for t in table):
+                return None
+            kind, part, count = wanted[name]
+            places = array.array(kind)
+            places.frombytes(part)
+            if count != n or len(places) != n or _beyond(places, len(table)):
+                return None
+            texts[name] = (table, places)
+    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
+        return None
+    return LedgerColumns(n, None, amount, texts)
+
+
 def _take(path):
     """The ledger's stamp as it is about to be read, and its bytes when it changed just now (to digest what is
     read)."""
