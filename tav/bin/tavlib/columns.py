@@ -756,11 +756,16 @@ def kept_table(name):
 
 
 def kept_columns(names):
-    """Only the columns `names` (text columns, and "amount" as an array of doubles) of ledger/.columns, as
+    """Only the columns `names` (text columns, and "amount" as a read-only view of doubles) of ledger/.columns, as
     LedgerColumns that hold nothing else (no keys), when the file is the reading of the ledger as it is now by this
     code and its derived columns follow the rules and plan files as they are now; else None, and the caller reads
     the columns the usual way (which also renews or rebuilds the file). A tool that sums a few columns of a large
-    ledger spares the making of the others; the whole file is still checked against its checksum."""
+    ledger spares the making of the others; the whole file is still checked against its checksum.
+
+    The file is mapped rather than read: its pages are the system's cached ones, not a fresh copy of tens of
+    megabytes, and the amounts are read where they lie. It is only ever replaced by a rename, never cut or
+    rewritten in place, so what is mapped stays whole while it is used."""
+    import mmap
     try:
         with open(columns_path(), "rb") as f:
             if f.read(len(_MAGIC)) != _MAGIC:
@@ -779,7 +784,8 @@ def kept_columns(names):
             derivation = Derivation.from_json(header["derivation"])
             if derivation.rules != _rules_now() or not _accounts_valid(derivation):
                 return None
-            blob = memoryview(f.read())
+            at = f.tell()
+            blob = memoryview(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ))[at:]
         if zlib.crc32(blob) != header["crc"]:
             return None
         wanted = {}
@@ -796,8 +802,7 @@ def kept_columns(names):
         for name in names:
             if name == "amount":
                 kind, part, count = wanted["amount"]
-                amount = array.array("d")
-                amount.frombytes(part)
+                amount = part.cast(kind)
                 if count != n or len(amount) != n or not all(map(math.isfinite, amount)):
                     return None
                 continue
