@@ -159,10 +159,7 @@ class Suggest(ToolCase):
                 "ledger/transactions.csv", self.data.read("ledger/transactions.csv") +
                 "n1,2026-10-09,Checking,-0.70,MYSTERY SHOP,,,statement,s1,\n"), False),
         ]
-        # a file kept just now is taken by the ledger's size and times
-        racy = columns.RACY_NS
-        self.addCleanup(setattr, columns, "RACY_NS", racy)
-        columns.RACY_NS = 0
+        # (a file kept right after the ledger changed is checked by the ledger's bytes)
         for name, change, straight in cases:
             with self.subTest(name):
                 self.data.cleanup()

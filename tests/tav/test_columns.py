@@ -151,6 +151,7 @@ class Reading(unittest.TestCase):
         header["ledger"] = columns._stat(ledger)
         with open(path, "wb") as f:
             f.write(magic + json.dumps(header).encode() + b"\n" + blob)
+        self.assertIsNone(columns.kept_columns(("amount",)))
         amounts = {r["key"]: r["amount"] for r in self.rows()}
         self.assertEqual(amounts["st1:0001"], -54.29)
 

@@ -759,8 +759,9 @@ def kept_columns(names):
     """Only the columns `names` (text columns, and "amount" as a read-only view of doubles) of ledger/.columns, as
     LedgerColumns that hold nothing else (no keys), when the file is the reading of the ledger as it is now by this
     code and its derived columns follow the rules and plan files as they are now; else None, and the caller reads
-    the columns the usual way (which also renews or rebuilds the file). A tool that sums a few columns of a large
-    ledger spares the making of the others; the whole file is still checked against its checksum.
+    the columns the usual way (which also rebuilds the file). A tool that sums a few columns of a large ledger
+    spares the making of the others; the whole file is still checked against its checksum. A stamp checked by the
+    ledger's bytes is checked so here too, and left for a full reading to renew.
 
     The file is mapped rather than read: its pages are the system's cached ones, not a fresh copy of tens of
     megabytes, and the amounts are read where they lie. It is only ever replaced by a rename, never cut or
@@ -774,15 +775,14 @@ def kept_columns(names):
             if not line.endswith(b"\n"):
                 return None
             header = json.loads(line.decode("utf-8"))
-            n, stat, digest = header["n"], header["ledger"], header["digest"]
-            # what the header tells is checked before the body is read: a stamp that names the ledger's digest is
-            # checked (and renewed) by the usual reading
+            n, stat, digest, taken = header["n"], header["ledger"], header["digest"], header["taken"]
+            # what the header tells is checked before the body is read
             if header["byteorder"] != sys.byteorder or header["code"] != _code_stamp() or type(n) is not int or \
-                    digest is not None or type(stat) is not list or _stat(transactions_path()) != stat or \
-                    LedgerStamp.racy(stat, header["taken"]):
+                    type(stat) is not list or not (digest is None or type(digest) is str) or type(taken) is not int:
                 return None
             derivation = Derivation.from_json(header["derivation"])
-            if derivation.rules != _rules_now() or not _accounts_valid(derivation):
+            if derivation.rules != _rules_now() or not _accounts_valid(derivation) or \
+                    not LedgerStamp(stat, digest, taken).holds(transactions_path()):
                 return None
             at = f.tell()
             blob = memoryview(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ))[at:]
