@@ -818,8 +818,8 @@ def kept_columns(names):
             if count != n or len(places) != n or _beyond(places, len(table)):
                 return None
             texts[name] = (table, places)
-    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
-        return None
+    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError, AttributeError):
+        return None   # AttributeError: a header whose sections are named by something other than texts
     return LedgerColumns(n, None, amount, texts)
 
 
