@@ -190,6 +190,8 @@ class Reading(unittest.TestCase):
         self.addCleanup(setattr, columns, "RACY_NS", racy)
         self.keep()
         self.assertIsNotNone(columns.kept_columns(("date", "cat", "amount")))
+        self.assertIsNotNone(columns.kept_table("category"))
+        typed = tavlib.categories_in_use()
         path = columns.columns_path()
         with open(path, "rb") as f:
             good = f.read()
@@ -247,6 +249,7 @@ class Reading(unittest.TestCase):
                 with open(path, "wb") as f:
                     f.write(data)
                 self.assertIsNone(columns.kept_columns(("date", "cat", "amount")))
+                self.assertEqual(tavlib.categories_in_use(), typed)
                 self.assertEqual(self.rows(), cold)
                 self.assertIsNotNone(columns._load_file(), "the reader keeps a good file again")
 

@@ -727,13 +727,17 @@ def _load_file():
 
 def kept_table(name):
     """The distinct texts of the filed column `name` ("category", "payee", ...) as ledger/.columns holds them when
-    it holds the ledger as it is now, else None: a tool that needs only these reads no more of the file."""
+    it holds the ledger as it is now, else None: a tool that needs only these reads no more of the file (it is
+    mapped, as kept_columns maps it, not copied: only its checksum goes over the rest)."""
+    import mmap
     try:
         with open(columns_path(), "rb") as f:
-            data = f.read()
-        if not data.startswith(_MAGIC):
+            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        if data[:len(_MAGIC)] != _MAGIC:
             return None
-        end = data.index(b"\n", len(_MAGIC))
+        end = data.find(b"\n", len(_MAGIC))
+        if end < 0:
+            return None
         header = json.loads(data[len(_MAGIC):end].decode("utf-8"))
         blob = memoryview(data)[end + 1:]
         if header["code"] != _code_stamp() or zlib.crc32(blob) != header["crc"]:
