@@ -243,26 +243,43 @@ void BudgetEditor::load()
     m_refusal = read.refusal;
     rebuildRows();
 
+    // The category list and the spending figures come from two tools, run side by side: the editor is filled once
+    // both have answered (a tool that failed leaves its part empty, as it always has).
+    m_waiting = 2;
     QPointer<BudgetEditor> self(this);
     Engine* engine = &m_engine;
     inBackground([self, engine] {
         QStringList choices = engine->categoryChoices();
         choices.removeAll(QStringLiteral("Transfer"));
         choices.removeAll(QStringLiteral("CC Payment"));
-        const ToolCommand suggest = ToolCommands::budgetSuggest();
-        const auto spending = engine->toolJSON<engine::Spending>(suggest.script, suggest.args,
-                                                                 &engine::Spending::fromJson);
-        onMain([self, choices, spending] {
+        onMain([self, choices] {
             if (!self)
                 return;
             self->m_choices = choices;
-            self->m_spending = spending;
-            self->m_loaded = true;
-            self->refreshTexts();
-            emit self->loadedChanged();
-            self->scrollToFocus();
+            self->answered();
         });
     });
+    inBackground([self, engine] {
+        const ToolCommand suggest = ToolCommands::budgetSuggest();
+        const auto spending = engine->toolJSON<engine::Spending>(suggest.script, suggest.args,
+                                                                 &engine::Spending::fromJson);
+        onMain([self, spending] {
+            if (!self)
+                return;
+            self->m_spending = spending;
+            self->answered();
+        });
+    });
+}
+
+void BudgetEditor::answered()
+{
+    if (--m_waiting > 0)
+        return;
+    m_loaded = true;
+    refreshTexts();
+    emit loadedChanged();
+    scrollToFocus();
 }
 
 std::optional<QString> BudgetEditor::problem() const

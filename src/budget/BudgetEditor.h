@@ -94,6 +94,8 @@ private:
     void refreshTexts();
     void setMsg(const QString& msg);
     void scrollToFocus();
+    // One of the two tools load() runs has answered; the second fills the editor.
+    void answered();
 
     Engine& m_engine;
     std::optional<QString> m_focusLine;
@@ -102,6 +104,7 @@ private:
     QStringList m_choices;
     std::optional<engine::Spending> m_spending;
     bool m_loaded = false;
+    int m_waiting = 0;   // tools load() is still waiting for
     bool m_saving = false;
     bool m_appeared = false;
     QString m_msg;

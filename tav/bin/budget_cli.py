@@ -28,6 +28,7 @@ import functools
 import io
 import itertools
 import json
+import operator
 import os
 import re
 import sys
@@ -227,28 +228,36 @@ def cmd_add(line_name, category, part_name=None):
 # suggest
 
 
-def spending(columns, today, statements=()):
+def spending(columns, today, statements=(), left_out=()):
     """The reply of suggest for the categorized ledger as columns (pagelib.ledger_columns): per month of the months
     the ledger's data covers whole (tavlib.complete_months), or when there is none yet, of every month it reaches
-    (covered_months), so months and years of which there is no statement count for nothing."""
+    (covered_months), so months and years of which there is no statement count for nothing. The rows of a day
+    whose place in the date table is in `left_out` count for nothing and cover nothing."""
     days, day_of = columns.texts["date"]
     dated = [isinstance(d, str) and len(d) >= 10 and d[:10] <= today for d in days]
+    for i in left_out:
+        dated[i] = False
     if not any(dated[i] for i in set(day_of)):
         return {"months": 0, "complete": 0, "income": 0.0, "uncategorized": 0.0, "categories": [],
                 "income_categories": []}
-    spans = tavlib.covered_spans(pagelib.coverage_rows(columns), statements)
+    covering = pagelib.coverage_rows(columns)
+    if left_out:
+        gone = {days[i] for i in left_out}
+        covering = [r for r in covering if r["date"] not in gone]
+    spans = tavlib.covered_spans(covering, statements)
     months = tavlib.covered_months(None, today, spans=spans)
     complete = tavlib.complete_months(None, today, spans=spans)
     window = set(complete or months)
     n = max(len(window), 1)
     counted = [ok and d[:7] in window for ok, d in zip(dated, days)]
     cats, cat_of = columns.texts["cat"]
-    sums = {}
-    # summed in the rows' order, as the pages sum them
-    for d, c, amount in zip(day_of, cat_of, columns.amount):
-        if counted[d]:
-            c = cats[c]
-            sums[c] = sums.get(c, 0.0) + float(amount)
+    # each row's category's place plus one, or 0 for a row outside the window; each category's amounts summed in
+    # the rows' order, as the pages sum them
+    slot = map(operator.mul, map(counted.__getitem__, day_of), map((1).__add__, cat_of))
+    totals = [0.0] * (len(cats) + 1)
+    for i, amount in zip(slot, columns.amount):
+        totals[i] += amount
+    sums = dict(zip(cats, totals[1:]))
     cats = [{"category": c, "monthly": -v / n} for c, v in sums.items() if c not in NOT_SPENDING and v < 0]
     income = [{"category": c, "monthly": v / n} for c, v in sums.items()
               if c not in NOT_INCOME and v > 0 and (c == tavlib.INCOME or c not in NOT_SPENDING)]
@@ -259,9 +268,22 @@ def spending(columns, today, statements=()):
             "uncategorized": max(unc, 0.0), "categories": cats, "income_categories": income}
 
 
+def suggest_columns(today):
+    """The columns suggest sums and the places of the days no page shows (whose rows pagelib.ledger_columns leaves
+    out): with no bank feed rows waiting to be filed, only the four columns it sums, straight from the ledger's kept
+    columns when they hold it as it is; else the pages' reading."""
+    from tavlib.columns import kept_columns
+    from tavlib.ledger import read_inbox_transactions
+    columns = None if read_inbox_transactions() else kept_columns(("date", "statement", "cat", "amount"))
+    if columns is None:
+        return pagelib.ledger_columns(include_provisional=True), ()
+    return columns, [i for i, d in enumerate(columns.texts["date"][0]) if not tavlib.plausible_day(d, today)]
+
+
 def cmd_suggest():
-    columns = pagelib.ledger_columns(include_provisional=True)
-    print(tavlib.json_dumps(spending(columns, pagelib.today(), tavlib.read_csv(tavlib.statements_path()))))
+    today = pagelib.today()
+    columns, left_out = suggest_columns(today)
+    print(tavlib.json_dumps(spending(columns, today, tavlib.read_csv(tavlib.statements_path()), left_out)))
     return 0
 
 

@@ -104,6 +104,49 @@ private slots:
         QVERIFY(page.readAll().contains("Car"));
     }
 
+    // The category list and the figures come from two tools run side by side: the editor is filled once, when both
+    // have answered, whichever is last and whether or not one failed.
+    void filledOnceBothToolsAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("categories"); // the body of the category tool
+        QTest::addColumn<QByteArray>("suggest");    // the body of the budget tool
+        QTest::addColumn<bool>("haveChoices");
+        QTest::addColumn<bool>("haveSpending");
+        const QByteArray list = "print('[\"Gas\", \"Transfer\", \"Auto\"]')\n";
+        const QByteArray figures = "print('{\"months\": 3, \"complete\": 3, \"income\": 3000.0, \"uncategorized\": 0.0, "
+                                   "\"categories\": [{\"category\": \"Gas\", \"monthly\": 120.4}], "
+                                   "\"income_categories\": []}')\n";
+        const QByteArray failing = "print('the ledger could not be read')\nsys.exit(1)\n";
+        const QByteArray late = "time.sleep(1.5)\n";
+        QTest::newRow("the category list fails") << failing << figures << false << true;
+        QTest::newRow("the figures fail") << list << failing << true << false;
+        QTest::newRow("the category list answers last") << late + list << figures << true << true;
+        QTest::newRow("the figures answer last") << list << late + figures << true << true;
+    }
+    void filledOnceBothToolsAnswered()
+    {
+        QFETCH(QByteArray, categories);
+        QFETCH(QByteArray, suggest);
+        QFETCH(bool, haveChoices);
+        QFETCH(bool, haveSpending);
+        const QString tav = m_dir.path() + "/tav-" + QTest::currentDataTag();
+        writeFile(tav + "/bin/categorize_cli.py", "import sys, time\n" + categories);
+        writeFile(tav + "/bin/budget_cli.py", "import sys, time\n" + suggest);
+        m_earlier.push_back(std::move(m_engine));
+        m_engine = std::make_unique<Engine>(m_dir.path() + "/home", m_dir.path() + "/data", tav);
+        BudgetEditor editor(std::nullopt, *m_engine);
+        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
+        editor.load();
+        QVERIFY(loaded.wait(60000));
+        const QStringList choices = haveChoices ? QStringList{"Gas", "Auto"} : QStringList();
+        QCOMPARE(editor.choices(), choices);
+        QCOMPARE(editor.spending().has_value(), haveSpending);
+        if (haveSpending)
+            QCOMPARE(editor.spending()->complete, 3);
+        QTest::qWait(300);
+        QCOMPARE(loaded.count(), 1);
+    }
+
     void unreadableFileIsNotOverwritten()
     {
         writeFile(m_engine->dataDir() + "/budget.json", "{\"lines\": [1]}");

@@ -1,5 +1,7 @@
 """The budget tool: guesses, actual spending, mapping a category onto a line, and imports."""
 
+import contextlib
+import io
 import json
 import os
 import stat
@@ -134,6 +136,63 @@ class Suggest(ToolCase):
         reply = rule_a(*self.run_tool("suggest"))
         self.assertEqual(reply["months"], 0)
         self.assertEqual(reply["categories"], [])
+
+    def test_the_kept_columns_give_the_figures_of_the_pages_reading(self):
+        """suggest sums a few columns straight from ledger/.columns when they hold the ledger as it is and no bank
+        feed row waits; its reply is the same bytes as from the pages' reading of the ledger, and anything the kept
+        columns do not follow sends it to that reading."""
+        import budget_cli
+        import pagelib
+        from tavlib import columns
+
+        def inbox_row():
+            self.data.write("ledger/inbox/2026-12-10-simplefin-transactions.csv",
+                            ",".join(tavlib.INBOX_TRANSACTION_FIELDS) + "\n"
+                            "sf:1,2026-11-20,ACT-1,Checking,-44.44,CORNER SHOP,,false,\n")
+
+        cases = [
+            # what changed after the columns were kept, whether they are still read straight
+            ("nothing", None, True),
+            ("a rule", lambda: tavlib.save_rules([{"match": "mystery", "category": "Hobbies"}]), False),
+            ("a bank feed row waiting", inbox_row, False),
+            ("a row added to the ledger", lambda: self.data.write(
+                "ledger/transactions.csv", self.data.read("ledger/transactions.csv") +
+                "n1,2026-10-09,Checking,-0.70,MYSTERY SHOP,,,statement,s1,\n"), False),
+        ]
+        # (a file kept right after the ledger changed is checked by the ledger's bytes)
+        for name, change, straight in cases:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = Folder()
+                os.environ.update(PURSLET_ROOT=self.data.root, PURSLET_TODAY="2026-12-14")
+                self.addCleanup(os.environ.pop, "PURSLET_ROOT", None)
+                self.addCleanup(os.environ.pop, "PURSLET_TODAY", None)
+                rows = []
+                # amounts whose sums depend on their order, rows of days no page shows, a day after today
+                for m in range(6, 12):
+                    for d in range(1, 29, 3):
+                        rows += [("2026-%02d-%02d" % (m, d), -0.1 * d, "SAFEWAY", ""),
+                                 ("2026-%02d-%02d" % (m, d), -0.3 - m / 7, "MYSTERY SHOP", "Dining"),
+                                 ("2026-%02d-%02d" % (m, d), 1000 / 3, "ACME PAYROLL", "")]
+                rows += [("9999-12-31", -5000, "SAFEWAY", ""), ("2026-10-32", -7000, "SAFEWAY", ""),
+                         ("2026-12-20", -9000, "SAFEWAY", ""), ("2026-12-02", 0.1, "MYSTERY SHOP", "")]
+                self.data.ledger(rows)
+                with tavlib.ledger_lock():
+                    tavlib.refresh_columns()
+                if change:
+                    change()
+                today = pagelib.today()
+                # read straight: only the columns it sums (else the pages' reading keeps the columns anew, and the
+                # reply below is read straight from those)
+                self.assertEqual(len(budget_cli.suggest_columns(today)[0].texts) == 3, straight)
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    self.assertEqual(budget_cli.cmd_suggest(), 0)
+                os.remove(columns.columns_path())
+                want = budget_cli.spending(pagelib.ledger_columns(True), today,
+                                           tavlib.read_csv(tavlib.statements_path()))
+                self.assertEqual(out.getvalue(), tavlib.json_dumps(want) + "\n")
+                self.assertGreater(want["complete"], 0)
 
 
 class Add(ToolCase):

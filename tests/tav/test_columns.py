@@ -151,6 +151,7 @@ class Reading(unittest.TestCase):
         header["ledger"] = columns._stat(ledger)
         with open(path, "wb") as f:
             f.write(magic + json.dumps(header).encode() + b"\n" + blob)
+        self.assertIsNone(columns.kept_columns(("amount",)))
         amounts = {r["key"]: r["amount"] for r in self.rows()}
         self.assertEqual(amounts["st1:0001"], -54.29)
 
@@ -183,7 +184,14 @@ class Reading(unittest.TestCase):
                 self.assertEqual(self.rows(), want)
 
     def test_a_damaged_or_forged_file_is_read_anew_and_replaced(self):
+        # kept by size and times, so that a reader of a few columns would take it were it not damaged
+        racy = columns.RACY_NS
+        columns.RACY_NS = 0
+        self.addCleanup(setattr, columns, "RACY_NS", racy)
         self.keep()
+        self.assertIsNotNone(columns.kept_columns(("date", "cat", "amount")))
+        self.assertIsNotNone(columns.kept_table("category"))
+        typed = tavlib.categories_in_use()
         path = columns.columns_path()
         with open(path, "rb") as f:
             good = f.read()
@@ -240,6 +248,8 @@ class Reading(unittest.TestCase):
                 self.assertNotEqual(data, good)
                 with open(path, "wb") as f:
                     f.write(data)
+                self.assertIsNone(columns.kept_columns(("date", "cat", "amount")))
+                self.assertEqual(tavlib.categories_in_use(), typed)
                 self.assertEqual(self.rows(), cold)
                 self.assertIsNotNone(columns._load_file(), "the reader keeps a good file again")
 

@@ -727,13 +727,17 @@ def _load_file():
 
 def kept_table(name):
     """The distinct texts of the filed column `name` ("category", "payee", ...) as ledger/.columns holds them when
-    it holds the ledger as it is now, else None: a tool that needs only these reads no more of the file."""
+    it holds the ledger as it is now, else None: a tool that needs only these reads no more of the file (it is
+    mapped, as kept_columns maps it, not copied: only its checksum goes over the rest)."""
+    import mmap
     try:
         with open(columns_path(), "rb") as f:
-            data = f.read()
-        if not data.startswith(_MAGIC):
+            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        if data[:len(_MAGIC)] != _MAGIC:
             return None
-        end = data.index(b"\n", len(_MAGIC))
+        end = data.find(b"\n", len(_MAGIC))
+        if end < 0:
+            return None
         header = json.loads(data[len(_MAGIC):end].decode("utf-8"))
         blob = memoryview(data)[end + 1:]
         if header["code"] != _code_stamp() or zlib.crc32(blob) != header["crc"]:
@@ -753,6 +757,74 @@ def kept_table(name):
     except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
         pass
     return None
+
+
+def kept_columns(names):
+    """Only the columns `names` (text columns, and "amount" as a read-only view of doubles) of ledger/.columns, as
+    LedgerColumns that hold nothing else (no keys), when the file is the reading of the ledger as it is now by this
+    code and its derived columns follow the rules and plan files as they are now; else None, and the caller reads
+    the columns the usual way (which also rebuilds the file). A tool that sums a few columns of a large ledger
+    spares the making of the others; the whole file is still checked against its checksum. A stamp checked by the
+    ledger's bytes is checked so here too, and left for a full reading to renew.
+
+    The file is mapped rather than read: its pages are the system's cached ones, not a fresh copy of tens of
+    megabytes, and the amounts are read where they lie. It is only ever replaced by a rename, never cut or
+    rewritten in place, so what is mapped stays whole while it is used."""
+    import mmap
+    try:
+        with open(columns_path(), "rb") as f:
+            if f.read(len(_MAGIC)) != _MAGIC:
+                return None
+            line = f.readline()
+            if not line.endswith(b"\n"):
+                return None
+            header = json.loads(line.decode("utf-8"))
+            n, stat, digest, taken = header["n"], header["ledger"], header["digest"], header["taken"]
+            # what the header tells is checked before the body is read
+            if header["byteorder"] != sys.byteorder or header["code"] != _code_stamp() or type(n) is not int or \
+                    type(stat) is not list or not (digest is None or type(digest) is str) or type(taken) is not int:
+                return None
+            derivation = Derivation.from_json(header["derivation"])
+            if derivation.rules != _rules_now() or not _accounts_valid(derivation) or \
+                    not LedgerStamp(stat, digest, taken).holds(transactions_path()):
+                return None
+            at = f.tell()
+            blob = memoryview(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ))[at:]
+        if zlib.crc32(blob) != header["crc"]:
+            return None
+        wanted = {}
+        at = 0
+        for section, kind, size, count in header["sections"]:
+            if kind not in _section_kinds(section) or type(size) is not int or size < 0 or type(count) is not int:
+                return None
+            if (section[:-len(".table")] if section.endswith(".table") else section) in names:
+                wanted[section] = (kind, blob[at:at + size], count)
+            at += size
+        if at != len(blob):
+            return None
+        amount, texts = None, {}
+        for name in names:
+            if name == "amount":
+                kind, part, count = wanted["amount"]
+                amount = part.cast(kind)
+                if count != n or len(amount) != n or not all(map(math.isfinite, amount)):
+                    return None
+                continue
+            if name not in TEXTS:
+                return None
+            kind, part, count = wanted[name + ".table"]
+            table = _unpack_texts(kind, part, count)
+            if type(table) is not list or len(table) != count or not all(type(t) is str for t in table):
+                return None
+            kind, part, count = wanted[name]
+            places = array.array(kind)
+            places.frombytes(part)
+            if count != n or len(places) != n or _beyond(places, len(table)):
+                return None
+            texts[name] = (table, places)
+    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError, AttributeError):
+        return None   # AttributeError: a header whose sections are named by something other than texts
+    return LedgerColumns(n, None, amount, texts)
 
 
 def _take(path):
