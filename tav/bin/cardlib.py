@@ -14,6 +14,8 @@ import math
 import os
 import re
 import unicodedata
+from array import array
+from itertools import compress
 from operator import add
 
 PALETTE = ["#dd6a52", "#5cae83", "#d6a24e", "#6b9bd2", "#b57ad8", "#c7a866", "#e08bb0", "#7fc4c9"]
@@ -271,39 +273,44 @@ class CardRows:
             self._by_cat.setdefault(k[1], []).append(k)
 
     def _group_columns(self):
-        # each row's payee, category and account as one number, the rows grouped by it, then by the texts
+        # each row's payee, category and account as one number, and the numbers of each group: the rows of the
+        # groups a card catches are then found in one pass over the numbers, and no list of places is kept per group
         texts = self.columns.texts
         (payees, payee_at), (cats, cat_at), (accounts, account_at) = texts["payee"], texts["cat"], texts["account"]
-        width = len(accounts)
-        combos = map(add, map(width.__mul__, map(add, map(len(cats).__mul__, payee_at), cat_at)), account_at)
-        by_combo = {}
-        for place, combo in enumerate(combos):
-            held = by_combo.get(combo)
-            if held is None:
-                by_combo[combo] = [place]
-            else:
-                held.append(place)
+        width, cat_width = len(accounts), len(cats)
+        combos = map(add, map(width.__mul__, map(add, map(cat_width.__mul__, payee_at), cat_at)), account_at)
+        # a number a row in an array: a list would hold an object for every row
+        self._combos = array("q", combos) if len(payees) * cat_width * width < 1 << 63 else list(combos)
         lowered = {}
         groups = {}
-        for combo, places in by_combo.items():
+        for combo in set(self._combos):
             rest, account = divmod(combo, width)
-            payee, cat = divmod(rest, len(cats))
+            payee, cat = divmod(rest, cat_width)
             payee = payees[payee] or ""
             lc = lowered.get(payee)
             if lc is None:
                 lc = lowered[payee] = payee.lower()
-            k = (lc, cats[cat], accounts[account])
-            held = groups.get(k)
-            if held is None:
-                groups[k] = places
-            else:
-                groups[k] = sorted(held + places)
-        # the groups in the order of their first rows, as a pass over the rows finds them
-        self._groups = dict(sorted(groups.items(), key=lambda item: item[1][0]))
+            groups.setdefault((lc, cats[cat], accounts[account]), []).append(combo)
+        self._groups = groups
         self._by_payee, self._by_cat = {}, {}
         for k in self._groups:
             self._by_payee.setdefault(k[0], []).append(k)
             self._by_cat.setdefault(k[1], []).append(k)
+
+    def _places(self, groups):
+        """The places of the rows of `groups`, ascending."""
+        if self.columns is None:
+            return sorted(set().union(*map(self._groups.__getitem__, groups)))
+        wanted = set().union(*map(self._groups.__getitem__, groups))
+        if not wanted:
+            return []
+        return list(compress(range(len(self._combos)), map(wanted.__contains__, self._combos)))
+
+    def _rows_at(self, places):
+        """The rows at `places` as dicts of their own."""
+        if self.columns is None:
+            return [dict(self.rows[place]) for place in places]
+        return self.columns.taken(places).rows()
 
     def _day(self, place):
         if self.columns is not None:
@@ -324,9 +331,9 @@ class CardRows:
             self._keys = {}
             if self.columns is not None:
                 marked = set().union(*self.tags.values(), *self.untags.values())
-                for place, key in enumerate(self.columns.key):
-                    if key in marked:
-                        self._keys.setdefault(key, []).append(place)
+                keys = self.columns.key
+                for place in compress(range(len(keys)), map(marked.__contains__, keys)):
+                    self._keys.setdefault(keys[place], []).append(place)
             else:
                 for place, row in enumerate(self.rows):
                     self._keys.setdefault(row.get("key", ""), []).append(place)
@@ -336,7 +343,6 @@ class CardRows:
         """(rows on the card, rows the rules catch but a hand untag took off)."""
         if self._groups is None:
             self._group()
-        rows = self.rows
         words = [w.lower() for w in card.get("match", []) if w.strip()]
         cats = set(card.get("categories", []))
         accounts = set(card.get("accounts", []))
@@ -349,34 +355,33 @@ class CardRows:
                     found.update(self._by_payee[payee])
             for cat in cats:
                 found.update(self._by_cat.get(cat, ()))
-            for k in found:
-                if accounts and k[2] not in accounts:
-                    continue
-                if not since and not until:
-                    caught.update(self._groups[k])
-                    continue
-                for place in self._groups[k]:
-                    day = self._day(place)
-                    if (not since or day >= since) and (not until or day <= until):
-                        caught.add(place)
+            places = self._places([k for k in found if not accounts or k[2] in accounts])
+            if since or until:
+                places = [place for place in places if (not since or self._day(place) >= since)
+                          and (not until or self._day(place) <= until)]
+            caught = set(places)
         cid = card["id"]
         tagged_keys = self.tags.get(cid, set())
         untagged_keys = self.untags.get(cid, set())
         if not tagged_keys and not untagged_keys:
-            return [dict(rows[place], hand=False) for place in sorted(caught)], []
-        places = caught | self._places_of_keys(tagged_keys | untagged_keys)
+            on = self._rows_at(sorted(caught))
+            for row in on:
+                row["hand"] = False
+            return on, []
+        places = sorted(caught | self._places_of_keys(tagged_keys | untagged_keys))
         on, off = [], []
-        for place in sorted(places):
-            row = rows[place]
+        for place, row in zip(places, self._rows_at(places)):
             key = row.get("key", "")
             tagged = key in tagged_keys
             if key in untagged_keys:
                 if tagged or place in caught:
                     off.append(row)
             elif tagged:
-                on.append(dict(row, hand=True))
+                row["hand"] = True
+                on.append(row)
             elif place in caught:
-                on.append(dict(row, hand=False))
+                row["hand"] = False
+                on.append(row)
         return on, off
 
 
