@@ -241,5 +241,34 @@ class OtherYears(unittest.TestCase):
                     self.assertNotIn("17 Aug 2025", plans)
 
 
+class DaySums(unittest.TestCase):
+    def test_each_days_sums_are_those_of_its_rows_one_by_one(self):
+        import spend_calendar_page as cal
+        from tavlib import columns as ledger_columns
+        # amounts whose sum depends on the order it is taken in, several payees a day, rows that are not spending
+        amounts = [-0.1, -0.2, -0.3, -0.7, 12.5, -0.0, -1e-3, -33.33, -0.01, -1.1]
+        cats = ["Dining", "Dining", tavlib.TRANSFER, "Travel", tavlib.INCOME, "Dining", tavlib.CC_PAYMENT]
+        rows = []
+        for i in range(2400):
+            d = i // 6   # six rows a day
+            day = "20%02d-%02d-%02d" % (24 + d // 150, 1 + d // 12 % 12, 1 + d % 12 * 2)
+            rows.append({"key": "k%d" % i, "date": day, "account": "Checking", "amount": amounts[i % len(amounts)],
+                         "payee": "P%d" % (i % 4), "memo": "", "category": "", "source": "statement",
+                         "statement": "s1", "feed_id": "", "provisional": False, "pending": False, "kind": "bank",
+                         "cat": cats[i % len(cats)]})
+        rows.sort(key=lambda r: r["date"])
+        columns = ledger_columns.from_rows(rows)
+        one_by_one = cal._spending_rows(columns, range(columns.n), {})
+        for today in (None, "2026-06-30", "2030-01-01"):
+            with self.subTest(today=today):
+                days = cal.spending(columns, today)
+                self.assertEqual(list(days), list(one_by_one))
+                self.assertEqual([e[:2] for e in days.values()], [e[:2] for e in one_by_one.values()])
+                shown = {"%04d-%02d" % ym for ym in cal._months(days, today)[:cal.GRID_MONTHS]} if today else None
+                for day, e in days.items():
+                    want = one_by_one[day][2] if shown is None or day[:7] in shown else {}
+                    self.assertEqual(list(e[2].items()), list(want.items()), day)
+
+
 if __name__ == "__main__":
     unittest.main()
