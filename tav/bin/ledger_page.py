@@ -328,17 +328,28 @@ def _json(value):
     return json.dumps(value, ensure_ascii=False, allow_nan=False, check_circular=False, separators=(",", ":"))
 
 
-_ESCAPED = re.compile(r'[\x00-\x1f\\]')
+# the bytes of the characters JSON escapes: in UTF-8 no other character's bytes include them
+_ESCAPED = bytes(range(0x20)) + b"\\"
 
 
 def _texts_json(texts):
     """_json of a list of texts as UTF-8, in pieces: joined as they are when none holds a character JSON escapes
     (the rows' keys), without copying the joined text again."""
     if texts:
-        joined = '","'.join(texts)
-        if joined.count('"') == 2 * (len(texts) - 1) and not _ESCAPED.search(joined):
-            return [b'["', joined.encode("utf-8"), b'"]']
+        joined = '","'.join(texts).encode("utf-8")
+        if joined.count(b'"') == 2 * (len(texts) - 1) and len(joined.translate(None, _ESCAPED)) == len(joined):
+            return [b'["', joined, b'"]']
     return [_json(texts).encode("utf-8")]
+
+
+# the members that hold nothing but whole numbers and lists of them: the amounts in cents and each row's cards
+_NUMBERS = ("amt", "card")
+
+
+def _numbers_json(values):
+    """_json of a list of whole numbers and lists of them, as UTF-8: Python writes such a list as JSON does but
+    for the blank after each comma, and writes it without an object per item."""
+    return repr(values).replace(", ", ",").encode("ascii")
 
 
 FIRST = 50   # rows drawn from the page itself while the data file is on its way: more than a tall window shows
@@ -432,7 +443,12 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     members = []
     for name, value in data.items():
         members.append(('%s"%s":' % ("," if members else "", name)).encode("utf-8"))
-        members += _texts_json(value) if name == "key" else [_json(value).encode("utf-8")]
+        if name == "key":
+            members += _texts_json(value)
+        elif name in _NUMBERS:
+            members.append(_numbers_json(value))
+        else:
+            members.append(_json(value).encode("utf-8"))
     body = hashlib.sha256(b"{")
     for piece in members:
         body.update(piece)
