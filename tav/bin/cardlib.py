@@ -423,6 +423,12 @@ def is_transfer(card, row):
     return row.get("cat") in TRANSFER_CATEGORIES and row.get("cat") not in card.get("categories", [])
 
 
+def transfer_test(card):
+    """is_transfer(card, row) as a test of one row, asked of a row's category alone."""
+    moved = {c for c in TRANSFER_CATEGORIES if c not in card.get("categories", [])}
+    return lambda row: row.get("cat") in moved
+
+
 def group_of(card, row):
     payee = (row.get("payee") or "").lower()
     for group in card.get("groups", []):
@@ -491,7 +497,7 @@ def page_name(card_id):
 def summary(card, on, page):
     """One element of cards-summary.json."""
     rows = by_date(on)
-    transfer = lambda row: is_transfer(card, row)
+    transfer = transfer_test(card)
     out, inn, net, moved = totals(rows, transfer)
     last = rows[-1] if rows else None
     return {
