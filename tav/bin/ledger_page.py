@@ -342,6 +342,10 @@ def _texts_json(texts):
     return [_json(texts).encode("utf-8")]
 
 
+# the members that hold nothing but whole numbers and lists of them: the amounts in cents and each row's cards
+_NUMBERS = ("amt", "card")
+
+
 def _numbers_json(values):
     """_json of a list of whole numbers and lists of them, as UTF-8: Python writes such a list as JSON does but
     for the blank after each comma, and writes it without an object per item."""
@@ -404,14 +408,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     flags = bytes(map(bits.__getitem__, order)).translate(bytes(range(BASE, BASE + 8)) + bytes(0x100 - 8))
     flags = flags.decode("latin-1")
     del bits
-    # each amount in cents as tavlib.cents gives it, worked out once for each distinct amount (a ledger repeats
-    # them), and the column written as the texts of those
-    amounts = list(map(columns.amount.__getitem__, order))
-    times = Counter(amounts)
-    cents_of = {a: round(100.0 * a) for a in times}
-    text_of = {a: str(c) for a, c in cents_of.items()}
-    cents_json = ("[%s]" % ",".join(map(text_of.__getitem__, amounts))).encode("ascii")
-    del text_of
+    cents = list(map(round, map((100.0).__mul__, map(columns.amount.__getitem__, order))))  # as tavlib.cents
     acct_table, acct_places = texts["account"]
     cat_table, cat_places = texts["cat"]
     payee_table, payee_places = texts["payee"]
@@ -439,7 +436,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
                   for c in tag_cards]
     data = {"days": days, "daytext": [_short_date(d) for d in days], "dayn": [per_day[d] for d in days],
             "accts": accts, "cats": cats, "payees": payees, "memos": memos, "cards": cards_data,
-            "acct": acct_col, "payee": payee_col, "cat": cat_col, "amt": None, "flag": flags, "memo": memo_col,
+            "acct": acct_col, "payee": payee_col, "cat": cat_col, "amt": cents, "flag": flags, "memo": memo_col,
             "key": keys, "card": on}
     # the file as UTF-8 a member at a time: one emoji in a card's name would make the whole text four bytes a
     # character, and copying such a text costs more than writing it
@@ -448,9 +445,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
         members.append(('%s"%s":' % ("," if members else "", name)).encode("utf-8"))
         if name == "key":
             members += _texts_json(value)
-        elif name == "amt":
-            members.append(cents_json)
-        elif name == "card":
+        elif name in _NUMBERS:
             members.append(_numbers_json(value))
         else:
             members.append(_json(value).encode("utf-8"))
@@ -468,9 +463,8 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     first_days = days[:len(first_per_day)]
     first = {"days": first_days, "daytext": data["daytext"][:len(first_days)],
              "dayn": [first_per_day[d] for d in first_days],
-             "cards": cards_data, "amt": list(map(cents_of.__getitem__, amounts[:k])), "flag": flags[:k], "key": keys[:k], "card": on[:k],
-             "sum": [n, sum(c * times[a] for a, c in cents_of.items() if c > 0),
-                     -sum(c * times[a] for a, c in cents_of.items() if c < 0)]}
+             "cards": cards_data, "amt": cents[:k], "flag": flags[:k], "key": keys[:k], "card": on[:k],
+             "sum": [n, sum(filter((0).__lt__, cents)), -sum(filter((0).__gt__, cents))]}
     first["accts"], first["acct"] = _narrowed(accts, acct_col[:k])
     first["cats"], first["cat"] = _narrowed(cats, cat_col[:k])
     first["payees"], first["payee"] = _narrowed(payees, payee_col[:k])
