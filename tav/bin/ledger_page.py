@@ -380,7 +380,8 @@ def _indexed_places(table, places, first=()):
 
 
 def build(columns, cards, tags, untags, today, cards_problem=""):
-    """The page and its data file from the ledger's columns (pagelib.ledger_columns)."""
+    """The page and its data file (a list of byte strings, one after another) from the ledger's columns
+    (pagelib.ledger_columns)."""
     title = "Ledger"
     n = columns.n
     if not n:
@@ -454,7 +455,8 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
         body.update(piece)
     body.update(b"}")
     token = body.hexdigest()[:20]
-    data_text = b"".join([b'{"v":', json.dumps(token).encode("utf-8"), b","] + members + [b"}"])
+    # the file's bytes as pieces, written one after another: joined they would be copied once more
+    data_text = [b'{"v":', json.dumps(token).encode("utf-8"), b","] + members + [b"}"]
     del members
 
     # the newest rows and the totals of them all, for the page to show before the data file is read
