@@ -10,7 +10,7 @@ from bisect import bisect_left  # noqa: E402
 from collections import Counter  # noqa: E402
 from functools import reduce  # noqa: E402
 from itertools import compress, islice, repeat  # noqa: E402
-from operator import and_, ge, not_, sub  # noqa: E402
+from operator import and_, lt, sub  # noqa: E402
 import datetime  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
@@ -77,8 +77,8 @@ def spending(columns, today=None):
     # the rows come in date order (the ledger's columns do): a day's rows lie together, so its sums are those of a
     # run of the rows, each taken in order as the row by row sum takes it
     counted = bytes(c not in NOT_SPENDING for c in cats)
-    places = list(compress(range(columns.n), map(and_, map(counted.__getitem__, cat_at),
-                                                 map(not_, map(ge, amounts, repeat(0))))))
+    # money out: an amount below zero (the columns hold no "nan", which would be neither)
+    places = list(compress(range(columns.n), map(and_, map(counted.__getitem__, cat_at), map(lt, amounts, repeat(0)))))
     spent = list(map(amounts.__getitem__, places))
     day_of = list(map(dates.__getitem__, places))
     days = {}
