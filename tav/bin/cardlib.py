@@ -240,6 +240,7 @@ class CardRows:
         self._payees = None     # _PayeeIndex of the distinct payees, made when a word first needs it
         self._words = {}        # match word -> the distinct payees that hold it
         self._keys = None       # row key -> the places of its rows, made when a tag first needs it
+        self._cards = {}        # a card's rules and id -> places_of
 
     @staticmethod
     def _by_card(marks):
@@ -341,6 +342,27 @@ class CardRows:
 
     def of(self, card):
         """(rows on the card, rows the rules catch but a hand untag took off)."""
+        on, off = self.places_of(card)
+        rows = self._rows_at([place for place, _hand in on])
+        for row, (_place, hand) in zip(rows, on):
+            row["hand"] = hand
+        return rows, self._rows_at(off)
+
+    def places_of(self, card):
+        """of(card) as places: ([(place, whether a hand tag put it there)] on the card, [place] taken off), each
+        ascending. Kept for a card of the same rules and id, which another page of a render asks for again."""
+        try:
+            held = (card["id"], tuple(card.get("match", [])), tuple(card.get("categories", [])),
+                    tuple(card.get("accounts", [])), card.get("since"), card.get("until"))
+            hash(held)
+        except TypeError:
+            return self._places_of_card(card)
+        found = self._cards.get(held)
+        if found is None:
+            found = self._cards[held] = self._places_of_card(card)
+        return found
+
+    def _places_of_card(self, card):
         if self._groups is None:
             self._group()
         words = [w.lower() for w in card.get("match", []) if w.strip()]
@@ -364,25 +386,24 @@ class CardRows:
         tagged_keys = self.tags.get(cid, set())
         untagged_keys = self.untags.get(cid, set())
         if not tagged_keys and not untagged_keys:
-            on = self._rows_at(sorted(caught))
-            for row in on:
-                row["hand"] = False
-            return on, []
-        places = sorted(caught | self._places_of_keys(tagged_keys | untagged_keys))
+            return [(place, False) for place in sorted(caught)], []
         on, off = [], []
-        for place, row in zip(places, self._rows_at(places)):
-            key = row.get("key", "")
+        for place in sorted(caught | self._places_of_keys(tagged_keys | untagged_keys)):
+            key = self._key(place)
             tagged = key in tagged_keys
             if key in untagged_keys:
                 if tagged or place in caught:
-                    off.append(row)
+                    off.append(place)
             elif tagged:
-                row["hand"] = True
-                on.append(row)
+                on.append((place, True))
             elif place in caught:
-                row["hand"] = False
-                on.append(row)
+                on.append((place, False))
         return on, off
+
+    def _key(self, place):
+        if self.columns is not None:
+            return self.columns.key[place]
+        return self.rows[place].get("key", "")
 
 
 class _ColumnRows:

@@ -35,7 +35,7 @@ def _ledger_membership(tags, untags):
     """cardlib.CardRows of every ledger row, from the pages' shared columns."""
     columns = pagelib.ledger_columns(include_provisional=True)
     if all(map(math.isfinite, columns.amount)):
-        return cardlib.CardRows.of_columns(columns, tags, untags)
+        return pagelib.card_rows(columns, tags, untags)
     return cardlib.CardRows(ledger_rows(), tags, untags)
 
 

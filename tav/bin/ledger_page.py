@@ -10,15 +10,13 @@ import sys
 from bisect import bisect_left, bisect_right
 from collections import Counter
 from array import array
-from itertools import compress, count, islice, repeat
-from operator import add
+from itertools import islice, repeat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import datetime  # noqa: E402
 import hashlib  # noqa: E402
 import json  # noqa: E402
-import re  # noqa: E402
 import cardlib  # noqa: E402
 import pagelib as P  # noqa: E402
 
@@ -191,82 +189,18 @@ src.setAttribute('data-ready','1');
 """
 
 
-def _day(text):
-    text = (text or "").strip()[:10]
-    return text if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text) else ""
-
-
-class CardMatcher:
-    """Which cards a row is on: hand tags and untags first, then the card's own rules (cardlib.rule_catches).
-    Ledgers repeat payees thousands of times, so the rules are asked once per payee, category and account and
-    the date window is checked per row."""
-
-    def __init__(self, cards, tags, untags):
-        self.cards = cards
-        self.tags, self.untags = tags, untags
-        self.open = [dict(c, since="", until="") for c in cards]
-        self.windows = [(_day(c.get("since")), _day(c.get("until"))) for c in cards]
-        self.cache = {}
-
-    def every(self, keys, days, payees, cats, accounts):
-        """The cards of each row, 0 for a row on none. `keys` and `days` are texts; `payees`, `cats` and
-        `accounts` each a (table, each row's place in it), "" for none."""
-        (payee_table, payee_at), (cat_table, cat_at), (account_table, account_at) = payees, cats, accounts
-        # each row's payee, category and account as one number: the rules are asked once for each such number
-        width, cat_width = len(account_table), len(cat_table)
-        combos = map(add, map(width.__mul__, map(add, map(cat_width.__mul__, payee_at), cat_at)), account_at)
-        # a number a row in an array: a list would hold an object for every row
-        combos = array("q", combos) if len(payee_table) * cat_width * width < 1 << 63 else list(combos)
-        # a row whose cards look at nothing but those three (no date window, no hand mark) takes its number's
-        # cards; the rows that a window or a mark may change are worked out one by one
-        cards_of = {}
-        windowed = set()
-        no_window = ("", "")
-        for combo in set(combos):
-            rest, account = divmod(combo, width)
-            payee, cat = divmod(rest, cat_width)
-            k = (payee_table[payee], cat_table[cat], account_table[account])
-            caught = self.cache.get(k)
-            if caught is None:
-                caught = self._caught(k)
-            cards_of[combo] = list(caught) or 0
-            if any(self.windows[i] != no_window for i in caught):
-                windowed.add(combo)
-        out = list(map(cards_of.__getitem__, combos))   # most rows: on no card, by rule or by hand
-        one_by_one = set()
-        if windowed:
-            one_by_one.update(compress(count(), map(windowed.__contains__, combos)))
-        marked = self.tags.keys() | self.untags.keys()
-        if marked:
-            one_by_one.update(compress(count(), map(marked.__contains__, keys)))
-        for i in one_by_one:
-            rest, account = divmod(combos[i], width)
-            payee, cat = divmod(rest, cat_width)
-            out[i] = self.of(keys[i], days[i], payee_table[payee], cat_table[cat], account_table[account]) or 0
-        return out
-
-    def _caught(self, k):
-        probe = {"payee": k[0], "cat": k[1], "account": k[2], "date": ""}
-        caught = self.cache[k] = [i for i, c in enumerate(self.open) if cardlib.rule_catches(c, probe)]
-        return caught
-
-    def of(self, key, day, payee, cat, account):
-        k = (payee, cat, account)
-        caught = self.cache.get(k)
-        if caught is None:
-            caught = self._caught(k)
-        tagged, untagged = self.tags.get(key, ()), self.untags.get(key, ())
-        out = []
-        for i in caught:
-            since, until = self.windows[i]
-            if (not since or day >= since) and (not until or day <= until) and self.cards[i]["id"] not in untagged:
-                out.append(i)
-        if tagged:
-            for i, c in enumerate(self.cards):
-                if c["id"] in tagged and c["id"] not in untagged and i not in out:
-                    out.append(i)
-            out.sort()
-        return out
+def _cards_of_rows(membership, cards, order):
+    """Each row's cards in the page's order (`order`: the rows' places), as the places of `cards` on a list, 0 for
+    a row on none. `membership`: cardlib.CardRows of the rows."""
+    on = {}
+    for i, card in enumerate(cards):
+        for place, _hand in membership.places_of(card)[0]:
+            held = on.get(place)
+            if held is None:
+                on[place] = [i]
+            else:
+                held.append(i)
+    return list(map(on.get, order, repeat(0)))
 
 
 # An index column goes out as text, a character a row (the index plus BASE), while its table is small enough:
@@ -424,8 +358,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     tag_cards = [c for c in cards]
     if tag_cards:
         keys = in_order(keys)
-        on = CardMatcher(tag_cards, tags, untags).every(keys, dates, (payee_table, payee_places),
-                                                        (cat_table, cat_places), (acct_table, acct_places))
+        on = _cards_of_rows(P.card_rows(columns, tags, untags), tag_cards, order)
     else:
         keys, on = [], []   # a row's key only tags it onto a card: without cards it stays out of the data
     # newest first, each day's rows lie together: the day column goes out as a count of rows per day
