@@ -14,9 +14,8 @@ import math
 import os
 import re
 import unicodedata
-from array import array
 from itertools import compress
-from operator import add
+from operator import and_, or_
 
 PALETTE = ["#dd6a52", "#5cae83", "#d6a24e", "#6b9bd2", "#b57ad8", "#c7a866", "#e08bb0", "#7fc4c9"]
 STACKS = ("category", "account", "payee", "group")
@@ -227,7 +226,10 @@ class CardRows:
     word is looked up once in an index of the ledger's distinct payees, and a
     card visits only the rows of the groups it catches and those its hand tags
     name. A render of many cards of many words over a large ledger then costs
-    about one pass over the rows plus the rows the cards hold."""
+    about one pass over the rows plus the rows the cards hold. Over ledger
+    columns no groups are made: each distinct payee, category and account is
+    tried once, and a card's rows are picked in one pass over the rows' places
+    in those tables."""
 
     def __init__(self, rows, tags, untags, columns=None):
         self.rows = rows
@@ -235,7 +237,7 @@ class CardRows:
         self.tags = self._by_card(tags)
         self.untags = self._by_card(untags)
         self._groups = None     # (payee lower-cased, category, account) -> the places of its rows, ascending
-        self._by_payee = None   # payee lower-cased -> its groups
+        self._by_payee = None   # payee lower-cased -> its groups (over columns: its places in the payee table)
         self._by_cat = None     # category -> its groups
         self._payees = None     # _PayeeIndex of the distinct payees, made when a word first needs it
         self._words = {}        # match word -> the distinct payees that hold it
@@ -274,38 +276,42 @@ class CardRows:
             self._by_cat.setdefault(k[1], []).append(k)
 
     def _group_columns(self):
-        # each row's payee, category and account as one number, and the numbers of each group: the rows of the
-        # groups a card catches are then found in one pass over the numbers, and no list of places is kept per group
-        texts = self.columns.texts
-        (payees, payee_at), (cats, cat_at), (accounts, account_at) = texts["payee"], texts["cat"], texts["account"]
-        width, cat_width = len(accounts), len(cats)
-        combos = map(add, map(width.__mul__, map(add, map(cat_width.__mul__, payee_at), cat_at)), account_at)
-        # a number a row in an array: a list would hold an object for every row
-        self._combos = array("q", combos) if len(payees) * cat_width * width < 1 << 63 else list(combos)
+        # a card's rules look at the payee (lower-cased), the category and the account: each distinct one of those
+        # is tried once, and one pass over the rows' places in those tables picks a card's rows
+        payees = self.columns.texts["payee"][0]
         lowered = {}
-        groups = {}
-        for combo in set(self._combos):
-            rest, account = divmod(combo, width)
-            payee, cat = divmod(rest, cat_width)
-            payee = payees[payee] or ""
-            lc = lowered.get(payee)
-            if lc is None:
-                lc = lowered[payee] = payee.lower()
-            groups.setdefault((lc, cats[cat], accounts[account]), []).append(combo)
-        self._groups = groups
-        self._by_payee, self._by_cat = {}, {}
-        for k in self._groups:
-            self._by_payee.setdefault(k[0], []).append(k)
-            self._by_cat.setdefault(k[1], []).append(k)
+        for place, payee in enumerate(payees):
+            lowered.setdefault((payee or "").lower(), []).append(place)
+        self._groups = {}
+        self._by_payee = lowered   # payee lower-cased -> its places in the payee table
+
+    def _caught_columns(self, words, cats, accounts):
+        """The places of the rows whose payee holds one of `words` or whose category is one of `cats`, and whose
+        account is one of `accounts` when there are any; ascending."""
+        texts = self.columns.texts
+        (payees, payee_at), (cat_table, cat_at), (account_table, account_at) = (
+            texts["payee"], texts["cat"], texts["account"])
+        payee_holds = bytearray(len(payees))
+        for word in words:
+            for payee in self._holding(word):
+                for place in self._by_payee[payee]:
+                    payee_holds[place] = 1
+        cat_listed = bytes(c in cats for c in cat_table)
+        picked = None
+        if any(payee_holds):
+            picked = map(payee_holds.__getitem__, payee_at)
+        if any(cat_listed):
+            by_cat = map(cat_listed.__getitem__, cat_at)
+            picked = by_cat if picked is None else map(or_, picked, by_cat)
+        if picked is None:
+            return []
+        if accounts:
+            picked = map(and_, picked, map(bytes(a in accounts for a in account_table).__getitem__, account_at))
+        return list(compress(range(self.columns.n), picked))
 
     def _places(self, groups):
         """The places of the rows of `groups`, ascending."""
-        if self.columns is None:
-            return sorted(set().union(*map(self._groups.__getitem__, groups)))
-        wanted = set().union(*map(self._groups.__getitem__, groups))
-        if not wanted:
-            return []
-        return list(compress(range(len(self._combos)), map(wanted.__contains__, self._combos)))
+        return sorted(set().union(*map(self._groups.__getitem__, groups)))
 
     def _rows_at(self, places):
         """The rows at `places` as dicts of their own."""
@@ -371,13 +377,16 @@ class CardRows:
         since, until = _window_day(card.get("since")), _window_day(card.get("until"))
         caught = set()
         if words or cats:
-            found = set()
-            for word in words:
-                for payee in self._holding(word):
-                    found.update(self._by_payee[payee])
-            for cat in cats:
-                found.update(self._by_cat.get(cat, ()))
-            places = self._places([k for k in found if not accounts or k[2] in accounts])
+            if self.columns is not None:
+                places = self._caught_columns(words, cats, accounts)
+            else:
+                found = set()
+                for word in words:
+                    for payee in self._holding(word):
+                        found.update(self._by_payee[payee])
+                for cat in cats:
+                    found.update(self._by_cat.get(cat, ()))
+                places = self._places([k for k in found if not accounts or k[2] in accounts])
             if since or until:
                 places = [place for place in places if (not since or self._day(place) >= since)
                           and (not until or self._day(place) <= until)]
