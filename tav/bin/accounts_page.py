@@ -7,7 +7,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import datetime  # noqa: E402
 from bisect import bisect_right  # noqa: E402
-from itertools import compress, islice  # noqa: E402
+from itertools import compress  # noqa: E402
 from operator import and_, not_  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
@@ -90,8 +90,7 @@ def by_account(columns):
     accounts, account_at = columns.texts["account"]
     days, day_at = columns.texts["date"]
     filed = list(map(not_, columns.provisional)) if columns.provisional else None
-    dates = columns.date
-    rising = all(map(str.__le__, dates, islice(dates, 1, None)))
+    rising = P.in_date_order(columns)
     out = {}
     for account in P.used_texts(columns, "account"):
         mine = list(map([a == account for a in accounts].__getitem__, account_at))

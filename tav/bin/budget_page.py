@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import calendar  # noqa: E402
 from bisect import bisect_left  # noqa: E402
-from itertools import compress, islice  # noqa: E402
+from itertools import compress  # noqa: E402
 import datetime  # noqa: E402
 import json  # noqa: E402
 import pagelib as P  # noqa: E402
@@ -166,12 +166,9 @@ def month_column(columns, first=0):
 def first_of(columns, month):
     """The place of the first row of `month` ("yyyy-MM") or later when the rows come in date order (the ledger's
     columns do, and then no row before it is of such a month), else 0."""
-    if not month:
+    if not month or not P.in_date_order(columns):
         return 0
-    dates = columns.date
-    if not all(map(str.__le__, dates, islice(dates, 1, None))):
-        return 0
-    return bisect_left(dates, month)
+    return bisect_left(columns.date, month)
 
 
 class Figures:

@@ -9,7 +9,7 @@ import calendar  # noqa: E402
 from bisect import bisect_left  # noqa: E402
 from collections import Counter  # noqa: E402
 from functools import reduce  # noqa: E402
-from itertools import compress, islice, repeat  # noqa: E402
+from itertools import compress, repeat  # noqa: E402
 from operator import and_, lt, sub  # noqa: E402
 import datetime  # noqa: E402
 import pagelib as P  # noqa: E402
@@ -72,7 +72,7 @@ def spending(columns, today=None):
     cats, cat_at = columns.texts["cat"]
     dates = columns.date
     amounts = columns.amount
-    if not all(map(str.__le__, dates, islice(dates, 1, None))):
+    if not P.in_date_order(columns):
         return _spending_rows(columns, range(columns.n), {})
     # the rows come in date order (the ledger's columns do): a day's rows lie together, so its sums are those of a
     # run of the rows, each taken in order as the row by row sum takes it
