@@ -6,6 +6,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import calendar  # noqa: E402
+from array import array  # noqa: E402
 from bisect import bisect_left  # noqa: E402
 from collections import Counter  # noqa: E402
 from functools import reduce  # noqa: E402
@@ -77,8 +78,12 @@ def spending(columns, today=None):
     # the rows come in date order (the ledger's columns do): a day's rows lie together, so its sums are those of a
     # run of the rows, each taken in order as the row by row sum takes it
     counted = bytes(c not in NOT_SPENDING for c in cats)
+    if isinstance(cat_at, array) and cat_at.typecode == "B":
+        counted = cat_at.tobytes().translate(counted.ljust(0x100, b"\0"))   # each row's, in one step
+    else:
+        counted = map(counted.__getitem__, cat_at)
     # money out: an amount below zero (the columns hold no "nan", which would be neither)
-    places = list(compress(range(columns.n), map(and_, map(counted.__getitem__, cat_at), map(lt, amounts, repeat(0)))))
+    places = list(compress(range(columns.n), map(and_, counted, map(lt, amounts, repeat(0)))))
     spent = list(map(amounts.__getitem__, places))
     day_of = list(map(dates.__getitem__, places))
     days = {}
