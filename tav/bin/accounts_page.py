@@ -6,6 +6,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import datetime  # noqa: E402
+from bisect import bisect_right  # noqa: E402
 from itertools import compress  # noqa: E402
 from operator import and_, not_  # noqa: E402
 import pagelib as P  # noqa: E402
@@ -56,11 +57,16 @@ def _days(a, b):
 
 
 def balance_history(rows, balance, asof, days=SPARK_DAYS):
-    """Daily balances for the `days` before `asof`, walked back from the known balance through the rows (pairs of
-    day and amount)."""
+    """Daily balances for the `days` before `asof`, walked back from the known balance through the rows (an
+    account's rows as by_account gives them)."""
     start = (datetime.date.fromisoformat(asof) - datetime.timedelta(days=days)).isoformat()
+    row_days, amounts, rising = rows
+    if rising:
+        # rows in date order: those of the days looked at lie together
+        first, end = bisect_right(row_days, start), bisect_right(row_days, asof)
+        row_days, amounts = row_days[first:end], amounts[first:end]
     by_day = {}
-    for d, a in rows:
+    for d, a in zip(row_days, amounts):
         if start < d <= asof:
             by_day[d] = by_day.get(d, 0.0) + a
     if not by_day:
@@ -75,19 +81,24 @@ def balance_history(rows, balance, asof, days=SPARK_DAYS):
     return list(reversed(out))
 
 
+NO_ROWS = ((), (), True)
+
+
 def by_account(columns):
-    """{account shown: [(day, amount) of each of its rows not provisional, in the rows' order]}."""
+    """{account shown: (the days, the amounts, whether in date order) of its rows not provisional, in the rows'
+    order}."""
     accounts, account_at = columns.texts["account"]
     days, day_at = columns.texts["date"]
     filed = list(map(not_, columns.provisional)) if columns.provisional else None
+    rising = P.in_date_order(columns)
     out = {}
     for account in P.used_texts(columns, "account"):
         mine = list(map([a == account for a in accounts].__getitem__, account_at))
         if filed is not None:
             mine = list(map(and_, mine, filed))
-        held = list(zip(map(days.__getitem__, compress(day_at, mine)), compress(columns.amount, mine)))
-        if held:
-            out[account] = held
+        amounts = list(compress(columns.amount, mine))
+        if amounts:
+            out[account] = (list(map(days.__getitem__, compress(day_at, mine))), amounts, rising)
     return out
 
 
@@ -156,7 +167,7 @@ def build(balances, holdings, by_account, tav, today, duplicates=()):
                 label = floors[name][1] or "floor"
                 marks.append('<span class="tag warn">below %s %s</span>'
                              % (P.esc(label), P.num(floors[name][0], cents=False, text=P.fmt_money(floors[name][0], cents=False))))
-            hist = balance_history(by_account.get(name, []), bal, date) if date and kind != "investment" else []
+            hist = balance_history(by_account.get(name, NO_ROWS), bal, date) if date and kind != "investment" else []
             spark = P.sparkline(hist, width=110, height=26) if len(hist) > 1 else ""
             trs.append('<tr><td class="acct-name">%s %s</td><td class="amt">%s</td><td>%s</td><td>%s</td>'
                        '<td class="src">%s</td><td class="r">%s</td></tr>'

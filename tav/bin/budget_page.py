@@ -11,6 +11,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import calendar  # noqa: E402
+from bisect import bisect_left  # noqa: E402
+from itertools import compress  # noqa: E402
 import datetime  # noqa: E402
 import json  # noqa: E402
 import pagelib as P  # noqa: E402
@@ -140,11 +142,13 @@ def _prev(ym, k=1):
     return _ym(m0 // 12, m0 % 12 + 1)
 
 
-def month_sums(columns):
-    """{category: {yyyy-MM: net amount}} (money in positive), summed in the rows' order."""
+def month_sums(columns, since=""):
+    """{category: {yyyy-MM: net amount}} (money in positive), summed in the rows' order; with `since` (a month),
+    at least the months from that one on."""
     out = {}
     cats, cat_at = columns.texts["cat"]
-    for c, ym, a in zip(cat_at, month_column(columns), columns.amount):
+    first = first_of(columns, since)
+    for c, ym, a in zip(cat_at[first:], month_column(columns, first), columns.amount[first:]):
         c = cats[c]
         by = out.get(c)
         if by is None:
@@ -153,10 +157,18 @@ def month_sums(columns):
     return out
 
 
-def month_column(columns):
-    """Each row's month, "yyyy-MM"."""
+def month_column(columns, first=0):
+    """Each row's month, "yyyy-MM" (from the row at `first` on)."""
     days, day_at = columns.texts["date"]
-    return list(map([d[:7] for d in days].__getitem__, day_at))
+    return list(map([d[:7] for d in days].__getitem__, day_at[first:] if first else day_at))
+
+
+def first_of(columns, month):
+    """The place of the first row of `month` ("yyyy-MM") or later when the rows come in date order (the ledger's
+    columns do, and then no row before it is of such a month), else 0."""
+    if not month or not P.in_date_order(columns):
+        return 0
+    return bisect_left(columns.date, month)
 
 
 class Figures:
@@ -164,7 +176,8 @@ class Figures:
         self.today = today
         self.this = today[:7]
         self.last = _prev(self.this)
-        self.sums = month_sums(columns)
+        # the months asked for: this one and the three before it
+        self.sums = month_sums(columns, _prev(self.this, 3))
         # the three months before this one, those of them the ledger covers whole
         recent = {self.last, _prev(self.last), _prev(_prev(self.last))}
         self.avg_months = [m for m in tavlib.complete_months(P.coverage_rows(columns), today) if m in recent]
@@ -261,7 +274,7 @@ def category_choices(lines, columns):
 def what_is_this(columns, fig, choices):
     start = _prev(fig.this, 11)
     groups, keys = {}, {}
-    for day, payee, amount in _uncategorized(columns):
+    for day, payee, amount in _uncategorized(columns, start):
         if amount >= 0 or day[:7] < start:
             continue
         key = keys.get(payee)
@@ -306,21 +319,25 @@ def what_is_this(columns, fig, choices):
     return P.section("What is this?", table, sub=P.Markup("uncategorized spending, last 12 months: %s" % P.num(total))), total
 
 
-def _uncategorized(columns):
-    """(day, payee, amount) of each uncategorized row, in the rows' order."""
+def _uncategorized(columns, since=""):
+    """(day, payee, amount) of each uncategorized row, in the rows' order; with `since` (a month), at least those
+    of the months from that one on."""
     cats, cat_at = columns.texts["cat"]
     days, day_at = columns.texts["date"]
     payees, payee_at = columns.texts["payee"]
     if tavlib.UNCATEGORIZED not in cats:
         return []
-    wanted = [c == tavlib.UNCATEGORIZED for c in cats]
-    return [(days[d], payees[p], a) for c, d, p, a in zip(cat_at, day_at, payee_at, columns.amount) if wanted[c]]
+    wanted = bytes(c == tavlib.UNCATEGORIZED for c in cats)
+    amounts = columns.amount
+    first = first_of(columns, since)
+    return [(days[day_at[i]], payees[payee_at[i]], amounts[i])
+            for i in compress(range(first, columns.n), map(wanted.__getitem__, cat_at[first:]))]
 
 
 def uncategorized_months(columns, fig):
     months = [_prev(fig.this, k) for k in range(11, -1, -1)]
     sums = {m: 0.0 for m in months}
-    for day, _payee, amount in _uncategorized(columns):
+    for day, _payee, amount in _uncategorized(columns, months[0]):
         m = day[:7]
         if m in sums and amount < 0:
             sums[m] -= amount
@@ -341,7 +358,8 @@ def unmapped_section(lines, columns, fig):
     cats = {}
     table, cat_at = columns.texts["cat"]
     left_out = [c in counted or c in NOT_SPENDING or c == tavlib.UNCATEGORIZED for c in table]
-    for c, ym, a in zip(cat_at, month_column(columns), columns.amount):
+    first = first_of(columns, start)
+    for c, ym, a in zip(cat_at[first:], month_column(columns, first), columns.amount[first:]):
         if left_out[c] or ym < start:
             continue
         c = table[c]

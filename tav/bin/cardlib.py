@@ -14,7 +14,8 @@ import math
 import os
 import re
 import unicodedata
-from operator import add
+from itertools import compress
+from operator import and_, or_
 
 PALETTE = ["#dd6a52", "#5cae83", "#d6a24e", "#6b9bd2", "#b57ad8", "#c7a866", "#e08bb0", "#7fc4c9"]
 STACKS = ("category", "account", "payee", "group")
@@ -225,7 +226,10 @@ class CardRows:
     word is looked up once in an index of the ledger's distinct payees, and a
     card visits only the rows of the groups it catches and those its hand tags
     name. A render of many cards of many words over a large ledger then costs
-    about one pass over the rows plus the rows the cards hold."""
+    about one pass over the rows plus the rows the cards hold. Over ledger
+    columns no groups are made: each distinct payee, category and account is
+    tried once, and a card's rows are picked in one pass over the rows' places
+    in those tables."""
 
     def __init__(self, rows, tags, untags, columns=None):
         self.rows = rows
@@ -233,11 +237,12 @@ class CardRows:
         self.tags = self._by_card(tags)
         self.untags = self._by_card(untags)
         self._groups = None     # (payee lower-cased, category, account) -> the places of its rows, ascending
-        self._by_payee = None   # payee lower-cased -> its groups
+        self._by_payee = None   # payee lower-cased -> its groups (over columns: its places in the payee table)
         self._by_cat = None     # category -> its groups
         self._payees = None     # _PayeeIndex of the distinct payees, made when a word first needs it
         self._words = {}        # match word -> the distinct payees that hold it
         self._keys = None       # row key -> the places of its rows, made when a tag first needs it
+        self._cards = {}        # a card's rules and id -> places_of
 
     @staticmethod
     def _by_card(marks):
@@ -271,39 +276,48 @@ class CardRows:
             self._by_cat.setdefault(k[1], []).append(k)
 
     def _group_columns(self):
-        # each row's payee, category and account as one number, the rows grouped by it, then by the texts
-        texts = self.columns.texts
-        (payees, payee_at), (cats, cat_at), (accounts, account_at) = texts["payee"], texts["cat"], texts["account"]
-        width = len(accounts)
-        combos = map(add, map(width.__mul__, map(add, map(len(cats).__mul__, payee_at), cat_at)), account_at)
-        by_combo = {}
-        for place, combo in enumerate(combos):
-            held = by_combo.get(combo)
-            if held is None:
-                by_combo[combo] = [place]
-            else:
-                held.append(place)
+        # a card's rules look at the payee (lower-cased), the category and the account: each distinct one of those
+        # is tried once, and one pass over the rows' places in those tables picks a card's rows
+        payees = self.columns.texts["payee"][0]
         lowered = {}
-        groups = {}
-        for combo, places in by_combo.items():
-            rest, account = divmod(combo, width)
-            payee, cat = divmod(rest, len(cats))
-            payee = payees[payee] or ""
-            lc = lowered.get(payee)
-            if lc is None:
-                lc = lowered[payee] = payee.lower()
-            k = (lc, cats[cat], accounts[account])
-            held = groups.get(k)
-            if held is None:
-                groups[k] = places
-            else:
-                groups[k] = sorted(held + places)
-        # the groups in the order of their first rows, as a pass over the rows finds them
-        self._groups = dict(sorted(groups.items(), key=lambda item: item[1][0]))
-        self._by_payee, self._by_cat = {}, {}
-        for k in self._groups:
-            self._by_payee.setdefault(k[0], []).append(k)
-            self._by_cat.setdefault(k[1], []).append(k)
+        for place, payee in enumerate(payees):
+            lowered.setdefault((payee or "").lower(), []).append(place)
+        self._groups = {}
+        self._by_payee = lowered   # payee lower-cased -> its places in the payee table
+
+    def _caught_columns(self, words, cats, accounts):
+        """The places of the rows whose payee holds one of `words` or whose category is one of `cats`, and whose
+        account is one of `accounts` when there are any; ascending."""
+        texts = self.columns.texts
+        (payees, payee_at), (cat_table, cat_at), (account_table, account_at) = (
+            texts["payee"], texts["cat"], texts["account"])
+        payee_holds = bytearray(len(payees))
+        for word in words:
+            for payee in self._holding(word):
+                for place in self._by_payee[payee]:
+                    payee_holds[place] = 1
+        cat_listed = bytes(c in cats for c in cat_table)
+        picked = None
+        if any(payee_holds):
+            picked = map(payee_holds.__getitem__, payee_at)
+        if any(cat_listed):
+            by_cat = map(cat_listed.__getitem__, cat_at)
+            picked = by_cat if picked is None else map(or_, picked, by_cat)
+        if picked is None:
+            return []
+        if accounts:
+            picked = map(and_, picked, map(bytes(a in accounts for a in account_table).__getitem__, account_at))
+        return list(compress(range(self.columns.n), picked))
+
+    def _places(self, groups):
+        """The places of the rows of `groups`, ascending."""
+        return sorted(set().union(*map(self._groups.__getitem__, groups)))
+
+    def _rows_at(self, places):
+        """The rows at `places` as dicts of their own."""
+        if self.columns is None:
+            return [dict(self.rows[place]) for place in places]
+        return self.columns.taken(places).rows()
 
     def _day(self, place):
         if self.columns is not None:
@@ -324,9 +338,9 @@ class CardRows:
             self._keys = {}
             if self.columns is not None:
                 marked = set().union(*self.tags.values(), *self.untags.values())
-                for place, key in enumerate(self.columns.key):
-                    if key in marked:
-                        self._keys.setdefault(key, []).append(place)
+                keys = self.columns.key
+                for place in compress(range(len(keys)), map(marked.__contains__, keys)):
+                    self._keys.setdefault(keys[place], []).append(place)
             else:
                 for place, row in enumerate(self.rows):
                     self._keys.setdefault(row.get("key", ""), []).append(place)
@@ -334,50 +348,71 @@ class CardRows:
 
     def of(self, card):
         """(rows on the card, rows the rules catch but a hand untag took off)."""
+        on, off = self.places_of(card)
+        rows = self._rows_at([place for place, _hand in on])
+        for row, (_place, hand) in zip(rows, on):
+            row["hand"] = hand
+        return rows, self._rows_at(off)
+
+    def places_of(self, card):
+        """of(card) as places: ([(place, whether a hand tag put it there)] on the card, [place] taken off), each
+        ascending. Kept for a card of the same rules and id, which another page of a render asks for again."""
+        try:
+            held = (card["id"], tuple(card.get("match", [])), tuple(card.get("categories", [])),
+                    tuple(card.get("accounts", [])), card.get("since"), card.get("until"))
+            hash(held)
+        except TypeError:
+            return self._places_of_card(card)
+        found = self._cards.get(held)
+        if found is None:
+            found = self._cards[held] = self._places_of_card(card)
+        return found
+
+    def _places_of_card(self, card):
         if self._groups is None:
             self._group()
-        rows = self.rows
         words = [w.lower() for w in card.get("match", []) if w.strip()]
         cats = set(card.get("categories", []))
         accounts = set(card.get("accounts", []))
         since, until = _window_day(card.get("since")), _window_day(card.get("until"))
         caught = set()
         if words or cats:
-            found = set()
-            for word in words:
-                for payee in self._holding(word):
-                    found.update(self._by_payee[payee])
-            for cat in cats:
-                found.update(self._by_cat.get(cat, ()))
-            for k in found:
-                if accounts and k[2] not in accounts:
-                    continue
-                if not since and not until:
-                    caught.update(self._groups[k])
-                    continue
-                for place in self._groups[k]:
-                    day = self._day(place)
-                    if (not since or day >= since) and (not until or day <= until):
-                        caught.add(place)
+            if self.columns is not None:
+                places = self._caught_columns(words, cats, accounts)
+            else:
+                found = set()
+                for word in words:
+                    for payee in self._holding(word):
+                        found.update(self._by_payee[payee])
+                for cat in cats:
+                    found.update(self._by_cat.get(cat, ()))
+                places = self._places([k for k in found if not accounts or k[2] in accounts])
+            if since or until:
+                places = [place for place in places if (not since or self._day(place) >= since)
+                          and (not until or self._day(place) <= until)]
+            caught = set(places)
         cid = card["id"]
         tagged_keys = self.tags.get(cid, set())
         untagged_keys = self.untags.get(cid, set())
         if not tagged_keys and not untagged_keys:
-            return [dict(rows[place], hand=False) for place in sorted(caught)], []
-        places = caught | self._places_of_keys(tagged_keys | untagged_keys)
+            return [(place, False) for place in sorted(caught)], []
         on, off = [], []
-        for place in sorted(places):
-            row = rows[place]
-            key = row.get("key", "")
+        for place in sorted(caught | self._places_of_keys(tagged_keys | untagged_keys)):
+            key = self._key(place)
             tagged = key in tagged_keys
             if key in untagged_keys:
                 if tagged or place in caught:
-                    off.append(row)
+                    off.append(place)
             elif tagged:
-                on.append(dict(row, hand=True))
+                on.append((place, True))
             elif place in caught:
-                on.append(dict(row, hand=False))
+                on.append((place, False))
         return on, off
+
+    def _key(self, place):
+        if self.columns is not None:
+            return self.columns.key[place]
+        return self.rows[place].get("key", "")
 
 
 class _ColumnRows:
@@ -416,6 +451,12 @@ class _PayeeIndex:
 def is_transfer(card, row):
     """Money moved between the person's own accounts, unless the card asks for it."""
     return row.get("cat") in TRANSFER_CATEGORIES and row.get("cat") not in card.get("categories", [])
+
+
+def transfer_test(card):
+    """is_transfer(card, row) as a test of one row, asked of a row's category alone."""
+    moved = {c for c in TRANSFER_CATEGORIES if c not in card.get("categories", [])}
+    return lambda row: row.get("cat") in moved
 
 
 def group_of(card, row):
@@ -486,7 +527,7 @@ def page_name(card_id):
 def summary(card, on, page):
     """One element of cards-summary.json."""
     rows = by_date(on)
-    transfer = lambda row: is_transfer(card, row)
+    transfer = transfer_test(card)
     out, inn, net, moved = totals(rows, transfer)
     last = rows[-1] if rows else None
     return {

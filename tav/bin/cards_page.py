@@ -35,7 +35,7 @@ def _ledger_membership(tags, untags):
     """cardlib.CardRows of every ledger row, from the pages' shared columns."""
     columns = pagelib.ledger_columns(include_provisional=True)
     if all(map(math.isfinite, columns.amount)):
-        return cardlib.CardRows.of_columns(columns, tags, untags)
+        return pagelib.card_rows(columns, tags, untags)
     return cardlib.CardRows(ledger_rows(), tags, untags)
 
 
@@ -294,8 +294,16 @@ def chart_data(card, on):
             texts.append(text)
         return index[text]
 
-    rows = [[r["date"], r["amount"], ref((r.get("payee") or "").strip()), ref(r.get("cat")), ref(r.get("account")),
-             ref(cardlib.group_of(card, r)), 1 if cardlib.is_transfer(card, r) else 0] for r in on]
+    transfer = cardlib.transfer_test(card)
+    group_of = {}   # a row's group follows from its payee alone
+    rows = []
+    for r in on:
+        payee = r.get("payee")
+        group = group_of.get(payee)
+        if group is None:
+            group = group_of[payee] = cardlib.group_of(card, r)
+        rows.append([r["date"], r["amount"], ref((payee or "").strip()), ref(r.get("cat")), ref(r.get("account")),
+                     ref(group), 1 if transfer(r) else 0])
     return texts, rows
 
 

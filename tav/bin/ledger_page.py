@@ -9,15 +9,14 @@ import os
 import sys
 from bisect import bisect_left, bisect_right
 from collections import Counter
+from array import array
 from itertools import islice, repeat
-from operator import add
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import datetime  # noqa: E402
 import hashlib  # noqa: E402
 import json  # noqa: E402
-import re  # noqa: E402
 import cardlib  # noqa: E402
 import pagelib as P  # noqa: E402
 
@@ -190,74 +189,18 @@ src.setAttribute('data-ready','1');
 """
 
 
-def _day(text):
-    text = (text or "").strip()[:10]
-    return text if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text) else ""
-
-
-class CardMatcher:
-    """Which cards a row is on: hand tags and untags first, then the card's own rules (cardlib.rule_catches).
-    Ledgers repeat payees thousands of times, so the rules are asked once per payee, category and account and
-    the date window is checked per row."""
-
-    def __init__(self, cards, tags, untags):
-        self.cards = cards
-        self.tags, self.untags = tags, untags
-        self.open = [dict(c, since="", until="") for c in cards]
-        self.windows = [(_day(c.get("since")), _day(c.get("until"))) for c in cards]
-        self.cache = {}
-
-    def every(self, keys, days, payees, cats, accounts):
-        """The cards of each row, 0 for a row on none. `keys` and `days` are texts; `payees`, `cats` and
-        `accounts` each a (table, each row's place in it), "" for none."""
-        (payee_table, payee_at), (cat_table, cat_at), (account_table, account_at) = payees, cats, accounts
-        # each row's payee, category and account as one number: the rules are asked once for each such number
-        width = len(account_table)
-        combos = list(map(add, map(width.__mul__, map(add, map(len(cat_table).__mul__, payee_at), cat_at)),
-                          account_at))
-        texts_of = {}
-        for combo in set(combos):
-            rest, account = divmod(combo, width)
-            payee, cat = divmod(rest, len(cat_table))
-            k = (payee_table[payee], cat_table[cat], account_table[account])
-            caught = self.cache.get(k)
-            if caught is None:
-                caught = self._caught(k)
-            if caught:
-                texts_of[combo] = k
-        out = [0] * len(combos)   # most rows: on no card, by rule or by hand
-        places = [i for i, combo in enumerate(combos) if combo in texts_of] if texts_of else []
-        if self.tags:
-            tags = self.tags
-            places = sorted(set(places).union(i for i, key in enumerate(keys) if key in tags))
-        for i in places:
-            rest, account = divmod(combos[i], width)
-            payee, cat = divmod(rest, len(cat_table))
-            out[i] = self.of(keys[i], days[i], payee_table[payee], cat_table[cat], account_table[account]) or 0
-        return out
-
-    def _caught(self, k):
-        probe = {"payee": k[0], "cat": k[1], "account": k[2], "date": ""}
-        caught = self.cache[k] = [i for i, c in enumerate(self.open) if cardlib.rule_catches(c, probe)]
-        return caught
-
-    def of(self, key, day, payee, cat, account):
-        k = (payee, cat, account)
-        caught = self.cache.get(k)
-        if caught is None:
-            caught = self._caught(k)
-        tagged, untagged = self.tags.get(key, ()), self.untags.get(key, ())
-        out = []
-        for i in caught:
-            since, until = self.windows[i]
-            if (not since or day >= since) and (not until or day <= until) and self.cards[i]["id"] not in untagged:
-                out.append(i)
-        if tagged:
-            for i, c in enumerate(self.cards):
-                if c["id"] in tagged and c["id"] not in untagged and i not in out:
-                    out.append(i)
-            out.sort()
-        return out
+def _cards_of_rows(membership, cards, order):
+    """Each row's cards in the page's order (`order`: the rows' places), as the places of `cards` on a list, 0 for
+    a row on none. `membership`: cardlib.CardRows of the rows."""
+    on = {}
+    for i, card in enumerate(cards):
+        for place, _hand in membership.places_of(card)[0]:
+            held = on.get(place)
+            if held is None:
+                on[place] = [i]
+            else:
+                held.append(i)
+    return list(map(on.get, order, repeat(0)))
 
 
 # An index column goes out as text, a character a row (the index plus BASE), while its table is small enough:
@@ -286,15 +229,15 @@ def _narrowed(table, column, first=()):
 
 
 def _newest_first(dates, keys):
-    """The rows' places sorted by date and key, newest first; rows alike keep their order."""
+    """The rows' places sorted by date and key, newest first (an array); rows alike keep their order."""
     try:
         if all(map(str.__le__, dates, islice(dates, 1, None))):
             # the rows come in date order (the ledger's columns do): each day's rows are sorted by key alone
-            out = []
+            out = array("I")
             end = len(dates)
             while end:
                 start = bisect_left(dates, dates[end - 1], 0, end)
-                out += sorted(range(start, end), key=keys.__getitem__, reverse=True)
+                out.extend(sorted(range(start, end), key=keys.__getitem__, reverse=True))
                 end = start
             return out
         # one text per row sorts as the pair does (dates of one length, or none holding a NUL) and many times faster
@@ -304,23 +247,43 @@ def _newest_first(dates, keys):
             both = list(map(str.__add__, map(str.__add__, dates, repeat("\0")), keys))
     except TypeError:
         both = list(zip(dates, keys))
-    return sorted(range(len(dates)), key=both.__getitem__, reverse=True)
+    return array("I", sorted(range(len(dates)), key=both.__getitem__, reverse=True))
+
+
+def _in_order(places, order):
+    """A column of places (an array, or a list) in the page's order, in a column of the same kind: an array holds
+    a place in a byte or two where a list holds an object for every place past 255."""
+    if isinstance(places, array):
+        return array(places.typecode, map(places.__getitem__, order))
+    return list(map(places.__getitem__, order))
 
 
 def _json(value):
     return json.dumps(value, ensure_ascii=False, allow_nan=False, check_circular=False, separators=(",", ":"))
 
 
-_ESCAPED = re.compile(r'[\x00-\x1f\\]')
+# the bytes of the characters JSON escapes: in UTF-8 no other character's bytes include them
+_ESCAPED = bytes(range(0x20)) + b"\\"
 
 
 def _texts_json(texts):
-    """_json of a list of texts: joined as they are when none holds a character JSON escapes (the rows' keys)."""
+    """_json of a list of texts as UTF-8, in pieces: joined as they are when none holds a character JSON escapes
+    (the rows' keys), without copying the joined text again."""
     if texts:
-        joined = '","'.join(texts)
-        if joined.count('"') == 2 * (len(texts) - 1) and not _ESCAPED.search(joined):
-            return '["%s"]' % joined
-    return _json(texts)
+        joined = '","'.join(texts).encode("utf-8")
+        if joined.count(b'"') == 2 * (len(texts) - 1) and len(joined.translate(None, _ESCAPED)) == len(joined):
+            return [b'["', joined, b'"]']
+    return [_json(texts).encode("utf-8")]
+
+
+# the members that hold nothing but whole numbers and lists of them: the amounts in cents and each row's cards
+_NUMBERS = ("amt", "card")
+
+
+def _numbers_json(values):
+    """_json of a list of whole numbers and lists of them, as UTF-8: Python writes such a list as JSON does but
+    for the blank after each comma, and writes it without an object per item."""
+    return repr(values).replace(", ", ",").encode("ascii")
 
 
 FIRST = 50   # rows drawn from the page itself while the data file is on its way: more than a tall window shows
@@ -329,19 +292,30 @@ FIRST = 50   # rows drawn from the page itself while the data file is on its way
 def _indexed_places(table, places, first=()):
     """_indexed of the texts `table` gives the rows at `places` (in the page's order), worked out per distinct
     place rather than per row."""
+    byte_places = isinstance(places, array) and places.typecode == "B"
+    if byte_places:
+        places = places.tobytes()
     distinct = dict.fromkeys(places)
     texts = dict.fromkeys(first)
     texts.update(dict.fromkeys(map(table.__getitem__, distinct)))
     if len(texts) > WIDEST:
         where = {v: i for i, v in enumerate(texts)}
         return list(texts), [where[table[p]] for p in places]
+    if byte_places and BASE + len(texts) <= 0x100:
+        # a byte a place and a character of one byte a text: the column is the places' bytes translated
+        where = {v: BASE + i for i, v in enumerate(texts)}
+        to = bytearray(0x100)
+        for p in distinct:
+            to[p] = where[table[p]]
+        return list(texts), places.translate(to).decode("latin-1")
     where = {v: chr(BASE + i) for i, v in enumerate(texts)}
     char_of = {p: where[table[p]] for p in distinct}
     return list(texts), "".join(map(char_of.__getitem__, places))
 
 
 def build(columns, cards, tags, untags, today, cards_problem=""):
-    """The page and its data file from the ledger's columns (pagelib.ledger_columns)."""
+    """The page and its data file (a list of byte strings, one after another) from the ledger's columns
+    (pagelib.ledger_columns)."""
     title = "Ledger"
     n = columns.n
     if not n:
@@ -358,18 +332,24 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     dates, keys = columns.date, columns.key
     order = _newest_first(dates, keys)
     in_order = lambda values: list(map(values.__getitem__, order))  # noqa: E731
-    flag = [chr(BASE + f) for f in range(8)]
     typed_table, typed_places = texts["category"]
     typed = [4 if t else 0 for t in typed_table]
-    bits = list(map(typed.__getitem__, typed_places))
+    bits = bytes(map(typed.__getitem__, typed_places))
     if columns.provisional:
-        bits = [b | 1 if p else b for b, p in zip(bits, columns.provisional)]
+        bits = bytes(b | 1 if p else b for b, p in zip(bits, columns.provisional))
     if columns.pending:
-        bits = [b | 2 if q else b for b, q in zip(bits, columns.pending)]
-    flags = "".join(map(flag.__getitem__, in_order(bits)))
-    cents = in_order(list(map(round, map((100.0).__mul__, columns.amount))))  # as tavlib.cents, float or int
-    (acct_table, acct_places), (cat_table, cat_places), (payee_table, payee_places), (memo_table, memo_places) = (
-        (table, in_order(places)) for table, places in (texts["account"], texts["cat"], texts["payee"], texts["memo"]))
+        bits = bytes(b | 2 if q else b for b, q in zip(bits, columns.pending))
+    # a flag a character, each of one byte
+    flags = bytes(map(bits.__getitem__, order)).translate(bytes(range(BASE, BASE + 8)) + bytes(0x100 - 8))
+    flags = flags.decode("latin-1")
+    del bits
+    cents = list(map(round, map((100.0).__mul__, map(columns.amount.__getitem__, order))))  # as tavlib.cents
+    acct_table, acct_places = texts["account"]
+    cat_table, cat_places = texts["cat"]
+    payee_table, payee_places = texts["payee"]
+    memo_table, memo_places = texts["memo"]
+    acct_places, cat_places, payee_places, memo_places = (
+        _in_order(places, order) for places in (acct_places, cat_places, payee_places, memo_places))
     accts, acct_col = _indexed_places(acct_table, acct_places)
     cats, cat_col = _indexed_places(cat_table, cat_places)
     payees, payee_col = _indexed_places(payee_table, payee_places)
@@ -378,8 +358,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     tag_cards = [c for c in cards]
     if tag_cards:
         keys = in_order(keys)
-        on = CardMatcher(tag_cards, tags, untags).every(keys, dates, (payee_table, payee_places),
-                                                        (cat_table, cat_places), (acct_table, acct_places))
+        on = _cards_of_rows(P.card_rows(columns, tags, untags), tag_cards, order)
     else:
         keys, on = [], []   # a row's key only tags it onto a card: without cards it stays out of the data
     # newest first, each day's rows lie together: the day column goes out as a count of rows per day
@@ -395,13 +374,23 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
             "key": keys, "card": on}
     # the file as UTF-8 a member at a time: one emoji in a card's name would make the whole text four bytes a
     # character, and copying such a text costs more than writing it
-    members = b",".join(('"%s":%s' % (name, _texts_json(value) if name == "key" else _json(value))).encode("utf-8")
-                        for name, value in data.items())
+    members = []
+    for name, value in data.items():
+        members.append(('%s"%s":' % ("," if members else "", name)).encode("utf-8"))
+        if name == "key":
+            members += _texts_json(value)
+        elif name in _NUMBERS:
+            members.append(_numbers_json(value))
+        else:
+            members.append(_json(value).encode("utf-8"))
     body = hashlib.sha256(b"{")
-    body.update(members)
+    for piece in members:
+        body.update(piece)
     body.update(b"}")
     token = body.hexdigest()[:20]
-    data_text = b"".join([b'{"v":', json.dumps(token).encode("utf-8"), b",", members, b"}"])
+    # the file's bytes as pieces, written one after another: joined they would be copied once more
+    data_text = [b'{"v":', json.dumps(token).encode("utf-8"), b","] + members + [b"}"]
+    del members
 
     # the newest rows and the totals of them all, for the page to show before the data file is read
     k = min(FIRST, n)

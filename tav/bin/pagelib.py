@@ -17,7 +17,7 @@ Public API (keep these names stable; other generators import them):
   bar_chart(items, ...), line_chart(series, ...), sparkline(values, ...), hbar(value, total, ...)
   today(), write_page(name, html), run(main)
   ledger_columns(include_provisional=True), ledger_rows(include_provisional=True), Categorizer, categorized(rows),
-  coverage_rows(columns), used_texts(columns, name),
+  coverage_rows(columns), in_date_order(columns), card_rows(columns, tags, untags), used_texts(columns, name),
   read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
 
 JS helpers every page gets: puPost(obj) (guarded postMessage to the "purslet" handler), puOpen(tab, hash, account),
@@ -32,6 +32,7 @@ import math
 import os
 import sys
 import urllib.parse
+from itertools import islice
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -523,6 +524,24 @@ def coverage_rows(columns):
         return [{"date": days[d], "statement": ids[s]} for d, s in set(zip(day_at, id_at))]
     # the shared columns are held for the whole sequence, so their id stands for them
     return _shared(("coverage", id(columns)), make)
+
+
+def in_date_order(columns):
+    """Whether the rows of `columns` come in date order (the ledger's columns do), asked once a process: a day's
+    rows, and a month's, then lie together."""
+    def make():
+        dates = columns.date
+        return all(map(str.__le__, dates, islice(dates, 1, None)))
+    return _shared(("in date order", id(columns)), make)
+
+
+def card_rows(columns, tags, untags):
+    """cardlib.CardRows of the rows of `columns` (ledger_columns) and these hand tags and untags: the pages of one
+    process that put rows on cards (the ledger and the card pages) find each card's rows once."""
+    import cardlib
+    # the shared columns are held for the whole sequence, so their id stands for them
+    marks = repr([sorted(tags.items()), sorted(untags.items())])
+    return _shared(("card rows", id(columns), marks), lambda: cardlib.CardRows.of_columns(columns, tags, untags))
 
 
 def used_texts(columns, name):

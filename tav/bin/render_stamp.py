@@ -34,9 +34,29 @@ def module_of(script):
     return script[len("gen_"):-len(".py")] + "_page"
 
 
+_MONTH_DAYS = (31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31)
+
+
+def _plain_day(text):
+    """`text` when it is a day written "yyyy-MM-dd" (as datetime would give it back), else None: told without
+    loading the datetime module, which would be most of a later generator's reply."""
+    if len(text) != 10 or text[4] != "-" or text[7] != "-" or not text.isascii():
+        return None
+    y, m, d = text[:4], text[5:7], text[8:]
+    if not (y + m + d).isdigit():
+        return None
+    y, m, d = int(y), int(m), int(d)
+    if y < 1 or not 1 <= m <= 12:
+        return None
+    leap = m == 2 and y % 4 == 0 and (y % 100 != 0 or y % 400 == 0)
+    return text if 1 <= d <= _MONTH_DAYS[m - 1] + leap else None
+
+
 def today():
     """Today as "yyyy-MM-dd". $PURSLET_TODAY stands in for the clock where a test needs a fixed day."""
     forced = os.environ.get("PURSLET_TODAY", "").strip()
+    if forced and _plain_day(forced):
+        return forced
     if forced:
         import datetime   # loaded only here: a later generator's reply needs no more than the clock
         try:

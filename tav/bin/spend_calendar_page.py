@@ -6,6 +6,12 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import calendar  # noqa: E402
+from array import array  # noqa: E402
+from bisect import bisect_left  # noqa: E402
+from collections import Counter  # noqa: E402
+from functools import reduce  # noqa: E402
+from itertools import compress, repeat  # noqa: E402
+from operator import and_, lt, sub  # noqa: E402
 import datetime  # noqa: E402
 import pagelib as P  # noqa: E402
 import tavlib  # noqa: E402
@@ -61,23 +67,56 @@ def _month_add(y, m, k):
     return m0 // 12, m0 % 12 + 1
 
 
-def spending(columns):
-    """{day: [money out, purchases, {payee: money out}]}, summed in the rows' order."""
+def spending(columns, today=None):
+    """{day: [money out, purchases, {payee: money out}]}, summed in the rows' order. Given `today`, the payees only
+    of the days of the months the grids show (the others' stay empty: nothing shows them)."""
+    cats, cat_at = columns.texts["cat"]
+    dates = columns.date
+    amounts = columns.amount
+    if not P.in_date_order(columns):
+        return _spending_rows(columns, range(columns.n), {})
+    # the rows come in date order (the ledger's columns do): a day's rows lie together, so its sums are those of a
+    # run of the rows, each taken in order as the row by row sum takes it
+    counted = bytes(c not in NOT_SPENDING for c in cats)
+    if isinstance(cat_at, array) and cat_at.typecode == "B":
+        counted = cat_at.tobytes().translate(counted.ljust(0x100, b"\0"))   # each row's, in one step
+    else:
+        counted = map(counted.__getitem__, cat_at)
+    # money out: an amount below zero (the columns hold no "nan", which would be neither)
+    places = list(compress(range(columns.n), map(and_, counted, map(lt, amounts, repeat(0)))))
+    spent = list(map(amounts.__getitem__, places))
+    day_of = list(map(dates.__getitem__, places))
+    days = {}
+    start = 0
+    for day, n in Counter(day_of).items():
+        end = start + n
+        days[day] = [reduce(sub, spent[start:end], 0.0), n, {}]
+        start = end
+    first = bisect_left(day_of, "%04d-%02d" % _months(days, today)[:GRID_MONTHS][-1]) if today and days else 0
+    return _spending_rows(columns, places[first:], days)
+
+
+def _spending_rows(columns, places, days):
+    """spending() of the rows at `places`, a row at a time, into `days`: where the day is there already, only its
+    payees."""
     cats, cat_at = columns.texts["cat"]
     days_table, day_at = columns.texts["date"]
     payees, payee_at = columns.texts["payee"]
+    amounts = columns.amount
     skip = [c in NOT_SPENDING for c in cats]
-    days = {}
-    for a, c, d, p in zip(columns.amount, cat_at, day_at, payee_at):
-        if a >= 0 or skip[c]:
+    summed = bool(days)
+    for i in places:
+        a = amounts[i]
+        if a >= 0 or skip[cat_at[i]]:
             continue
-        d = days_table[d]
+        d = days_table[day_at[i]]
         e = days.get(d)
         if e is None:
             e = days[d] = [0.0, 0, {}]
-        e[0] -= a
-        e[1] += 1
-        p = payees[p]
+        if not summed:
+            e[0] -= a
+            e[1] += 1
+        p = payees[payee_at[i]]
         e[2][p] = e[2].get(p, 0.0) - a
     return days
 
@@ -146,8 +185,23 @@ def month_grid(y, m, days, cuts, today):
     return '<div class="cal" id="m-%s">%s</div>' % (ym, "".join(out))
 
 
+def _months(days, today):
+    """(year, month) of every month from the later of the last day spent and today back to the first, newest
+    first."""
+    last_day = max(max(days), today)
+    ly, lm = int(last_day[:4]), int(last_day[5:7])
+    first = min(days)
+    fy, fm = int(first[:4]), int(first[5:7])
+    months = []
+    y, m = ly, lm
+    while (y, m) >= (fy, fm):
+        months.append((y, m))
+        y, m = _month_add(y, m, -1)
+    return months
+
+
 def build(columns, today, title="Spending calendar"):
-    days = spending(columns)
+    days = spending(columns, today)
     if not days:
         body = P.top(title) + P.empty_state(
             "Each day's spending shows here once there are transactions. Import a statement (+ → Import "
@@ -156,19 +210,12 @@ def build(columns, today, title="Spending calendar"):
         return P.page(title, body, tab="calendar", extra_css=CSS, script=SCRIPT)
 
     t = datetime.date.fromisoformat(today)
-    last_day = max(max(days), today)
-    ly, lm = int(last_day[:4]), int(last_day[5:7])
-    first = min(days)
-    fy, fm = int(first[:4]), int(first[5:7])
-
-    months = []
-    y, m = ly, lm
-    while (y, m) >= (fy, fm):
-        months.append((y, m))
-        y, m = _month_add(y, m, -1)
+    months = _months(days, today)
     monthly = {}
+    of_month = {}   # each month's days, in the order of `days`
     for d, e in days.items():
         monthly[d[:7]] = monthly.get(d[:7], 0.0) + e[0]
+        of_month.setdefault(d[:7], {})[d] = e
 
     shown = months[:GRID_MONTHS]
     cuts = _levels([e[0] for d, e in days.items() if d[:7] >= "%04d-%02d" % shown[-1]])
@@ -207,7 +254,8 @@ def build(columns, today, title="Spending calendar"):
               '</i><i style="opacity:.52"></i><i style="opacity:.70"></i> more</span>')
     sub = "Money out per day · click a day to see its rows in the ledger"
     body = [P.top(title, sub, legend), P.stats(tiles), chart,
-            '<div class="cal-months">%s</div>' % "".join(month_grid(y, m, days, cuts, today) for y, m in shown)]
+            '<div class="cal-months">%s</div>' % "".join(month_grid(y, m, of_month.get("%04d-%02d" % (y, m), {}), cuts, today)
+                                                   for y, m in shown)]
     older = months[GRID_MONTHS:]
     if older:
         rows_html = "".join(

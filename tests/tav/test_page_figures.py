@@ -241,5 +241,56 @@ class OtherYears(unittest.TestCase):
                     self.assertNotIn("17 Aug 2025", plans)
 
 
+def order_sensitive_columns():
+    """Ledger columns in date order, six rows a day over three years: amounts whose sum depends on the order it is
+    taken in, several payees a day, rows that are not spending and uncategorized rows."""
+    from tavlib import columns as ledger_columns
+    amounts = [-0.1, -0.2, -0.3, -0.7, 12.5, -0.0, -1e-3, -33.33, -0.01, -1.1]
+    cats = ["Dining", "Dining", tavlib.TRANSFER, "Travel", tavlib.INCOME, "Dining", tavlib.CC_PAYMENT,
+            tavlib.UNCATEGORIZED]
+    rows = []
+    for i in range(2400):
+        d = i // 6
+        day = "20%02d-%02d-%02d" % (24 + d // 150, 1 + d // 12 % 12, 1 + d % 12 * 2)
+        rows.append({"key": "k%d" % i, "date": day, "account": "Checking", "amount": amounts[i % len(amounts)],
+                     "payee": "P%d" % (i % 4), "memo": "", "category": "", "source": "statement",
+                     "statement": "s1", "feed_id": "", "provisional": False, "pending": False, "kind": "bank",
+                     "cat": cats[i % len(cats)]})
+    rows.sort(key=lambda r: r["date"])
+    return ledger_columns.from_rows(rows)
+
+
+class DaySums(unittest.TestCase):
+    def test_each_days_sums_are_those_of_its_rows_one_by_one(self):
+        import spend_calendar_page as cal
+        columns = order_sensitive_columns()
+        one_by_one = cal._spending_rows(columns, range(columns.n), {})
+        for today in (None, "2026-06-30", "2030-01-01"):
+            with self.subTest(today=today):
+                days = cal.spending(columns, today)
+                self.assertEqual(list(days), list(one_by_one))
+                self.assertEqual([e[:2] for e in days.values()], [e[:2] for e in one_by_one.values()])
+                shown = {"%04d-%02d" % ym for ym in cal._months(days, today)[:cal.GRID_MONTHS]} if today else None
+                for day, e in days.items():
+                    want = one_by_one[day][2] if shown is None or day[:7] in shown else {}
+                    self.assertEqual(list(e[2].items()), list(want.items()), day)
+
+
+class BudgetMonths(unittest.TestCase):
+    def test_the_months_from_one_on_are_summed_as_from_the_first_row(self):
+        import budget_page
+        columns = order_sensitive_columns()
+        whole = budget_page.month_sums(columns)
+        uncategorized = budget_page._uncategorized(columns)
+        self.assertTrue(uncategorized)
+        for since in ("2024-01", "2025-07", "2026-03", "2026-12", "2030-01"):
+            with self.subTest(since=since):
+                from_since = lambda sums: {(c, m): v for c, by in sums.items() for m, v in by.items()  # noqa: E731
+                                           if m >= since}
+                self.assertEqual(from_since(budget_page.month_sums(columns, since)), from_since(whole))
+                self.assertEqual([r for r in budget_page._uncategorized(columns, since) if r[0][:7] >= since],
+                                 [r for r in uncategorized if r[0][:7] >= since])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -244,5 +244,33 @@ class StatusCheck(unittest.TestCase):
             self.assertNotIn(module, loaded)
 
 
+class ForcedDay(unittest.TestCase):
+    def test_a_forced_day_is_read_as_the_datetime_module_reads_it(self):
+        import datetime
+        import sys
+        sys.path.insert(0, BIN)
+        import render_stamp
+        clock = datetime.date.today().isoformat()
+        for forced in ("2026-12-14", "2024-02-29", "2000-02-29", "1900-02-29", "2023-02-29", "0001-01-01",
+                       "0000-01-01", "9999-12-31", "2026-04-31", "2026-13-01", "2026-00-10", "2026-12-00",
+                       "20261214", "2026-W50-1", "2026-1-01", "\uff12026-12-14", "2026-12-1x", " 2026-12-14 ",
+                       "2026_12_14", "2026-12-14T00:00"):
+            with self.subTest(forced=forced):
+                try:
+                    want = datetime.date.fromisoformat(forced.strip()).isoformat()
+                except ValueError:
+                    want = clock
+                old = os.environ.get("PURSLET_TODAY")
+                os.environ["PURSLET_TODAY"] = forced
+                try:
+                    got = render_stamp.today()
+                finally:
+                    if old is None:
+                        del os.environ["PURSLET_TODAY"]
+                    else:
+                        os.environ["PURSLET_TODAY"] = old
+                self.assertEqual(got, want)
+
+
 if __name__ == "__main__":
     unittest.main()

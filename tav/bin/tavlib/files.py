@@ -49,13 +49,13 @@ def private_temp(folder, prefix, suffix):
 
 
 def write_atomic(path, data, mode=0o600):
-    """Write `data` (str as UTF-8, or bytes) to `path` through a temporary file
-    in the same folder (name not ending in .html) and os.replace; the file gets
-    `mode`, private unless asked otherwise. The old file stays whole when
-    anything fails."""
+    """Write `data` (str as UTF-8, bytes, or a list of byte strings one after another) to `path` through a
+    temporary file in the same folder (name not ending in .html) and os.replace; the file gets `mode`, private
+    unless asked otherwise. The old file stays whole when anything fails."""
     if isinstance(data, str):
         data = data.encode("utf-8")
-    _write_through_temp(path, [data], mode, True, "." + os.path.basename(path) + ".")
+    _write_through_temp(path, data if isinstance(data, list) else [data], mode, True,
+                        "." + os.path.basename(path) + ".")
 
 
 def write_cache(path, parts):
