@@ -298,20 +298,24 @@ def import_one(args):
         if added:
             # the size the ledger had where the rows were appended (a new ledger was written whole)
             base = next((step["size"] for step in commit.steps if step["op"] == "append"), 0)
-            keep_columns(held, new, new_keys, account, sid, base)
+            # the dry run's tables of the rows' texts, when every row it read went in
+            indexed = kept.indexed if kept is not None and new is kept.rows else {}
+            keep_columns(held, new, new_keys, account, sid, base, indexed)
     return result, 0
 
 
-def keep_columns(held, rows, keys, account, sid, base_size):
+def keep_columns(held, rows, keys, account, sid, base_size, indexed):
     """Bring the ledger's columns up to date with the rows just filed (`held`: those of the ledger before them,
-    appended after `base_size` bytes), so that the pages drawn next need not read the ledger. The import is done: a
-    failure here only leaves the columns to be read anew."""
+    appended after `base_size` bytes), so that the pages drawn next need not read the ledger. `indexed`: such of
+    the rows' text columns as are at hand as tables and places. The import is done: a failure here only leaves the
+    columns to be read anew."""
     if held is None:
         tavlib.keep_columns()
         return
     try:
+        text = lambda name: indexed.get(name) or getattr(rows, name)  # noqa: E731
         tavlib.add_filed(held, tavlib.statement_columns(
-            keys, rows.date, list(map((100).__rtruediv__, rows.cents)), _clean_cell(account), rows.payee,
-            rows.memo, sid), base_size)
+            keys, text("date"), list(map((100).__rtruediv__, rows.cents)), _clean_cell(account), text("payee"),
+            text("memo"), sid), base_size)
     except Exception:  # noqa: BLE001 - a reader finds the columns stale and reads the ledger
         pass
