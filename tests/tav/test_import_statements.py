@@ -527,23 +527,39 @@ class DryRunThenImport(ImportCase):
             ("signs flipped", ["--account", "Checking", "--bank", "--flip"], None, False),
             ("the file changed", ["--account", "Checking", "--bank"], "2024-03-06,LATE SHOP,-1.00\n", False),
             ("a damaged kept file", ["--account", "Checking", "--bank"], "damage", False),
+            # a ledger there before the dry run, its last line break missing; one that changed after it, holding
+            # a row of the statement now
+            ("a ledger before, no line break at its end", ["--account", "Checking", "--bank"], "no line break", True),
+            ("rows filed after the dry run", ["--account", "Checking", "--bank"], "filed", True),
         ]
         with open(fixture("comma_signed.csv"), encoding="utf-8") as f:
             statement = f.read()
+        other = "Date,Description,Amount\n2024-03-02,COFFEE BAR,-4.50\n2024-02-01,RENT,-900.00\n"
+
+        def file_other(change, account):
+            self.imp(self.data.write("other.csv", other), "--account", account, "--bank")
+            if change == "no line break":
+                with open(self.data.path("ledger", "transactions.csv"), "rb+") as f:
+                    f.truncate(os.path.getsize(f.name) - 1)
+
         for name, args, change, taken in cases:
             with self.subTest(name):
                 self.data.cleanup()
                 self.data = tools_support.DataFolder()
                 path = self.data.write("statement.csv", statement)
+                if change == "no line break":
+                    file_other(change, "Savings")
                 _s, dry, _o = self.imp(path, "--dry-run", "--account", "Checking")
                 self.assertEqual((dry["ok"], dry["kind"]), (True, "bank"))
-                self.assertFalse(self.data.exists("ledger"))
+                self.assertEqual(self.data.exists("ledger"), change == "no line break")
                 self.mark_kept()
+                if change == "filed":
+                    file_other(change, "Checking")
                 if change == "damage":
                     with open(self.data.path(self.KEPT), "r+b") as f:
                         f.seek(-3, os.SEEK_END)
                         f.write(b"\xff")
-                elif change:
+                elif change and "\n" in change:
                     with open(path, "a", encoding="utf-8") as f:
                         f.write(change)
                 status, got, _o = self.imp(path, *args)
@@ -554,8 +570,9 @@ class DryRunThenImport(ImportCase):
                 statements = [{k: v for k, v in r.items() if k != "imported"} for r in self.listing()]
                 self.data.cleanup()
                 self.data = tools_support.DataFolder()
-                path = self.data.write("statement.csv", statement + (change if change and change != "damage"
-                                                                     else ""))
+                path = self.data.write("statement.csv", statement + (change if change and "\n" in change else ""))
+                if change in ("no line break", "filed"):
+                    file_other(change, "Checking" if change == "filed" else "Savings")
                 status, cold, _o = self.imp(path, *args)
                 self.assertEqual(dict(cold, hint=None), dict(got, hint=None))
                 self.assertEqual(self.ledger(), filed)

@@ -19,8 +19,9 @@ import sys
 import zlib
 
 import tavlib
-from tavlib.columns import _indexed
+from tavlib.columns import LedgerStamp, _indexed
 
+from .ledger import ledger_lines
 from .statement import Table
 
 NAME = "statement-rows.bin"
@@ -62,8 +63,10 @@ def _lines(texts):
     return text.encode("utf-8", "surrogatepass")
 
 
-def keep(digest, ext, account, kind, flip, result, st, rows, keys):
-    """For a dry run that keyed the rows: keep what the import needs of them. A failure leaves nothing kept."""
+def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid):
+    """For a dry run that keyed the rows: keep what the import needs of them. `index`: the LedgerIndex the dry run
+    found every row new to, when it did; the rows' ledger lines are kept with it, made for the statement id `sid`.
+    A failure leaves nothing kept."""
     try:
         body = [_lines(keys)]
         codes = []
@@ -74,24 +77,71 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys):
         if None in body:
             return   # a line break in a text: such files are rare, and read again
         body.append(array.array("q", rows.cents).tobytes())
-        blob = b"".join(body)
+        ledger = None
+        if index is not None and index.stamp is not None and not index.consulted and \
+                (index.appendable or not index.exists):
+            stamp = index.stamp
+            ledger = {"stat": stamp.stat, "digest": stamp.digest, "taken": stamp.taken, "exists": index.exists,
+                      "ends_with_newline": index.ends_with_newline}
+            try:
+                body.append(b"".join(text.encode("utf-8") for text in ledger_lines(rows, keys, account, sid)))
+            except UnicodeError:
+                ledger = None   # the import says why it cannot file them
+        if ledger is None:
+            body.append(b"")
+        crc = 0
+        for part in body:
+            crc = zlib.crc32(part, crc)
         header = {"asked": _asked(digest, ext, account, kind, flip), "code": _code_stamp(), "byteorder": sys.byteorder,
                   "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
                   "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
-                  "sizes": [len(part) for part in body], "crc": zlib.crc32(blob)}
-        tavlib.write_cache(path(), [_MAGIC, json.dumps(header).encode("utf-8"), b"\n", blob])
+                  "ledger": ledger, "sid": sid, "sizes": [len(part) for part in body], "crc": crc}
+        tavlib.write_cache(path(), [_MAGIC, json.dumps(header).encode("utf-8"), b"\n"] + body)
     except (OSError, ValueError, TypeError, UnicodeError, OverflowError):
         pass
 
 
-class Kept:
-    """What a dry run kept: the reply so far, the statement's fields, the rows and their keys, and the rows' dates,
-    payees and memos as tables and places (`indexed`)."""
+class _Ledger:
+    """What the dry run found of transactions.csv, for add_rows."""
+    appendable = True
 
-    def __init__(self, result, statement, rows, keys, indexed):
-        self.result, self.rows, self.keys, self.indexed = result, rows, keys, indexed
-        for name in _STATEMENT_FIELDS:
-            setattr(self, name, statement[name])
+    def __init__(self, exists, ends_with_newline):
+        self.exists, self.ends_with_newline = exists, ends_with_newline
+
+
+class Kept:
+    """What a dry run kept: the reply so far, the statement's fields, the rows' keys (`key_text`, UTF-8 lines),
+    cents, and dates, payees and memos as tables and places (`indexed`); the rows as a Table and their keys as a
+    list when first asked for; and when it found every row new to the ledger, the rows' ledger lines."""
+
+    def __init__(self, header, key_text, indexed, cents, lines):
+        self.n, self.result, self.key_text, self.indexed, self.cents = \
+            header["n"], header["result"], key_text, indexed, cents
+        self.lines, self._ledger, self._sid, self._unique = lines, header["ledger"], header["sid"], header["unique"]
+        for name, value in header["statement"].items():
+            setattr(self, name, value)
+
+    def __getattr__(self, name):
+        if name == "rows":
+            text = lambda column: list(map(self.indexed[column][0].__getitem__, self.indexed[column][1]))  # noqa
+            self.rows = Table(text("date"), self.cents.tolist(), text("payee"), text("memo"), range(self.n),
+                              [None] * self.n)
+            return self.rows
+        if name == "keys":
+            keys = self.key_text.decode("utf-8", "surrogatepass").split("\n") if self.n else []
+            self.keys = _UniqueKeys(keys) if self._unique else keys
+            return self.keys
+        raise AttributeError(name)
+
+    def ledger_as_read(self, sid):
+        """For the import, holding the data folder's lock: when transactions.csv is as the dry run read it, which
+        found every row new to it, and the lines were made for the statement id `sid`, what add_rows needs to know
+        of the file; else None."""
+        ledger = self._ledger
+        if ledger is None or sid != self._sid or \
+                not LedgerStamp(ledger["stat"], ledger["digest"], ledger["taken"]).holds(tavlib.transactions_path()):
+            return None
+        return _Ledger(ledger["exists"], ledger["ends_with_newline"])
 
 
 class _UniqueKeys(list):
@@ -121,16 +171,26 @@ def _decode(data, asked):
     if header["asked"] != asked or header["code"] != _code_stamp() or header["byteorder"] != sys.byteorder:
         return None
     blob = memoryview(data)[end + 1:]
-    sizes, n, tables = header["sizes"], header["n"], header["tables"]
-    if zlib.crc32(blob) != header["crc"] or len(sizes) != 2 * len(_INDEXED) + 2 or sum(sizes) != len(blob) or \
-            type(n) is not int or type(header["result"]) is not dict or len(tables) != len(_INDEXED):
+    sizes, n, tables, ledger = header["sizes"], header["n"], header["tables"], header["ledger"]
+    if zlib.crc32(blob) != header["crc"] or len(sizes) != 2 * len(_INDEXED) + 3 or sum(sizes) != len(blob) or \
+            type(n) is not int or type(header["result"]) is not dict or len(tables) != len(_INDEXED) or \
+            type(header["sid"]) is not str or type(header["unique"]) is not bool:
+        return None
+    if ledger is not None and not (
+            (ledger["stat"] is None or (type(ledger["stat"]) is list and len(ledger["stat"]) == 4 and
+                                        all(type(v) is int for v in ledger["stat"]))) and
+            (ledger["digest"] is None or type(ledger["digest"]) is str) and type(ledger["taken"]) is int and
+            type(ledger["exists"]) is bool and type(ledger["ends_with_newline"]) is bool):
         return None
     parts = []
     at = 0
     for size in sizes:
         parts.append(blob[at:at + size])
         at += size
-    keys = _split(parts[0], n)
+    key_text = bytes(parts[0])
+    if key_text.count(b"\n") != max(n - 1, 0) or (key_text and not n):
+        return None
+    key_text.decode("utf-8", "surrogatepass")   # a key that is not text fails here, not in the import
     indexed = {}
     for i, (name, (count, code)) in enumerate(zip(_INDEXED, tables)):
         table = _split(parts[1 + 2 * i], count)
@@ -140,13 +200,11 @@ def _decode(data, asked):
             return None
         indexed[name] = (table, places)
     cents = array.array("q")
-    cents.frombytes(parts[-1])
-    if len(keys) != n or len(cents) != n:
+    cents.frombytes(parts[-2])
+    if len(cents) != n:
         return None
     statement = header["statement"]
     if set(statement) != set(_STATEMENT_FIELDS) or \
             not all(v is None or type(v) in (int, float, str) for v in statement.values()):
         return None
-    text = lambda name: list(map(indexed[name][0].__getitem__, indexed[name][1]))  # noqa: E731
-    rows = Table(text("date"), cents.tolist(), text("payee"), text("memo"), range(n), [None] * n)
-    return Kept(header["result"], statement, rows, _UniqueKeys(keys) if header["unique"] else keys, indexed)
+    return Kept(header, key_text, indexed, cents, parts[-1] if ledger is not None else None)

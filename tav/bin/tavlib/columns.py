@@ -160,14 +160,16 @@ def empty_columns():
 
 def statement_columns(keys, dates, amounts, account, payees, memos, statement):
     """The filed texts of rows a statement adds, as transactions.csv will give them back: no category, no feed.
-    `dates`, `payees` and `memos`: lists of texts, or (table, places) as _indexed makes them."""
-    n = len(keys)
+    `dates`, `payees` and `memos`: lists of texts, or (table, places) as _indexed makes them; `keys`: a list, or
+    the keys as UTF-8 lines (no line break after the last)."""
+    n = len(amounts)
     one = lambda text: ([text], array.array("B", bytes(n)))  # noqa: E731
     indexed = lambda column: column if type(column) is tuple else _indexed(column)  # noqa: E731
     texts = {"date": indexed(dates), "filed_account": one(account), "payee": indexed(payees),
              "memo": indexed(memos), "category": one(""), "source": one("statement"), "statement": one(statement),
              "feed_id": one("")}
-    return LedgerColumns(n, list(keys), list(amounts), texts)
+    return LedgerColumns(n, keys if isinstance(keys, bytes) else list(keys),
+                         amounts if isinstance(amounts, array.array) else list(amounts), texts)
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -607,7 +609,8 @@ def _encode(columns, ledger_stamp, derivation):
         sections.append([name, kind, len(data), count])
         body.append(data)
 
-    kind, data = _pack_texts(columns.key)
+    text = columns.__dict__.get("_key_text")   # keys never split, as a file or a merge gave them
+    kind, data = ("t", bytes(text)) if text is not None else _pack_texts(columns.key)
     add("key", kind, data, columns.n)
     add("amount", "d", array.array("d", columns.amount).tobytes(), columns.n)
     if columns.filed_at is not None:
@@ -909,6 +912,7 @@ def add_filed(held, new, base_size):
     both = _merged_by_date(columns, new) if derivation.rules == rules and _accounts_valid(derivation, kinds) \
         else None
     if both is None:
+        new.amount = list(new.amount)
         both = joined(columns, new)
         derivation = derive(both, derivation, rules)
         both = by_date(both)
@@ -994,5 +998,26 @@ def _merged_by_date(first, second):
     filed_at = None
     if not in_order or first.filed_at is not None or second.filed_at is not None:
         filed_at = gather(at(first), array.array("I", map(n.__add__, at(second))), array.array("I"))
-    return LedgerColumns(n + m, gather(first.key, second.key, []), gather(first.amount, second.amount, []), texts,
+    keys = _key_lines(first), _key_lines(second)
+    if None in keys:
+        keys = gather(first.key, second.key, [])
+    else:
+        keys = b"\n".join(keys[source](start, stop) for source, start, stop in runs)
+    return LedgerColumns(n + m, keys, gather(first.amount, second.amount, array.array("d")), texts,
                          filed_at=filed_at)
+
+
+def _key_lines(columns):
+    """A function giving the keys of the rows start..stop-1 (stop > start) as UTF-8 lines, no line break after the
+    last; None when a key holds a line break. Keys kept as such lines, each as long as the others, are cut out of
+    them as they are."""
+    n = columns.n
+    text = columns.__dict__.get("_key_text")
+    if text is not None and n and (len(text) + 1) % n == 0:
+        step = (len(text) + 1) // n
+        if text[step - 1::step] == b"\n" * (n - 1) and text.count(b"\n") == n - 1:
+            return lambda start, stop: text[start * step:stop * step - 1]
+    keys = columns.key
+    if "\n".join(keys).count("\n") != max(n - 1, 0):
+        return None
+    return lambda start, stop: "\n".join(keys[start:stop]).encode("utf-8", "surrogatepass")

@@ -105,8 +105,8 @@ class LedgerCommit:
         self.journaled = False
 
     def _temp(self, data, name):
-        """`data`: text, bytes, or an iterable of texts written one by one
-        (a large file need not be held whole)."""
+        """`data`: text, bytes, or an iterable of texts (or bytes, as UTF-8) written one by one (a large file need
+        not be held whole)."""
         fd, tmp = private_temp(self.folder, _PENDING_PREFIX + name + ".", ".tmp")
         self._temps.append(tmp)
         with os.fdopen(fd, "wb") as f:
@@ -115,7 +115,7 @@ class LedgerCommit:
                 f.write(data.encode("utf-8") if isinstance(data, str) else data)
             else:
                 for text in data:
-                    f.write(text.encode("utf-8"))
+                    f.write(text.encode("utf-8") if isinstance(text, str) else text)
             f.flush()
             os.fsync(f.fileno())
         return tmp
