@@ -2,11 +2,11 @@
 under the data folder's lock, in one commit."""
 
 import array
-import hashlib
 import os
 from datetime import datetime, timezone
 
 import tavlib
+from tavlib.core import sha256
 from tavlib.files import _clean_cell
 
 from .checks import balance_check, flip_signs, guess_account, guess_kind, orient, screen
@@ -192,10 +192,10 @@ def import_one(args):
             st = detect_and_parse(path, data, args.get("pdf_text"), ext)
             if not data:
                 data = _read_pdf_text(args["pdf_text"])
-            digest = hashlib.sha256(data).hexdigest()
+            digest = sha256(data).hexdigest()
         else:
             # Only the text is kept while the file is read.
-            digest = hashlib.sha256(data).hexdigest()
+            digest = sha256(data).hexdigest()
             account = (args.get("account") or "").strip()
             if account and args.get("kind") and not args.get("dry_run"):
                 # the dry run just before read these bytes for this account and kind
@@ -322,7 +322,7 @@ def _statement_id(digest, records):
     sid = digest[:12]
     taken = {r.get("id") for r in records}
     while sid in taken:
-        sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
+        sid = sha256((sid + digest).encode()).hexdigest()[:12]
     return sid
 
 

@@ -84,18 +84,21 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid):
             ledger = {"stat": stamp.stat, "digest": stamp.digest, "taken": stamp.taken, "exists": index.exists,
                       "ends_with_newline": index.ends_with_newline}
             try:
-                body.append(b"".join(text.encode("utf-8") for text in ledger_lines(rows, keys, account, sid)))
+                # a slice of lines at a time, never joined into one
+                lines = [text.encode("utf-8") for text in ledger_lines(rows, keys, account, sid)]
             except UnicodeError:
                 ledger = None   # the import says why it cannot file them
         if ledger is None:
-            body.append(b"")
+            lines = []
+        sizes = [len(part) for part in body] + [sum(map(len, lines))]
+        body += lines
         crc = 0
         for part in body:
             crc = zlib.crc32(part, crc)
         header = {"asked": _asked(digest, ext, account, kind, flip), "code": _code_stamp(), "byteorder": sys.byteorder,
                   "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
                   "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
-                  "ledger": ledger, "sid": sid, "sizes": [len(part) for part in body], "crc": crc}
+                  "ledger": ledger, "sid": sid, "sizes": sizes, "crc": crc}
         tavlib.write_cache(path(), [_MAGIC, json.dumps(header).encode("utf-8"), b"\n"] + body)
     except (OSError, ValueError, TypeError, UnicodeError, OverflowError):
         pass
