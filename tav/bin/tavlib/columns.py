@@ -394,15 +394,15 @@ def _categories(columns, rules):
     rule_dicts = [{"match": m, "category": c} for m, c in rules]
     parts = [texts[name] for name in ("category", "payee", "memo", "kind")]
     # the sign as 0, 1 or 2 (money out, none, money in); a column of one text adds nothing to the number
-    zero = itertools.repeat(0)
-    combos = map(operator.sub, map(operator.gt, columns.amount, zero), map(operator.lt, columns.amount, zero))
-    combos = map(operator.add, combos, itertools.repeat(1))
+    amounts = columns.amount
+    combos = map(operator.add, map((0.0).__lt__, amounts), map((0.0).__le__, amounts))
     width = 3
     for table, places in parts:
         if len(table) > 1:
             combos = map(operator.add, combos, map(width.__mul__, places))
         width *= max(len(table), 1)
-    combos = list(combos)
+    # numbers kept as machine integers: no object for each row
+    combos = array.array("q", combos) if width < 1 << 63 else list(combos)
     # each combination's category, and the categories' table in the order the rows first meet them
     place_of = {}
     cat_place = {}
