@@ -531,6 +531,8 @@ class DryRunThenImport(ImportCase):
             # a row of the statement now
             ("a ledger before, no line break at its end", ["--account", "Checking", "--bank"], "no line break", True),
             ("rows filed after the dry run", ["--account", "Checking", "--bank"], "filed", True),
+            # a file not changed for a while is known by its size, times and inode
+            ("a file not changed for a while", ["--account", "Checking", "--bank"], "still", True),
         ]
         with open(fixture("comma_signed.csv"), encoding="utf-8") as f:
             statement = f.read()
@@ -549,6 +551,8 @@ class DryRunThenImport(ImportCase):
                 path = self.data.write("statement.csv", statement)
                 if change == "no line break":
                     file_other(change, "Savings")
+                elif change == "still":
+                    time.sleep(3.2)
                 _s, dry, _o = self.imp(path, "--dry-run", "--account", "Checking")
                 self.assertEqual((dry["ok"], dry["kind"]), (True, "bank"))
                 self.assertEqual(self.data.exists("ledger"), change == "no line break")

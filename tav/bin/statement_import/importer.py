@@ -3,6 +3,7 @@ under the data folder's lock, in one commit."""
 
 import array
 import os
+import time
 from datetime import datetime, timezone
 
 import tavlib
@@ -176,30 +177,39 @@ def import_one(args):
     result = {"file": file_name, "ok": False}
     ext = os.path.splitext(file_name)[1].lower().lstrip(".")
     try:
-        try:
-            data = tavlib.read_regular_file(path)
-        except FileNotFoundError:
-            if ext == "pdf" and args.get("pdf_text"):
-                data = b""
-            else:
-                raise ImportFailure("no such file: %s" % file_name)
-        except tavlib.TavError as e:
-            raise ImportFailure(str(e))
-        except OSError as e:
-            raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
-        kept = None
+        kept = seen = None
+        account = (args.get("account") or "").strip()
+        if ext != "pdf" and account and args.get("kind") and not args.get("dry_run"):
+            # what the dry run just before read of this file for this account and kind
+            kept = reading.take(path, ext, account, args["kind"], args.get("flip"))
+        if kept is None or not kept.same_file:
+            taken = time.time_ns()
+            before = reading.file_stat(path)
+            try:
+                data = tavlib.read_regular_file(path)
+            except FileNotFoundError:
+                if ext == "pdf" and args.get("pdf_text"):
+                    data = b""
+                else:
+                    raise ImportFailure("no such file: %s" % file_name)
+            except tavlib.TavError as e:
+                raise ImportFailure(str(e))
+            except OSError as e:
+                raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
+            # the file as it was read, for the import after a dry run
+            seen = (before, taken) if before is not None and reading.file_stat(path) == before else None
         if ext == "pdf":
             st = detect_and_parse(path, data, args.get("pdf_text"), ext)
             if not data:
                 data = _read_pdf_text(args["pdf_text"])
             digest = sha256(data).hexdigest()
+        elif kept is not None and kept.same_file:
+            digest = kept.digest   # the file has not changed since the dry run read it
         else:
             # Only the text is kept while the file is read.
             digest = sha256(data).hexdigest()
-            account = (args.get("account") or "").strip()
-            if account and args.get("kind") and not args.get("dry_run"):
-                # the dry run just before read these bytes for this account and kind
-                kept = reading.take(digest, ext, account, args["kind"], args.get("flip"))
+            if kept is not None and kept.digest != digest:
+                kept = None
             if kept is None:
                 text = decode(data)
                 del data
@@ -247,7 +257,7 @@ def import_one(args):
         new = new_rows(rows, keys, account, index)[0]
         if ext != "pdf":
             reading.keep(digest, ext, account, kind, args.get("flip"), replied, st, rows, keys,
-                         index if new is rows else None, _statement_id(digest, records))
+                         index if new is rows else None, _statement_id(digest, records), seen)
         result["duplicates"] = len(rows) - len(new)
         result["ok"] = True
         return result, 0

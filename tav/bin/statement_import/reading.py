@@ -51,8 +51,18 @@ def _code_stamp():
     return out
 
 
-def _asked(digest, ext, account, kind, flip):
-    return {"digest": digest, "ext": ext, "account": account, "kind": kind, "flip": bool(flip)}
+def _asked(ext, account, kind, flip):
+    return {"ext": ext, "account": account, "kind": kind, "flip": bool(flip)}
+
+
+def file_stat(file_path):
+    """What tells the statement file apart from another (or from itself changed): its size, times, inode and
+    device; None when it cannot be looked at."""
+    try:
+        st = os.stat(file_path)
+    except OSError:
+        return None
+    return [st.st_size, st.st_mtime_ns, st.st_ctime_ns, st.st_ino, st.st_dev]
 
 
 def _lines(texts):
@@ -63,10 +73,11 @@ def _lines(texts):
     return text.encode("utf-8", "surrogatepass")
 
 
-def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid):
-    """For a dry run that keyed the rows: keep what the import needs of them. `index`: the LedgerIndex the dry run
-    found every row new to, when it did; the rows' ledger lines are kept with it, made for the statement id `sid`.
-    A failure leaves nothing kept."""
+def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid, seen):
+    """For a dry run that keyed the rows of the file whose bytes have `digest`: keep what the import needs of them.
+    `index`: the LedgerIndex the dry run found every row new to, when it did; the rows' ledger lines are kept with
+    it, made for the statement id `sid`. `seen`: (file_stat, the time just before it) of the file as it was read,
+    or None. A failure leaves nothing kept."""
     try:
         body = [_lines(keys)]
         codes = []
@@ -95,7 +106,8 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid):
         crc = 0
         for part in body:
             crc = zlib.crc32(part, crc)
-        header = {"asked": _asked(digest, ext, account, kind, flip), "code": _code_stamp(), "byteorder": sys.byteorder,
+        header = {"asked": _asked(ext, account, kind, flip), "digest": digest, "file": seen,
+                  "code": _code_stamp(), "byteorder": sys.byteorder,
                   "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
                   "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
                   "ledger": ledger, "sid": sid, "sizes": sizes, "crc": crc}
@@ -120,6 +132,7 @@ class Kept:
     def __init__(self, header, key_text, indexed, cents, lines):
         self.n, self.result, self.key_text, self.indexed, self.cents = \
             header["n"], header["result"], key_text, indexed, cents
+        self.digest, self.same_file = header["digest"], header["same_file"]
         self.lines, self._ledger, self._sid, self._unique = lines, header["ledger"], header["sid"], header["unique"]
         for name, value in header["statement"].items():
             setattr(self, name, value)
@@ -151,13 +164,15 @@ class _UniqueKeys(list):
     unique = True
 
 
-def take(digest, ext, account, kind, flip):
-    """The reading a dry run kept of the file whose bytes have `digest` (and whose name ends in `ext`), for this
-    account, kind and flip; None when there is none such."""
+def take(file_path, ext, account, kind, flip):
+    """The reading a dry run kept of a file whose name ends in `ext`, for this account, kind and flip; None when
+    there is none such. It is the reading of the file at `file_path` when its `digest` is that of the file's bytes;
+    `same_file` tells that the file is as the dry run read it (its size, times, inode and device as they were, and
+    not changed just before), so that its bytes need not be read again to know it."""
     try:
         with open(path(), "rb") as f:
             data = f.read()
-        return _decode(data, _asked(digest, ext, account, kind, flip))
+        return _decode(data, _asked(ext, account, kind, flip), file_stat(file_path))
     except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
         return None
 
@@ -166,13 +181,17 @@ def _split(part, count):
     return bytes(part).decode("utf-8", "surrogatepass").split("\n") if count else []
 
 
-def _decode(data, asked):
+def _decode(data, asked, stat):
     if not data.startswith(_MAGIC):
         return None
     end = data.index(b"\n", len(_MAGIC))
     header = json.loads(data[len(_MAGIC):end].decode("utf-8"))
-    if header["asked"] != asked or header["code"] != _code_stamp() or header["byteorder"] != sys.byteorder:
+    if header["asked"] != asked or header["code"] != _code_stamp() or header["byteorder"] != sys.byteorder or \
+            type(header["digest"]) is not str:
         return None
+    seen = header["file"]
+    header["same_file"] = bool(seen) and stat is not None and seen[0] == stat and type(seen[1]) is int and \
+        not LedgerStamp.racy(stat, seen[1])
     blob = memoryview(data)[end + 1:]
     sizes, n, tables, ledger = header["sizes"], header["n"], header["tables"], header["ledger"]
     if zlib.crc32(blob) != header["crc"] or len(sizes) != 2 * len(_INDEXED) + 3 or sum(sizes) != len(blob) or \
