@@ -216,11 +216,15 @@ def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys):
     key is filed, which is asked of all of them at once; the finder takes the others one by one, in order."""
     filed = index.filed_keys
     n = len(keys)
-    keep = list(map(operator.not_, map(filed.__contains__, keys)))
+    keep = list(map(operator.not_, map(filed.__contains__, keys))) if filed else [True] * n
     if finder is not None:
-        looked_at = list(map(operator.or_, map(near.__contains__, zip(table.date, table.cents)),
-                             map(near_keys.__contains__, keys)))
-        for i in itertools.compress(range(n), looked_at):
+        # the rows on a day of a filed row come first, then those whose date and amount one has
+        dates, cents = table.date, table.cents
+        days = {d for d, _c in near}
+        looked_at = {i for i in itertools.compress(range(n), map(days.__contains__, dates))
+                     if (dates[i], cents[i]) in near}
+        looked_at.update(itertools.compress(range(n), map(near_keys.__contains__, keys)))
+        for i in sorted(looked_at):
             key = keys[i]
             row = {"key": key, "account": account, "date": table.date[i], "amount": table.cents[i] / 100,
                    "payee": table.payee[i]}
