@@ -21,8 +21,8 @@ PLAIN_SLICE_CHARS = 1 << 18
 
 
 # A column of plain numbers, one a line: at most twelve digits (eleven after a minus sign in front) and two decimals
-# after a point. Possessive: a column that fails is not tried again a line shorter.
-_PLAIN_COLUMN = re.compile(r"(?:(?:\d{1,12}|-\d{1,11})\.\d\d\n)*+(?:\d{1,12}|-\d{1,11})\.\d\d")
+# after a point. (No possessive repeat: the interpreter of Debian 12 can miss a match with one.)
+_PLAIN_COLUMN = re.compile(r"(?:(?:\d{1,12}|-\d{1,11})\.\d\d\n)*(?:\d{1,12}|-\d{1,11})\.\d\d")
 
 
 def plain_cents(texts):
