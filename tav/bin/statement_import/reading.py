@@ -3,13 +3,18 @@
 The import sheet runs a dry run of a file, then imports it with the account and kind the dry run found. Reading
 the file and keying its rows are most of an import's time, and the import would do both again for the same bytes.
 A dry run that got as far as keying the rows keeps them in <data>/.cache/statement-rows.bin (a dry run files
-nothing, and leaves the ledger's folder alone): the file's digest, the account, kind and sign flip they were
-worked out for, the reply so far, the few things of the statement the import uses after that, and the rows (keys,
-cents, and the dates, payees and memos each as the table of its texts and each row's place in it, as the ledger's
-columns hold them) in date order. The import takes them only when the file's bytes have that digest and
-it was asked for that account, kind and flip, by the same code; anything else (another file, other arguments, a
-damaged file, a PDF) and it reads the file itself. The file is a cache of what the file's bytes give and is never
-packed.
+nothing, and leaves the ledger's folder alone): the file's digest and what the file was as it was read (size,
+times, inode, device), the account, kind and sign flip they were worked out for, the reply so far, the few things
+of the statement the import uses after that, and the rows (keys, cents, and the dates, payees and memos each as the
+table of its texts and each row's place in it, as the ledger's columns hold them) in date order. When it found
+every row new to transactions.csv, it keeps the rows' ledger lines too, with what the ledger was as it read it.
+
+The import takes the reading only when it was asked for that account, kind and flip, by the same code, and the
+file's bytes have that digest: known without reading them when the file is as it was (and had not changed just
+before the dry run read it). It files the kept lines only when the ledger is still as the dry run read it and the
+statement gets the id they were made for; else it works out the new rows itself. Anything else (another file, other
+arguments, a damaged file, a PDF) and it reads the file itself. The file is a cache of what the file's bytes give
+and is never packed.
 """
 
 import array
