@@ -451,13 +451,7 @@ def joined(first, second):
     texts = {}
     for name, (table, places) in first.texts.items():
         other_table, other_places = second.texts[name]
-        place = {v: i for i, v in enumerate(table)}
-        table = list(table)
-        for v in other_table:
-            if v not in place:
-                place[v] = len(table)
-                table.append(v)
-        moved = [place[v] for v in other_table]
+        table, moved = _merged_table(table, other_table)
         texts[name] = (table, _places(table, itertools.chain(places, map(moved.__getitem__, other_places))))
     flags = lambda c: c.provisional or [False] * c.n  # noqa: E731
     waiting = lambda c: c.pending or [False] * c.n  # noqa: E731
@@ -468,6 +462,17 @@ def joined(first, second):
         waiting(first) + waiting(second) if first.pending or second.pending else None,
         array.array("I", itertools.chain(at(first), map(first.n.__add__, at(second))))
         if first.filed_at is not None or second.filed_at is not None else None)
+
+
+def _merged_table(table, other):
+    """The texts of `table` and then those of `other` it lacks, and the place each text of `other` has there."""
+    place = {v: i for i, v in enumerate(table)}
+    table = list(table)
+    for v in other:
+        if v not in place:
+            place[v] = len(table)
+            table.append(v)
+    return table, [place[v] for v in other]
 
 
 def from_rows(rows):
@@ -976,13 +981,7 @@ def _merged_by_date(first, second):
     texts = {}
     for name, (table, places) in first.texts.items():
         other_table, other_places = second.texts[name]
-        place = {v: i for i, v in enumerate(table)}
-        table = list(table)
-        for v in other_table:
-            if v not in place:
-                place[v] = len(table)
-                table.append(v)
-        moved = [place[v] for v in other_table]
+        table, moved = _merged_table(table, other_table)
         code = _code_for(len(table))
         if not (isinstance(places, array.array) and places.typecode == code):
             places = array.array(code, places)
