@@ -217,7 +217,8 @@ def _decode(data, asked, stat):
     key_text = bytes(parts[0])
     if key_text.count(b"\n") != max(n - 1, 0) or (key_text and not n):
         return None
-    key_text.decode("utf-8", "surrogatepass")   # a key that is not text fails here, not in the import
+    if not key_text.isascii():
+        key_text.decode("utf-8", "surrogatepass")   # a key that is not text fails here, not in the import
     indexed = {}
     for i, (name, (count, code)) in enumerate(zip(_INDEXED, tables)):
         table = _split(parts[1 + 2 * i], count)
