@@ -122,6 +122,25 @@ class Reading(unittest.TestCase):
                 self.assertEqual(self.rows(), cold, "kept after")
                 os.remove(columns.columns_path())
 
+    def test_each_rows_category_is_what_categorize_gives_it(self):
+        """The category column, worked out once per combination of what a category follows, against the category
+        of each row on its own: money out, none and in, on a bank account and a card, a typed category, a memo."""
+        lines = []
+        for account, sid in (("Checking", "st1"), ("Visa", "st2")):
+            for amount in ("-5.00", "0.00", "7.00"):
+                for payee, memo, typed in (("ACME PAYROLL", "", ""), ("SOMEONE", "", ""), ("SOMEONE", "salary", ""),
+                                           ("SOMEONE", "a mystery", ""), ("ACME PAYROLL", "", "Hobbies")):
+                    lines.append("x:%d,2026-11-20,%s,%s,%s,%s,%s,statement,%s,\n"
+                                 % (len(lines), account, amount, payee, memo, typed, sid))
+        append(self.path("ledger", "transactions.csv"), "".join(lines))
+        tavlib.save_rules([{"match": "mystery", "category": "Gifts"}])
+        rules = tavlib.load_rules()
+        rows = self.cold()
+        self.assertGreater(len(rows), len(lines))
+        for row in rows:
+            with self.subTest(key=row["key"]):
+                self.assertEqual(row["cat"], tavlib.categorize(dict(row, cat=None), rules))
+
     def test_rows_added_to_the_kept_columns_follow_the_file(self):
         """An import adds its rows to the columns it held, each day's rows after those filed before; a file that
         changed before its rows went in is read."""
