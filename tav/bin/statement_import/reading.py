@@ -19,6 +19,7 @@ and is never packed.
 
 import array
 import json
+import mmap
 import os
 import sys
 import zlib
@@ -176,7 +177,9 @@ def take(file_path, ext, account, kind, flip):
     not changed just before), so that its bytes need not be read again to know it."""
     try:
         with open(path(), "rb") as f:
-            data = f.read()
+            # mapped, not read: the kept lines go on to the ledger without a copy in this process's memory (a
+            # later dry run puts a new file in its place and leaves this one as it is)
+            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
         return _decode(data, _asked(ext, account, kind, flip), file_stat(file_path))
     except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
         return None
@@ -187,9 +190,9 @@ def _split(part, count):
 
 
 def _decode(data, asked, stat):
-    if not data.startswith(_MAGIC):
+    end = data.find(b"\n", len(_MAGIC))
+    if data[:len(_MAGIC)] != _MAGIC or end < 0:
         return None
-    end = data.index(b"\n", len(_MAGIC))
     header = json.loads(data[len(_MAGIC):end].decode("utf-8"))
     if header["asked"] != asked or header["code"] != _code_stamp() or header["byteorder"] != sys.byteorder or \
             type(header["digest"]) is not str:
