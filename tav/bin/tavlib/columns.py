@@ -610,28 +610,32 @@ def _encode(columns, ledger_stamp, derivation):
     body = []
 
     def add(name, kind, data, count):
+        """`data`: bytes, or an array written as its bytes (not copied into a new string)."""
+        data = memoryview(data).cast("B")
         sections.append([name, kind, len(data), count])
         body.append(data)
 
+    def as_array(code, values):
+        return values if isinstance(values, array.array) and values.typecode == code else array.array(code, values)
+
     text = columns.__dict__.get("_key_text")   # keys never split, as a file or a merge gave them
-    kind, data = ("t", bytes(text)) if text is not None else _pack_texts(columns.key)
+    kind, data = ("t", text) if text is not None else _pack_texts(columns.key)
     add("key", kind, data, columns.n)
-    add("amount", "d", array.array("d", columns.amount).tobytes(), columns.n)
+    add("amount", "d", as_array("d", columns.amount), columns.n)
     if columns.filed_at is not None:
-        add("filed_at", "I", array.array("I", columns.filed_at).tobytes(), columns.n)
+        add("filed_at", "I", as_array("I", columns.filed_at), columns.n)
     for name in TEXTS:
         table, places = columns.texts[name]
         kind, data = _pack_texts(table)
         add(name + ".table", kind, data, len(table))
-        code = _code_for(len(table))
-        if not (isinstance(places, array.array) and places.typecode == code):
-            places = array.array(code, places)
-        add(name, code, places.tobytes(), columns.n)
-    blob = b"".join(body)
+        add(name, _code_for(len(table)), as_array(_code_for(len(table)), places), columns.n)
+    crc = 0
+    for part in body:
+        crc = zlib.crc32(part, crc)
     header = {"byteorder": sys.byteorder, "n": columns.n, "ledger": ledger_stamp.stat, "digest": ledger_stamp.digest,
               "taken": ledger_stamp.taken, "code": _code_stamp(), "derivation": derivation.as_json(),
-              "sections": sections, "crc": zlib.crc32(blob)}
-    return [_MAGIC, json.dumps(header, ensure_ascii=False).encode("utf-8"), b"\n", blob]
+              "sections": sections, "crc": crc}
+    return [_MAGIC, json.dumps(header, ensure_ascii=False).encode("utf-8"), b"\n"] + body
 
 
 def _section_kinds(name):
