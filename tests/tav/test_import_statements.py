@@ -511,11 +511,12 @@ class DryRunThenImport(ImportCase):
         """Put a hint into the kept reply, which only a reply made from the kept reading carries."""
         path = self.data.path(self.KEPT)
         with open(path, "rb") as f:
-            magic, header, blob = f.read().split(b"\n", 2)
-        header = json.loads(header)
+            data = f.read()
+        end = data.rindex(b"\n", 0, len(data) - 1)   # the header is the last line
+        header = json.loads(data[end + 1:])
         header["result"]["hint"] = "from the dry run"
         with open(path, "wb") as f:
-            f.write(magic + b"\n" + json.dumps(header).encode() + b"\n" + blob)
+            f.write(data[:end + 1] + json.dumps(header).encode() + b"\n")
 
     def test_the_kept_reading_is_taken_only_for_what_it_was_made_for(self):
         cases = [
@@ -561,7 +562,7 @@ class DryRunThenImport(ImportCase):
                     file_other(change, "Checking")
                 if change == "damage":
                     with open(self.data.path(self.KEPT), "r+b") as f:
-                        f.seek(-3, os.SEEK_END)
+                        f.seek(os.path.getsize(f.name) // 3)
                         f.write(b"\xff")
                 elif change and "\n" in change:
                     with open(path, "a", encoding="utf-8") as f:

@@ -18,6 +18,7 @@ and is never packed.
 """
 
 import array
+import itertools
 import json
 import mmap
 import os
@@ -31,7 +32,7 @@ from .ledger import ledger_lines
 from .statement import Table
 
 NAME = "statement-rows.bin"
-_MAGIC = b"purslet-statement 2\n"
+_MAGIC = b"purslet-statement 3\n"
 # What the import reads of the statement after the rows are keyed
 _STATEMENT_FIELDS = ("format", "opening", "closing", "balance_date", "period_end", "number")
 # The text columns kept as the table of their distinct texts and each row's place in it, as the ledger's columns
@@ -100,24 +101,29 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid, s
             stamp = index.stamp
             ledger = {"stat": stamp.stat, "digest": stamp.digest, "taken": stamp.taken, "exists": index.exists,
                       "ends_with_newline": index.ends_with_newline}
-            try:
-                # a slice of lines at a time, never joined into one
-                lines = [text.encode("utf-8") for text in ledger_lines(rows, keys, account, sid)]
-            except UnicodeError:
-                ledger = None   # the import says why it cannot file them
-        if ledger is None:
-            lines = []
-        sizes = [len(part) for part in body] + [sum(map(len, lines))]
-        body += lines
-        crc = 0
-        for part in body:
-            crc = zlib.crc32(part, crc)
-        header = {"asked": _asked(ext, account, kind, flip), "digest": digest, "file": seen,
-                  "code": _code_stamp(), "byteorder": sys.byteorder,
-                  "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
-                  "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
-                  "ledger": ledger, "sid": sid, "sizes": sizes, "crc": crc}
-        tavlib.write_cache(path(), [_MAGIC, json.dumps(header).encode("utf-8"), b"\n"] + body)
+
+        def parts():
+            # the ledger lines a slice at a time, each written as it is made; the header, which sums them up, last
+            crc = 0
+            sizes = []
+            for part in body:
+                crc = zlib.crc32(part, crc)
+                sizes.append(len(part))
+                yield part
+            sizes.append(0)
+            for text in ledger_lines(rows, keys, account, sid) if ledger is not None else ():
+                part = text.encode("utf-8")
+                crc = zlib.crc32(part, crc)
+                sizes[-1] += len(part)
+                yield part
+            header = {"asked": _asked(ext, account, kind, flip), "digest": digest, "file": seen,
+                      "code": _code_stamp(), "byteorder": sys.byteorder,
+                      "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
+                      "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
+                      "ledger": ledger, "sid": sid, "sizes": sizes, "crc": crc}
+            yield b"\n" + json.dumps(header).encode("utf-8") + b"\n"
+
+        tavlib.write_cache(path(), itertools.chain([_MAGIC], parts()))
     except (OSError, ValueError, TypeError, UnicodeError, OverflowError):
         pass
 
@@ -190,17 +196,18 @@ def _split(part, count):
 
 
 def _decode(data, asked, stat):
-    end = data.find(b"\n", len(_MAGIC))
-    if data[:len(_MAGIC)] != _MAGIC or end < 0:
+    # the header is the file's last line, after the parts
+    end = data.rfind(b"\n", len(_MAGIC) - 1, len(data) - 1)
+    if data[:len(_MAGIC)] != _MAGIC or data[-1:] != b"\n" or end < len(_MAGIC):
         return None
-    header = json.loads(data[len(_MAGIC):end].decode("utf-8"))
+    header = json.loads(data[end + 1:len(data) - 1].decode("utf-8"))
     if header["asked"] != asked or header["code"] != _code_stamp() or header["byteorder"] != sys.byteorder or \
             type(header["digest"]) is not str:
         return None
     seen = header["file"]
     header["same_file"] = bool(seen) and stat is not None and seen[0] == stat and type(seen[1]) is int and \
         not LedgerStamp.racy(stat, seen[1])
-    blob = memoryview(data)[end + 1:]
+    blob = memoryview(data)[len(_MAGIC):end]
     sizes, n, tables, ledger = header["sizes"], header["n"], header["tables"], header["ledger"]
     if zlib.crc32(blob) != header["crc"] or len(sizes) != 2 * len(_INDEXED) + 3 or sum(sizes) != len(blob) or \
             type(n) is not int or type(header["result"]) is not dict or len(tables) != len(_INDEXED) or \
