@@ -2,12 +2,12 @@
 under the data folder's lock, in one commit."""
 
 import array
+import hashlib
 import os
 import time
 from datetime import datetime, timezone
 
 import tavlib
-from tavlib.core import sha256
 from tavlib.files import _clean_cell
 
 from .checks import balance_check, flip_signs, guess_account, guess_kind, orient, screen
@@ -202,12 +202,12 @@ def import_one(args):
             st = detect_and_parse(path, data, args.get("pdf_text"), ext)
             if not data:
                 data = _read_pdf_text(args["pdf_text"])
-            digest = sha256(data).hexdigest()
+            digest = hashlib.sha256(data).hexdigest()
         elif kept is not None and kept.same_file:
             digest = kept.digest   # the file has not changed since the dry run read it
         else:
             # Only the text is kept while the file is read.
-            digest = sha256(data).hexdigest()
+            digest = hashlib.sha256(data).hexdigest()
             if kept is not None and kept.digest != digest:
                 kept = None
             if kept is None:
@@ -332,7 +332,7 @@ def _statement_id(digest, records):
     sid = digest[:12]
     taken = {r.get("id") for r in records}
     while sid in taken:
-        sid = sha256((sid + digest).encode()).hexdigest()[:12]
+        sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
     return sid
 
 

@@ -1,10 +1,10 @@
 """The keys the ledger knows a statement's rows by: the same row imported again gets the same key."""
 
+import hashlib
 import itertools
 import operator
 
 import tavlib
-from tavlib.core import sha256
 
 
 class _Keys(list):
@@ -60,7 +60,7 @@ def _content_keys(table, account):
             seen[sig] = places[i] = seen.get(sig, 0) + 1
     text = (str(account) + "\x1f").replace("%", "%%") + "%s\x1f%d\x1f%s\x1f%d"
     hexdigest = operator.methodcaller("hexdigest")
-    keys = list(map("st:%.20s".__mod__, map(hexdigest, map(sha256, map(str.encode, map(
+    keys = list(map("st:%.20s".__mod__, map(hexdigest, map(hashlib.sha256, map(str.encode, map(
         text.__mod__, zip(dates, cents, folds, places or itertools.repeat(1))))))))
     # Only two texts with one hash could give one key twice.
     return _Keys(keys) if len(set(keys)) == n else keys

@@ -1,6 +1,7 @@
 """What the ledger holds already of a statement's rows, and writing the new ones into transactions.csv."""
 
 import csv
+import hashlib
 import io
 import itertools
 import operator
@@ -9,7 +10,6 @@ import time
 
 import tavlib
 from tavlib.columns import LedgerStamp, _stat
-from tavlib.core import sha256
 from tavlib.files import _clean_cell
 from tavlib.outside import _why
 
@@ -46,7 +46,7 @@ class LedgerIndex:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % _why(e))
         if stamp and _stat(self.path) == before:
             # a file that changed just now is known by its bytes
-            self.stamp = LedgerStamp(before, sha256(raw).hexdigest() if LedgerStamp.racy(before, taken)
+            self.stamp = LedgerStamp(before, hashlib.sha256(raw).hexdigest() if LedgerStamp.racy(before, taken)
                                      else None, taken)
         self.exists = bool(raw)
         self.ends_with_newline = raw.endswith(b"\n")

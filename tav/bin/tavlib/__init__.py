@@ -53,7 +53,7 @@ _MODULES = {
     "core": ("TavError", "TRANSACTION_FIELDS", "STATEMENT_FIELDS", "BALANCE_FIELDS", "INBOX_BALANCE_FIELDS",
              "INBOX_TRANSACTION_FIELDS", "BALANCES_SUFFIX", "TRANSACTIONS_SUFFIX", "MAX_KEY_LEN", "data_root",
              "ledger_dir", "inbox_dir", "transactions_path", "statements_path", "balances_path", "rules_path",
-             "config_dir", "setup_stdout", "json_dumps", "sha256"),
+             "config_dir", "setup_stdout", "json_dumps"),
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months"),
     "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
     "files": ("make_private_dir", "private_temp", "write_atomic", "write_cache", "csv_text", "write_csv", "read_csv",

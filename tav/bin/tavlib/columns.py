@@ -24,6 +24,7 @@ is the ledger's own cache and stays on this machine: the device file packs only 
 import array
 import bisect
 import csv
+import hashlib
 import itertools
 import json
 import math
@@ -33,7 +34,7 @@ import sys
 import time
 import zlib
 
-from .core import TRANSACTION_FIELDS, data_root, ledger_dir, sha256, transactions_path
+from .core import TRANSACTION_FIELDS, data_root, ledger_dir, transactions_path
 
 COLUMNS_NAME = ".columns"
 _MAGIC = b"purslet-columns 1\n"
@@ -541,7 +542,7 @@ def _code_stamp():
 
 
 def _digest(path):
-    h = sha256()
+    h = hashlib.sha256()
     with open(path, "rb") as f:
         while True:
             chunk = f.read(1 << 20)
@@ -801,7 +802,7 @@ def _fresh_reading():
     derivation = derive(columns)
     stamp = None
     if _stat(path) == stat:
-        stamp = LedgerStamp(stat, sha256(data).hexdigest() if data is not None else None, taken)
+        stamp = LedgerStamp(stat, hashlib.sha256(data).hexdigest() if data is not None else None, taken)
     return columns, stamp, derivation
 
 

@@ -77,12 +77,6 @@ def setup_stdout():
             pass
 
 
-try:
-    from _sha256 import sha256   # built into the interpreter: a digest needs no OpenSSL loaded at a tool's start
-except ImportError:   # an interpreter without it
-    from hashlib import sha256
-
-
 def json_dumps(value):
     """Compact JSON for tool replies: UTF-8 text, no NaN or Infinity."""
     return json.dumps(value, ensure_ascii=False, allow_nan=False)
