@@ -68,13 +68,18 @@ class Reading(unittest.TestCase):
     def rows(self):
         return tavlib.ledger_columns(True).rows()
 
-    def cold(self):
-        """The rows read from the ledger itself (a kept file is put back as it was)."""
+    def filed_order(self):
+        """Each row's place in transactions.csv, in the order the columns give the rows."""
+        filed = tavlib.filed_columns()
+        return list(filed.filed_at if filed.filed_at is not None else range(filed.n))
+
+    def cold(self, read=None):
+        """The rows (or what `read` gives) read from the ledger itself (a kept file is put back as it was)."""
         path = columns.columns_path()
         aside = path + ".aside"
         if os.path.exists(path):
             os.rename(path, aside)
-        rows = self.rows()
+        rows = (read or self.rows)()
         os.remove(path)   # the reader kept its reading
         if os.path.exists(aside):
             os.rename(aside, path)
@@ -117,22 +122,57 @@ class Reading(unittest.TestCase):
                 self.assertEqual(self.rows(), cold, "kept after")
                 os.remove(columns.columns_path())
 
+    def test_each_rows_category_is_what_categorize_gives_it(self):
+        """The category column, worked out once per combination of what a category follows, against the category
+        of each row on its own: money out, none and in, on a bank account and a card, a typed category, a memo."""
+        lines = []
+        for account, sid in (("Checking", "st1"), ("Visa", "st2")):
+            for amount in ("-5.00", "0.00", "7.00"):
+                for payee, memo, typed in (("ACME PAYROLL", "", ""), ("SOMEONE", "", ""), ("SOMEONE", "salary", ""),
+                                           ("SOMEONE", "a mystery", ""), ("ACME PAYROLL", "", "Hobbies")):
+                    lines.append("x:%d,2026-11-20,%s,%s,%s,%s,%s,statement,%s,\n"
+                                 % (len(lines), account, amount, payee, memo, typed, sid))
+        append(self.path("ledger", "transactions.csv"), "".join(lines))
+        tavlib.save_rules([{"match": "mystery", "category": "Gifts"}])
+        rules = tavlib.load_rules()
+        rows = self.cold()
+        self.assertGreater(len(rows), len(lines))
+        for row in rows:
+            with self.subTest(key=row["key"]):
+                self.assertEqual(row["cat"], tavlib.categorize(dict(row, cat=None), rules))
+
     def test_rows_added_to_the_kept_columns_follow_the_file(self):
-        """An import adds its rows to the columns it held; a file that changed before its rows went in is read."""
+        """An import adds its rows to the columns it held, each day's rows after those filed before; a file that
+        changed before its rows went in is read."""
         ledger = tavlib.transactions_path()
-        for sid, name, other in [("st3", "only the import's rows", ""),
-                                 ("st4", "a row written by something else first",
-                                  "x:1,2026-11-28,Visa,-1.00,ELSEWHERE,,,,,\n")]:
+        cases = [
+            # (statement id, name, a line written by something else first, the new rows' dates in order)
+            ("st3", "only the import's rows", "", ["2026-11-27"]),
+            ("st4", "a row written by something else first", "x:1,2026-11-28,Visa,-1.00,ELSEWHERE,,,,,\n",
+             ["2026-11-27"]),
+            ("st5", "after every filed row", "", ["2026-12-02", "2026-12-02", "2026-12-05"]),
+            ("st6", "before every filed row", "", ["2026-10-01", "2026-10-30"]),
+            ("st7", "among the filed rows, on their days too", "",
+             ["2026-11-01", "2026-11-02", "2026-11-02", "2026-11-10", "2026-11-21", "2026-12-01", "2026-12-09"]),
+            ("st8", "more payees than a byte can number", "", sorted("2026-11-%02d" % (1 + i % 28) for i in range(600))),
+        ]
+        for sid, name, other, dates in cases:
             with self.subTest(name):
                 self.keep()
+                keys = ["%s:%d" % (sid, i) for i in range(len(dates))]
+                amounts = [3.0 if i % 3 == 0 else -5.0 for i in range(len(dates))]
+                payees = ["NEW SHOP %d" % i for i in range(len(dates))]
                 with tavlib.ledger_lock():
                     held = tavlib.held_columns()
                     append(ledger, other)
                     base = os.path.getsize(ledger)
-                    append(ledger, "%s:1,2026-11-27,Checking,-5.00,NEW SHOP,,,statement,%s,\n" % (sid, sid))
+                    append(ledger, "".join("%s,%s,Checking,%.2f,%s,,,statement,%s,\n" % (k, d, a, p, sid)
+                                           for k, d, a, p in zip(keys, dates, amounts, payees)))
                     tavlib.add_filed(held, tavlib.statement_columns(
-                        [sid + ":1"], ["2026-11-27"], [-5.0], "Checking", ["NEW SHOP"], [""], sid), base)
+                        keys, dates, amounts, "Checking", payees, [""] * len(dates), sid), base)
+                self.assertTrue(columns._load_file()[1].holds(ledger))
                 self.assertEqual(self.rows(), self.cold())
+                self.assertEqual(self.filed_order(), self.cold(self.filed_order))
 
     def test_an_edit_the_file_times_do_not_show_is_caught_by_the_bytes(self):
         """An edit of the same size within one tick of the clock leaves size, times and inode as they were: a file

@@ -2,15 +2,18 @@
 in the ledger or entirely out, and the next run finishes the job."""
 
 import csv
+import errno
 import os
 import subprocess
+import sys
+import tempfile
 import unittest
 
 import tools_support
 from tools_support import BIN_DIR, rule_a
 
 # Runs the import tool in a process that kills itself at its Nth file-system
-# step (a sync, rename, removal, truncation or raw write) once the lock is held.
+# step (a sync, rename, removal, truncation, raw write or copy) once the lock is held.
 DRIVER = r"""
 import os, signal, sys
 sys.path.insert(0, %(bin)r)
@@ -28,7 +31,7 @@ def wrap(name):
     setattr(os, name, step)
 real_lock = tavlib.ledger_lock
 def counting_lock(*a, **k):
-    for name in ("fsync", "replace", "unlink", "ftruncate", "write"):
+    for name in ("fsync", "replace", "unlink", "ftruncate", "write", "copy_file_range"):
         wrap(name)
     return real_lock(*a, **k)
 tavlib.ledger_lock = counting_lock
@@ -140,6 +143,52 @@ class KilledCommits(unittest.TestCase):
         self.assertEqual(outcomes[-1], "out")
         self.assertIn("in", outcomes[:-1])
         self.assertGreaterEqual(kill_at, 4)
+
+
+class AppendedBytes(unittest.TestCase):
+    """An append's bytes go after the part of the file it keeps, whole, however much of them the kernel copies."""
+
+    def test_the_bytes_follow_the_kept_part(self):
+        if BIN_DIR not in sys.path:
+            sys.path.insert(0, BIN_DIR)
+        from tavlib import commit
+        data = os.urandom((3 << 20) + 5)   # more than one read when the kernel does not copy them
+        real = os.copy_file_range
+
+        def refuses(*_a):
+            raise OSError(errno.EXDEV, "another file system")
+
+        def stops(source, target, count, at_source, at_target):
+            return real(source, target, min(count, 1000), at_source, at_target) if at_source < 3000 else 0
+
+        def fails_part_way(source, target, count, at_source, at_target):
+            if at_source:
+                raise OSError(errno.EIO, "gone")
+            return real(source, target, 4096, at_source, at_target)
+
+        cases = [("copied by the kernel", real), ("not between these files", refuses),
+                 ("the kernel stops short", stops), ("the kernel fails part way", fails_part_way)]
+        with tempfile.TemporaryDirectory() as folder:
+            source, target = os.path.join(folder, "new"), os.path.join(folder, "ledger")
+            with open(source, "wb") as f:
+                f.write(data)
+            for name, copy in cases:
+                with self.subTest(name):
+                    with open(target, "wb") as f:
+                        f.write(b"kept,part\nleft over by a killed append")
+                    os.copy_file_range = copy
+                    try:
+                        fd = os.open(target, os.O_WRONLY)
+                        try:
+                            os.ftruncate(fd, 10)
+                            with open(source, "rb") as f:
+                                commit._copy_at(f.fileno(), fd, 10)
+                        finally:
+                            os.close(fd)
+                    finally:
+                        os.copy_file_range = real
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), b"kept,part\n" + data)
 
 
 if __name__ == "__main__":

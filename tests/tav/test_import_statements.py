@@ -511,11 +511,12 @@ class DryRunThenImport(ImportCase):
         """Put a hint into the kept reply, which only a reply made from the kept reading carries."""
         path = self.data.path(self.KEPT)
         with open(path, "rb") as f:
-            magic, header, blob = f.read().split(b"\n", 2)
-        header = json.loads(header)
+            data = f.read()
+        end = data.rindex(b"\n", 0, len(data) - 1)   # the header is the last line
+        header = json.loads(data[end + 1:])
         header["result"]["hint"] = "from the dry run"
         with open(path, "wb") as f:
-            f.write(magic + b"\n" + json.dumps(header).encode() + b"\n" + blob)
+            f.write(data[:end + 1] + json.dumps(header).encode() + b"\n")
 
     def test_the_kept_reading_is_taken_only_for_what_it_was_made_for(self):
         cases = [
@@ -527,23 +528,43 @@ class DryRunThenImport(ImportCase):
             ("signs flipped", ["--account", "Checking", "--bank", "--flip"], None, False),
             ("the file changed", ["--account", "Checking", "--bank"], "2024-03-06,LATE SHOP,-1.00\n", False),
             ("a damaged kept file", ["--account", "Checking", "--bank"], "damage", False),
+            # a ledger there before the dry run, its last line break missing; one that changed after it, holding
+            # a row of the statement now
+            ("a ledger before, no line break at its end", ["--account", "Checking", "--bank"], "no line break", True),
+            ("rows filed after the dry run", ["--account", "Checking", "--bank"], "filed", True),
+            # a file not changed for a while is known by its size, times and inode
+            ("a file not changed for a while", ["--account", "Checking", "--bank"], "still", True),
         ]
         with open(fixture("comma_signed.csv"), encoding="utf-8") as f:
             statement = f.read()
+        other = "Date,Description,Amount\n2024-03-02,COFFEE BAR,-4.50\n2024-02-01,RENT,-900.00\n"
+
+        def file_other(change, account):
+            self.imp(self.data.write("other.csv", other), "--account", account, "--bank")
+            if change == "no line break":
+                with open(self.data.path("ledger", "transactions.csv"), "rb+") as f:
+                    f.truncate(os.path.getsize(f.name) - 1)
+
         for name, args, change, taken in cases:
             with self.subTest(name):
                 self.data.cleanup()
                 self.data = tools_support.DataFolder()
                 path = self.data.write("statement.csv", statement)
+                if change == "no line break":
+                    file_other(change, "Savings")
+                elif change == "still":
+                    time.sleep(3.2)
                 _s, dry, _o = self.imp(path, "--dry-run", "--account", "Checking")
                 self.assertEqual((dry["ok"], dry["kind"]), (True, "bank"))
-                self.assertFalse(self.data.exists("ledger"))
+                self.assertEqual(self.data.exists("ledger"), change == "no line break")
                 self.mark_kept()
+                if change == "filed":
+                    file_other(change, "Checking")
                 if change == "damage":
                     with open(self.data.path(self.KEPT), "r+b") as f:
-                        f.seek(-3, os.SEEK_END)
+                        f.seek(os.path.getsize(f.name) // 3)
                         f.write(b"\xff")
-                elif change:
+                elif change and "\n" in change:
                     with open(path, "a", encoding="utf-8") as f:
                         f.write(change)
                 status, got, _o = self.imp(path, *args)
@@ -554,8 +575,9 @@ class DryRunThenImport(ImportCase):
                 statements = [{k: v for k, v in r.items() if k != "imported"} for r in self.listing()]
                 self.data.cleanup()
                 self.data = tools_support.DataFolder()
-                path = self.data.write("statement.csv", statement + (change if change and change != "damage"
-                                                                     else ""))
+                path = self.data.write("statement.csv", statement + (change if change and "\n" in change else ""))
+                if change in ("no line break", "filed"):
+                    file_other(change, "Checking" if change == "filed" else "Savings")
                 status, cold, _o = self.imp(path, *args)
                 self.assertEqual(dict(cold, hint=None), dict(got, hint=None))
                 self.assertEqual(self.ledger(), filed)

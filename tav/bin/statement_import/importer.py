@@ -1,8 +1,10 @@
 """One import, from the file to its reply: read it, check it, and file its new rows with its balance and record
 under the data folder's lock, in one commit."""
 
+import array
 import hashlib
 import os
+import time
 from datetime import datetime, timezone
 
 import tavlib
@@ -175,30 +177,39 @@ def import_one(args):
     result = {"file": file_name, "ok": False}
     ext = os.path.splitext(file_name)[1].lower().lstrip(".")
     try:
-        try:
-            data = tavlib.read_regular_file(path)
-        except FileNotFoundError:
-            if ext == "pdf" and args.get("pdf_text"):
-                data = b""
-            else:
-                raise ImportFailure("no such file: %s" % file_name)
-        except tavlib.TavError as e:
-            raise ImportFailure(str(e))
-        except OSError as e:
-            raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
-        kept = None
+        kept = seen = None
+        account = (args.get("account") or "").strip()
+        if ext != "pdf" and account and args.get("kind") and not args.get("dry_run"):
+            # what the dry run just before read of this file for this account and kind
+            kept = reading.take(path, ext, account, args["kind"], args.get("flip"))
+        if kept is None or not kept.same_file:
+            taken = time.time_ns()
+            before = reading.file_stat(path)
+            try:
+                data = tavlib.read_regular_file(path)
+            except FileNotFoundError:
+                if ext == "pdf" and args.get("pdf_text"):
+                    data = b""
+                else:
+                    raise ImportFailure("no such file: %s" % file_name)
+            except tavlib.TavError as e:
+                raise ImportFailure(str(e))
+            except OSError as e:
+                raise ImportFailure("could not open %s (%s)" % (file_name, e.strerror or e))
+            # the file as it was read, for the import after a dry run
+            seen = (before, taken) if before is not None and reading.file_stat(path) == before else None
         if ext == "pdf":
             st = detect_and_parse(path, data, args.get("pdf_text"), ext)
             if not data:
                 data = _read_pdf_text(args["pdf_text"])
             digest = hashlib.sha256(data).hexdigest()
+        elif kept is not None and kept.same_file:
+            digest = kept.digest   # the file has not changed since the dry run read it
         else:
             # Only the text is kept while the file is read.
             digest = hashlib.sha256(data).hexdigest()
-            account = (args.get("account") or "").strip()
-            if account and args.get("kind") and not args.get("dry_run"):
-                # the dry run just before read these bytes for this account and kind
-                kept = reading.take(digest, ext, account, args["kind"], args.get("flip"))
+            if kept is not None and kept.digest != digest:
+                kept = None
             if kept is None:
                 text = decode(data)
                 del data
@@ -219,9 +230,10 @@ def import_one(args):
         records = tavlib.read_csv(tavlib.statements_path())
         st = kept   # the fields of the statement the import reads from here on
         result = dict(kept.result, file=file_name)
-        rows, keys, check = kept.rows, kept.keys, result["check"]
+        rows = keys = None   # taken from `kept` only if they are needed
+        check = result["check"]
         account, kind = args["account"].strip(), args["kind"]
-    dates = rows.date
+    count = kept.n if kept is not None else len(rows)
 
     for r in records:
         if r.get("sha256") == digest:
@@ -237,12 +249,16 @@ def import_one(args):
         return _needs(result, "needs_force",
                       "the rows don't add up to the statement's balances; import anyway to file them", args)
 
-    if keys is None:
+    if kept is None:
         keys = row_keys(rows, account)
-        if args.get("dry_run") and ext != "pdf":
-            reading.keep(digest, ext, account, kind, args.get("flip"), result, st, rows, keys)
     if args.get("dry_run"):
-        result["duplicates"] = len(rows) - len(new_rows(rows, keys, account, LedgerIndex(account, rows, keys))[0])
+        replied = dict(result)   # the reply as the import takes it over
+        index = LedgerIndex(account, rows, keys, stamp=ext != "pdf")
+        new = new_rows(rows, keys, account, index)[0]
+        if ext != "pdf":
+            reading.keep(digest, ext, account, kind, args.get("flip"), replied, st, rows, keys,
+                         index if new is rows else None, _statement_id(digest, records), seen)
+        result["duplicates"] = len(rows) - len(new)
         result["ok"] = True
         return result, 0
 
@@ -255,14 +271,19 @@ def import_one(args):
                                "note": "already imported on %s into %s" % (
                                    (r.get("imported") or "?")[:10], r.get("account") or "?")})
                 return result, 0
-        index = LedgerIndex(account, rows, keys)
-        sid = digest[:12]
-        taken = {r.get("id") for r in records}
-        while sid in taken:
-            sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
-        new, new_keys = new_rows(rows, keys, account, index)
-        added = len(new)
-        dups = len(rows) - added
+        sid = _statement_id(digest, records)
+        # the ledger as the dry run read it, which lacked every row: its lines are filed as it made them
+        index = kept.ledger_as_read(sid) if kept is not None else None
+        if index is not None:
+            new = new_keys = None
+            added = count
+        else:
+            if kept is not None:
+                rows, keys = kept.rows, kept.keys
+            index = LedgerIndex(account, rows, keys)
+            new, new_keys = new_rows(rows, keys, account, index)
+            added = len(new)
+        dups = count - added
         stamped = "forced" if check == "failed" else check
         result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
         tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
@@ -274,17 +295,18 @@ def import_one(args):
         commit = tavlib.LedgerCommit()
         try:
             if added:
-                add_rows(commit, index, new, new_keys, account, sid)
+                add_rows(commit, index, new, new_keys, account, sid, None if new is not None else kept.lines)
             if st.closing is not None:
-                bdate = st.balance_date if st.balance_date and (not len(rows) or st.balance_date >= dates[-1]) else \
-                    (dates[-1] if len(rows) else (st.balance_date or st.period_end or tavlib.today_iso()))
+                last = result.get("end")
+                bdate = st.balance_date if st.balance_date and (not count or st.balance_date >= last) else \
+                    (last if count else (st.balance_date or st.period_end or tavlib.today_iso()))
                 balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
                 balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
                                  "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})
                 commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
             records.append({
                 "id": sid, "file": file_name, "account": account, "kind": kind,
-                "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(len(rows)),
+                "start": result.get("start", ""), "end": result.get("end", ""), "rows": str(count),
                 "added": str(added), "check": stamped, "format": st.format,
                 "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
                 "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
@@ -298,20 +320,40 @@ def import_one(args):
         if added:
             # the size the ledger had where the rows were appended (a new ledger was written whole)
             base = next((step["size"] for step in commit.steps if step["op"] == "append"), 0)
-            keep_columns(held, new, new_keys, account, sid, base)
+            # every row the dry run read went in: its columns of them as they are
+            whole = kept if kept is not None and (new is None or new is kept.rows) else None
+            keep_columns(held, new, new_keys, account, sid, base, whole)
     return result, 0
 
 
-def keep_columns(held, rows, keys, account, sid, base_size):
+def _statement_id(digest, records):
+    """The id of the statement whose bytes have `digest`: the digest's beginning, unless a statement listed in
+    `records` has it."""
+    sid = digest[:12]
+    taken = {r.get("id") for r in records}
+    while sid in taken:
+        sid = hashlib.sha256((sid + digest).encode()).hexdigest()[:12]
+    return sid
+
+
+def keep_columns(held, rows, keys, account, sid, base_size, kept):
     """Bring the ledger's columns up to date with the rows just filed (`held`: those of the ledger before them,
-    appended after `base_size` bytes), so that the pages drawn next need not read the ledger. The import is done: a
+    appended after `base_size` bytes), so that the pages drawn next need not read the ledger. `kept`: the dry run's
+    reading, when the rows filed are all of its rows (then `rows` and `keys` may be None). The import is done: a
     failure here only leaves the columns to be read anew."""
     if held is None:
         tavlib.keep_columns()
         return
     try:
-        tavlib.add_filed(held, tavlib.statement_columns(
-            keys, rows.date, list(map((100).__rtruediv__, rows.cents)), _clean_cell(account), rows.payee,
-            rows.memo, sid), base_size)
+        if kept is not None:
+            texts = kept.indexed
+            new = tavlib.statement_columns(
+                kept.key_text, texts["date"], array.array("d", map((100).__rtruediv__, kept.cents)),
+                _clean_cell(account), texts["payee"], texts["memo"], sid)
+        else:
+            new = tavlib.statement_columns(
+                keys, rows.date, list(map((100).__rtruediv__, rows.cents)), _clean_cell(account), rows.payee,
+                rows.memo, sid)
+        tavlib.add_filed(held, new, base_size)
     except Exception:  # noqa: BLE001 - a reader finds the columns stale and reads the ledger
         pass

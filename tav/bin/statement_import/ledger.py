@@ -1,12 +1,15 @@
 """What the ledger holds already of a statement's rows, and writing the new ones into transactions.csv."""
 
 import csv
+import hashlib
 import io
 import itertools
 import operator
 import re
+import time
 
 import tavlib
+from tavlib.columns import LedgerStamp, _stat
 from tavlib.files import _clean_cell
 from tavlib.outside import _why
 
@@ -18,20 +21,33 @@ class LedgerIndex:
     statement's dates (or with one of its keys) for the duplicate finder. The
     file is read strictly: one that is not UTF-8 text is not added to."""
 
-    def __init__(self, account, rows, keys):
-        """`rows`: the statement's Table; `keys`: their keys."""
+    def __init__(self, account, rows, keys, stamp=False):
+        """`rows`: the statement's Table; `keys`: their keys. With `stamp`, `stamp` becomes what the file was as it
+        was read (a LedgerStamp; None when it changed meanwhile), and `consulted` tells whether what the index holds
+        followed another file as well."""
         self.path = tavlib.transactions_path()
         self.filed_keys = set()
         self.candidates = []
         self.appendable = False
         self.ends_with_newline = True
         self.exists = False
+        self.stamp = None
+        self.consulted = False
+        if stamp:
+            taken = time.time_ns()
+            before = _stat(self.path)
         try:
             raw = tavlib.read_regular_file(self.path)
         except FileNotFoundError:
+            if stamp and before is None and _stat(self.path) is None:
+                self.stamp = LedgerStamp(None, None, taken)
             return
         except (OSError, tavlib.TavError) as e:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % _why(e))
+        if stamp and _stat(self.path) == before:
+            # a file that changed just now is known by its bytes
+            self.stamp = LedgerStamp(before, hashlib.sha256(raw).hexdigest() if LedgerStamp.racy(before, taken)
+                                     else None, taken)
         self.exists = bool(raw)
         self.ends_with_newline = raw.endswith(b"\n")
         if raw.isascii():
@@ -98,6 +114,7 @@ class LedgerIndex:
                 if feed_id:
                     if accounts is None:
                         accounts = tavlib.load_accounts()
+                        self.consulted = True
                     name = tavlib.feed_account_name(feed_id, name, accounts)
                 if name != account:
                     continue
@@ -199,11 +216,15 @@ def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys):
     key is filed, which is asked of all of them at once; the finder takes the others one by one, in order."""
     filed = index.filed_keys
     n = len(keys)
-    keep = list(map(operator.not_, map(filed.__contains__, keys)))
+    keep = list(map(operator.not_, map(filed.__contains__, keys))) if filed else [True] * n
     if finder is not None:
-        looked_at = list(map(operator.or_, map(near.__contains__, zip(table.date, table.cents)),
-                             map(near_keys.__contains__, keys)))
-        for i in itertools.compress(range(n), looked_at):
+        # the rows on a day of a filed row come first, then those whose date and amount one has
+        dates, cents = table.date, table.cents
+        days = {d for d, _c in near}
+        looked_at = {i for i in itertools.compress(range(n), map(days.__contains__, dates))
+                     if (dates[i], cents[i]) in near}
+        looked_at.update(itertools.compress(range(n), map(near_keys.__contains__, keys)))
+        for i in sorted(looked_at):
             key = keys[i]
             row = {"key": key, "account": account, "date": table.date[i], "amount": table.cents[i] / 100,
                    "payee": table.payee[i]}
@@ -268,17 +289,19 @@ def ledger_lines(table, keys, account, sid):
                                             map(operator.mod, size, repeat(100)), p, m)))
 
 
-def add_rows(commit, index, table, keys, account, sid):
+def add_rows(commit, index, table, keys, account, sid, lines=None):
     """Add rows to transactions.csv in `commit`: appended when the file has
     today's header, written with the header when there is no ledger yet, else
-    the whole file written anew."""
+    the whole file written anew. `lines`: the rows' ledger lines as UTF-8, when
+    they were made before (then `table` and `keys` may be None)."""
     path = tavlib.transactions_path()
     fields = tavlib.TRANSACTION_FIELDS
+    body = [lines] if lines is not None else None
     if index.exists and index.appendable:
-        body = ledger_lines(table, keys, account, sid)
+        body = body or ledger_lines(table, keys, account, sid)
         commit.append(path, body if index.ends_with_newline else itertools.chain(["\n"], body))
     elif not index.exists:
-        commit.replace(path, itertools.chain([_csv_lines([fields])], ledger_lines(table, keys, account, sid)))
+        commit.replace(path, itertools.chain([_csv_lines([fields])], body or ledger_lines(table, keys, account, sid)))
     else:
         ledger = tavlib.read_csv(path, strict=True)
         commit.replace_csv(path, fields, ledger + [dict(zip(fields, cells))

@@ -3,6 +3,7 @@
 import csv
 import itertools
 import operator
+import re
 
 import tavlib
 
@@ -19,23 +20,19 @@ PLAIN_SLICE = 8192
 PLAIN_SLICE_CHARS = 1 << 18
 
 
+# A column of plain numbers, one a line: at most twelve digits (eleven after a minus sign in front) and two decimals
+# after a point. (No possessive repeat: the interpreter of Debian 12 can miss a match with one.)
+_PLAIN_COLUMN = re.compile(r"(?:(?:\d{1,12}|-\d{1,11})\.\d\d\n)*(?:\d{1,12}|-\d{1,11})\.\d\d")
+
+
 def plain_cents(texts):
     """The amounts of a column in cents when every text is a plain number
     with two decimals and at most twelve digits before them ("-12.50",
     "1234.56"), checked for the whole column at once; else None."""
-    if min(map(len, texts)) < 4 or max(map(len, texts)) > 15:
-        return None
-    if not all(map(".".__eq__, map(operator.itemgetter(-3), texts))):
-        return None
     joined = "\n".join(texts)
-    # One mark each, the one before the cents; a minus only in front.
-    if joined.count(".") != len(texts) or "-." in joined or \
-            joined.count("-") != joined.count("\n-") + (joined[0] == "-"):
+    if not _PLAIN_COLUMN.fullmatch(joined):
         return None
-    digits = joined.replace(".", "")
-    if not digits.replace("\n", "").replace("-", "").isdecimal():
-        return None
-    return list(map(int, digits.split("\n")))
+    return list(map(int, joined.replace(".", "").split("\n")))
 
 
 def plain_layout(header, roles):

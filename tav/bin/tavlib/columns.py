@@ -159,13 +159,17 @@ def empty_columns():
 
 
 def statement_columns(keys, dates, amounts, account, payees, memos, statement):
-    """The filed texts of rows a statement adds, as transactions.csv will give them back: no category, no feed."""
-    n = len(keys)
+    """The filed texts of rows a statement adds, as transactions.csv will give them back: no category, no feed.
+    `dates`, `payees` and `memos`: lists of texts, or (table, places) as _indexed makes them; `keys`: a list, or
+    the keys as UTF-8 lines (no line break after the last)."""
+    n = len(amounts)
     one = lambda text: ([text], array.array("B", bytes(n)))  # noqa: E731
-    texts = {"date": _indexed(dates), "filed_account": one(account), "payee": _indexed(payees),
-             "memo": _indexed(memos), "category": one(""), "source": one("statement"), "statement": one(statement),
+    indexed = lambda column: column if type(column) is tuple else _indexed(column)  # noqa: E731
+    texts = {"date": indexed(dates), "filed_account": one(account), "payee": indexed(payees),
+             "memo": indexed(memos), "category": one(""), "source": one("statement"), "statement": one(statement),
              "feed_id": one("")}
-    return LedgerColumns(n, list(keys), list(amounts), texts)
+    return LedgerColumns(n, keys if isinstance(keys, bytes) else list(keys),
+                         amounts if isinstance(amounts, array.array) else list(amounts), texts)
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -370,9 +374,13 @@ def derive_accounts(columns, accounts=None):
     kinds = RowKinds()
     statement_table, statement_index = texts["statement"]
     account_table, account_index = texts["account"]
-    kind_of = {pair: kinds(statement_table[pair[0]], account_table[pair[1]])
-               for pair in set(zip(statement_index, account_index))}
-    texts["kind"] = _indexed(list(map(kind_of.__getitem__, zip(statement_index, account_index))))
+    if columns.n and len(statement_table) == 1 and len(account_table) == 1:
+        # one statement of one account (an import's rows): one kind
+        texts["kind"] = ([kinds(statement_table[0], account_table[0])], array.array("B", bytes(columns.n)))
+    else:
+        kind_of = {pair: kinds(statement_table[pair[0]], account_table[pair[1]])
+                   for pair in set(zip(statement_index, account_index))}
+        texts["kind"] = _indexed(list(map(kind_of.__getitem__, zip(statement_index, account_index))))
     for name in ("account", "kind"):
         columns.__dict__.pop(name, None)
     names.sort()
@@ -386,25 +394,30 @@ def _categories(columns, rules):
     texts = columns.texts
     rule_dicts = [{"match": m, "category": c} for m, c in rules]
     parts = [texts[name] for name in ("category", "payee", "memo", "kind")]
-    # the sign as 0, 1 or 2 (money out, none, money in)
-    zero = itertools.repeat(0)
-    combos = list(map(operator.sub, map(operator.gt, columns.amount, zero), map(operator.lt, columns.amount, zero)))
-    combos = list(map(operator.add, combos, itertools.repeat(1, columns.n)))
+    # the sign as 0, 1 or 2 (money out, none, money in); a column of one text adds nothing to the number
+    amounts = columns.amount
+    combos = map(operator.add, map((0.0).__lt__, amounts), map((0.0).__le__, amounts))
     width = 3
     for table, places in parts:
-        combos = list(map(operator.add, combos, map(width.__mul__, places)))
+        if len(table) > 1:
+            combos = map(operator.add, combos, map(width.__mul__, places))
         width *= max(len(table), 1)
-    cat_of = {}
-    for combo in set(combos):
+    # numbers kept as machine integers: no object for each row
+    combos = array.array("q", combos) if width < 1 << 63 else list(combos)
+    # each combination's category, and the categories' table in the order the rows first meet them
+    place_of = {}
+    cat_place = {}
+    for combo in dict.fromkeys(combos):
         rest, s = divmod(combo, 3)
         found = []
-        for table, _places in parts:
+        for table, _unused in parts:
             rest, i = divmod(rest, max(len(table), 1))
             found.append(table[i])
         c, p, m, k = found
-        cat_of[combo] = categorize({"category": c, "payee": p, "memo": m, "amount": float(s - 1), "kind": k},
-                                   rule_dicts)
-    return _indexed(list(map(cat_of.__getitem__, combos)))
+        cat = categorize({"category": c, "payee": p, "memo": m, "amount": float(s - 1), "kind": k}, rule_dicts)
+        cat_place[combo] = place_of.setdefault(cat, len(place_of))
+    table = list(place_of)
+    return table, _places(table, map(cat_place.__getitem__, combos))
 
 
 def _indexed(values):
@@ -439,13 +452,7 @@ def joined(first, second):
     texts = {}
     for name, (table, places) in first.texts.items():
         other_table, other_places = second.texts[name]
-        place = {v: i for i, v in enumerate(table)}
-        table = list(table)
-        for v in other_table:
-            if v not in place:
-                place[v] = len(table)
-                table.append(v)
-        moved = [place[v] for v in other_table]
+        table, moved = _merged_table(table, other_table)
         texts[name] = (table, _places(table, itertools.chain(places, map(moved.__getitem__, other_places))))
     flags = lambda c: c.provisional or [False] * c.n  # noqa: E731
     waiting = lambda c: c.pending or [False] * c.n  # noqa: E731
@@ -456,6 +463,17 @@ def joined(first, second):
         waiting(first) + waiting(second) if first.pending or second.pending else None,
         array.array("I", itertools.chain(at(first), map(first.n.__add__, at(second))))
         if first.filed_at is not None or second.filed_at is not None else None)
+
+
+def _merged_table(table, other):
+    """The texts of `table` and then those of `other` it lacks, and the place each text of `other` has there."""
+    place = {v: i for i, v in enumerate(table)}
+    table = list(table)
+    for v in other:
+        if v not in place:
+            place[v] = len(table)
+            table.append(v)
+    return table, [place[v] for v in other]
 
 
 def from_rows(rows):
@@ -593,27 +611,32 @@ def _encode(columns, ledger_stamp, derivation):
     body = []
 
     def add(name, kind, data, count):
+        """`data`: bytes, or an array written as its bytes (not copied into a new string)."""
+        data = memoryview(data).cast("B")
         sections.append([name, kind, len(data), count])
         body.append(data)
 
-    kind, data = _pack_texts(columns.key)
+    def as_array(code, values):
+        return values if isinstance(values, array.array) and values.typecode == code else array.array(code, values)
+
+    text = columns.__dict__.get("_key_text")   # keys never split, as a file or a merge gave them
+    kind, data = ("t", text) if text is not None else _pack_texts(columns.key)
     add("key", kind, data, columns.n)
-    add("amount", "d", array.array("d", columns.amount).tobytes(), columns.n)
+    add("amount", "d", as_array("d", columns.amount), columns.n)
     if columns.filed_at is not None:
-        add("filed_at", "I", array.array("I", columns.filed_at).tobytes(), columns.n)
+        add("filed_at", "I", as_array("I", columns.filed_at), columns.n)
     for name in TEXTS:
         table, places = columns.texts[name]
         kind, data = _pack_texts(table)
         add(name + ".table", kind, data, len(table))
-        code = _code_for(len(table))
-        if not (isinstance(places, array.array) and places.typecode == code):
-            places = array.array(code, places)
-        add(name, code, places.tobytes(), columns.n)
-    blob = b"".join(body)
+        add(name, _code_for(len(table)), as_array(_code_for(len(table)), places), columns.n)
+    crc = 0
+    for part in body:
+        crc = zlib.crc32(part, crc)
     header = {"byteorder": sys.byteorder, "n": columns.n, "ledger": ledger_stamp.stat, "digest": ledger_stamp.digest,
               "taken": ledger_stamp.taken, "code": _code_stamp(), "derivation": derivation.as_json(),
-              "sections": sections, "crc": zlib.crc32(blob)}
-    return [_MAGIC, json.dumps(header, ensure_ascii=False).encode("utf-8"), b"\n", blob]
+              "sections": sections, "crc": crc}
+    return [_MAGIC, json.dumps(header, ensure_ascii=False).encode("utf-8"), b"\n"] + body
 
 
 def _section_kinds(name):
@@ -962,9 +985,114 @@ def add_filed(held, new, base_size):
     rules = _rules_now()
     added = derive_accounts(new)
     new.texts["cat"] = _categories(new, rules)
-    both = joined(columns, new)
     derivation = Derivation(kinds.by_statement, sorted(derivation.names + added.names),
                             sorted(map(list, dict(derivation.account_kinds + added.account_kinds).items())),
                             derivation.rules)
-    derivation = derive(both, derivation, rules)
-    _write(_encode(by_date(both), LedgerStamp(stat, digest, taken), derivation))
+    stamp = LedgerStamp(stat, digest, taken)
+    # What derive() would keep as it is, the rows merged in date order without sorting them all again
+    both = _merged_by_date(columns, new) if derivation.rules == rules and _accounts_valid(derivation, kinds) \
+        else None
+    if both is None:
+        new.amount = list(new.amount)
+        both = joined(columns, new)
+        derivation = derive(both, derivation, rules)
+        both = by_date(both)
+    _write(_encode(both, stamp, derivation))
+
+
+def _date_runs(first, second):
+    """How the rows of `first` and then those of `second` go in date order, a day's rows in that order (as a stable
+    sort by date gives them), for columns each in date order already: [(0 for `first` or 1 for `second`, start,
+    stop)], runs of rows taken in turn. None when `second`'s date table is not ascending with its places never
+    falling (as a reading of rows in date order makes it), or `first` is not in date order."""
+    table, places = first.texts["date"]
+    other_table, other_places = second.texts["date"]
+    if not (all(map(operator.lt, other_table, itertools.islice(other_table, 1, None))) and
+            all(map(operator.le, other_places, itertools.islice(other_places, 1, None)))):
+        return None
+    n = first.n
+    cuts = list(itertools.compress(range(1, n), map(operator.ne, places, itertools.islice(places, 1, None))))
+    runs = []
+    done = 0
+    last = None
+    for start, stop in zip([0] + cuts, cuts + [n]) if n else ():
+        day = table[places[start]]
+        if last is not None and day < last:
+            return None
+        last = day
+        # the rows of `second` before this day go first
+        at = bisect.bisect_left(other_places, bisect.bisect_left(other_table, day), done)
+        if at > done:
+            runs.append([1, done, at])
+            done = at
+        if runs and runs[-1][0] == 0:
+            runs[-1][2] = stop
+        else:
+            runs.append([0, start, stop])
+    if done < second.n:
+        runs.append([1, done, second.n])
+    return runs
+
+
+def _merged_by_date(first, second):
+    """by_date(joined(first, second)) for columns each in date order, taking whole runs of rows from each rather
+    than every row by its place; None when they are not in date order (or hold rows of the bank feed not filed)."""
+    if first.provisional or first.pending or second.provisional or second.pending or \
+            first.texts.keys() - second.texts.keys():
+        return None
+    runs = _date_runs(first, second)
+    if runs is None:
+        return None
+    n, m = first.n, second.n
+    in_order = len(runs) < 2 or (len(runs) == 2 and runs[0][0] == 0)
+
+    def gather(mine, other, out):
+        if in_order:
+            out.extend(mine)
+            out.extend(other)
+            return out
+        for source, start, stop in runs:
+            out.extend((other if source else mine)[start:stop])
+        return out
+
+    texts = {}
+    for name, (table, places) in first.texts.items():
+        other_table, other_places = second.texts[name]
+        table, moved = _merged_table(table, other_table)
+        code = _code_for(len(table))
+        if not (isinstance(places, array.array) and places.typecode == code):
+            places = array.array(code, places)
+        if len(moved) == 1:
+            other_places = array.array(code, moved) * m
+        elif code == "B" and isinstance(other_places, array.array) and other_places.typecode == "B":
+            other_places = array.array("B", other_places.tobytes().translate(bytes(moved).ljust(256, b"\0")))
+        else:
+            other_places = array.array(code, map(moved.__getitem__, other_places))
+        texts[name] = (table, gather(places, other_places, array.array(code)))
+    at = lambda c: c.filed_at if c.filed_at is not None else range(c.n)  # noqa: E731
+    filed_at = None
+    if not in_order or first.filed_at is not None or second.filed_at is not None:
+        filed_at = gather(at(first), array.array("I", map(n.__add__, at(second))), array.array("I"))
+    keys = _key_lines(first), _key_lines(second)
+    if None in keys:
+        keys = gather(first.key, second.key, [])
+    else:
+        keys = b"\n".join(keys[source](start, stop) for source, start, stop in runs)
+    return LedgerColumns(n + m, keys, gather(first.amount, second.amount, array.array("d")), texts,
+                         filed_at=filed_at)
+
+
+def _key_lines(columns):
+    """A function giving the keys of the rows start..stop-1 (stop > start) as UTF-8 lines, no line break after the
+    last; None when a key holds a line break. Keys kept as such lines, each as long as the others, are cut out of
+    them as they are."""
+    n = columns.n
+    text = columns.__dict__.get("_key_text")
+    if text is not None and n and (len(text) + 1) % n == 0:
+        step = (len(text) + 1) // n
+        if text[step - 1::step] == b"\n" * (n - 1) and text.count(b"\n") == n - 1:
+            return lambda start, stop: text[start * step:stop * step - 1]
+    keys = columns.key
+    if "\n".join(keys).count("\n") != max(n - 1, 0):
+        return None
+    return lambda start, stop: "\n".join(keys[start:stop]).encode("utf-8", "surrogatepass")

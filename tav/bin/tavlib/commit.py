@@ -105,8 +105,8 @@ class LedgerCommit:
         self.journaled = False
 
     def _temp(self, data, name):
-        """`data`: text, bytes, or an iterable of texts written one by one
-        (a large file need not be held whole)."""
+        """`data`: text, bytes, or an iterable of texts (or bytes, as UTF-8) written one by one (a large file need
+        not be held whole)."""
         fd, tmp = private_temp(self.folder, _PENDING_PREFIX + name + ".", ".tmp")
         self._temps.append(tmp)
         with os.fdopen(fd, "wb") as f:
@@ -115,7 +115,7 @@ class LedgerCommit:
                 f.write(data.encode("utf-8") if isinstance(data, str) else data)
             else:
                 for text in data:
-                    f.write(text.encode("utf-8"))
+                    f.write(text.encode("utf-8") if isinstance(text, str) else text)
             f.flush()
             os.fsync(f.fileno())
         return tmp
@@ -171,15 +171,11 @@ def _run_journal(folder, steps):
                 os.replace(temp, target)
         elif step["op"] == "append":
             if os.path.exists(temp):
-                with open(temp, "rb") as f:
-                    data = f.read()
                 fd = os.open(target, os.O_WRONLY | os.O_CREAT, 0o600)
                 try:
                     os.ftruncate(fd, step["size"])
-                    os.lseek(fd, step["size"], os.SEEK_SET)
-                    view = memoryview(data)
-                    while view:
-                        view = view[os.write(fd, view):]
+                    with open(temp, "rb") as f:
+                        _copy_at(f.fileno(), fd, step["size"])
                     os.fsync(fd)
                 finally:
                     os.close(fd)
@@ -199,6 +195,30 @@ def _run_journal(folder, steps):
                 pass
     os.unlink(os.path.join(folder, JOURNAL_NAME))
     _fsync_dir(folder)
+
+
+def _copy_at(source, target, at):
+    """Write the whole file `source` into `target` from its byte `at` on: copied by the kernel where it can, so
+    that the bytes need not pass through this process."""
+    size = os.fstat(source).st_size
+    done = 0
+    try:
+        while done < size:
+            copied = os.copy_file_range(source, target, size - done, done, at + done)
+            if not copied:
+                break
+            done += copied
+    except (OSError, AttributeError):
+        pass   # not between these files: the rest is read and written
+    os.lseek(source, done, os.SEEK_SET)
+    os.lseek(target, at + done, os.SEEK_SET)
+    while True:
+        data = os.read(source, 1 << 20)
+        if not data:
+            break
+        view = memoryview(data)
+        while view:
+            view = view[os.write(target, view):]
 
 
 def settle_commit():
