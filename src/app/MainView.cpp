@@ -17,6 +17,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/BusyBar.h"
 #include "send/SendToDevice.h"
 #include "setup/FirstRunWizard.h"
 #include "setup/SetupView.h"
@@ -29,7 +30,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QQuickWidget>
 #include <QShowEvent>
@@ -221,11 +221,7 @@ void MainView::buildToolbar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
 
-    auto* busy = new QProgressBar(bar);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(48, 10);
-    m_busyItem = bar->addWidget(busy);
+    m_busyItem = bar->addWidget(BusyBar::make(48, 10, bar));
 
     m_revealItem = bar->addAction(QString());
     connect(m_revealItem, &QAction::triggered, this, [this] { setRevealed(!m_revealed); });

@@ -13,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QPushButton>
+#include <QTimer>
 #include <QJsonObject>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -655,7 +656,7 @@ void LocalPage::attach(const QUrl& url, const QString& root, const QStringList& 
     m_observers.append(connect(&NotificationHub::instance(), &NotificationHub::posted, this,
                                [this, url, root](const QString& name, const QVariantMap&) {
                                    if (m_names.contains(name) && m_url == url && m_root == root)
-                                       load();
+                                       reloadSoon();
                                }));
 }
 
@@ -694,8 +695,50 @@ void LocalPage::setHideNumbers(bool hide)
 
 void LocalPage::reload() { load(); }
 
+namespace {
+
+// How long a page behind another tab waits before it loads its file again anyway: long enough for the page in view
+// to be drawn first, short enough that the tab is fresh by the time a person turns to it.
+constexpr int kBehindTabDelayMs = 1000;
+
+} // namespace
+
+void LocalPage::reloadSoon()
+{
+    // Notifications posted one after the other (a render's and a narrower one) come in one turn of the event loop;
+    // the page reads its file once, after all of them.
+    if (m_reloadQueued || m_reloadWaiting)
+        return;
+    m_reloadQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadQueued = false;
+            if (isVisible() || !window()->isVisible()) {
+                load();
+                return;
+            }
+            // Behind another tab: loading now would share the page engine with the page in view, and a page that
+            // is not shown loads slowly.
+            m_reloadWaiting = true;
+            QTimer::singleShot(kBehindTabDelayMs, this, [this] {
+                if (m_reloadWaiting)
+                    load();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void LocalPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_reloadWaiting)
+        load();
+}
+
 void LocalPage::load()
 {
+    m_reloadWaiting = false;
     if (!m_page)
         return;
     if (!m_url.isLocalFile() || !QFileInfo(m_url.toLocalFile()).isFile()) {

@@ -65,8 +65,16 @@ public:
     QStringList reloadOn() const { return m_names; }
     bool hideNumbers() const { return m_hide; }
 
-    // Loads the attached file again (what a listed notification does).
+    // Loads the attached file again at once.
     void reload();
+
+    // What a listed notification does: the file is loaded again, once for all the notifications posted together.
+    // A page behind another tab of a window on screen waits, so that the page in view is drawn first: it loads
+    // again when it is shown, or a moment later.
+    void reloadSoon();
+
+    // Whether the page waits to load its file again (behind another tab).
+    bool reloadWaiting() const { return m_reloadWaiting; }
 
     // False when the network block or the page scheme could not be set up; the
     // view then shows an error instead of any page.
@@ -98,6 +106,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class LocalWebPage;
@@ -122,6 +131,8 @@ private:
     LinkOpener m_opener;
     Dialogs m_dialogs;
     std::optional<double> m_restoreY;
+    bool m_reloadQueued = false;
+    bool m_reloadWaiting = false;
     QString m_clickNonce;
     QList<QMetaObject::Connection> m_observers;
 };

@@ -8,6 +8,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/Blur.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/BusyBar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -347,11 +347,7 @@ void PlanEditor::rebuild()
     blur(shared);
     status->addWidget(shared, 1);
     if (m_saving) {
-        auto* busy = new QProgressBar;
-        busy->setRange(0, 0);
-        busy->setFixedSize(40, 10);
-        busy->setTextVisible(false);
-        status->addWidget(busy);
+        status->addWidget(BusyBar::make(40, 10));
         status->addWidget(caption(QStringLiteral("redrawing…")));
     } else if (!m_store.error().isEmpty()) {
         auto* error = caption(m_store.error(), 0.85);

@@ -5,6 +5,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/BusyBar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -170,11 +170,7 @@ AppearanceTab::AppearanceTab(std::function<void()> render, UserDefaults& default
     m_spinnerRow = new QWidget(this);
     auto* spin = new QHBoxLayout(m_spinnerRow);
     spin->setContentsMargins(8, 0, 0, 0);
-    auto* spinner = new QProgressBar(m_spinnerRow);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(40, 8);
-    spin->addWidget(spinner);
+    spin->addWidget(BusyBar::make(40, 8, m_spinnerRow));
     auto* redrawing = new QLabel(QStringLiteral("Redrawing the pages…"), m_spinnerRow);
     redrawing->setForegroundRole(QPalette::PlaceholderText);
     spin->addWidget(redrawing);

@@ -12,6 +12,7 @@
 #include "statements/ImportRowView.h"
 #include "statements/ImportRows.h"
 #include "statements/SheetParts.h"
+#include "platform/gui/BusyBar.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QSet>
 #include <QPushButton>
 #include <QScrollArea>
@@ -245,11 +245,7 @@ ImportSheet::ImportSheet(const QList<QUrl>& files, std::function<void(const QStr
     m_drawingNote = new QWidget(this);
     auto* drawingRow = new QHBoxLayout(m_drawingNote);
     drawingRow->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new QProgressBar(m_drawingNote);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(48, 10);
-    drawingRow->addWidget(spinner);
+    drawingRow->addWidget(BusyBar::make(48, 10, m_drawingNote));
     drawingRow->addWidget(SheetParts::label(QStringLiteral("Drawing the pages…"), Size::Body, Tone::Secondary,
                                             m_drawingNote));
     buttons->addWidget(m_drawingNote);

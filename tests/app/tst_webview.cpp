@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -141,6 +142,8 @@ private slots:
     void messagesDuringLoadAndOpen();
     void onlyDictionariesAreMessages();
     void reloadKeepsScrollPosition();
+    void pageInViewReloadsFirst_data();
+    void pageInViewReloadsFirst();
     void missingFileThenPresent();
     void privateClassTogglesWithoutReload();
     void newLoadStartsFromCurrentHideFlag();
@@ -582,6 +585,59 @@ void TstWebView::reloadKeepsScrollPosition()
     QVERIFY(waitLoaded(loaded, 2));
     QVERIFY(js(page, QStringLiteral("window.marker")).isNull());
     QTRY_COMPARE_WITH_TIMEOUT(js(page, QStringLiteral("window.scrollY")).toInt(), 1234, 5000);
+}
+
+void TstWebView::pageInViewReloadsFirst_data()
+{
+    QTest::addColumn<bool>("turnTo");
+    QTest::newRow("the tab behind is shown") << true;
+    QTest::newRow("the tab behind is left alone") << false;
+}
+
+// A render posts its notices together: the page in view reads its file once for all of them, and a page behind
+// another tab of the window reads it when its tab is shown, or a moment later, as the file is then.
+void TstWebView::pageInViewReloadsFirst()
+{
+    QFETCH(bool, turnTo);
+    const QString front = m_root + QStringLiteral("/front.html");
+    const QString behind = m_root + QStringLiteral("/behind.html");
+    const auto page = [](const char* text) {
+        return QByteArray("<!doctype html><p id='p'>") + text + "</p>";
+    };
+    writeFile(front, page("front 1"));
+    writeFile(behind, page("behind 1"));
+    QTabWidget window;
+    auto* inView = new LocalPage(QUrl::fromLocalFile(front), m_root, false, {Notice::Rendered, Notice::PlansRendered});
+    auto* other = new LocalPage(QUrl::fromLocalFile(behind), m_root, false, {Notice::Rendered});
+    QSignalSpy frontLoads(inView, &LocalPage::loaded);
+    QSignalSpy behindLoads(other, &LocalPage::loaded);
+    window.addTab(inView, QStringLiteral("front"));
+    window.addTab(other, QStringLiteral("behind"));
+    window.resize(500, 400);
+    window.show();
+    QVERIFY(waitLoaded(frontLoads));
+    QVERIFY(waitLoaded(behindLoads));
+    const auto text = [](LocalPage* p) { return js(*p, QStringLiteral("document.getElementById('p').innerText")); };
+
+    writeFile(front, page("front 2"));
+    writeFile(behind, page("behind 2"));
+    NotificationHub::instance().post(Notice::Rendered);
+    NotificationHub::instance().post(Notice::PlansRendered);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(other->reloadWaiting());
+    // Written again while the page behind waits: that page reads the newer file.
+    writeFile(behind, page("behind 3"));
+    if (turnTo) {
+        window.setCurrentIndex(1);
+        QVERIFY(!other->reloadWaiting());
+    }
+    QVERIFY(waitLoaded(frontLoads, 2));
+    QCOMPARE(text(inView).toString(), QStringLiteral("front 2"));
+    QVERIFY(waitLoaded(behindLoads, 2));
+    QCOMPARE(text(other).toString(), QStringLiteral("behind 3"));
+    QTest::qWait(1500);
+    QCOMPARE(frontLoads.count(), 2);
+    QCOMPARE(behindLoads.count(), 2);
 }
 
 void TstWebView::missingFileThenPresent()
