@@ -748,51 +748,14 @@ def _load_file():
     return columns, stamp, derivation
 
 
-def kept_table(name):
-    """The distinct texts of the filed column `name` ("category", "payee", ...) as ledger/.columns holds them when
-    it holds the ledger as it is now, else None: a tool that needs only these reads no more of the file (it is
-    mapped, as kept_columns maps it, not copied: only its checksum goes over the rest)."""
-    import mmap
-    try:
-        with open(columns_path(), "rb") as f:
-            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
-        if data[:len(_MAGIC)] != _MAGIC:
-            return None
-        end = data.find(b"\n", len(_MAGIC))
-        if end < 0:
-            return None
-        header = json.loads(data[len(_MAGIC):end].decode("utf-8"))
-        blob = memoryview(data)[end + 1:]
-        if header["code"] != _code_stamp() or zlib.crc32(blob) != header["crc"]:
-            return None
-        stat, digest, taken = header["ledger"], header["digest"], header["taken"]
-        if not (stat is None or type(stat) is list) or not (digest is None or type(digest) is str) or \
-                type(taken) is not int or not LedgerStamp(stat, digest, taken).holds(transactions_path()):
-            return None
-        at = 0
-        for section, kind, size, count in header["sections"]:
-            if section == name + ".table" and kind in ("t", "j") and type(size) is int and size >= 0:
-                table = _unpack_texts(kind, blob[at:at + size], count)
-                if type(table) is list and len(table) == count and all(type(t) is str for t in table):
-                    return table
-                return None
-            at += size
-    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
-        pass
-    return None
-
-
-def kept_columns(names):
-    """Only the columns `names` (text columns, and "amount" as a read-only view of doubles) of ledger/.columns, as
-    LedgerColumns that hold nothing else (no keys), when the file is the reading of the ledger as it is now by this
-    code and its derived columns follow the rules and plan files as they are now; else None, and the caller reads
-    the columns the usual way (which also rebuilds the file). A tool that sums a few columns of a large ledger
-    spares the making of the others; the whole file is still checked against its checksum. A stamp checked by the
-    ledger's bytes is checked so here too, and left for a full reading to renew.
+def _kept_sections(more=None):
+    """The header of ledger/.columns and its sections by name ({name: (kind, bytes, count)}, the bytes a view of
+    the file mapped, not copied), when the file is this code's reading of the ledger as it is now and whole by its
+    checksum; else None. `more(header)`: what a caller asks of the header besides, before the body is checked.
 
     The file is mapped rather than read: its pages are the system's cached ones, not a fresh copy of tens of
-    megabytes, and the amounts are read where they lie. It is only ever replaced by a rename, never cut or
-    rewritten in place, so what is mapped stays whole while it is used."""
+    megabytes. It is only ever replaced by a rename, never cut or rewritten in place, so what is mapped stays whole
+    while it is used."""
     import mmap
     try:
         with open(columns_path(), "rb") as f:
@@ -802,51 +765,91 @@ def kept_columns(names):
             if not line.endswith(b"\n"):
                 return None
             header = json.loads(line.decode("utf-8"))
-            n, stat, digest, taken = header["n"], header["ledger"], header["digest"], header["taken"]
+            stat, digest, taken = header["ledger"], header["digest"], header["taken"]
             # what the header tells is checked before the body is read
-            if header["byteorder"] != sys.byteorder or header["code"] != _code_stamp() or type(n) is not int or \
-                    type(stat) is not list or not (digest is None or type(digest) is str) or type(taken) is not int:
-                return None
-            derivation = Derivation.from_json(header["derivation"])
-            if derivation.rules != _rules_now() or not _accounts_valid(derivation) or \
+            if header["code"] != _code_stamp() or not (stat is None or type(stat) is list) or \
+                    not (digest is None or type(digest) is str) or type(taken) is not int or \
+                    (more is not None and not more(header)) or \
                     not LedgerStamp(stat, digest, taken).holds(transactions_path()):
                 return None
             at = f.tell()
             blob = memoryview(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ))[at:]
         if zlib.crc32(blob) != header["crc"]:
             return None
-        wanted = {}
+        sections = {}
         at = 0
-        for section, kind, size, count in header["sections"]:
-            if kind not in _section_kinds(section) or type(size) is not int or size < 0 or type(count) is not int:
+        for name, kind, size, count in header["sections"]:
+            if kind not in _section_kinds(name) or type(size) is not int or size < 0 or type(count) is not int:
                 return None
-            if (section[:-len(".table")] if section.endswith(".table") else section) in names:
-                wanted[section] = (kind, blob[at:at + size], count)
+            sections[name] = (kind, blob[at:at + size], count)
             at += size
         if at != len(blob):
             return None
-        amount, texts = None, {}
+    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError, AttributeError):
+        return None   # AttributeError: a header whose sections are named by something other than texts
+    return header, sections
+
+
+def _kept_texts(kind, part, count):
+    """A table of texts as _kept_sections gives its section; None when it is not such a table."""
+    table = _unpack_texts(kind, part, count)
+    if type(table) is not list or len(table) != count or not all(type(t) is str for t in table):
+        return None
+    return table
+
+
+def kept_table(name):
+    """The distinct texts of the filed column `name` ("category", "payee", ...) as ledger/.columns holds them when
+    it holds the ledger as it is now, else None: a tool that needs only these reads no more of the file (only its
+    checksum goes over the rest)."""
+    kept = _kept_sections()
+    try:
+        return _kept_texts(*kept[1][name + ".table"]) if kept else None
+    except (KeyError, ValueError, TypeError, IndexError, OverflowError, UnicodeError):
+        return None
+
+
+def kept_columns(names):
+    """Only the columns `names` (text columns, and "amount" as a read-only view of doubles) of ledger/.columns, as
+    LedgerColumns that hold nothing else (no keys), when the file is the reading of the ledger as it is now by this
+    code and its derived columns follow the rules and plan files as they are now; else None, and the caller reads
+    the columns the usual way (which also rebuilds the file). A tool that sums a few columns of a large ledger
+    spares the making of the others; the whole file is still checked against its checksum. A stamp checked by the
+    ledger's bytes is checked so here too, and left for a full reading to renew. The amounts are read where they
+    lie in the mapped file."""
+    def more(header):
+        if header["byteorder"] != sys.byteorder or type(header["n"]) is not int or type(header["ledger"]) is not list:
+            return False
+        derivation = Derivation.from_json(header["derivation"])
+        return derivation.rules == _rules_now() and _accounts_valid(derivation)
+
+    kept = _kept_sections(more)
+    if kept is None:
+        return None
+    header, sections = kept
+    n = header["n"]
+    amount, texts = None, {}
+    try:
         for name in names:
             if name == "amount":
-                kind, part, count = wanted["amount"]
+                kind, part, count = sections["amount"]
                 amount = part.cast(kind)
                 if count != n or len(amount) != n or not all(map(math.isfinite, amount)):
                     return None
                 continue
             if name not in TEXTS:
                 return None
-            kind, part, count = wanted[name + ".table"]
-            table = _unpack_texts(kind, part, count)
-            if type(table) is not list or len(table) != count or not all(type(t) is str for t in table):
+            table = _kept_texts(*sections[name + ".table"])
+            if table is None:
                 return None
-            kind, part, count = wanted[name]
+            kind, part, count = sections[name]
             places = array.array(kind)
             places.frombytes(part)
             if count != n or len(places) != n or _beyond(places, len(table)):
                 return None
             texts[name] = (table, places)
-    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError, AttributeError):
-        return None   # AttributeError: a header whose sections are named by something other than texts
+    except (KeyError, ValueError, TypeError, IndexError, OverflowError, UnicodeError):
+        return None
     return LedgerColumns(n, None, amount, texts)
 
 
