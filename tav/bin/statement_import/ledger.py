@@ -1,7 +1,6 @@
 """What the ledger holds already of a statement's rows, and writing the new ones into transactions.csv."""
 
 import csv
-import hashlib
 import io
 import itertools
 import operator
@@ -9,7 +8,7 @@ import re
 import time
 
 import tavlib
-from tavlib.columns import LedgerStamp, _stat
+from tavlib.columns import _stat, read_stamp
 from tavlib.files import _clean_cell
 from tavlib.outside import _why
 
@@ -39,15 +38,13 @@ class LedgerIndex:
         try:
             raw = tavlib.read_regular_file(self.path)
         except FileNotFoundError:
-            if stamp and before is None and _stat(self.path) is None:
-                self.stamp = LedgerStamp(None, None, taken)
+            if stamp and before is None:
+                self.stamp = read_stamp(self.path, None, taken, None)
             return
         except (OSError, tavlib.TavError) as e:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % _why(e))
-        if stamp and _stat(self.path) == before:
-            # a file that changed just now is known by its bytes
-            self.stamp = LedgerStamp(before, hashlib.sha256(raw).hexdigest() if LedgerStamp.racy(before, taken)
-                                     else None, taken)
+        if stamp:
+            self.stamp = read_stamp(self.path, before, taken, raw)
         self.exists = bool(raw)
         self.ends_with_newline = raw.endswith(b"\n")
         if raw.isascii():

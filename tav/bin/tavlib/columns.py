@@ -875,10 +875,15 @@ def _fresh_reading():
     stat, data, taken = _take(path)
     columns = by_date(read_filed(path, data))
     derivation = derive(columns)
-    stamp = None
-    if _stat(path) == stat:
-        stamp = LedgerStamp(stat, hashlib.sha256(data).hexdigest() if data is not None else None, taken)
-    return columns, stamp, derivation
+    return columns, read_stamp(path, stat, taken, data), derivation
+
+
+def read_stamp(path, stat, taken, data):
+    """The stamp of the ledger at `path` read as `data` (its bytes, or None when it had not changed just before it
+    was read), whose stat was `stat` at `taken` before reading; None when it changed while it was read."""
+    if _stat(path) != stat:
+        return None
+    return LedgerStamp(stat, hashlib.sha256(data).hexdigest() if LedgerStamp.racy(stat, taken) else None, taken)
 
 
 def filed_columns():
