@@ -26,7 +26,7 @@ import sys
 import zlib
 
 import tavlib
-from tavlib.columns import LedgerStamp, _indexed
+from tavlib.columns import LedgerStamp, _indexed, code_stamp
 
 from .ledger import ledger_lines
 from .statement import Table
@@ -45,17 +45,8 @@ def path():
 
 
 def _code_stamp():
-    """The files of this package and of tavlib: a reading made by other code is not taken."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = []
-    for folder in (here, os.path.join(os.path.dirname(here), "tavlib")):
-        with os.scandir(folder) as entries:
-            for entry in entries:
-                if entry.name.endswith(".py"):
-                    st = entry.stat()
-                    out.append([os.path.basename(folder), entry.name, st.st_size, st.st_mtime_ns])
-    out.sort()
-    return out
+    """The modules of this package and of tavlib: a reading made by other code is not taken."""
+    return [code_stamp(os.path.dirname(os.path.abspath(__file__))), code_stamp()]
 
 
 def _asked(ext, account, kind, flip):
@@ -213,12 +204,10 @@ def _decode(data, asked, stat):
             type(n) is not int or type(header["result"]) is not dict or len(tables) != len(_INDEXED) or \
             type(header["sid"]) is not str or type(header["unique"]) is not bool:
         return None
-    if ledger is not None and not (
-            (ledger["stat"] is None or (type(ledger["stat"]) is list and len(ledger["stat"]) == 4 and
-                                        all(type(v) is int for v in ledger["stat"]))) and
-            (ledger["digest"] is None or type(ledger["digest"]) is str) and type(ledger["taken"]) is int and
-            type(ledger["exists"]) is bool and type(ledger["ends_with_newline"]) is bool):
-        return None
+    if ledger is not None:
+        LedgerStamp.of(ledger["stat"], ledger["digest"], ledger["taken"])   # ValueError when it is none
+        if type(ledger["exists"]) is not bool or type(ledger["ends_with_newline"]) is not bool:
+            return None
     parts = []
     at = 0
     for size in sizes:

@@ -528,9 +528,10 @@ def _stat(path):
     return [st.st_size, st.st_mtime_ns, st.st_ctime_ns, st.st_ino]
 
 
-def _code_stamp():
-    """The files of tavlib: a reading made by other code is not taken."""
-    folder = os.path.dirname(os.path.abspath(__file__))
+def code_stamp(folder=None):
+    """The modules of `folder` (tavlib's own by default) by name, size and time: a reading made by other code is
+    not taken."""
+    folder = folder or os.path.dirname(os.path.abspath(__file__))
     out = []
     with os.scandir(folder) as entries:
         for entry in entries:
@@ -558,6 +559,14 @@ class LedgerStamp:
 
     def __init__(self, stat, digest, taken):
         self.stat, self.digest, self.taken = stat, digest, taken
+
+    @staticmethod
+    def of(stat, digest, taken):
+        """The stamp these parts of a file's header make; ValueError when they are not such parts."""
+        if not (stat is None or (type(stat) is list and len(stat) == 4 and all(type(v) is int for v in stat))) or \
+                not (digest is None or type(digest) is str) or type(taken) is not int:
+            raise ValueError("no stamp of the ledger")
+        return LedgerStamp(stat, digest, taken)
 
     @staticmethod
     def racy(stat, taken):
@@ -634,7 +643,7 @@ def _encode(columns, ledger_stamp, derivation):
     for part in body:
         crc = zlib.crc32(part, crc)
     header = {"byteorder": sys.byteorder, "n": columns.n, "ledger": ledger_stamp.stat, "digest": ledger_stamp.digest,
-              "taken": ledger_stamp.taken, "code": _code_stamp(), "derivation": derivation.as_json(),
+              "taken": ledger_stamp.taken, "code": code_stamp(), "derivation": derivation.as_json(),
               "sections": sections, "crc": crc}
     return [_MAGIC, json.dumps(header, ensure_ascii=False).encode("utf-8"), b"\n"] + body
 
@@ -722,11 +731,7 @@ def _decode(data):
     if filed_at is not None and (len(filed_at) != n or (filed_at and max(filed_at) >= n)):
         raise ValueError("a column of the wrong length")
     columns = LedgerColumns(n, parts["key"], parts["amount"], texts, filed_at=filed_at)
-    stat, digest, taken = header["ledger"], header["digest"], header["taken"]
-    if not (stat is None or (type(stat) is list and len(stat) == 4 and all(type(v) is int for v in stat))) or \
-            not (digest is None or type(digest) is str) or type(taken) is not int:
-        raise ValueError("no stamp of the ledger")
-    stamp = LedgerStamp(stat, digest, taken)
+    stamp = LedgerStamp.of(header["ledger"], header["digest"], header["taken"])
     return columns, stamp, Derivation.from_json(header["derivation"]), header["code"]
 
 
@@ -743,7 +748,7 @@ def _load_file():
         columns, stamp, derivation, code = _decode(data)
     except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError):
         return None
-    if code != _code_stamp():
+    if code != code_stamp():
         return None
     return columns, stamp, derivation
 
@@ -765,12 +770,9 @@ def _kept_sections(more=None):
             if not line.endswith(b"\n"):
                 return None
             header = json.loads(line.decode("utf-8"))
-            stat, digest, taken = header["ledger"], header["digest"], header["taken"]
             # what the header tells is checked before the body is read
-            if header["code"] != _code_stamp() or not (stat is None or type(stat) is list) or \
-                    not (digest is None or type(digest) is str) or type(taken) is not int or \
-                    (more is not None and not more(header)) or \
-                    not LedgerStamp(stat, digest, taken).holds(transactions_path()):
+            if header["code"] != code_stamp() or (more is not None and not more(header)) or \
+                    not LedgerStamp.of(header["ledger"], header["digest"], header["taken"]).holds(transactions_path()):
                 return None
             at = f.tell()
             blob = memoryview(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ))[at:]
