@@ -448,13 +448,9 @@ class _PayeeIndex:
         return [p for p in rarest if word in p]
 
 
-def is_transfer(card, row):
-    """Money moved between the person's own accounts, unless the card asks for it."""
-    return row.get("cat") in TRANSFER_CATEGORIES and row.get("cat") not in card.get("categories", [])
-
-
 def transfer_test(card):
-    """is_transfer(card, row) as a test of one row, asked of a row's category alone."""
+    """A test of a row of `card`: money moved between the person's own accounts, unless the card asks for it (a
+    row's category alone tells)."""
     moved = {c for c in TRANSFER_CATEGORIES if c not in card.get("categories", [])}
     return lambda row: row.get("cat") in moved
 
@@ -620,7 +616,7 @@ def preview(card, rows, sample=8):
     """What a rule would catch: counts, totals, dates, the biggest row, a sample."""
     catches = rule_matcher(card)
     caught = by_date([r for r in rows if catches(r)])
-    transfer = lambda row: is_transfer(card, row)
+    transfer = transfer_test(card)
     out, inn, _, _ = totals(caught, transfer)
     biggest = max(caught, key=lambda r: abs(r["amount"]), default=None)
     return {

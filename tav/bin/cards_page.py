@@ -236,13 +236,14 @@ def rule_text(card):
 def row_table(card, on, off):
     can_tag = len(card["id"]) <= MAX_TAG_CARD
     lines = []
+    transfer = cardlib.transfer_test(card)
     for row in list(reversed(on))[:TABLE_ROWS]:
         marks = []
         if row.get("hand"):
             marks.append('<span class="tag">by hand</span>')
         if row.get("provisional"):
             marks.append('<span class="tag warn">PROVISIONAL</span>')
-        if cardlib.is_transfer(card, row):
+        if transfer(row):
             marks.append('<span class="tag">transfer</span>')
         act = ""
         if can_tag and row.get("key") and len(row["key"]) <= MAX_TAG_KEY:
