@@ -10,7 +10,7 @@ import sys
 from bisect import bisect_left, bisect_right
 from collections import Counter
 from array import array
-from itertools import islice, repeat
+from itertools import repeat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -228,10 +228,11 @@ def _narrowed(table, column, first=()):
     return _indexed([table[i] for i in index], first)
 
 
-def _newest_first(dates, keys):
-    """The rows' places sorted by date and key, newest first (an array); rows alike keep their order."""
+def _newest_first(dates, keys, rising):
+    """The rows' places sorted by date and key, newest first (an array); rows alike keep their order. `rising()`:
+    whether the rows come in date order (pagelib.in_date_order of their columns)."""
     try:
-        if all(map(str.__le__, dates, islice(dates, 1, None))):
+        if rising():
             # the rows come in date order (the ledger's columns do): each day's rows are sorted by key alone
             out = array("I")
             end = len(dates)
@@ -330,7 +331,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     # a text is looked up once per distinct place, not once per row.
     texts = columns.texts
     dates, keys = columns.date, columns.key
-    order = _newest_first(dates, keys)
+    order = _newest_first(dates, keys, lambda: P.in_date_order(columns))
     in_order = lambda values: list(map(values.__getitem__, order))  # noqa: E731
     typed_table, typed_places = texts["category"]
     typed = [4 if t else 0 for t in typed_table]
