@@ -69,6 +69,7 @@ private:
 
 void TstDailyRefresh::init()
 {
+    m_defaults.reset();  // settings flush on destruction: before their folder goes
     m_dir = std::make_unique<QTemporaryDir>();
     m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("settings.ini")));
 }
