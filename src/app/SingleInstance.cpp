@@ -4,11 +4,19 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,19 +52,37 @@ QString SingleInstance::socketPath(const QString& dataDir)
     return runtime + QStringLiteral("/purslet-") + QString::fromLatin1(hash.left(32));
 }
 
+// A plain socket rather than QLocalSocket: this runs before the application object exists.
 SingleInstance::Peer SingleInstance::tellRunningCopy(const QString& path) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kTalkMs)) {
-        const auto error = socket.error();
-        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
-            ? Peer::Absent
-            : Peer::Unknown;
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof(address.sun_path)))
+        return Peer::Unknown;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Peer::Unknown;
+    // A copy too busy to take the connection, or the request, is waited for only so long.
+    timeval limit{kTalkMs / 1000, (kTalkMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == ENOENT || error == ECONNREFUSED ? Peer::Absent : Peer::Unknown;
     }
-    socket.write(kShow);
-    socket.waitForBytesWritten(kTalkMs);
-    socket.disconnectFromServer();
+    // No SIGPIPE when the copy goes away in between: it was there, and it is told as far as it can be.
+    qsizetype sent = 0;
+    while (sent < kShow.size()) {
+        const ssize_t n = ::send(fd, kShow.constData() + sent, size_t(kShow.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    ::close(fd);
     return Peer::Told;
 }
 
@@ -90,22 +116,41 @@ void SingleInstance::serve(const QString& path)
 
 bool SingleInstance::claim()
 {
+    if (!knock())
+        return false;
+    listen();
+    return true;
+}
+
+bool SingleInstance::knock()
+{
+    m_serve = false;
     const QString path = socketPath(m_dataDir);
     if (path.isEmpty())
         return true;
     // A lock left by a copy that died is found stale and taken over.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockMs))
+    auto turn = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    if (!turn->tryLock(kLockMs))
         return true;
     switch (tellRunningCopy(path)) {
     case Peer::Told:
         return false;
     case Peer::Absent:
-        serve(path);
+        m_path = path;
+        m_turn = std::move(turn);
+        m_serve = true;
         return true;
     case Peer::Unknown:
         // Something holds the name but does not answer; leave it be.
         return true;
     }
     return true;
+}
+
+void SingleInstance::listen()
+{
+    if (m_serve)
+        serve(m_path);
+    m_serve = false;
+    m_turn.reset();
 }

@@ -13,7 +13,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
+class QLockFile;
 
 class SingleInstance : public QObject
 {
@@ -29,6 +32,13 @@ public:
     // should then end.
     bool claim();
 
+    // claim() in two steps, for a start that looks before its application object
+    // exists: knock() takes the turn and asks a running copy to come forward (same
+    // answer as claim()); listen(), once the application object exists, sets up
+    // the socket when knock() found no copy, and gives the turn back.
+    bool knock();
+    void listen();
+
     // The socket for a data folder; empty when there is no private runtime folder.
     static QString socketPath(const QString& dataDir);
 
@@ -42,5 +52,8 @@ private:
     void serve(const QString& path);
 
     QString m_dataDir;
+    QString m_path;                    // the socket, while knock() holds the turn
+    std::unique_ptr<QLockFile> m_turn; // held from knock() to listen()
+    bool m_serve = false;              // knock() found no copy: listen() sets up the socket
     QLocalServer* m_server = nullptr;
 };

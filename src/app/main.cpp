@@ -6,6 +6,7 @@
 #include "app/WebView.h"
 #include "engine/Engine.h"
 #include "engine/PdfTextMode.h"
+#include "engine/ToolCommands.h"
 
 int main(int argc, char *argv[])
 {
@@ -19,17 +20,23 @@ int main(int argc, char *argv[])
     // The page scheme must be known before the application object exists.
     LocalPage::registerScheme();
 
-    QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Purslet"));
     QApplication::setApplicationName(QStringLiteral("Purslet"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("purslet"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")));
 
     // One copy per data folder: a second start brings the first one's window
-    // forward and ends, before it seeds or checks anything in the folder.
+    // forward and ends, before it seeds or checks anything in the folder. The look
+    // comes before the application object, so that a first start can begin the
+    // checks the first window waits for (the link state, the themes) while the
+    // object is made: that takes a good part of the start.
     SingleInstance instance(Engine::standardDataDir());
-    if (!instance.claim())
+    if (!instance.knock())
         return 0;
+    Engine::startAhead({ToolCommands::linkStatus(), ToolCommands::themeList()});
+
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("purslet"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")));
+    instance.listen();
 
     qputenv("PURSLET_APP_BIN", QCoreApplication::applicationFilePath().toUtf8());
 

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/ToolCommands.h"
 #include "engine/ToolReplies.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -18,6 +19,11 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 // The grace a child gets between SIGTERM and SIGKILL at its time-out.
@@ -32,14 +38,85 @@ QString executablePath()
 
 QString chooseTavDir()
 {
-    if (QCoreApplication::instance()) {
-        const QString installed =
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/purslet/tav"));
-        if (QFileInfo::exists(installed + QStringLiteral("/bin/gen_today.py")))
-            return installed;
-    }
+    // The executable's own path, so that the answer is the same before the application object exists.
+    const QString installed =
+        QDir::cleanPath(QFileInfo(executablePath()).absolutePath() + QStringLiteral("/../share/purslet/tav"));
+    if (QFileInfo::exists(installed + QStringLiteral("/bin/gen_today.py")))
+        return installed;
     return QStringLiteral(PURSLET_DEV_TAV_DIR);
 }
+
+// The three folders a tool run depends on.
+struct Places
+{
+    QString home;
+    QString data;
+    QString tav;
+
+    bool operator==(const Places&) const = default;
+};
+
+// The shared engine's folders, from the environment.
+Places standardPlaces()
+{
+    const auto root = Engine::demoRoot();
+    return {root ? QDir(*root).absoluteFilePath(QStringLiteral("home")) : QDir::homePath(), Engine::standardDataDir(),
+            chooseTavDir()};
+}
+
+QStringList pyArgumentsIn(const QString& tavDir, const QString& script, const QStringList& args)
+{
+    return QStringList{QStringLiteral("-I"), tavDir + QStringLiteral("/bin/") + script} + args;
+}
+
+Engine::Result runIn(const Places& places, const QString& theme, const QString& program, const QStringList& args,
+                     double timeout, const QMap<QString, QString>& env, const std::optional<QByteArray>& input)
+{
+    static const QString appBin = executablePath();
+    QMap<QString, QString> vars{
+        {QStringLiteral("HOME"), places.home},
+        {QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")},
+        {QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8")},
+        {QStringLiteral("PURSLET_ROOT"), places.data},
+        {QStringLiteral("PURSLET_THEME"), theme},
+        {QStringLiteral("PURSLET_APP_BIN"), appBin},
+    };
+    for (auto it = env.begin(); it != env.end(); ++it)
+        vars.insert(it.key(), it.value());
+    QStringList environment;
+    for (auto it = vars.begin(); it != vars.end(); ++it)
+        environment << it.key() + QLatin1Char('=') + it.value();
+
+    const ChildOutcome child = runChild(program, args, places.data, environment, input, timeout, TerminateGrace);
+    switch (child.end) {
+    case ChildOutcome::End::NotStarted:
+        return {-1, QStringLiteral("could not start %1: %2").arg(program, child.launchError)};
+    case ChildOutcome::End::Signalled:
+        return {-2, QString::fromUtf8(child.output) + QStringLiteral("\n(timed out after %1s)").arg(qint64(timeout))};
+    case ChildOutcome::End::Exited:
+        break;
+    }
+    return {child.code, QString::fromUtf8(child.output)};
+}
+
+Engine::Result runToolIn(const Places& places, const QString& theme, const ToolCommand& command)
+{
+    if (!command.script.isEmpty())
+        return runIn(places, theme, ToolCommands::Python, pyArgumentsIn(places.tav, command.script, command.args),
+                     command.timeout, {}, command.input);
+    return runIn(places, theme, command.program, command.args, command.timeout, {}, command.input);
+}
+
+// Runs begun before the engine was made, waiting to be taken.
+struct AheadRun
+{
+    ToolCommand command;
+    Places places;
+    QString theme;
+    std::shared_future<Engine::Result> result;
+};
+std::mutex g_aheadLock;
+std::vector<AheadRun> g_ahead;
 
 } // namespace
 
@@ -60,12 +137,10 @@ Engine& Engine::shared()
 Engine::Engine()
     : QObject(nullptr)
 {
-    if (const auto root = demoRoot())
-        m_homeDir = QDir(*root).absoluteFilePath(QStringLiteral("home"));
-    else
-        m_homeDir = QDir::homePath();
-    m_dataDir = standardDataDir();
-    m_tavDir = chooseTavDir();
+    const Places places = standardPlaces();
+    m_homeDir = places.home;
+    m_dataDir = places.data;
+    m_tavDir = places.tav;
     makePrivateDir(m_dataDir);
     startUp();
 }
@@ -89,7 +164,9 @@ void Engine::startUp()
     // The link-status run starts the interpreter as well. When the tool gave one of its answers, Python is there and
     // works, and the tools check would only start it a second time before the first window; without an answer the
     // check runs as ever, so a missing or broken interpreter shows as before.
-    const Result status = runTool(ToolCommands::linkStatus());
+    const ToolCommand check = ToolCommands::linkStatus();
+    const std::optional<Result> ahead = takeAhead(check);
+    const Result status = ahead ? *ahead : runTool(check);
     if (ToolReplies::statusAnswered(status.output))
         setPythonOK(true);
     else
@@ -174,36 +251,12 @@ void Engine::setHasStatements(bool has) { setOnMain(this, m_hasStatements, has, 
 Engine::Result Engine::run(const QString& program, const QStringList& args, double timeout,
                            const QMap<QString, QString>& env, const std::optional<QByteArray>& input) const
 {
-    static const QString appBin = executablePath();
-    QMap<QString, QString> vars{
-        {QStringLiteral("HOME"), m_homeDir},
-        {QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")},
-        {QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8")},
-        {QStringLiteral("PURSLET_ROOT"), m_dataDir},
-        {QStringLiteral("PURSLET_THEME"), userDefaults().theme()},
-        {QStringLiteral("PURSLET_APP_BIN"), appBin},
-    };
-    for (auto it = env.begin(); it != env.end(); ++it)
-        vars.insert(it.key(), it.value());
-    QStringList environment;
-    for (auto it = vars.begin(); it != vars.end(); ++it)
-        environment << it.key() + QLatin1Char('=') + it.value();
-
-    const ChildOutcome child = runChild(program, args, m_dataDir, environment, input, timeout, TerminateGrace);
-    switch (child.end) {
-    case ChildOutcome::End::NotStarted:
-        return {-1, QStringLiteral("could not start %1: %2").arg(program, child.launchError)};
-    case ChildOutcome::End::Signalled:
-        return {-2, QString::fromUtf8(child.output) + QStringLiteral("\n(timed out after %1s)").arg(qint64(timeout))};
-    case ChildOutcome::End::Exited:
-        break;
-    }
-    return {child.code, QString::fromUtf8(child.output)};
+    return runIn({m_homeDir, m_dataDir, m_tavDir}, userDefaults().theme(), program, args, timeout, env, input);
 }
 
 QStringList Engine::pyArguments(const QString& script, const QStringList& args) const
 {
-    return QStringList{QStringLiteral("-I"), m_tavDir + QStringLiteral("/bin/") + script} + args;
+    return pyArgumentsIn(m_tavDir, script, args);
 }
 
 Engine::Result Engine::py(const QString& script, const QStringList& args, double timeout,
@@ -214,9 +267,39 @@ Engine::Result Engine::py(const QString& script, const QStringList& args, double
 
 Engine::Result Engine::runTool(const ToolCommand& command) const
 {
-    if (!command.script.isEmpty())
-        return py(command.script, command.args, command.timeout, command.input);
-    return run(command.program, command.args, command.timeout, {}, command.input);
+    return runToolIn({m_homeDir, m_dataDir, m_tavDir}, userDefaults().theme(), command);
+}
+
+void Engine::startAhead(const QList<ToolCommand>& commands)
+{
+    const Places places = standardPlaces();
+    makePrivateDir(places.data); // the runs start in it
+    const QString theme = UserDefaults::shared().theme();
+    const std::lock_guard<std::mutex> hold(g_aheadLock);
+    for (const ToolCommand& command : commands) {
+        g_ahead.push_back({command, places, theme,
+                           std::async(std::launch::async, [places, theme, command] {
+                               return runToolIn(places, theme, command);
+                           }).share()});
+    }
+}
+
+std::optional<Engine::Result> Engine::takeAhead(const ToolCommand& command) const
+{
+    std::shared_future<Result> result;
+    {
+        const std::lock_guard<std::mutex> hold(g_aheadLock);
+        const Places mine{m_homeDir, m_dataDir, m_tavDir};
+        const QString theme = userDefaults().theme();
+        const auto found = std::find_if(g_ahead.begin(), g_ahead.end(), [&](const AheadRun& run) {
+            return run.command == command && run.places == mine && run.theme == theme;
+        });
+        if (found == g_ahead.end())
+            return std::nullopt;
+        result = found->result;
+        g_ahead.erase(found);
+    }
+    return result.get();
 }
 
 std::optional<QJsonValue> Engine::toolJSON(const QString& script, const QStringList& args) const

@@ -144,6 +144,14 @@ public:
     // Runs one command of the tool table (an engine tool or a system program) with its own time-out and input.
     Result runTool(const ToolCommand& command) const;
 
+    // Start-up runs begun before the application object exists, so that they run while it is made: each command
+    // runs at once in the background, as the shared engine would run it (its folders, the theme setting as it is
+    // now). Call once, on the main thread, after this copy has claimed its data folder.
+    static void startAhead(const QList<ToolCommand>& commands);
+    // The result of a run begun ahead with this command for this engine's folders, waited for and taken (a second
+    // call finds none); nothing when none was begun.
+    std::optional<Result> takeAhead(const ToolCommand& command) const;
+
     // The interpreter's argument list for one tool: "-I", <tav>/bin/<script>, then the arguments.
     QStringList pyArguments(const QString& script, const QStringList& args) const;
 

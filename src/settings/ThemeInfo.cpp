@@ -37,7 +37,10 @@ void startListing()
         // The engine is made here, on the caller's thread, if it is not yet: never by the worker.
         Engine* engine = &Engine::shared();
         g_listing = std::async(std::launch::async, [engine] {
-                        return ThemeInfo::decodeList(engine->runTool(ToolCommands::themeList()).output);
+                        // The list may have been asked for before the application object was made.
+                        const ToolCommand command = ToolCommands::themeList();
+                        const std::optional<Engine::Result> ahead = engine->takeAhead(command);
+                        return ThemeInfo::decodeList((ahead ? *ahead : engine->runTool(command)).output);
                     }).share();
     });
 }
