@@ -7,9 +7,7 @@
 Every page carries one `<style id="pu-theme">` block holding CSS variables; the generators write it for
 $PURSLET_THEME and `apply` rewrites only that block, so applying twice gives the same file.
 """
-import json
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -101,7 +99,8 @@ def listing():
     return out
 
 
-_BLOCK = re.compile(r'<style id="pu-theme">.*?</style>', re.S)
+_START = '<style id="pu-theme">'
+_END = "</style>"
 
 # The pages the generators write, relative to the data folder; card pages live under cards/.
 PAGES = ["today.html", "plans.html", "budget.html", "spend-calendar.html", "ledger.html",
@@ -118,10 +117,21 @@ def page_paths(root):
     return [p for p in paths if os.path.isfile(p)]
 
 
+def _replace_block(page, block, start, end):
+    """`page` with its first theme block (from `start` to the first `end` after it) replaced by `block`; the page
+    as it is when it has none."""
+    at = page.find(start)
+    if at < 0:
+        return page
+    stop = page.find(end, at + len(start))
+    if stop < 0:
+        return page
+    return page[:at] + block + page[stop + len(end):]
+
+
 def restyle(text, theme_id):
     """The page text with its theme block replaced; pages without a block are returned unchanged."""
-    block = theme_block(theme_id)
-    return _BLOCK.sub(lambda _m: block, text, count=1)
+    return _replace_block(text, theme_block(theme_id), _START, _END)
 
 
 def _write(path, data):
@@ -131,18 +141,20 @@ def _write(path, data):
     except ImportError:  # pragma: no cover - the shared module ships with this folder
         tmp = "%s.tmp-%d" % (path, os.getpid())
         fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            f.write(data)
+        with os.fdopen(fd, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
         os.replace(tmp, path)
 
 
 def apply(root, theme_id):
+    # As bytes: the markers are ASCII, and a page need not be decoded to have its block swapped.
+    block, start, end = theme_block(theme_id).encode(), _START.encode(), _END.encode()
     changed = 0
     for path in page_paths(root):
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-        new = restyle(text, theme_id)
-        if new != text:
+        with open(path, "rb") as f:
+            page = f.read()
+        new = _replace_block(page, block, start, end)
+        if new != page:
             _write(path, new)
             changed += 1
     return changed
@@ -154,6 +166,7 @@ def main(argv):
     except Exception:
         pass
     if len(argv) >= 1 and argv[0] == "list":
+        import json
         print(json.dumps(listing(), ensure_ascii=False))
         return 0
     if len(argv) >= 1 and argv[0] == "apply":

@@ -91,5 +91,45 @@ class Apply(unittest.TestCase):
         self.assertEqual({p: self.f.read(p) for p in self.pages}, self.classic)
 
 
+class BlockSwap(unittest.TestCase):
+    """The block swap works on the page's bytes as found, and takes what a non-greedy match of the block would."""
+
+    CASES = [
+        ("one block", '<html><style id="pu-theme">:root{}</style><p>x</p>'),
+        ("only the first of two", '<style id="pu-theme">a</style><style id="pu-theme">b</style>'),
+        ("a block left open", '<p><style id="pu-theme">:root{}<p>'),
+        ("an end before the block", '</style><style id="pu-theme">a</style>'),
+        ("no block", "<p>nothing to swap</p>"),
+        ("lines inside the block", '<style id="pu-theme">\n:root{\n}\n</style>\u00e9'),
+    ]
+
+    def test_same_as_a_non_greedy_match(self):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+            os.path.abspath(__file__)))), "tav", "bin"))
+        import theme_lib
+        block = theme_lib.theme_block("midnight")
+        pattern = re.compile(r'<style id="pu-theme">.*?</style>', re.S)
+        for name, page in self.CASES:
+            with self.subTest(name):
+                want = pattern.sub(lambda _m: block, page, count=1)
+                self.assertEqual(theme_lib.restyle(page, "midnight"), want)
+                self.assertEqual(theme_lib._replace_block(page.encode(), block.encode(),
+                                                          theme_lib._START.encode(), theme_lib._END.encode()),
+                                 want.encode())
+
+    def test_a_page_that_is_not_utf8_keeps_its_other_bytes(self):
+        f = Folder(FIXTURE)
+        try:
+            path = os.path.join(f.root, "today.html")
+            with open(path, "wb") as out:
+                out.write(b'\xff<style id="pu-theme">x</style>\xfe')
+            rc, out = f.run("theme_lib.py", "apply", theme="ember")
+            self.assertEqual(rc, 0, out)
+            with open(path, "rb") as got:
+                self.assertRegex(got.read(), rb'^\xff<style id="pu-theme">:root\{color-scheme:dark;[^<]*</style>\xfe$')
+        finally:
+            f.cleanup()
+
+
 if __name__ == "__main__":
     unittest.main()
