@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/ToolCommands.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -45,6 +46,27 @@ private slots:
         QVERIFY(engine.setProperty("summary", QVariant::fromValue(Engine::OptionalSummary(s))));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(engine.property("summary").value<Engine::OptionalSummary>(), Engine::OptionalSummary(s));
+    }
+
+    // What the application begins before its application object exists is taken by the shared engine, which runs
+    // in the same folders, once; an engine of other folders runs its own.
+    void runsBegunAheadAreTakenOnce()
+    {
+        qputenv("PURSLET_DEMO_ROOT", QFile::encodeName(m_root.path()));
+        const ToolCommand themes = ToolCommands::themeList();
+        Engine::startAhead({ToolCommands::linkStatus(), themes});
+
+        QTemporaryDir other;
+        Engine elsewhere(other.filePath("home"), other.filePath("data"), QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
+        QVERIFY(!elsewhere.takeAhead(themes));
+
+        Engine& engine = Engine::shared();
+        QVERIFY(!engine.takeAhead(ToolCommands::linkStatus())); // its start-up took the link check
+        const std::optional<Engine::Result> listed = engine.takeAhead(themes);
+        QVERIFY(listed);
+        QCOMPARE(listed->status, 0);
+        QCOMPARE(*listed, engine.runTool(themes));
+        QVERIFY(!engine.takeAhead(themes));
     }
 
     void demoRootGivesHomeAndData()
