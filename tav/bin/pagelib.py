@@ -655,57 +655,122 @@ _SEQUENCE_BUDGET = 30.0  # seconds
 
 def _run_in_sequence(prog, main, run_id, names):
     """This generator and every one after it drawn here (a generator whose page this run drew already has given
-    the recorded reply before it got here: page_start.run)."""
+    the recorded reply before it got here: page_start.run). A later page drawn in an earlier run from what it
+    would be drawn from now, but for the theme, is taken up instead, its theme block swapped (_restyled)."""
     global _sequence_rows
     later = names[names.index(prog) + 1:]
     if not later:
         return
-    import contextlib
     import importlib
-    import io
-    import tavlib
     import time
+    import tavlib
     started = time.monotonic()
     key = render_stamp.inputs_key(names)
+    base = render_stamp.drawn_key()
+    last = render_stamp.last_drawn(base)
+    theme = os.environ.get("PURSLET_THEME", "")
     _sequence_rows = {}
-    rc = _run_main(prog, main)
+    root = tavlib.data_root()
+    own = _drawn_here(prog, main)
+    sys.stdout.write(own[1])
     sys.stdout.flush()
     done = {}
-    root = tavlib.data_root()
-    write_atomic = tavlib.write_atomic
     try:
         for name in later:
             # the engine gives each generator a minute: past half of it, the ones left draw their own pages
             if time.monotonic() - started > _SEQUENCE_BUDGET:
                 break
-            written = []
-
-            def recording(path, data, _written=written):
-                write_atomic(path, data)
-                _written.append(os.path.relpath(os.path.abspath(path), root))
-
-            try:
-                generator = importlib.import_module(render_stamp.module_of(name)).main
-            except Exception:  # noqa: BLE001 - it will run on its own and say what is wrong
-                break
-            out = io.StringIO()
-            tavlib.write_atomic = recording
-            try:
-                with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
-                    try:
-                        status = _run_main(name, generator)
-                    except SystemExit as e:
-                        status = e.code if type(e.code) is int else (0 if e.code is None else 1)
-            finally:
-                tavlib.write_atomic = write_atomic
+            one = _restyled(name, last.get(name), theme, root)
+            if one is None:
+                try:
+                    generator = importlib.import_module(render_stamp.module_of(name)).main
+                except Exception:  # noqa: BLE001 - it will run on its own and say what is wrong
+                    break
+                one = _drawn_here(name, generator, quiet=True)
+            status, output, written = one
             files = [[rel, render_stamp.file_stamp(os.path.join(root, rel))] for rel in dict.fromkeys(written)]
-            done[name] = {"status": status, "output": out.getvalue(), "files": files}
+            done[name] = {"status": status, "output": output, "files": files}
     finally:
         _sequence_rows = None
+    # what was drawn here from `base` joins what the last stamp says was drawn from it for generators not run here
+    drawn = {name: record for name, record in last.items() if name not in names}
+    own_files = [[rel, render_stamp.file_stamp(os.path.join(root, rel))] for rel in dict.fromkeys(own[2])]
+    drawn[prog] = (theme, own[0], own[1], own_files)
+    for name, entry in done.items():
+        drawn[name] = (theme, entry["status"], entry["output"], entry["files"])
     # pages drawn while something changed under them are not passed on: each later generator draws its own
     if done and render_stamp.inputs_key(names) == key:
         try:
-            tavlib.write_atomic(render_stamp.stamp_path(), render_stamp.stamp_text(run_id, key, done))
+            tavlib.write_atomic(render_stamp.stamp_path(), render_stamp.stamp_text(run_id, key, done, base, drawn))
         except (OSError, ValueError):
             pass
-    sys.exit(rc)
+    sys.exit(own[0])
+
+
+def _drawn_here(name, main, quiet=False):
+    """(status, reply, files written relative to the data folder) of a generator's main() run in this process. Its
+    reply is kept rather than printed; a main() that ends the process has its reply printed first."""
+    import contextlib
+    import io
+    import tavlib
+    root = tavlib.data_root()
+    write_atomic = tavlib.write_atomic
+    written = []
+
+    def recording(path, data):
+        write_atomic(path, data)
+        written.append(os.path.relpath(os.path.abspath(path), root))
+
+    out = io.StringIO()
+    tavlib.write_atomic = recording
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+            try:
+                status = _run_main(name, main)
+            except SystemExit as e:
+                if not quiet:
+                    raise
+                status = e.code if type(e.code) is int else (0 if e.code is None else 1)
+    except SystemExit:
+        sys.stdout.write(out.getvalue())
+        sys.stdout.flush()
+        raise
+    finally:
+        tavlib.write_atomic = write_atomic
+    return status, out.getvalue(), written
+
+
+def _restyled(name, record, theme, root):
+    """A later generator's pages as drawn in an earlier run from what they would be drawn from now (last_drawn),
+    their theme block made this run's: (status, reply, files), or None when they are to be drawn (none drawn, not
+    drawn cleanly, a file changed or gone since, a card page that does not belong, or the summary, which records
+    when it was written)."""
+    if record is None or name == "gen_today.py":
+        return None
+    drawn_in, status, output, files = record
+    if status != 0:
+        return None
+    for rel, stamp in files:
+        if render_stamp.file_stamp(os.path.join(root, rel)) != stamp:
+            return None
+    if name == "gen_cards.py":
+        # drawing the card pages takes away the pages of cards no longer there
+        folder = os.path.join(root, "cards")
+        on_disk = {"cards/" + n for n in (os.listdir(folder) if os.path.isdir(folder) else ())
+                   if n.endswith(".html") and not n.startswith(".")}
+        if on_disk != {rel for rel, _stamp in files if rel.startswith("cards/") and rel.endswith(".html")}:
+            return None
+    if drawn_in != theme:
+        import tavlib
+        block = theme_lib.theme_block().encode()
+        start, end = theme_lib.THEME_BLOCK_START.encode(), theme_lib.THEME_BLOCK_END.encode()
+        try:
+            for rel, _stamp in files:
+                if rel.endswith(".html"):
+                    path = os.path.join(root, rel)
+                    with open(path, "rb") as f:
+                        page = f.read()
+                    tavlib.write_atomic(path, theme_lib.replace_block(page, block, start, end))
+        except OSError:
+            return None   # drawn after all, every file of it
+    return status, output, [rel for rel, _stamp in files]

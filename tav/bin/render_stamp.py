@@ -13,11 +13,18 @@ A later generator asks here before it loads anything else (page_start calls repl
 drawn costs little more than starting the interpreter: this module needs only os, sys and time, and the stamp is
 lines of plain text rather than JSON (loading the json module alone would double the time of such a reply).
 
+The stamp also says which pages were drawn last from what, in any run and any theme: when a run finds the data
+folder, the day, the tools and the rest as they were when those pages were drawn, and the pages untouched since,
+their files need only the theme block swapped (the block is the only part of a page that follows the theme), which
+is what choosing a theme asks for.
+
 The stamp, one item a line:
-  purslet-pages 2
+  purslet-pages 3
   run <the run id, hex of its UTF-8>
   key <what the pages were drawn from, as inputs_key gives it>
   page <generator> <status> <its reply, hex of the UTF-8> <each file written: hex of its path, size, mtime, inode>...
+  base <what every page is drawn from but the theme, as drawn_key gives it>
+  drawn <generator> <theme, hex of its UTF-8> <status> <its reply> <each file written>...
 """
 import os
 import sys
@@ -117,9 +124,10 @@ def code_stamps(folder, rel=""):
     return out
 
 
-def inputs_key(names):
+def inputs_key(names, theme=None):
     """Everything the pages of a sequence are drawn from, as one line of text: every file of the data folder but
-    the pages themselves, the day, the theme and the tools' code."""
+    the pages themselves, the day, the theme ($PURSLET_THEME unless given), the tools' code and where they run (the
+    folder, HOME, LANG, the interpreter)."""
     root = data_root()
     files = []
     for folder, dirs, fnames in os.walk(root):
@@ -129,23 +137,74 @@ def inputs_key(names):
             if not is_output(rel):
                 files.append((rel, file_stamp(os.path.join(folder, n))))
     code = code_stamps(os.path.dirname(os.path.abspath(__file__)))
+    if theme is None:
+        theme = os.environ.get("PURSLET_THEME", "")
+    place = [root, os.environ.get("HOME", ""), os.environ.get("LANG", ""), sys.version]
     # repr of strings, numbers and lists is exact and has no line break
-    return repr([1, names, today(), os.environ.get("PURSLET_THEME", ""), files, code])
+    return repr([2, list(names), today(), theme, files, code, place])
 
 
-_MAGIC = "purslet-pages 2"
+def drawn_key():
+    """What every page is drawn from but the theme, whatever the sequence: the key under which pages drawn in one
+    run stay good for a later run (see last_drawn)."""
+    return inputs_key((), theme="")
 
 
-def stamp_text(run_id, key, done):
-    """The stamp of a run: `done` maps each generator drawn to {"status", "output", "files": [[rel, stamp]...]}."""
+_MAGIC = "purslet-pages 3"
+
+
+def _files_text(files):
+    return ["%s:%d:%d:%d" % (rel.encode("utf-8").hex(), st[0], st[1], st[2]) for rel, st in files]
+
+
+def _files_of(items):
+    out = []
+    for item in items:
+        rel, size, mtime, ino = item.split(":")
+        out.append((bytes.fromhex(rel).decode("utf-8"), [int(size), int(mtime), int(ino)]))
+    return out
+
+
+def stamp_text(run_id, key, done, base=None, drawn=None):
+    """The stamp of a run: `done` maps each generator drawn to {"status", "output", "files": [[rel, stamp]...]}.
+    With `base` (drawn_key) and `drawn`, {generator: (theme, status, output, [[rel, stamp]...])}: the pages as last
+    drawn from `base`, in this run or an earlier one, for a later run to take up (last_drawn)."""
     lines = [_MAGIC, "run " + run_id.encode("utf-8").hex(), "key " + key]
     for name, entry in done.items():
         if any(st is None for _rel, st in entry["files"]):
             continue   # a file written and gone again: that page is not passed on
-        files = ["%s:%d:%d:%d" % (rel.encode("utf-8").hex(), st[0], st[1], st[2]) for rel, st in entry["files"]]
         lines.append(" ".join(["page", name, str(int(entry["status"])), entry["output"].encode("utf-8").hex() or "-"]
-                              + files))
+                              + _files_text(entry["files"])))
+    if base is not None:
+        lines.append("base " + base)
+        for name, (theme, status, output, files) in (drawn or {}).items():
+            if any(st is None for _rel, st in files):
+                continue
+            lines.append(" ".join(["drawn", name, theme.encode("utf-8").hex() or "-", str(int(status)),
+                                   output.encode("utf-8").hex() or "-"] + _files_text(files)))
     return "\n".join(lines) + "\n"
+
+
+def last_drawn(base):
+    """{generator: (theme, status, output, [(rel, stamp)...])} of the pages the stamp says were drawn from `base`
+    (drawn_key), whichever run drew them and in whichever theme; {} when it says nothing of `base`, or cannot be
+    read. The files may have changed since: the caller looks."""
+    try:
+        with open(stamp_path(), "rb") as f:
+            lines = f.read().decode("utf-8").split("\n")
+        if not lines or lines[0] != _MAGIC or ("base " + base) not in lines:
+            return {}
+        out = {}
+        for line in lines[lines.index("base " + base) + 1:]:
+            parts = line.split(" ")
+            if len(parts) < 5 or parts[0] != "drawn" or parts[1] not in GENERATORS:
+                continue
+            theme = "" if parts[2] == "-" else bytes.fromhex(parts[2]).decode("utf-8")
+            output = "" if parts[4] == "-" else bytes.fromhex(parts[4]).decode("utf-8")
+            out[parts[1]] = (theme, int(parts[3]), output, _files_of(parts[5:]))
+        return out
+    except (OSError, ValueError):
+        return {}
 
 
 def fresh_reply(prog, run_id, names):
@@ -157,6 +216,8 @@ def fresh_reply(prog, run_id, names):
             return None
         entry = None
         for line in lines[3:]:
+            if line.startswith("base "):
+                break
             parts = line.split(" ")
             if len(parts) >= 4 and parts[0] == "page" and parts[1] == prog:
                 entry = parts
@@ -165,10 +226,8 @@ def fresh_reply(prog, run_id, names):
         status = int(entry[2])
         output = "" if entry[3] == "-" else bytes.fromhex(entry[3]).decode("utf-8")
         root = data_root()
-        for item in entry[4:]:
-            rel, size, mtime, ino = item.split(":")
-            rel = bytes.fromhex(rel).decode("utf-8")
-            if file_stamp(os.path.join(root, rel)) != [int(size), int(mtime), int(ino)]:
+        for rel, st in _files_of(entry[4:]):
+            if file_stamp(os.path.join(root, rel)) != st:
                 return None
         if lines[2] != "key " + inputs_key(names):
             return None

@@ -99,8 +99,8 @@ def listing():
     return out
 
 
-_START = '<style id="pu-theme">'
-_END = "</style>"
+THEME_BLOCK_START = '<style id="pu-theme">'
+THEME_BLOCK_END = "</style>"
 
 # The pages the generators write, relative to the data folder; card pages live under cards/.
 PAGES = ["today.html", "plans.html", "budget.html", "spend-calendar.html", "ledger.html",
@@ -117,7 +117,7 @@ def page_paths(root):
     return [p for p in paths if os.path.isfile(p)]
 
 
-def _replace_block(page, block, start, end):
+def replace_block(page, block, start, end):
     """`page` with its first theme block (from `start` to the first `end` after it) replaced by `block`; the page
     as it is when it has none."""
     at = page.find(start)
@@ -131,7 +131,7 @@ def _replace_block(page, block, start, end):
 
 def restyle(text, theme_id):
     """The page text with its theme block replaced; pages without a block are returned unchanged."""
-    return _replace_block(text, theme_block(theme_id), _START, _END)
+    return replace_block(text, theme_block(theme_id), THEME_BLOCK_START, THEME_BLOCK_END)
 
 
 def _write(path, data):
@@ -148,12 +148,12 @@ def _write(path, data):
 
 def apply(root, theme_id):
     # As bytes: the markers are ASCII, and a page need not be decoded to have its block swapped.
-    block, start, end = theme_block(theme_id).encode(), _START.encode(), _END.encode()
+    block, start, end = theme_block(theme_id).encode(), THEME_BLOCK_START.encode(), THEME_BLOCK_END.encode()
     changed = 0
     for path in page_paths(root):
         with open(path, "rb") as f:
             page = f.read()
-        new = _replace_block(page, block, start, end)
+        new = replace_block(page, block, start, end)
         if new != page:
             _write(path, new)
             changed += 1

@@ -230,6 +230,87 @@ class OneProcessForASequence(unittest.TestCase):
         self.assertFalse(os.path.exists(self.stamp))
 
 
+class AnotherThemeTakesUpTheLastPages(unittest.TestCase):
+    """A render in another theme, nothing else changed since the pages were drawn, swaps their theme block rather
+    than drawing them again, and gives what a cold render in that theme gives; anything else changed and they are
+    drawn."""
+
+    def setUp(self):
+        self.demo = Demo()
+        self.addCleanup(self.demo.cleanup)
+        self.runs = 0
+
+    def run_in(self, theme, generators=RENDER):
+        self.runs += 1
+        self.demo.env["PURSLET_THEME"] = theme
+        return self.demo.replies(generators, run="theme-%d" % self.runs)
+
+    def cold_in(self, theme):
+        os.remove(os.path.join(self.demo.root, STAMP))
+        self.demo.env["PURSLET_THEME"] = theme
+        return self.demo.replies(RENDER), self.demo.pages()
+
+    def inode(self, name):
+        return os.stat(os.path.join(self.demo.root, name)).st_ino
+
+    def test_the_pages_are_restyled_and_match_a_cold_render(self):
+        self.run_in("classic")
+        data = self.inode("ledger-data.json")
+        page = self.inode("ledger.html")
+        replies = self.run_in("midnight")
+        # the rows were kept as they were, the page got the new block
+        self.assertEqual(self.inode("ledger-data.json"), data)
+        self.assertNotEqual(self.inode("ledger.html"), page)
+        pages = self.demo.pages()
+        self.assertIn(b"color-scheme:dark", pages["ledger.html"])
+        self.assertEqual((replies, pages), self.cold_in("midnight"))
+        # so does a narrower sequence's page, for the full render after it
+        self.run_in("sage", ["gen_ledger.py", "gen_cards.py"])
+        data = self.inode("ledger-data.json")
+        replies = self.run_in("ember")
+        self.assertEqual(self.inode("ledger-data.json"), data)
+        self.assertEqual((replies, self.demo.pages()), self.cold_in("ember"))
+
+    def test_pages_are_drawn_again_when_anything_else_changed(self):
+        root = self.demo.root
+
+        def edit_cards():
+            path = os.path.join(root, "cards.json")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace("Portland", "Seattle", 1))
+
+        def edit_page():
+            with open(os.path.join(root, "ledger.html"), "a", encoding="utf-8") as f:
+                f.write("<!-- edited -->")
+
+        def stray_card_page():
+            with open(os.path.join(root, "cards", "stray.html"), "w", encoding="utf-8") as f:
+                f.write("<p>not a card</p>")
+
+        def lone_run():
+            self.demo.env["PURSLET_THEME"] = "classic"
+            self.demo.replies(["gen_cards.py"])
+
+        def damaged_stamp():
+            path = os.path.join(root, STAMP)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace("\ndrawn gen_ledger.py ", "\ndrawn gen_ledger.py zz", 1))
+
+        for name, act in [("an input changed", edit_cards), ("a page edited", edit_page),
+                          ("a page that is no card's in the cards folder", stray_card_page),
+                          ("a generator run on its own since", lone_run), ("a damaged stamp", damaged_stamp)]:
+            with self.subTest(name):
+                self.run_in("sage")
+                act()
+                replies = self.run_in("harbor")
+                self.assertEqual((replies, self.demo.pages()), self.cold_in("harbor"))
+        self.assertNotIn("cards/stray.html", self.demo.pages())
+
+
 class StatusCheck(unittest.TestCase):
     def test_status_loads_no_network_module(self):
         home = tempfile.mkdtemp(prefix="purslet-status-")

@@ -113,9 +113,8 @@ class BlockSwap(unittest.TestCase):
             with self.subTest(name):
                 want = pattern.sub(lambda _m: block, page, count=1)
                 self.assertEqual(theme_lib.restyle(page, "midnight"), want)
-                self.assertEqual(theme_lib._replace_block(page.encode(), block.encode(),
-                                                          theme_lib._START.encode(), theme_lib._END.encode()),
-                                 want.encode())
+                marks = theme_lib.THEME_BLOCK_START.encode(), theme_lib.THEME_BLOCK_END.encode()
+                self.assertEqual(theme_lib.replace_block(page.encode(), block.encode(), *marks), want.encode())
 
     def test_a_page_that_is_not_utf8_keeps_its_other_bytes(self):
         f = Folder(FIXTURE)
