@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cardlib  # noqa: E402
 import pagelib  # noqa: E402
 import tavlib  # noqa: E402
+import theme_lib  # noqa: E402
 
 
 # The application ignores "tag" messages whose card id or row key is longer.
@@ -399,12 +400,8 @@ def render(root, rows=None):
 
 def remove_stale_pages(folder, keep):
     """Pages of cards that are gone would otherwise linger in the theme pass."""
-    try:
-        names = os.listdir(folder)
-    except OSError:
-        return
-    for name in names:
-        if name.endswith(".html") and not name.startswith(".") and name not in keep:
+    for name in theme_lib.card_pages(folder):
+        if name not in keep:
             try:
                 os.unlink(os.path.join(folder, name))
             except OSError:

@@ -688,14 +688,12 @@ def _run_in_sequence(prog, main, run_id, names):
                     break
                 one = _drawn_here(name, generator, quiet=True)
             status, output, written = one
-            files = [[rel, render_stamp.file_stamp(os.path.join(root, rel))] for rel in dict.fromkeys(written)]
-            done[name] = {"status": status, "output": output, "files": files}
+            done[name] = {"status": status, "output": output, "files": _stamped(root, written)}
     finally:
         _sequence_rows = None
     # what was drawn here from `base` joins what the last stamp says was drawn from it for generators not run here
     drawn = {name: record for name, record in last.items() if name not in names}
-    own_files = [[rel, render_stamp.file_stamp(os.path.join(root, rel))] for rel in dict.fromkeys(own[2])]
-    drawn[prog] = (theme, own[0], own[1], own_files)
+    drawn[prog] = (theme, own[0], own[1], _stamped(root, own[2]))
     for name, entry in done.items():
         drawn[name] = (theme, entry["status"], entry["output"], entry["files"])
     # pages drawn while something changed under them are not passed on: each later generator draws its own
@@ -705,6 +703,11 @@ def _run_in_sequence(prog, main, run_id, names):
         except (OSError, ValueError):
             pass
     sys.exit(own[0])
+
+
+def _stamped(root, written):
+    """[[rel, file stamp]] of the files written (paths relative to the data folder), each once."""
+    return [[rel, render_stamp.file_stamp(os.path.join(root, rel))] for rel in dict.fromkeys(written)]
 
 
 def _drawn_here(name, main, quiet=False):
@@ -755,22 +758,14 @@ def _restyled(name, record, theme, root):
             return None
     if name == "gen_cards.py":
         # drawing the card pages takes away the pages of cards no longer there
-        folder = os.path.join(root, "cards")
-        on_disk = {"cards/" + n for n in (os.listdir(folder) if os.path.isdir(folder) else ())
-                   if n.endswith(".html") and not n.startswith(".")}
+        on_disk = {"cards/" + n for n in theme_lib.card_pages(os.path.join(root, "cards"))}
         if on_disk != {rel for rel, _stamp in files if rel.startswith("cards/") and rel.endswith(".html")}:
             return None
     if drawn_in != theme:
-        import tavlib
-        block = theme_lib.theme_block().encode()
-        start, end = theme_lib.THEME_BLOCK_START.encode(), theme_lib.THEME_BLOCK_END.encode()
         try:
             for rel, _stamp in files:
                 if rel.endswith(".html"):
-                    path = os.path.join(root, rel)
-                    with open(path, "rb") as f:
-                        page = f.read()
-                    tavlib.write_atomic(path, theme_lib.replace_block(page, block, start, end))
+                    theme_lib.restyle_file(os.path.join(root, rel))
         except OSError:
             return None   # drawn after all, every file of it
     return status, output, [rel for rel, _stamp in files]

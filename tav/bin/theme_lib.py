@@ -81,8 +81,12 @@ def theme_css(theme_id=None):
     return ":root{color-scheme:%s;%s}" % (scheme, _vars(t["pal"]))
 
 
+THEME_BLOCK_START = '<style id="pu-theme">'
+THEME_BLOCK_END = "</style>"
+
+
 def theme_block(theme_id=None):
-    return '<style id="pu-theme">%s</style>' % theme_css(theme_id)
+    return THEME_BLOCK_START + theme_css(theme_id) + THEME_BLOCK_END
 
 
 def listing():
@@ -99,21 +103,23 @@ def listing():
     return out
 
 
-THEME_BLOCK_START = '<style id="pu-theme">'
-THEME_BLOCK_END = "</style>"
-
 # The pages the generators write, relative to the data folder; card pages live under cards/.
 PAGES = ["today.html", "plans.html", "budget.html", "spend-calendar.html", "ledger.html",
          "accounts.html", "holdings.html"]
 
 
+def card_pages(folder):
+    """The names of the card pages in `folder` (the data folder's cards/), in order; none when it cannot be read."""
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return []
+    return sorted(n for n in names if n.endswith(".html") and not n.startswith("."))
+
+
 def page_paths(root):
-    paths = [os.path.join(root, p) for p in PAGES]
     cards = os.path.join(root, "cards")
-    if os.path.isdir(cards):
-        for name in sorted(os.listdir(cards)):
-            if name.endswith(".html") and not name.startswith("."):
-                paths.append(os.path.join(cards, name))
+    paths = [os.path.join(root, p) for p in PAGES] + [os.path.join(cards, n) for n in card_pages(cards)]
     return [p for p in paths if os.path.isfile(p)]
 
 
@@ -129,11 +135,6 @@ def replace_block(page, block, start, end):
     return page[:at] + block + page[stop + len(end):]
 
 
-def restyle(text, theme_id):
-    """The page text with its theme block replaced; pages without a block are returned unchanged."""
-    return replace_block(text, theme_block(theme_id), THEME_BLOCK_START, THEME_BLOCK_END)
-
-
 def _write(path, data):
     try:
         import tavlib
@@ -146,18 +147,20 @@ def _write(path, data):
         os.replace(tmp, path)
 
 
-def apply(root, theme_id):
+def restyle_file(path, theme_id=None):
+    """Give the page file at `path` the theme's block (the tools' theme unless given); whether it changed."""
     # As bytes: the markers are ASCII, and a page need not be decoded to have its block swapped.
-    block, start, end = theme_block(theme_id).encode(), THEME_BLOCK_START.encode(), THEME_BLOCK_END.encode()
-    changed = 0
-    for path in page_paths(root):
-        with open(path, "rb") as f:
-            page = f.read()
-        new = replace_block(page, block, start, end)
-        if new != page:
-            _write(path, new)
-            changed += 1
-    return changed
+    with open(path, "rb") as f:
+        page = f.read()
+    new = replace_block(page, theme_block(theme_id).encode(), THEME_BLOCK_START.encode(), THEME_BLOCK_END.encode())
+    if new == page:
+        return False
+    _write(path, new)
+    return True
+
+
+def apply(root, theme_id):
+    return sum(restyle_file(path, theme_id) for path in page_paths(root))
 
 
 def main(argv):

@@ -112,9 +112,10 @@ class BlockSwap(unittest.TestCase):
         for name, page in self.CASES:
             with self.subTest(name):
                 want = pattern.sub(lambda _m: block, page, count=1)
-                self.assertEqual(theme_lib.restyle(page, "midnight"), want)
-                marks = theme_lib.THEME_BLOCK_START.encode(), theme_lib.THEME_BLOCK_END.encode()
-                self.assertEqual(theme_lib.replace_block(page.encode(), block.encode(), *marks), want.encode())
+                marks = theme_lib.THEME_BLOCK_START, theme_lib.THEME_BLOCK_END
+                self.assertEqual(theme_lib.replace_block(page, block, *marks), want)
+                self.assertEqual(theme_lib.replace_block(page.encode(), block.encode(), *(m.encode() for m in marks)),
+                                 want.encode())
 
     def test_a_page_that_is_not_utf8_keeps_its_other_bytes(self):
         f = Folder(FIXTURE)
