@@ -7,7 +7,8 @@ own folder is not on sys.path: each tool inserts it before `import tavlib`.
 
 The code lives in one module per topic (core, files, outside, commit, plan,
 amounts, dates, payees, ledger, columns, coverage, balances, categories,
-holdings), and `tavlib.<name>` finds each name in its module. A module is loaded the first
+holdings), and `tavlib.<name>` finds each name in its module. The budget tool's own modules (budget,
+budget_spending, budget_guess, budget_sheets) are imported by name. A module is loaded the first
 time one of its names is asked for: every tool starts a fresh interpreter, and
 one that only reads a file need not load the ledger reader or the categorizer.
 
