@@ -473,6 +473,7 @@ void InvestmentsSheet::setMessage(const QString& msg)
     m_msg = msg;
     m_message->setText(msg);
     m_message->setVisible(!msg.isEmpty());
+    emit messageChanged(msg);
 }
 
 void InvestmentsSheet::setWorking(bool working)

@@ -54,6 +54,8 @@ public:
 signals:
     // After every reload, save, removal or import has applied its result.
     void settled();
+    // Every message the sheet shows, as it is shown.
+    void messageChanged(const QString& message);
 
 private:
     struct RowWidgets

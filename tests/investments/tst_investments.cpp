@@ -10,6 +10,7 @@
 
 #include "HostileReply.h"
 
+#include <list>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
@@ -129,6 +130,16 @@ class TstInvestments : public QObject
 
     void saveHoldings(const QByteArray& json) { writeFile(data() + "/holdings.json", json); }
 
+    // Every message the sheet shows from now on: a save's or an import's message may give way to the reload's
+    // within one turn of the event loop, so a test looks for it here rather than in what is shown last.
+    std::list<QStringList> m_shown;
+    const QStringList& messagesOf(InvestmentsSheet& sheet)
+    {
+        QStringList& shown = m_shown.emplace_back();
+        connect(&sheet, &InvestmentsSheet::messageChanged, &sheet, [&shown](const QString& m) { shown << m; });
+        return shown;
+    }
+
 private slots:
     void init() { freshEngine(); }
 
@@ -206,11 +217,18 @@ private slots:
         QVERIFY(sheet.canSave());
 
         settled.clear();
+        const QStringList& shown = messagesOf(sheet);
         QTest::mouseClick(sheet.findChild<QPushButton*>("save"), Qt::LeftButton);
         QCOMPARE(sheet.findChild<QPushButton*>("save")->text(), QString("Saving…"));
         QVERIFY(!sheet.findChild<QPushButton*>("importFile")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Saved Fidelity IRA: 2 positions, "), 120000);
-        QVERIFY(sheet.message().endsWith("600.50."));
+        auto savedLine = [&shown] {
+            for (const QString& m : shown)
+                if (m.startsWith("Saved Fidelity IRA: 2 positions, "))
+                    return m;
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!savedLine().isEmpty(), 120000);
+        QVERIFY(savedLine().endsWith("600.50."));
         QVERIFY(posted.contains(QVariantList{Notice::Rendered, QVariantMap{}}));
         QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Last saved as of "), 60000);
         QCOMPARE(sheet.account(), QString("Fidelity IRA"));
@@ -292,9 +310,11 @@ private slots:
         QVERIFY(sheet.findChild<QPushButton*>("doImport")->isEnabled());
         QCOMPARE(sheet.findChild<QDateEdit*>("importDate")->date(), QDate(2026, 12, 10));
         settled.clear();
+        // The import's message is followed by the reload's, perhaps within one turn of the event loop: keep them all.
+        const QStringList& shown = messagesOf(sheet);
         QTest::mouseClick(sheet.findChild<QPushButton*>("doImport"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.importing(), 120000);
-        QCOMPARE(sheet.message(), QString("Imported 2 accounts as of Dec 10, 2026."));
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QString("Imported 2 accounts as of Dec 10, 2026.")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Last saved as of"), 60000);
         QCOMPARE(sheet.account(), QString("Individual"));
         QCOMPARE(sheet.accounts().keys(), (QStringList{"Individual", "Roth"}));
@@ -407,6 +427,7 @@ private slots:
         QCOMPARE(sheet.account(), QString("Linked"));
 
         sheet.load("Typed");
+        const QStringList& shown = messagesOf(sheet);
         QTest::mouseClick(sheet.findChild<QPushButton*>("remove"), Qt::LeftButton);
         auto* alert = sheet.findChild<QMessageBox*>("removeAlert");
         QVERIFY(alert);
@@ -414,7 +435,7 @@ private slots:
         QTest::mouseClick(alert->findChildren<QPushButton*>().at(0)->text() == "Remove"
                               ? alert->findChildren<QPushButton*>().at(0) : alert->findChildren<QPushButton*>().at(1),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(sheet.message(), QString("Removed Typed."), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QString("Removed Typed.")), 120000);
         QTRY_COMPARE_WITH_TIMEOUT(sheet.account(), QString("Linked"), 60000);
         QVERIFY(!readObject(data() + "/holdings.json").contains("Typed"));
     }
