@@ -202,6 +202,30 @@ class Categories(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(tavlib.categorize(row, rules), want)
 
+    def test_money_back_is_a_refund_on_every_account(self):
+        cases = [
+            # (name, row, category)
+            ("a bank account's refund", {"payee": "REFUND ONLINE STORE", "amount": 24.99, "kind": "bank"}, "Refund"),
+            ("a web service's refund named in the memo",
+             {"payee": "ZZQ CLOUD", "memo": "Refund: ZZQ CLOUD (650-3198939, US)", "amount": 8.78, "kind": "bank"},
+             "Refund"),
+            ("a return", {"payee": "ZZQ STORE RETURN", "amount": 12.5, "kind": "bank"}, "Refund"),
+            ("a reversal", {"payee": "ACH REVERSAL ZZQ", "amount": 40, "kind": "bank"}, "Refund"),
+            ("refunded, in lower case", {"payee": "order 1182 refunded", "amount": 3, "kind": "bank"}, "Refund"),
+            ("the word inside another word", {"payee": "RETURNPATH INC", "amount": 900, "kind": "bank"}, "Income"),
+            ("the word inside another word, again", {"payee": "ZZQ NONREFUNDABLE DEPOSIT", "amount": 50,
+                                                      "kind": "bank"}, "Income"),
+            ("pay is still income", {"payee": "ACME CORP", "amount": 1000, "kind": "bank"}, "Income"),
+            ("money out naming a return is not a refund", {"payee": "ZZQ RETURN SHIPPING", "amount": -7.5,
+                                                           "kind": "bank"}, "Uncategorized"),
+            ("money in on a card", {"payee": "ZZQ STORE", "amount": 10, "kind": "card"}, "Refund"),
+            ("a known merchant's refund stays with the merchant",
+             {"payee": "SAFEWAY REFUND", "amount": 4, "kind": "bank"}, "Groceries"),
+        ]
+        for name, row, want in cases:
+            with self.subTest(name):
+                self.assertEqual(tavlib.categorize(row, []), want)
+
     def test_payee_keys(self):
         for payee, want in [("SAFEWAY #1234 OAKLAND", "safeway"), ("SQ *BLUE BOTTLE COFFEE", "blue bottle"),
                             ("POS DEBIT CORNER DELI 0423", "corner deli"), ("AMAZON.COM*AB12CD", "amazon")]:
