@@ -35,7 +35,7 @@ def is_feed(source):
 def gather(today):
     """Everything the three outputs need, computed once."""
     plan = planlib.read_plan(tavlib.load_tav())
-    raw = tavlib.latest_balances()
+    raw = tavlib.latest_balances(pagelib.ledger_columns(include_provisional=True), today.isoformat())
     balances, dates, sources = {}, {}, {}
     for name, info in raw.items():
         value = info.get("balance")
