@@ -32,8 +32,8 @@ def _month_days(ym):
 
 
 # This many days or fewer without data is a quiet spell, not data that is missing: the days between one
-# statement's last row and the next one's first, or at a month's start or end. (A statement's start and end are
-# its first and last rows' days, not the period it was printed for.)
+# statement's end and the next one's start, or at a month's start or end. (A statement's start and end are the
+# period it prints, where it prints one, else its first and last rows' days.)
 QUIET_DAYS = 7
 
 
@@ -44,7 +44,7 @@ def _month_add(ym, k):
 
 def covered_spans(rows, statements=None):
     """The stretches of days the ledger's data covers, oldest first, as ("yyyy-MM-dd", "yyyy-MM-dd") pairs.
-    A statement (ledger/statements.csv) covers its account from its first row's day to its last. Rows that no
+    A statement (ledger/statements.csv) covers its account from its start to its end. Rows that no
     such statement holds (the bank feed's, filed or not) count for their months: months in a row that each hold
     some cover from the first of those rows to the last, and a month without any breaks them. Stretches that
     overlap, or that only a quiet spell (QUIET_DAYS) parts, are one; a month no stretch reaches has no data for
