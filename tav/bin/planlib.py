@@ -167,8 +167,9 @@ def project(plan, start_balance, today, balances=None):
     take that day's bills, incomes, everyday spending, card autopays and plan
     steps.  A plan step dated today is still to come, and money out from one
     dated earlier (past due) is still owed: both land on the first day of the
-    walk; a past income is taken as already in the balance.  `balances` maps account names to balances (cards owe negative
-    amounts) and caps each autopay at what the card still owes.
+    walk; a past income is taken as already in the balance.  `balances` maps
+    account names to balances (cards owe negative amounts) and caps each
+    autopay at what the card still owes.
     """
     balances = balances or {}
     horizon = plan["horizon_days"]
