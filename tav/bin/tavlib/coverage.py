@@ -117,3 +117,23 @@ def complete_months(rows, today, statements=None, spans=None):
            if int(_month_days(ym)[1][8:]) - days <= QUIET_DAYS]
     out.sort(reverse=True)
     return out
+
+
+# The months an average of spending is taken over: the complete months among the last AVERAGE_WINDOW months up to
+# today's (those the spending calendar charts, so the average can be read off its bars), the newest
+# AVERAGE_MONTHS of them. A budget for today is not averaged with months years old.
+AVERAGE_WINDOW = 24
+AVERAGE_MONTHS = 12
+
+
+def window_start(today):
+    """The first month ("yyyy-MM") of the AVERAGE_WINDOW months up to today's."""
+    return _month_add(today[:7], 1 - AVERAGE_WINDOW)
+
+
+def average_months(rows, today, statements=None, spans=None):
+    """The complete months (complete_months, newest first) that averages of spending are taken over: those inside
+    the AVERAGE_WINDOW months up to today's, at most AVERAGE_MONTHS of them. The budget's suggestion and the
+    spending calendar count the same months."""
+    first = window_start(today)
+    return [ym for ym in complete_months(rows, today, statements, spans) if ym >= first][:AVERAGE_MONTHS]
