@@ -270,6 +270,61 @@ class AverageMonths(unittest.TestCase):
                     self.assertIn("no complete month yet", calendar)
 
 
+class ByHand(unittest.TestCase):
+    """Statements imported as a person imports them, and the figures the pages draw from them, worked by hand."""
+
+    JOINT_FEB = ("Date,Description,Amount,Balance\n02/02/2026,ZZQ GROCER,-54.80,-54.80\n"
+                 "02/07/2026,ZZQ PAY,400.00,345.20\n")
+    # a March export with no balance column: +1200.00 - 632.10 - 100.00 = +467.90
+    JOINT_MARCH = ("Date,Description,Amount\n03/02/2026,ZZQ PAY,1200.00\n03/09/2026,ZZQ RENT,-632.10\n"
+                   "03/15/2026,ZZQ SHOP,-100.00\n")
+    CHECKING_JANUARY = ("Example Bank\nAccount summary   Statement period 01/01/2026 - 01/31/2026\n"
+                        "Beginning balance   $1,000.00\nEnding balance   $700.00\n"
+                        "Date   Description   Amount   Balance\n"
+                        "01/05   ZZQ HARDWARE   -100.00   900.00\n01/25   ZZQ HARDWARE   -200.00   700.00\n")
+    OLD_SAVINGS = ("Date,Description,Amount\n10/02/2019,ZZQ SHOP,-50.00\n11/15/2019,ZZQ SHOP,-50.00\n"
+                   "12/30/2019,ZZQ SHOP,-50.00\n")
+
+    def test_balances_periods_and_months(self):
+        f = Folder("2026-12-15")
+        self.addCleanup(f.cleanup)
+        f.write("tav.json", json.dumps({"checking_account": "Checking"}))
+        imports = [("joint-feb.csv", self.JOINT_FEB, "Joint"), ("joint-march.csv", self.JOINT_MARCH, "Joint"),
+                   ("checking-jan.pdf", self.CHECKING_JANUARY, "Checking"),
+                   ("savings-2019.csv", self.OLD_SAVINGS, "Savings")]
+        for name, text, account in imports:
+            f.write(name, "%PDF-1.4 stand-in" if name.endswith(".pdf") else text)
+            args = [os.path.join(f.root, name), "--json", "--account", account, "--bank"]
+            if name.endswith(".pdf"):
+                f.write("checking-jan.txt", text)
+                args += ["--pdf-text", os.path.join(f.root, "checking-jan.txt")]
+            rc, out = f.run("import_statements.py", *args)
+            self.assertEqual(rc, 0, out)
+        rc, out = f.run("gen_today.py")
+        self.assertEqual(rc, 0, out)
+        f.render(self)
+
+        # Joint: 345.20 on 7 February, and the March rows after it
+        summary = json.loads(f.read("today.json"))
+        self.assertEqual(summary["accounts"]["Joint"], 813.1)
+        self.assertEqual(summary["account_dates"]["Joint"], "2026-03-15")
+        self.assertEqual(summary["networth"], 813.1 + 700.0)
+        self.assertRegex(text_of(f.read("today.html")), r"Joint\s*15 Mar\s*\$813\.10")
+        self.assertRegex(text_of(f.read("accounts.html")), r"Joint[^$]*\$813\.10\s*Sun 15 Mar 2026")
+
+        # the January statement covers January whole
+        budget = text_of(f.read("budget.html"))
+        self.assertIn("Checking needs Feb 2026 – Nov 2026 (10 months)", budget)
+        self.assertNotIn("Jan 2026", budget)
+
+        # one count of complete months: January 2026, not the months of 2019
+        rc, out = f.run("budget_cli.py", "suggest")
+        self.assertEqual(rc, 0, out)
+        reply = json.loads(out.strip().splitlines()[-1])
+        self.assertEqual(reply["complete"], 1)
+        self.assertIn("over 1 complete month", text_of(f.read("spend-calendar.html")))
+
+
 class OtherYears(unittest.TestCase):
     def test_balance_date_of_another_year_shows_its_year(self):
         for today, want in [("2026-03-20", "as of 17 Aug 2025"), ("2025-09-01", "as of 17 Aug")]:
