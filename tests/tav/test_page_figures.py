@@ -228,7 +228,8 @@ class AverageMonths(unittest.TestCase):
     """The budget's suggestion and the spending calendar average over one count of months: the complete months of
     the calendar's two years up to today, the newest twelve."""
 
-    OLD = ("old", "Savings", "2019-10-02", "2019-12-30", [("2019-10-02", -50), ("2019-11-15", -50), ("2019-12-30", -50)])
+    OLD = ("old", "Savings", "2019-10-02", "2019-12-30",
+           [("2019-10-02", -50), ("2019-11-15", -50), ("2019-12-30", -50)])
     CASES = [
         # (name, statements (id, account, start, end, rows), complete months, a month's money out)
         ("a statement years old is left out",

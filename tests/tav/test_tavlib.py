@@ -188,7 +188,8 @@ class Ledger(InFolder):
         # Joint: a February statement closing at 345.20 on its last row's day, then a March export without a
         # balance column; Visa owes 80 on its statement's end; Savings has a typed balance later than its rows.
         balances = [
-            {"account": "Joint", "date": "2026-02-07", "balance": "345.20", "kind": "checking", "source": "statement feb"},
+            {"account": "Joint", "date": "2026-02-07", "balance": "345.20", "kind": "checking",
+             "source": "statement feb"},
             {"account": "Visa", "date": "2026-02-28", "balance": "-80.00", "kind": "credit", "source": "statement v"},
             {"account": "Savings", "date": "2026-03-20", "balance": "1000.00", "kind": "savings", "source": "typed"},
         ]
