@@ -200,8 +200,9 @@ def main():
         tav, err = {}, e
     accounts = tavlib.load_accounts()
     duplicates = tavlib.duplicate_account_names(accounts)
-    P.write_page(PAGE, build(tavlib.latest_balances(), holdings_totals(),
-                             by_account(P.ledger_columns(include_provisional=True)), tav, P.today(), duplicates))
+    columns = P.ledger_columns(include_provisional=True)
+    P.write_page(PAGE, build(tavlib.latest_balances(columns, P.today()), holdings_totals(), by_account(columns), tav,
+                             P.today(), duplicates))
     print("accounts.html written")
     if err is not None:
         raise err

@@ -165,10 +165,11 @@ def project(plan, start_balance, today, balances=None):
 
     The first point is today's known balance; days today+1 .. today+horizon each
     take that day's bills, incomes, everyday spending, card autopays and plan
-    steps.  Money out from a plan step dated today or earlier is still owed, so
-    it lands on the first day of the walk; a past income is taken as already in
-    the balance.  `balances` maps account names to balances (cards owe negative
-    amounts) and caps each autopay at what the card still owes.
+    steps.  A plan step dated today is still to come, and money out from one
+    dated earlier (past due) is still owed: both land on the first day of the
+    walk; a past income is taken as already in the balance.  `balances` maps
+    account names to balances (cards owe negative amounts) and caps each
+    autopay at what the card still owes.
     """
     balances = balances or {}
     horizon = plan["horizon_days"]
@@ -206,10 +207,10 @@ def project(plan, start_balance, today, balances=None):
         extra = [[] for _ in dates]
         for day, amount, text in events:
             when = day
+            if when < today and amount >= 0:
+                continue  # a past income is already in the balance
             if when <= today:
-                if amount >= 0:
-                    continue  # a past income is already in the balance
-                when = first
+                when = first  # today's point is the known balance
             if when > last:
                 continue
             extra[index[when]].append((amount, text or "Plan step", day))
@@ -244,16 +245,22 @@ def _walk(start, shared, daily, extra):
     return series
 
 
-def effective_balance(projection, plan, today):
-    """What checking can spend without going under before the next money comes in.
+SAFE_DAYS = 30   # the window of the safe-to-spend figure when no income is in sight
 
-    The lowest point of the shared base from today up to (not including) the next
-    income; with no income in sight, over the next 30 days.
-    """
-    base, dates = projection["base"], projection["dates"]
-    stop = min(len(dates) - 1, 30)
+
+def safe_window(projection, today):
+    """The days the safe-to-spend figure looks over: (the number of days after today, the day of the next
+    income or None). Up to (not including) the next income of the shared base; with no income in sight, the next
+    SAFE_DAYS days (or the whole projection when it is shorter)."""
+    dates = projection["dates"]
     for when, amount, _, kind in projection["shared"]:
         if kind == "income" and amount > 0:
-            stop = max(0, (when - today).days - 1)
-            break
-    return min(base[: stop + 1])
+            return max(0, (when - today).days - 1), when
+    return min(len(dates) - 1, SAFE_DAYS), None
+
+
+def effective_balance(projection, plan, today):
+    """What checking can spend without going under before the next money comes in: the lowest point of the
+    shared base over safe_window."""
+    stop, _income = safe_window(projection, today)
+    return min(projection["base"][: stop + 1])

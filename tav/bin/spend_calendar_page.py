@@ -19,7 +19,7 @@ import tavlib  # noqa: E402
 
 PAGE = "spend-calendar.html"
 GRID_MONTHS = 12      # month grids drawn, newest first
-CHART_MONTHS = 24     # months in the totals chart
+CHART_MONTHS = tavlib.AVERAGE_WINDOW   # months in the totals chart: those the monthly average is taken from
 NOT_SPENDING = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.INCOME}
 
 CSS = """
@@ -220,13 +220,13 @@ def build(columns, today, title="Spending calendar"):
     shown = months[:GRID_MONTHS]
     cuts = _levels([e[0] for d, e in days.items() if d[:7] >= "%04d-%02d" % shown[-1]])
 
-    # figures: this month so far, last month, monthly average of complete months (up to 12)
+    # figures: this month so far, last month, monthly average of complete months (the budget's suggestion counts
+    # the same ones)
     this_ym = "%04d-%02d" % (t.year, t.month)
     py, pm = _month_add(t.year, t.month, -1)
     prev_ym = "%04d-%02d" % (py, pm)
-    # the average is over the complete months among the chart's bars, so that it can be read off them
-    charted = {"%04d-%02d" % ym for ym in months[:CHART_MONTHS]}
-    complete = [ym for ym in tavlib.complete_months(P.coverage_rows(columns), today) if ym in charted][:12]
+    # the average is over complete months among the chart's bars, so that it can be read off them
+    complete = tavlib.average_months(P.coverage_rows(columns), today)
     avg = sum(monthly.get(k, 0.0) for k in complete) / len(complete) if complete else 0.0
     day_of_month = t.day
     pace_note = ""

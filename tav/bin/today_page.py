@@ -35,7 +35,7 @@ def is_feed(source):
 def gather(today):
     """Everything the three outputs need, computed once."""
     plan = planlib.read_plan(tavlib.load_tav())
-    raw = tavlib.latest_balances()
+    raw = tavlib.latest_balances(pagelib.ledger_columns(include_provisional=True), today.isoformat())
     balances, dates, sources = {}, {}, {}
     for name, info in raw.items():
         value = info.get("balance")
@@ -255,25 +255,49 @@ def upcoming(state, days=30):
     stop = today + dt.timedelta(days=days)
     items = [(d, a, t, "") for d, a, t, _ in proj["shared"] if d <= stop]
     for key, steps in sorted(proj["steps"].items()):
-        items += [(d, a, step_label(t, d, planned), key) for d, a, t, planned in steps if d <= stop]
+        items += [(d, a, step_label(t, planned, today), key) for d, a, t, planned in steps if d <= stop]
     items.sort(key=lambda it: it[0])
     return items
 
 
-def step_label(text, day, planned):
-    if planned < day:
+def step_label(text, planned, today):
+    """A plan step's text, saying since when it is past due: only a step planned for a day before today is."""
+    if planned < today:
         return "%s (past due since %s)" % (text, short_day(planned))
     return text
 
 
-def below_zero(state):
-    """A plain sentence when the shared base runs the checking account dry."""
+def first_below_zero(dates, series):
+    return next((day for day, value in zip(dates, series) if value < 0), None)
+
+
+def below_zero(state, keys):
+    """A plain sentence for each line drawn solid that runs the checking account dry: the plans' lines, or without
+    a plan the projected balance (the shared base)."""
     proj = state["projection"]
-    for day, value in zip(proj["dates"], proj["base"]):
-        if value < 0:
-            return ('<p class="pu-note warnline">With the bills and spending as they are, %s goes below zero '
-                    'on %s.</p>' % (pagelib.esc(state["checking_name"]), pagelib.esc(pagelib.fmt_date(day.isoformat()))))
-    return ""
+    name = pagelib.esc(state["checking_name"])
+    out = []
+    if not keys:
+        day = first_below_zero(proj["dates"], proj["base"])
+        if day is not None:
+            out.append("With the bills and spending as they are, %s goes below zero on %s."
+                       % (name, pagelib.esc(pagelib.fmt_date(day.isoformat()))))
+    for k in keys:
+        day = first_below_zero(proj["dates"], proj["lines"][k])
+        if day is not None:
+            label = state["plan"]["scenarios"][k][0]
+            out.append("On plan %s%s, %s goes below zero on %s."
+                       % (pagelib.esc(k), " (%s)" % pagelib.esc(label) if label else "", name,
+                          pagelib.esc(pagelib.fmt_date(day.isoformat()))))
+    return "".join('<p class="pu-note warnline">%s</p>' % sentence for sentence in out)
+
+
+def safe_note(state):
+    """What the safe-to-spend figure covers."""
+    days, income = planlib.safe_window(state["projection"], state["today"])
+    if income is not None:
+        return "the lowest point before the next income, %s" % short_day(income)
+    return "the lowest point of the next %d day%s (no income in sight)" % (days, "" if days == 1 else "s")
 
 
 def problem_banner(problem):
@@ -296,7 +320,7 @@ def today_page(state, problem=""):
     if state["have_checking"]:
         tiles.append(tile(name, money(state["checking"]),
                           pagelib.open_link("Open in the ledger", "ledger", account_hash(name))))
-        tiles.append(tile("Safe to spend", money(state["effective"]), "the lowest point before the next income"))
+        tiles.append(tile("Safe to spend", money(state["effective"]), pagelib.esc(safe_note(state))))
     tiles.append(tile("Net worth", money(state["networth"]),
                       "assets %s · debts %s" % (money(state["assets"]), money(state["debts"]))))
     body = [head, '<div class="stats">%s</div>' % "".join(tiles)]
@@ -304,7 +328,7 @@ def today_page(state, problem=""):
     if state["have_checking"]:
         keys = sorted(state["projection"]["lines"])
         body.append(pagelib.section("%s over the next %d days" % (name, plan["horizon_days"]),
-                                    chart_svg(state, keys) + legend(state, keys) + below_zero(state),
+                                    chart_svg(state, keys) + legend(state, keys) + below_zero(state, keys),
                                     sub="bills, incomes, everyday spending and card autopays"))
 
     watch = []
@@ -380,7 +404,7 @@ def plans_page(state, problem=""):
         i = min(range(len(series)), key=lambda j: (series[j], j))
         steps = proj["steps"][k]
         rows = "".join('<tr><td class="day">%s</td><td>%s</td><td class="amt">%s</td></tr>'
-                       % (pagelib.esc(short_day(d)), pagelib.esc(step_label(t, d, planned)), money(a))
+                       % (pagelib.esc(short_day(d)), pagelib.esc(step_label(t, planned, state["today"])), money(a))
                        for d, a, t, planned in steps)
         figures = '<div class="stats">%s%s</div>' % (
             tile("lowest point", money(series[i]), pagelib.esc(short_day(proj["dates"][i]))),

@@ -103,13 +103,13 @@ class Suggest(ToolCase):
         self.assertAlmostEqual(reply["income"], 3000.0)
 
     def test_months_without_data_count_for_nothing(self):
-        # Statements of early 2010 and of February and March 2026, the bank feed's rows in April and May: five
-        # whole months of data between May 2010 and May 2026, and May is this month.
+        # Statements of autumn 2024 and of February and March 2026, the bank feed's rows in April and May: five
+        # whole months of data between September 2024 and May 2026, and May is this month.
         self.data.write("ledger/statements.csv", ",".join(tavlib.STATEMENT_FIELDS) + "\n" +
-                        "old,old.csv,Checking,bank,2010-01-01,2010-02-27,6,6,tied,csv,,,a,2010-03-02T00:00:00Z\n"
+                        "old,old.csv,Checking,bank,2024-09-01,2024-10-29,6,6,tied,csv,,,a,2024-11-02T00:00:00Z\n"
                         "new,new.csv,Checking,bank,2026-02-02,2026-03-31,6,6,tied,csv,,,b,2026-04-02T00:00:00Z\n")
         lines = [",".join(FIELDS)]
-        months = [("2010-01", "old"), ("2010-02", "old"), ("2026-02", "new"), ("2026-03", "new"), ("2026-04", "")]
+        months = [("2024-09", "old"), ("2024-10", "old"), ("2026-02", "new"), ("2026-03", "new"), ("2026-04", "")]
         for ym, sid in months:
             source = "statement" if sid else "feed"
             for day, amount, payee, category in (("02", 3000, "ACME PAYROLL", "Income"),

@@ -72,7 +72,7 @@ class Formats(ImportCase):
          {"ok": True, "format": "tsv", "rows": 2, "out": 23.25}),
         ("ofx sgml bank", "bank_sgml.ofx", ["--account", "Checking"],
          {"ok": True, "format": "ofx", "kind": "bank", "rows": 3, "check": "exact", "closing": 3120.76,
-          "start": "2024-03-03", "end": "2024-03-15"}),
+          "start": "2024-03-01", "end": "2024-03-31"}),
         ("ofx xml card", "card_xml.qfx", ["--account", "Visa"],
          {"ok": True, "format": "ofx", "kind": "card", "rows": 2, "check": "exact", "closing": -82.1}),
         ("plain text with balances", "plain_statement.txt", ["--account", "Checking"],
@@ -120,7 +120,7 @@ class Formats(ImportCase):
              {"ok": True, "format": "pdf", "rows": 3, "check": "tied", "opening": 1000.0, "closing": 1795.55,
               "out": 204.45, "in": 1000.0, "kind": "bank"}),
             ("card statement across the new year", "card_statement.pdftext.txt",
-             {"ok": True, "rows": 4, "check": "tied", "kind": "card", "start": "2023-12-20", "end": "2024-01-10",
+             {"ok": True, "rows": 4, "check": "tied", "kind": "card", "start": "2023-12-20", "end": "2024-01-14",
               "closing": -612.34, "out": 212.34, "in": 100.0}),
             ("section headings give the signs", "sections.pdftext.txt",
              {"ok": True, "rows": 4, "check": "tied", "opening": 2000.0, "closing": 2310.0, "out": 700.0,
@@ -136,6 +136,75 @@ class Formats(ImportCase):
         status, result, _o = self.imp(pdf, "--dry-run", "--pdf-text", self.data.path("ledger", ".pdftext-gone.txt"))
         self.assertFalse(result["ok"])
         self.assertIn("missing", result["error"])
+
+
+class StatedPeriods(unittest.TestCase):
+    """A statement's span, and the day of its closing balance, are the period it prints where it prints one; only
+    where it states none do its rows decide."""
+
+    JANUARY_PDF = ("Example Bank\nAccount summary   Statement period 01/01/2026 - 01/31/2026\n"
+                   "Beginning balance   $1,000.00\nEnding balance   $1,290.00\n"
+                   "Date   Description   Amount   Balance\n"
+                   "01/05   ZZQ SHOP   -10.00   990.00\n01/25   ZZQ PAY   300.00   1,290.00\nPage 1 of 1\n")
+    CASES = [
+        # (name, file, its text, {start, end, closing}, the closing balance's day)
+        ("a PDF's printed period", "january.pdf", JANUARY_PDF,
+         {"start": "2026-01-01", "end": "2026-01-31", "closing": 1290.0}, "2026-01-31"),
+        ("a period printed in words, the first day without its year", "words.txt",
+         "For the period Jan 1 to Jan 31, 2026\nOpening balance 1,000.00\n01/05/2026 ZZQ SHOP -10.00\n"
+         "01/25/2026 ZZQ PAY 300.00\nClosing balance 1,290.00\n",
+         {"start": "2026-01-01", "end": "2026-01-31", "closing": 1290.0}, "2026-01-31"),
+        ("a closing balance printed with its day", "closing-day.txt",
+         "Opening balance 1.000,00\n05.01.2026 ZZQ SHOP -10,00\n25.01.2026 ZZQ PAY 300,00\n"
+         "Closing balance on 31.01.2026 1.290,00\n",
+         {"start": "2026-01-05", "end": "2026-01-31", "closing": 1290.0}, "2026-01-31"),
+        ("a card's closing date", "card.txt",
+         "ZZQ Card Services   credit card\nStatement closing date 01/14/2024   Payment due date 02/08/2024\n"
+         "Previous balance   $500.00\nNew balance   $540.00\n12/20   ZZQ SHOP   50.00\n01/10   ZZQ CAFE   -10.00\n",
+         {"start": "2023-12-20", "end": "2024-01-14"}, "2024-01-14"),
+        ("a due date after the new balance is not its day", "due.txt",
+         "ZZQ Card Services   credit card\nPrevious balance   $500.00\n"
+         "New balance   $540.00   Payment due date 02/08/2024\n12/20/2023   ZZQ SHOP   50.00\n"
+         "01/10/2024   ZZQ CAFE   -10.00\n",
+         {"start": "2023-12-20", "end": "2024-01-10"}, "2024-01-10"),
+        ("a CSV's lines above its header", "period.csv",
+         "Account,Joint\nStatement period,01/01/2026 - 01/31/2026\nDate,Description,Amount,Balance\n"
+         "01/05/2026,ZZQ SHOP,-10.00,990.00\n01/25/2026,ZZQ PAY,300.00,1290.00\n",
+         {"start": "2026-01-01", "end": "2026-01-31", "closing": 1290.0}, "2026-01-31"),
+        ("a CSV's balance lines above its header", "summary.csv",
+         'Description,,Summary Amt.\nBeginning balance as of 01/01/2026,,"1,000.00"\n'
+         'Ending balance as of 01/31/2026,,"1,290.00"\n\nDate,Description,Amount,Running Bal.\n'
+         "01/05/2026,ZZQ SHOP,-10.00,990.00\n01/25/2026,ZZQ PAY,300.00,1290.00\n",
+         {"start": "2026-01-01", "end": "2026-01-31", "closing": 1290.0}, "2026-01-31"),
+        ("an OFX file's DTSTART and DTEND", "bank_sgml.ofx", None,
+         {"start": "2024-03-01", "end": "2024-03-31", "closing": 3120.76}, "2024-03-31"),
+        ("no period stated: the rows decide", "rows.csv",
+         "Date,Description,Amount,Balance\n01/05/2026,ZZQ SHOP,-10.00,990.00\n01/25/2026,ZZQ PAY,300.00,1290.00\n",
+         {"start": "2026-01-05", "end": "2026-01-25", "closing": 1290.0}, "2026-01-25"),
+        ("a row past the printed period widens it", "late.csv",
+         "Statement period,01/01/2026 - 01/31/2026\nDate,Description,Amount,Balance\n"
+         "01/05/2026,ZZQ SHOP,-10.00,990.00\n02/01/2026,ZZQ PAY,300.00,1290.00\n",
+         {"start": "2026-01-01", "end": "2026-02-01", "closing": 1290.0}, "2026-02-01"),
+    ]
+
+    def test_cases(self):
+        for name, fname, text, want, balance_day in self.CASES:
+            with self.subTest(name):
+                data = tools_support.DataFolder()
+                self.addCleanup(data.cleanup)
+                path = fixture(fname) if text is None else data.write(fname, text)
+                args = ["--account", "Joint"]
+                if fname.endswith(".pdf"):
+                    args += ["--pdf-text", data.write("january.pdftext.txt", text)]
+                status, out = data.run(TOOL, path, "--json", *args, timeout=120)
+                result = rule_b(out)["results"][0]
+                self.assertTrue(result["ok"], out)
+                self.assertEqual({k: result.get(k) for k in want}, want, out)
+                with open(data.path("ledger", "statements.csv"), encoding="utf-8", newline="") as f:
+                    record = next(csv.DictReader(f))
+                self.assertEqual((record["start"], record["end"]), (want["start"], want["end"]))
+                with open(data.path("ledger", "balances.csv"), encoding="utf-8", newline="") as f:
+                    self.assertEqual([r["date"] for r in csv.DictReader(f)], [balance_day])
 
 
 def balance_column(rows):
@@ -260,22 +329,23 @@ class KeptAsFiled(ImportCase):
 class RealSamples(ImportCase):
     """Real bank exports against the figures a correct importer gives."""
 
-    # file, args, rows, start, end, closing, sum
+    # file, args, rows, start, end, closing, sum; start and end are the period the file states (an OFX file's
+    # DTSTART and DTEND), widened to its rows, else its first and last rows' days
     GOLDEN = [
-        ("ofx/ofxparse-checking.ofx", [], 3, "2011-03-31", "2011-04-07", 100.99, -59.50),
-        ("ofx/ofxparse-v102-empty-tags.ofx", [], 1, "2018-05-07", "2018-05-07", None, 12.34),
-        ("ofx/ofxparse-suncorp-xml200.ofx", [], 1, "2013-12-15", "2013-12-15", 1234.12, -16.85),
-        ("ofx/ofxparse-anzcc-xml203-unclosed.ofx", [], 1, "2017-05-08", "2017-05-08", -123.45, -5.50),
-        ("ofx/ofxparser-oneline.ofx", [], 8, "2016-02-16", "2016-07-19", 100.00, -1977.10),
-        ("ofx/ofxparser-cc-memo-ampersand.ofx", [], 16, "2018-09-13", "2018-10-05", -734.05, 393.82),
-        ("ofx/ofxparser-bb-two-stmtrs-cp1252.ofx", [], 36, "2017-03-01", "2017-03-27", None, -3648.66),
-        ("ofx/ofxparser-multiple-accounts-xml200.ofx", [], 3, "2014-07-01", "2014-07-17", None, 514.72),
-        ("ofx/rubyofx-creditcard-closedtags.ofx", [], 3, "2007-05-10", "2007-05-26", -1111.01, -20.16),
-        ("ofx/rubyofx-santander-comma-amounts.ofx", [], 4, "2017-09-01", "2017-09-01", 348.29, 0.00),
-        ("ofx/rubyofx-v211-spec-bank-and-cc.ofx", [], 3, "2005-08-11", "2005-08-24", None, 247.00),
-        ("qfx/ofxparse-chase-cc.qfx", [], 1, "2020-01-01", "2020-01-01", -10.00, -10.00),
-        ("qfx/qfxparser-special-chars-cp1252.qfx", [], 2, "2020-03-01", "2020-03-01", 1725.04, -1231.36),
-        ("qfx/qfxparser-cc-no-ledgerbal.qfx", [], 2, "2018-04-27", "2018-04-30", None, -52.18),
+        ("ofx/ofxparse-checking.ofx", [], 3, "2000-01-01", "2013-05-25", 100.99, -59.50),
+        ("ofx/ofxparse-v102-empty-tags.ofx", [], 1, "2018-05-06", "2018-08-04", None, 12.34),
+        ("ofx/ofxparse-suncorp-xml200.ofx", [], 1, "2013-06-18", "2013-12-15", 1234.12, -16.85),
+        ("ofx/ofxparse-anzcc-xml203-unclosed.ofx", [], 1, "2017-03-11", "2017-05-09", -123.45, -5.50),
+        ("ofx/ofxparser-oneline.ofx", [], 8, "2016-02-08", "2016-07-20", 100.00, -1977.10),
+        ("ofx/ofxparser-cc-memo-ampersand.ofx", [], 16, "2018-09-13", "2018-10-13", -734.05, 393.82),
+        ("ofx/ofxparser-bb-two-stmtrs-cp1252.ofx", [], 36, "2017-02-20", "2017-03-29", None, -3648.66),
+        ("ofx/ofxparser-multiple-accounts-xml200.ofx", [], 3, "2014-06-28", "2014-07-18", None, 514.72),
+        ("ofx/rubyofx-creditcard-closedtags.ofx", [], 3, "2007-05-09", "2007-06-08", -1111.01, -20.16),
+        ("ofx/rubyofx-santander-comma-amounts.ofx", [], 4, "2017-09-01", "2017-09-04", 348.29, 0.00),
+        ("ofx/rubyofx-v211-spec-bank-and-cc.ofx", [], 3, "2004-08-01", "2005-08-31", None, 247.00),
+        ("qfx/ofxparse-chase-cc.qfx", [], 1, "2020-01-01", "2020-01-02", -10.00, -10.00),
+        ("qfx/qfxparser-special-chars-cp1252.qfx", [], 2, "2020-02-29", "2020-03-30", 1725.04, -1231.36),
+        ("qfx/qfxparser-cc-no-ledgerbal.qfx", [], 2, "2018-04-27", "2018-05-25", None, -52.18),
         ("csv/csv2ofx-capitalone.csv", [], 2, "2015-12-31", "2015-12-31", None, 0.00),
         ("csv/csv2ofx-schwab-checking.csv", [], 4, "2022-08-04", "2022-08-17", 878.47, -215.27),
         ("csv/csv2ofx-ingesp.csv", [], 10, "2022-03-24", "2022-12-31", None, 350.21),

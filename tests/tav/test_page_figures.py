@@ -35,10 +35,10 @@ class Folder:
         with open(os.path.join(self.root, name), "w", encoding="utf-8") as f:
             f.write(text)
 
-    def run(self, script):
+    def run(self, script, *args):
         env = {"HOME": self.base, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "PURSLET_ROOT": self.root,
                "PURSLET_THEME": "classic", "PURSLET_APP_BIN": "", "PURSLET_TODAY": self.today}
-        p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script)], cwd=self.root, env=env,
+        p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script), *args], cwd=self.root, env=env,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         return p.returncode, p.stdout.decode("utf-8", "replace")
 
@@ -222,6 +222,108 @@ class CompleteMonths(unittest.TestCase):
         # before: the average of January and April 2022, $200.00, stood beside this month's nothing
         self.assertNotIn("$200.00", budget)
         self.assertNotRegex(budget, r"Uncategorized\s*\$0\.00\s*\$0\.00\s*\$")
+
+
+class AverageMonths(unittest.TestCase):
+    """The budget's suggestion and the spending calendar average over one count of months: the complete months of
+    the calendar's two years up to today, the newest twelve."""
+
+    OLD = ("old", "Savings", "2019-10-02", "2019-12-30",
+           [("2019-10-02", -50), ("2019-11-15", -50), ("2019-12-30", -50)])
+    CASES = [
+        # (name, statements (id, account, start, end, rows), complete months, a month's money out)
+        ("a statement years old is left out",
+         [("jan", "Checking", "2026-01-01", "2026-01-31", [("2026-01-05", -100), ("2026-01-25", -200)]), OLD],
+         1, 300.0),
+        ("the window's first month is in, the month before it out",
+         [("w", "Checking", "2024-12-01", "2025-01-31", [("2024-12-10", -80), ("2025-01-10", -120)])], 1, 120.0),
+        ("of two years of complete months the newest twelve",
+         [("long", "Checking", "2025-01-01", "2026-11-30",
+           [("%04d-%02d-10" % (2025 + i // 12, i % 12 + 1), -100 - (i >= 11) * 50) for i in range(23)])], 12, 150.0),
+        ("no complete month in the window: none counts, however whole the old ones",
+         [("nov", "Checking", "2026-11-10", "2026-11-20", [("2026-11-10", -60)]), OLD], 0, None),
+    ]
+
+    def test_cases(self):
+        for name, statements, complete, monthly in self.CASES:
+            with self.subTest(name):
+                f = Folder("2026-12-15")
+                self.addCleanup(f.cleanup)
+                f.write("ledger/statements.csv", ST_HEAD + "".join(
+                    "%s,%s.csv,%s,bank,%s,%s,%d,%d,tied,csv,,,%s,2026-12-01T00:00:00Z,\n"
+                    % (sid, sid, account, start, end, len(rows), len(rows), sid)
+                    for sid, account, start, end, rows in statements))
+                f.write("ledger/transactions.csv", TX_HEAD + "".join(
+                    "%s-%d,%s,%s,%.2f,ZZQ SHOP,,,statement,%s,\n" % (sid, i, day, account, amount, sid)
+                    for sid, account, _s, _e, rows in statements for i, (day, amount) in enumerate(rows)))
+                rc, out = f.run("budget_cli.py", "suggest")
+                self.assertEqual(rc, 0, out)
+                reply = json.loads(out.strip().splitlines()[-1])
+                rc, out = f.run("gen_spend_calendar.py")
+                self.assertEqual(rc, 0, out)
+                calendar = text_of(f.read("spend-calendar.html"))
+                self.assertEqual(reply["complete"], complete)
+                if complete:
+                    self.assertIn("over %d complete month%s" % (complete, "" if complete == 1 else "s"), calendar)
+                    self.assertAlmostEqual(reply["uncategorized"], monthly, places=2)
+                    self.assertRegex(calendar, r"Monthly average\s*\$%s" % re.escape("{:,.2f}".format(monthly)))
+                else:
+                    self.assertIn("no complete month yet", calendar)
+
+
+class ByHand(unittest.TestCase):
+    """Statements imported as a person imports them, and the figures the pages draw from them, worked by hand."""
+
+    JOINT_FEB = ("Date,Description,Amount,Balance\n02/02/2026,ZZQ GROCER,-54.80,-54.80\n"
+                 "02/07/2026,ZZQ PAY,400.00,345.20\n")
+    # a March export with no balance column: +1200.00 - 632.10 - 100.00 = +467.90
+    JOINT_MARCH = ("Date,Description,Amount\n03/02/2026,ZZQ PAY,1200.00\n03/09/2026,ZZQ RENT,-632.10\n"
+                   "03/15/2026,ZZQ SHOP,-100.00\n")
+    CHECKING_JANUARY = ("Example Bank\nAccount summary   Statement period 01/01/2026 - 01/31/2026\n"
+                        "Beginning balance   $1,000.00\nEnding balance   $700.00\n"
+                        "Date   Description   Amount   Balance\n"
+                        "01/05   ZZQ HARDWARE   -100.00   900.00\n01/25   ZZQ HARDWARE   -200.00   700.00\n")
+    OLD_SAVINGS = ("Date,Description,Amount\n10/02/2019,ZZQ SHOP,-50.00\n11/15/2019,ZZQ SHOP,-50.00\n"
+                   "12/30/2019,ZZQ SHOP,-50.00\n")
+
+    def test_balances_periods_and_months(self):
+        f = Folder("2026-12-15")
+        self.addCleanup(f.cleanup)
+        f.write("tav.json", json.dumps({"checking_account": "Checking"}))
+        imports = [("joint-feb.csv", self.JOINT_FEB, "Joint"), ("joint-march.csv", self.JOINT_MARCH, "Joint"),
+                   ("checking-jan.pdf", self.CHECKING_JANUARY, "Checking"),
+                   ("savings-2019.csv", self.OLD_SAVINGS, "Savings")]
+        for name, text, account in imports:
+            f.write(name, "%PDF-1.4 stand-in" if name.endswith(".pdf") else text)
+            args = [os.path.join(f.root, name), "--json", "--account", account, "--bank"]
+            if name.endswith(".pdf"):
+                f.write("checking-jan.txt", text)
+                args += ["--pdf-text", os.path.join(f.root, "checking-jan.txt")]
+            rc, out = f.run("import_statements.py", *args)
+            self.assertEqual(rc, 0, out)
+        rc, out = f.run("gen_today.py")
+        self.assertEqual(rc, 0, out)
+        f.render(self)
+
+        # Joint: 345.20 on 7 February, and the March rows after it
+        summary = json.loads(f.read("today.json"))
+        self.assertEqual(summary["accounts"]["Joint"], 813.1)
+        self.assertEqual(summary["account_dates"]["Joint"], "2026-03-15")
+        self.assertEqual(summary["networth"], 813.1 + 700.0)
+        self.assertRegex(text_of(f.read("today.html")), r"Joint\s*15 Mar\s*\$813\.10")
+        self.assertRegex(text_of(f.read("accounts.html")), r"Joint[^$]*\$813\.10\s*Sun 15 Mar 2026")
+
+        # the January statement covers January whole
+        budget = text_of(f.read("budget.html"))
+        self.assertIn("Checking needs Feb 2026 – Nov 2026 (10 months)", budget)
+        self.assertNotIn("Jan 2026", budget)
+
+        # one count of complete months: January 2026, not the months of 2019
+        rc, out = f.run("budget_cli.py", "suggest")
+        self.assertEqual(rc, 0, out)
+        reply = json.loads(out.strip().splitlines()[-1])
+        self.assertEqual(reply["complete"], 1)
+        self.assertIn("over 1 complete month", text_of(f.read("spend-calendar.html")))
 
 
 class OtherYears(unittest.TestCase):

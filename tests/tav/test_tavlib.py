@@ -184,6 +184,47 @@ class Ledger(InFolder):
         self.assertEqual(b["Visa"]["balance"], -120.0)
         self.assertEqual(b["Visa"]["kind"], "credit")
 
+    def test_rows_after_the_stated_balance_are_added(self):
+        # Joint: a February statement closing at 345.20 on its last row's day, then a March export without a
+        # balance column; Visa owes 80 on its statement's end; Savings has a typed balance later than its rows.
+        balances = [
+            {"account": "Joint", "date": "2026-02-07", "balance": "345.20", "kind": "checking",
+             "source": "statement feb"},
+            {"account": "Visa", "date": "2026-02-28", "balance": "-80.00", "kind": "credit", "source": "statement v"},
+            {"account": "Savings", "date": "2026-03-20", "balance": "1000.00", "kind": "savings", "source": "typed"},
+        ]
+        feb = ["k1,2026-02-02,Joint,-54.80,ZZQ SHOP,,,statement,feb,",
+               "k2,2026-02-07,Joint,400.00,ZZQ PAY,,,statement,feb,"]
+        march = ["m1,2026-03-02,Joint,1200.00,ZZQ PAY,,,statement,mar,",
+                 "m2,2026-03-09,Joint,-632.10,ZZQ RENT,,,statement,mar,",
+                 "m3,2026-03-15,Joint,-100.00,ZZQ SHOP,,,statement,mar,"]
+        cases = [
+            # (name, ledger rows, today, {account: (balance, date)})
+            ("a later export without a balance adds its rows and moves the date", feb + march, "2026-03-20",
+             {"Joint": (813.1, "2026-03-15"), "Visa": (-80.0, "2026-02-28"), "Savings": (1000.0, "2026-03-20")}),
+            ("the statement's own rows are in its balance already", feb, "2026-03-20",
+             {"Joint": (345.2, "2026-02-07")}),
+            ("a row on the balance's own day is in it", feb + ["x1,2026-02-28,Visa,-15.00,ZZQ CAFE,,,statement,v,"],
+             "2026-03-20", {"Visa": (-80.0, "2026-02-28")}),
+            ("a card's purchase after its balance adds to what is owed",
+             ["x1,2026-03-03,Visa,-20.00,ZZQ CAFE,,,statement,w,", "x2,2026-03-04,Visa,5.00,ZZQ RETURN,,,statement,w,"],
+             "2026-03-20", {"Visa": (-95.0, "2026-03-04")}),
+            ("rows older than a typed balance stay out", ["s1,2026-03-02,Savings,50.00,ZZQ INTEREST,,,statement,s,"],
+             "2026-03-20", {"Savings": (1000.0, "2026-03-20")}),
+            ("rows after today wait for their day", feb + march, "2026-03-10", {"Joint": (913.1, "2026-03-09")}),
+            ("an account with rows and no balance gets none", ["z1,2026-03-02,Other,-5.00,ZZQ,,,statement,o,"],
+             "2026-03-20", {"Other": None}),
+        ]
+        tavlib.write_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, balances)
+        for name, rows, today, want in cases:
+            with self.subTest(name):
+                with open(tavlib.transactions_path(), "w", encoding="utf-8", newline="") as f:
+                    f.write(",".join(tavlib.TRANSACTION_FIELDS) + "\n" + "".join(r + "\n" for r in rows))
+                got = tavlib.latest_balances(today=today)
+                for account, figure in want.items():
+                    self.assertEqual((got[account]["balance"], got[account]["date"]) if account in got else None,
+                                     figure, account)
+
 
 class Categories(unittest.TestCase):
     def test_order_of_decisions(self):
@@ -201,6 +242,30 @@ class Categories(unittest.TestCase):
         for name, row, want in cases:
             with self.subTest(name):
                 self.assertEqual(tavlib.categorize(row, rules), want)
+
+    def test_money_back_is_a_refund_on_every_account(self):
+        cases = [
+            # (name, row, category)
+            ("a bank account's refund", {"payee": "REFUND ONLINE STORE", "amount": 24.99, "kind": "bank"}, "Refund"),
+            ("a web service's refund named in the memo",
+             {"payee": "ZZQ CLOUD", "memo": "Refund: ZZQ CLOUD (650-3198939, US)", "amount": 8.78, "kind": "bank"},
+             "Refund"),
+            ("a return", {"payee": "ZZQ STORE RETURN", "amount": 12.5, "kind": "bank"}, "Refund"),
+            ("a reversal", {"payee": "ACH REVERSAL ZZQ", "amount": 40, "kind": "bank"}, "Refund"),
+            ("refunded, in lower case", {"payee": "order 1182 refunded", "amount": 3, "kind": "bank"}, "Refund"),
+            ("the word inside another word", {"payee": "RETURNPATH INC", "amount": 900, "kind": "bank"}, "Income"),
+            ("the word inside another word, again", {"payee": "ZZQ NONREFUNDABLE DEPOSIT", "amount": 50,
+                                                      "kind": "bank"}, "Income"),
+            ("pay is still income", {"payee": "ACME CORP", "amount": 1000, "kind": "bank"}, "Income"),
+            ("money out naming a return is not a refund", {"payee": "ZZQ RETURN SHIPPING", "amount": -7.5,
+                                                           "kind": "bank"}, "Uncategorized"),
+            ("money in on a card", {"payee": "ZZQ STORE", "amount": 10, "kind": "card"}, "Refund"),
+            ("a known merchant's refund stays with the merchant",
+             {"payee": "SAFEWAY REFUND", "amount": 4, "kind": "bank"}, "Groceries"),
+        ]
+        for name, row, want in cases:
+            with self.subTest(name):
+                self.assertEqual(tavlib.categorize(row, []), want)
 
     def test_payee_keys(self):
         for payee, want in [("SAFEWAY #1234 OAKLAND", "safeway"), ("SQ *BLUE BOTTLE COFFEE", "blue bottle"),

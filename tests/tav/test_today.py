@@ -2,6 +2,7 @@
 failure markers, and the pages on an empty data folder."""
 
 import datetime as dt
+import html
 import json
 import os
 import re
@@ -82,6 +83,11 @@ class DataFolder(unittest.TestCase):
     def read(self, name):
         with open(os.path.join(self.folder, name), encoding="utf-8") as fh:
             return fh.read()
+
+    def words(self, name):
+        """A page's text as it reads: no styles, scripts or tags, entities decoded, runs of blanks as one."""
+        page = re.sub(r"<(style|script)\b.*?</\1>", " ", self.read(name), flags=re.S)
+        return re.sub(r"\s+", " ", html.unescape(re.sub(r"<[^>]+>", " ", page)))
 
 
 class Summary(DataFolder):
@@ -276,6 +282,67 @@ class Failures(DataFolder):
         self.assertIn("tav.json has a JSON error", output)
         self.assertIn("line 2", output)
         self.assertEqual(self.read("today.html"), before)
+
+
+
+class Wording(DataFolder):
+    """What today.html and plans.html say agrees with the figures and the lines they stand beside."""
+
+    def test_wording_says_what_the_chart_shows(self):
+        # Checking 3000 on 28 April, today 29 April, 20 a day of everyday spending, no card.
+        no_plans = {"scenarios": {}}
+        a_dips_first = {"scenarios": {"A": {"label": "as things are", "events": [["2026-05-10", -2800, "car"]]},
+                                      "B": {"label": "sell the bike", "events": [["2026-05-02", 900, "bike"]]}}}
+        cases = [
+            # (name, tav changes, texts on today.html, texts not on it)
+            ("an income in sight bounds the safe-to-spend figure", {},
+             ["the lowest point before the next income, 15 May"], ["no income in sight"]),
+            ("without an income the figure covers the next 30 days", {"incomes": []},
+             ["the lowest point of the next 30 days (no income in sight)"], ["before the next income"]),
+            ("a shorter chart is the whole window", {"incomes": [], "horizon_days": 12},
+             ["the lowest point of the next 12 days (no income in sight)"], ["before the next income"]),
+            ("without plans the sentence is the projected balance's",
+             dict(no_plans, incomes=[], monthly=[[1, 2900, "Rent"]]),
+             ["With the bills and spending as they are, Checking goes below zero on Tue 5 May 2026."], ["On plan"]),
+            ("with plans each solid line that dips has its sentence, the dashed base none",
+             dict(a_dips_first, incomes=[], monthly=[[1, 2900, "Rent"]]),
+             ["On plan A (as things are), Checking goes below zero on Tue 5 May 2026.",
+              "On plan B (sell the bike), Checking goes below zero on Mon 1 Jun 2026."],
+             ["With the bills and spending as they are"]),
+            ("only the plan that dips is named while the base stays above zero", dict(a_dips_first, incomes=[]),
+             ["On plan A (as things are), Checking goes below zero on Sun 10 May 2026."],
+             ["On plan B", "With the bills and spending as they are"]),
+        ]
+        for name, changes, present, absent in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.folder, ignore_errors=True)
+                self.fixture()
+                self.edit_tav(**dict({"monthly": [], "cards": [], "daily_subs": 0, "daily_variable": 20}, **changes))
+                status, output = run_tool(self.folder)
+                self.assertEqual(status, 0, output)
+                page = self.words("today.html")
+                for text in present:
+                    self.assertIn(text, page)
+                for text in absent:
+                    self.assertNotIn(text, page)
+
+    def test_only_a_step_planned_before_today_is_past_due(self):
+        folder = self.fixture()
+        self.edit_tav(scenarios={"A": {"label": "a", "events": [
+            ["2026-04-28", -40, "yesterday's bill"], ["2026-04-29", -30, "today's bill"],
+            ["2026-04-29", 25, "today's refund"], ["2026-04-30", -20, "tomorrow's bill"]]}})
+        status, output = run_tool(folder)
+        self.assertEqual(status, 0, output)
+        for page in ("today.html", "plans.html"):
+            with self.subTest(page):
+                text = self.words(page)
+                self.assertIn("yesterday's bill (past due since 28 Apr)", text)
+                self.assertIn("today's bill", text)
+                self.assertNotIn("today's bill (past due", text)
+                self.assertNotIn("tomorrow's bill (past due", text)
+        # today's steps, the refund too, are still to come: they count on the chart's first day
+        summary = json.loads(self.read("today.json"))
+        self.assertEqual(summary["scenario_ends"]["A"], 1559.0 - 40 - 30 + 25 - 20)
 
 
 if __name__ == "__main__":

@@ -94,6 +94,10 @@ def parse_delimited(text, ext, by_columns=True):
             pass
         return None
     st = Statement("tsv" if delim == "\t" else "csv")
+    if head:
+        # the lines above the header may print the statement's period
+        from .text import note_stated_period
+        note_stated_period(st, [" ".join(c.strip() for c in r) for r in table[:head]])
     header = table[head]
     header_currencies(st, header, roles)
     # Rows with nothing in them are left out ("".join of blank cells is blank).

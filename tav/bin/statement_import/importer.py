@@ -145,8 +145,16 @@ def _read_rows(args, st, file_name, result):
         "rows": len(rows),
         "check": check,
     })
-    if len(rows):
-        result["start"], result["end"] = dates[0], dates[-1]
+    # The period the statement prints is its span, and the day its closing balance is of, unless rows lie
+    # outside it; only a statement that states none is spanned by its rows. (A balance dated before the last row
+    # is of that row's day, as the rows after it are not in it.)
+    first, last = (dates[0], dates[-1]) if len(rows) else (None, None)
+    stated = st.balance_date or st.period_end
+    st.balance_date = stated if stated and (last is None or stated >= last) else last
+    start = min(filter(None, (st.period_start, first)), default=None)
+    end = max(filter(None, (st.period_end or st.balance_date, last)), default=None)
+    if start and end:
+        result["start"], result["end"] = start, end
     if st.opening is not None:
         result["opening"] = tavlib.money(st.opening)
     if st.closing is not None:
@@ -297,9 +305,7 @@ def import_one(args):
             if added:
                 add_rows(commit, index, new, new_keys, account, sid, None if new is not None else kept.lines)
             if st.closing is not None:
-                last = result.get("end")
-                bdate = st.balance_date if st.balance_date and (not count or st.balance_date >= last) else \
-                    (last if count else (st.balance_date or st.period_end or tavlib.today_iso()))
+                bdate = st.balance_date or tavlib.today_iso()
                 balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
                 balances.append({"account": account, "date": bdate, "balance": tavlib.fmt_amount(st.closing),
                                  "kind": tavlib.account_kind(account, kind), "source": "statement " + sid})

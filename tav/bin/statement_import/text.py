@@ -38,6 +38,71 @@ _FULL_DATE_RE = re.compile(
     r"\d{1,2} (?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]* \d{4})\b", re.IGNORECASE)
 
 
+# A day as a statement prints it in its text, with or without its year.
+_DAY_TEXT = (r"(?:\d{4}-\d{2}-\d{2}|\d{1,2}[/.-]\d{1,2}(?:[/.-]\d{4}|[/.-]\d{2}(?!\d))?|"
+             + _MON + r" \d{1,2}(?:st|nd|rd|th)?(?:,? \d{4})?|\d{1,2} " + _MON + r",?(?: \d{4})?)")
+# The period a statement prints: "Statement period 01/01/2026 - 01/31/2026", "For the period January 1 to
+# January 31, 2026", "Billing cycle: 12/15/2025 through 01/14/2026".
+_PERIOD_RE = re.compile(
+    r"\b(?:period|statement\s+dates?|billing\s+cycle)\b\s*:?\s*(?:from\s+)?(?P<start>" + _DAY_TEXT + r")"
+    r"\s*(?:-|\u2013|\u2014|to|through|thru|until)\s*(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)", re.IGNORECASE)
+
+
+def stated_period(line, ref=None):
+    """(first day, last day) of the period `line` says the statement covers, or None. A first day printed
+    without its year takes the last day's (or the year before, when that would put it after the last day); a
+    last day without its year takes the one of `ref`."""
+    m = _PERIOD_RE.search(line)
+    if not m:
+        return None
+    end = _date_with_year(m.group("end"), ref)
+    start = _date_with_year(m.group("start"), end) if end else None
+    if start is None or end is None or start > end:
+        return None
+    return start, end
+
+
+# The day a statement closes on, where it prints no period: "Statement closing date 01/14/2024".
+_CLOSING_DAY_RE = re.compile(r"\b(?:closing|statement)\s+date\b\s*:?\s*(?P<day>" + _DAY_TEXT + r")(?![\d/.-]*\d)",
+                             re.IGNORECASE)
+
+
+def balance_day(line, keyword):
+    """(the day, the amount's match) of the balance a line names after `keyword` (its match): "Closing balance on
+    31.01.2026 1.234,56". The day is one printed before the amount, not a due date after it; None for either
+    that is not there."""
+    day = _FULL_DATE_RE.search(line)
+    # the day's digits are not the amount
+    bare = line if day is None else line[:day.start()] + " " * len(day.group(0)) + line[day.end():]
+    am = _AMOUNT_ANY.search(bare, keyword.end())
+    if day is None or (am is not None and day.start() > am.start()):
+        return None, am
+    return tavlib.parse_date(day.group(1).replace(",", ""), default=None), am
+
+
+def note_stated_period(st, lines, ref=None):
+    """Record what `lines` (texts that are not a statement's rows: a PDF's headings and balance lines, a CSV's
+    lines above its header) say of the statement's period: the first period they print; else the day it closes
+    on ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening
+    balance as its first day."""
+    opened = None
+    for line in lines:
+        period = stated_period(line, ref)
+        if period:
+            st.period_start, st.period_end = period
+            return
+        if st.period_end is None:
+            m = _CLOSING_DAY_RE.search(line)
+            if m:
+                st.period_end = _date_with_year(m.group("day"), ref)
+            elif _CLOSE_RE.search(line):
+                st.period_end = balance_day(line, _CLOSE_RE.search(line))[0]
+        if opened is None and _OPEN_RE.search(line):
+            opened = balance_day(line, _OPEN_RE.search(line))[0]
+    if opened and st.period_end and opened <= st.period_end:
+        st.period_start = opened
+
+
 def pdf_second_reading(text):
     """The reading of a PDF's text to parse: the rebuilt lines after the separator."""
     if PDF_SEPARATOR in text:
@@ -77,14 +142,17 @@ def parse_text(text, fmt):
     two_amounts = 0
     pending = []
     section = None  # "in" or "out" under a heading such as "Deposits" or "Withdrawals"
+    heads = []      # the lines that are not rows, for the period the statement prints
     for n, raw in enumerate(lines, 1):
         line = raw.replace("\u00a0", " ").strip()
         if not line:
             continue
+        if not _DATE_LEAD.match(line):
+            heads.append(line)
         if _OPEN_RE.search(line) or _CLOSE_RE.search(line):
             is_open = bool(_OPEN_RE.search(line))
             m = _OPEN_RE.search(line) if is_open else _CLOSE_RE.search(line)
-            am = _AMOUNT_ANY.search(line, m.end())
+            day, am = balance_day(line, m)
             if am:
                 v = tavlib.parse_amount(am.group(1), default=None)
                 if v is not None:
@@ -93,6 +161,7 @@ def parse_text(text, fmt):
                         st.opening = v
                     elif not is_open and st.closing is None:
                         st.closing = v
+                        st.balance_date = day
             continue
         m = _DATE_LEAD.match(line)
         if not m:
@@ -126,6 +195,7 @@ def parse_text(text, fmt):
         if len(amounts) >= 2:
             two_amounts += 1
         pending.append((n, d, desc, amounts, section))
+    note_stated_period(st, heads, ref)
     use_balance = pending and two_amounts * 2 > len(pending)
     for n, d, desc, amounts, sec in pending:
         atext = amounts[0] if not use_balance or len(amounts) < 2 else amounts[-2]

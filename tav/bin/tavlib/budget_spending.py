@@ -6,14 +6,15 @@ import pagelib
 
 from .budget import NOT_INCOME, NOT_SPENDING
 from .categories import INCOME, UNCATEGORIZED
-from .coverage import complete_months, covered_months, covered_spans, plausible_day
+from .coverage import average_months, covered_months, covered_spans, plausible_day, window_start
 
 
 def spending(columns, today, statements=(), left_out=()):
     """The reply of suggest for the categorized ledger as columns (pagelib.ledger_columns): per month of the months
-    the ledger's data covers whole (complete_months), or when there is none yet, of every month it reaches
-    (covered_months), so months and years of which there is no statement count for nothing. The rows of a day
-    whose place in the date table is in `left_out` count for nothing and cover nothing."""
+    the ledger's data covers whole that averages are taken over (average_months: those of the spending calendar's
+    window), or when there is none yet, of every month of that window it reaches (covered_months), so months and
+    years of which there is no statement, and months years old, count for nothing. The rows of a day whose place in
+    the date table is in `left_out` count for nothing and cover nothing."""
     days, day_of = columns.texts["date"]
     dated = [isinstance(d, str) and len(d) >= 10 and d[:10] <= today for d in days]
     for i in left_out:
@@ -26,8 +27,9 @@ def spending(columns, today, statements=(), left_out=()):
         gone = {days[i] for i in left_out}
         covering = [r for r in covering if r["date"] not in gone]
     spans = covered_spans(covering, statements)
-    months = covered_months(None, today, spans=spans)
-    complete = complete_months(None, today, spans=spans)
+    first = window_start(today)
+    months = [ym for ym in covered_months(None, today, spans=spans) if ym >= first]
+    complete = average_months(None, today, spans=spans)
     window = set(complete or months)
     n = max(len(window), 1)
     counted = [ok and d[:7] in window for ok, d in zip(dated, days)]

@@ -77,6 +77,8 @@ _CC_PAYMENT_RE = re.compile(
     r"credit\s*(?:card|crd)\s*(?:e?-?pay|payment|pmt)|card\s*payment|\bepay(?:ment)?\b|e-payment|"
     r"payment\s*received|pagamento\s*recebido|\b(?:chase|amex|american express|discover|citi|capital one|"
     r"barclaycard|synchrony|wells fargo card)\b.*\b(?:pmt|payment|pymt|epay)\b", re.IGNORECASE)
+# Money back for something bought, on any account: whole words only ("RETURN" but not "RETURNPATH").
+_REFUND_RE = re.compile(r"\b(?:refund(?:s|ed)?|returns?|reversals?)\b", re.IGNORECASE)
 _TRANSFER_RE = re.compile(
     r"\btransfer\b|\btrnsfr\b|\bxfer\b|\bxfr\b|\bto savings\b|\bfrom savings\b|\bto checking\b|"
     r"\bfrom checking\b|\binternal\s+tfr\b|\bvirement\b|\bumbuchung\b", re.IGNORECASE)
@@ -162,7 +164,9 @@ def categorize(row, rules):
     payee, or the memo, contains the rule's words, case-insensitively; the
     longest match wins, then the earlier rule); then card payments ("CC
     Payment") and moves between one's own accounts ("Transfer"); then the
-    built-in merchant table; money in becomes "Income"; else "Uncategorized"."""
+    built-in merchant table; money in becomes "Refund" on a card or where the
+    payee or memo names a refund, a return or a reversal, else "Income"; else
+    "Uncategorized"."""
     hand = (row.get("category") or "").strip()
     if hand:
         return hand
@@ -193,7 +197,7 @@ def categorize(row, rules):
         amount = 0.0
     if amount > 0:
         kind = (row.get("kind") or "").lower()
-        if kind in ("card", "credit"):
+        if kind in ("card", "credit") or _REFUND_RE.search(both):
             return REFUND
         return INCOME
     return UNCATEGORIZED

@@ -32,8 +32,8 @@ def _month_days(ym):
 
 
 # This many days or fewer without data is a quiet spell, not data that is missing: the days between one
-# statement's last row and the next one's first, or at a month's start or end. (A statement's start and end are
-# its first and last rows' days, not the period it was printed for.)
+# statement's end and the next one's start, or at a month's start or end. (A statement's start and end are the
+# period it prints, where it prints one, else its first and last rows' days.)
 QUIET_DAYS = 7
 
 
@@ -44,7 +44,7 @@ def _month_add(ym, k):
 
 def covered_spans(rows, statements=None):
     """The stretches of days the ledger's data covers, oldest first, as ("yyyy-MM-dd", "yyyy-MM-dd") pairs.
-    A statement (ledger/statements.csv) covers its account from its first row's day to its last. Rows that no
+    A statement (ledger/statements.csv) covers its account from its start to its end. Rows that no
     such statement holds (the bank feed's, filed or not) count for their months: months in a row that each hold
     some cover from the first of those rows to the last, and a month without any breaks them. Stretches that
     overlap, or that only a quiet spell (QUIET_DAYS) parts, are one; a month no stretch reaches has no data for
@@ -117,3 +117,23 @@ def complete_months(rows, today, statements=None, spans=None):
            if int(_month_days(ym)[1][8:]) - days <= QUIET_DAYS]
     out.sort(reverse=True)
     return out
+
+
+# The months an average of spending is taken over: the complete months among the last AVERAGE_WINDOW months up to
+# today's (those the spending calendar charts, so the average can be read off its bars), the newest
+# AVERAGE_MONTHS of them. A budget for today is not averaged with months years old.
+AVERAGE_WINDOW = 24
+AVERAGE_MONTHS = 12
+
+
+def window_start(today):
+    """The first month ("yyyy-MM") of the AVERAGE_WINDOW months up to today's."""
+    return _month_add(today[:7], 1 - AVERAGE_WINDOW)
+
+
+def average_months(rows, today, statements=None, spans=None):
+    """The complete months (complete_months, newest first) that averages of spending are taken over: those inside
+    the AVERAGE_WINDOW months up to today's, at most AVERAGE_MONTHS of them. The budget's suggestion and the
+    spending calendar count the same months."""
+    first = window_start(today)
+    return [ym for ym in complete_months(rows, today, statements, spans) if ym >= first][:AVERAGE_MONTHS]
