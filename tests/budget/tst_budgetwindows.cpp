@@ -521,6 +521,25 @@ private slots:
         QTRY_COMPARE(split->sizes().value(0) + split->sizes().value(1), room + 100);
     }
 
+    // A new step goes out: its amount, negative zero, is saved as such, so after a restart the row still reads "out"
+    // and an amount typed into it is money out.
+    void newStepStillGoesOutAfterARestart()
+    {
+        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[]}}})");
+        {
+            ConfigStore store(*m_engine);
+            PlanEditor editor(*m_engine, store, false, true);
+            QSignalSpy committed(&editor, &PlanEditor::committed);
+            editor.addStep("A");
+            QVERIFY(committed.wait(60000));
+        }
+        ConfigStore restarted(*m_engine);
+        const QList<TavConfig::Event> steps = restarted.tav().scenarios["A"].events;
+        QCOMPARE(steps.size(), 1);
+        QVERIFY(std::signbit(steps[0].amount));
+        QCOMPARE(PlanEditor::typedAmount(120, steps[0].amount), -120.0);
+    }
+
     void stepSigns()
     {
         QVERIFY(std::signbit(PlanEditor::withDirection(0.0, true)));
