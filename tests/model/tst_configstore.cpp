@@ -28,17 +28,23 @@ QJsonObject jsonOf(const QString& path)
     return QJsonDocument::fromJson(readBytes(path)).object();
 }
 
-// What the tools' JSON reader (the one the tools read tav.json with) makes of the number at `where` in a file:
-// "-0.0" for a negative zero.
-QString toolsRead(const QString& file, const QStringList& where)
+// What the tools make of the number at `where` in the data folder's tav.json, read by their own reader: "-0.0" for
+// a negative zero.
+QString toolsRead(const QString& dataDir, const QStringList& where)
 {
     QProcess python;
-    const QString script = QStringLiteral("import json, sys\n"
-                                          "v = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PURSLET_ROOT"), dataDir);
+    python.setProcessEnvironment(env);
+    const QString script = QStringLiteral("import sys\n"
+                                          "sys.path.insert(0, sys.argv[1])\n"
+                                          "import tavlib\n"
+                                          "v = tavlib.load_tav()\n"
                                           "for k in sys.argv[2:]:\n"
                                           "    v = v[int(k)] if isinstance(v, list) else v[k]\n"
                                           "print(repr(float(v)))\n");
-    python.start(QStringLiteral("/usr/bin/python3"), QStringList{"-I", "-c", script, file} + where);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{"-I", "-c", script, QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin")} + where);
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         return QString::fromUtf8(python.readAllStandardError());
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
@@ -352,14 +358,13 @@ void TstConfigStore::negativeZeroStaysNegative()
     tav.daily_subs = -0.0;
     tav.daily_variable = -0.0;
     tav.estimates.insert("groceries", -0.0);
-    const QString file = path("tav.json");
     {
         ConfigStore store(m_dir->path());
         store.setTav(tav);
         store.save();
         QVERIFY(store.error().isEmpty());
     }
-    QCOMPARE(toolsRead(file, where), QStringLiteral("-0.0"));
+    QCOMPARE(toolsRead(m_dir->path(), where), QStringLiteral("-0.0"));
     ConfigStore again(m_dir->path());
     QVERIFY(std::signbit(amountOf(again.tav())));
 
@@ -368,7 +373,7 @@ void TstConfigStore::negativeZeroStaysNegative()
     edited.scenarios["A"].label = QStringLiteral("as things are");
     again.setTav(edited);
     QVERIFY(again.saveScenarios());
-    QCOMPARE(toolsRead(file, where), QStringLiteral("-0.0"));
+    QCOMPARE(toolsRead(m_dir->path(), where), QStringLiteral("-0.0"));
     again.load();
     QVERIFY(std::signbit(amountOf(again.tav())));
 
