@@ -17,11 +17,36 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PURSLET_RELEASE_BUILD_DIR:-$here/build-release}"
 
 public="$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | base64 -w0)"
+
+# Installed copies take a release for newer only by a newer build number, so each release gets one newer than any
+# made before: the minute it is made (UTC), or, when a release was already made that minute (or the clock stands
+# behind an earlier one), the minute after the newest of those made before in this build folder and in the output
+# folder's feed. It is given to CMake at every configure: a build folder used before never keeps its old number.
+build_number="$(/usr/bin/python3 - "$build/bundle-info.json" "$out/$feed" <<'PY'
+import datetime, json, sys
+form = "%Y%m%d%H%M"
+number = datetime.datetime.now(datetime.timezone.utc).strftime(form)
+for path in sys.argv[1:]:
+    try:
+        with open(path, encoding="utf-8") as f:
+            earlier = json.load(f).get("build")
+        if isinstance(earlier, str) and len(earlier) == 12 and earlier.isdigit() and earlier >= number:
+            number = (datetime.datetime.strptime(earlier, form) + datetime.timedelta(minutes=1)).strftime(form)
+    except (OSError, ValueError, AttributeError):
+        pass
+print(number)
+PY
+)"
+
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DPURSLET_OWN_PREFIX=ON -DPURSLET_UPDATE_PUBLIC_KEY="$public" >/dev/null
+  -DPURSLET_OWN_PREFIX=ON -DPURSLET_UPDATE_PUBLIC_KEY="$public" -DPURSLET_BUILD="$build_number" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target purslet
+if ! grep -q "\"build\": \"$build_number\"" "$build/bundle-info.json"; then
+  echo "the build folder did not take build $build_number" >&2
+  exit 1
+fi
 
 version="$(sed -n 's/^project(Purslet VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
 stage="$(mktemp -d)"
@@ -35,7 +60,6 @@ rm -f "$out/$archive"
 signature="$(openssl pkeyutl -sign -inkey "$key" -rawin -in "$out/$archive" | base64 -w0)"
 bytes="$(stat -c %s "$out/$archive")"
 sha="$(sha256sum "$out/$archive" | cut -d' ' -f1)"
-build_number="$(sed -n 's/.*"build": "\([0-9]*\)".*/\1/p' "$build/bundle-info.json")"
 /usr/bin/python3 - "$out/$feed" "$version" "$build_number" "$archive" "$bytes" "$sha" "$signature" <<'PY'
 import json, sys, datetime
 path, version, build, name, size, sha, sig = sys.argv[1:]

@@ -2,11 +2,13 @@
 #include <QIcon>
 
 #include "app/PursletApp.h"
+#include "app/QuitOnSignals.h"
 #include "app/SingleInstance.h"
 #include "app/WebView.h"
 #include "engine/Engine.h"
 #include "engine/PdfTextMode.h"
 #include "engine/ToolCommands.h"
+#include "platform/UserDefaults.h"
 
 int main(int argc, char *argv[])
 {
@@ -34,6 +36,7 @@ int main(int argc, char *argv[])
     Engine::startAhead({ToolCommands::linkStatus(), ToolCommands::themeList()});
 
     QApplication app(argc, argv);
+    quitOnSignals();
     QGuiApplication::setDesktopFileName(QStringLiteral("purslet"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/purslet/purslet.svg")));
     instance.listen();
@@ -41,8 +44,15 @@ int main(int argc, char *argv[])
     qputenv("PURSLET_APP_BIN", QCoreApplication::applicationFilePath().toUtf8());
 
     Engine::shared(); // folders, seeding and the start-up checks, before the first window
-    PursletApp purslet;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &purslet, &PursletApp::openMain);
-    purslet.start();
-    return app.exec();
+    int status = 0;
+    {
+        PursletApp purslet;
+        QObject::connect(&instance, &SingleInstance::activationRequested, &purslet, &PursletApp::openMain);
+        purslet.start();
+        status = app.exec();
+    }
+    // What was stored on the way out (the window's frame, when the application quits) reaches the disk: the settings
+    // live to the end of the process and would not write it themselves, once the event loop has ended.
+    UserDefaults::shared().sync();
+    return status;
 }

@@ -73,7 +73,11 @@ BudgetEditor::BudgetEditor(const std::optional<QString>& focusLine, Engine& engi
     rebuildRows();
 }
 
-BudgetEditor::~BudgetEditor() = default;
+BudgetEditor::~BudgetEditor()
+{
+    // Leaving a field runs its handlers, which read the lines: the window goes while they are still here.
+    hide();
+}
 
 void BudgetEditor::buildWindow()
 {
@@ -511,19 +515,30 @@ void BudgetEditor::refreshTexts()
 
 void BudgetEditor::rebuildRows()
 {
-    // keep the typing place across the rebuild
-    QString focusOwner, focusField;
-    int cursor = -1;
-    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && m_list->isAncestorOf(edit)) {
+    // The field the person is typing in is made again below: its text, cursor and selection go over to the new one,
+    // so keys typed while a guess lands or a menu choice rebuilds the rows go on where they went before.
+    QString focusOwner, focusField, focusText;
+    QVariant focusMonthly;
+    int cursor = -1, selectionStart = -1, selectionLength = 0;
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit && m_list->isAncestorOf(edit)) {
         focusOwner = edit->property("owner").toString();
         focusField = edit->property("field").toString();
+        focusText = edit->text();
+        focusMonthly = edit->property("monthly");
         cursor = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            selectionStart = edit->selectionStart();
+            selectionLength = edit->selectionLength();
+        }
     }
     const int scroll = m_scroll->verticalScrollBar()->value();
 
+    // The old rows go once the event that asked for the rebuild has run (it may come from a button in them); until
+    // then they are hidden, out of the way of the new ones.
+    QList<QWidget*> oldRows;
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (QWidget* w = item->widget())
-            w->deleteLater();
+            oldRows << w;
         delete item;
     }
     m_rows.clear();
@@ -531,14 +546,17 @@ void BudgetEditor::rebuildRows()
     m_totalLabels.clear();
     m_lineNameLabels.clear();
 
+    QList<QWidget*> newRows;
     for (const Line& line : m_lines) {
-        m_listLayout->addWidget(lineRow(line));
+        newRows << lineRow(line);
         if (line.isSplit()) {
             for (const Part& part : line.parts)
-                m_listLayout->addWidget(partRow(line, part));
-            m_listLayout->addWidget(addPartRow(line));
+                newRows << partRow(line, part);
+            newRows << addPartRow(line);
         }
     }
+    for (QWidget* row : newRows)
+        m_listLayout->addWidget(row);
     auto* adds = new QWidget;
     auto* addsLayout = new QHBoxLayout(adds);
     addsLayout->setContentsMargins(0, 4, 0, 0);
@@ -552,14 +570,39 @@ void BudgetEditor::rebuildRows()
     m_listLayout->addWidget(adds);
     m_listLayout->addStretch(1);
 
+    QLineEdit* focusEdit = nullptr;
     if (!focusOwner.isEmpty()) {
-        for (auto* edit : m_list->findChildren<QLineEdit*>()) {
-            if (edit->property("owner").toString() == focusOwner && edit->property("field").toString() == focusField) {
-                edit->setFocus();
-                edit->setCursorPosition(cursor);
-                break;
+        for (QWidget* row : newRows) {
+            for (auto* edit : row->findChildren<QLineEdit*>()) {
+                if (edit->property("owner").toString() == focusOwner
+                    && edit->property("field").toString() == focusField) {
+                    focusEdit = edit;
+                    break;
+                }
             }
+            if (focusEdit)
+                break;
         }
+    }
+    if (focusEdit) {
+        // An amount half typed ("7.", or emptied to type anew) stays as typed, unless the rebuild itself changed the
+        // amount.
+        if (focusField == QLatin1String("amount") && focusEdit->property("monthly") == focusMonthly)
+            focusEdit->setText(focusText);
+        focusEdit->setFocus(Qt::OtherFocusReason);
+        if (selectionStart >= 0 && focusEdit->text() == focusText) {
+            // a selection made leftwards keeps its cursor at its start
+            if (cursor == selectionStart)
+                focusEdit->setSelection(selectionStart + selectionLength, -selectionLength);
+            else
+                focusEdit->setSelection(selectionStart, selectionLength);
+        } else {
+            focusEdit->setCursorPosition(std::min(cursor, int(focusEdit->text().size())));
+        }
+    }
+    for (QWidget* row : oldRows) {
+        row->hide();
+        row->deleteLater();
     }
     QTimer::singleShot(0, this, [this, scroll] { m_scroll->verticalScrollBar()->setValue(scroll); });
     refreshTexts();
@@ -749,6 +792,7 @@ QWidget* BudgetEditor::amountField(const QUuid& owner, double monthly, Period pe
     field->setPlaceholderText(QStringLiteral("0"));
     field->setProperty("owner", owner.toString());
     field->setProperty("field", QStringLiteral("amount"));
+    field->setProperty("monthly", monthly); // the kept amount the field's text stands for
     auto* picker = new QComboBox;
     picker->setFixedWidth(92);
     for (Period p : allPeriods)
@@ -761,13 +805,17 @@ QWidget* BudgetEditor::amountField(const QUuid& owner, double monthly, Period pe
             monthly = l->monthly;
         else if (auto [line, part] = findPart(m_lines, owner); part)
             monthly = part->monthly;
+        field->setProperty("monthly", monthly);
         const QString kept = amountText(shownAmount(monthly, allPeriods.value(picker->currentIndex())));
         if (field->text() != kept)
             field->setText(kept);
     };
-    connect(field, &QLineEdit::textEdited, this, [this, owner, picker](const QString& text) {
-        if (const auto v = Texts::readAmount(text))
-            setMonthly(owner, monthlyFromTyped(*v, allPeriods.value(picker->currentIndex())));
+    connect(field, &QLineEdit::textEdited, this, [this, owner, picker, field](const QString& text) {
+        if (const auto v = Texts::readAmount(text)) {
+            const double monthly = monthlyFromTyped(*v, allPeriods.value(picker->currentIndex()));
+            field->setProperty("monthly", monthly);
+            setMonthly(owner, monthly);
+        }
     });
     // Leaving the field shows what will be saved: text that is no amount gives way to the amount kept.
     connect(field, &QLineEdit::editingFinished, this, showKept);

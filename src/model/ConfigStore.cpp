@@ -92,7 +92,7 @@ void ConfigStore::load()
 
     if (decoded) {
         // The decode already proved the bytes are a JSON object.
-        QJsonObject others = QJsonDocument::fromJson(bytes).object();
+        QJsonObject others = jsonfields::parseObject(bytes, nullptr).value_or(QJsonObject());
         for (const QString& key : TavConfig::keys())
             others.remove(key);
         m_passthrough = others;

@@ -24,9 +24,92 @@ QString at(const QString& path, qsizetype index)
     return path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
 }
 
+namespace {
+
+// The marker of a negative zero: a text no person types (it starts with the character 0), written as "\u0000-0".
+const QString& negativeZero()
+{
+    static const QString marker = QString(QChar(u'\0')) + QStringLiteral("-0");
+    return marker;
+}
+const QByteArray kNegativeZeroMarkerJson = QByteArrayLiteral("\"\\u0000-0\"");
+const QByteArray kNegativeZeroJson = QByteArrayLiteral("-0.0");
+
+bool isNegativeZero(const QJsonValue& v)
+{
+    return v.isString() && v.toString() == negativeZero();
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The bytes with every number that is a negative zero ("-0", "-0.00", "-0e3") outside texts turned into the marker.
+QByteArray markNegativeZeros(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    bool inText = false;
+    for (qsizetype i = 0; i < n;) {
+        const char c = bytes[i];
+        if (inText) {
+            out += c;
+            if (c == '\\' && i + 1 < n) {
+                out += bytes[i + 1];
+                i += 2;
+                continue;
+            }
+            inText = c != '"';
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == '-' && i + 1 < n && bytes[i + 1] == '0') {
+            // the JSON number grammar after "-0": a fraction, then an exponent, each with at least one digit
+            qsizetype j = i + 2;
+            bool zero = true, wellFormed = true;
+            if (j < n && bytes[j] == '.') {
+                const qsizetype start = ++j;
+                for (; j < n && isDigit(bytes[j]); ++j)
+                    zero = zero && bytes[j] == '0';
+                wellFormed = j > start;
+            }
+            if (wellFormed && j < n && (bytes[j] == 'e' || bytes[j] == 'E')) {
+                ++j;
+                if (j < n && (bytes[j] == '+' || bytes[j] == '-'))
+                    ++j;
+                const qsizetype start = j;
+                while (j < n && isDigit(bytes[j]))
+                    ++j;
+                wellFormed = j > start;
+            }
+            // "-01" is no number: it is left for the parser to refuse
+            if (zero && wellFormed && !(j < n && isDigit(bytes[j]))) {
+                out += kNegativeZeroMarkerJson;
+                i = j;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error)
 {
     QJsonParseError pe;
+    if (bytes.contains("-0")) {
+        const QJsonDocument marked = QJsonDocument::fromJson(markNegativeZeros(bytes), &pe);
+        if (pe.error == QJsonParseError::NoError)
+            return marked;
+    }
+    // The error, if any, is told at its place in the bytes as they are.
     QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
     if (pe.error == QJsonParseError::NoError)
         return doc;
@@ -59,6 +142,8 @@ std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* error)
 
 static QString kindOf(const QJsonValue& v)
 {
+    if (isNegativeZero(v))
+        return QStringLiteral("a number");
     switch (v.type()) {
     case QJsonValue::Null: return QStringLiteral("null");
     case QJsonValue::Bool: return QStringLiteral("true or false");
@@ -82,7 +167,7 @@ static bool wrong(const QJsonValue& v, const QString& where, const char* expecte
 
 bool text(const QJsonValue& v, const QString& where, QString& out, Errors& errors)
 {
-    if (!v.isString())
+    if (!v.isString() || isNegativeZero(v))
         return wrong(v, where, "a text", errors);
     out = v.toString();
     return true;
@@ -90,6 +175,10 @@ bool text(const QJsonValue& v, const QString& where, QString& out, Errors& error
 
 bool number(const QJsonValue& v, const QString& where, double& out, Errors& errors)
 {
+    if (isNegativeZero(v)) {
+        out = -0.0;
+        return true;
+    }
     if (!v.isDouble())
         return wrong(v, where, "a number", errors);
     out = v.toDouble();
@@ -98,6 +187,10 @@ bool number(const QJsonValue& v, const QString& where, double& out, Errors& erro
 
 bool integer(const QJsonValue& v, const QString& where, qint64& out, Errors& errors)
 {
+    if (isNegativeZero(v)) {
+        out = 0;
+        return true;
+    }
     if (!v.isDouble())
         return wrong(v, where, "a whole number", errors);
     const double d = v.toDouble();
@@ -141,14 +234,21 @@ QJsonArray textArray(const QStringList& list)
     return array;
 }
 
+QJsonValue numberValue(double d)
+{
+    if (d == 0 && std::signbit(d))
+        return negativeZero();
+    return d;
+}
+
 QByteArray pretty(const QJsonObject& object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented).replace(kNegativeZeroMarkerJson, kNegativeZeroJson);
 }
 
 QByteArray pretty(const QJsonArray& array)
 {
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    return QJsonDocument(array).toJson(QJsonDocument::Indented).replace(kNegativeZeroMarkerJson, kNegativeZeroJson);
 }
 
 } // namespace jsonfields

@@ -32,6 +32,10 @@ QString at(const QString& path, const QString& key);
 QString at(const QString& path, qsizetype index);
 
 // Parses bytes as JSON. On a syntax error: nothing, with a message naming line and column.
+//
+// A JSON value cannot hold a negative zero (Qt reads -0 and -0.0 as the whole number 0), yet the sign of a zero amount
+// tells money out from money in. So a negative zero is read as a marker value that `number` takes for -0.0 and
+// `pretty` writes back as -0.0, which the tools' JSON reader reads as negative zero too.
 std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error);
 
 // Parses bytes that must hold one JSON object at the top level.
@@ -46,6 +50,9 @@ bool textList(const QJsonValue& v, const QString& where, QStringList& out, Error
 
 // A missing key or an explicit null: the caller keeps its default.
 inline bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+// Writes an amount, a negative zero as negative zero (see `parse`).
+QJsonValue numberValue(double d);
 
 // Writes a whole number as a JSON integer.
 inline QJsonValue integerValue(qint64 n) { return QJsonValue(n); }
@@ -73,7 +80,7 @@ bool readList(const QJsonValue& v, const QString& where, QList<T>& out, Errors& 
     return true;
 }
 
-// Pretty-printed JSON with sorted keys (QJsonObject keeps its keys sorted).
+// Pretty-printed JSON with sorted keys (QJsonObject keeps its keys sorted); negative zeros as -0.0.
 QByteArray pretty(const QJsonObject& object);
 QByteArray pretty(const QJsonArray& array);
 

@@ -110,7 +110,7 @@ bool readScenario(const QJsonValue& v, const QString& where, TavConfig::Scenario
 
 QJsonArray eventJson(const TavConfig::Event& e)
 {
-    return QJsonArray{e.date, e.amount, e.label};
+    return QJsonArray{e.date, numberValue(e.amount), e.label};
 }
 
 } // namespace
@@ -204,15 +204,15 @@ QJsonObject TavConfig::toJson() const
     for (const Card& c : cards)
         cardsJson.append(QJsonObject{{QStringLiteral("name"), c.name},
                                      {QStringLiteral("autopay_day"), integerValue(c.autopay_day)},
-                                     {QStringLiteral("min_payment"), c.min_payment}});
+                                     {QStringLiteral("min_payment"), numberValue(c.min_payment)}});
     QJsonArray watchJson;
     for (const Watch& w : watch)
         watchJson.append(QJsonObject{{QStringLiteral("account"), w.account},
-                                     {QStringLiteral("floor"), w.floor},
+                                     {QStringLiteral("floor"), numberValue(w.floor)},
                                      {QStringLiteral("label"), w.label}});
     QJsonArray monthlyJson;
     for (const Bill& b : monthly)
-        monthlyJson.append(QJsonArray{integerValue(b.day), b.amount, b.label});
+        monthlyJson.append(QJsonArray{integerValue(b.day), numberValue(b.amount), b.label});
     QJsonArray incomesJson;
     for (const Event& e : incomes)
         incomesJson.append(eventJson(e));
@@ -221,7 +221,7 @@ QJsonObject TavConfig::toJson() const
         milestonesJson.append(QJsonArray{m.date, m.emoji, m.label});
     QJsonObject estimatesJson;
     for (auto it = estimates.begin(); it != estimates.end(); ++it)
-        estimatesJson.insert(it.key(), it.value());
+        estimatesJson.insert(it.key(), numberValue(it.value()));
 
     return QJsonObject{
         {QStringLiteral("title"), title},
@@ -230,8 +230,8 @@ QJsonObject TavConfig::toJson() const
         {QStringLiteral("cards"), cardsJson},
         {QStringLiteral("watch"), watchJson},
         {QStringLiteral("monthly"), monthlyJson},
-        {QStringLiteral("daily_subs"), daily_subs},
-        {QStringLiteral("daily_variable"), daily_variable},
+        {QStringLiteral("daily_subs"), numberValue(daily_subs)},
+        {QStringLiteral("daily_variable"), numberValue(daily_variable)},
         {QStringLiteral("incomes"), incomesJson},
         {QStringLiteral("scenarios"), scenariosToJson(scenarios)},
         {QStringLiteral("milestones"), milestonesJson},

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <cmath>
 #include <optional>
 
 // The plan file tav.json: what the person types in about the future of their money. The engine tools read it to
@@ -59,7 +60,12 @@ struct TavConfig
         QString date;
         double amount = 0;
         QString label;
-        bool operator==(const Event&) const = default;
+        // A zero amount keeps its sign in comparisons too: a step of -0 goes out, one of 0 comes in.
+        bool operator==(const Event& o) const
+        {
+            return id == o.id && date == o.date && amount == o.amount
+                && std::signbit(amount) == std::signbit(o.amount) && label == o.label;
+        }
     };
 
     // A plan of one-time steps; its key in `scenarios` names it.

@@ -378,7 +378,13 @@ void StatementsSheet::rebuild()
         col->addLayout(header);
 
         if (m_balanceFor == account) {
-            auto* editor = new QHBoxLayout;
+            // Return in any of the balance's fields saves this balance only; "Done" would close the sheet over the
+            // balance's message. (The fields go into the box as the layout takes them.)
+            auto* box = new QWidget(card);
+            box->setObjectName(QStringLiteral("balanceEditor"));
+            Keys::returnWithin(box, [this] { saveBalance(); });
+            auto* editor = new QHBoxLayout(box);
+            editor->setContentsMargins(0, 0, 0, 0);
             editor->addWidget(SheetParts::label(isCard(m_records, account) ? QStringLiteral("Owed")
                                                                            : QStringLiteral("Balance"),
                                                 Size::Callout, Tone::Secondary, card));
@@ -398,15 +404,13 @@ void StatementsSheet::rebuild()
             m_save->setAutoDefault(false);
             m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty());
             connect(m_save, &QPushButton::clicked, this, &StatementsSheet::saveBalance);
-            // Return saves this balance only; "Done" would close the sheet over the balance's message.
-            Keys::returnOnly(m_amountField, [this] { saveBalance(); });
             editor->addWidget(m_save);
             auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
             cancel->setAutoDefault(false);
             connect(cancel, &QPushButton::clicked, this, &StatementsSheet::cancelBalance);
             editor->addWidget(cancel);
             editor->addStretch(1);
-            col->addLayout(editor);
+            col->addWidget(box);
             if (hadFocus)
                 m_amountField->setFocus();
         }

@@ -8,6 +8,7 @@
 #include "platform/Notifications.h"
 #include "platform/gui/Blur.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +272,87 @@ private slots:
         QCOMPARE(lines[0].toObject().value("monthly").toDouble(), 60.0);
     }
 
+    // A guess landing or a category picked rebuilds the rows: the field being typed in keeps the focus, its text,
+    // cursor and selection, and the next keys go on where the earlier ones went.
+    void typingGoesOnAcrossRebuilds_data()
+    {
+        QTest::addColumn<QString>("name");       // typed into a new line's name
+        QTest::addColumn<bool>("commit");        // then Return in the name
+        QTest::addColumn<QString>("amount");     // then typed into its amount, when not empty
+        QTest::addColumn<int>("left");           // then the cursor moved left this many times
+        QTest::addColumn<bool>("select");        // with Shift held
+        QTest::addColumn<QString>("rebuild");    // "guess": the name's guess lands; "category": Gas is picked
+        QTest::addColumn<QString>("after");      // typed once the rows are rebuilt
+        QTest::addColumn<QString>("field");      // the field that has the focus at the end
+        QTest::addColumn<QString>("text");       // and what it shows
+        QTest::addColumn<double>("monthly");
+        QTest::newRow("half an amount typed, then a guess lands")
+            << "Groceries" << false << "7." << 0 << false << "guess" << "5" << "amount" << "7.5" << 7.5;
+        QTest::newRow("a name committed with Return, then a guess lands")
+            << "Groceries" << true << "" << 0 << false << "guess" << "Z" << "name" << "GroceriesZ" << 0.0;
+        QTest::newRow("the cursor inside a name, then a category is picked")
+            << "Rnt" << false << "" << 2 << false << "category" << "e" << "name" << "Rent" << 0.0;
+        QTest::newRow("digits selected leftwards, then a category is picked")
+            << "Gas" << false << "120" << 2 << true << "category" << "9" << "amount" << "19" << 19.0;
+    }
+    void typingGoesOnAcrossRebuilds()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, commit);
+        QFETCH(QString, amount);
+        QFETCH(int, left);
+        QFETCH(bool, select);
+        QFETCH(QString, rebuild);
+        QFETCH(QString, after);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(double, monthly);
+        QFile::remove(m_engine->dataDir() + "/budget.json");
+        BudgetEditor editor(std::nullopt, *m_engine);
+        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(loaded.wait(60000));
+        editor.addLine(BudgetEditor::Kind::Spend);
+        const QUuid id = editor.lines()[0].id;
+        const auto fieldOf = [&](const QString& which) -> QLineEdit* {
+            for (QLineEdit* edit : editor.rowOf(id)->findChildren<QLineEdit*>())
+                if (edit->property("field").toString() == which)
+                    return edit;
+            return nullptr;
+        };
+        // keys go where a person's keys go: to the window's focus
+        const auto type = [&](const QString& keys) {
+            for (const QChar c : keys)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        };
+        QSignalSpy applied(&editor, &BudgetEditor::guessApplied);
+        QTest::mouseClick(fieldOf("name"), Qt::LeftButton);
+        type(name);
+        if (commit)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (!amount.isEmpty()) {
+            QTest::mouseClick(fieldOf("amount"), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier); // over the "0" shown
+            type(amount);
+        }
+        for (int i = 0; i < left; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, select ? Qt::ShiftModifier : Qt::NoModifier);
+        if (rebuild == "guess") {
+            QVERIFY(applied.wait(60000));
+        } else {
+            editor.toggle(QStringLiteral("Gas"), id);
+            QCOMPARE(editor.lines()[0].categories, QStringList{"Gas"});
+        }
+        type(after);
+        auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused, fieldOf(field));
+        QCOMPARE(focused->text(), text);
+        QCOMPARE(editor.lines()[0].name, field == "name" ? text : name);
+        QCOMPARE(editor.lines()[0].monthly, monthly);
+    }
+
     void planEditorSavesOnceAfterABurst()
     {
         writeFile(m_engine->dataDir() + "/tav.json",
@@ -437,6 +519,25 @@ private slots:
         // Once placed, the divider stays where it is when the window changes.
         tab.resize(1100, tabHeight + 100);
         QTRY_COMPARE(split->sizes().value(0) + split->sizes().value(1), room + 100);
+    }
+
+    // A new step goes out: its amount, negative zero, is saved as such, so after a restart the row still reads "out"
+    // and an amount typed into it is money out.
+    void newStepStillGoesOutAfterARestart()
+    {
+        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[]}}})");
+        {
+            ConfigStore store(*m_engine);
+            PlanEditor editor(*m_engine, store, false, true);
+            QSignalSpy committed(&editor, &PlanEditor::committed);
+            editor.addStep("A");
+            QVERIFY(committed.wait(60000));
+        }
+        ConfigStore restarted(*m_engine);
+        const QList<TavConfig::Event> steps = restarted.tav().scenarios["A"].events;
+        QCOMPARE(steps.size(), 1);
+        QVERIFY(std::signbit(steps[0].amount));
+        QCOMPARE(PlanEditor::typedAmount(120, steps[0].amount), -120.0);
     }
 
     void stepSigns()

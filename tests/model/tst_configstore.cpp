@@ -2,11 +2,16 @@
 
 #include "support/ModelTestFiles.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -23,7 +28,33 @@ QJsonObject jsonOf(const QString& path)
     return QJsonDocument::fromJson(readBytes(path)).object();
 }
 
+// What the tools make of the number at `where` in the data folder's tav.json, read by their own reader: "-0.0" for
+// a negative zero.
+QString toolsRead(const QString& dataDir, const QStringList& where)
+{
+    QProcess python;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PURSLET_ROOT"), dataDir);
+    python.setProcessEnvironment(env);
+    const QString script = QStringLiteral("import sys\n"
+                                          "sys.path.insert(0, sys.argv[1])\n"
+                                          "import tavlib\n"
+                                          "v = tavlib.load_tav()\n"
+                                          "for k in sys.argv[2:]:\n"
+                                          "    v = v[int(k)] if isinstance(v, list) else v[k]\n"
+                                          "print(repr(float(v)))\n");
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{"-I", "-c", script, QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin")} + where);
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return QString::fromUtf8(python.readAllStandardError());
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+using AmountOf = std::function<double(const TavConfig&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(AmountOf)
 
 class TstConfigStore : public QObject
 {
@@ -43,6 +74,8 @@ private slots:
     void saveScenariosRefusals();
     void failedWriteLeavesOldFileWhole_data();
     void failedWriteLeavesOldFileWhole();
+    void negativeZeroStaysNegative_data();
+    void negativeZeroStaysNegative();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -287,3 +320,68 @@ void TstConfigStore::failedWriteLeavesOldFileWhole()
 
 QTEST_GUILESS_MAIN(TstConfigStore)
 #include "tst_configstore.moc"
+
+// A zero amount keeps its sign (a new plan step's -0 reads "out"): written as -0.0, it reads back as negative zero
+// in the application and in the tools, through a full save, a reread and a save of the plans alone.
+void TstConfigStore::negativeZeroStaysNegative_data()
+{
+    QTest::addColumn<QStringList>("where");
+    QTest::addColumn<AmountOf>("amountOf");
+    QTest::newRow("a plan step") << QStringList{"scenarios", "A", "events", "0", "1"}
+                                 << AmountOf([](const TavConfig& t) { return t.scenarios["A"].events.value(0).amount; });
+    QTest::newRow("a known income") << QStringList{"incomes", "0", "1"}
+                                    << AmountOf([](const TavConfig& t) { return t.incomes.value(0).amount; });
+    QTest::newRow("a bill") << QStringList{"monthly", "0", "1"}
+                            << AmountOf([](const TavConfig& t) { return t.monthly.value(0).amount; });
+    QTest::newRow("a card's least payment") << QStringList{"cards", "0", "min_payment"}
+                                            << AmountOf([](const TavConfig& t) { return t.cards.value(0).min_payment; });
+    QTest::newRow("a savings floor") << QStringList{"watch", "0", "floor"}
+                                     << AmountOf([](const TavConfig& t) { return t.watch.value(0).floor; });
+    QTest::newRow("daily subscriptions") << QStringList{"daily_subs"}
+                                         << AmountOf([](const TavConfig& t) { return t.daily_subs; });
+    QTest::newRow("daily spending") << QStringList{"daily_variable"}
+                                    << AmountOf([](const TavConfig& t) { return t.daily_variable; });
+    QTest::newRow("an estimate") << QStringList{"estimates", "groceries"}
+                                 << AmountOf([](const TavConfig& t) { return t.estimates.value("groceries", 1); });
+}
+
+void TstConfigStore::negativeZeroStaysNegative()
+{
+    QFETCH(QStringList, where);
+    QFETCH(AmountOf, amountOf);
+    TavConfig tav;
+    tav.scenarios.insert("A", {QStringLiteral("as is"), {{QUuid::createUuid(), "2026-06-01", -0.0, QString()}}});
+    tav.incomes = {{QUuid::createUuid(), "2026-06-15", -0.0, "Pay"}};
+    tav.monthly = {{QUuid::createUuid(), 1, -0.0, "Rent"}};
+    tav.cards = {{QUuid::createUuid(), "Visa", 3, -0.0}};
+    tav.watch = {{QUuid::createUuid(), "Savings", -0.0, "rainy day"}};
+    tav.daily_subs = -0.0;
+    tav.daily_variable = -0.0;
+    tav.estimates.insert("groceries", -0.0);
+    {
+        ConfigStore store(m_dir->path());
+        store.setTav(tav);
+        store.save();
+        QVERIFY(store.error().isEmpty());
+    }
+    QCOMPARE(toolsRead(m_dir->path(), where), QStringLiteral("-0.0"));
+    ConfigStore again(m_dir->path());
+    QVERIFY(std::signbit(amountOf(again.tav())));
+
+    // A plan saved alone rewrites the file from what it read.
+    TavConfig edited = again.tav();
+    edited.scenarios["A"].label = QStringLiteral("as things are");
+    again.setTav(edited);
+    QVERIFY(again.saveScenarios());
+    QCOMPARE(toolsRead(m_dir->path(), where), QStringLiteral("-0.0"));
+    again.load();
+    QVERIFY(std::signbit(amountOf(again.tav())));
+
+    // A step turned from out to in at zero is a change of the plan.
+    TavConfig turned = again.tav();
+    turned.scenarios["A"].events[0].amount = 0.0;
+    QSignalSpy changed(&again, &ConfigStore::tavChanged);
+    again.setTav(turned);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!std::signbit(again.tav().scenarios["A"].events[0].amount));
+}

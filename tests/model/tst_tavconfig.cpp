@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <cmath>
+
 class TstTavConfig : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ private slots:
     void identitiesAreFreshAndNeverWritten();
     void writeHasAllKeysAndRoundTrips();
     void errorNamesTheBrokenValue();
+    void negativeZeroSpellings_data();
+    void negativeZeroSpellings();
     void accountNames_data();
     void accountNames();
 };
@@ -180,6 +184,47 @@ void TstTavConfig::errorNamesTheBrokenValue()
     QVERIFY2(error.contains("cards[0].min_payment"), qPrintable(error));
     QVERIFY(!TavConfig::fromJson(QByteArray("{\n  \"title\": \"x\"\n  \"horizon_days\": 3\n}"), &error));
     QVERIFY2(error.contains("line 3"), qPrintable(error));
+}
+
+// Every way JSON spells a negative zero reads as one; other numbers and texts holding "-0" read as they are.
+void TstTavConfig::negativeZeroSpellings_data()
+{
+    QTest::addColumn<QByteArray>("amount"); // the step's amount as written in the file
+    QTest::addColumn<QString>("label");     // its label as written
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("negative");
+    QTest::newRow("-0") << QByteArray("-0") << "\"x\"" << true << 0.0 << true;
+    QTest::newRow("-0.0") << QByteArray("-0.0") << "\"x\"" << true << 0.0 << true;
+    QTest::newRow("-0.000e+3") << QByteArray("-0.000e+3") << "\"x\"" << true << 0.0 << true;
+    QTest::newRow("-0E-2") << QByteArray("-0E-2") << "\"x\"" << true << 0.0 << true;
+    QTest::newRow("0: money in") << QByteArray("0") << "\"x\"" << true << 0.0 << false;
+    QTest::newRow("-0.5") << QByteArray("-0.5") << "\"x\"" << true << -0.5 << true;
+    QTest::newRow("-0.05e1") << QByteArray("-0.05e1") << "\"x\"" << true << -0.5 << true;
+    QTest::newRow("-01 is no number") << QByteArray("-01") << "\"x\"" << false << 0.0 << false;
+    QTest::newRow("-0 inside a label stays text")
+        << QByteArray("-0.0") << R"("a \" -0 \\ -0.0")" << true << 0.0 << true;
+    QTest::newRow("a negative zero where a text belongs") << QByteArray("-0") << "-0" << false << 0.0 << false;
+}
+
+void TstTavConfig::negativeZeroSpellings()
+{
+    QFETCH(QByteArray, amount);
+    QFETCH(QString, label);
+    QFETCH(bool, readable);
+    QFETCH(double, value);
+    QFETCH(bool, negative);
+    const QByteArray json = R"({"scenarios": {"A": {"label": "p", "events": [["2026-06-01", )" + amount + ", "
+                            + label.toUtf8() + "]]}}}";
+    QString error;
+    const auto tav = TavConfig::fromJson(json, &error);
+    QCOMPARE(tav.has_value(), readable);
+    if (!readable)
+        return;
+    const TavConfig::Event step = tav->scenarios["A"].events.value(0);
+    QCOMPARE(step.amount, value);
+    QCOMPARE(std::signbit(step.amount), negative);
+    QVERIFY(!step.label.contains(QChar(0)));
 }
 
 void TstTavConfig::accountNames_data()

@@ -1,5 +1,7 @@
 #include "platform/gui/Keys.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,6 +55,31 @@ private:
     std::function<void()> m_action;
 };
 
+// The same for every field of a container, seen as the key comes up from the field.
+class ReturnWithin : public QObject
+{
+public:
+    ReturnWithin(std::function<void()> action, QObject* parent) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress
+            && !qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (m_action)
+                    m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 } // namespace
 
 void saveWith(QWidget* pane, QPushButton* save)
@@ -70,6 +97,11 @@ void saveWith(QWidget* pane, QPushButton* save)
 void returnOnly(QLineEdit* field, std::function<void()> action)
 {
     field->installEventFilter(new ReturnOnly(std::move(action), field));
+}
+
+void returnWithin(QWidget* container, std::function<void()> action)
+{
+    container->installEventFilter(new ReturnWithin(std::move(action), container));
 }
 
 void closeWithCtrlW(QWidget* window)

@@ -1,0 +1,101 @@
+// The statements list's balance editor and its keys, against a stand-in for the statements tool that lists one
+// card statement and notes every balance it is given.
+
+#include "engine/Engine.h"
+#include "statements/StatementsSheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kTool = R"(import json, sys
+if sys.argv[1:] == ["--list", "--json"]:
+    print(json.dumps([{"id": "s1", "account": "Visa", "kind": "card", "file": "visa.csv", "start": "2026-04-01",
+                       "end": "2026-04-30", "rows": "12", "added": "12", "check": "tied"}]))
+elif sys.argv[1] == "balance":
+    with open("balances-given.txt", "a") as f:
+        f.write(" ".join(sys.argv[2:]) + "\n")
+    print("saved")
+)";
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TstStatementsSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Return in any field of the balance editor saves that balance and nothing else: the sheet stays open with the
+    // saved message, whatever kind of field the day is typed in.
+    void returnSavesTheBalanceOnly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("in the amount") << "amount";
+        QTest::newRow("in the as-of day") << "day";
+    }
+    void returnSavesTheBalanceOnly()
+    {
+        QFETCH(QString, field);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("tav/bin")) && QDir().mkpath(dir.filePath("data")));
+        {
+            QFile tool(dir.filePath("tav/bin/import_statements.py"));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.write(kTool);
+        }
+        auto engine = std::make_unique<Engine>(dir.filePath("home"), dir.filePath("data"), dir.filePath("tav"));
+        {
+            StatementsSheet sheet(*engine);
+            QSignalSpy finished(&sheet, &QDialog::finished);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QTRY_COMPARE_WITH_TIMEOUT(sheet.records().size(), 1, 30000);
+
+            sheet.openBalance("Visa");
+            QLineEdit* amount = sheet.amountField();
+            QVERIFY(amount);
+            amount->setFocus();
+            QTest::keyClicks(amount, "250");
+            if (field == "day") {
+                // the day's field, whatever widget it is: the other field beside the amount that takes the focus
+                QWidget* day = nullptr;
+                for (QWidget* w : amount->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (w != amount && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractButton*>(w))
+                        day = w;
+                }
+                QVERIFY(day);
+                day->setFocus();
+                QTRY_VERIFY(day->isAncestorOf(QApplication::focusWidget()) || day == QApplication::focusWidget());
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+            QCOMPARE(finished.count(), 0);
+            QVERIFY(sheet.isVisible());
+            QCOMPARE(sheet.message(), QStringLiteral("Saved Visa's balance."));
+            QVERIFY(!sheet.balanceFor());
+            QCOMPARE(readAll(dir.filePath("data/balances-given.txt")),
+                     "Visa 250 --as-of " + QDate::currentDate().toString(Qt::ISODate) + " --card\n");
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
+QTEST_MAIN(TstStatementsSheet)
+#include "tst_statementssheet.moc"
