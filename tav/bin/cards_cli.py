@@ -14,9 +14,10 @@ without JSON and ends with status 2.
 The ledger is read and categorized exactly as the card pages read it, so a
 dry run shows the figures the card's own page will show. A person presses
 Check again and again while shaping a rule, so the categorized rows are kept
-in <data>/.cache/cards-rows.bin (mode 0600), stamped with every file they
-came from; any change to those files, or to the tools, makes the next run
-read the ledger again.
+in <data>/.cache/cards-rows.bin (mode 0600, a cache file of the cache
+module's frame), keyed by every file of the data folder but the pages and
+caches, today's date and the tools' code; any change to those makes the next
+run read the ledger again.
 """
 
 import array
@@ -27,19 +28,19 @@ import operator
 import os
 import re
 import sys
+import time
 
 BIN = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, BIN)
 
 import cardlib  # noqa: E402
+import render_stamp  # noqa: E402
 import tavlib  # noqa: E402
+from tavlib import cache  # noqa: E402
 
 USAGE = ("usage: cards_cli.py suggest --json | preview --json [--match W,W] [--categories C,C] "
          "[--since yyyy-MM-dd --until yyyy-MM-dd]")
 
-CACHE_VERSION = 2
-# The tools whose code decides which rows there are and what category each has (a package: each of its modules).
-SOURCES = ("tavlib", "cardlib.py", "pagelib.py", "cards_page.py", "cards_cli.py")
 DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
@@ -54,27 +55,16 @@ def cache_path():
     return os.path.join(tavlib.data_root(), ".cache", "cards-rows.bin")
 
 
-def _stat(path):
-    try:
-        st = os.stat(path)
-    except OSError:
-        return [path, None]
-    return [path, st.st_size, st.st_mtime_ns, st.st_ino]
+_MAGIC = b"purslet-cards-rows 3\n"
 
 
-def stamp():
-    """What the categorized rows depend on: the ledger, the feed's inbox, the
-    account names, the rules and the tools' own code."""
-    root = tavlib.data_root()
-    paths = [tavlib.transactions_path()] + tavlib.inbox_files(tavlib.TRANSACTIONS_SUFFIX)
-    paths += [os.path.join(root, "accounts.json"), tavlib.rules_path()]
-    for name in SOURCES:
-        path = os.path.join(BIN, name)
-        if os.path.isdir(path):
-            paths += [os.path.join(path, n) for n in sorted(os.listdir(path)) if n.endswith(".py")]
-        else:
-            paths.append(path)
-    return [CACHE_VERSION, sys.byteorder, array.array("I").itemsize] + [_stat(p) for p in paths]
+def inputs_key(files):
+    """What the categorized rows are made from, as one line of text: every file of the data folder but the pages
+    and caches (`files`, as cache.Digests gives them), today (rows dated ahead of it wait), the tools' code and
+    where they run."""
+    place = [tavlib.data_root(), os.environ.get("HOME", ""), os.environ.get("LANG", ""), sys.version,
+             sys.byteorder, array.array("I").itemsize]
+    return repr([1, render_stamp.today(), files, cache.code_identity(BIN), place])
 
 
 def read_ledger():
@@ -114,51 +104,65 @@ def _no_constants(name):
     raise ValueError("not a number: %s" % name)
 
 
-def _load_cache(want):
-    """The cached columns when their stamp is `want`; None for a missing,
-    stale or damaged cache. The file is one JSON line (the stamp, the texts
-    and the row count) and then the columns' raw bytes."""
+def _load_cache(digests, files):
+    """The cached columns when they were made from the inputs as they are now; None for a missing, stale or
+    damaged cache. After the frame's first line: one JSON line (when the key was taken, the key, the texts and the
+    row count), then the columns' raw bytes."""
     try:
-        with open(cache_path(), "rb") as fh:
-            head = json.loads(fh.readline().decode("utf-8"), parse_constant=_no_constants)
-            if not isinstance(head, dict) or head.get("stamp") != want:
+        body = cache.read_cache(cache_path(), _MAGIC)
+        if body is None:
+            return None
+        line, body = cache.first_line(body)
+        head = json.loads(line.decode("utf-8"), parse_constant=_no_constants)
+        taken = head["taken"]
+        if type(taken) is not int or head["key"] != inputs_key(digests.of(files, taken)):
+            return None
+        texts, n = head["texts"], head["rows"]
+        if not isinstance(texts, list) or not all(isinstance(t, str) for t in texts) or type(n) is not int:
+            return None
+        cols = {}
+        at = 0
+        for name, code in COLUMN_CODES:
+            cols[name] = array.array(code)
+            size = n * cols[name].itemsize
+            cols[name].frombytes(body[at:at + size])
+            if len(cols[name]) != n:
                 return None
-            texts, n = head.get("texts"), head.get("rows")
-            if not isinstance(texts, list) or not all(isinstance(t, str) for t in texts) or type(n) is not int:
-                return None
-            cols = {}
-            for name, code in COLUMN_CODES:
-                cols[name] = array.array(code)
-                cols[name].fromfile(fh, n)
-            if fh.read(1):
-                return None
-    except (OSError, ValueError, EOFError):
+            at += size
+        if at != len(body):
+            return None
+        if any(n and max(cols[name]) >= len(texts) for name in INDEX_COLUMNS):
+            return None
+        if not all(map(math.isfinite, cols["amount"])):
+            return None
+        cols["texts"] = texts
+        return cols
+    except Exception:  # noqa: BLE001 - a cache that cannot be read is no cache: the ledger is read
         return None
-    if any(n and max(cols[name]) >= len(texts) for name in INDEX_COLUMNS):
-        return None
-    if not all(map(math.isfinite, cols["amount"])):
-        return None
-    cols["texts"] = texts
-    return cols
 
 
-def _save_cache(want, cols):
-    head = json.dumps({"stamp": want, "texts": cols["texts"], "rows": len(cols["amount"])},
+def _save_cache(taken, key, cols):
+    head = json.dumps({"taken": taken, "key": key, "texts": cols["texts"], "rows": len(cols["amount"])},
                       ensure_ascii=False, separators=(",", ":"))
-    data = [head.encode("utf-8"), b"\n"] + [cols[name].tobytes() for name, _ in COLUMN_CODES]
     try:
-        tavlib.write_atomic(cache_path(), b"".join(data))
+        cache.write(cache_path(), _MAGIC, [head.encode("utf-8"), b"\n"] +
+                    [cols[name].tobytes() for name, _ in COLUMN_CODES])
     except OSError:
         pass   # a cache that cannot be written only costs the next run its speed
 
 
 def ledger_columns():
     """The categorized ledger as columns, from the cache when it is current."""
-    want = stamp()
-    cols = _load_cache(want)
+    digests = cache.Digests(tavlib.data_root())
+    taken = time.time_ns()
+    files = render_stamp.inputs()
+    cols = _load_cache(digests, files)
     if cols is None:
+        key = inputs_key(digests.of(files, taken))
         cols = _columns(read_ledger())
-        _save_cache(want, cols)
+        # rows read while an input changed are used, not kept
+        if inputs_key(digests.of(render_stamp.inputs(), taken)) == key:
+            _save_cache(taken, key, cols)
     return cols
 
 

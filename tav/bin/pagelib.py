@@ -665,12 +665,21 @@ def _run_in_sequence(prog, main, run_id, names):
     import time
     import tavlib
     started = time.monotonic()
-    key = render_stamp.inputs_key(names)
-    base = render_stamp.drawn_key()
-    last = render_stamp.last_drawn(base)
     theme = os.environ.get("PURSLET_THEME", "")
-    _sequence_rows = {}
     root = tavlib.data_root()
+    from tavlib import cache
+    digests = cache.Digests(root)
+    taken = time.time_ns()
+    files = render_stamp.inputs()
+    key = render_stamp.inputs_key(names, theme, digests.of(files, taken))
+    base = render_stamp.drawn_key(digests.of(files, taken))
+    # the pages the last stamp says were drawn from what every page is drawn from now (but the theme)
+    stamp = render_stamp.read_stamp()
+    last = {}
+    if stamp is not None and stamp.base is not None and \
+            stamp.base == render_stamp.drawn_key(digests.of(files, stamp.taken)):
+        last = stamp.drawn
+    _sequence_rows = {}
     own = _drawn_here(prog, main)
     sys.stdout.write(own[1])
     sys.stdout.flush()
@@ -697,9 +706,9 @@ def _run_in_sequence(prog, main, run_id, names):
     for name, entry in done.items():
         drawn[name] = (theme, entry["status"], entry["output"], entry["files"])
     # pages drawn while something changed under them are not passed on: each later generator draws its own
-    if done and render_stamp.inputs_key(names) == key:
+    if done and render_stamp.inputs_key(names, theme, digests.of(render_stamp.inputs(), taken)) == key:
         try:
-            tavlib.write_atomic(render_stamp.stamp_path(), render_stamp.stamp_text(run_id, key, done, base, drawn))
+            render_stamp.write_stamp(render_stamp.stamp_text(taken, run_id, key, done, base, drawn))
         except (OSError, ValueError):
             pass
     sys.exit(own[0])
@@ -744,7 +753,7 @@ def _drawn_here(name, main, quiet=False):
 
 
 def _restyled(name, record, theme, root):
-    """A later generator's pages as drawn in an earlier run from what they would be drawn from now (last_drawn),
+    """A later generator's pages as drawn in an earlier run from what they would be drawn from now (Stamp.drawn),
     their theme block made this run's: (status, reply, files), or None when they are to be drawn (none drawn, not
     drawn cleanly, a file changed or gone since, a card page that does not belong, or the summary, which records
     when it was written)."""

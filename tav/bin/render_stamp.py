@@ -10,25 +10,35 @@ run, a changed input, a file touched since, a stamp it cannot read) and it draws
 alone. Without the two variables every generator draws its own pages.
 
 A later generator asks here before it loads anything else (page_start calls reply_if_fresh), so a page already
-drawn costs little more than starting the interpreter: this module needs only os, sys and time, and the stamp is
-lines of plain text rather than JSON (loading the json module alone would double the time of such a reply).
+drawn costs little more than starting the interpreter: this module needs only os, sys, time and the cache module,
+and the stamp is lines of plain text rather than JSON (loading the json module alone would double the time of such
+a reply).
+
+What the pages are drawn from is every file of the data folder but the pages and the caches, wherever its links
+lead, each known as the cache module knows an input (a file that had just changed when the key was taken, by its
+bytes too), the day, the theme, the tools' code and where they run. The stamp is a cache file: a damaged one fails
+its sum and is not used.
 
 The stamp also says which pages were drawn last from what, in any run and any theme: when a run finds the data
 folder, the day, the tools and the rest as they were when those pages were drawn, and the pages untouched since,
 their files need only the theme block swapped (the block is the only part of a page that follows the theme), which
 is what choosing a theme asks for.
 
-The stamp, one item a line:
-  purslet-pages 3
+The stamp, one item a line, in the cache module's frame:
+  purslet-pages 4
+  taken <when the keys were taken, in nanoseconds>
   run <the run id, hex of its UTF-8>
   key <what the pages were drawn from, as inputs_key gives it>
-  page <generator> <status> <its reply, hex of the UTF-8> <each file written: hex of its path, size, mtime, inode>...
+  page <generator> <status> <its reply, hex of the UTF-8> <each file written: hex of its path:its identity>...
   base <what every page is drawn from but the theme, as drawn_key gives it>
   drawn <generator> <theme, hex of its UTF-8> <status> <its reply> <each file written>...
+  crc32 <the sum>
 """
 import os
 import sys
 import time
+
+from tavlib import cache
 
 GENERATORS = ("gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
               "gen_accounts.py", "gen_budget.py")
@@ -83,11 +93,11 @@ def stamp_path():
 
 
 def file_stamp(path):
+    """What a page file written is, to tell later whether it is still the one written."""
     try:
-        st = os.stat(path)
+        return cache.identity(path)
     except OSError:
         return None
-    return [st.st_size, st.st_mtime_ns, st.st_ino]
 
 
 def sequence():
@@ -99,77 +109,74 @@ def sequence():
     return run_id, names
 
 
-def is_output(rel):
-    """A file a generator writes (or a lock, or one of the caches: these stamps, the ledger's columns, which hold
-    nothing but what is drawn from the ledger's own files): not something a page is drawn from."""
+def is_output(rel, is_folder=False):
+    """A file a generator writes, or one of the caches (these stamps, the ledger's columns, .cache/, which hold
+    nothing but what is drawn from the data folder's own files), a lock or a temporary file being written: not
+    something a page is drawn from."""
     folder, name = os.path.split(rel)
-    if name.startswith((".pages-", ".columns")) or name.endswith(".lock"):
+    if is_folder:
+        return rel == ".cache"
+    if name.startswith((".pages-", ".columns")) or name.endswith(".lock") or \
+            (name.startswith(".") and name.endswith(".tmp")):
         return True
     if folder == "":
         return name.endswith(".html") or name in PAGE_OUTPUTS
     return folder == "cards" and name.endswith(".html")
 
 
-def code_stamps(folder, rel=""):
-    """[(path below the tools' folder, file_stamp)] of every file of the tools' code, their packages' too (bytecode
-    caches left out). A render asks for it at every start: os.scandir tells a folder from a file without a look-up
-    of its own."""
-    out = []
-    with os.scandir(folder) as entries:
-        for entry in sorted(entries, key=lambda e: e.name):
-            if not entry.is_dir():
-                out.append((rel + entry.name, file_stamp(entry.path)))
-            elif entry.name != "__pycache__":
-                out += code_stamps(entry.path, rel + entry.name + "/")
-    return out
+def inputs():
+    """[(path below the data folder, identity)] of every file a page may be drawn from: all of the data folder but
+    the pages and caches, wherever its links lead."""
+    return cache.inputs_below(data_root(), is_output)
 
 
-def inputs_key(names, theme=None):
-    """Everything the pages of a sequence are drawn from, as one line of text: every file of the data folder but
-    the pages themselves, the day, the theme ($PURSLET_THEME unless given), the tools' code and where they run (the
-    folder, HOME, LANG, the interpreter)."""
-    root = data_root()
-    files = []
-    for folder, dirs, fnames in os.walk(root):
-        dirs.sort()
-        for n in sorted(fnames):
-            rel = os.path.relpath(os.path.join(folder, n), root)
-            if not is_output(rel):
-                files.append((rel, file_stamp(os.path.join(folder, n))))
-    code = code_stamps(os.path.dirname(os.path.abspath(__file__)))
-    if theme is None:
-        theme = os.environ.get("PURSLET_THEME", "")
-    place = [root, os.environ.get("HOME", ""), os.environ.get("LANG", ""), sys.version]
+def _code():
+    return cache.code_identity(os.path.dirname(os.path.abspath(__file__)))
+
+
+def inputs_key(names, theme, files):
+    """Everything the pages of a sequence are drawn from, as one line of text: every input file (`files`, as
+    cache.Digests gives them: identity and the digest of one that had just changed), the day, the theme, the tools'
+    code and where they run (the folder, HOME, LANG, the interpreter)."""
+    place = [data_root(), os.environ.get("HOME", ""), os.environ.get("LANG", ""), sys.version]
     # repr of strings, numbers and lists is exact and has no line break
-    return repr([2, list(names), today(), theme, files, code, place])
+    return repr([3, list(names), today(), theme, files, _code(), place])
 
 
-def drawn_key():
+def drawn_key(files):
     """What every page is drawn from but the theme, whatever the sequence: the key under which pages drawn in one
-    run stay good for a later run (see last_drawn)."""
-    return inputs_key((), theme="")
+    run stay good for a later run (see Stamp.drawn)."""
+    return inputs_key((), "", files)
 
 
-_MAGIC = "purslet-pages 3"
+_MAGIC = b"purslet-pages 4\n"
 
 
 def _files_text(files):
-    return ["%s:%d:%d:%d" % (rel.encode("utf-8").hex(), st[0], st[1], st[2]) for rel, st in files]
+    return ["%s:%s" % (rel.encode("utf-8").hex(), ",".join(map(str, st))) for rel, st in files]
 
 
 def _files_of(items):
     out = []
     for item in items:
-        rel, size, mtime, ino = item.split(":")
-        out.append((bytes.fromhex(rel).decode("utf-8"), [int(size), int(mtime), int(ino)]))
+        rel, st = item.split(":")
+        st = [int(v) for v in st.split(",")]
+        if len(st) != 5:
+            raise ValueError("not a file's identity")
+        out.append((bytes.fromhex(rel).decode("utf-8"), st))
     return out
 
 
-def stamp_text(run_id, key, done, base=None, drawn=None):
-    """The stamp of a run: `done` maps each generator drawn to {"status", "output", "files": [[rel, stamp]...]}.
-    With `base` (drawn_key) and `drawn`, {generator: (theme, status, output, [[rel, stamp]...])}: the pages as last
-    drawn from `base`, in this run or an earlier one, for a later run to take up (last_drawn)."""
-    lines = [_MAGIC, "run " + run_id.encode("utf-8").hex(), "key " + key]
+def _text(hexed):
+    return "" if hexed == "-" else bytes.fromhex(hexed).decode("utf-8")
+
+
+def stamp_text(taken, run_id, key, done, base=None, drawn=None):
+    """The stamp of a run whose keys were taken at `taken`: `done` maps each generator drawn to {"status",
+    "output", "files": [[rel, stamp]...]}. With `base` (drawn_key) and `drawn`, {generator: (theme, status, output,
+    [[rel, stamp]...])}: the pages as last drawn from `base`, in this run or an earlier one, for a later run to take
+    up (Stamp.drawn)."""
+    lines = ["taken %d" % taken, "run " + run_id.encode("utf-8").hex(), "key " + key]
     for name, entry in done.items():
         if any(st is None for _rel, st in entry["files"]):
             continue   # a file written and gone again: that page is not passed on
@@ -185,51 +192,59 @@ def stamp_text(run_id, key, done, base=None, drawn=None):
     return "\n".join(lines) + "\n"
 
 
-def last_drawn(base):
-    """{generator: (theme, status, output, [(rel, stamp)...])} of the pages the stamp says were drawn from `base`
-    (drawn_key), whichever run drew them and in whichever theme; {} when it says nothing of `base`, or cannot be
-    read. The files may have changed since: the caller looks."""
-    try:
-        with open(stamp_path(), "rb") as f:
-            lines = f.read().decode("utf-8").split("\n")
-        if not lines or lines[0] != _MAGIC or ("base " + base) not in lines:
-            return {}
-        out = {}
-        for line in lines[lines.index("base " + base) + 1:]:
-            parts = line.split(" ")
-            if len(parts) < 5 or parts[0] != "drawn" or parts[1] not in GENERATORS:
+def write_stamp(text):
+    cache.write(stamp_path(), _MAGIC, [text.encode("utf-8")])
+
+
+class Stamp:
+    """The stamp as the last run left it: when its keys were taken, its run, its key, its pages ({generator:
+    (status, reply, [(rel, stamp)...])}), and the base and pages last drawn ({generator: (theme, status, reply,
+    [(rel, stamp)...])})."""
+
+    def __init__(self, text):
+        lines = text.split("\n")
+        if lines[-1] != "" or len(lines) < 4 or not lines[0].startswith("taken ") or \
+                not lines[1].startswith("run ") or not lines[2].startswith("key "):
+            raise ValueError("not a stamp")
+        self.taken = int(lines[0][len("taken "):])
+        self.run = _text(lines[1][len("run "):])
+        self.key = lines[2][len("key "):]
+        self.pages, self.base, self.drawn = {}, None, {}
+        for line in lines[3:-1]:
+            if line.startswith("base "):
+                self.base = line[len("base "):]
                 continue
-            theme = "" if parts[2] == "-" else bytes.fromhex(parts[2]).decode("utf-8")
-            output = "" if parts[4] == "-" else bytes.fromhex(parts[4]).decode("utf-8")
-            out[parts[1]] = (theme, int(parts[3]), output, _files_of(parts[5:]))
-        return out
-    except (OSError, ValueError):
-        return {}
+            parts = line.split(" ")
+            if parts[0] == "page" and self.base is None and len(parts) >= 4 and parts[1] in GENERATORS:
+                self.pages[parts[1]] = (int(parts[2]), _text(parts[3]), _files_of(parts[4:]))
+            elif parts[0] == "drawn" and self.base is not None and len(parts) >= 5 and parts[1] in GENERATORS:
+                self.drawn[parts[1]] = (_text(parts[2]), int(parts[3]), _text(parts[4]), _files_of(parts[5:]))
+            else:
+                raise ValueError("not a line of a stamp")
+
+
+def read_stamp():
+    """The stamp the last run left, when it is whole; else None."""
+    try:
+        body = cache.read_cache(stamp_path(), _MAGIC)
+        return None if body is None else Stamp(bytes(body).decode("utf-8"))
+    except Exception:  # noqa: BLE001 - a stamp that cannot be read is no stamp: the pages are drawn
+        return None
 
 
 def fresh_reply(prog, run_id, names):
     """The reply recorded for `prog` when its pages were drawn in this run from exactly today's inputs, else None."""
+    stamp = read_stamp()
+    if stamp is None or stamp.run != run_id or prog not in stamp.pages:
+        return None
     try:
-        with open(stamp_path(), "rb") as f:
-            lines = f.read().decode("utf-8").split("\n")
-        if len(lines) < 4 or lines[0] != _MAGIC or lines[1] != "run " + run_id.encode("utf-8").hex():
-            return None
-        entry = None
-        for line in lines[3:]:
-            if line.startswith("base "):
-                break
-            parts = line.split(" ")
-            if len(parts) >= 4 and parts[0] == "page" and parts[1] == prog:
-                entry = parts
-        if entry is None:
-            return None
-        status = int(entry[2])
-        output = "" if entry[3] == "-" else bytes.fromhex(entry[3]).decode("utf-8")
+        status, output, files = stamp.pages[prog]
         root = data_root()
-        for rel, st in _files_of(entry[4:]):
+        for rel, st in files:
             if file_stamp(os.path.join(root, rel)) != st:
                 return None
-        if lines[2] != "key " + inputs_key(names):
+        theme = os.environ.get("PURSLET_THEME", "")
+        if stamp.key != inputs_key(names, theme, cache.Digests(root).of(inputs(), stamp.taken)):
             return None
         return status, output
     except (OSError, ValueError):

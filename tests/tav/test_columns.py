@@ -19,7 +19,8 @@ if BIN not in sys.path:
     sys.path.insert(0, BIN)
 
 import tavlib  # noqa: E402
-from tavlib import columns  # noqa: E402
+from tavlib import cache, columns  # noqa: E402
+from tavlib.columns import store  # noqa: E402
 
 # A feed row (its account's name comes from accounts.json) and money in from an unknown payee (Income on a bank
 # account, Refund on a card): rows whose derived columns follow the plan files.
@@ -48,6 +49,20 @@ def edit_in_place(path, old, new):
         at = data.index(old)
         f.seek(at)
         f.write(new)
+
+
+def framed(magic, body):
+    """A cache file of `body` whose sum matches it."""
+    data = magic + body
+    return data + b"crc32 %08x\n" % zlib.crc32(data)
+
+
+def unframed(data):
+    """(magic line, header, sections' bytes) of a columns file."""
+    magic = store._MAGIC
+    assert data.startswith(magic)
+    line, blob = data[len(magic):-len(b"crc32 00000000\n")].split(b"\n", 1)
+    return magic, json.loads(line), blob
 
 
 class Reading(unittest.TestCase):
@@ -184,13 +199,11 @@ class Reading(unittest.TestCase):
         path = columns.columns_path()
         with open(path, "rb") as f:
             data = f.read()
-        magic, rest = data[:len(columns._MAGIC)], data[len(columns._MAGIC):]
-        line, blob = rest.split(b"\n", 1)
-        header = json.loads(line)
-        self.assertIsNotNone(header["digest"])
-        header["ledger"] = columns._stat(ledger)
+        magic, header, blob = unframed(data)
+        self.assertIsNotNone(header["ledger"][1])
+        header["ledger"][0] = cache.identity(ledger)
         with open(path, "wb") as f:
-            f.write(magic + json.dumps(header).encode() + b"\n" + blob)
+            f.write(framed(magic, json.dumps(header).encode() + b"\n" + blob))
         self.assertIsNone(columns.kept_columns(("amount",)))
         amounts = {r["key"]: r["amount"] for r in self.rows()}
         self.assertEqual(amounts["st1:0001"], -54.29)
@@ -198,9 +211,9 @@ class Reading(unittest.TestCase):
     def test_a_file_checked_by_the_bytes_is_stamped_anew_once_the_ledger_is_still(self):
         """While the ledger changed just now, every reader checks its bytes; once it has been still for long enough,
         a reader (or a tool holding the lock) stamps the file anew, and later readers go by size and times."""
-        racy = columns.RACY_NS
-        columns.RACY_NS = 400 * 10 ** 6
-        self.addCleanup(setattr, columns, "RACY_NS", racy)
+        racy = cache.RACY_NS
+        cache.RACY_NS = 400 * 10 ** 6
+        self.addCleanup(setattr, cache, "RACY_NS", racy)
         ledger = tavlib.transactions_path()
         os.utime(ledger)
         self.keep()
@@ -220,14 +233,14 @@ class Reading(unittest.TestCase):
                 renew()
                 stamp = columns._load_file()[1]
                 self.assertIsNone(stamp.digest)
-                self.assertEqual(stamp.stat, columns._stat(ledger))
+                self.assertEqual(stamp.stat, cache.identity(ledger))
                 self.assertEqual(self.rows(), want)
 
     def test_a_damaged_or_forged_file_is_read_anew_and_replaced(self):
         # kept by size and times, so that a reader of a few columns would take it were it not damaged
-        racy = columns.RACY_NS
-        columns.RACY_NS = 0
-        self.addCleanup(setattr, columns, "RACY_NS", racy)
+        racy = cache.RACY_NS
+        cache.RACY_NS = 0
+        self.addCleanup(setattr, cache, "RACY_NS", racy)
         self.keep()
         self.assertIsNotNone(columns.kept_columns(("date", "cat", "amount")))
         self.assertIsNotNone(columns.kept_table("category"))
@@ -237,17 +250,16 @@ class Reading(unittest.TestCase):
             good = f.read()
         os.remove(path)
         cold = self.cold()
-        magic = columns._MAGIC
-        line, blob = good[len(magic):].split(b"\n", 1)
+        magic, first, blob = unframed(good)
+        line = json.dumps(first).encode()
 
-        def forged(change_header=None, change_blob=None):
+        def forged(change_header=None, change_blob=None, header_text=None):
             """A file whose checksum matches what was changed."""
             header = json.loads(line)
             body = change_blob(blob) if change_blob else blob
             if change_header:
                 change_header(header)
-            header["crc"] = zlib.crc32(body)
-            return magic + json.dumps(header).encode() + b"\n" + body
+            return framed(magic, (header_text or json.dumps(header).encode()) + b"\n" + body)
 
         def section(header, name):
             return next(s for s in header["sections"] if s[0] == name)
@@ -274,7 +286,13 @@ class Reading(unittest.TestCase):
             "cut short": good[:len(good) // 2],
             "a byte changed": good[:-5] + bytes([good[-5] ^ 1]) + good[-4:],
             "not such a file": b"key,date\n",
-            "a header that is not JSON": magic + b"{not json\n" + blob,
+            "a header that is not JSON": framed(magic, b"{not json\n" + blob),
+            "the sum of an older file": good[:-len(b"crc32 00000000\n")] + b"crc32 00000000\n",
+            "a section named by a number": forged(lambda h: section(h, "cat").__setitem__(0, 7)),
+            "a section that is not a list": forged(lambda h: h["sections"].__setitem__(0, 5)),
+            "a header 100,000 deep": forged(header_text=b"[" * 100000 + b"]" * 100000),
+            "a header that is not an object": forged(header_text=b"[1, 2]"),
+            "a stamp of the ledger of the wrong shape": forged(lambda h: h.__setitem__("ledger", [1, 2])),
             "a place read as a number": forged(lambda h: section(h, "date").__setitem__(1, "d")),
             "a count that is not the rows'": forged(lambda h: h.__setitem__("n", h["n"] + 1)),
             "an amount that is not a number": forged(change_blob=nan_amount),
@@ -283,15 +301,29 @@ class Reading(unittest.TestCase):
             "another byte order": forged(lambda h: h.__setitem__("byteorder", "big" if sys.byteorder == "little"
                                                                  else "little")),
         }
+        # and what is no file at all: a pipe would hang a reader that opened it to read, /dev/zero never ends
+        damaged.update({"a pipe": "fifo", "a folder": "folder", "a link to /dev/zero": "zero"})
         for name, data in damaged.items():
             with self.subTest(name):
                 self.assertNotEqual(data, good)
-                with open(path, "wb") as f:
-                    f.write(data)
+                if os.path.isdir(path) and not os.path.islink(path):
+                    os.rmdir(path)
+                elif os.path.lexists(path):
+                    os.remove(path)
+                if data == "fifo":
+                    os.mkfifo(path)
+                elif data == "folder":
+                    os.mkdir(path)
+                elif data == "zero":
+                    os.symlink("/dev/zero", path)
+                else:
+                    with open(path, "wb") as f:
+                        f.write(data)
                 self.assertIsNone(columns.kept_columns(("date", "cat", "amount")))
                 self.assertEqual(tavlib.categories_in_use(), typed)
                 self.assertEqual(self.rows(), cold)
-                self.assertIsNotNone(columns._load_file(), "the reader keeps a good file again")
+                if not isinstance(data, str):
+                    self.assertIsNotNone(columns._load_file(), "the reader keeps a good file again")
 
 
 def run_tool(root, script, *args, env=None, today="2026-12-14"):

@@ -7,6 +7,7 @@ import os
 import subprocess
 import time
 import unittest
+import zlib
 
 import tools_support
 from tools_support import FIXTURES, SAMPLES_DIR, needs_samples, rule_a, rule_b, last_line, strict_import_result
@@ -582,11 +583,14 @@ class DryRunThenImport(ImportCase):
         path = self.data.path(self.KEPT)
         with open(path, "rb") as f:
             data = f.read()
-        end = data.rindex(b"\n", 0, len(data) - 1)   # the header is the last line
+        data = data[:data.rindex(b"\n", 0, len(data) - 1) + 1]   # the sum is the last line, the header before it
+        end = data.rindex(b"\n", 0, len(data) - 1)
         header = json.loads(data[end + 1:])
         header["result"]["hint"] = "from the dry run"
+        data = data[:end + 1] + json.dumps(header).encode() + b"\n"
         with open(path, "wb") as f:
-            f.write(data[:end + 1] + json.dumps(header).encode() + b"\n")
+            # a hint the sum covers, as the dry run would have written it
+            f.write(data + b"crc32 %08x\n" % zlib.crc32(data))
 
     def test_the_kept_reading_is_taken_only_for_what_it_was_made_for(self):
         cases = [

@@ -222,7 +222,7 @@ class OneProcessForASequence(unittest.TestCase):
         self.demo.replies(["gen_budget.py"], run="r", sequence=["gen_budget.py", "gen_today.py"])
         with open(self.stamp, encoding="utf-8") as f:
             lines = f.read().splitlines()
-        self.assertEqual(lines[1], "run " + b"r".hex())
+        self.assertIn("run " + b"r".hex(), lines)
         self.assertEqual([line.split()[1] for line in lines if line.startswith("page ")], ["gen_today.py"])
         # a sequence naming a tool that is no generator is not one: every generator draws its own pages
         os.remove(self.stamp)

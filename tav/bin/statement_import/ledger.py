@@ -8,7 +8,7 @@ import re
 import time
 
 import tavlib
-from tavlib.columns import _stat, read_stamp
+from tavlib import cache
 from tavlib.files import _clean_cell
 from tavlib.outside import _why
 
@@ -22,7 +22,7 @@ class LedgerIndex:
 
     def __init__(self, account, rows, keys, stamp=False):
         """`rows`: the statement's Table; `keys`: their keys. With `stamp`, `stamp` becomes what the file was as it
-        was read (a LedgerStamp; None when it changed meanwhile), and `consulted` tells whether what the index holds
+        was read (a cache.FileStamp; None when it changed meanwhile), and `consulted` tells whether what the index holds
         followed another file as well."""
         self.path = tavlib.transactions_path()
         self.filed_keys = set()
@@ -34,17 +34,17 @@ class LedgerIndex:
         self.consulted = False
         if stamp:
             taken = time.time_ns()
-            before = _stat(self.path)
+            before = cache.identity(self.path)
         try:
             raw = tavlib.read_regular_file(self.path)
         except FileNotFoundError:
             if stamp and before is None:
-                self.stamp = read_stamp(self.path, None, taken, None)
+                self.stamp = cache.stamp_of_read(self.path, None, taken, None)
             return
         except (OSError, tavlib.TavError) as e:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % _why(e))
         if stamp:
-            self.stamp = read_stamp(self.path, before, taken, raw)
+            self.stamp = cache.stamp_of_read(self.path, before, taken, raw)
         self.exists = bool(raw)
         self.ends_with_newline = raw.endswith(b"\n")
         if raw.isascii():

@@ -18,21 +18,20 @@ and is never packed.
 """
 
 import array
-import itertools
 import json
-import mmap
 import os
 import sys
-import zlib
 
 import tavlib
-from tavlib.columns import LedgerStamp, _indexed, code_stamp
+from tavlib import cache
+from tavlib.columns import _indexed
+from tavlib.columns.store import code_stamp
 
 from .ledger import ledger_lines
 from .statement import Table
 
 NAME = "statement-rows.bin"
-_MAGIC = b"purslet-statement 3\n"
+_MAGIC = b"purslet-statement 4\n"
 # What the import reads of the statement after the rows are keyed
 _STATEMENT_FIELDS = ("format", "opening", "closing", "balance_date", "period_end", "number")
 # The text columns kept as the table of their distinct texts and each row's place in it, as the ledger's columns
@@ -54,13 +53,12 @@ def _asked(ext, account, kind, flip):
 
 
 def file_stat(file_path):
-    """What tells the statement file apart from another (or from itself changed): its size, times, inode and
-    device; None when it cannot be looked at."""
+    """What tells the statement file apart from another (or from itself changed), as the cache module knows a
+    file; None when it cannot be looked at."""
     try:
-        st = os.stat(file_path)
+        return cache.identity(file_path)
     except OSError:
         return None
-    return [st.st_size, st.st_mtime_ns, st.st_ctime_ns, st.st_ino, st.st_dev]
 
 
 def _lines(texts):
@@ -90,31 +88,28 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid, s
         if index is not None and index.stamp is not None and not index.consulted and \
                 (index.appendable or not index.exists):
             stamp = index.stamp
-            ledger = {"stat": stamp.stat, "digest": stamp.digest, "taken": stamp.taken, "exists": index.exists,
+            ledger = {"stamp": stamp.parts(), "exists": index.exists,
                       "ends_with_newline": index.ends_with_newline}
 
         def parts():
             # the ledger lines a slice at a time, each written as it is made; the header, which sums them up, last
-            crc = 0
             sizes = []
             for part in body:
-                crc = zlib.crc32(part, crc)
                 sizes.append(len(part))
                 yield part
             sizes.append(0)
             for text in ledger_lines(rows, keys, account, sid) if ledger is not None else ():
                 part = text.encode("utf-8")
-                crc = zlib.crc32(part, crc)
                 sizes[-1] += len(part)
                 yield part
             header = {"asked": _asked(ext, account, kind, flip), "digest": digest, "file": seen,
                       "code": _code_stamp(), "byteorder": sys.byteorder,
                       "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
                       "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
-                      "ledger": ledger, "sid": sid, "sizes": sizes, "crc": crc}
+                      "ledger": ledger, "sid": sid, "sizes": sizes}
             yield b"\n" + json.dumps(header).encode("utf-8") + b"\n"
 
-        tavlib.write_cache(path(), itertools.chain([_MAGIC], parts()))
+        cache.write(path(), _MAGIC, parts())
     except (OSError, ValueError, TypeError, UnicodeError, OverflowError):
         pass
 
@@ -158,7 +153,7 @@ class Kept:
         of the file; else None."""
         ledger = self._ledger
         if ledger is None or sid != self._sid or \
-                not LedgerStamp(ledger["stat"], ledger["digest"], ledger["taken"]).holds(tavlib.transactions_path()):
+                not cache.FileStamp.of(*ledger["stamp"]).holds(tavlib.transactions_path()):
             return None
         return _Ledger(ledger["exists"], ledger["ends_with_newline"])
 
@@ -173,12 +168,13 @@ def take(file_path, ext, account, kind, flip):
     `same_file` tells that the file is as the dry run read it (its size, times, inode and device as they were, and
     not changed just before), so that its bytes need not be read again to know it."""
     try:
-        with open(path(), "rb") as f:
-            # mapped, not read: the kept lines go on to the ledger without a copy in this process's memory (a
-            # later dry run puts a new file in its place and leaves this one as it is)
-            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
-        return _decode(data, _asked(ext, account, kind, flip), file_stat(file_path))
-    except (OSError, ValueError, KeyError, TypeError, IndexError, OverflowError, UnicodeError):
+        # mapped, not read when large: the kept lines go on to the ledger without a copy in this process's memory
+        # (a later dry run puts a new file in its place and leaves this one as it is)
+        held = cache.open_cache(path(), _MAGIC)
+        if held is None or not held.intact():
+            return None
+        return _decode(held.body, _asked(ext, account, kind, flip), file_stat(file_path))
+    except Exception:  # noqa: BLE001 - a cache that cannot be read is no cache: the file is read
         return None
 
 
@@ -186,26 +182,36 @@ def _split(part, count):
     return bytes(part).decode("utf-8", "surrogatepass").split("\n") if count else []
 
 
-def _decode(data, asked, stat):
-    # the header is the file's last line, after the parts
-    end = data.rfind(b"\n", len(_MAGIC) - 1, len(data) - 1)
-    if data[:len(_MAGIC)] != _MAGIC or data[-1:] != b"\n" or end < len(_MAGIC):
+def _decode(body, asked, stat):
+    # the header is the body's last line, after the parts
+    width = 1 << 16
+    while True:
+        tail = bytes(body[max(0, len(body) - width):])
+        end = tail.rfind(b"\n", 0, len(tail) - 1)
+        if end >= 0 or len(tail) == len(body):
+            break
+        width *= 4
+    if tail[-1:] != b"\n" or end < 0:
         return None
-    header = json.loads(data[end + 1:len(data) - 1].decode("utf-8"))
+    header = json.loads(tail[end + 1:-1].decode("utf-8"))
+    if type(header) is not dict:
+        return None
+    end += len(body) - len(tail)
     if header["asked"] != asked or header["code"] != _code_stamp() or header["byteorder"] != sys.byteorder or \
             type(header["digest"]) is not str:
         return None
     seen = header["file"]
     header["same_file"] = bool(seen) and stat is not None and seen[0] == stat and type(seen[1]) is int and \
-        not LedgerStamp.racy(stat, seen[1])
-    blob = memoryview(data)[len(_MAGIC):end]
+        not cache.racy(stat, seen[1])
+    blob = body[:end]
     sizes, n, tables, ledger = header["sizes"], header["n"], header["tables"], header["ledger"]
-    if zlib.crc32(blob) != header["crc"] or len(sizes) != 2 * len(_INDEXED) + 3 or sum(sizes) != len(blob) or \
+    if type(sizes) is not list or len(sizes) != 2 * len(_INDEXED) + 3 or \
+            not all(type(size) is int and size >= 0 for size in sizes) or sum(sizes) != len(blob) or \
             type(n) is not int or type(header["result"]) is not dict or len(tables) != len(_INDEXED) or \
             type(header["sid"]) is not str or type(header["unique"]) is not bool:
         return None
     if ledger is not None:
-        LedgerStamp.of(ledger["stat"], ledger["digest"], ledger["taken"])   # ValueError when it is none
+        cache.FileStamp.of(*ledger["stamp"])   # ValueError when it is none
         if type(ledger["exists"]) is not bool or type(ledger["ends_with_newline"]) is not bool:
             return None
     parts = []

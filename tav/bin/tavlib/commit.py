@@ -13,7 +13,8 @@ import json
 import os
 import time
 
-from .core import TavError, ledger_dir
+from .cache import clear_dead_temps
+from .core import TavError, data_root, ledger_dir
 from .files import csv_text, make_private_dir, private_temp, write_atomic
 from .outside import _why, loads_json, read_regular_file
 
@@ -40,6 +41,7 @@ def ledger_lock(timeout=90.0):
                 time.sleep(0.05)
         try:
             settle_commit()
+            clear_dead_temps(data_root())
             yield
         finally:
             fcntl.flock(fd, fcntl.LOCK_UN)
@@ -66,6 +68,7 @@ def try_ledger_lock():
             yield False
             return
         try:
+            clear_dead_temps(data_root())
             yield True
         finally:
             fcntl.flock(fd, fcntl.LOCK_UN)

@@ -1,0 +1,399 @@
+"""What every cache shares: knowing that an input is as it was, the file a cache is kept in, and clearing what a
+killed writer of one left behind.
+
+Knowing an input. A file is known by its size, its modification and change times, its inode and its device, taken
+of the file actually read: stat follows a link, and a linked folder on the way, wherever it leads. The change time
+moves with every write and with every setting of the other times, so a file rewritten in place with its size and
+modification time kept is told apart. A file's times tick more coarsely than the clock, so a file changed just
+before it was looked at could change again without its times moving: a file changed within RACY_NS of being looked
+at is also known by the SHA-256 of its bytes. A folder's inputs are every file below it, links followed.
+
+The file. A cache file is a line naming its kind and version, what its maker put in it, and last a line with the
+CRC-32 of everything before that line. A reader takes it only when it is a regular file that starts with the line it
+expects and ends with the right sum; its reader still checks every part for what it relies on, and anything raised
+while a cache is read counts as no cache (the caller reads its inputs and makes the cache anew).
+
+Clearing up. A cache is written through a temporary file in its folder, named after the cache and the writing
+process, and renamed over it; a writer killed in between leaves the temporary file. The next tool to take the data
+folder's lock removes those whose process is gone.
+
+Only os, sys, time and zlib are loaded here (hashlib and mmap when first needed): a generator that finds its page
+drawn already asks here before it loads anything else.
+"""
+import os
+import stat as _stat_kind
+import time
+import zlib
+
+RACY_NS = 3 * 10 ** 9
+
+# The last line of a cache file: "crc32 " and eight hex digits.
+_SUM_HEAD = b"crc32 "
+_SUM_LEN = len(_SUM_HEAD) + 9
+# Files kept in memory to be read; larger ones are mapped.
+_READ_LIMIT = 1 << 16
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Knowing an input
+
+
+def identity_of(st):
+    """[size, mtime, ctime, inode, device] of an os.stat result."""
+    return [st.st_size, st.st_mtime_ns, st.st_ctime_ns, st.st_ino, st.st_dev]
+
+
+def identity(path):
+    """The identity of the file `path` names, links followed; None when there is none."""
+    try:
+        return identity_of(os.stat(path))
+    except (FileNotFoundError, NotADirectoryError):
+        return None
+
+
+def racy(ident, taken):
+    """Whether a file of identity `ident` looked at `taken` (time.time_ns()) could change without its identity
+    changing."""
+    return ident is not None and max(ident[1], ident[2]) >= taken - RACY_NS
+
+
+def digest(data):
+    import hashlib
+    return hashlib.sha256(data).hexdigest()
+
+
+def digest_file(path):
+    import hashlib
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            chunk = f.read(1 << 20)
+            if not chunk:
+                break
+            h.update(chunk)
+    return h.hexdigest()
+
+
+class FileStamp:
+    """What a file was when it was read: its identity (None: there was no file), the digest of its bytes when it
+    had changed just then (else None), and when it was looked at (`taken`)."""
+
+    def __init__(self, stat, digest, taken):
+        self.stat, self.digest, self.taken = stat, digest, taken
+
+    @staticmethod
+    def of(stat, digest, taken):
+        """The stamp these parts of a cache make; ValueError when they are not such parts."""
+        if not (stat is None or (type(stat) is list and len(stat) == 5 and all(type(v) is int for v in stat))) or \
+                not (digest is None or type(digest) is str) or type(taken) is not int:
+            raise ValueError("no stamp of a file")
+        if digest is None and racy(stat, taken):
+            raise ValueError("a stamp without the digest it needs")
+        return FileStamp(stat, digest, taken)
+
+    def parts(self):
+        return [self.stat, self.digest, self.taken]
+
+    def holds(self, path):
+        """Whether the file `path` names is still the one stamped."""
+        try:
+            now = identity(path)
+            if now != self.stat:
+                return False
+            if now is None or not racy(now, self.taken):
+                return True
+            return self.digest is not None and digest_file(path) == self.digest
+        except (OSError, ValueError):
+            return False
+
+    def renewed(self, path):
+        """For a stamp that holds: the stamp taken now when it needed the file's bytes and the file has not changed
+        for long enough that its identity alone tells, so that the next reader need not read the bytes again; else
+        this stamp."""
+        if self.digest is None:
+            return self
+        taken = time.time_ns()
+        now = identity(path)
+        if now != self.stat or racy(now, taken):
+            return self
+        return FileStamp(now, None, taken)
+
+
+def open_stamped(path):
+    """The file `path` opened to be read (binary), with its stamp: (file or None when there is none, stamp of
+    what was opened, its bytes when the stamp needed them else None). The bytes read are those stamped."""
+    taken = time.time_ns()
+    try:
+        f = open(path, "rb")
+    except FileNotFoundError:
+        return None, FileStamp(None, None, taken), None
+    try:
+        ident = identity_of(os.fstat(f.fileno()))
+        data = None
+        if racy(ident, taken):
+            data = f.read()
+            return f, FileStamp(ident, digest(data), taken), data
+        return f, FileStamp(ident, None, taken), None
+    except BaseException:
+        f.close()
+        raise
+
+
+def stamp_of_read(path, before, taken, data):
+    """The stamp of the file at `path` read as `data` (its bytes; None when there was no file), whose identity was
+    `before` at `taken`, just before it was read; None when it changed while it was read."""
+    if identity(path) != before:
+        return None
+    return FileStamp(before, digest(data) if racy(before, taken) else None, taken)
+
+
+def still(f, stamp):
+    """Whether the open file `f` is as `stamp` says it was when opened (it did not change while it was read)."""
+    try:
+        return identity_of(os.fstat(f.fileno())) == stamp.stat
+    except (OSError, ValueError):
+        return False
+
+
+def inputs_below(root, skip=None, rel=""):
+    """[(path below `root`, identity)] of every file below `root`, in name order, links to files and folders
+    followed (a folder reached twice, through a loop of links, is listed once); `skip(rel, is_folder)` leaves out
+    what it says yes to. A file that goes while it is looked at is listed as None."""
+    out = []
+    _walk(root, rel, skip, out, set())
+    return out
+
+
+def _walk(folder, rel, skip, out, seen):
+    try:
+        st = os.stat(folder)
+    except OSError:
+        return
+    if (st.st_dev, st.st_ino) in seen:
+        return
+    seen.add((st.st_dev, st.st_ino))
+    try:
+        with os.scandir(folder) as it:
+            entries = sorted(it, key=lambda e: e.name)
+    except (FileNotFoundError, NotADirectoryError, PermissionError):
+        return
+    for entry in entries:
+        name = rel + entry.name
+        try:
+            is_folder = entry.is_dir()   # through a link, too
+        except OSError:
+            is_folder = False
+        if skip is not None and skip(name, is_folder):
+            continue
+        if is_folder:
+            _walk(entry.path, name + "/", skip, out, seen)
+        else:
+            try:
+                out.append((name, identity_of(entry.stat())))
+            except OSError:
+                out.append((name, None))   # a dangling link, or a file gone meanwhile
+
+
+class Digests:
+    """The digests of the racy ones of a list of inputs, each file read once however often it is asked for."""
+
+    def __init__(self, root):
+        self.root = root
+        self.known = {}
+
+    def of(self, files, taken):
+        """`files` ([(rel, identity)]) with the digest of each that was racy at `taken` (None for the others):
+        [(rel, identity, digest)]."""
+        out = []
+        for rel, ident in files:
+            d = None
+            if racy(ident, taken):
+                key = (rel, tuple(ident))
+                d = self.known.get(key)
+                if d is None:
+                    try:
+                        d = digest_file(os.path.join(self.root, rel))
+                    except OSError:
+                        d = "-"
+                    self.known[key] = d
+            out.append((rel, ident, d))
+        return out
+
+
+def code_identity(folder, rel=""):
+    """[(path below `folder`, identity)] of every file of the code in `folder`, packages included (bytecode caches
+    left out): a cache made by other code is not taken."""
+    return inputs_below(folder, lambda name, is_folder: is_folder and name.endswith("__pycache__"), rel)
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The file
+
+
+def write(path, kind, parts):
+    """Write the cache file `path`: the line `kind` (bytes ending in a line break), the byte strings (or arrays,
+    memory views) `parts` one after another, and the line of the sum. Through a temporary file and a rename,
+    private, without waiting for the disk: a file cut short by a crash fails its sum and is made anew."""
+    from .files import make_private_dir, private_temp
+    folder = os.path.dirname(os.path.abspath(path))
+    make_private_dir(folder)
+    fd, tmp = private_temp(folder, "%s%s.%d-" % (_TEMP_LEAD, os.path.basename(path).lstrip("."), os.getpid()),
+                           ".tmp")
+    try:
+        os.fchmod(fd, 0o600)
+        with os.fdopen(fd, "wb") as f:
+            crc = zlib.crc32(kind)
+            f.write(kind)
+            for part in parts:
+                crc = zlib.crc32(part, crc)
+                f.write(part)
+            f.write(_SUM_HEAD + b"%08x\n" % crc)
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
+class Held:
+    """A cache file as read: `body` (a memory view of what its maker put in it, the file mapped when it is large),
+    and intact(), whether the sum holds."""
+
+    def __init__(self, view, start):
+        self.view = view
+        self.body = view[start:len(view) - _SUM_LEN]
+
+    def intact(self):
+        view = self.view
+        tail = bytes(view[len(view) - _SUM_LEN:])
+        if not tail.startswith(_SUM_HEAD) or not tail.endswith(b"\n"):
+            return False
+        try:
+            want = int(tail[len(_SUM_HEAD):-1], 16)
+        except ValueError:
+            return False
+        return zlib.crc32(view[:len(view) - _SUM_LEN]) == want
+
+
+def open_cache(path, kind):
+    """The cache file `path` when it is a regular file starting with the line `kind` (its sum not checked yet:
+    Held.intact), else None. Never waits on a file that is not a regular one."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0) | getattr(os, "O_NOCTTY", 0))
+    except OSError:
+        return None
+    try:
+        st = os.fstat(fd)
+        if not _stat_kind.S_ISREG(st.st_mode) or st.st_size < len(kind) + _SUM_LEN:
+            return None
+        if os.pread(fd, len(kind), 0) != kind:
+            return None
+        if st.st_size <= _READ_LIMIT:
+            data = b""
+            while len(data) < st.st_size:
+                more = os.pread(fd, st.st_size - len(data), len(data))
+                if not more:
+                    return None
+                data += more
+        else:
+            import mmap
+            # a cache is only ever replaced by a rename, never cut or written in place: what is mapped stays whole
+            data = mmap.mmap(fd, 0, access=mmap.ACCESS_READ)
+        return Held(memoryview(data), len(kind))
+    except (OSError, ValueError, OverflowError):
+        return None
+    finally:
+        os.close(fd)
+
+
+def first_line(view):
+    """(the first line of `view` without its line break, as bytes; the memory view after it); ValueError when there
+    is no line break."""
+    at = 0
+    while at < len(view):
+        chunk = bytes(view[at:at + (1 << 16)])
+        found = chunk.find(b"\n")
+        if found >= 0:
+            end = at + found
+            return bytes(view[:end]), view[end + 1:]
+        at += len(chunk)
+    raise ValueError("no line")
+
+
+def read_cache(path, kind):
+    """The body of the cache file `path` (a memory view) when it is whole by its sum, else None."""
+    held = open_cache(path, kind)
+    return held.body if held is not None and held.intact() else None
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Clearing up
+
+_TEMP_LEAD = "."
+# Where the caches are kept, below the data folder, and the names of those kept there (None: any).
+CACHE_FOLDERS = (("ledger", (".columns", ".pages-stamp.json")), (".cache", None))
+# Caches only ever written by a tool holding the lock: while it is held, their temporary files are all left over.
+_LOCKED_WRITES = ("columns.",)
+# A temporary file of the kind the tools wrote before their process was in its name: left by a writer that died
+# when it is this old.
+_NAMELESS_AGE_NS = 3600 * 10 ** 9
+
+
+def _writer_gone(pid):
+    if pid == os.getpid():
+        return False
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    except OSError:
+        return False
+    return False
+
+
+def dead_temps(root, now=None):
+    """The temporary files of caches below the data folder `root` whose writer is gone."""
+    now = time.time_ns() if now is None else now
+    out = []
+    for sub, names in CACHE_FOLDERS:
+        folder = os.path.join(root, sub)
+        try:
+            with os.scandir(folder) as it:
+                entries = list(it)
+        except OSError:
+            continue
+        leads = None if names is None else tuple(n.lstrip(".") + "." for n in names)
+        for entry in entries:
+            name = entry.name
+            if not (name.startswith(".") and name.endswith(".tmp")):
+                continue
+            bare = name.lstrip(".")
+            if leads is not None and not bare.startswith(leads):
+                continue
+            token = bare[:-len(".tmp")].rsplit(".", 1)[-1]
+            pid, _dash, rest = token.partition("-")
+            try:
+                if bare.startswith(_LOCKED_WRITES):
+                    gone = True
+                elif rest and pid.isdigit():
+                    gone = _writer_gone(int(pid))
+                else:
+                    st = entry.stat(follow_symlinks=False)
+                    gone = max(st.st_mtime_ns, st.st_ctime_ns) < now - _NAMELESS_AGE_NS
+            except OSError:
+                continue
+            if gone:
+                out.append(entry.path)
+    return out
+
+
+def clear_dead_temps(root):
+    """Remove what dead_temps finds. Call while holding the data folder's lock."""
+    for path in dead_temps(root):
+        try:
+            if not os.path.isdir(path) or os.path.islink(path):
+                os.unlink(path)
+        except OSError:
+            pass
