@@ -608,7 +608,16 @@ class DryRunThenImport(ImportCase):
             ("rows filed after the dry run", ["--account", "Checking", "--bank"], "filed", True),
             # a file not changed for a while is known by its size, times and inode
             ("a file not changed for a while", ["--account", "Checking", "--bank"], "still", True),
+            # the file rewritten with its size and modification time kept, or another file of the same name, size
+            # and times reached through a linked folder pointed elsewhere
+            ("the file rewritten in place, its size and time kept", ["--account", "Checking", "--bank"],
+             "in place", False),
+            ("another file through a linked folder", ["--account", "Checking", "--bank"], "relinked", False),
+            # kept files that pass their sum but fail everything else, and what is not a file at all
+            ("a kept file whose header is 100,000 deep", ["--account", "Checking", "--bank"], "deep", False),
+            ("a kept file that is a pipe", ["--account", "Checking", "--bank"], "pipe", False),
         ]
+        rewritten = ("SAFEWAY #1234 OAKLAND,-45.10", "SAFEWAY #1234 OAKLAND,-95.10")
         with open(fixture("comma_signed.csv"), encoding="utf-8") as f:
             statement = f.read()
         other = "Date,Description,Amount\n2024-03-02,COFFEE BAR,-4.50\n2024-02-01,RENT,-900.00\n"
@@ -624,6 +633,11 @@ class DryRunThenImport(ImportCase):
                 self.data.cleanup()
                 self.data = tools_support.DataFolder()
                 path = self.data.write("statement.csv", statement)
+                if change == "relinked":
+                    first = self.data.write("in-a/statement.csv", statement)
+                    self.data.write("in-b/statement.csv", statement.replace(*rewritten))
+                    os.symlink("in-a", self.data.path("in"))
+                    path = self.data.path("in", "statement.csv")
                 if change == "no line break":
                     file_other(change, "Savings")
                 elif change == "still":
@@ -641,6 +655,23 @@ class DryRunThenImport(ImportCase):
                 elif change and "\n" in change:
                     with open(path, "a", encoding="utf-8") as f:
                         f.write(change)
+                elif change == "in place":
+                    st = os.stat(path)
+                    with open(path, "r+", encoding="utf-8") as f:
+                        f.write(statement.replace(*rewritten))
+                    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
+                elif change == "relinked":
+                    st = os.stat(first)
+                    os.utime(self.data.path("in-b", "statement.csv"), ns=(st.st_atime_ns, st.st_mtime_ns))
+                    os.remove(self.data.path("in"))
+                    os.symlink("in-b", self.data.path("in"))
+                elif change == "deep":
+                    data = b"purslet-statement 4\n" + b"[" * 100000 + b"]" * 100000 + b"\n"
+                    with open(self.data.path(self.KEPT), "wb") as f:
+                        f.write(data + b"crc32 %08x\n" % zlib.crc32(data))
+                elif change == "pipe":
+                    os.remove(self.data.path(self.KEPT))
+                    os.mkfifo(self.data.path(self.KEPT))
                 status, got, _o = self.imp(path, *args)
                 self.assertEqual(status, 0)
                 self.assertEqual(got.get("hint") == "from the dry run", taken)
@@ -649,7 +680,9 @@ class DryRunThenImport(ImportCase):
                 statements = [{k: v for k, v in r.items() if k != "imported"} for r in self.listing()]
                 self.data.cleanup()
                 self.data = tools_support.DataFolder()
-                path = self.data.write("statement.csv", statement + (change if change and "\n" in change else ""))
+                path = self.data.write("statement.csv", statement.replace(*rewritten)
+                                       if change in ("in place", "relinked")
+                                       else statement + (change if change and "\n" in change else ""))
                 if change in ("no line break", "filed"):
                     file_other(change, "Checking" if change == "filed" else "Savings")
                 status, cold, _o = self.imp(path, *args)

@@ -7,10 +7,11 @@ own folder is not on sys.path: each tool inserts it before `import tavlib`.
 
 The code lives in one module per topic (core, files, outside, commit, plan,
 amounts, dates, payees, ledger, columns, coverage, balances, categories,
-holdings), and `tavlib.<name>` finds each name in its module. The budget tool's own modules (budget,
-budget_spending, budget_guess, budget_sheets) are imported by name. A module is loaded the first
-time one of its names is asked for: every tool starts a fresh interpreter, and
-one that only reads a file need not load the ledger reader or the categorizer.
+holdings), and `tavlib.<name>` finds each name in its module. The budget tool's
+own modules (budget, budget_spending, budget_guess, budget_sheets) and the
+caches' (cache) are imported by name. A module is loaded the first time one of
+its names is asked for: every tool starts a fresh interpreter, and one that
+only reads a file need not load the ledger reader or the categorizer.
 
 Ledger files (all in <data>/ledger/, UTF-8, "\\n" line ends, no line breaks
 inside cells, the header written plainly so that `account` is a bare cell):
@@ -30,7 +31,7 @@ inside cells, the header written plainly so that `account` is a bare cell):
                      cards store what is owed as a negative number. source is
                      "statement <id>", "typed", ...
   .columns           the filed rows as columns with their categories, kept for
-                     the next reader (see the columns module); never packed.
+                     the next reader (see the columns package); never packed.
   inbox/<stamp>-simplefin-balances.csv       id,account,name,org,balance,available,date
   inbox/<stamp>-simplefin-transactions.csv   key,date,account_id,account,amount,payee,memo,pending,feed_txn
                      The bank feed's latest pulls; <stamp> sorts by time.
@@ -58,7 +59,7 @@ _MODULES = {
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months",
                  "AVERAGE_WINDOW", "AVERAGE_MONTHS", "window_start", "average_months"),
     "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
-    "files": ("make_private_dir", "private_temp", "write_atomic", "write_cache", "csv_text", "write_csv", "read_csv",
+    "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
               "csv_failure"),
     "holdings": ("position_value", "read_holdings", "holdings_snapshots", "holdings_totals"),
     "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_filed_transactions", "read_inbox_transactions",

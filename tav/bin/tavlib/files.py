@@ -58,13 +58,6 @@ def write_atomic(path, data, mode=0o600):
                         "." + os.path.basename(path) + ".")
 
 
-def write_cache(path, parts):
-    """Write a cache file (the byte strings `parts` one after another) as write_atomic does, private, without
-    waiting for the disk: a cache cut short by a crash fails its own check and is made anew. The temporary file's
-    name begins as the cache's own does."""
-    _write_through_temp(path, parts, 0o600, False, "." + os.path.basename(path).lstrip(".") + ".")
-
-
 def _write_through_temp(path, parts, mode, sync, prefix):
     folder = os.path.dirname(os.path.abspath(path))
     make_private_dir(folder)
