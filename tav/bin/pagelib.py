@@ -672,7 +672,6 @@ def _run_in_sequence(prog, main, run_id, names):
     taken = time.time_ns()
     files = render_stamp.inputs()
     key = render_stamp.inputs_key(names, theme, digests.of(files, taken))
-    base = render_stamp.drawn_key(digests.of(files, taken))
     # the pages the last stamp says were drawn from what every page is drawn from now (but the theme)
     stamp = render_stamp.read_stamp()
     last = {}
@@ -700,18 +699,42 @@ def _run_in_sequence(prog, main, run_id, names):
             done[name] = {"status": status, "output": output, "files": _stamped(root, written)}
     finally:
         _sequence_rows = None
-    # what was drawn here from `base` joins what the last stamp says was drawn from it for generators not run here
+    # what was drawn here joins what the last stamp says was drawn from it for generators not run here
     drawn = {name: record for name, record in last.items() if name not in names}
     drawn[prog] = (theme, own[0], own[1], _stamped(root, own[2]))
     for name, entry in done.items():
         drawn[name] = (theme, entry["status"], entry["output"], entry["files"])
     # pages drawn while something changed under them are not passed on: each later generator draws its own
-    if done and render_stamp.inputs_key(names, theme, digests.of(render_stamp.inputs(), taken)) == key:
-        try:
-            render_stamp.write_stamp(render_stamp.stamp_text(taken, run_id, key, done, base, drawn))
-        except (OSError, ValueError):
-            pass
+    if done:
+        stamped = _inputs_now(names, theme, digests, taken, key)
+        if stamped is not None:
+            try:
+                when, key, base = stamped
+                render_stamp.write_stamp(render_stamp.stamp_text(when, run_id, key, done, base, drawn))
+            except (OSError, ValueError):
+                pass
     sys.exit(own[0])
+
+
+def _inputs_now(names, theme, digests, taken, key):
+    """(when, key, base) for the stamp of pages drawn from the inputs as they were at `taken` (`key`), when they
+    are still those; else None. A file that had just changed at `taken` is known then by its bytes too, and every
+    later generator would read them again to know it; when it has been still long enough since, its bytes are read
+    once more here and, the same, the inputs are stamped as they are now, known by their identity alone."""
+    import time
+    from tavlib import cache
+    now = time.time_ns()
+    files = render_stamp.inputs()
+    before = digests.of(files, taken)
+    if render_stamp.inputs_key(names, theme, before) != key:
+        return None
+    if any(d is not None for _rel, _ident, d in before):
+        again = cache.Digests(digests.root)
+        if again.of(files, taken) != before:
+            return None
+        taken, key = now, render_stamp.inputs_key(names, theme, again.of(files, now))
+        digests = again
+    return taken, key, render_stamp.drawn_key(digests.of(files, taken))
 
 
 def _stamped(root, written):

@@ -211,9 +211,9 @@ class Reading(unittest.TestCase):
     def test_a_file_checked_by_the_bytes_is_stamped_anew_once_the_ledger_is_still(self):
         """While the ledger changed just now, every reader checks its bytes; once it has been still for long enough,
         a reader (or a tool holding the lock) stamps the file anew, and later readers go by size and times."""
-        racy = cache.RACY_NS
-        cache.RACY_NS = 400 * 10 ** 6
-        self.addCleanup(setattr, cache, "RACY_NS", racy)
+        for name in ("RACY_NS", "FINE_RACY_NS"):
+            self.addCleanup(setattr, cache, name, getattr(cache, name))
+            setattr(cache, name, 400 * 10 ** 6)
         ledger = tavlib.transactions_path()
         os.utime(ledger)
         self.keep()
@@ -238,9 +238,9 @@ class Reading(unittest.TestCase):
 
     def test_a_damaged_or_forged_file_is_read_anew_and_replaced(self):
         # kept by size and times, so that a reader of a few columns would take it were it not damaged
-        racy = cache.RACY_NS
-        cache.RACY_NS = 0
-        self.addCleanup(setattr, cache, "RACY_NS", racy)
+        for name in ("RACY_NS", "FINE_RACY_NS"):
+            self.addCleanup(setattr, cache, name, getattr(cache, name))
+            setattr(cache, name, 0)
         self.keep()
         self.assertIsNotNone(columns.kept_columns(("date", "cat", "amount")))
         self.assertIsNotNone(columns.kept_table("category"))

@@ -9,12 +9,12 @@ of the statement the import uses after that, and the rows (keys, cents, and the 
 table of its texts and each row's place in it, as the ledger's columns hold them) in date order. When it found
 every row new to transactions.csv, it keeps the rows' ledger lines too, with what the ledger was as it read it.
 
-The import takes the reading only when it was asked for that account, kind and flip, by the same code, and the
-file's bytes have that digest: known without reading them when the file is as it was (and had not changed just
-before the dry run read it). It files the kept lines only when the ledger is still as the dry run read it and the
-statement gets the id they were made for; else it works out the new rows itself. Anything else (another file, other
-arguments, a damaged file, a PDF) and it reads the file itself. The file is a cache of what the file's bytes give
-and is never packed.
+The import takes the reading only when it was asked for that account, kind and flip on the same day, by the same
+code, and the file's bytes have that digest: known without reading them when the file is as it was (and had not
+changed just before the dry run read it). It files the kept lines only when the ledger is still as the dry run read
+it and the statement gets the id they were made for; else it works out the new rows itself. Anything else (another
+file, other arguments, a damaged file, a PDF) and it reads the file itself. The file is a cache of what the file's
+bytes give and is never packed.
 """
 
 import array
@@ -49,7 +49,11 @@ def _code_stamp():
 
 
 def _asked(ext, account, kind, flip):
-    return {"ext": ext, "account": account, "kind": kind, "flip": bool(flip)}
+    """What a reading is made for: the file's kind, the arguments, and today (rows dated past the end of next year
+    are left out as they are read)."""
+    import datetime
+    return {"ext": ext, "account": account, "kind": kind, "flip": bool(flip),
+            "today": datetime.date.today().isoformat()}
 
 
 def file_stat(file_path):

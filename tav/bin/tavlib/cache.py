@@ -4,9 +4,9 @@ killed writer of one left behind.
 Knowing an input. A file is known by its size, its modification and change times, its inode and its device, taken
 of the file actually read: stat follows a link, and a linked folder on the way, wherever it leads. The change time
 moves with every write and with every setting of the other times, so a file rewritten in place with its size and
-modification time kept is told apart. A file's times tick more coarsely than the clock, so a file changed just
-before it was looked at could change again without its times moving: a file changed within RACY_NS of being looked
-at is also known by the SHA-256 of its bytes. A folder's inputs are every file below it, links followed.
+modification time kept is told apart. A file's times step more coarsely than the clock, so a file changed just
+before it was looked at could change again without its times moving: a file changed within that step of being
+looked at (racy) is also known by the SHA-256 of its bytes. A folder's inputs are every file below it, links followed.
 
 The file. A cache file is a line naming its kind and version, what its maker put in it, and last a line with the
 CRC-32 of everything before that line. A reader takes it only when it is a regular file that starts with the line it
@@ -26,6 +26,7 @@ import time
 import zlib
 
 RACY_NS = 3 * 10 ** 9
+FINE_RACY_NS = 10 ** 8
 
 # The last line of a cache file: "crc32 " and eight hex digits.
 _SUM_HEAD = b"crc32 "
@@ -53,8 +54,14 @@ def identity(path):
 
 def racy(ident, taken):
     """Whether a file of identity `ident` looked at `taken` (time.time_ns()) could change without its identity
-    changing."""
-    return ident is not None and max(ident[1], ident[2]) >= taken - RACY_NS
+    changing: whether it changed within one step of its times (and of the clock that sets them) before it was
+    looked at. The times' step shows in the change time the system set: one in whole tenths of a second or coarser
+    (a FAT disk, or one that keeps whole seconds) has the window of RACY_NS, a finer one FINE_RACY_NS, well past the
+    step of the clock the system stamps files with."""
+    if ident is None:
+        return False
+    window = RACY_NS if ident[2] % 10 ** 8 == 0 else FINE_RACY_NS
+    return max(ident[1], ident[2]) >= taken - window
 
 
 def digest(data):
