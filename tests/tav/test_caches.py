@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import zlib
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -202,6 +203,28 @@ def flip_middle(rel):
     return damage
 
 
+def forged_columns(how):
+    """The columns file with its header changed as `how` says, every sum the file carries made to match: damage no
+    sum can see."""
+    def damage(folder):
+        path = folder.path("ledger/.columns")
+        with open(path, "rb") as f:
+            data = f.read()
+        magic, rest = data.split(b"\n", 1)
+        summed = rest[-len(b"crc32 00000000\n"):].startswith(b"crc32 ")
+        line, body = (rest[:-len(b"crc32 00000000\n")] if summed else rest).split(b"\n", 1)
+        if how == "a section named by a number":
+            header = json.loads(line)
+            header["sections"][3][0] = 7
+            line = json.dumps(header).encode()
+        else:
+            line = b"[" * 100000 + b"]" * 100000
+        data = magic + b"\n" + line + b"\n" + body
+        with open(path, "wb") as f:
+            f.write(data + (b"crc32 %08x\n" % zlib.crc32(data) if summed else b""))
+    return damage
+
+
 def cases():
     """(name, prepare before the first session, change after it, change between a run's generators, whether the
     figures change)."""
@@ -226,6 +249,9 @@ def cases():
         ("the columns file damaged", None, flip_middle("ledger/.columns"), None, False),
         ("the stamp damaged", None, flip_middle("ledger/.pages-stamp.json"), None, False),
         ("the card rows damaged", None, flip_middle(".cache/cards-rows.bin"), None, False),
+        ("the columns file's header naming a section by a number, its sum matching", None,
+         forged_columns("a section named by a number"), None, False),
+        ("the columns file's header 100,000 deep, its sum matching", None, forged_columns("deep"), None, False),
     ]
     return out
 
