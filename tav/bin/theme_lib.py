@@ -24,7 +24,7 @@ _CLASSIC_LIGHT = {
 }
 _CLASSIC_DARK = {
     "bg": "#13161d", "panel": "#1c2029", "text": "#e9e5d8", "muted": "#9a968b", "line": "#2c313c",
-    "up": "#5cae83", "down": "#dd6a52", "accent": "#c7a866", "soft": "#242935",
+    "up": "#5cae83", "down": "#df715b", "accent": "#c7a866", "soft": "#242935",
     "series": ["#5cae83", "#c7a866", "#dd6a52", "#6f9fd0", "#d6a04a", "#a98bc4"],
 }
 
