@@ -653,7 +653,8 @@ void LocalPage::followScheme()
                          "mo.observe(document,{childList:true});})();"));
     scripts.insert(scheme);
     // The page shown now turns at once, without being loaded again.
-    m_page->runJavaScript(QStringLiteral("document.documentElement&&document.documentElement.setAttribute('data-pu-scheme',")
+    m_page->runJavaScript(QStringLiteral("var root=document.documentElement;"
+                                         "if(root)root.setAttribute('data-pu-scheme',")
                               + value + QStringLiteral(")"),
                           QWebEngineScript::ApplicationWorld);
 }

@@ -10,11 +10,11 @@
 class UserDefaults;
 
 // The dressing the application wears after the `theme` setting: the chosen theme's light or dark look (or the
-// desktop's, when the theme leaves it open or names no listed theme) and its "gold" colour as the accent. That one
-// look is the windows' and the pages': a page view shows its page light or dark after the application's palette. Qt 6.4 has
-// no colour-scheme switch, so each look is a palette of our own. It is set on the application, not on a window:
-// every window, sheet, alert and open panel, present and future, takes it, as a sheet on the other platform takes
-// its window's appearance. It follows every change of the setting at once; the theme list itself is read only once
+// desktop's, when the theme leaves it open or names no listed theme) and its "gold" colour as the accent. That one look
+// is the windows' and the pages': a page view shows its page light or dark after the application's palette. Qt 6.4 has
+// no colour-scheme switch, so each look is a palette of our own. It is set on the application, not on a window: every
+// window, sheet, alert and open panel, present and future, takes it, as a sheet on the other platform takes its
+// window's appearance. It follows every change of the setting at once; the theme list itself is read only once
 // (ThemeInfo::themes()).
 class ThemedChrome : public QObject
 {

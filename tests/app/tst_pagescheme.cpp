@@ -201,8 +201,8 @@ struct Drawn
 
 Drawn drawn(LocalPage& page)
 {
-    const QStringList parts = js(page, QStringLiteral(
-        "getComputedStyle(document.body).backgroundColor+'|'+(document.documentElement.getAttribute('data-pu-scheme')||'')"))
+    const QStringList parts = js(page, QStringLiteral("getComputedStyle(document.body).backgroundColor+'|'"
+                                                      "+(document.documentElement.getAttribute('data-pu-scheme')||'')"))
                                   .toString()
                                   .split(QLatin1Char('|'));
     return parts.size() == 2 ? Drawn{parts[0], parts[1]} : Drawn{};
@@ -252,7 +252,8 @@ class TstPageScheme : public QObject
     std::unique_ptr<LocalPage> open(const QString& which)
     {
         const bool help = which == QLatin1String("help");
-        const QString file = help ? tavDir() + QStringLiteral("/help/index.html") : m_data + QStringLiteral("/accounts.html");
+        const QString file = help ? tavDir() + QStringLiteral("/help/index.html")
+                                  : m_data + QStringLiteral("/accounts.html");
         auto page = std::make_unique<LocalPage>(QUrl::fromLocalFile(file), help ? tavDir() : m_data, false,
                                                 QStringList{});
         page->resize(800, 600);
