@@ -14,8 +14,8 @@ class UserDefaults;
 // is the windows' and the pages': a page view shows its page light or dark after the application's palette. Qt 6.4 has
 // no colour-scheme switch, so each look is a palette of our own. It is set on the application, not on a window: every
 // window, sheet, alert and open panel, present and future, takes it, as a sheet on the other platform takes its
-// window's appearance. It follows every change of the setting at once; the theme list itself is read only once
-// (ThemeInfo::themes()).
+// window's appearance. It follows every change of the setting, and of the desktop's preference, at once; the theme
+// list itself is read only once (ThemeInfo::themes()).
 class ThemedChrome : public QObject
 {
     Q_OBJECT

@@ -4,12 +4,9 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
-#include <QString>
 #include <QVariant>
 
 #include <optional>
-
-
 
 // Whether the desktop asks for a dark look: the XDG desktop portal's "color-scheme" setting where a portal answers
 // with a preference, otherwise the platform's palette as it was before the application dressed itself. Main thread.
