@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-webchannel-dev qt6-pdf-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libpoppler-cpp-dev libsodium-dev libarchive-dev
   python3
-  xvfb xauth dbus fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth dbus dbus-daemon fonts-dejavu-core fonts-noto-color-emoji
   xdotool imagemagick x11-apps
 )
 

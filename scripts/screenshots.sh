@@ -177,11 +177,11 @@ pick_theme() {
 }
 
 # pages_are LOOK: whether every page of the demo folder is drawn dark (the Midnight theme's restyling is in it), or
-# light (in none of them).
+# light (in none of them). The original look's block also names the dark look, for a dark window, but not first.
 pages_are() {
   local page
   for page in "$work"/demo/data/*.html; do
-    if grep -q 'color-scheme:dark' "$page"; then [ "$1" = dark ] || return 1; else [ "$1" = light ] || return 1; fi
+    if grep -q '<style id="pu-theme">:root{color-scheme:dark' "$page"; then [ "$1" = dark ] || return 1; else [ "$1" = light ] || return 1; fi
   done
 }
 

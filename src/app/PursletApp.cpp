@@ -9,6 +9,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/DesktopScheme.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Pickers.h"
 #include "settings/SettingsView.h"
@@ -74,6 +75,8 @@ PursletApp::PursletApp(QObject* parent)
     // The first window dresses itself in the chosen theme, so it waits for the theme list: the tool runs while the
     // stores load and the window is built.
     ThemeInfo::listAhead();
+    // The desktop's light or dark preference is asked now too; the dressing takes the answer in.
+    DesktopScheme::shared();
     // Both stores share the one engine, made first.
     m_store = std::make_unique<ConfigStore>(m_engine);
     m_cards = std::make_unique<CardsStore>(m_engine);

@@ -1,6 +1,7 @@
 #include "app/WebView.h"
 
 #include "platform/Notifications.h"
+#include "platform/gui/Appearance.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -35,7 +36,8 @@ namespace {
 const QByteArray kScheme = QByteArrayLiteral("purslet-page");
 
 const char kMissingPage[] =
-    "<body style='font:15px system-ui,sans-serif;padding:40px;color:#666'>Nothing here yet — link your "
+    "<style>body{font:15px system-ui,sans-serif;padding:40px;color:#666}"
+    ":root[data-pu-scheme=dark] body{color:#b4b4b4}</style><body>Nothing here yet — link your "
     "bank under Setup, or import a statement (<b>+ → Import statements…</b>).</body>";
 
 const char kUncontainedPage[] =
@@ -594,6 +596,7 @@ LocalPage::LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers,
     m_page->scripts().insert(noPeers);
 
     installStartScript();
+    followScheme();
 
     m_view->setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, &LocalPage::onLoadFinished);
@@ -615,9 +618,45 @@ LocalPage::~LocalPage()
 
 void LocalPage::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange && m_page)
+    if (event->type() == QEvent::PaletteChange && m_page) {
         m_page->setBackgroundColor(palette().color(QPalette::Window));
+        followScheme();
+    }
     QWidget::changeEvent(event);
+}
+
+void LocalPage::followScheme()
+{
+    if (!m_page)
+        return;
+    // The application's palette is its one look, whatever a window around the view paints itself in.
+    const bool dark = Appearance::isDark(QGuiApplication::palette());
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    const QString value = dark ? QStringLiteral("'dark'") : QStringLiteral("'light'");
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(QStringLiteral("purslet-scheme")))
+        scripts.remove(old);
+    // In a world of its own, out of the page scripts' reach; the root element is shared by every world.
+    QWebEngineScript scheme;
+    scheme.setName(QStringLiteral("purslet-scheme"));
+    scheme.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    scheme.setWorldId(QWebEngineScript::ApplicationWorld);
+    scheme.setRunsOnSubFrames(false);
+    scheme.setSourceCode(
+        QStringLiteral("(function(){var apply=function(){document.documentElement.setAttribute('data-pu-scheme',")
+        + value
+        + QStringLiteral(");};"
+                         "if(document.documentElement){apply();return;}"
+                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();apply();}});"
+                         "mo.observe(document,{childList:true});})();"));
+    scripts.insert(scheme);
+    // The page shown now turns at once, without being loaded again.
+    m_page->runJavaScript(QStringLiteral("var root=document.documentElement;"
+                                         "if(root)root.setAttribute('data-pu-scheme',")
+                              + value + QStringLiteral(")"),
+                          QWebEngineScript::ApplicationWorld);
 }
 
 void LocalPage::installStartScript()

@@ -116,6 +116,9 @@ private:
     void openClickedLink(const QUrl& link);
     void installStartScript();
     void onLoadFinished(bool ok);
+    // The page's light or dark look, the application's: its root element's "data-pu-scheme", set before the page's
+    // styles are read and changed in place when the application's look changes.
+    void followScheme();
 
     QWebEngineView* m_view = nullptr;
     LocalWebPage* m_page = nullptr;
@@ -126,6 +129,7 @@ private:
     QString m_root;
     QStringList m_names;
     bool m_hide = false;
+    std::optional<bool> m_dark;
     bool m_contained = false;
     MessageHandler m_onMessage;
     LinkOpener m_opener;

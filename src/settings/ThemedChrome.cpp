@@ -2,6 +2,7 @@
 
 #include "model/Color.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/DesktopScheme.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -34,6 +35,8 @@ ThemedChrome::ThemedChrome(UserDefaults& defaults) : QObject(qApp), m_defaults(d
         if (key == UserDefaults::Theme)
             apply();
     });
+    // A look left to the desktop follows it when it changes.
+    connect(&DesktopScheme::shared(), &DesktopScheme::changed, this, &ThemedChrome::apply);
     apply();
 }
 
@@ -89,12 +92,18 @@ QPalette ThemedChrome::darkPalette()
     return p;
 }
 
-QPalette ThemedChrome::paletteFor(const std::optional<ThemeInfo>& theme, const QPalette& system)
+bool ThemedChrome::darkLook(const std::optional<ThemeInfo>& theme, bool desktopDark)
 {
-    if (!theme)
-        return system;
-    QPalette p = !theme->dark ? system : (*theme->dark ? darkPalette() : lightPalette());
-    if (theme->colors && theme->colors->contains(QStringLiteral("gold"))) {
+    return theme && theme->dark ? *theme->dark : desktopDark;
+}
+
+QPalette ThemedChrome::paletteFor(const std::optional<ThemeInfo>& theme, const QPalette& system, bool systemDark,
+                                  bool desktopDark)
+{
+    const bool dark = darkLook(theme, desktopDark);
+    const bool own = (theme && theme->dark) || systemDark != dark;
+    QPalette p = !own ? system : (dark ? darkPalette() : lightPalette());
+    if (theme && theme->colors && theme->colors->contains(QStringLiteral("gold"))) {
         const QColor tint = fromHex(theme->colors->value(QStringLiteral("gold")));
         setBoth(p, QPalette::Highlight, tint);
         // Selected text stays readable on a pale or a deep accent.
@@ -107,9 +116,11 @@ QPalette ThemedChrome::paletteFor(const std::optional<ThemeInfo>& theme, const Q
 void ThemedChrome::apply()
 {
     const std::optional<ThemeInfo> theme = ThemeInfo::find(ThemeInfo::themes(), m_defaults.theme());
-    // A look left to the system sets only the tint: the application resolves every other colour from the desktop's
-    // palette, so it also follows the desktop when that changes. No theme at all gives the desktop's palette whole.
-    QApplication::setPalette(theme ? paletteFor(theme, QPalette()) : QPalette());
+    const DesktopScheme& desktop = DesktopScheme::shared();
+    // A look left to the system, where the system's palette is as dark as the desktop asks, sets only the tint: the
+    // application resolves every other colour from the desktop's palette (QPalette() sets none), so it also follows
+    // the desktop's colours when they change. No theme at all gives that palette whole.
+    QApplication::setPalette(paletteFor(theme, QPalette(), desktop.paletteDark(), desktop.dark()));
 }
 
 ThemedChrome* themedChrome(UserDefaults& defaults)

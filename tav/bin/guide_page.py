@@ -5,7 +5,8 @@ when the application is built rather than from the data folder.
   guide_page.py <path of the page>
 
 It is written through a temporary file and a rename, readable by everyone (an installed copy is shared by every
-person of the computer). It follows the system's light or dark setting whatever theme the pages are drawn in."""
+person of the computer). It is drawn in the original look, which follows the window's light or dark look (the
+system's, read outside the application), whatever theme the other pages are drawn in."""
 import os
 import sys
 

@@ -35,8 +35,9 @@ CSS = """
 .day{position:relative;display:block;height:40px;border-radius:7px;padding:3px 5px;overflow:hidden;color:var(--text);
  text-decoration:none!important;border:1px solid transparent}
 .day .heat{position:absolute;inset:0;border-radius:6px;background:var(--down);opacity:0}
-.day.l1 .heat{opacity:.10}.day.l2 .heat{opacity:.22}.day.l3 .heat{opacity:.36}.day.l4 .heat{opacity:.52}.day.l5 .heat{opacity:.70}
+.day.l1 .heat{opacity:.10}.day.l2 .heat{opacity:.19}.day.l3 .heat{opacity:.29}.day.l4 .heat{opacity:.40}.day.l5 .heat{opacity:.52}
 .day .dn{position:relative;display:block;font-size:11px;line-height:14px;color:var(--muted)}
+.day.has .dn{color:var(--text)}
 .day .amt{position:relative;display:block;font-size:11px;line-height:14px;font-weight:600;text-align:right;margin-top:2px;
  white-space:nowrap;letter-spacing:-.01em}
 .day.l5 .amt,.day.l4 .amt{color:var(--text)}

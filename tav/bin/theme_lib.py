@@ -15,7 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 CLASSIC = "classic"
 
 # Each palette: bg (page), panel, text, muted, line (rules and borders), up, down, accent, plus six chart
-# series colours. "classic" follows the system's light or dark setting; the others are fixed.
+# series colours. "classic" follows the window's light or dark look (the system's, outside the application); the
+# others are fixed.
 _CLASSIC_LIGHT = {
     "bg": "#faf6ee", "panel": "#ffffff", "text": "#1a1a1a", "muted": "#6f6a5f", "line": "#e6dfd0",
     "up": "#1a7a6d", "down": "#c0392b", "accent": "#8a7f6a", "soft": "#f1ebdf",
@@ -23,7 +24,7 @@ _CLASSIC_LIGHT = {
 }
 _CLASSIC_DARK = {
     "bg": "#13161d", "panel": "#1c2029", "text": "#e9e5d8", "muted": "#9a968b", "line": "#2c313c",
-    "up": "#5cae83", "down": "#dd6a52", "accent": "#c7a866", "soft": "#242935",
+    "up": "#5cae83", "down": "#df715b", "accent": "#c7a866", "soft": "#242935",
     "series": ["#5cae83", "#c7a866", "#dd6a52", "#6f9fd0", "#d6a04a", "#a98bc4"],
 }
 
@@ -75,8 +76,13 @@ def theme_css(theme_id=None):
     """The CSS inside the page's `<style id="pu-theme">` block for one theme."""
     t = find(theme_id or current_id()) or find(CLASSIC)
     if t["id"] == CLASSIC:
+        # The application says which look its window wears on the root element ("data-pu-scheme"); a page read
+        # anywhere else follows the reader's light or dark setting.
+        light, dark = _vars(t["light"]), _vars(t["darkpal"])
         return (":root{color-scheme:light dark;%s}"
-                "@media (prefers-color-scheme:dark){:root{%s}}" % (_vars(t["light"]), _vars(t["darkpal"])))
+                "@media (prefers-color-scheme:dark){:root:not([data-pu-scheme=light]){%s}}"
+                ":root[data-pu-scheme=light]{color-scheme:light}"
+                ":root[data-pu-scheme=dark]{color-scheme:dark;%s}" % (light, dark, dark))
     scheme = "dark" if t["dark"] else "light"
     return ":root{color-scheme:%s;%s}" % (scheme, _vars(t["pal"]))
 
