@@ -12,6 +12,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Blur.h"
+#include "platform/gui/Confirm.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -89,13 +89,7 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     if (engine)
         m_render = [engine] { engine->renderCards(); };
     m_confirm = [this](const QString& title, const QString& text) {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(text);
-        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box.addButton(QStringLiteral("Keep it"), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == remove;
+        return Confirm::ask(this, title, title, text, QStringLiteral("Delete"), QStringLiteral("Keep it"));
     };
 
     auto* outer = new QVBoxLayout(this);

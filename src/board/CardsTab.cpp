@@ -5,13 +5,13 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
-#include "platform/gui/Keys.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Confirm.h"
+#include "platform/gui/Keys.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,13 +34,7 @@ CardsTab::CardsTab(CardsStore& cards, std::function<void()> render, QWidget* par
     : QWidget(parent), m_cards(cards), m_render(std::move(render))
 {
     m_confirm = [this](const QString& title, const QString& text) {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(text);
-        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == remove;
+        return Confirm::ask(this, title, title, text, QStringLiteral("Delete"));
     };
     build();
 }

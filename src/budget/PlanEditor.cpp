@@ -9,6 +9,7 @@
 #include "platform/gui/Blur.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/BusyBar.h"
+#include "platform/gui/Confirm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -436,13 +436,9 @@ QWidget* PlanEditor::planCard(const QString& key)
     if (planKeys().size() <= 2)
         menu->addAction(QStringLiteral("Duplicate as a new plan"), this, [this, key] { addPlan(key); });
     menu->addAction(QStringLiteral("Delete plan…"), this, [this, key] {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete this plan?"),
-                        QStringLiteral("Delete this plan?"), QMessageBox::NoButton, this);
-        box.setInformativeText(QStringLiteral("Its steps go with it. Bills and incomes are shared and stay."));
-        QPushButton* del = box.addButton(Texts::asLabel(QStringLiteral("Delete ") + key), QMessageBox::DestructiveRole);
-        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.exec();
-        if (box.clickedButton() == del)
+        if (Confirm::ask(this, QStringLiteral("Delete this plan?"), QStringLiteral("Delete this plan?"),
+                         QStringLiteral("Its steps go with it. Bills and incomes are shared and stay."),
+                         QStringLiteral("Delete ") + key))
             deletePlan(key);
     });
     more->setMenu(menu);

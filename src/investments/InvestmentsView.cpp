@@ -7,6 +7,7 @@
 #include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Confirm.h"
 #include "statements/ImportTexts.h"
 
 #include <QCheckBox>
@@ -580,18 +581,16 @@ void InvestmentsSheet::save()
 void InvestmentsSheet::confirmRemove()
 {
     const QString typed = account();
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove ") + typed + QStringLiteral("'s positions?"),
-                                  QStringLiteral("Remove ") + typed + QStringLiteral("'s positions?"), QMessageBox::NoButton,
-                                  this);
+    const QString question = QStringLiteral("Remove ") + typed + QStringLiteral("'s positions?");
+    QMessageBox* alert = Confirm::destructive(
+        this, question, question,
+        QStringLiteral("Every snapshot you typed or imported for ") + typed
+            + QStringLiteral(" comes out, with the balances they gave. Positions from a bank link aren't touched."),
+        QStringLiteral("Remove"));
     alert->setObjectName(QStringLiteral("removeAlert"));
-    alert->setInformativeText(QStringLiteral("Every snapshot you typed or imported for ") + typed
-                              + QStringLiteral(" comes out, with the balances they gave. Positions from a bank link "
-                                               "aren't touched."));
-    QPushButton* removeButton = alert->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::buttonClicked, this, [this, removeButton](QAbstractButton* b) {
-        if (b == removeButton)
+    connect(alert, &QMessageBox::buttonClicked, this, [this, alert](QAbstractButton* b) {
+        if (alert->buttonRole(b) == QMessageBox::DestructiveRole)
             remove();
     });
     alert->open();

@@ -6,6 +6,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/Confirm.h"
 #include "platform/gui/Keys.h"
 #include "statements/ImportView.h"
 #include "statements/SheetParts.h"
@@ -247,19 +248,14 @@ void StatementsSheet::cancelBalance()
 void StatementsSheet::askRemove(const Record& record)
 {
     m_confirm = record;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove this statement?"), confirmText(record),
-                                QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton* removeButton = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    QMessageBox* box = Confirm::destructive(this, QStringLiteral("Remove this statement?"), confirmText(record),
+                                            QString(), QStringLiteral("Remove"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::finished, this, [this, box, removeButton] {
+    connect(box, &QMessageBox::finished, this, [this, box] {
         const std::optional<Record> record = m_confirm;
         m_confirm.reset();
-        if (box->clickedButton() == removeButton && record)
+        if (Confirm::goAhead(box) && record)
             remove(*record);
         emit stateChanged();
     });
