@@ -416,6 +416,8 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     column->addLayout(row);
     connect(&store, &CardsStore::errorChanged, this, &CardRulesSheet::updateError);
     updateError();
+    // The sheet is for the rules: what is typed first goes into the match words, not the emoji box above them.
+    m_editor->field(CardRules::F::Match)->setFocus();
 }
 
 void CardRulesSheet::updateError()

@@ -5,6 +5,7 @@
 
 #include "support/BoardFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -93,6 +94,7 @@ private slots:
     void pagePath();
     void stepsAndLinks();
     void rulesSheetCancelSaveAndGone();
+    void rulesSheetTakesTypingInTheMatchWords();
     void deleteRemovesAndCloses();
 };
 
@@ -365,6 +367,34 @@ void TstCardDetail::rulesSheetCancelSaveAndGone()
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(buttons.first()->text(), QStringLiteral("Close"));
     buttons.first()->click();
+    QTRY_VERIFY(!sheet->rulesSheet());
+}
+
+// Typed as the rules sheet opens, the words are match words: the emoji and the name stay as they were.
+void TstCardDetail::rulesSheetTakesTypingInTheMatchWords()
+{
+    ProjectCard card = trip();
+    card.emoji = QStringLiteral("✈️");
+    card.match = {};
+    Fixture f({card});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
+    sheet->openRules();
+    CardRulesSheet* rules = sheet->rulesSheet();
+    QVERIFY(rules && rules->editor());
+    // The window manager makes the sheet the active window as it opens.
+    QApplication::setActiveWindow(rules);
+    QTRY_COMPARE(QApplication::activeWindow(), rules);
+    QWidget* typedInto = QApplication::focusWidget();
+    QVERIFY(typedInto);
+    QTest::keyClicks(typedInto, QStringLiteral("delta, tap air"));
+    QCOMPARE(rules->editor()->field(CardRules::F::Match)->text(), QStringLiteral("delta, tap air"));
+    QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "tap air"}));
+    QCOMPARE(f.store->card("trip")->emoji, QStringLiteral("✈️"));
+    QCOMPARE(f.store->card("trip")->name, QStringLiteral("Trip"));
+    rules->cancel();
     QTRY_VERIFY(!sheet->rulesSheet());
 }
 
