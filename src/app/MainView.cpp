@@ -740,66 +740,87 @@ void MainView::presentAlert(QMessageBox* alert)
 
 // ---- sheets ----
 
-// One sheet at a time: a request while another sheet is open raises that one.
-bool MainView::presentSheet(const std::function<QDialog*()>& make)
+// One sheet at a time. A request for the sheet that is up raises it; a request for another sheet waits and opens
+// when the one up has closed, in the order asked (a later request for a waiting sheet takes its place).
+void MainView::presentSheet(const QString& kind, const std::function<QDialog*()>& make)
 {
     if (m_sheet) {
         m_sheet->raise();
         m_sheet->activateWindow();
-        return false;
+        if (m_sheetKind == kind)
+            return;
+        for (WaitingSheet& waiting : m_waitingSheets) {
+            if (waiting.kind == kind) {
+                waiting.make = make;
+                return;
+            }
+        }
+        m_waitingSheets.append({kind, make});
+        return;
     }
     QDialog* sheet = make();
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     m_sheet = sheet;
+    m_sheetKind = kind;
+    // Gone, not just hidden: the next sheet comes up once this one has left the screen and its owner.
+    connect(sheet, &QObject::destroyed, this, &MainView::presentWaitingSheet, Qt::QueuedConnection);
     sheet->open();
     emit sheetShown(sheet);
-    return true;
+}
+
+void MainView::presentWaitingSheet()
+{
+    if (m_sheet || m_waitingSheets.isEmpty())
+        return;
+    const WaitingSheet next = m_waitingSheets.takeFirst();
+    presentSheet(next.kind, next.make);
 }
 
 void MainView::showImport(const QList<QUrl>& urls)
 {
     const ImportFiles item{QUuid::createUuid(), urls};
-    presentSheet([this, item] {
+    presentSheet(QStringLiteral("import"), [this, item] {
         return new ImportSheet(item.urls, [this](const QString& tab) { goTo(tab); }, m_engine, m_store, this);
     });
 }
 
 void MainView::showEditBudget(const std::optional<QString>& line)
 {
-    presentSheet([this, line] { return new BudgetEditor(line, m_engine, this); });
+    presentSheet(QStringLiteral("budget"), [this, line] { return new BudgetEditor(line, m_engine, this); });
 }
 
 void MainView::showPickCategory(const QString& payee, const QString& current)
 {
-    presentSheet([this, payee, current] { return new CategorizeSheet(payee, current, m_engine, this); });
+    presentSheet(QStringLiteral("category"),
+                 [this, payee, current] { return new CategorizeSheet(payee, current, m_engine, this); });
 }
 
 void MainView::showStatements()
 {
-    presentSheet([this] { return new StatementsSheet(m_engine, this); });
+    presentSheet(QStringLiteral("statements"), [this] { return new StatementsSheet(m_engine, this); });
 }
 
 void MainView::showInvestments()
 {
-    presentSheet([this] { return new InvestmentsSheet(m_engine, this); });
+    presentSheet(QStringLiteral("investments"), [this] { return new InvestmentsSheet(m_engine, this); });
 }
 
 void MainView::showSend()
 {
-    presentSheet([this] { return new SendToDeviceSheet(m_engine, this); });
+    presentSheet(QStringLiteral("send"), [this] { return new SendToDeviceSheet(m_engine, this); });
 }
 
 void MainView::showFirstRun()
 {
-    presentSheet([this] {
+    presentSheet(QStringLiteral("firstRun"), [this] {
         return new FirstRunWizard(m_engine, m_store, [this](const QString& tab) { goTo(tab); }, this);
     });
 }
 
 void MainView::showAdd(int kind)
 {
-    presentSheet([this, kind] {
+    presentSheet(QStringLiteral("add"), [this, kind] {
         return new AddSheet(AddSheet::Kind(kind), [this](const QString& tab) { goTo(tab); }, m_engine, m_store,
                             m_cards, this);
     });
@@ -807,7 +828,7 @@ void MainView::showAdd(int kind)
 
 void MainView::showCardWizard()
 {
-    presentSheet([this] {
+    presentSheet(QStringLiteral("cardWizard"), [this] {
         return new CardWizard([this](const QString& tab) { goTo(tab); }, m_engine, m_cards, this);
     });
 }

@@ -145,7 +145,8 @@ private:
     void showFirstRun();
     void showAdd(int kind);
     void showCardWizard();
-    bool presentSheet(const std::function<QDialog*()>& make);
+    void presentSheet(const QString& kind, const std::function<QDialog*()>& make);
+    void presentWaitingSheet();
     void showBudgetNote(const QString& note);
     void showIngestAlert(const IngestPreview& preview);
     void presentAlert(QMessageBox* alert);
@@ -185,5 +186,11 @@ private:
     QAction* m_settingsItem = nullptr;
     QMenu* m_addMenu = nullptr;
     QPointer<QDialog> m_sheet;
+    QString m_sheetKind;
+    struct WaitingSheet {
+        QString kind;
+        std::function<QDialog*()> make;
+    };
+    QList<WaitingSheet> m_waitingSheets;
     QPointer<QMessageBox> m_alert;
 };

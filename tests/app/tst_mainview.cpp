@@ -10,6 +10,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "setup/FirstRunWizard.h"
 #include "setup/SetupView.h"
 #include "statements/ImportView.h"
 
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -100,7 +102,8 @@ private slots:
     void setupTabAsksForSettings();
     void notificationsOpenTheirSheets_data();
     void notificationsOpenTheirSheets();
-    void secondSheetRaisesTheFirst();
+    void secondSheetWaitsForTheFirst();
+    void importWaitsForTheFirstRunWizard();
     void jumpsStampAndSelect();
     void openWithoutInfoDoesNothing();
     void jumpToForbiddenTabKeepsTab();
@@ -333,25 +336,59 @@ void TstMainView::notificationsOpenTheirSheets()
     QTRY_VERIFY(!view->currentSheet());
 }
 
-void TstMainView::secondSheetRaisesTheFirst()
+void TstMainView::secondSheetWaitsForTheFirst()
 {
     MainView* view = makeView();
     view->show();
     QTest::qWait(10);
     NotificationHub::instance().post(Notice::Statements);
     QTRY_VERIFY(view->currentSheet());
-    QDialog* first = view->currentSheet();
+    QPointer<QDialog> first = view->currentSheet();
     NotificationHub::instance().post(Notice::Investments);
+    NotificationHub::instance().post(Notice::Statements); // the sheet already up: nothing more waits
     QTest::qWait(10);
-    QCOMPARE(view->currentSheet(), first);
+    QCOMPARE(view->currentSheet(), first.data());
     QCOMPARE(view->currentSheet()->metaObject()->className(), "StatementsSheet");
 
-    // An import whose picker is cancelled opens nothing.
+    // The sheet asked for meanwhile opens once the first has closed, and nothing after it.
     first->reject();
+    QTRY_VERIFY(!first);
+    QTRY_VERIFY(view->currentSheet());
+    QCOMPARE(view->currentSheet()->metaObject()->className(), "InvestmentsSheet");
+    view->currentSheet()->reject();
     QTRY_VERIFY(!view->currentSheet());
+    QTest::qWait(50);
+    QVERIFY(!view->currentSheet());
+
+    // An import whose picker is cancelled opens nothing.
     NotificationHub::instance().post(Notice::Import);
     QTest::qWait(10);
     QVERIFY(!view->currentSheet());
+}
+
+// On a first start the wizard comes up; an import asked for at the same time (the demo's files, or the menu's)
+// opens with its files once the wizard is skipped.
+void TstMainView::importWaitsForTheFirstRunWizard()
+{
+    m_defaults->setFirstRunDone(false);
+    m_engine->setHasStatements(false);
+    m_pickStatements = {QUrl::fromLocalFile("/tmp/a.csv"), QUrl::fromLocalFile("/tmp/b.ofx")};
+    MainView* view = makeView();
+    view->show();
+    QTRY_VERIFY(view->currentSheet());
+    QPointer<QDialog> wizard = view->currentSheet();
+    QCOMPARE(wizard->metaObject()->className(), "FirstRunWizard");
+    NotificationHub::instance().post(Notice::Import);
+    QTest::qWait(10);
+    QCOMPARE(view->currentSheet(), wizard.data());
+    QPushButton* skip = qobject_cast<FirstRunWizard*>(wizard.data())->leadingButton();
+    QCOMPARE(skip->text(), QStringLiteral("Skip — I'll use the Setup page"));
+    skip->click();
+    QTRY_VERIFY(!wizard);
+    QTRY_VERIFY(view->currentSheet());
+    auto* import = qobject_cast<ImportSheet*>(view->currentSheet());
+    QVERIFY(import);
+    QCOMPARE(import->files(), m_pickStatements);
 }
 
 void TstMainView::jumpsStampAndSelect()
