@@ -144,7 +144,13 @@ BoardView::BoardView(CardsStore& cards, Engine& engine, bool hide, QWidget* pare
     Appearance::setTextRole(hint, Appearance::Role::Secondary);
     empty->addWidget(picture, 0, Qt::AlignHCenter);
     empty->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    empty->addWidget(hint, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by an alignment: a column asks an aligned label for its height at the
+    // column's whole width (one line), and the label's two lines at its own width would then be cut.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint);
+    hintRow->addStretch(1);
+    empty->addLayout(hintRow);
     column->addWidget(m_empty);
 
     m_banner = new ErrorBanner(QString(), [this] {

@@ -169,15 +169,22 @@ void TstBoard::emptyStates()
     view.setFilter("all");
     QCOMPARE(view.emptyTitle(), QStringLiteral("Nothing on the board yet."));
 
-    // The hint wraps at its own 460 points, in two lines, not at the narrow width a centred label is given.
-    view.resize(1100, 700);
+    // The hint wraps at its own 460 points, in two lines, not at the narrow width a centred label is given; and it
+    // is as tall as those lines, at any width of the window (the widest here is a 1440-point screen's).
     QLabel* hint = nullptr;
     for (QLabel* label : view.findChildren<QLabel*>())
         if (label->text().startsWith("Press + → New card…"))
             hint = label;
-    QVERIFY(hint && hint->isVisible());
-    QTRY_COMPARE(hint->width(), 460);
-    QVERIFY(hint->height() <= 2 * hint->fontMetrics().lineSpacing() + 4);
+    QVERIFY(hint);
+    for (const int width : {900, 1100, 1440}) {
+        view.resize(width, 700);
+        QVERIFY(hint->isVisible());
+        QTRY_COMPARE(hint->width(), 460);
+        const int lines = hint->heightForWidth(460);
+        QVERIFY2(hint->height() >= lines,
+                 qPrintable(QStringLiteral("%1 wide: %2 of %3 points shown").arg(width).arg(hint->height()).arg(lines)));
+        QVERIFY(hint->height() <= 2 * hint->fontMetrics().lineSpacing() + 4);
+    }
 }
 
 void TstBoard::refreshLeavesCardsAloneWhileOpen()
