@@ -22,7 +22,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -151,8 +153,33 @@ void PlanEditor::addStep(const QString& key)
     auto* p = plan(tav, key);
     if (!p)
         return;
-    p->events << TavConfig::Event{QUuid::createUuid(), QDate::currentDate().toString(kIso), -0.0, QString()};
+    const QUuid id = QUuid::createUuid();
+    p->events << TavConfig::Event{id, QDate::currentDate().toString(kIso), -0.0, QString()};
     m_store.setTav(tav);
+    revealStep(id);
+}
+
+// The new row can land below what the pane shows (steps are in date order, the pane is short): it is scrolled
+// into view once laid out, and its first field takes the focus so the step is filled in at once.
+void PlanEditor::revealStep(const QUuid& id)
+{
+    // After the rows just made are shown and laid out.
+    QTimer::singleShot(0, this, [this, step = id.toString()] {
+        QWidget* first = nullptr;
+        for (QWidget* w : m_body->findChildren<QWidget*>()) {
+            if (w->property("step").toString() == step && w->property("field").toString() == QLatin1String("date"))
+                first = w;
+        }
+        if (!first)
+            return;
+        first->setFocus(Qt::OtherFocusReason);
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->ensureWidgetVisible(first->parentWidget(), 0, 24);
+                break;
+            }
+        }
+    });
 }
 
 void PlanEditor::deletePlan(const QString& key)
@@ -294,10 +321,15 @@ void PlanEditor::rebuild()
 {
     QString focusStep, focusField;
     int cursor = -1;
-    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && m_body && m_body->isAncestorOf(edit)) {
-        focusStep = edit->property("step").toString();
-        focusField = edit->property("field").toString();
-        cursor = edit->cursorPosition();
+    // The field with the focus, or the field a part with the focus belongs to (a date field's own line edit).
+    QWidget* focused = QApplication::focusWidget();
+    while (focused && m_body && m_body->isAncestorOf(focused) && !focused->property("field").isValid())
+        focused = focused->parentWidget();
+    if (focused && m_body && m_body->isAncestorOf(focused)) {
+        focusStep = focused->property("step").toString();
+        focusField = focused->property("field").toString();
+        if (auto* edit = qobject_cast<QLineEdit*>(focused))
+            cursor = edit->cursorPosition();
     }
     if (m_body) {
         m_layout->removeWidget(m_body);
@@ -360,10 +392,11 @@ void PlanEditor::rebuild()
     m_layout->addWidget(m_body);
 
     if (!focusStep.isEmpty()) {
-        for (auto* edit : m_body->findChildren<QLineEdit*>()) {
-            if (edit->property("step").toString() == focusStep && edit->property("field").toString() == focusField) {
-                edit->setFocus();
-                edit->setCursorPosition(cursor);
+        for (auto* field : m_body->findChildren<QWidget*>()) {
+            if (field->property("step").toString() == focusStep && field->property("field").toString() == focusField) {
+                field->setFocus();
+                if (auto* edit = qobject_cast<QLineEdit*>(field))
+                    edit->setCursorPosition(cursor);
                 break;
             }
         }
@@ -543,6 +576,8 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     date->setDisplayFormat(Texts::mediumDatePattern());
     date->setCalendarPopup(true);
     date->setFixedWidth(120);
+    date->setProperty("step", id.toString());
+    date->setProperty("field", QStringLiteral("date"));
     const QDate parsed = QDate::fromString(step.date, kIso);
     date->setDate(parsed.isValid() ? parsed : QDate::currentDate());
     connect(date, &QDateEdit::userDateChanged, this, [this, key, current](const QDate& d) {

@@ -51,6 +51,7 @@ signals:
 
 private:
     void scenariosMaybeChanged();
+    void revealStep(const QUuid& id);
     void schedule();
     void commit();
     void rebuild();

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -538,6 +539,66 @@ private slots:
         QCOMPARE(steps.size(), 1);
         QVERIFY(std::signbit(steps[0].amount));
         QCOMPARE(PlanEditor::typedAmount(120, steps[0].amount), -120.0);
+    }
+
+    // "Add a step" under a plan that has steps already: the new row (dated today, so among them by date) is
+    // scrolled into the editor pane and its first field has the focus, at the main window's default size and at its
+    // smallest.
+    void newStepRowInViewAndFocused_data()
+    {
+        QTest::addColumn<int>("tabHeight");
+        QTest::newRow("the main window's default size") << 672;
+        QTest::newRow("the shortest") << 420;
+    }
+    void newStepRowInViewAndFocused()
+    {
+        QFETCH(int, tabHeight);
+        QByteArray events;
+        for (int day = 1; day <= 9; ++day)
+            events += QByteArray(events.isEmpty() ? "" : ",") + "[\"2026-0" + QByteArray::number(day) + "-01\",-50,\"x\"]";
+        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
+        ConfigStore store(*m_engine);
+        QWidget tab;
+        auto* column = new QVBoxLayout(&tab);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* plans = new PlansView(false, *m_engine, store, &tab);
+        column->addWidget(plans);
+        tab.resize(1100, tabHeight);
+        tab.show();
+        QApplication::setActiveWindow(&tab);
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        auto* split = plans->findChild<QSplitter*>();
+        QTRY_VERIFY(split->sizes().value(0) > 0);
+        QPushButton* add = nullptr;
+        for (QPushButton* b : plans->findChildren<QPushButton*>())
+            if (b->text() == "Add a step")
+                add = b;
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(store.tav().scenarios["A"].events.size(), 10);
+        const QString id = store.tav().scenarios["A"].events.last().id.toString();
+        const auto focusedField = [] {
+            QWidget* w = QApplication::focusWidget();
+            while (w && !w->property("field").isValid())
+                w = w->parentWidget();
+            return w;
+        };
+        QTRY_VERIFY(focusedField() && focusedField()->property("step").toString() == id);
+        QWidget* focused = focusedField();
+        QCOMPARE(focused->property("field").toString(), QStringLiteral("date"));
+        auto* scroll = qobject_cast<QScrollArea*>(split->widget(1));
+        QVERIFY(scroll);
+        QWidget* row = focused->parentWidget();
+        const QRect shown = scroll->viewport()->rect();
+        QTRY_VERIFY2(shown.contains(QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size())),
+                     qPrintable(QStringLiteral("row at %1 of %2").arg(row->mapTo(scroll->viewport(), QPoint(0, 0)).y())
+                                    .arg(shown.height())));
+
+        // The save that follows draws the rows again; the focus stays in that field.
+        QSignalSpy committed(plans->findChild<PlanEditor*>(), &PlanEditor::committed);
+        QVERIFY(committed.wait(60000));
+        QTRY_VERIFY(focusedField() && focusedField()->property("step").toString() == id);
+        QCOMPARE(focusedField()->property("field").toString(), QStringLiteral("date"));
     }
 
     void stepSigns()
