@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -418,6 +419,19 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     updateError();
     // The sheet is for the rules: what is typed first goes into the match words, not the emoji box above them.
     m_editor->field(CardRules::F::Match)->setFocus();
+}
+
+void CardRulesSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A dialog selects the text of the field it opens in, so the first key would replace every match word there
+    // is: the cursor waits at their end instead, to add one more.
+    if (!m_editor)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (QLineEdit* match = m_editor->field(CardRules::F::Match); focusWidget() == match)
+            match->end(false);
+    });
 }
 
 void CardRulesSheet::updateError()

@@ -84,6 +84,9 @@ public:
     void saveAndRedraw();
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updateError();
 

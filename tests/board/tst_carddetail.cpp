@@ -370,12 +370,13 @@ void TstCardDetail::rulesSheetCancelSaveAndGone()
     QTRY_VERIFY(!sheet->rulesSheet());
 }
 
-// Typed as the rules sheet opens, the words are match words: the emoji and the name stay as they were.
+// Typed as the rules sheet opens, the words are match words, after those there are: the emoji, the name and the
+// words already there stay.
 void TstCardDetail::rulesSheetTakesTypingInTheMatchWords()
 {
     ProjectCard card = trip();
     card.emoji = QStringLiteral("✈️");
-    card.match = {};
+    card.match = {"delta"};
     Fixture f({card});
     HandTimer* timer = nullptr;
     auto sheet = f.sheet("trip", &timer);
@@ -384,12 +385,13 @@ void TstCardDetail::rulesSheetTakesTypingInTheMatchWords()
     sheet->openRules();
     CardRulesSheet* rules = sheet->rulesSheet();
     QVERIFY(rules && rules->editor());
+    QVERIFY(QTest::qWaitForWindowExposed(rules));
     // The window manager makes the sheet the active window as it opens.
     QApplication::setActiveWindow(rules);
     QTRY_COMPARE(QApplication::activeWindow(), rules);
     QWidget* typedInto = QApplication::focusWidget();
     QVERIFY(typedInto);
-    QTest::keyClicks(typedInto, QStringLiteral("delta, tap air"));
+    QTest::keyClicks(typedInto, QStringLiteral(", tap air"));
     QCOMPARE(rules->editor()->field(CardRules::F::Match)->text(), QStringLiteral("delta, tap air"));
     QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "tap air"}));
     QCOMPARE(f.store->card("trip")->emoji, QStringLiteral("✈️"));
