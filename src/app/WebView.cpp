@@ -3,13 +3,16 @@
 #include "platform/Notifications.h"
 #include "platform/gui/Appearance.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonValue>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QMutex>
@@ -531,13 +534,37 @@ QUrl LocalPage::servedUrl(const QUrl& fileUrl, const QString& readRoot)
     return served;
 }
 
+namespace {
+
+// The engine's own menu offers going back and forward, reloading and opening links in new tabs, which a page here
+// cannot do or should not: a right click offers only what works on a page, copying what is selected and selecting
+// it all.
+class PageView : public QWebEngineView
+{
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* copy = menu->addAction(QStringLiteral("Copy"), this, [this] { triggerPageAction(QWebEnginePage::Copy); });
+        copy->setEnabled(page() && page()->hasSelection());
+        menu->addAction(QStringLiteral("Select All"), this, [this] { triggerPageAction(QWebEnginePage::SelectAll); });
+        menu->popup(event->globalPos());
+    }
+};
+
+} // namespace
+
 LocalPage::LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers,
                      const QStringList& reloadOn, MessageHandler onMessage, QWidget* parent)
     : QWidget(parent), m_hide(hideNumbers), m_onMessage(std::move(onMessage))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
+    m_view = new PageView(this);
     m_view->setAcceptDrops(false);
     layout->addWidget(m_view);
 

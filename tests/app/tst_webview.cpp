@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QMenu>
+#include <QApplication>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -149,6 +151,7 @@ private slots:
     void newLoadStartsFromCurrentHideFlag();
     void fragmentChangeReattaches();
     void dialogsAnswerThePage();
+    void rightClickOffersOnlyWhatWorks();
 
 private:
     QTemporaryDir m_dir;
@@ -743,6 +746,42 @@ void TstWebView::dialogsAnswerThePage()
     QCOMPARE(js(page, QStringLiteral("confirm('really?')")).toBool(), true);
     QCOMPARE(shown, (QStringList{QStringLiteral("alert:<b>hi</b>"), QStringLiteral("confirm:sure?"),
                                  QStringLiteral("confirm:really?")}));
+}
+
+// A right click, on a link or anywhere else, offers copying and selecting: never going back or forward, reloading
+// or opening a link in a new tab, none of which a page here can do.
+void TstWebView::rightClickOffersOnlyWhatWorks()
+{
+    writeFile(m_root + QStringLiteral("/menu.html"),
+              "<!doctype html><body style='margin:0'>"
+              "<a href='https://example.com/help' style='display:block;height:60px'>a link</a>"
+              "<p style='height:60px'>Some text</p></body>");
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/menu.html")), m_root, false, {});
+    page.resize(400, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy loaded(&page, &LocalPage::loaded);
+    QVERIFY(waitLoaded(loaded));
+    QWidget* input = page.view()->focusProxy();
+    QVERIFY(input);
+    const auto shownMenu = []() -> QMenu* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
+                return menu;
+        return nullptr;
+    };
+    for (const QPoint at : {QPoint(20, 30), QPoint(20, 90)}) {
+        QTest::mouseClick(input, Qt::RightButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(shownMenu(), 10000);
+        QMenu* menu = shownMenu();
+        QStringList items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        QCOMPARE(items, (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All")}));
+        menu->close();
+        QTRY_VERIFY(!shownMenu());
+    }
 }
 
 QTEST_MAIN(TstWebView)
