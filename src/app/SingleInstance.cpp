@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,11 @@ const QByteArray kShow = QByteArrayLiteral("show\n");
 // start that is checking at the same moment.
 constexpr int kTalkMs = 3000;
 constexpr int kLockMs = 10000;
+
+// A start sends its request the moment it connects. A connection that has not sent it within this time never will,
+// and only so many are heard at once, so that connections left open cannot pile up.
+constexpr int kRequestMs = 3000;
+constexpr int kMaxPeers = 16;
 
 } // namespace
 
@@ -101,7 +107,18 @@ void SingleInstance::serve(const QString& path)
     m_server = server;
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket* peer = server->nextPendingConnection()) {
+            if (m_peers >= kMaxPeers) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
+            ++m_peers;
+            connect(peer, &QObject::destroyed, this, [this] { --m_peers; });
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            QTimer::singleShot(kRequestMs, peer, [peer] {
+                peer->abort();
+                peer->deleteLater();
+            });
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
                 if (peer->bytesAvailable() < kShow.size())
                     return;

@@ -56,4 +56,5 @@ private:
     std::unique_ptr<QLockFile> m_turn; // held from knock() to listen()
     bool m_serve = false;              // knock() found no copy: listen() sets up the socket
     QLocalServer* m_server = nullptr;
+    int m_peers = 0;                   // connections open on the socket
 };

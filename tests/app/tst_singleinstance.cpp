@@ -15,6 +15,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 // The built application, started on a demo root of its own, with every folder it
@@ -65,6 +73,38 @@ bool answering(const QString& dataDir, int ms = 30000)
     return false;
 }
 
+// A connection to the socket at `path` that sends `bytes` and then keeps quiet; -1 when it cannot connect.
+int quietPeer(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!bytes.isEmpty())
+        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    return fd;
+}
+
+// How many of `fds` the other end has closed.
+int closedByPeer(const std::vector<int>& fds)
+{
+    int closed = 0;
+    for (const int fd : fds) {
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        if (::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0)
+            ++closed;
+    }
+    return closed;
+}
+
 } // namespace
 
 class TstSingleInstance : public QObject
@@ -78,6 +118,7 @@ private slots:
     void secondStartOfTheApplication();
     void crashedCopyLeavesNothingInTheWay();
     void simultaneousStartsTakeTurns();
+    void quietConnectionsAreClosed();
 
 private:
     QString root(const QString& name) const { return m_dir.filePath(name); }
@@ -192,6 +233,33 @@ void TstSingleInstance::simultaneousStartsTakeTurns()
 
     QVERIFY2(waiting.endsWith(0, 15000), "the start that waited finds the running copy and ends");
     QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("show\n"), 5000);
+}
+
+// Connections that never finish their request hold nothing for long: past a few open at once, the running copy
+// closes the newcomers at once, and it closes the others a few seconds after they came. A start that does send
+// its request is still heard.
+void TstSingleInstance::quietConnectionsAreClosed()
+{
+    const QString demo = root(QStringLiteral("quiet"));
+    App first(root(QStringLiteral("quiet-first")), demo);
+    const QString data = demo + QStringLiteral("/data");
+    QVERIFY(answering(data));
+
+    constexpr int peers = 300;
+    std::vector<int> fds;
+    for (int i = 0; i < peers; ++i) {
+        const int fd = quietPeer(SingleInstance::socketPath(data), i % 2 ? QByteArray("sh") : QByteArray());
+        QVERIFY(fd >= 0);
+        fds.push_back(fd);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(fds) >= peers - 32, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(closedByPeer(fds), peers, 8000);
+    for (const int fd : fds)
+        ::close(fd);
+
+    App second(root(QStringLiteral("quiet-second")), demo);
+    QVERIFY2(second.endsWith(0, 15000), "a second start on the same folder still ends at once, with status 0");
+    QVERIFY(first.running());
 }
 
 QTEST_MAIN(TstSingleInstance)
