@@ -4,6 +4,7 @@
 #include "engine/Amounts.h"
 #include "engine/Engine.h"
 #include "investments/Holdings.h"
+#include "platform/CappedReply.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
@@ -219,25 +220,15 @@ void TickerModel::fetchQuotes(quint64 id, const QMap<QString, double>& totals)
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         // The symbols go to the feed's host and nowhere else, whatever it answers.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        QNetworkReply* reply = m_network->get(request);
+        QNetworkReply* reply = CappedReply::get(*m_network, request, MaxReplyBytes);
         run.replies.append(reply);
         ++run.pending;
-        const auto tooBig = [reply](qint64 bytes) {
-            if (bytes <= MaxReplyBytes)
-                return;
-            reply->setProperty("oversize", true);
-            reply->abort();
-        };
-        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooBig] {
-            tooBig(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        });
-        connect(reply, &QNetworkReply::downloadProgress, this, [tooBig](qint64 received, qint64) { tooBig(received); });
         connect(reply, &QNetworkReply::finished, this, [this, id, symbol, reply] {
             reply->deleteLater();
             auto found = m_runs.find(id);
             if (found == m_runs.end() || id <= m_stopped)
                 return;
-            const auto quote = reply->property("oversize").toBool() ? std::nullopt : readQuote(symbol, reply->readAll());
+            const auto quote = CappedReply::oversize(reply) ? std::nullopt : readQuote(symbol, CappedReply::body(reply));
             if (quote) {
                 QMutexLocker lock(&m_lock);
                 found->results.insert(symbol, *quote);

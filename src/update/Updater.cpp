@@ -1,5 +1,6 @@
 #include "update/Updater.h"
 
+#include "platform/CappedReply.h"
 #include "platform/Json.h"
 #include "platform/Queues.h"
 
@@ -83,22 +84,6 @@ std::optional<Updater::Release::File> readFile(const QJsonObject& object)
     if (!r.ok())
         return std::nullopt;
     return f;
-}
-
-// Aborts `reply` once it declares or brings more than `cap` bytes, marking it "oversize", so that a reply without
-// end is never held in memory.
-void capReply(QNetworkReply* reply, qint64 cap)
-{
-    const auto check = [reply, cap](qint64 bytes) {
-        if (bytes <= cap || reply->property("oversize").toBool())
-            return;
-        reply->setProperty("oversize", true);
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
-        check(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
 }
 
 // A version with its build, as a refusal names them.
@@ -384,8 +369,7 @@ void Updater::check()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setRawHeader("User-Agent", "Purslet/" + version().toUtf8());
-    QNetworkReply* reply = m_network->get(request);
-    capReply(reply, kMaxFeedBytes);
+    QNetworkReply* reply = CappedReply::get(*m_network, request, kMaxFeedBytes);
     // The time-out covers the whole check, not only a silence: a feed that sends a byte now and then must not hold
     // the check open for good.
     auto* deadline = new QTimer(reply);
@@ -409,12 +393,12 @@ void Updater::finishCheck(QNetworkReply* reply)
         const QString host = feed().host();
         next.message = QStringLiteral("Couldn't reach ") + (host.isEmpty() ? QStringLiteral("the download site") : host)
             + QStringLiteral(": ") + (timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
-    } else if (reply->property("oversize").toBool()) {
+    } else if (CappedReply::oversize(reply)) {
         next.message = QStringLiteral("The release information couldn't be read.");
     } else if (!status.isValid() || status.toInt() != 200) {
         next.message = QStringLiteral("The download site answered %1 instead of the release.")
                            .arg(status.isValid() ? status.toInt() : 0);
-    } else if (const auto release = Release::fromJson(reply->readAll()); !release) {
+    } else if (const auto release = Release::fromJson(CappedReply::body(reply)); !release) {
         next.message = QStringLiteral("The release information couldn't be read.");
     } else if (!isNewer(*release)) {
         next = {Kind::UpToDate, release, 0, QString()};
@@ -465,13 +449,12 @@ void Updater::install(const Release& release)
 
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
-    QNetworkReply* reply = m_network->get(request);
-    m_download = reply;
     // More than the release says, or than any release may weigh, is refused as it arrives; a feed's size can only
     // lower the bound.
     const qint64 cap = release.zip.bytes > 0 ? std::min(release.zip.bytes, m_platform.maxDownloadBytes)
                                              : m_platform.maxDownloadBytes;
-    capReply(reply, cap);
+    QNetworkReply* reply = CappedReply::get(*m_network, request, cap);
+    m_download = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, release](qint64 got, qint64 total) {
         const qint64 whole = release.zip.bytes > 0 ? release.zip.bytes : total;
         if (m_state.kind == Kind::Downloading && whole > 0)
@@ -484,7 +467,7 @@ void Updater::finishDownload(QNetworkReply* reply, const Release& release)
 {
     reply->deleteLater();
     m_download.clear();
-    if (reply->property("oversize").toBool()) {
+    if (CappedReply::oversize(reply)) {
         setState({Kind::Failed, std::nullopt, 0, kIncomplete});
         return;
     }
@@ -497,7 +480,7 @@ void Updater::finishDownload(QNetworkReply* reply, const Release& release)
         setState({Kind::Failed, std::nullopt, 0, QStringLiteral("The download site didn't send the update.")});
         return;
     }
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = CappedReply::body(reply);
     QPointer<Updater> self(this);
     inBackground([self, this, bytes, release] {
         QString why;

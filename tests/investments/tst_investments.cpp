@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "statements/ImportView.h"
 
+#include "FloodServer.h"
 #include "HostileReply.h"
 
 #include <list>
@@ -535,6 +536,30 @@ private slots:
         QVERIFY(!model.items()[0].quote); // SLOW gave up at the deadline
         QCOMPARE(model.items()[1].quote->price, 10.0);
         QVERIFY(!model.failed());
+    }
+
+    // However busy the computer, a quote reply without end is cut at its cap as it arrives: the network layer takes
+    // in no more than what is left below the cap, whether or not the application has had time to look at it.
+    void capHoldsUnderLoad()
+    {
+        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
+        FloodServer flood(qint64(256) << 20);
+        TickerModel model;
+        model.setEngine(m_engine.get());
+        QVERIFY(model.setFeed(flood.url(QString())));
+        model.setDeadline(60000);
+        BusyProcessor busy;
+        QSignalSpy changed(&model, &TickerModel::changed);
+        model.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(flood.requests(), 1, 60000);
+        flood.letGo();
+        QVERIFY(changed.wait(30000));
+        QCOMPARE(model.items().size(), 1);
+        QVERIFY(!model.items()[0].quote);
+        // What the computer's own buffers hold between the two ends comes on top of the cap; a network layer reading
+        // on regardless takes everything the server has.
+        qInfo("the server sent %lld KiB", flood.sent() / 1024);
+        QVERIFY2(flood.sent() < (qint64(16) << 20), qPrintable(QString::number(flood.sent())));
     }
 
     // A reply that is too big, a price no market has, or a redirect to another host gives no quote, and promptly:

@@ -6,6 +6,7 @@
 #include "update/UpdateView.h"
 #include "update/Updater.h"
 
+#include "FloodServer.h"
 #include "HostileReply.h"
 
 #include <QCryptographicHash>
@@ -445,6 +446,47 @@ private slots:
             QCOMPARE(updater.state().message, message);
             QCOMPARE(server.paths.size(), attempt);
         }
+    }
+
+    // However busy the computer, a feed or a download without end is cut at its cap as it arrives: the network layer
+    // takes in no more than what is left below the cap, whether or not the application has had time to look at it.
+    void capsHoldUnderLoad_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::newRow("release information without end") << false;
+        QTest::newRow("archive without end, size not given") << true;
+    }
+
+    void capsHoldUnderLoad()
+    {
+        QFETCH(bool, download);
+        install("1.2.0");
+        FloodServer flood(qint64(256) << 20);
+        Updater::Platform p = platform("1.2.0");
+        p.feed = flood.url("/feed/release.json");
+        p.checkSeconds = 30;
+        p.maxDownloadBytes = 1 << 20;
+        p.installedFolder = installed();
+        p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
+        BusyProcessor busy;
+        Updater updater(p);
+        Release offered = release("2.0.0");
+        offered.zip = {QStringLiteral("Purslet-2.0.0.zip"), 0, QString(64, QLatin1Char('0')), QString()};
+        if (download)
+            updater.install(offered);
+        else
+            updater.check();
+        const Updater::Kind waiting = download ? Updater::Kind::Downloading : Updater::Kind::Checking;
+        QCOMPARE(updater.state().kind, waiting);
+        QTRY_COMPARE(flood.requests(), 1);
+        flood.letGo();
+        QTRY_COMPARE_WITH_TIMEOUT(updater.state().kind, Updater::Kind::Failed, 10000);
+        qInfo("the server sent %lld KiB", flood.sent() / 1024);
+        QCOMPARE(updater.state().message, download ? QStringLiteral("The download was incomplete. Nothing was changed.")
+                                                   : QStringLiteral("The release information couldn't be read."));
+        // What the computer's own buffers hold between the two ends comes on top of the cap; a network layer reading
+        // on regardless takes everything the server has.
+        QVERIFY2(flood.sent() < (qint64(16) << 20), qPrintable(QString::number(flood.sent())));
     }
 
     // The whole road: a signed release installs over the installed folder and relaunches it; every tampered
