@@ -7,6 +7,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/DateField.h"
 #include "platform/gui/Segmented.h"
 
 #include <QButtonGroup>
@@ -48,10 +49,8 @@ QLineEdit* field(const QString& placeholder, const QString& value, const char* n
 
 QDateEdit* dayPicker(const QDate& date, QWidget* parent)
 {
-    auto* edit = new QDateEdit(date, parent);
+    auto* edit = new DateField(date, parent);
     edit->setObjectName(QStringLiteral("date"));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(Texts::mediumDatePattern());
     return edit;
 }
 

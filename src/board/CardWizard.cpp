@@ -10,6 +10,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/DateField.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -271,17 +272,13 @@ void CardWizard::buildStepTwo(QWidget* page)
     QDate start = today.addMonths(-3);
     if (!start.isValid())
         start = today;
-    m_since = new QDateEdit(start, page);
+    m_since = new DateField(start, page);
     m_since->setObjectName(QStringLiteral("since"));
-    m_since->setCalendarPopup(true);
-    m_since->setDisplayFormat(Texts::mediumDatePattern());
     window->addWidget(m_since);
     m_and = plainLabel(QStringLiteral("and"), page);
     window->addWidget(m_and);
-    m_until = new QDateEdit(today, page);
+    m_until = new DateField(today, page);
     m_until->setObjectName(QStringLiteral("until"));
-    m_until->setCalendarPopup(true);
-    m_until->setDisplayFormat(Texts::mediumDatePattern());
     window->addWidget(m_until);
     window->addStretch(1);
     m_check = new QPushButton(QStringLiteral("Check"), page);

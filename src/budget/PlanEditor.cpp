@@ -10,6 +10,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/BusyBar.h"
 #include "platform/gui/Confirm.h"
+#include "platform/gui/DateField.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -572,9 +573,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
         return std::nullopt;
     };
 
-    auto* date = new QDateEdit;
-    date->setDisplayFormat(Texts::mediumDatePattern());
-    date->setCalendarPopup(true);
+    auto* date = new DateField;
     date->setFixedWidth(120);
     date->setProperty("step", id.toString());
     date->setProperty("field", QStringLiteral("date"));

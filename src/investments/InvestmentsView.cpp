@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Confirm.h"
+#include "platform/gui/DateField.h"
 #include "statements/ImportTexts.h"
 
 #include <QCheckBox>
@@ -166,10 +167,8 @@ QWidget* InvestmentsSheet::buildEditor()
     accountRow->addWidget(m_pick);
     accountRow->addStretch(1);
     accountRow->addWidget(new QLabel(QStringLiteral("As of"), editor));
-    m_asOf = new QDateEdit(QDate::currentDate(), editor);
+    m_asOf = new DateField(QDate::currentDate(), editor);
     m_asOf->setObjectName(QStringLiteral("asOf"));
-    m_asOf->setCalendarPopup(true);
-    m_asOf->setDisplayFormat(Texts::mediumDatePattern());
     m_asOf->setFixedWidth(160);
     accountRow->addWidget(m_asOf);
     col->addLayout(accountRow);
@@ -763,10 +762,8 @@ void InvestmentsSheet::rebuildImportPanel()
     dateRow->addWidget(new QLabel(reply.foundDate ? QStringLiteral("As of (from the file)")
                                                   : QStringLiteral("As of (the file doesn't say — when did you download it?)"),
                                   box));
-    m_importDate = new QDateEdit(QDate::currentDate(), box);
+    m_importDate = new DateField(QDate::currentDate(), box);
     m_importDate->setObjectName(QStringLiteral("importDate"));
-    m_importDate->setCalendarPopup(true);
-    m_importDate->setDisplayFormat(Texts::mediumDatePattern());
     dateRow->addWidget(m_importDate);
     dateRow->addStretch(1);
     inner->addLayout(dateRow);

@@ -7,6 +7,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/DateField.h"
 #include "platform/gui/FittedScrollArea.h"
 #include "platform/gui/Segmented.h"
 #include "statements/ImportRowView.h"
@@ -624,9 +625,7 @@ void ImportSheet::buildAfterView()
         }
         auto* dateRow = new QHBoxLayout;
         dateRow->addWidget(SheetParts::label(QStringLiteral("As of"), Size::Body, Tone::Primary, box));
-        auto* picker = new QDateEdit(m_balanceDate, box);
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(Texts::mediumDatePattern());
+        auto* picker = new DateField(m_balanceDate, box);
         picker->setFixedWidth(240 - 50);
         connect(picker, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_balanceDate = d; });
         dateRow->addWidget(picker);

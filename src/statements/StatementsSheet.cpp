@@ -7,6 +7,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Confirm.h"
+#include "platform/gui/DateField.h"
 #include "platform/gui/Keys.h"
 #include "statements/ImportView.h"
 #include "statements/SheetParts.h"
@@ -390,9 +391,7 @@ void StatementsSheet::rebuild()
             connect(m_amountField, &QLineEdit::textEdited, this, [this](const QString& t) { setAmount(t); });
             editor->addWidget(m_amountField);
             editor->addWidget(SheetParts::label(QStringLiteral("as of"), Size::Callout, Tone::Primary, card));
-            auto* date = new QDateEdit(m_asOf, card);
-            date->setCalendarPopup(true);
-            date->setDisplayFormat(Texts::mediumDatePattern());
+            auto* date = new DateField(m_asOf, card);
             date->setFixedWidth(150);
             connect(date, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_asOf = d; });
             editor->addWidget(date);

@@ -5,6 +5,7 @@
 #include "board/FlowChips.h"
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
+#include "platform/gui/Appearance.h"
 
 #include "support/SheetFixture.h"
 
@@ -332,6 +333,44 @@ private slots:
         QCOMPARE(child<QLineEdit>(w.get(), "name")->text(), u"Lisbon trip"_s);
         QCOMPARE(child<QLineEdit>(w.get(), "emoji")->text(), QString());
         QVERIFY(child<QPushButton>(w.get(), "next")->isEnabled());
+    }
+
+    // The window's boxes take a day typed whole, as a person writes it; what is no day stays in sight, refused, and
+    // the box keeps its day.
+    void windowDaysTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("day"); // invalid: refused
+        QTest::newRow("short form") << u"12/01/2019"_s << QDate(2019, 12, 1);
+        QTest::newRow("yyyy-mm-dd") << u"2019-12-01"_s << QDate(2019, 12, 1);
+        QTest::newRow("digits alone") << u"12012019"_s << QDate(2019, 12, 1);
+        QTest::newRow("as the box shows it") << u"Dec 1, 2019"_s << QDate(2019, 12, 1);
+        QTest::newRow("no 41st") << u"12/41/2019"_s << QDate();
+    }
+
+    void windowDaysTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, day);
+        startWithLedger();
+        auto w = wizard();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        child<QCheckBox>(w.get(), "useWindow")->setChecked(true);
+        auto* since = child<QDateEdit>(w.get(), "since");
+        const QDate before = since->date();
+        auto* text = since->findChild<QLineEdit*>();
+        since->setFocus();
+        text->selectAll();
+        QTest::keyClicks(text, typed);
+        child<QDateEdit>(w.get(), "until")->setFocus();
+        if (day.isValid()) {
+            QCOMPARE(since->date(), day);
+            QCOMPARE(text->text(), u"Dec 1, 2019"_s);
+        } else {
+            QCOMPARE(since->date(), before);
+            QCOMPARE(text->text(), typed);
+            QCOMPARE(text->palette().color(QPalette::Text), Appearance::color(Appearance::Role::Red));
+        }
     }
 
     void threeStepsToACard()

@@ -1,0 +1,159 @@
+// The date field: a day typed whole, in the locale's short form, as yyyy-mm-dd, as digits alone or as the field
+// shows it, becomes that day; anything else is refused in sight; the pop-up moves by year.
+
+#include "platform/gui/DateField.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QDate kToday(2026, 12, 15);
+
+QLineEdit* edit(DateField* field)
+{
+    return field->findChild<QLineEdit*>();
+}
+
+} // namespace
+
+class TstDateField : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reading_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("day"); // invalid: not a date
+        const QDate dec1(2019, 12, 1);
+        QTest::newRow("US short form, four-digit year") << "en_US" << "12/01/2019" << dec1;
+        QTest::newRow("US short form without leading zeros") << "en_US" << "12/1/2019" << dec1;
+        QTest::newRow("US short form, two-digit year") << "en_US" << "12/1/19" << dec1;
+        QTest::newRow("US dashes") << "en_US" << "12-01-2019" << dec1;
+        QTest::newRow("ISO") << "en_US" << "2019-12-01" << dec1;
+        QTest::newRow("ISO without leading zeros") << "en_US" << "2019-12-1" << dec1;
+        QTest::newRow("US digits alone") << "en_US" << "12012019" << dec1;
+        QTest::newRow("US six digits") << "en_US" << "120119" << dec1;
+        QTest::newRow("ISO digits alone") << "en_US" << "20191201" << dec1;
+        QTest::newRow("as the field shows it") << "en_US" << "Dec 1, 2019" << dec1;
+        QTest::newRow("as shown, lower case and spaced") << "en_US" << "  dec 1,   2019 " << dec1;
+        QTest::newRow("month written out") << "en_US" << "December 1, 2019" << dec1;
+        QTest::newRow("day before month name") << "en_US" << "1 Dec 2019" << dec1;
+        QTest::newRow("two-digit year twenty years ahead") << "en_US" << "1/1/46" << QDate(2046, 1, 1);
+        QTest::newRow("two-digit year further ahead is last century") << "en_US" << "1/1/47" << QDate(1947, 1, 1);
+        QTest::newRow("leap day") << "en_US" << "2/29/2024" << QDate(2024, 2, 29);
+        QTest::newRow("UK short form") << "en_GB" << "01/12/2019" << dec1;
+        QTest::newRow("UK short form, two-digit year") << "en_GB" << "1/12/19" << dec1;
+        QTest::newRow("UK digits alone") << "en_GB" << "01122019" << dec1;
+        QTest::newRow("UK ISO") << "en_GB" << "2019-12-01" << dec1;
+        QTest::newRow("German short form") << "de_DE" << "01.12.2019" << dec1;
+        QTest::newRow("German short form, two-digit year") << "de_DE" << "1.12.19" << dec1;
+        QTest::newRow("German ISO") << "de_DE" << "2019-12-01" << dec1;
+
+        QTest::newRow("refused: month 13") << "en_US" << "13/01/2019" << QDate();
+        QTest::newRow("refused: day 32") << "en_US" << "12/32/2019" << QDate();
+        QTest::newRow("refused: no 30 February") << "en_US" << "2/30/2024" << QDate();
+        QTest::newRow("refused: no 29 February in 2023") << "en_US" << "2023-02-29" << QDate();
+        QTest::newRow("refused: ISO month 13") << "en_US" << "2019-13-01" << QDate();
+        QTest::newRow("refused: three-digit year") << "en_US" << "12/01/201" << QDate();
+        QTest::newRow("refused: seven digits") << "en_US" << "1201201" << QDate();
+        QTest::newRow("refused: misspelt month") << "en_US" << "Decembr 1, 2019" << QDate();
+        QTest::newRow("refused: words") << "en_US" << "next tuesday" << QDate();
+        QTest::newRow("refused: nothing") << "en_US" << "" << QDate();
+        QTest::newRow("refused: UK order is day first") << "en_GB" << "12/31/2019" << QDate();
+    }
+
+    void reading()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QDate, day);
+        const auto read = DateField::read(typed, QLocale(locale), kToday);
+        QCOMPARE(read.value_or(QDate()), day);
+    }
+
+    // Typed into the field: the text is read whole when it is a date, shows red at once when it cannot become one,
+    // and stays in sight, refused, when the field is left or Return is pressed on it.
+    void typing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("day");     // the field's date once typed and left; invalid: unchanged
+        QTest::addColumn<bool>("redAtOnce"); // refused before the field is left
+        QTest::newRow("short form") << "12/01/2019" << QDate(2019, 12, 1) << false;
+        QTest::newRow("ISO") << "2019-12-01" << QDate(2019, 12, 1) << false;
+        QTest::newRow("digits alone") << "12012019" << QDate(2019, 12, 1) << false;
+        QTest::newRow("as shown") << "Dec 1, 2019" << QDate(2019, 12, 1) << false;
+        QTest::newRow("day 41") << "12/41/2019" << QDate() << true;
+        QTest::newRow("letters") << "soon" << QDate() << true;
+        QTest::newRow("short of a year") << "12/01/201" << QDate() << false;
+    }
+
+    void typing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, day);
+        QFETCH(bool, redAtOnce);
+        QWidget window;
+        auto* field = new DateField(QDate(2026, 3, 10), &window);
+        field->setLocale(QLocale(QStringLiteral("en_US")));
+        field->setDate(QDate(2026, 3, 10));
+        auto* other = new QLineEdit(&window);
+        other->move(0, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(edit(field)->text(), QStringLiteral("Mar 10, 2026"));
+
+        field->setFocus();
+        edit(field)->selectAll();
+        QTest::keyClicks(edit(field), typed);
+        QCOMPARE(edit(field)->text(), typed);
+        QCOMPARE(field->refused(), redAtOnce);
+
+        QTest::keyClick(edit(field), Qt::Key_Return);
+        other->setFocus();
+        if (day.isValid()) {
+            QCOMPARE(field->date(), day);
+            QCOMPARE(edit(field)->text(), QStringLiteral("Dec 1, 2019"));
+            QVERIFY(!field->refused());
+        } else {
+            QCOMPARE(field->date(), QDate(2026, 3, 10));
+            QCOMPARE(edit(field)->text(), typed);
+            QVERIFY(field->refused());
+            QVERIFY(!field->toolTip().isEmpty());
+            // Put right, it is taken and no longer red.
+            field->setFocus();
+            edit(field)->selectAll();
+            QTest::keyClicks(edit(field), QStringLiteral("2019-12-01"));
+            QVERIFY(!field->refused());
+            other->setFocus();
+            QCOMPARE(field->date(), QDate(2019, 12, 1));
+        }
+    }
+
+    void popUpMovesByYear()
+    {
+        DateField field(QDate(2019, 12, 1));
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(field.width() - 6, field.height() / 2));
+        QCalendarWidget* calendar = field.calendarWidget();
+        QVERIFY(calendar);
+        calendar->setCurrentPage(2019, 12);
+        auto* back = calendar->findChild<QToolButton*>(QStringLiteral("previousYear"));
+        auto* on = calendar->findChild<QToolButton*>(QStringLiteral("nextYear"));
+        QVERIFY(back && on);
+        back->click();
+        back->click();
+        QCOMPARE(calendar->yearShown(), 2017);
+        QCOMPARE(calendar->monthShown(), 12);
+        on->click();
+        QCOMPARE(calendar->yearShown(), 2018);
+    }
+};
+
+QTEST_MAIN(TstDateField)
+#include "tst_datefield.moc"
