@@ -146,6 +146,7 @@ private slots:
         auto* back = calendar->findChild<QToolButton*>(QStringLiteral("previousYear"));
         auto* on = calendar->findChild<QToolButton*>(QStringLiteral("nextYear"));
         QVERIFY(back && on);
+        QTRY_VERIFY(back->isVisible() && on->isVisible());
         back->click();
         back->click();
         QCOMPARE(calendar->yearShown(), 2017);

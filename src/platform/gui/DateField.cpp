@@ -113,15 +113,15 @@ DateField::DateField(const QDate& date, QWidget* parent) : QDateEdit(date, paren
 void DateField::dressCalendar()
 {
     // The calendar is made when it first opens, so that a form full of date fields holds no hidden calendars.
-    if (m_dressed)
-        return;
-    m_dressed = true;
     QCalendarWidget* calendar = calendarWidget();
-    if (!calendar)
+    auto* bar = calendar ? calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar")) : nullptr;
+    auto* month = bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")) : nullptr;
+    if (!bar || !month || !qobject_cast<QHBoxLayout*>(bar->layout()))
         return;
-    // The pop-up moves a year at a time from the ends of its title, a month at a time from the arrows inside them.
-    if (auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
-        bar && qobject_cast<QHBoxLayout*>(bar->layout())) {
+    if (!m_dressed) {
+        m_dressed = true;
+        // The pop-up moves a year at a time from the ends of its title, a month at a time from the arrows inside
+        // them.
         auto* row = static_cast<QHBoxLayout*>(bar->layout());
         const auto yearButton = [calendar, bar](const QString& text, const QString& name, const QString& tip, int step) {
             auto* button = new QToolButton(bar);
@@ -133,12 +133,24 @@ void DateField::dressCalendar()
             connect(button, &QToolButton::clicked, calendar, [calendar, step] {
                 calendar->setCurrentPage(calendar->yearShown() + step, calendar->monthShown());
             });
+            button->show();
             return button;
         };
         row->insertWidget(0, yearButton(QStringLiteral("«"), QStringLiteral("previousYear"),
                                         QStringLiteral("A year back"), -1));
         row->addWidget(yearButton(QStringLiteral("»"), QStringLiteral("nextYear"), QStringLiteral("A year on"), 1));
     }
+    // Written like the month's name beside them, in the colours of the theme of the moment.
+    for (const char* name : {"previousYear", "nextYear"})
+        if (auto* button = bar->findChild<QToolButton*>(QString::fromLatin1(name))) {
+            QPalette palette = month->palette();
+            palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+            button->setPalette(palette);
+            QFont font = month->font();
+            font.setBold(true);
+            font.setPointSizeF(font.pointSizeF() * 1.3);
+            button->setFont(font);
+        }
 }
 
 void DateField::mousePressEvent(QMouseEvent* event)
