@@ -1,6 +1,7 @@
 #include "settings/BillsTab.h"
 
 #include "model/ConfigStore.h"
+#include "platform/gui/DateField.h"
 #include "settings/SaveBar.h"
 #include "settings/SettingsForm.h"
 
@@ -146,9 +147,16 @@ void BillsTab::rebuild()
                         change(e);
             });
         };
-        QLineEdit* date = textField(income.date, QStringLiteral("YYYY-MM-DD"),
-                                    [edit](const QString& v) { edit([v](TavConfig::Event& e) { e.date = v; }); }, m_content);
-        date->setFixedWidth(110);
+        auto* date = new DateField(QDate::currentDate(), m_content);
+        date->setObjectName(QStringLiteral("incomeDate"));
+        date->allowNoDay(QStringLiteral("No date"));
+        date->setDay(QDate::fromString(income.date, QStringLiteral("yyyy-MM-dd")));
+        date->setFixedWidth(130);
+        connect(date, &QDateEdit::dateChanged, this, [edit, date] {
+            const auto day = date->day();
+            const QString text = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+            edit([text](TavConfig::Event& e) { e.date = text; });
+        });
         row->addWidget(date);
         QLineEdit* amount = numberField(income.amount, QStringLiteral("amount"),
                                         [edit](double v) { edit([v](TavConfig::Event& e) { e.amount = v; }); }, m_content);

@@ -77,19 +77,22 @@ private slots:
     }
 
     // Typed into the field: the text is read whole when it is a date, shows red at once when it cannot become one,
-    // and stays in sight, refused, when the field is left or Return is pressed on it.
+    // and stays in sight, refused, when the field is left or Return is pressed on it. A date on its way ("12/01/20"
+    // before "12/01/2019") is not taken before it is done.
     void typing_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QDate>("day");     // the field's date once typed and left; invalid: unchanged
         QTest::addColumn<bool>("redAtOnce"); // refused before the field is left
-        QTest::newRow("short form") << "12/01/2019" << QDate(2019, 12, 1) << false;
-        QTest::newRow("ISO") << "2019-12-01" << QDate(2019, 12, 1) << false;
-        QTest::newRow("digits alone") << "12012019" << QDate(2019, 12, 1) << false;
-        QTest::newRow("as shown") << "Dec 1, 2019" << QDate(2019, 12, 1) << false;
-        QTest::newRow("day 41") << "12/41/2019" << QDate() << true;
-        QTest::newRow("letters") << "soon" << QDate() << true;
-        QTest::newRow("short of a year") << "12/01/201" << QDate() << false;
+        QTest::addColumn<bool>("atOnce");    // the field's date before it is left
+        QTest::newRow("short form") << "12/01/2019" << QDate(2019, 12, 1) << false << true;
+        QTest::newRow("ISO") << "2019-12-01" << QDate(2019, 12, 1) << false << true;
+        QTest::newRow("digits alone") << "12012019" << QDate(2019, 12, 1) << false << true;
+        QTest::newRow("as shown") << "Dec 1, 2019" << QDate(2019, 12, 1) << false << true;
+        QTest::newRow("day 41") << "12/41/2019" << QDate() << true << false;
+        QTest::newRow("letters") << "soon" << QDate() << true << false;
+        QTest::newRow("short of a year") << "12/01/201" << QDate() << false << false;
+        QTest::newRow("two-digit year, taken when left") << "12/01/19" << QDate(2019, 12, 1) << false << false;
     }
 
     void typing()
@@ -97,6 +100,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QDate, day);
         QFETCH(bool, redAtOnce);
+        QFETCH(bool, atOnce);
         QWidget window;
         auto* field = new DateField(QDate(2026, 3, 10), &window);
         field->setLocale(QLocale(QStringLiteral("en_US")));
@@ -112,6 +116,9 @@ private slots:
         QTest::keyClicks(edit(field), typed);
         QCOMPARE(edit(field)->text(), typed);
         QCOMPARE(field->refused(), redAtOnce);
+        // A whole day is the field's date as soon as it is typed, so a save that leaves the focus where it is
+        // takes it.
+        QCOMPARE(field->date(), atOnce ? day : QDate(2026, 3, 10));
 
         QTest::keyClick(edit(field), Qt::Key_Return);
         other->setFocus();
@@ -132,6 +139,37 @@ private slots:
             other->setFocus();
             QCOMPARE(field->date(), QDate(2019, 12, 1));
         }
+    }
+
+    // A field that may hold no day: emptied, it shows so and gives none; a day typed into it is taken.
+    void noDay()
+    {
+        QWidget window;
+        auto* field = new DateField(QDate(2026, 3, 10), &window);
+        field->setLocale(QLocale(QStringLiteral("en_US")));
+        field->allowNoDay(QStringLiteral("No date"));
+        field->setDay(std::nullopt);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(edit(field)->text(), QStringLiteral("No date"));
+        QVERIFY(!field->day());
+
+        field->setFocus();
+        edit(field)->selectAll();
+        QTest::keyClicks(edit(field), QStringLiteral("12/01/2019"));
+        other->setFocus();
+        QCOMPARE(field->day(), std::optional<QDate>(QDate(2019, 12, 1)));
+
+        field->setFocus();
+        edit(field)->selectAll();
+        QTest::keyClick(edit(field), Qt::Key_Backspace);
+        QVERIFY(!field->refused());
+        other->setFocus();
+        QVERIFY(!field->day());
+        QVERIFY(!field->refused());
+        QCOMPARE(edit(field)->text(), QStringLiteral("No date"));
     }
 
     void popUpMovesByYear()

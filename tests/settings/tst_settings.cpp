@@ -588,7 +588,7 @@ private slots:
     {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("path");
-        for (const char* tab : {"General", "Bills && income", "Accounts", "Cards"})
+        for (const char* tab : {"General", "Bills && income", "Income date", "Accounts", "Cards"})
             for (const char* path : {"button", "Ctrl+S", "Return"})
                 QTest::addRow("%s, %s", tab, path) << QString::fromLatin1(tab) << QString::fromLatin1(path);
     }
@@ -611,7 +611,8 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
         int index = 0;
-        while (index < view.tabs()->count() && view.tabs()->tabText(index) != tab)
+        const QString tabName = tab == "Income date" ? QStringLiteral("Bills && income") : tab;
+        while (index < view.tabs()->count() && view.tabs()->tabText(index) != tabName)
             ++index;
         view.tabs()->setCurrentIndex(index);
         QWidget* page = view.tabs()->currentWidget();
@@ -619,6 +620,7 @@ private slots:
         // The field, what is typed into it, and what must then be on disk.
         QLineEdit* field = nullptr;
         QString typed;
+        QString shown; // what the field shows once saved, when not what was typed
         std::function<bool()> saved;
         const auto fieldShowing = [page](const QString& text) -> QLineEdit* {
             for (QLineEdit* edit : page->findChildren<QLineEdit*>())
@@ -635,6 +637,12 @@ private slots:
             field = fieldShowing(QStringLiteral("1200"));
             typed = QStringLiteral("1250");
             saved = [&] { return !plan().monthly.isEmpty() && plan().monthly.first().amount == 1250; };
+        } else if (tab == "Income date") {
+            // A date field: typed as yyyy-mm-dd, kept as one.
+            field = fieldShowing(QStringLiteral("Jun 1, 2026"));
+            typed = QStringLiteral("2026-07-01");
+            shown = QStringLiteral("Jul 1, 2026");
+            saved = [&] { return !plan().incomes.isEmpty() && plan().incomes.first().date == "2026-07-01"; };
         } else if (tab == "Accounts") {
             field = fieldShowing(QStringLiteral("Savings"));
             typed = QStringLiteral("Rainy day");
@@ -666,7 +674,8 @@ private slots:
             QTest::keyClick(field, Qt::Key_Return);
         }
         QVERIFY2(saved(), qPrintable(tab + ", " + path));
-        QCOMPARE(field->text(), typed);
+        if (shown.isEmpty() || field->text() != shown)
+            QCOMPARE(field->text(), typed);
         QVERIFY(view.isVisible());
         QVERIFY(waitForBackgroundWork(60000)); // the redraw uses the engine made here
     }

@@ -98,16 +98,36 @@ DateField::DateField(const QDate& date, QWidget* parent) : QDateEdit(date, paren
 {
     setDisplayFormat(Texts::mediumDatePattern());
     setCalendarPopup(true);
-    // A day is taken when the typing is done (Return, leaving the field), not at each key: "12/01/20" is on its way
-    // to "12/01/2019", not a day in 2020.
-    setKeyboardTracking(false);
     // The text is read whole: the cursor is not kept to one part of the shown date at a time.
     disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int,int)), this, SLOT(_q_editorCursorPositionChanged(int,int)));
     connect(lineEdit(), &QLineEdit::textEdited, this, &DateField::textEdited);
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (read(text, locale()))
+        if (read(text, locale()) || noDay(text))
             setRefused(false);
     });
+}
+
+void DateField::allowNoDay(const QString& blank)
+{
+    m_mayBeBlank = true;
+    setSpecialValueText(blank);
+}
+
+bool DateField::noDay(const QString& text) const
+{
+    return m_mayBeBlank && (text.trimmed().isEmpty() || text == specialValueText());
+}
+
+std::optional<QDate> DateField::day() const
+{
+    if (m_mayBeBlank && date() == minimumDate())
+        return std::nullopt;
+    return date();
+}
+
+void DateField::setDay(const std::optional<QDate>& day)
+{
+    setDate(day && day->isValid() ? *day : minimumDate());
 }
 
 void DateField::dressCalendar()
@@ -229,7 +249,9 @@ bool DateField::onTheWay(const QString& text) const
             if (g.size() > 2 || n > most || (!growing && n == 0) || (growing && g.size() == 2 && n == 0))
                 return false;
         }
-        return true;
+        // All three parts there, the last a whole day or month: nothing more to come. (A whole year has ended
+        // the loop above.)
+        return groups.size() < 3 || order.at(2) == QLatin1Char('Y') || groups.last().size() < 2;
     }
     static const QRegularExpression monthFirst(QStringLiteral("^(\\p{L}+)\\.?( (\\d{1,2}(,? ?\\d{0,4})?)?)?$"));
     if (const auto m = monthFirst.match(t); m.hasMatch())
@@ -243,8 +265,16 @@ bool DateField::onTheWay(const QString& text) const
 QValidator::State DateField::validate(QString& input, int& pos) const
 {
     Q_UNUSED(pos);
-    // Anything may be typed; what is not a date shows red instead of being stopped key by key.
-    return read(input, locale()) ? QValidator::Acceptable : QValidator::Intermediate;
+    // Anything may be typed; what is not a date shows red instead of being stopped key by key. A day is taken as
+    // soon as the text names it whole; one that more typing could still change ("12/01/20" on its way to
+    // "12/01/2019") waits for Return or the field to be left, when fixup() writes it out in full.
+    if (noDay(input))
+        return QValidator::Acceptable;
+    const auto date = read(input, locale());
+    if (!date)
+        return QValidator::Intermediate;
+    return !onTheWay(input) || input == locale().toString(*date, displayFormat()) ? QValidator::Acceptable
+                                                                                   : QValidator::Intermediate;
 }
 
 void DateField::fixup(QString& input) const
@@ -257,12 +287,14 @@ QDateTime DateField::dateTimeFromText(const QString& text) const
 {
     if (const auto date = read(text, locale()))
         return QDateTime(*date, time());
+    if (noDay(text))
+        return QDateTime(minimumDate(), time());
     return dateTime();
 }
 
 void DateField::textEdited(const QString& text)
 {
-    setRefused(!read(text, locale()) && !onTheWay(text));
+    setRefused(!read(text, locale()) && !noDay(text) && !onTheWay(text));
 }
 
 void DateField::setRefused(bool refused)
@@ -289,7 +321,7 @@ void DateField::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!read(lineEdit()->text(), locale())) {
+        if (!read(lineEdit()->text(), locale()) && !noDay(lineEdit()->text())) {
             // Not a date: nothing is taken, and the field says so.
             setRefused(true);
             event->accept();
@@ -328,7 +360,7 @@ void DateField::focusInEvent(QFocusEvent* event)
 void DateField::focusOutEvent(QFocusEvent* event)
 {
     const QString typed = lineEdit()->text();
-    const bool notADate = !typed.trimmed().isEmpty() && !read(typed, locale());
+    const bool notADate = !typed.trimmed().isEmpty() && !noDay(typed) && !read(typed, locale());
     // A date is taken; anything else puts back the last good day, as the field's date.
     QDateEdit::focusOutEvent(event);
     if (notADate) {

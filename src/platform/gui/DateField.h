@@ -11,8 +11,10 @@ class QCalendarWidget;
 // The one date field of the application. It shows a day as "Dec 1, 2019" and takes one typed as a whole, the way a
 // person writes it: in the locale's short form ("12/1/2019", "12/01/19"), as yyyy-mm-dd, as the digits alone
 // ("12012019", "20191201"), or as it shows them. What is typed is read as one text, never digit by digit into the
-// parts of the shown date. A text that is not a date turns red at once and is kept, with the last good day still the
-// field's date, until it is put right; Return on it does nothing. Its pop-up calendar moves by month and by year.
+// parts of the shown date. A day written out whole is the field's date at once; one that more typing could still
+// change is taken on Return or when the field is left. A text that is not a date turns red at once and is kept, with
+// the last good day still the field's date, until it is put right; Return on it does nothing. Its pop-up calendar
+// moves by month and by year.
 class DateField : public QDateEdit
 {
     Q_OBJECT
@@ -26,6 +28,12 @@ public:
 
     // True while the text shown is not a date.
     bool refused() const { return m_refused; }
+
+    // For a field that may hold no day: emptied, it shows `blank`, and day() gives nothing (date() then gives the
+    // earliest date the field takes).
+    void allowNoDay(const QString& blank);
+    std::optional<QDate> day() const;
+    void setDay(const std::optional<QDate>& day);
 
 signals:
     // The text shown turned into a date, or stopped being one.
@@ -45,9 +53,12 @@ private:
     void dressCalendar();
     void textEdited(const QString& text);
     void setRefused(bool refused);
-    // Whether more typing can still make `text` a date.
+    // Whether more typing can still make `text` a date, or another one.
     bool onTheWay(const QString& text) const;
+    // The text stands for no day.
+    bool noDay(const QString& text) const;
 
     bool m_refused = false;
     bool m_dressed = false; // the calendar has its year buttons
+    bool m_mayBeBlank = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/gui/Keys.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -88,7 +89,13 @@ void saveWith(QWidget* pane, QPushButton* save)
     // stays out of the way of the shown one's.
     auto* shortcut = new QShortcut(QKeySequence::Save, pane);
     shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, save, [save] { save->click(); });
+    QObject::connect(shortcut, &QShortcut::activated, save, [save] {
+        // A date field takes what was typed into it when it is left; the shortcut leaves it in place, so it takes
+        // it here.
+        if (auto* field = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()))
+            field->interpretText();
+        save->click();
+    });
     pane->installEventFilter(new DefaultWhileShown(save, pane));
     if (pane->isVisible())
         save->setDefault(true);
