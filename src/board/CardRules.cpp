@@ -4,6 +4,7 @@
 #include "model/CardsStore.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/DateField.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -83,6 +84,8 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
 
     m_since = line(QStringLiteral("YYYY-MM-DD"));
     m_until = line(QStringLiteral("YYYY-MM-DD"));
+    DateField::takeTypedDays(m_since);
+    DateField::takeTypedDays(m_until);
     m_budget = new QLineEdit(this);
     m_budget->setPlaceholderText(QStringLiteral("0"));
     m_since->setFixedWidth(130);

@@ -1,6 +1,7 @@
 // The date field: a day typed whole, in the locale's short form, as yyyy-mm-dd, as digits alone or as the field
 // shows it, becomes that day; anything else is refused in sight; the pop-up moves by year.
 
+#include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 
 #include <QCalendarWidget>
@@ -170,6 +171,46 @@ private slots:
         QVERIFY(!field->day());
         QVERIFY(!field->refused());
         QCOMPARE(edit(field)->text(), QStringLiteral("No date"));
+    }
+
+    // A plain text field that keeps a day as yyyy-mm-dd takes one typed like the date field does.
+    void plainFieldTakesTypedDays_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept"); // the text once the field is left
+        QTest::addColumn<bool>("redAtOnce");
+        QTest::addColumn<bool>("red");     // once left
+        QTest::newRow("short form") << "12/01/2019" << "2019-12-01" << false << false;
+        QTest::newRow("digits alone") << "12012019" << "2019-12-01" << false << false;
+        QTest::newRow("as the date field shows it") << "Dec 1, 2019" << "2019-12-01" << false << false;
+        QTest::newRow("yyyy-mm-dd stays") << "2019-12-01" << "2019-12-01" << false << false;
+        QTest::newRow("nothing") << "" << "" << false << false;
+        QTest::newRow("day 41") << "12/41/2019" << "12/41/2019" << true << true;
+        QTest::newRow("short of a year") << "12/01/201" << "12/01/201" << false << true;
+    }
+
+    void plainFieldTakesTypedDays()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(bool, redAtOnce);
+        QFETCH(bool, red);
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        field->setLocale(QLocale(QStringLiteral("en_US")));
+        DateField::takeTypedDays(field);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor plain = field->palette().color(QPalette::Text);
+        const QColor refused = Appearance::color(Appearance::Role::Red);
+        field->setFocus();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->palette().color(QPalette::Text), redAtOnce ? refused : plain);
+        other->setFocus();
+        QCOMPARE(field->text(), kept);
+        QCOMPARE(field->palette().color(QPalette::Text), red ? refused : plain);
     }
 
     void popUpMovesByYear()

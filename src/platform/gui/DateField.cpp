@@ -220,7 +220,7 @@ std::optional<QDate> DateField::read(const QString& text, const QLocale& locale,
     return std::nullopt;
 }
 
-bool DateField::onTheWay(const QString& text) const
+bool DateField::onTheWay(const QString& text, const QLocale& locale)
 {
     const QString t = text.simplified();
     if (t.isEmpty())
@@ -234,7 +234,7 @@ bool DateField::onTheWay(const QString& text) const
     if (numbers.match(t).hasMatch()) {
         static const QRegularExpression separator(QStringLiteral(" ?[-./ ] ?"));
         const QStringList groups = t.split(separator);
-        const QString order = groups.size() > 1 && groups.first().size() == 4 ? QStringLiteral("YMD") : shortOrder(locale());
+        const QString order = groups.size() > 1 && groups.first().size() == 4 ? QStringLiteral("YMD") : shortOrder(locale);
         for (qsizetype i = 0; i < groups.size(); ++i) {
             const QString& g = groups.at(i);
             const bool growing = i == groups.size() - 1;
@@ -255,10 +255,10 @@ bool DateField::onTheWay(const QString& text) const
     }
     static const QRegularExpression monthFirst(QStringLiteral("^(\\p{L}+)\\.?( (\\d{1,2}(,? ?\\d{0,4})?)?)?$"));
     if (const auto m = monthFirst.match(t); m.hasMatch())
-        return beginsAMonth(m.captured(1), locale());
+        return beginsAMonth(m.captured(1), locale);
     static const QRegularExpression dayFirst(QStringLiteral("^\\d{1,2}\\.? (\\p{L}*)\\.?( \\d{0,4})?$"));
     if (const auto m = dayFirst.match(t); m.hasMatch())
-        return beginsAMonth(m.captured(1), locale());
+        return beginsAMonth(m.captured(1), locale);
     return false;
 }
 
@@ -273,7 +273,7 @@ QValidator::State DateField::validate(QString& input, int& pos) const
     const auto date = read(input, locale());
     if (!date)
         return QValidator::Intermediate;
-    return !onTheWay(input) || input == locale().toString(*date, displayFormat()) ? QValidator::Acceptable
+    return !onTheWay(input, locale()) || input == locale().toString(*date, displayFormat()) ? QValidator::Acceptable
                                                                                    : QValidator::Intermediate;
 }
 
@@ -294,26 +294,56 @@ QDateTime DateField::dateTimeFromText(const QString& text) const
 
 void DateField::textEdited(const QString& text)
 {
-    setRefused(!read(text, locale()) && !noDay(text) && !onTheWay(text));
+    setRefused(!read(text, locale()) && !noDay(text) && !onTheWay(text, locale()));
 }
+
+namespace {
+
+// Red text and a word on what to type, or the field as it was.
+void showRefusal(QWidget* widget, QLineEdit* text, bool refused, const QLocale& locale)
+{
+    QPalette palette;
+    if (refused) {
+        palette = text->palette();
+        palette.setColor(QPalette::Text, Appearance::color(Appearance::Role::Red));
+    }
+    // An empty palette follows the window's again, theme and all.
+    text->setPalette(palette);
+    widget->setToolTip(refused ? QStringLiteral("Not a date. Type one like %1 or %2.")
+                                     .arg(locale.toString(QDate(2019, 12, 1), QLocale::ShortFormat),
+                                          QStringLiteral("2019-12-01"))
+                               : QString());
+}
+
+} // namespace
 
 void DateField::setRefused(bool refused)
 {
     if (refused == m_refused)
         return;
     m_refused = refused;
-    QPalette palette;
-    if (refused) {
-        palette = lineEdit()->palette();
-        palette.setColor(QPalette::Text, Appearance::color(Appearance::Role::Red));
-    }
-    // An empty palette follows the window's again, theme and all.
-    lineEdit()->setPalette(palette);
-    setToolTip(refused ? QStringLiteral("Not a date. Type one like %1 or %2.")
-                             .arg(locale().toString(QDate(2019, 12, 1), QLocale::ShortFormat),
-                                  QStringLiteral("2019-12-01"))
-                       : QString());
+    showRefusal(this, lineEdit(), refused, locale());
     emit refusedChanged(refused);
+}
+
+void DateField::takeTypedDays(QLineEdit* field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+        const bool refused = !text.trimmed().isEmpty() && !read(text, field->locale())
+            && !onTheWay(text, field->locale());
+        showRefusal(field, field, refused, field->locale());
+    });
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field] {
+        const QString text = field->text();
+        if (text.trimmed().isEmpty()) {
+            showRefusal(field, field, false, field->locale());
+            return;
+        }
+        const auto day = read(text, field->locale());
+        if (day && text != day->toString(QStringLiteral("yyyy-MM-dd")))
+            field->setText(day->toString(QStringLiteral("yyyy-MM-dd")));
+        showRefusal(field, field, !day, field->locale());
+    });
 }
 
 void DateField::keyPressEvent(QKeyEvent* event)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QCalendarWidget;
+class QLineEdit;
 
 // The one date field of the application. It shows a day as "Dec 1, 2019" and takes one typed as a whole, the way a
 // person writes it: in the locale's short form ("12/1/2019", "12/01/19"), as yyyy-mm-dd, as the digits alone
@@ -25,6 +26,10 @@ public:
     // nearest `today` that is not more than twenty years ahead of it.
     static std::optional<QDate> read(const QString& text, const QLocale& locale,
                                      const QDate& today = QDate::currentDate());
+
+    // For a plain text field that holds a day as yyyy-mm-dd, or nothing: a day typed into it in any form read() takes
+    // is written out as yyyy-mm-dd when the field is left, and a text that is not a day turns red at once.
+    static void takeTypedDays(QLineEdit* field);
 
     // True while the text shown is not a date.
     bool refused() const { return m_refused; }
@@ -54,7 +59,7 @@ private:
     void textEdited(const QString& text);
     void setRefused(bool refused);
     // Whether more typing can still make `text` a date, or another one.
-    bool onTheWay(const QString& text) const;
+    static bool onTheWay(const QString& text, const QLocale& locale);
     // The text stands for no day.
     bool noDay(const QString& text) const;
 
