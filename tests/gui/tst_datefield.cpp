@@ -92,6 +92,7 @@ private slots:
         QTest::newRow("as shown") << "Dec 1, 2019" << QDate(2019, 12, 1) << false << true;
         QTest::newRow("day 41") << "12/41/2019" << QDate() << true << false;
         QTest::newRow("letters") << "soon" << QDate() << true << false;
+        QTest::newRow("before the earliest day the field takes") << "01/01/1700" << QDate() << true << false;
         QTest::newRow("short of a year") << "12/01/201" << QDate() << false << false;
         QTest::newRow("two-digit year, taken when left") << "12/01/19" << QDate(2019, 12, 1) << false << false;
     }

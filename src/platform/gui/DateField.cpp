@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // The order of day, month and year in the locale's short form: "DMY", "MDY" or "YMD".
@@ -102,9 +104,18 @@ DateField::DateField(const QDate& date, QWidget* parent) : QDateEdit(date, paren
     disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int,int)), this, SLOT(_q_editorCursorPositionChanged(int,int)));
     connect(lineEdit(), &QLineEdit::textEdited, this, &DateField::textEdited);
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (read(text, locale()) || noDay(text))
+        if (readHere(text) || noDay(text))
             setRefused(false);
     });
+}
+
+std::optional<QDate> DateField::readHere(const QString& text) const
+{
+    // A day outside the field's range would be moved to its nearest end; it is refused instead.
+    const auto date = read(text, locale());
+    if (!date || *date < minimumDate() || *date > maximumDate() || (m_mayBeBlank && *date == minimumDate()))
+        return std::nullopt;
+    return date;
 }
 
 void DateField::allowNoDay(const QString& blank)
@@ -270,7 +281,7 @@ QValidator::State DateField::validate(QString& input, int& pos) const
     // "12/01/2019") waits for Return or the field to be left, when fixup() writes it out in full.
     if (noDay(input))
         return QValidator::Acceptable;
-    const auto date = read(input, locale());
+    const auto date = readHere(input);
     if (!date)
         return QValidator::Intermediate;
     return !onTheWay(input, locale()) || input == locale().toString(*date, displayFormat()) ? QValidator::Acceptable
@@ -279,13 +290,13 @@ QValidator::State DateField::validate(QString& input, int& pos) const
 
 void DateField::fixup(QString& input) const
 {
-    if (const auto date = read(input, locale()))
+    if (const auto date = readHere(input))
         input = locale().toString(*date, displayFormat());
 }
 
 QDateTime DateField::dateTimeFromText(const QString& text) const
 {
-    if (const auto date = read(text, locale()))
+    if (const auto date = readHere(text))
         return QDateTime(*date, time());
     if (noDay(text))
         return QDateTime(minimumDate(), time());
@@ -294,7 +305,7 @@ QDateTime DateField::dateTimeFromText(const QString& text) const
 
 void DateField::textEdited(const QString& text)
 {
-    setRefused(!read(text, locale()) && !noDay(text) && !onTheWay(text, locale()));
+    setRefused(!readHere(text) && !noDay(text) && !onTheWay(text, locale()));
 }
 
 namespace {
@@ -351,7 +362,7 @@ void DateField::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!read(lineEdit()->text(), locale()) && !noDay(lineEdit()->text())) {
+        if (!readHere(lineEdit()->text()) && !noDay(lineEdit()->text())) {
             // Not a date: nothing is taken, and the field says so.
             setRefused(true);
             event->accept();
@@ -390,7 +401,7 @@ void DateField::focusInEvent(QFocusEvent* event)
 void DateField::focusOutEvent(QFocusEvent* event)
 {
     const QString typed = lineEdit()->text();
-    const bool notADate = !typed.trimmed().isEmpty() && !noDay(typed) && !read(typed, locale());
+    const bool notADate = !typed.trimmed().isEmpty() && !noDay(typed) && !readHere(typed);
     // A date is taken; anything else puts back the last good day, as the field's date.
     QDateEdit::focusOutEvent(event);
     if (notADate) {

@@ -56,6 +56,8 @@ protected:
 
 private:
     void dressCalendar();
+    // read() in the field's locale and range.
+    std::optional<QDate> readHere(const QString& text) const;
     void textEdited(const QString& text);
     void setRefused(bool refused);
     // Whether more typing can still make `text` a date, or another one.
