@@ -79,8 +79,9 @@ void answerNextWithReturn(const std::shared_ptr<Answer>& answer)
             if (push && push->isDefault())
                 answer->defaults << b->text();
         }
+        // Until the box has taken the focus, the button that asked the question may still hold it.
         QWidget* focus = QApplication::focusWidget();
-        if (auto* b = qobject_cast<QAbstractButton*>(focus))
+        if (auto* b = qobject_cast<QAbstractButton*>(focus); b && box->isAncestorOf(b))
             answer->focused = b->text();
         QPointer<QMessageBox> open(box);
         QObject::connect(box, &QMessageBox::buttonClicked, box, [box, answer](QAbstractButton* b) {
