@@ -94,6 +94,13 @@ class Statements(HostileCase):
          [("Tea", "-3.00")], "line 2"),
         ("a 25-digit amount", statement("2024-01-05,Big,-" + "1" * 25, "2024-01-06,Tea,-3.00"),
          [("Tea", "-3.00")], "line 2"),
+        # a currency sign belongs before or after the digits, never among them
+        ("a dollar sign inside the whole part", statement("2024-01-05,Cake,1$2.00", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: '1$2.00' is not an amount"),
+        ("a dollar sign inside the cents", statement("2024-01-05,Tea,-3.00", "2024-01-06,Cake,12.3$4"),
+         [("Tea", "-3.00")], "line 3: '12.3$4' is not an amount"),
+        ("a euro sign inside a group", statement('2024-01-05,Cake,"1,0€00.00"', "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: '1,0€00.00' is not an amount"),
     ]
 
     def test_bad_rows_are_left_out_with_their_lines(self):
@@ -111,7 +118,9 @@ class Statements(HostileCase):
         # (name, amount cell, amount filed)
         cases = [("thousands and decimals", '"1,234.56"', "1234.56"),
                  ("lakh grouping", '"1,23,456.78"', "123456.78"),
-                 ("just under the bound", "-999999999999.99", "-999999999999.99")]
+                 ("just under the bound", "-999999999999.99", "-999999999999.99"),
+                 ("a dollar sign before the digits", '"-$1,234.56"', "-1234.56"),
+                 ("a dollar sign after the digits", "12.50$", "12.50")]
         for name, cell, want in cases:
             with self.subTest(name):
                 self.data.cleanup()
@@ -303,6 +312,15 @@ class Budgets(HostileCase):
         ("a typed amount past the limits", "b.txt", "Rent 99999999999999999\n",
          "line 1 of b.txt: the amount of Rent is too large"),
         ("a typed amount that fits no reading", "b.txt", "Rent 1.2.3\n", "the amount of Rent does not read"),
+        ("a currency sign inside a typed amount", "b.txt", "Food 50\nRent 1,200$.50\n",
+         "line 2 of b.txt: the amount of Rent does not read as a number (1,200$.50)"),
+        ("a currency sign inside an amount cell", "b.csv", 'Name,Amount\nRent,"1,200$.50"\n',
+         "line 2 of b.csv: the amount of Rent does not read as a number (1,200$.50)"),
+        ("a currency sign inside a spreadsheet's text", "b.xlsx", rent_of('<c r="B%(r)d" t="inlineStr"><is><t>'
+                                                                           '1,200$.50</t></is></c>'),
+         "row 2 of b.xlsx: the amount of Rent does not read as a number (1,200$.50)"),
+        ("currency signs before and after amounts", "b.txt", "Rent: $1,650\nGym 30$\nTea 5 \u20ac\n",
+         {"Rent": 1650, "Gym": 30, "Tea": 5}),
         ("a cell longer than the csv module takes", "b.csv", 'Name,Amount\nRent,"' + "x" * 200000 + '"\n',
          "b.csv cannot be read (line 2: field larger than field limit"),
         ("a text larger than any budget", "b.csv", "Name,Amount\n" + "x1," * 1000000,

@@ -36,7 +36,9 @@ PERIOD_END = re.compile(r"(?<![^\W\d_])(mo|mth|month|monthly|yr|year|yearly|annu
 PERIOD_CONNECTORS = ("per", "a", "an", "each", "every")
 PERIOD_FACTOR = {"mo": 1, "mth": 1, "month": 1, "monthly": 1, "yr": 1 / 12, "year": 1 / 12, "yearly": 1 / 12,
                  "annual": 1 / 12, "annually": 1 / 12, "wk": 52 / 12, "week": 52 / 12, "weekly": 52 / 12}
-AMOUNT_CHARS = frozenset("0123456789,.' ")
+# The characters of a typed amount, currency signs among them: one inside the digits ("1,200$.50") belongs to the
+# amount, which then reads as none, not to the name.
+AMOUNT_CHARS = frozenset("0123456789,.' $£€")
 COMMA_HINT = 'an amount with a comma must be in quotes ("1,650")'
 # Built-in number formats of a spreadsheet cell that show a date or a time.
 DATE_FORMATS = set(range(14, 23)) | set(range(27, 37)) | set(range(45, 48)) | set(range(50, 59))
