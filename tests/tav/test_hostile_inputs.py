@@ -521,6 +521,57 @@ class Positions(HostileCase):
         self.assertFalse(self.data.exists("holdings.json"))
 
 
+class DataFiles(HostileCase):
+    INBOX = "ledger/inbox/2026-01-01-simplefin-"
+    # (a file of the data folder, the tools that read it, each as its command line)
+    READERS = [
+        ("rules.json", [("gen_ledger.py",), ("budget_cli.py", "suggest"), ("categorize_cli.py", "rules", "--json")]),
+        ("tav.json", [("gen_today.py",), ("gen_accounts.py",)]),
+        ("accounts.json", [("gen_ledger.py",), ("ingest.py",)]),
+        ("budget.json", [("gen_budget.py",), ("categorize_cli.py", "categories", "--json")]),
+        ("cards.json", [("gen_cards.py",)]),
+        ("holdings.json", [("holdings_cli.py", "list", "--json")]),
+        ("ledger/transactions.csv", [("gen_spend_calendar.py",), ("cards_cli.py", "suggest", "--json")]),
+        ("ledger/statements.csv", [("gen_ledger.py",), ("ingest.py",)]),
+        ("ledger/balances.csv", [("gen_accounts.py",)]),
+        (INBOX + "transactions.csv", [("budget_cli.py", "suggest")]),
+        (INBOX + "balances.csv", [("gen_today.py",)]),
+    ]
+
+    def test_only_a_regular_file_of_a_bounded_size_is_read(self):
+        """A FIFO would keep a reader waiting for ever, a device would fill the memory, and so would a file far
+        larger than any the person or the tools write: each is named and refused at once."""
+        def fifo(path):
+            os.mkfifo(path)
+
+        def zero(path):
+            os.symlink("/dev/zero", path)
+
+        def huge(path):
+            with open(path, "wb") as f:
+                f.truncate(1 << 30)   # sparse: it takes no room
+
+        for name, readers in self.READERS:
+            for kind, make, said in (("a FIFO", fifo, "is not a regular file"),
+                                     ("a link to /dev/zero", zero, "is not a regular file"),
+                                     ("a file of 1 GiB", huge, "is larger than")):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                self.data.write("ledger/transactions.csv", "key,date,account,amount,payee,memo,category,source,"
+                                "statement,feed_id\nk1,2026-01-02,Checking,-5.00,SHOP,,,statement,s1,\n")
+                path = self.data.path(name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                if os.path.lexists(path):
+                    os.remove(path)
+                make(path)
+                for args in readers:
+                    with self.subTest(name, kind=kind, tool=" ".join(args)):
+                        status, out = self.run_tool(*args, timeout=QUICK)
+                        self.assertNotEqual(status, 0, out)
+                        self.assertIn(name, last_line(out))
+                        self.assertIn(said, last_line(out))
+
+
 class Help(HostileCase):
     def test_every_tool_answers_help_with_its_usage(self):
         for script in (IMPORT, "categorize_cli.py", "simplefin_pull.py", "ingest.py"):

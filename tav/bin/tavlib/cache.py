@@ -129,9 +129,10 @@ class FileStamp:
 def open_stamped(path):
     """The file `path` opened to be read (binary), with its stamp: (file or None when there is none, stamp of
     what was opened, its bytes when the stamp needed them else None). The bytes read are those stamped."""
+    from .files import open_data_file
     taken = time.time_ns()
     try:
-        f = open(path, "rb")
+        f = open_data_file(path)
     except FileNotFoundError:
         return None, FileStamp(None, None, taken), None
     try:
