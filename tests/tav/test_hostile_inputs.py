@@ -260,11 +260,12 @@ DATE_STYLE = ('<styleSheet %s><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId=
               % XLSX_NS)
 
 
-def xlsx(rows, styles=None, shared=None):
-    """A workbook of one sheet whose rows are given as their XML."""
+def xlsx(rows, styles=None, shared=None, declaration=""):
+    """A workbook of one sheet whose rows are given as their XML (after the sheet's XML `declaration`)."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("xl/worksheets/sheet1.xml", "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (XLSX_NS, rows))
+        z.writestr("xl/worksheets/sheet1.xml", "%s<worksheet %s><sheetData>%s</sheetData></worksheet>"
+                   % (declaration, XLSX_NS, rows))
         if styles:
             z.writestr("xl/styles.xml", styles)
         if shared is not None:
@@ -349,6 +350,28 @@ class Budgets(HostileCase):
         ("a size smaller than the member", "b.xlsx", damaged(GOOD_XLSX, 22, 24, "<I", 10), "it is damaged"),
         ("an encrypted member", "b.xlsx", damaged(GOOD_XLSX, 6, 8, "<H", 1), "protected by a password"),
         ("compression method 98", "b.xlsx", damaged(GOOD_XLSX, 8, 10, "<H", 98), "cannot read (method 98)"),
+        # the encoding a sheet declares picks the codec its text is read with
+        ("an unknown encoding", "b.xlsx", xlsx(XLSX_HEADER, declaration='<?xml version="1.0" encoding="UTF-9"?>'),
+         "the spreadsheet's contents could not be read (unknown encoding: UTF-9)"),
+        ("a codec that is no text encoding", "b.xlsx",
+         xlsx(XLSX_HEADER, declaration='<?xml version="1.0" encoding="rot13"?>'),
+         "the spreadsheet's contents could not be read ('rot13' is not a text encoding"),
+        ("a multi-byte encoding the reader does not take", "b.xlsx",
+         xlsx(XLSX_HEADER, declaration='<?xml version="1.0" encoding="utf-7"?>'),
+         "the spreadsheet's contents could not be read (multi-byte encodings are not supported)"),
+        # a line's amount in the period the file gives it
+        ("a period column", "b.tsv", "Name\tAmount\tPeriod\nHoliday\t2400\tyearly\nGym\t10\tweekly\n"
+                                     "Rent\t1650\t\nTea\t5\tper week\n",
+         {"Holiday": 200, "Gym": 43.33, "Rent": 1650, "Tea": 21.67}),
+        ("a period in a row without a header", "b.tsv", "Holiday\t2400\tyearly\nFood\t50\n",
+         {"Holiday": 200, "Food": 50}),
+        ("a spreadsheet's period column", "b.xlsx",
+         xlsx('<row r="1"><c t="inlineStr"><is><t>Name</t></is></c><c t="inlineStr"><is><t>Amount</t></is></c>'
+              '<c t="inlineStr"><is><t>Frequency</t></is></c></row>'
+              + xlsx_row(2, "Holiday", '<c><v>2400</v></c><c t="inlineStr"><is><t>Annually</t></is></c>')),
+         {"Holiday": 200}),
+        ("a period no line has", "b.csv", "Name,Amount,Period\nHoliday,2400,quarterly\n",
+         'line 2 of b.csv: the period of Holiday is "quarterly"; give it as a month, a year or a week'),
     ]
 
     def test_imports_are_read_right_or_refused_by_line(self):
