@@ -118,9 +118,9 @@ def open_data_file(path, limit=MAX_INPUT_BYTES):
         raise
 
 
-def data_text(path, limit=MAX_INPUT_BYTES, errors="strict"):
+def data_text(path, limit=MAX_INPUT_BYTES):
     """The text of a file of the data folder (read_data_file), UTF-8 with or without a byte-order mark."""
-    return read_data_file(path, limit).decode("utf-8-sig", errors)
+    return read_data_file(path, limit).decode("utf-8-sig")
 
 
 _BREAKS = re.compile(r"[\r\n\x0b\x0c\x85\u2028\u2029]+")
