@@ -70,9 +70,13 @@ def digest(data):
 
 
 def digest_file(path):
+    """The digest of the regular file `path`; OSError for any other kind, which is never waited on or read."""
     import hashlib
     h = hashlib.sha256()
-    with open(path, "rb") as f:
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    with os.fdopen(fd, "rb") as f:
+        if not _stat_kind.S_ISREG(os.fstat(fd).st_mode):
+            raise OSError("not a regular file: %s" % path)
         while True:
             chunk = f.read(1 << 20)
             if not chunk:
