@@ -17,10 +17,14 @@ import unicodedata
 from itertools import compress
 from operator import and_, or_
 
+import tavlib
+
 PALETTE = ["#dd6a52", "#5cae83", "#d6a24e", "#6b9bd2", "#b57ad8", "#c7a866", "#e08bb0", "#7fc4c9"]
 STACKS = ("category", "account", "payee", "group")
 SHAPES = ("running", "rows", "month")
 TRANSFER_CATEGORIES = ("Transfer", "CC Payment")
+# Cards are made one at a time in the application: far below this.
+MAX_CARDS_BYTES = 64 * 1024 * 1024
 
 
 class CardsError(Exception):
@@ -111,14 +115,13 @@ def _id_map(value, where):
 
 def read_cards_file(path):
     """(raw top-level object, cards, tags, untags). A missing file is empty;
-    a file that does not decode raises CardsError with the reason."""
+    a file that does not decode, or that is not a regular file, raises CardsError with the reason."""
     try:
-        with open(path, "rb") as fh:
-            data = fh.read()
+        data = tavlib.read_data_file(path, MAX_CARDS_BYTES)
     except FileNotFoundError:
         return {}, [], {}, {}
-    except OSError as exc:
-        raise CardsError("cards.json could not be read: %s" % exc.strerror)
+    except tavlib.TavError as exc:
+        raise CardsError("cards.json could not be read: %s" % exc)
     try:
         top = json.loads(data.decode("utf-8"))
     except (UnicodeDecodeError, ValueError) as exc:

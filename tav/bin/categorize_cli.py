@@ -81,9 +81,8 @@ def cmd_remove(match):
 
 def budget_categories():
     try:
-        with open(os.path.join(tavlib.data_root(), "budget.json"), encoding="utf-8") as f:
-            data = json.load(f)
-    except (OSError, ValueError):
+        data = json.loads(tavlib.data_text(os.path.join(tavlib.data_root(), "budget.json")))
+    except (FileNotFoundError, ValueError, RecursionError):
         return set()
     out = set()
     lines = data.get("lines") if isinstance(data, dict) else None

@@ -10,8 +10,12 @@ budget (budget.json), the categorization rules (rules.json) and the holdings
 (holdings.json). The bank link in the home folder's .config/purslet never goes
 in: only files below the data folder are read, and only those named here. A
 symbolic link among them (a file, or a folder such as ledger/) is never
-followed, wherever it points: it is skipped, and a line says so before the
-summary. The packed file itself may not be written inside the data folder.
+followed, wherever it points, and a file with more than one hard link is not
+read, as either may be the bank link or any other file by another name: each
+is skipped, and a line says so before the summary. A file that is one of the
+bank feed's own files (the same device and inode as a file in
+.config/purslet) is skipped the same way, whatever its name. The packed file
+itself may not be written inside the data folder.
 
 The archive is written next to the output path and renamed over it (mode
 0600), while the data folder's lock is held so that no import or filing
@@ -56,12 +60,33 @@ NO_LINKS = os.O_NOFOLLOW | getattr(os, "O_CLOEXEC", 0)
 
 
 class Skipped(list):
-    """What was left out because it is a symbolic link, as the lines that say so (no "{" in them: the
-    application reads the summary from the first "{")."""
+    """What was left out because it is a link or one of the bank feed's files, as the lines that say so (no "{"
+    in them: the application reads the summary from the first "{")."""
 
-    def add(self, shown):
+    def add(self, shown, why="it is a link"):
         shown = tavlib.clean_text(shown).replace("{", "(").replace("}", ")")
-        self.append("skipped %s: it is a link, and only what lies inside the data folder is packed" % shown)
+        self.append("skipped %s: %s, and only what lies inside the data folder is packed" % (shown, why))
+
+
+def private_files():
+    """(device, inode) of every file in the bank feed's folder: the access link, its state, and any file the
+    feed tool is writing there. A file missing or gone meanwhile is not one."""
+    found = set()
+    folder = tavlib.config_dir()
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return found
+    for name in names:
+        path = os.path.join(folder, name)
+        for follow in (False, True):
+            try:
+                st = os.stat(path, follow_symlinks=follow)
+            except OSError:
+                continue
+            if stat.S_ISREG(st.st_mode):
+                found.add((st.st_dev, st.st_ino))
+    return found
 
 
 def _open(folder_fd, name, shown, skipped, flags):
@@ -81,14 +106,21 @@ def _open(folder_fd, name, shown, skipped, flags):
         return None
 
 
-def _read(folder_fd, name, shown, skipped):
-    """The bytes of the regular file `name` in the folder `folder_fd`, or None when there is none there."""
+def _read(folder_fd, name, shown, skipped, private):
+    """The bytes of the regular file `name` in the folder `folder_fd`, or None when there is none there, or it is
+    another name of a file (noted in `skipped`), or one of the `private` files (device, inode)."""
     fd = _open(folder_fd, name, shown, skipped, os.O_RDONLY | os.O_NONBLOCK)
     if fd is None:
         return None
     try:
         st = os.fstat(fd)
         if not stat.S_ISREG(st.st_mode):
+            return None
+        if (st.st_dev, st.st_ino) in private:
+            skipped.add(shown, "it is one of the bank feed's private files")
+            return None
+        if st.st_nlink > 1:
+            skipped.add(shown, "it is a hard link")
             return None
         if st.st_size > MAX_FILE_BYTES:
             raise tavlib.TavError("%s is too large to send" % shown)
@@ -117,11 +149,12 @@ def _count_rows(data):
 def collect(skipped):
     """[(archive name, bytes)] of everything that travels, in archive order."""
     items = []
+    private = private_files()
     root = os.open(tavlib.data_root(), os.O_RDONLY | os.O_DIRECTORY | getattr(os, "O_CLOEXEC", 0))
     folders = [root]
     try:
         for name in DATA_FILES:
-            data = _read(root, name, name, skipped)
+            data = _read(root, name, name, skipped, private)
             if data is not None:
                 items.append((name, data))
         ledger = _open(root, "ledger", "ledger/", skipped, os.O_RDONLY | os.O_DIRECTORY)
@@ -129,7 +162,7 @@ def collect(skipped):
             return items
         folders.append(ledger)
         for name in LEDGER_FILES:
-            data = _read(ledger, name, "ledger/" + name, skipped)
+            data = _read(ledger, name, "ledger/" + name, skipped, private)
             if data is not None:
                 items.append(("ledger/" + name, data))
         inbox = _open(ledger, "inbox", "ledger/inbox/", skipped, os.O_RDONLY | os.O_DIRECTORY)
@@ -139,7 +172,7 @@ def collect(skipped):
         for name in sorted(os.listdir(inbox)):
             if not name.endswith(".csv") or name.startswith("."):
                 continue
-            data = _read(inbox, name, "ledger/inbox/" + name, skipped)
+            data = _read(inbox, name, "ledger/inbox/" + name, skipped, private)
             if data is not None:
                 items.append(("ledger/inbox/" + name, data))
         return items

@@ -11,7 +11,9 @@
   import_statements.py balance <account> <amount> --as-of <yyyy-MM-dd> [--card]
       save a balance typed by the person (for a card: what is owed)
 
-A dry run writes nothing. Every change takes the data folder's lock and
+A dry run files nothing and changes no file of the ledger: it only keeps its
+reading of the statement in .cache/statement-rows.bin, for the import of the
+same file that follows it. Every change takes the data folder's lock and
 writes through a temporary file and a rename.
 
 The code is in the package statement_import: Python compiles a script anew at every start but keeps a module

@@ -571,15 +571,20 @@ def _ledger_columns(include_provisional):
 
 
 def read_json(name, default=None):
-    """A JSON file a person may edit, read tolerantly: missing or broken gives `default`."""
+    """A JSON file a person may edit, read tolerantly: missing or broken gives `default`; one that is not a regular
+    file, or too large to be one the person wrote, raises TavError."""
+    import tavlib
     try:
-        with open(data_path(name), encoding="utf-8-sig") as f:
-            return json.load(f)
-    except (OSError, ValueError):
+        return json.loads(tavlib.data_text(data_path(name), MAX_JSON_BYTES))
+    except (FileNotFoundError, ValueError, RecursionError):
         return default
 
 
 # ---------------------------------------------------------------- writing and running
+
+# A JSON file a person edits or the application writes is far below this.
+MAX_JSON_BYTES = 64 * 1024 * 1024
+
 
 def data_path(name):
     root = os.environ.get("PURSLET_ROOT") or os.getcwd()

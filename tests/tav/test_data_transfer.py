@@ -160,6 +160,58 @@ class Pack(unittest.TestCase):
         with zipfile.ZipFile(self.out) as zf:
             self.assertEqual([n for n in zf.namelist() if n.startswith("ledger/")], [])
 
+    def test_another_name_of_a_file_is_never_packed(self):
+        """A hard link reads as the file it names, wherever that lies: the bank link, or any file outside the data
+        folder. It is skipped and named as a symbolic link is; a file that is one of the bank feed's own is never
+        packed, whatever its name and however many names it has."""
+        def feed(name=""):
+            return os.path.join(self.data.home, ".config", "purslet", name)
+
+        def elsewhere():
+            return os.path.join(self.data.base, "elsewhere.txt")
+
+        def feed_file_made_there(path):
+            # the feed's file is this very file, reached from the feed's folder by a symbolic link: one name only
+            os.rename(feed("simplefin_access_url"), path)
+            os.symlink(path, feed("simplefin_access_url"))
+
+        # (the name in the data folder, how it is made, the line that names it)
+        cases = [
+            ("ledger/inbox/c.csv", lambda path: os.link(feed("simplefin_access_url"), path),
+             "skipped ledger/inbox/c.csv: it is one of the bank feed's private files"),
+            ("rules.json", lambda path: os.link(feed("simplefin_state.json"), path),
+             "skipped rules.json: it is one of the bank feed's private files"),
+            ("cards.json", lambda path: os.link(elsewhere(), path), "skipped cards.json: it is a hard link"),
+            ("ledger/transactions.csv", lambda path: os.link(elsewhere(), path),
+             "skipped ledger/transactions.csv: it is a hard link"),
+            ("accounts.json", feed_file_made_there, "skipped accounts.json: it is one of the bank feed's private files"),
+        ]
+        for name, make, said in cases:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.setUp()
+                self.fill()
+                for secret in ("simplefin_access_url", "simplefin_state.json"):
+                    with open(feed(secret), "w") as f:
+                        f.write("https://user:secret@bridge.example/simplefin\n")
+                with open(elsewhere(), "w") as f:
+                    f.write("secret, from outside the data folder\n")
+                path = self.data.path(name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                if os.path.lexists(path):
+                    os.remove(path)
+                make(path)
+                status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den", timeout=30)
+                summary = summary_of(status, out)
+                self.assertIsNotNone(summary, out)
+                self.assertIn(said + ", and only what lies inside the data folder is packed", out.splitlines())
+                self.assertNotIn("{", out[:out.find("{")])
+                with zipfile.ZipFile(self.out) as zf:
+                    self.assertNotIn(name, zf.namelist())
+                    self.assertIn("tav.json", zf.namelist())
+                    blob = b"".join(zf.read(n) for n in zf.namelist())
+                self.assertNotIn(b"secret", blob)
+
     def test_a_target_inside_the_data_folder_is_refused(self):
         self.fill()
         os.symlink(self.data.root, os.path.join(self.out_dir, "data link"))

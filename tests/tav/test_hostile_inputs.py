@@ -94,6 +94,13 @@ class Statements(HostileCase):
          [("Tea", "-3.00")], "line 2"),
         ("a 25-digit amount", statement("2024-01-05,Big,-" + "1" * 25, "2024-01-06,Tea,-3.00"),
          [("Tea", "-3.00")], "line 2"),
+        # a currency sign belongs before or after the digits, never among them
+        ("a dollar sign inside the whole part", statement("2024-01-05,Cake,1$2.00", "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: '1$2.00' is not an amount"),
+        ("a dollar sign inside the cents", statement("2024-01-05,Tea,-3.00", "2024-01-06,Cake,12.3$4"),
+         [("Tea", "-3.00")], "line 3: '12.3$4' is not an amount"),
+        ("a euro sign inside a group", statement('2024-01-05,Cake,"1,0€00.00"', "2024-01-06,Tea,-3.00"),
+         [("Tea", "-3.00")], "line 2: '1,0€00.00' is not an amount"),
     ]
 
     def test_bad_rows_are_left_out_with_their_lines(self):
@@ -111,7 +118,9 @@ class Statements(HostileCase):
         # (name, amount cell, amount filed)
         cases = [("thousands and decimals", '"1,234.56"', "1234.56"),
                  ("lakh grouping", '"1,23,456.78"', "123456.78"),
-                 ("just under the bound", "-999999999999.99", "-999999999999.99")]
+                 ("just under the bound", "-999999999999.99", "-999999999999.99"),
+                 ("a dollar sign before the digits", '"-$1,234.56"', "-1234.56"),
+                 ("a dollar sign after the digits", "12.50$", "12.50")]
         for name, cell, want in cases:
             with self.subTest(name):
                 self.data.cleanup()
@@ -251,11 +260,12 @@ DATE_STYLE = ('<styleSheet %s><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId=
               % XLSX_NS)
 
 
-def xlsx(rows, styles=None, shared=None):
-    """A workbook of one sheet whose rows are given as their XML."""
+def xlsx(rows, styles=None, shared=None, declaration=""):
+    """A workbook of one sheet whose rows are given as their XML (after the sheet's XML `declaration`)."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("xl/worksheets/sheet1.xml", "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (XLSX_NS, rows))
+        z.writestr("xl/worksheets/sheet1.xml", "%s<worksheet %s><sheetData>%s</sheetData></worksheet>"
+                   % (declaration, XLSX_NS, rows))
         if styles:
             z.writestr("xl/styles.xml", styles)
         if shared is not None:
@@ -303,6 +313,15 @@ class Budgets(HostileCase):
         ("a typed amount past the limits", "b.txt", "Rent 99999999999999999\n",
          "line 1 of b.txt: the amount of Rent is too large"),
         ("a typed amount that fits no reading", "b.txt", "Rent 1.2.3\n", "the amount of Rent does not read"),
+        ("a currency sign inside a typed amount", "b.txt", "Food 50\nRent 1,200$.50\n",
+         "line 2 of b.txt: the amount of Rent does not read as a number (1,200$.50)"),
+        ("a currency sign inside an amount cell", "b.csv", 'Name,Amount\nRent,"1,200$.50"\n',
+         "line 2 of b.csv: the amount of Rent does not read as a number (1,200$.50)"),
+        ("a currency sign inside a spreadsheet's text", "b.xlsx", rent_of('<c r="B%(r)d" t="inlineStr"><is><t>'
+                                                                           '1,200$.50</t></is></c>'),
+         "row 2 of b.xlsx: the amount of Rent does not read as a number (1,200$.50)"),
+        ("currency signs before and after amounts", "b.txt", "Rent: $1,650\nGym 30$\nTea 5 \u20ac\n",
+         {"Rent": 1650, "Gym": 30, "Tea": 5}),
         ("a cell longer than the csv module takes", "b.csv", 'Name,Amount\nRent,"' + "x" * 200000 + '"\n',
          "b.csv cannot be read (line 2: field larger than field limit"),
         ("a text larger than any budget", "b.csv", "Name,Amount\n" + "x1," * 1000000,
@@ -331,6 +350,28 @@ class Budgets(HostileCase):
         ("a size smaller than the member", "b.xlsx", damaged(GOOD_XLSX, 22, 24, "<I", 10), "it is damaged"),
         ("an encrypted member", "b.xlsx", damaged(GOOD_XLSX, 6, 8, "<H", 1), "protected by a password"),
         ("compression method 98", "b.xlsx", damaged(GOOD_XLSX, 8, 10, "<H", 98), "cannot read (method 98)"),
+        # the encoding a sheet declares picks the codec its text is read with
+        ("an unknown encoding", "b.xlsx", xlsx(XLSX_HEADER, declaration='<?xml version="1.0" encoding="UTF-9"?>'),
+         "the spreadsheet's contents could not be read (unknown encoding: UTF-9)"),
+        ("a codec that is no text encoding", "b.xlsx",
+         xlsx(XLSX_HEADER, declaration='<?xml version="1.0" encoding="rot13"?>'),
+         "the spreadsheet's contents could not be read ('rot13' is not a text encoding"),
+        ("a multi-byte encoding the reader does not take", "b.xlsx",
+         xlsx(XLSX_HEADER, declaration='<?xml version="1.0" encoding="utf-7"?>'),
+         "the spreadsheet's contents could not be read (multi-byte encodings are not supported)"),
+        # a line's amount in the period the file gives it
+        ("a period column", "b.tsv", "Name\tAmount\tPeriod\nHoliday\t2400\tyearly\nGym\t10\tweekly\n"
+                                     "Rent\t1650\t\nTea\t5\tper week\n",
+         {"Holiday": 200, "Gym": 43.33, "Rent": 1650, "Tea": 21.67}),
+        ("a period in a row without a header", "b.tsv", "Holiday\t2400\tyearly\nFood\t50\n",
+         {"Holiday": 200, "Food": 50}),
+        ("a spreadsheet's period column", "b.xlsx",
+         xlsx('<row r="1"><c t="inlineStr"><is><t>Name</t></is></c><c t="inlineStr"><is><t>Amount</t></is></c>'
+              '<c t="inlineStr"><is><t>Frequency</t></is></c></row>'
+              + xlsx_row(2, "Holiday", '<c><v>2400</v></c><c t="inlineStr"><is><t>Annually</t></is></c>')),
+         {"Holiday": 200}),
+        ("a period no line has", "b.csv", "Name,Amount,Period\nHoliday,2400,quarterly\n",
+         'line 2 of b.csv: the period of Holiday is "quarterly"; give it as a month, a year or a week'),
     ]
 
     def test_imports_are_read_right_or_refused_by_line(self):
@@ -501,6 +542,57 @@ class Positions(HostileCase):
         self.assertEqual(status, 1)
         self.assertEqual(last_line(out), "error: position 1: price is too large (1e+300)")
         self.assertFalse(self.data.exists("holdings.json"))
+
+
+class DataFiles(HostileCase):
+    INBOX = "ledger/inbox/2026-01-01-simplefin-"
+    # (a file of the data folder, the tools that read it, each as its command line)
+    READERS = [
+        ("rules.json", [("gen_ledger.py",), ("budget_cli.py", "suggest"), ("categorize_cli.py", "rules", "--json")]),
+        ("tav.json", [("gen_today.py",), ("gen_accounts.py",)]),
+        ("accounts.json", [("gen_ledger.py",), ("ingest.py",)]),
+        ("budget.json", [("gen_budget.py",), ("categorize_cli.py", "categories", "--json")]),
+        ("cards.json", [("gen_cards.py",)]),
+        ("holdings.json", [("holdings_cli.py", "list", "--json")]),
+        ("ledger/transactions.csv", [("gen_spend_calendar.py",), ("cards_cli.py", "suggest", "--json")]),
+        ("ledger/statements.csv", [("gen_ledger.py",), ("ingest.py",)]),
+        ("ledger/balances.csv", [("gen_accounts.py",)]),
+        (INBOX + "transactions.csv", [("budget_cli.py", "suggest")]),
+        (INBOX + "balances.csv", [("gen_today.py",)]),
+    ]
+
+    def test_only_a_regular_file_of_a_bounded_size_is_read(self):
+        """A FIFO would keep a reader waiting for ever, a device would fill the memory, and so would a file far
+        larger than any the person or the tools write: each is named and refused at once."""
+        def fifo(path):
+            os.mkfifo(path)
+
+        def zero(path):
+            os.symlink("/dev/zero", path)
+
+        def huge(path):
+            with open(path, "wb") as f:
+                f.truncate(1 << 30)   # sparse: it takes no room
+
+        for name, readers in self.READERS:
+            for kind, make, said in (("a FIFO", fifo, "is not a regular file"),
+                                     ("a link to /dev/zero", zero, "is not a regular file"),
+                                     ("a file of 1 GiB", huge, "is larger than")):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                self.data.write("ledger/transactions.csv", "key,date,account,amount,payee,memo,category,source,"
+                                "statement,feed_id\nk1,2026-01-02,Checking,-5.00,SHOP,,,statement,s1,\n")
+                path = self.data.path(name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                if os.path.lexists(path):
+                    os.remove(path)
+                make(path)
+                for args in readers:
+                    with self.subTest(name, kind=kind, tool=" ".join(args)):
+                        status, out = self.run_tool(*args, timeout=QUICK)
+                        self.assertNotEqual(status, 0, out)
+                        self.assertIn(name, last_line(out))
+                        self.assertIn(said, last_line(out))
 
 
 class Help(HostileCase):

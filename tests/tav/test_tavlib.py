@@ -41,13 +41,18 @@ class Amounts(unittest.TestCase):
             ("unicode minus", "\u22123.5", -3.5),
             ("padded", "   -11,76", -11.76),
             ("minus before dollar", "-$5.00", -5.0),
+            ("dollar before minus", "$-5.00", -5.0),
+            ("dollar after", "12.50$", 12.5),
+            ("euro after a decimal comma", "1.234,56 €", 1234.56),
         ]
         for name, text, want in cases:
             with self.subTest(name):
                 self.assertEqual(tavlib.parse_amount(text), want)
 
     def test_not_amounts(self):
-        for text in ["", "abc", "1.2.3x", "--", "Pending"]:
+        for text in ["", "abc", "1.2.3x", "--", "Pending",
+                     # a currency sign inside the digits
+                     "1$2.00", "12.3$4", "1,0€00.00", "1,200$.50", "12 USD 34", "-1£2"]:
             with self.subTest(text):
                 with self.assertRaises(ValueError):
                     tavlib.parse_amount(text)

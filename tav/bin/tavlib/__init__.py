@@ -60,7 +60,7 @@ _MODULES = {
                  "AVERAGE_WINDOW", "AVERAGE_MONTHS", "window_start", "average_months"),
     "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
     "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
-              "csv_failure"),
+              "csv_failure", "read_data_file", "data_text"),
     "holdings": ("position_value", "read_holdings", "holdings_snapshots", "holdings_totals"),
     "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_filed_transactions", "read_inbox_transactions",
                "DuplicateFinder", "provisional_rows", "read_transactions", "RowKinds"),

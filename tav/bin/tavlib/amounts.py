@@ -28,8 +28,10 @@ def fmt_amount(x):
 
 
 _RAISE = object()
-_CURRENCY_RE = re.compile(r"[$£€¥₹₩₽₺¢]|\b(?:USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK|R\$|US\$|CA\$|A\$)\b",
-                          re.IGNORECASE)
+_CURRENCY = r"[$£€¥₹₩₽₺¢]|\b(?:USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK|R\$|US\$|CA\$|A\$)\b"
+_CURRENCY_RE = re.compile(_CURRENCY, re.IGNORECASE)
+# A currency belongs before or after the digits: one inside them ("1$2.00") makes the text no amount.
+_CURRENCY_EDGES = re.compile(r"^(?:%s)\s*|\s*(?:%s)$" % (_CURRENCY, _CURRENCY), re.IGNORECASE)
 
 
 def parse_amount(text, default=_RAISE, decimal=None):
@@ -85,7 +87,7 @@ def _read_number(text, decimal):
     if s.startswith("(") and s.endswith(")"):
         neg = not neg
         s = s[1:-1].strip()
-    s = _CURRENCY_RE.sub("", s).strip()
+    s = _CURRENCY_EDGES.sub("", s).strip()
     if s.endswith("-"):
         neg = not neg
         s = s[:-1].strip()
@@ -94,7 +96,7 @@ def _read_number(text, decimal):
         s = s[1:].strip()
     elif s.startswith("+"):
         s = s[1:].strip()
-    s = _CURRENCY_RE.sub("", s).strip()
+    s = _CURRENCY_EDGES.sub("", s).strip()
     grouped = s.replace("\u2019", "'")
     s = s.replace(" ", "").replace("'", "").replace("\u2019", "")
     if not s or not re.fullmatch(r"[0-9.,]+", s) or not re.search(r"[0-9]", s):

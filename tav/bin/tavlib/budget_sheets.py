@@ -24,6 +24,7 @@ AMOUNT_HEADERS = {"amount": 1, "budget": 1, "budgeted": 1, "monthly": 1, "per mo
                   "yearly": 1 / 12, "annual": 1 / 12, "annually": 1 / 12, "per year": 1 / 12, "year": 1 / 12,
                   "weekly": 52 / 12, "per week": 52 / 12, "week": 52 / 12}
 KIND_HEADERS = ("type", "kind", "group", "section")
+PERIOD_HEADERS = ("period", "frequency", "how often", "per", "every")
 SECTION_WORDS = {"income": "income", "incomes": "income", "money in": "income", "earnings": "income",
                  "expenses": "spend", "expense": "spend", "spending": "spend", "bills": "spend",
                  "outgoings": "spend", "money out": "spend", "fixed": "spend", "variable": "spend",
@@ -36,7 +37,9 @@ PERIOD_END = re.compile(r"(?<![^\W\d_])(mo|mth|month|monthly|yr|year|yearly|annu
 PERIOD_CONNECTORS = ("per", "a", "an", "each", "every")
 PERIOD_FACTOR = {"mo": 1, "mth": 1, "month": 1, "monthly": 1, "yr": 1 / 12, "year": 1 / 12, "yearly": 1 / 12,
                  "annual": 1 / 12, "annually": 1 / 12, "wk": 52 / 12, "week": 52 / 12, "weekly": 52 / 12}
-AMOUNT_CHARS = frozenset("0123456789,.' ")
+# The characters of a typed amount, currency signs among them: one inside the digits ("1,200$.50") belongs to the
+# amount, which then reads as none, not to the name.
+AMOUNT_CHARS = frozenset("0123456789,.' $£€")
 COMMA_HINT = 'an amount with a comma must be in quotes ("1,650")'
 # Built-in number formats of a spreadsheet cell that show a date or a time.
 DATE_FORMATS = set(range(14, 23)) | set(range(27, 37)) | set(range(45, 48)) | set(range(50, 59))
@@ -62,7 +65,14 @@ def _xml(data):
     # A declaration may follow a long comment, so the whole text is looked at.
     if b"<!DOCTYPE" in data or b"<!ENTITY" in data:
         raise BudgetError("the spreadsheet holds XML declarations it should not")
-    return ET.fromstring(data)
+    try:
+        return ET.fromstring(data)
+    except ET.ParseError:
+        raise
+    except Exception as e:  # noqa: BLE001 - the declared encoding picks a codec: an unknown one, or one that is no
+        # text encoding, raises LookupError, ValueError or its own kind
+        raise BudgetError("the spreadsheet's contents could not be read (%s)" % short_text(str(e) or type(e).__name__,
+                                                                                         80))
 
 
 def _col_index(ref):
@@ -263,33 +273,82 @@ def split_period(text):
     return head, PERIOD_FACTOR[m.group(1).lower()]
 
 
+def _amount_text(value):
+    """(the text of an amount cell without its closing period, the period's factor to a month or None when the
+    cell names no period)."""
+    if isinstance(value, float):
+        return value, None
+    s = str(value).strip()
+    head, factor = split_period(s)
+    return (head, factor) if head != s else (s, None)
+
+
 def _cell_amount(value, name, where):
-    """(amount, factor) of the cell that holds a line's amount, or (None, 1) for a blank or a word; a cell that
-    holds no number to take, that was meant as a number but does not read as one, or that lies beyond the amount
-    limits refuses the line."""
+    """(amount, factor or None) of the cell that holds a line's amount, or (None, None) for a blank or a word; a
+    cell that holds no number to take, that was meant as a number but does not read as one, or that lies beyond
+    the amount limits refuses the line. The factor is None when the cell names no period of its own."""
     if isinstance(value, NotAmount):
         raise BudgetError("%s: the amount of %s is %s" % (where, name, value.why))
-    s, factor = (value, 1) if isinstance(value, float) else split_period(str(value).strip())
+    s, factor = _amount_text(value)
     try:
         amount = cell_number(s)
     except ValueError as e:
         raise BudgetError("%s: the amount of %s %s" % (where, name, e))
-    return (abs(amount), factor) if amount is not None else (None, 1)
+    return (abs(amount), factor) if amount is not None else (None, None)
+
+
+def period_factor(value):
+    """The factor to a month of a cell that names a period ("yearly", "a week", "per month", "Monthly"), None for
+    any other cell."""
+    if isinstance(value, (float, NotAmount)):
+        return None
+    s = str(value).strip().casefold().rstrip(".").lstrip("/").strip()
+    word, _, rest = s.partition(" ")
+    if rest and word in PERIOD_CONNECTORS:
+        s = rest.strip()
+    return PERIOD_FACTOR.get(s)
+
+
+def _period_cell(value, name, where):
+    """The factor of a line's cell in the period column: None when it is blank; a cell that names no period the
+    lines can have refuses the line, as reading it as a month would misstate the amount."""
+    if isinstance(value, NotAmount) or (isinstance(value, str) and not value.strip()):
+        return None
+    factor = period_factor(value)
+    if factor is None:
+        shown = "%g" % value if isinstance(value, float) else short_text(value)
+        raise BudgetError('%s: the period of %s is "%s"; give it as a month, a year or a week' % (where, name, shown))
+    return factor
 
 
 def _header_map(row):
-    """(name column, amount column, factor, kind column) when `row` reads as a header, else None."""
+    """(name column, amount column, factor, kind column, period column) when `row` reads as a header, else
+    None."""
+    if any(_holds_number(c) for c in row):
+        return None   # a line, such as "Holiday, 2400, yearly", whatever its words
     heads = [str(c).strip().casefold() if not isinstance(c, float) else "" for c in row]
     name_col = next((i for i, h in enumerate(heads) if h in NAME_HEADERS), None)
     amount_col = next((i for i, h in enumerate(heads) if h in AMOUNT_HEADERS), None)
     if amount_col is None:
         return None
+    period_col = next((i for i, h in enumerate(heads) if h in PERIOD_HEADERS and i != name_col), None)
     if name_col is None:
-        name_col = next((i for i, h in enumerate(heads) if h and i != amount_col), None)
+        name_col = next((i for i, h in enumerate(heads) if h and i not in (amount_col, period_col)), None)
         if name_col is None:
             return None
     kind_col = next((i for i, h in enumerate(heads) if h in KIND_HEADERS), None)
-    return name_col, amount_col, AMOUNT_HEADERS[heads[amount_col]], kind_col
+    return name_col, amount_col, AMOUNT_HEADERS[heads[amount_col]], kind_col, period_col
+
+
+def _holds_number(value):
+    if isinstance(value, float):
+        return True
+    if isinstance(value, NotAmount):
+        return False
+    try:
+        return cell_number(_amount_text(value)[0]) is not None
+    except ValueError:
+        return True
 
 
 def _kind_word(text):
@@ -301,27 +360,34 @@ def _plain_name(value):
 
 
 def _headed_line(row, header, width, where):
-    """(name, (amount, factor), kind) of a row under a header; (None, …) for a row without a name or a total."""
-    name_col, amount_col, factor, kind_col = header
+    """(name, (amount, factor), kind) of a row under a header; (None, …) for a row without a name or a total.
+    The amount's period is the one its cell names, else the one of the period column, else the one of the amount
+    column's heading ("Yearly")."""
+    name_col, amount_col, factor, kind_col, period_col = header
     name = _plain_name(row[name_col] if name_col < len(row) else "")
     if not name or name.casefold().startswith("total"):
         return None, (None, 1), None
     if width is not None and len(row) > width and any(str(c).strip() for c in row[width:]):
         raise BudgetError("%s has %d cells but the header has %d: %s" % (where, len(row), width, COMMA_HINT))
-    amount, f2 = _cell_amount(row[amount_col] if amount_col < len(row) else "", name, where)
+    amount, own = _cell_amount(row[amount_col] if amount_col < len(row) else "", name, where)
     kind = _kind_word(row[kind_col]) if kind_col is not None and kind_col < len(row) else None
-    return name, (amount, factor * f2), kind
+    if own is not None:
+        return name, (amount, factor * own), kind
+    given = _period_cell(row[period_col], name, where) if period_col is not None and period_col < len(row) \
+        and amount is not None else None
+    return name, (amount, given if given is not None else factor), kind
 
 
 def _bare_line(row, where):
     """(name, (amount, factor), None) of a row without a header: its first text that is not an amount, and its
-    one amount. Two amounts in a row ("Rent,1,650" without quotes, a date column) cannot tell which is meant."""
-    name, found, held, bad = "", [], None, None
+    one amount, in the period its cell or a later cell of a period alone ("yearly") names. Two amounts in a row
+    ("Rent,1,650" without quotes, a date column) cannot tell which is meant."""
+    name, found, held, bad, period = "", [], None, None, None
     for i, c in enumerate(row):
         if isinstance(c, NotAmount):
             held = held or (None if c.date else c)
             continue
-        text, factor = (c, 1) if isinstance(c, float) else split_period(str(c).strip())
+        text, factor = _amount_text(c)
         try:
             amount = cell_number(text)
         except ValueError as e:
@@ -331,6 +397,8 @@ def _bare_line(row, where):
             found.append((i, amount, factor))
         elif not name and str(c).strip():
             name = c
+        elif period is None:
+            period = period_factor(c)
     if not name:
         texts = [(i, c) for i, c in enumerate(row) if not isinstance(c, (float, NotAmount)) and str(c).strip()]
         if texts:
@@ -349,7 +417,8 @@ def _bare_line(row, where):
         if held is not None:
             raise BudgetError("%s: the amount of %s is %s" % (where, name, held.why))
         return name, (None, 1), None
-    return name, (abs(found[0][1]), found[0][2]), None
+    own = found[0][2]
+    return name, (abs(found[0][1]), own if own is not None else period if period is not None else 1), None
 
 
 def table_lines(rows, base, unit="line", width_checked=False):
@@ -460,6 +529,15 @@ def read_import(path):
         raise BudgetError("%s; choose a spreadsheet, a CSV or a text list" % e)
     except OSError as e:
         raise BudgetError("could not read %s (%s)" % (base, e.strerror or e))
+    try:
+        return _lines_of(raw, base, low)
+    except (BudgetError, TavError, ET.ParseError):
+        raise
+    except Exception as e:  # noqa: BLE001 - whatever else a damaged file sets off is named, never a traceback
+        raise BudgetError("could not read %s (%s: %s)" % (base, type(e).__name__, short_text(str(e), 80)))
+
+
+def _lines_of(raw, base, low):
     if low.endswith((".xlsx", ".xlsm")) or raw[:4] == b"PK\x03\x04":
         return table_lines(xlsx_rows(raw, base), base, "row")
     if low.endswith(".xls") or raw[:4] == b"\xd0\xcf\x11\xe0":

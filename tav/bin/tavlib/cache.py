@@ -70,9 +70,13 @@ def digest(data):
 
 
 def digest_file(path):
+    """The digest of the regular file `path`; OSError for any other kind, which is never waited on or read."""
     import hashlib
     h = hashlib.sha256()
-    with open(path, "rb") as f:
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    with os.fdopen(fd, "rb") as f:
+        if not _stat_kind.S_ISREG(os.fstat(fd).st_mode):
+            raise OSError("not a regular file: %s" % path)
         while True:
             chunk = f.read(1 << 20)
             if not chunk:
@@ -129,9 +133,10 @@ class FileStamp:
 def open_stamped(path):
     """The file `path` opened to be read (binary), with its stamp: (file or None when there is none, stamp of
     what was opened, its bytes when the stamp needed them else None). The bytes read are those stamped."""
+    from .files import open_data_file
     taken = time.time_ns()
     try:
-        f = open(path, "rb")
+        f = open_data_file(path)
     except FileNotFoundError:
         return None, FileStamp(None, None, taken), None
     try:

@@ -6,8 +6,11 @@ import re
 import unicodedata
 
 from .core import TavError, rules_path, transactions_path
-from .files import read_csv, write_atomic
+from .files import data_text, read_csv, write_atomic
 from .outside import read_json_document
+
+# Rules are typed one by one: far below this.
+RULES_BYTES = 16 * 1024 * 1024
 
 
 TRANSFER = "Transfer"
@@ -86,11 +89,11 @@ _TRANSFER_RE = re.compile(
 
 def load_rules():
     """The person's rules from rules.json as a list of {"match", "category"}
-    dicts in file order (match lower-cased). A missing or broken file gives []."""
+    dicts in file order (match lower-cased). A missing or broken file gives []; one that is not a regular file
+    raises TavError."""
     try:
-        with open(rules_path(), encoding="utf-8-sig") as f:
-            data = json.load(f)
-    except (OSError, ValueError, RecursionError):
+        data = json.loads(data_text(rules_path(), RULES_BYTES))
+    except (FileNotFoundError, ValueError, RecursionError):
         return []
     items = data.get("rules") if isinstance(data, dict) else data
     out = []
@@ -109,7 +112,7 @@ def load_rules_document():
     of rules) raises TavError saying why: saving over it would lose the
     person's rules."""
     try:
-        data = read_json_document(rules_path(), 16 * 1024 * 1024)
+        data = read_json_document(rules_path(), RULES_BYTES)
     except FileNotFoundError:
         doc = {"rules": []}
         return doc, doc["rules"]

@@ -1,4 +1,4 @@
-"""Files: private folders, atomic writes and the ledger's CSV files."""
+"""Files: private folders, atomic writes, reading the data folder's files, and the ledger's CSV files."""
 
 import csv
 import errno
@@ -8,7 +8,7 @@ import re
 
 from .amounts import fmt_amount
 from .core import TavError
-from .outside import _shown_path, _why, read_regular_file
+from .outside import MAX_INPUT_BYTES, _shown_path, _why, read_regular_file
 
 
 def make_private_dir(path):
@@ -79,6 +79,50 @@ def _write_through_temp(path, parts, mode, sync, prefix):
         raise
 
 
+def read_data_file(path, limit=MAX_INPUT_BYTES):
+    """The bytes of a file of the data folder (the plan, the rules, the account names, the budget, the cards, the
+    ledger's CSV files): the one way the tools read them. Only a regular file of at most `limit` bytes is read; a
+    FIFO, a device, a folder or a larger file raises TavError at once with a message naming it by its place in the
+    data folder ("rules.json is not a regular file"), as does a file that cannot be opened. FileNotFoundError
+    passes through: a missing file is the caller's to take as empty."""
+    shown = _shown_path(path)
+    try:
+        return read_regular_file(path, limit, shown)
+    except FileNotFoundError:
+        raise
+    except OSError as e:
+        raise TavError("%s cannot be read (%s)" % (shown, _why(e)))
+
+
+def open_data_file(path, limit=MAX_INPUT_BYTES):
+    """A file of the data folder opened to be read (binary), for a reader that reads it as it goes: refused, or
+    passed through when missing, as read_data_file does (a FIFO is opened without waiting for a writer, then
+    refused)."""
+    import stat
+    shown = _shown_path(path)
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    except FileNotFoundError:
+        raise
+    except OSError as e:
+        raise TavError("%s cannot be read (%s)" % (shown, _why(e)))
+    try:
+        st = os.fstat(fd)
+        if not stat.S_ISREG(st.st_mode):
+            raise TavError("%s is not a regular file" % shown)
+        if st.st_size > limit:
+            raise TavError("%s is larger than %d MiB" % (shown, limit // (1024 * 1024)))
+        return os.fdopen(fd, "rb")
+    except BaseException:
+        os.close(fd)
+        raise
+
+
+def data_text(path, limit=MAX_INPUT_BYTES):
+    """The text of a file of the data folder (read_data_file), UTF-8 with or without a byte-order mark."""
+    return read_data_file(path, limit).decode("utf-8-sig")
+
+
 _BREAKS = re.compile(r"[\r\n\x0b\x0c\x85\u2028\u2029]+")
 
 
@@ -131,11 +175,10 @@ def read_csv(path, strict=False):
             raise TavError("%s cannot be read (%s); nothing was changed" % (_shown_path(path), _why(e)))
         return _dict_rows(path, csv.reader(io.StringIO(text, newline="")))
     try:
-        f = open(path, encoding="utf-8", errors="replace", newline="")
+        text = read_data_file(path).decode("utf-8", errors="replace")
     except FileNotFoundError:
         return []
-    with f:
-        return _dict_rows(path, csv.reader(f))
+    return _dict_rows(path, csv.reader(io.StringIO(text, newline="")))
 
 
 def csv_failure(path, e, reader=None):

@@ -33,18 +33,20 @@ def _why(e):
     return str(e) or e.__class__.__name__
 
 
-def read_regular_file(path, limit=MAX_INPUT_BYTES):
+def read_regular_file(path, limit=MAX_INPUT_BYTES, shown=None):
     """The bytes of `path`, which must be a regular file of at most `limit`
     bytes. A FIFO, a device or a folder raises TavError at once (a FIFO is
-    opened without waiting for a writer); FileNotFoundError passes through."""
+    opened without waiting for a writer); FileNotFoundError passes through.
+    Messages name the file as `shown`, by default its base name."""
+    shown = shown or os.path.basename(path)
     fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
     try:
         st = os.fstat(fd)
         import stat as _stat
         if not _stat.S_ISREG(st.st_mode):
-            raise TavError("%s is not a regular file" % os.path.basename(path))
+            raise TavError("%s is not a regular file" % shown)
         if st.st_size > limit:
-            raise TavError("%s is larger than %d MiB" % (os.path.basename(path), limit // (1024 * 1024)))
+            raise TavError("%s is larger than %d MiB" % (shown, limit // (1024 * 1024)))
         # One read of the size fstat gives (without building the file up
         # from small pieces), then more in case it grew.
         first = os.read(fd, st.st_size + 1) if st.st_size else b""
@@ -56,7 +58,7 @@ def read_regular_file(path, limit=MAX_INPUT_BYTES):
             chunks.append(chunk)
             total += len(chunk)
             if total > limit:
-                raise TavError("%s is larger than %d MiB" % (os.path.basename(path), limit // (1024 * 1024)))
+                raise TavError("%s is larger than %d MiB" % (shown, limit // (1024 * 1024)))
         return b"".join(chunks)
     finally:
         os.close(fd)

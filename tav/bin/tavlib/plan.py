@@ -5,6 +5,10 @@ import os
 import re
 
 from .core import TavError, data_root
+from .files import data_text
+
+# The plan and the account names are typed or written by the application: far below this.
+MAX_PLAN_BYTES = 64 * 1024 * 1024
 
 
 def _json_error(name, e):
@@ -17,8 +21,7 @@ def load_tav():
     "tav.json has a JSON error" and the line and column."""
     path = os.path.join(data_root(), "tav.json")
     try:
-        with open(path, encoding="utf-8-sig") as f:
-            text = f.read()
+        text = data_text(path, MAX_PLAN_BYTES)
     except FileNotFoundError:
         return {}
     except UnicodeDecodeError:
@@ -34,12 +37,12 @@ def load_tav():
 
 def load_accounts():
     """accounts.json as {feed account id: short name}. The key "_comment" and
-    values that are not text are skipped; a missing or broken file gives {}."""
+    values that are not text are skipped; a missing or broken file gives {}, one that is not a regular file raises
+    TavError."""
     path = os.path.join(data_root(), "accounts.json")
     try:
-        with open(path, encoding="utf-8-sig") as f:
-            data = json.load(f)
-    except (OSError, ValueError, RecursionError):
+        data = json.loads(data_text(path, MAX_PLAN_BYTES))
+    except (FileNotFoundError, ValueError, RecursionError):
         return {}
     if not isinstance(data, dict):
         return {}

@@ -33,7 +33,7 @@ def read_filed(path=None, data=None, binary=None):
     """The filed rows of transactions.csv in the file's order as columns of what it holds (the text columns
     FILED_TEXTS; the derived ones are not there yet). `data`: the file's bytes, when the caller read them;
     `binary`: the file open to be read, when the caller opened it."""
-    from ..files import csv_failure
+    from ..files import csv_failure, open_data_file
     path = path or transactions_path()
     import io
     try:
@@ -42,7 +42,7 @@ def read_filed(path=None, data=None, binary=None):
         elif binary is not None:
             f = io.TextIOWrapper(binary, encoding="utf-8", errors="replace", newline="")
         else:
-            f = open(path, encoding="utf-8", errors="replace", newline="")
+            f = io.TextIOWrapper(open_data_file(path), encoding="utf-8", errors="replace", newline="")
     except FileNotFoundError:
         return _filed_columns(0, [], [], {name: _Interned() for name in FILED_TEXTS})
     try:
