@@ -246,27 +246,18 @@ def write(path, kind, parts):
     """Write the cache file `path`: the line `kind` (bytes ending in a line break), the byte strings (or arrays,
     memory views) `parts` one after another, and the line of the sum. Through a temporary file and a rename,
     private, without waiting for the disk: a file cut short by a crash fails its sum and is made anew."""
-    from .files import make_private_dir, private_temp
-    folder = os.path.dirname(os.path.abspath(path))
-    make_private_dir(folder)
-    fd, tmp = private_temp(folder, "%s%s.%d-" % (_TEMP_LEAD, os.path.basename(path).lstrip("."), os.getpid()),
-                           ".tmp")
-    try:
-        os.fchmod(fd, 0o600)
-        with os.fdopen(fd, "wb") as f:
-            crc = zlib.crc32(kind)
-            f.write(kind)
-            for part in parts:
-                crc = zlib.crc32(part, crc)
-                f.write(part)
-            f.write(_SUM_HEAD + b"%08x\n" % crc)
-        os.replace(tmp, path)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
+    from .files import write_through_temp
+
+    def framed():
+        crc = zlib.crc32(kind)
+        yield kind
+        for part in parts:
+            crc = zlib.crc32(part, crc)
+            yield part
+        yield _SUM_HEAD + b"%08x\n" % crc
+
+    write_through_temp(path, framed(), "%s%s.%d-" % (_TEMP_LEAD, os.path.basename(path).lstrip("."), os.getpid()),
+                       sync=False)
 
 
 class Held:

@@ -54,11 +54,12 @@ def write_atomic(path, data, mode=0o600):
     unless asked otherwise. The old file stays whole when anything fails."""
     if isinstance(data, str):
         data = data.encode("utf-8")
-    _write_through_temp(path, data if isinstance(data, list) else [data], mode, True,
-                        "." + os.path.basename(path) + ".")
+    write_through_temp(path, data if isinstance(data, list) else [data], "." + os.path.basename(path) + ".", mode)
 
 
-def _write_through_temp(path, parts, mode, sync, prefix):
+def write_through_temp(path, parts, prefix, mode=0o600, sync=True):
+    """Write the byte strings `parts` one after another to `path` through a private temporary file named
+    `prefix`... in the same folder and a rename; `sync` waits for the disk before the rename."""
     folder = os.path.dirname(os.path.abspath(path))
     make_private_dir(folder)
     fd, tmp = private_temp(folder, prefix, ".tmp")
