@@ -32,41 +32,21 @@ private:
     QPointer<QPushButton> m_button;
 };
 
-// Runs an action on Return and Enter and keeps the key from the window.
-class ReturnOnly : public QObject
+// Runs an action on Return and Enter and keeps the key from the window. Watching a container, it sees the key as it
+// comes up from any of its fields, and leaves it to a focused button, which keeps its own keys.
+class ReturnRuns : public QObject
 {
 public:
-    ReturnOnly(std::function<void()> action, QObject* parent) : QObject(parent), m_action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    ReturnRuns(std::function<void()> action, bool leaveButtons, QObject* parent)
+        : QObject(parent), m_action(std::move(action)), m_leaveButtons(leaveButtons)
     {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (m_action)
-                    m_action();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
     }
-
-private:
-    std::function<void()> m_action;
-};
-
-// The same for every field of a container, seen as the key comes up from the field.
-class ReturnWithin : public QObject
-{
-public:
-    ReturnWithin(std::function<void()> action, QObject* parent) : QObject(parent), m_action(std::move(action)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress
-            && !qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+            && !(m_leaveButtons && qobject_cast<QAbstractButton*>(QApplication::focusWidget()))) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 if (m_action)
@@ -79,6 +59,7 @@ protected:
 
 private:
     std::function<void()> m_action;
+    bool m_leaveButtons;
 };
 
 } // namespace
@@ -103,12 +84,12 @@ void saveWith(QWidget* pane, QPushButton* save)
 
 void returnOnly(QLineEdit* field, std::function<void()> action)
 {
-    field->installEventFilter(new ReturnOnly(std::move(action), field));
+    field->installEventFilter(new ReturnRuns(std::move(action), false, field));
 }
 
 void returnWithin(QWidget* container, std::function<void()> action)
 {
-    container->installEventFilter(new ReturnWithin(std::move(action), container));
+    container->installEventFilter(new ReturnRuns(std::move(action), true, container));
 }
 
 void closeWithCtrlW(QWidget* window)
