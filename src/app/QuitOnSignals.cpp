@@ -42,7 +42,9 @@ void quitOnSignals()
         char byte = 0;
         if (::read(g_pipe[0], &byte, 1) == 1) {
             notifier->setEnabled(false);
-            QCoreApplication::quit();
+            // Not quit(): that asks every window first, and a sheet that may not close yet (an import under way)
+            // would keep the process alive. A signal to end is no question.
+            QCoreApplication::exit(0);
         }
     });
     struct sigaction action = {};
