@@ -556,6 +556,28 @@ protected:
     }
 };
 
+// Puts a script in the page's scripts under `name`, in place of an earlier one, to run as each document is made:
+// `prelude` at once, then `apply` (a JavaScript function expression that marks the root element) at once when the
+// root element exists, else from an observer that fires before the page's first script.
+void setRootScript(QWebEnginePage* page, const QString& name, quint32 world, const QString& prelude,
+                   const QString& apply)
+{
+    QWebEngineScriptCollection& scripts = page->scripts();
+    for (const QWebEngineScript& old : scripts.find(name))
+        scripts.remove(old);
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(
+        prelude + QStringLiteral("(function(){var apply=") + apply
+        + QStringLiteral(";if(document.documentElement){apply();return;}"
+                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();apply();}});"
+                         "mo.observe(document,{childList:true});})();"));
+    scripts.insert(script);
+}
+
 } // namespace
 
 LocalPage::LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers,
@@ -662,23 +684,10 @@ void LocalPage::followScheme()
         return;
     m_dark = dark;
     const QString value = dark ? QStringLiteral("'dark'") : QStringLiteral("'light'");
-    QWebEngineScriptCollection& scripts = m_page->scripts();
-    for (const QWebEngineScript& old : scripts.find(QStringLiteral("purslet-scheme")))
-        scripts.remove(old);
     // In a world of its own, out of the page scripts' reach; the root element is shared by every world.
-    QWebEngineScript scheme;
-    scheme.setName(QStringLiteral("purslet-scheme"));
-    scheme.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    scheme.setWorldId(QWebEngineScript::ApplicationWorld);
-    scheme.setRunsOnSubFrames(false);
-    scheme.setSourceCode(
-        QStringLiteral("(function(){var apply=function(){document.documentElement.setAttribute('data-pu-scheme',")
-        + value
-        + QStringLiteral(");};"
-                         "if(document.documentElement){apply();return;}"
-                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();apply();}});"
-                         "mo.observe(document,{childList:true});})();"));
-    scripts.insert(scheme);
+    setRootScript(m_page, QStringLiteral("purslet-scheme"), QWebEngineScript::ApplicationWorld, QString(),
+                  QStringLiteral("function(){document.documentElement.setAttribute('data-pu-scheme',") + value
+                      + QStringLiteral(");}"));
     // The page shown now turns at once, without being loaded again.
     m_page->runJavaScript(QStringLiteral("var root=document.documentElement;"
                                          "if(root)root.setAttribute('data-pu-scheme',")
@@ -690,24 +699,12 @@ void LocalPage::installStartScript()
 {
     if (!m_page)
         return;
-    QWebEngineScriptCollection& scripts = m_page->scripts();
-    for (const QWebEngineScript& old : scripts.find(QStringLiteral("purslet-start")))
-        scripts.remove(old);
-    QWebEngineScript start;
-    start.setName(QStringLiteral("purslet-start"));
-    start.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    start.setWorldId(QWebEngineScript::MainWorld);
-    start.setRunsOnSubFrames(false);
-    start.setSourceCode(
-        QStringLiteral("window.__puSetPrivate=function(on){document.documentElement.classList.toggle('pu-private',!!on)};")
-        + QStringLiteral("(function(){var apply=function(){window.__puSetPrivate(") + jsBool(m_hide)
-        + QStringLiteral(");document.documentElement.classList.add('pu-app');};"
-                         // The root element may not exist yet when this runs; the
-                         // observer fires before the page's first script.
-                         "if(document.documentElement){apply();return;}"
-                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();apply();}});"
-                         "mo.observe(document,{childList:true});})();"));
-    scripts.insert(start);
+    // The page's own scripts switch the hidden numbers through window.__puSetPrivate.
+    setRootScript(m_page, QStringLiteral("purslet-start"), QWebEngineScript::MainWorld,
+                  QStringLiteral("window.__puSetPrivate=function(on){"
+                                 "document.documentElement.classList.toggle('pu-private',!!on)};"),
+                  QStringLiteral("function(){window.__puSetPrivate(") + jsBool(m_hide)
+                      + QStringLiteral(");document.documentElement.classList.add('pu-app');}"));
 }
 
 void LocalPage::attach(const QUrl& url, const QString& root, const QStringList& names)
