@@ -6,6 +6,7 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Blur.h"
 
 #include "support/SheetFixture.h"
 
@@ -497,6 +498,47 @@ private slots:
         QCOMPARE(SheetFixture::read(fx.dataPath("cards.json")), QByteArray("{ not json"));
         QTest::qWait(100);
         QVERIFY(tabs.isEmpty());
+    }
+
+    // While numbers are hidden a chip's detail (its figures) is blurred and its label drawn as before.
+    void hiddenChipBlursOnlyTheDetail_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("plain") << false;
+        QTest::newRow("selected") << true;
+    }
+    void hiddenChipBlursOnlyTheDetail()
+    {
+        QFETCH(bool, selected);
+        FlowChip chip(u"DELTA AIR LINES"_s, u"−$6,600 · 4"_s, selected);
+        chip.resize(chip.sizeHint());
+        const QImage shownPicture = chip.grab().toImage();
+        chip.setHideDetail(true);
+        QCOMPARE(chip.sizeHint(), chip.size());
+        const QImage hiddenPicture = chip.grab().toImage();
+        chip.setHideDetail(false);
+        QCOMPARE(chip.grab().toImage(), shownPicture);
+
+        // The label ends where the detail's gap begins; the picture is in device pixels.
+        const qreal ratio = shownPicture.devicePixelRatio();
+        const int labelEnd = int((9 + QFontMetrics(chip.font()).horizontalAdvance(chip.label())) * ratio);
+        const QRect label(0, 0, labelEnd, shownPicture.height());
+        // The detail's side short of the capsule's round end, whose edge is sharp either way.
+        const int end = shownPicture.width() - shownPicture.height() / 2;
+        const QRect detail(labelEnd + int(5 * ratio), 0, end - labelEnd - int(5 * ratio), shownPicture.height());
+        QCOMPARE(hiddenPicture.copy(label), shownPicture.copy(label));
+        // Blurred: the detail's sharpest step between neighbouring pixels is a small part of the plain one's.
+        const auto sharpest = [](const QImage& image, const QRect& area) {
+            int most = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left() + 1; x <= area.right(); ++x)
+                    most = std::max(most, std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x - 1, y))));
+            return most;
+        };
+        const int plain = sharpest(shownPicture, detail);
+        QVERIFY2(plain > 60, qPrintable(QString::number(plain)));
+        const int blurred = sharpest(hiddenPicture, detail);
+        QVERIFY2(blurred * 4 < plain, qPrintable(u"%1 against %2"_s.arg(blurred).arg(plain)));
     }
 
 private:
