@@ -541,6 +541,59 @@ private slots:
         QVERIFY2(blurred * 4 < plain, qPrintable(u"%1 against %2"_s.arg(blurred).arg(plain)));
     }
 
+    // The wizard blurs every figure while numbers are hidden and follows a change while open.
+    void hiddenNumbersBlurTheWizardsFigures()
+    {
+        startWithLedger();
+        auto w = wizard();
+        w->setHide(true);
+        QVERIFY(w->hidesNumbers());
+        child<QLineEdit>(w.get(), "name")->setText(u"Trip"_s);
+        child<QPushButton>(w.get(), "next")->click();
+        const auto payeeChips = [&w] {
+            auto* set = w->findChild<FlowChips*>(u"payeeChips"_s);
+            return set ? set->chips() : QList<FlowChip*>{};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!payeeChips().isEmpty(), 30000);
+        const auto chipSets = [&w] { return w->findChildren<FlowChips*>(); };
+        const auto blurOf = [&w](const char* name) {
+            auto* effect = qobject_cast<Blur::Effect*>(child<QLabel>(w.get(), name)->graphicsEffect());
+            return effect ? effect->radius() : -1.0;
+        };
+        QCOMPARE(chipSets().size(), 2);
+        for (FlowChips* set : chipSets()) {
+            QVERIFY(!set->chips().isEmpty());
+            for (FlowChip* c : set->chips())
+                QVERIFY2(c->detailHidden(), qPrintable(c->label()));
+        }
+
+        // A rule that catches nothing says so readably; one that catches rows blurs its figures.
+        auto* typed = child<QLineEdit>(w.get(), "wordText");
+        typed->setText(u"nowhere"_s);
+        QTest::keyClick(typed, Qt::Key_Return);
+        child<QPushButton>(w.get(), "check")->click();
+        auto* result = child<QLabel>(w.get(), "result");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(result), 30000);
+        QVERIFY(result->text().startsWith(u"✗"_s));
+        QCOMPARE(blurOf("result"), 0.0);
+        payeeChips().constFirst()->click();
+        child<QPushButton>(w.get(), "check")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(result) && result->text().startsWith(u"✓"_s), 30000);
+        // The chips made again for the new rule are hidden too.
+        for (FlowChip* c : payeeChips())
+            QVERIFY(c->detailHidden());
+        for (const char* name : {"result", "biggest", "sample", "boxRows"})
+            QVERIFY2(blurOf(name) > 0, name);
+        shot(w.get(), u"wizard-hidden"_s);
+
+        w->setHide(false);
+        for (FlowChips* set : chipSets())
+            for (FlowChip* c : set->chips())
+                QVERIFY(!c->detailHidden());
+        for (const char* name : {"result", "biggest", "sample", "boxRows"})
+            QCOMPARE(blurOf(name), 0.0);
+    }
+
 private:
     static int countOf(const QSignalSpy& spy, const QString& name)
     {
