@@ -39,9 +39,9 @@ window-about               | menubar 0 1
 window-software-update     | menubar 0 2
 window-settings            | keys ctrl+comma
 sheet-new-card             | keys ctrl+shift+n
-sheet-new-card-rule        | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; typed uber; keys Return Tab Tab space
-sheet-new-card-plan        | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; typed uber; keys Return Tab Tab space; keys Return
-sheet-new-card-rule-end    | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; wheel 'New card' 400 250 30
+sheet-new-card-rule-{numbers} | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; typed uber; keys Return Tab Tab space
+sheet-new-card-plan-{numbers} | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; typed uber; keys Return Tab Tab space; keys Return
+sheet-new-card-rule-end-{numbers} | keys ctrl+shift+n; in_window 'New card' 352 140; typed Trip; keys Return; wheel 'New card' 400 250 30
 sheet-import-statements-picker | keys ctrl+shift+i
 sheet-budget-editor        | keys ctrl+shift+b
 sheet-budget-editor-end    | keys ctrl+shift+b; wheel 'Your budget' 300 400 15

@@ -406,6 +406,8 @@ void MainView::applyPageState()
         plans->setHide(hide);
     if (auto* board = qobject_cast<BoardView*>(m_board))
         board->setHide(hide);
+    if (auto* wizard = qobject_cast<CardWizard*>(m_sheet.data()))
+        wizard->setHide(hide);
     m_tickerStrip->setHide(hide);
 }
 
@@ -829,6 +831,8 @@ void MainView::showAdd(int kind)
 void MainView::showCardWizard()
 {
     presentSheet(QStringLiteral("cardWizard"), [this] {
-        return new CardWizard([this](const QString& tab) { goTo(tab); }, m_engine, m_cards, this);
+        auto* wizard = new CardWizard([this](const QString& tab) { goTo(tab); }, m_engine, m_cards, this);
+        wizard->setHide(pageHide());
+        return wizard;
     });
 }

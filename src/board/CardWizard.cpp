@@ -10,6 +10,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Blur.h"
 #include "platform/gui/DateField.h"
 
 #include <QCheckBox>
@@ -74,6 +75,21 @@ QLabel* secondaryText(const QString& text, QWidget* parent, Qt::TextFormat forma
     label->setWordWrap(true);
     setSecondary(label);
     return label;
+}
+
+// The blur of the wizard's figures while numbers are hidden, in points, as on a note's caption-sized figures.
+constexpr int figureBlur = 5;
+
+// A label that shows figures: blurred as a whole while numbers are hidden.
+void blurrable(QLabel* label)
+{
+    label->setGraphicsEffect(new Blur::Effect(label));
+}
+
+void setBlurred(QLabel* label, bool blurred)
+{
+    if (auto* blur = qobject_cast<Blur::Effect*>(label->graphicsEffect()))
+        blur->setRadius(blurred ? figureBlur : 0);
 }
 
 // The window dates travel as "yyyy-MM-dd".
@@ -295,16 +311,19 @@ void CardWizard::buildStepTwo(QWidget* page)
     result->setSpacing(3);
     m_result = plainLabel(QString(), page, "result");
     setPointSize(m_result, 0.95, true, QFont::DemiBold);
+    blurrable(m_result);
     result->addWidget(m_result);
     m_biggest = plainLabel(QString(), page, "biggest");
     setPointSize(m_biggest, 0.85);
     setSecondary(m_biggest);
+    blurrable(m_biggest);
     result->addWidget(m_biggest);
     m_sample = plainLabel(QString(), page, "sample");
     setPointSize(m_sample, 0.85);
     setSecondary(m_sample);
     m_sample->setWordWrap(true);
     m_sample->setMaximumHeight(m_sample->fontMetrics().lineSpacing() * 2 + 4);
+    blurrable(m_sample);
     result->addWidget(m_sample);
     m_error = plainLabel(QString(), page, "previewError");
     setPointSize(m_error, 0.85);
@@ -369,9 +388,22 @@ void CardWizard::buildStepThree(QWidget* page)
     lines->addWidget(m_boxRule);
     m_boxRows = plainLabel(QString(), box, "boxRows");
     setPointSize(m_boxRows, 0.85);
+    blurrable(m_boxRows);
     lines->addWidget(m_boxRows);
     col->addWidget(box);
     col->addStretch(1);
+}
+
+void CardWizard::setHide(bool hide)
+{
+    if (m_hide == hide)
+        return;
+    m_hide = hide;
+    if (m_chipBox) {
+        for (FlowChips* chips : m_chipBox->findChildren<FlowChips*>())
+            chips->setHideDetails(hide);
+    }
+    refresh();
 }
 
 bool CardWizard::nameReady() const
@@ -419,6 +451,10 @@ void CardWizard::refresh()
         m_biggest->setText(previewBiggest(*m_preview));
         m_sample->setText(previewSample(*m_preview));
     }
+    // "Nothing matches" holds no figure and stays readable.
+    setBlurred(m_result, m_hide && m_preview && m_preview->rows != 0);
+    setBlurred(m_biggest, m_hide);
+    setBlurred(m_sample, m_hide);
     m_result->setVisible(m_preview.has_value());
     m_biggest->setVisible(m_preview && m_preview->biggest);
     m_sample->setVisible(m_preview && !m_preview->sample.isEmpty());
@@ -432,6 +468,7 @@ void CardWizard::refresh()
     m_boxRule->setText(hasRule() ? ruleText(m_words, m_cats) : QStringLiteral("no rules \u2014 a note"));
     const bool rows = m_preview && m_preview->rows >= 1;
     m_boxRows->setVisible(rows);
+    setBlurred(m_boxRows, m_hide);
     if (rows)
         m_boxRows->setText(QString::number(m_preview->rows) + QStringLiteral(" rows \u00B7 out ")
                            + Texts::wholeDollars(m_preview->out));
@@ -482,6 +519,8 @@ void CardWizard::refreshChips()
     auto* categories = new FlowChips(cats, QSet<QString>(m_cats.cbegin(), m_cats.cend()),
                                      [this](const QString& label) { toggleCat(label); }, m_chipBox);
     categories->setObjectName(QStringLiteral("categoryChips"));
+    payees->setHideDetails(m_hide);
+    categories->setHideDetails(m_hide);
     col->addWidget(categories);
     col->addStretch(1);
     m_chipScroll->setWidget(m_chipBox);

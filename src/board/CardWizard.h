@@ -112,6 +112,11 @@ public:
 
     int step() const { return m_step; }
 
+    // While true, every figure the wizard shows is blurred: the chips' amounts, the dry run's lines, the summary's
+    // rows. The presenter hands it the main window's hidden-numbers state.
+    void setHide(bool hide);
+    bool hidesNumbers() const { return m_hide; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -141,6 +146,7 @@ private:
 
     // State
     int m_step = 1;
+    bool m_hide = false;
     QString m_color;
     QStringList m_words;
     QStringList m_cats;

@@ -1,6 +1,7 @@
 #include "board/FlowChips.h"
 
 #include "board/FlowLayout.h"
+#include "platform/gui/Blur.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,8 @@ namespace {
 constexpr int chipPadX = 9;
 constexpr int chipPadY = 4;
 constexpr int chipGap = 5;
+// The blur of a chip's detail, in points, as on a note's caption-sized figures.
+constexpr int detailBlur = 5;
 } // namespace
 
 FlowChip::FlowChip(const QString& label, const QString& detail, bool selected, QWidget* parent)
@@ -26,6 +29,14 @@ void FlowChip::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
+    update();
+}
+
+void FlowChip::setHideDetail(bool hide)
+{
+    if (m_hideDetail == hide)
+        return;
+    m_hideDetail = hide;
     update();
 }
 
@@ -88,11 +99,18 @@ void FlowChip::paintEvent(QPaintEvent*)
     if (!m_detail.isEmpty()) {
         QColor faint = text;
         faint.setAlphaF(0.7f);
-        p.setPen(faint);
-        p.setFont(detailFont());
-        p.drawText(QRect(content.left() + labelWidth + chipGap, content.top(),
-                         content.width() - labelWidth - chipGap, content.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, m_detail);
+        const QRect area(content.left() + labelWidth + chipGap, content.top(), content.width() - labelWidth - chipGap,
+                         content.height());
+        // The blur spreads past the detail: the capsule keeps it off the window behind the chip, and the middle of
+        // the gap off the label.
+        QPainterPath detailSide;
+        detailSide.addRect(QRectF(area.left() - chipGap / 2.0, 0, width() - area.left() + chipGap / 2.0, height()));
+        p.setClipPath(capsule.intersected(detailSide));
+        Blur::paint(p, area, m_hideDetail ? detailBlur : 0, [&](QPainter& q) {
+            q.setPen(faint);
+            q.setFont(detailFont());
+            q.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, m_detail);
+        });
     }
 }
 
@@ -131,6 +149,7 @@ void FlowChips::setItems(const QList<Item>& items, const QSet<QString>& selected
     m_selected = selected;
     for (const Item& item : items) {
         auto* chip = new FlowChip(item.label, item.detail, isSelected(item.label, selected), this);
+        chip->setHideDetail(m_hideDetails);
         const QString label = item.label;
         connect(chip, &QAbstractButton::clicked, this, [this, label] {
             if (m_tap)
@@ -148,4 +167,11 @@ void FlowChips::setSelected(const QSet<QString>& selected)
     m_selected = selected;
     for (FlowChip* chip : std::as_const(m_chips))
         chip->setSelected(isSelected(chip->label(), selected));
+}
+
+void FlowChips::setHideDetails(bool hide)
+{
+    m_hideDetails = hide;
+    for (FlowChip* chip : std::as_const(m_chips))
+        chip->setHideDetail(hide);
 }

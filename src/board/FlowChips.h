@@ -11,6 +11,7 @@
 class FlowLayout;
 
 // One clickable chip: a label and a smaller, fainter detail on a capsule. Selected chips take the accent colour.
+// While numbers are hidden the detail (the chip's figures) is blurred; the label stays readable.
 class FlowChip : public QAbstractButton
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
     QString detail() const { return m_detail; }
     bool selected() const { return m_selected; }
     void setSelected(bool selected);
+    bool detailHidden() const { return m_hideDetail; }
+    void setHideDetail(bool hide);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -34,6 +37,7 @@ private:
     QString m_label;
     QString m_detail;
     bool m_selected = false;
+    bool m_hideDetail = false;
 };
 
 // A set of chips that wrap like words. A chip is one item of the list, not one label: two items with the same
@@ -57,6 +61,9 @@ public:
     void setItems(const QList<Item>& items, const QSet<QString>& selected);
     void setSelected(const QSet<QString>& selected);
     void setTap(Tap tap) { m_tap = std::move(tap); }
+    // Blurs every chip's detail while true, those made later too.
+    void setHideDetails(bool hide);
+    bool detailsHidden() const { return m_hideDetails; }
 
     QList<Item> items() const { return m_items; }
     QList<FlowChip*> chips() const { return m_chips; }
@@ -73,4 +80,5 @@ private:
     QSet<QString> m_selected;
     QList<FlowChip*> m_chips;
     Tap m_tap;
+    bool m_hideDetails = false;
 };

@@ -2,6 +2,7 @@
 #include "app/MainView.h"
 #include "app/WebView.h"
 #include "board/AddSheet.h"
+#include "board/CardWizard.h"
 #include "budget/BudgetEditor.h"
 #include "engine/Engine.h"
 #include "investments/InvestmentsView.h"
@@ -115,6 +116,7 @@ private slots:
     void everyButtonAndItemHasAnIcon();
     void revealAndHideSetting_data();
     void revealAndHideSetting();
+    void cardWizardFollowsHiddenNumbers();
     void errorBannerShowsAndDismisses();
     void newAccountsBanner();
     void pythonBanner();
@@ -635,6 +637,31 @@ void TstMainView::revealAndHideSetting()
     }
     view->setTab("guide");
     QVERIFY(!view->page("guide")->hideNumbers());
+}
+
+void TstMainView::cardWizardFollowsHiddenNumbers()
+{
+    m_defaults->setHideNumbers(true);
+    MainView* view = makeView();
+    view->show();
+    NotificationHub::instance().post(Notice::NewCard);
+    QTRY_VERIFY(qobject_cast<CardWizard*>(view->currentSheet()));
+    auto* wizard = qobject_cast<CardWizard*>(view->currentSheet());
+    QVERIFY(wizard->hidesNumbers());
+    m_defaults->setHideNumbers(false);
+    QVERIFY(!wizard->hidesNumbers());
+    m_defaults->setHideNumbers(true);
+    QVERIFY(wizard->hidesNumbers());
+    wizard->reject();
+    QTRY_VERIFY(!view->currentSheet());
+
+    // Revealed in the window: the wizard opens with the numbers shown.
+    view->revealItem()->trigger();
+    NotificationHub::instance().post(Notice::NewCard);
+    QTRY_VERIFY(qobject_cast<CardWizard*>(view->currentSheet()));
+    QVERIFY(!qobject_cast<CardWizard*>(view->currentSheet())->hidesNumbers());
+    view->currentSheet()->reject();
+    QTRY_VERIFY(!view->currentSheet());
 }
 
 void TstMainView::errorBannerShowsAndDismisses()

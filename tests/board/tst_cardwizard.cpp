@@ -6,6 +6,7 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Blur.h"
 
 #include "support/SheetFixture.h"
 
@@ -497,6 +498,100 @@ private slots:
         QCOMPARE(SheetFixture::read(fx.dataPath("cards.json")), QByteArray("{ not json"));
         QTest::qWait(100);
         QVERIFY(tabs.isEmpty());
+    }
+
+    // While numbers are hidden a chip's detail (its figures) is blurred and its label drawn as before.
+    void hiddenChipBlursOnlyTheDetail_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("plain") << false;
+        QTest::newRow("selected") << true;
+    }
+    void hiddenChipBlursOnlyTheDetail()
+    {
+        QFETCH(bool, selected);
+        FlowChip chip(u"DELTA AIR LINES"_s, u"−$6,600 · 4"_s, selected);
+        chip.resize(chip.sizeHint());
+        const QImage shownPicture = chip.grab().toImage();
+        chip.setHideDetail(true);
+        QCOMPARE(chip.sizeHint(), chip.size());
+        const QImage hiddenPicture = chip.grab().toImage();
+        chip.setHideDetail(false);
+        QCOMPARE(chip.grab().toImage(), shownPicture);
+
+        // The label ends where the detail's gap begins; the picture is in device pixels.
+        const qreal ratio = shownPicture.devicePixelRatio();
+        const int labelEnd = int((9 + QFontMetrics(chip.font()).horizontalAdvance(chip.label())) * ratio);
+        const QRect label(0, 0, labelEnd, shownPicture.height());
+        // The detail's side short of the capsule's round end, whose edge is sharp either way.
+        const int end = shownPicture.width() - shownPicture.height() / 2;
+        const QRect detail(labelEnd + int(5 * ratio), 0, end - labelEnd - int(5 * ratio), shownPicture.height());
+        QCOMPARE(hiddenPicture.copy(label), shownPicture.copy(label));
+        // Blurred: the detail's sharpest step between neighbouring pixels is a small part of the plain one's.
+        const auto sharpest = [](const QImage& image, const QRect& area) {
+            int most = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left() + 1; x <= area.right(); ++x)
+                    most = std::max(most, std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x - 1, y))));
+            return most;
+        };
+        const int plain = sharpest(shownPicture, detail);
+        QVERIFY2(plain > 60, qPrintable(QString::number(plain)));
+        const int blurred = sharpest(hiddenPicture, detail);
+        QVERIFY2(blurred * 4 < plain, qPrintable(u"%1 against %2"_s.arg(blurred).arg(plain)));
+    }
+
+    // The wizard blurs every figure while numbers are hidden and follows a change while open.
+    void hiddenNumbersBlurTheWizardsFigures()
+    {
+        startWithLedger();
+        auto w = wizard();
+        w->setHide(true);
+        QVERIFY(w->hidesNumbers());
+        child<QLineEdit>(w.get(), "name")->setText(u"Trip"_s);
+        child<QPushButton>(w.get(), "next")->click();
+        const auto payeeChips = [&w] {
+            auto* set = w->findChild<FlowChips*>(u"payeeChips"_s);
+            return set ? set->chips() : QList<FlowChip*>{};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!payeeChips().isEmpty(), 30000);
+        const auto chipSets = [&w] { return w->findChildren<FlowChips*>(); };
+        const auto blurOf = [&w](const char* name) {
+            auto* effect = qobject_cast<Blur::Effect*>(child<QLabel>(w.get(), name)->graphicsEffect());
+            return effect ? effect->radius() : -1.0;
+        };
+        QCOMPARE(chipSets().size(), 2);
+        for (FlowChips* set : chipSets()) {
+            QVERIFY(!set->chips().isEmpty());
+            for (FlowChip* c : set->chips())
+                QVERIFY2(c->detailHidden(), qPrintable(c->label()));
+        }
+
+        // A rule that catches nothing says so readably; one that catches rows blurs its figures.
+        auto* typed = child<QLineEdit>(w.get(), "wordText");
+        typed->setText(u"nowhere"_s);
+        QTest::keyClick(typed, Qt::Key_Return);
+        child<QPushButton>(w.get(), "check")->click();
+        auto* result = child<QLabel>(w.get(), "result");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(result), 30000);
+        QVERIFY(result->text().startsWith(u"✗"_s));
+        QCOMPARE(blurOf("result"), 0.0);
+        payeeChips().constFirst()->click();
+        child<QPushButton>(w.get(), "check")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(result) && result->text().startsWith(u"✓"_s), 30000);
+        // The chips made again for the new rule are hidden too.
+        for (FlowChip* c : payeeChips())
+            QVERIFY(c->detailHidden());
+        for (const char* name : {"result", "biggest", "sample", "boxRows"})
+            QVERIFY2(blurOf(name) > 0, name);
+        shot(w.get(), u"wizard-hidden"_s);
+
+        w->setHide(false);
+        for (FlowChips* set : chipSets())
+            for (FlowChip* c : set->chips())
+                QVERIFY(!c->detailHidden());
+        for (const char* name : {"result", "biggest", "sample", "boxRows"})
+            QCOMPARE(blurOf(name), 0.0);
     }
 
 private:
