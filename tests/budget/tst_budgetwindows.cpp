@@ -54,6 +54,18 @@ class TstBudgetWindows : public QObject
     // as the application's one engine does
     std::vector<std::unique_ptr<Engine>> m_earlier;
 
+    // The Plans tab as the main window lays it out: the plans view filling a tab of the given height, shown.
+    PlansView* plansTab(QWidget& tab, ConfigStore& store, int height)
+    {
+        auto* column = new QVBoxLayout(&tab);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* plans = new PlansView(false, *m_engine, store, &tab);
+        column->addWidget(plans);
+        tab.resize(1100, height);
+        tab.show();
+        return plans;
+    }
+
 private slots:
     void init()
     {
@@ -506,12 +518,7 @@ private slots:
         QFETCH(int, chart);
         ConfigStore store(*m_engine);
         QWidget tab;
-        auto* column = new QVBoxLayout(&tab);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* plans = new PlansView(false, *m_engine, store, &tab);
-        column->addWidget(plans);
-        tab.resize(1100, tabHeight);
-        tab.show();
+        PlansView* plans = plansTab(tab, store, tabHeight);
         auto* split = plans->findChild<QSplitter*>();
         QVERIFY(split);
         const int room = tabHeight - split->handleWidth();
@@ -559,12 +566,7 @@ private slots:
         writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
         ConfigStore store(*m_engine);
         QWidget tab;
-        auto* column = new QVBoxLayout(&tab);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* plans = new PlansView(false, *m_engine, store, &tab);
-        column->addWidget(plans);
-        tab.resize(1100, tabHeight);
-        tab.show();
+        PlansView* plans = plansTab(tab, store, tabHeight);
         QApplication::setActiveWindow(&tab);
         QVERIFY(QTest::qWaitForWindowActive(&tab));
         auto* split = plans->findChild<QSplitter*>();
