@@ -14,14 +14,13 @@ import time
 import unittest
 import zlib
 from concurrent.futures import ThreadPoolExecutor
+from tools_support import RENDER
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(HERE, "..", "..", "tav")
 BIN = os.path.join(TAV_DIR, "bin")
 MAKE_DEMO = os.path.join(HERE, "..", "..", "scripts", "make_demo.py")
 TODAY = "2026-12-15"
-RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
-          "gen_accounts.py", "gen_budget.py"]
 # The tools' replies that come from the caches besides the pages: the new-card wizard's figures and the budget
 # editor's spending.
 REPLIES = [("cards_cli.py", "suggest", "--json"),

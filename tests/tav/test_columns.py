@@ -21,6 +21,7 @@ if BIN not in sys.path:
 import tavlib  # noqa: E402
 from tavlib import cache, columns  # noqa: E402
 from tavlib.columns import store  # noqa: E402
+from tools_support import RENDER
 
 # A feed row (its account's name comes from accounts.json) and money in from an unknown payee (Income on a bank
 # account, Refund on a card): rows whose derived columns follow the plan files.
@@ -335,8 +336,6 @@ def run_tool(root, script, *args, env=None, today="2026-12-14"):
     return p.returncode, p.stdout.decode("utf-8", "replace")
 
 
-RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
-          "gen_accounts.py", "gen_budget.py"]
 
 
 class Pages(unittest.TestCase):

@@ -7,14 +7,13 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from tools_support import RENDER
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(HERE, "..", "..", "tav")
 BIN = os.path.join(TAV_DIR, "bin")
 MAKE_DEMO = os.path.join(HERE, "..", "..", "scripts", "make_demo.py")
 TODAY = "2025-06-20"
-RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
-          "gen_accounts.py", "gen_budget.py"]
 STAMP = os.path.join("ledger", ".pages-stamp.json")
 
 

@@ -14,6 +14,9 @@ TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(
 BIN_DIR = os.path.join(TAV_DIR, "bin")
 SAMPLES_DIR = os.environ.get("PURSLET_SAMPLES_DIR", "")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+# The page generators of a full render, in the order the application runs them.
+RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
+          "gen_accounts.py", "gen_budget.py"]
 
 
 def needs_samples(*parts):
