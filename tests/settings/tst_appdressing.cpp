@@ -9,6 +9,7 @@
 #include "platform/gui/Appearance.h"
 #include "settings/ThemeInfo.h"
 #include "settings/ThemedChrome.h"
+#include "ThemeList.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,12 +29,6 @@ using Role = Appearance::Role;
 Q_DECLARE_METATYPE(Appearance::Role)
 
 namespace {
-
-const QString kThemes = QStringLiteral(
-    R"([{"id": "classic", "name": "Classic"},
-        {"id": "midnight", "name": "Midnight", "dark": true, "colors": {"ink": "#0f1420", "panel": "#172033",
-         "paper": "#e4e8f1", "emerald": "#4fc3a1", "coral": "#f07167", "gold": "#7aa2f7"}},
-        {"id": "sage", "name": "Sage", "dark": false}])");
 
 // The same colour give or take the rounding of a half-transparent pixel.
 bool near(const QColor& a, const QColor& b)

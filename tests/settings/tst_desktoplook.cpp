@@ -7,6 +7,7 @@
 #include "platform/gui/DesktopScheme.h"
 #include "settings/ThemeInfo.h"
 #include "settings/ThemedChrome.h"
+#include "ThemeList.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,16 +15,6 @@
 #include <QWidget>
 
 #include <memory>
-
-namespace {
-
-const QString kThemes = QStringLiteral(
-    R"([{"id": "classic", "name": "Classic"},
-        {"id": "midnight", "name": "Midnight", "dark": true, "colors": {"ink": "#0f1420", "panel": "#172033",
-         "paper": "#e4e8f1", "emerald": "#4fc3a1", "coral": "#f07167", "gold": "#7aa2f7"}},
-        {"id": "sage", "name": "Sage", "dark": false}])");
-
-} // namespace
 
 class TstDesktopLook : public QObject
 {
