@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QNetworkRequest>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -12,11 +14,21 @@ class QNetworkReply;
 // read. A reply that announces or brings more is aborted and counts as oversize.
 namespace CappedReply {
 
+// Where a body too large to keep in memory goes: each piece in order, as it arrives. A sink that answers false
+// stops the reply, which then counts as refused by its sink.
+using Sink = std::function<bool(const QByteArray& piece)>;
+
 // Starts `request` on `network`. The body is then read through body(), never from the reply itself.
 QNetworkReply* get(QNetworkAccessManager& network, QNetworkRequest request, qint64 cap);
+// Starts `request` on `network`, handing the body to `sink` as it arrives and keeping none of it: whatever the cap,
+// no more than a small window of the body is held in memory at once. The piece that would pass the cap is not
+// handed on.
+QNetworkReply* get(QNetworkAccessManager& network, QNetworkRequest request, qint64 cap, Sink sink);
 
-// What arrived so far; empty for an oversize reply.
+// What arrived so far; empty for an oversize reply and for one whose body went to a sink.
 QByteArray body(const QNetworkReply* reply);
 bool oversize(const QNetworkReply* reply);
+// Whether the sink answered false to a piece.
+bool refusedBySink(const QNetworkReply* reply);
 
 } // namespace CappedReply

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ const QString kNotOurs = QStringLiteral(
     "The download isn't this app as signed by Purslet's developer, so it wasn't installed. Nothing was changed.");
 const QString kNoApp = QStringLiteral("The update didn't unpack into an app.");
 const QString kBadName = QStringLiteral("The release names a file that doesn't look right; nothing was downloaded.");
+const QString kUnreadable = QStringLiteral("The release information couldn't be read.");
 
 // Where an installed copy says what it is: identifier, version and build.
 const QString kBundleInfo = QStringLiteral("share/purslet/bundle-info.json");
@@ -123,13 +125,42 @@ std::optional<QString> safeEntryPath(const QString& raw)
     return pieces.join(QLatin1Char('/'));
 }
 
-// Unpacks a zip archive held in memory into `root`. Only plain files and folders inside `root`; no links, no
-// device files, no entry that climbs out; bounded in entries, bytes and time.
-bool unpackZip(const QByteArray& archive, const QString& root, int seconds)
+// Whether the Ed25519 `signature` of the file at `path` is the key's, read through a mapping of the file so that
+// however large it is, it is never copied into memory.
+bool signedBy(const QString& path, const QByteArray& signature, const QByteArray& publicKey)
+{
+    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const size_t size = size_t(info.st_size);
+    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        return false;
+    static const unsigned char empty = 0;
+    const bool ok = crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                                mapped ? static_cast<const unsigned char*>(mapped) : &empty, size,
+                                                reinterpret_cast<const unsigned char*>(publicKey.constData()))
+        == 0;
+    if (mapped)
+        ::munmap(mapped, size);
+    return ok;
+}
+
+// Unpacks the zip archive at `path` into `root`. Only plain files and folders inside `root`; no links, no device
+// files, no entry that climbs out; bounded in entries, bytes and time.
+bool unpackZip(const QString& path, const QString& root, int seconds)
 {
     struct archive* a = archive_read_new();
     archive_read_support_format_zip(a);
-    if (archive_read_open_memory(a, archive.constData(), size_t(archive.size())) != ARCHIVE_OK) {
+    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 65536) != ARCHIVE_OK) {
         archive_read_free(a);
         return false;
     }
@@ -197,6 +228,75 @@ bool unpackZip(const QByteArray& archive, const QString& root, int seconds)
 }
 
 } // namespace
+
+// The archive as it downloads: a file of its own in the folder that holds the installed one, private to this user,
+// its SHA-256 taken as the bytes pass. The file is removed when the last holder lets go of it, whatever became of
+// the download.
+struct Updater::Archive
+{
+    QString path;
+    int fd = -1;
+    int error = 0; // errno of the first write or close that failed
+    QCryptographicHash digest{QCryptographicHash::Sha256};
+
+    ~Archive()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!path.isEmpty())
+            ::unlink(QFile::encodeName(path).constData());
+    }
+
+    // A fresh file beside `installed`, or nothing with errno set.
+    static std::shared_ptr<Archive> make(const QString& installed)
+    {
+        auto archive = std::make_shared<Archive>();
+        const QString path = QDir(QFileInfo(installed).absolutePath())
+                                 .filePath(QStringLiteral(".purslet-update-")
+                                           + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".zip"));
+        archive->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             0600);
+        if (archive->fd < 0)
+            return nullptr;
+        archive->path = path;
+        return archive;
+    }
+
+    bool append(const QByteArray& piece)
+    {
+        if (fd < 0)
+            return false;
+        digest.addData(piece);
+        const char* at = piece.constData();
+        qint64 left = piece.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, at, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            at += n;
+            left -= n;
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        const int closing = ::close(fd);
+        fd = -1;
+        if (closing != 0 && error == 0)
+            error = errno;
+        return error == 0;
+    }
+
+    QString why() const
+    {
+        return QStringLiteral("The download stopped: ") + QString::fromLocal8Bit(strerror(error ? error : EIO));
+    }
+};
 
 std::optional<Updater::Release> Updater::Release::fromJson(const QByteArray& utf8)
 {
@@ -276,7 +376,15 @@ Updater::Updater(Platform platform, QObject* parent)
         m_platform.publicKey.clear();
 }
 
-Updater::~Updater() = default;
+Updater::~Updater()
+{
+    // A download still running is dropped, and its file with it.
+    if (m_download) {
+        m_download->disconnect(this);
+        m_download->abort();
+    }
+    m_archive.reset();
+}
 
 void Updater::setState(State state)
 {
@@ -394,12 +502,12 @@ void Updater::finishCheck(QNetworkReply* reply)
         next.message = QStringLiteral("Couldn't reach ") + (host.isEmpty() ? QStringLiteral("the download site") : host)
             + QStringLiteral(": ") + (timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
     } else if (CappedReply::oversize(reply)) {
-        next.message = QStringLiteral("The release information couldn't be read.");
+        next.message = kUnreadable;
     } else if (!status.isValid() || status.toInt() != 200) {
         next.message = QStringLiteral("The download site answered %1 instead of the release.")
                            .arg(status.isValid() ? status.toInt() : 0);
     } else if (const auto release = Release::fromJson(CappedReply::body(reply)); !release) {
-        next.message = QStringLiteral("The release information couldn't be read.");
+        next.message = kUnreadable;
     } else if (!isNewer(*release)) {
         next = {Kind::UpToDate, release, 0, QString()};
     } else if (release->minMacos && !systemAtLeast(*release->minMacos)) {
@@ -445,15 +553,30 @@ void Updater::install(const Release& release)
         setState({Kind::Failed, std::nullopt, 0, kBadName});
         return;
     }
+    // A release weighing more than any release may is not one this copy can take; nothing is fetched.
+    if (release.zip.bytes > m_platform.maxDownloadBytes) {
+        setState({Kind::Failed, std::nullopt, 0, kUnreadable});
+        return;
+    }
+    auto archive = Archive::make(m_platform.installedFolder);
+    if (!archive) {
+        setState({Kind::Failed, std::nullopt, 0,
+                  QStringLiteral("The download stopped: ") + QString::fromLocal8Bit(strerror(errno))});
+        return;
+    }
+    m_archive = archive;
     setState({Kind::Downloading, release, 0, QString()});
 
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
-    // More than the release says, or than any release may weigh, is refused as it arrives; a feed's size can only
-    // lower the bound.
-    const qint64 cap = release.zip.bytes > 0 ? std::min(release.zip.bytes, m_platform.maxDownloadBytes)
-                                             : m_platform.maxDownloadBytes;
-    QNetworkReply* reply = CappedReply::get(*m_network, request, cap);
+    // More than the release says, or than any release may weigh, is refused as it arrives. The body goes to the file
+    // as it comes, never held whole in memory.
+    const qint64 cap = release.zip.bytes > 0 ? release.zip.bytes : m_platform.maxDownloadBytes;
+    const std::weak_ptr<Archive> into = archive;
+    QNetworkReply* reply = CappedReply::get(*m_network, request, cap, [into](const QByteArray& piece) {
+        const auto file = into.lock();
+        return file && file->append(piece);
+    });
     m_download = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, release](qint64 got, qint64 total) {
         const qint64 whole = release.zip.bytes > 0 ? release.zip.bytes : total;
@@ -467,6 +590,16 @@ void Updater::finishDownload(QNetworkReply* reply, const Release& release)
 {
     reply->deleteLater();
     m_download.clear();
+    // From here on the file lives only as long as this download's last step needs it.
+    std::shared_ptr<Archive> archive = std::move(m_archive);
+    if (!archive) {
+        setState({Kind::Failed, std::nullopt, 0, kIncomplete});
+        return;
+    }
+    if (CappedReply::refusedBySink(reply)) {
+        setState({Kind::Failed, std::nullopt, 0, archive->why()});
+        return;
+    }
     if (CappedReply::oversize(reply)) {
         setState({Kind::Failed, std::nullopt, 0, kIncomplete});
         return;
@@ -480,11 +613,17 @@ void Updater::finishDownload(QNetworkReply* reply, const Release& release)
         setState({Kind::Failed, std::nullopt, 0, QStringLiteral("The download site didn't send the update.")});
         return;
     }
-    const QByteArray bytes = CappedReply::body(reply);
+    if (!archive->finish()) {
+        setState({Kind::Failed, std::nullopt, 0, archive->why()});
+        return;
+    }
+    const QString digest = QString::fromLatin1(archive->digest.result().toHex());
     QPointer<Updater> self(this);
-    inBackground([self, this, bytes, release] {
+    inBackground([self, this, archive, digest, release]() mutable {
         QString why;
-        const auto staged = stage(bytes, release, &why);
+        const auto staged = stage(archive->path, digest, release, &why);
+        // The file is gone before the outcome is shown.
+        archive.reset();
         onMain([self, this, staged, why, release] {
             if (!self)
                 return;
@@ -507,14 +646,15 @@ void Updater::finishDownload(QNetworkReply* reply, const Release& release)
     });
 }
 
-std::optional<QString> Updater::stage(const QByteArray& archive, const Release& release, QString* why) const
+std::optional<QString> Updater::stage(const QString& archive, const QString& sha256, const Release& release,
+                                      QString* why) const
 {
-    if (release.zip.bytes != 0 && archive.size() != release.zip.bytes) {
+    const QFileInfo file(archive);
+    if (!file.isFile() || (release.zip.bytes != 0 && file.size() != release.zip.bytes)) {
         *why = kIncomplete;
         return std::nullopt;
     }
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
-    if (release.zip.sha256.isEmpty() || digest != release.zip.sha256.toLower()) {
+    if (release.zip.sha256.isEmpty() || sha256.toLower() != release.zip.sha256.toLower()) {
         *why = kChecksum;
         return std::nullopt;
     }
@@ -525,13 +665,7 @@ std::optional<QString> Updater::stage(const QByteArray& archive, const Release& 
     }
     const auto decoded = QByteArray::fromBase64Encoding(release.zip.signature.toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray signature = decoded ? *decoded : QByteArray();
-    if (signature.size() != crypto_sign_BYTES
-        || crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                       reinterpret_cast<const unsigned char*>(archive.constData()),
-                                       quint64(archive.size()),
-                                       reinterpret_cast<const unsigned char*>(m_platform.publicKey.constData()))
-               != 0) {
+    if (!signedBy(archive, decoded ? *decoded : QByteArray(), m_platform.publicKey)) {
         *why = kNotOurs;
         return std::nullopt;
     }

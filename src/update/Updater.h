@@ -11,14 +11,16 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// The self-update: checks the release feed when the person asks, downloads the archive, verifies its size, checksum
-// and Ed25519 signature before anything is unpacked, unpacks the verified bytes beside the installed folder, swaps
-// the folders and relaunches the new copy. The person's data folder is never touched.
+// The self-update: checks the release feed when the person asks, downloads the archive into a file beside the
+// installed folder, verifies its size, checksum and Ed25519 signature before anything is unpacked, unpacks the
+// verified file beside the installed folder, swaps the folders and relaunches the new copy. The person's data folder
+// is never touched.
 class Updater : public QObject
 {
     Q_OBJECT
@@ -119,10 +121,12 @@ public:
     QUrl downloadPage() const;
     QUrl changelog(const Release& release) const;
 
-    // The checks and unpacking of a downloaded archive, before anything is swapped: size, SHA-256, signature, then
-    // unpacking the verified bytes into a fresh folder beside the installed one, then the identifier and version of
-    // what was unpacked. Gives the unpacked folder, or fills `why` and leaves nothing behind. Any thread.
-    std::optional<QString> stage(const QByteArray& archive, const Release& release, QString* why) const;
+    // The checks and unpacking of a downloaded archive, the file `archive` whose SHA-256 (hexadecimal) was taken as
+    // it arrived, before anything is swapped: size, SHA-256, signature, then unpacking the verified file into a fresh
+    // folder beside the installed one, then the identifier and version of what was unpacked. Gives the unpacked
+    // folder, or fills `why` and leaves nothing behind but the archive, which stays the caller's. Any thread.
+    std::optional<QString> stage(const QString& archive, const QString& sha256, const Release& release,
+                                 QString* why) const;
     // Puts the unpacked folder in place of the installed one (one rename, rolled back on failure) and starts the
     // relaunch; nothing on success, else the message. Any thread.
     std::optional<QString> swapAndRelaunch(const QString& unpacked) const;
@@ -139,10 +143,14 @@ private:
     void finishCheck(QNetworkReply* reply);
     void finishDownload(QNetworkReply* reply, const Release& release);
 
+    struct Archive;
+
     Platform m_platform;
     State m_state;
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_download;
+    // The file the running download goes to; removed once nothing holds it.
+    std::shared_ptr<Archive> m_archive;
 };
 
 Q_DECLARE_METATYPE(Updater::State)

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +21,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +174,41 @@ private:
     QTcpServer m_server;
 };
 
+// The most this process held in memory while it lived, sampled from a thread of its own every few milliseconds.
+class ResidentPeak
+{
+public:
+    ResidentPeak()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                m_peak = std::max(m_peak.load(), now());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~ResidentPeak()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 peak() const { return m_peak; }
+
+    // Resident bytes now.
+    static qint64 now()
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return 0;
+        return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_peak{0};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TstUpdater : public QObject
@@ -222,7 +261,8 @@ class TstUpdater : public QObject
 
     QStringList leftovers() const
     {
-        return QDir(m_root->filePath("opt")).entryList({".purslet-update-*"}, QDir::Dirs | QDir::Hidden);
+        return QDir(m_root->filePath("opt")).entryList({".purslet-update-*"},
+                                                       QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System);
     }
 
 private slots:
@@ -489,6 +529,62 @@ private slots:
         QVERIFY2(flood.sent() < (qint64(16) << 20), qPrintable(QString::number(flood.sent())));
     }
 
+    // An archive as large as any release may be goes to a file as it arrives: with the processor held busy, a body
+    // without end is cut within a few MiB of the cap, this process's memory stays flat the whole way, and the file is
+    // gone once the download has failed.
+    void largeDownloadGoesToAFile()
+    {
+        install("1.2.0");
+        Updater::Platform p = platform("1.2.0");
+        const qint64 cap = p.maxDownloadBytes;
+        QCOMPARE(cap, qint64(1) << 30);
+        FloodServer flood(cap + (qint64(256) << 20));
+        p.feed = flood.url("/feed/release.json");
+        p.installedFolder = installed();
+        p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
+        ResidentPeak memory; // started first, so it keeps a processor of its own
+        const qint64 before = ResidentPeak::now();
+        BusyProcessor busy;
+        Updater updater(p);
+        Release offered = release("2.0.0");
+        offered.zip = {QStringLiteral("Purslet-2.0.0.zip"), 0, QString(64, QLatin1Char('0')), QString()};
+        updater.install(offered);
+        QTRY_COMPARE(flood.requests(), 1);
+        QCOMPARE(leftovers().size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        flood.letGo();
+        QTRY_COMPARE_WITH_TIMEOUT(updater.state().kind, Updater::Kind::Failed, 90000);
+        qInfo("the server sent %lld MiB in %lld ms; resident memory grew by at most %lld MiB", flood.sent() >> 20,
+              clock.elapsed(), (memory.peak() - before) >> 20);
+        QCOMPARE(updater.state().message, QStringLiteral("The download was incomplete. Nothing was changed."));
+        QVERIFY2(flood.sent() > cap, qPrintable(QString::number(flood.sent())));
+        QVERIFY2(flood.sent() < cap + (qint64(16) << 20), qPrintable(QString::number(flood.sent())));
+        QVERIFY2(memory.peak() - before < (qint64(50) << 20), qPrintable(QString::number(memory.peak() - before)));
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    // A download dropped halfway, as when the application quits during it, takes its file with it.
+    void droppedDownloadLeavesNoFile()
+    {
+        install("1.2.0");
+        FloodServer flood(qint64(512) << 20);
+        Updater::Platform p = platform("1.2.0");
+        p.feed = flood.url("/feed/release.json");
+        p.installedFolder = installed();
+        p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
+        auto updater = std::make_unique<Updater>(p);
+        Release offered = release("2.0.0");
+        offered.zip = {QStringLiteral("Purslet-2.0.0.zip"), 0, QString(64, QLatin1Char('0')), QString()};
+        updater->install(offered);
+        QTRY_COMPARE(flood.requests(), 1);
+        flood.letGo();
+        QTRY_VERIFY(leftovers().size() == 1 && QFileInfo(m_root->filePath("opt/" + leftovers().at(0))).size() > (1 << 20));
+        QCOMPARE(updater->state().kind, Updater::Kind::Downloading);
+        updater.reset();
+        QCOMPARE(leftovers(), QStringList());
+    }
+
     // The whole road: a signed release installs over the installed folder and relaunches it; every tampered
     // variant is refused with the running copy untouched and nothing left behind.
     void installs_data()
@@ -501,7 +597,9 @@ private slots:
         QTest::newRow("archive without end, size not given")
             << "endless, no size" << "The download was incomplete. Nothing was changed.";
         QTest::newRow("archive without end, size of a terabyte")
-            << "endless, huge size" << "The download was incomplete. Nothing was changed.";
+            << "endless, huge size" << "The release information couldn't be read.";
+        QTest::newRow("archive a byte over what any release may weigh")
+            << "over the cap" << "The release information couldn't be read.";
         QTest::newRow("archive going on past its size")
             << "endless" << "The download was incomplete. Nothing was changed.";
         QTest::newRow("signed archive of an older build behind a feed naming a newer one")
@@ -557,6 +655,8 @@ private slots:
             bytes = 0;
         if (tamper == "endless, huge size")
             bytes = qint64(1000000000000);
+        if (tamper == "over the cap")
+            bytes = (1 << 20) + 1;
         server.answers["/feed/release.json"] = {
             200, feedFor(zip, offered, signature, bytes,
                          tamper == "sha" ? std::optional<QString>(QString(64, QLatin1Char('0'))) : std::nullopt,
@@ -602,7 +702,8 @@ private slots:
             QVERIFY(relaunched.isEmpty());
             QVERIFY(!QFile::exists(m_root->filePath("escaped.txt")));
             QCOMPARE(view.shown().details.at(0).text, message);
-            if (tamper == "name")
+            // Refused before the archive is asked for.
+            if (tamper == "name" || tamper == "endless, huge size" || tamper == "over the cap")
                 QCOMPARE(server.paths, QStringList{"/feed/release.json"});
         }
         QCOMPARE(leftovers(), QStringList());
