@@ -15,6 +15,8 @@
 #include "platform/UserDefaults.h"
 #include "statements/StatementsSheet.h"
 
+#include "WriteFile.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -34,14 +36,6 @@
 #include <memory>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A quote strip that never fetches.
 class QuietTicker : public TickerModel

@@ -8,6 +8,8 @@
 #include "platform/Notifications.h"
 #include "platform/gui/Blur.h"
 
+#include "WriteFile.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -29,13 +31,6 @@
 #include <QtTest>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 QJsonObject readObject(const QString& path)
 {
     QFile f(path);
