@@ -52,6 +52,8 @@ sheet-send-to-device       | menubar 1 8
 alert-file-provisional-rows | menubar 1 9
 sheet-setup-assistant      | menubar 1 11
 sheet-setup-assistant-link | menubar 1 11; keys Return
+sheet-categorize-{numbers} | tab 5; page_click ledger.html '[data-act="cat"].unc' '[data-act="cat"]'; sleep 3
+sheet-categorize-typed     | tab 5; page_click ledger.html '[data-act="cat"].unc' '[data-act="cat"]'; sleep 3; keys Tab; typed Ho
 sheet-plan-a-step          | toolbar Add 7
 sheet-watch-a-balance      | toolbar Add 8
 sheet-monthly-bill         | toolbar Add 9
@@ -105,6 +107,8 @@ if [ -z "${PURSLET_SCREENSHOTS_INNER:-}" ]; then
 fi
 
 work="$PURSLET_SCREENSHOTS_INNER"
+# A free port on this computer for the web engine's debugging, through which page_click reaches into a page.
+DEBUG_PORT=$(/usr/bin/python3 -I -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 app_pid=""
 main=""
 look=light # the pass's look: light, dark or min (the windows at their smallest)
@@ -235,6 +239,61 @@ click() {
   sleep 0.3
 }
 
+# page_click PAGE SELECTOR...: clicks, as a script of the page would, the first element matching the first CSS SELECTOR
+# that matches one in the shown page whose file is PAGE (ledger.html), wherever it falls: a row of a long list has no
+# fixed place to click.
+# The script runs through the web engine's debugging port, open on this computer only while pictures are taken.
+page_click() {
+  local i
+  for ((i = 0; i < 40; i++)); do
+    /usr/bin/python3 -I - "$DEBUG_PORT" "$@" <<'PY' && { sleep 0.5; return 0; }
+import base64, json, os, socket, struct, sys, urllib.request
+port, page, selectors = sys.argv[1], sys.argv[2], sys.argv[3:]
+try:
+    targets = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port, timeout=5))
+except OSError:
+    sys.exit(1)
+found = [t for t in targets if t.get("type") == "page" and t.get("url", "").split("?")[0].endswith("/" + page)]
+if not found:
+    sys.exit(1)
+path = "/" + found[0]["webSocketDebuggerUrl"].split("/", 3)[3]
+sock = socket.create_connection(("127.0.0.1", int(port)), timeout=10)
+sock.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n"
+              % (path, port, base64.b64encode(os.urandom(16)).decode())).encode())
+answer = b""
+while b"\r\n\r\n" not in answer:
+    answer += sock.recv(4096)
+script = ("(function(){var e=null;%s.some(function(s){return e=document.querySelector(s)});if(!e)return false;"
+          "e.scrollIntoView({block:'center'});e.click();return true})()" % json.dumps(selectors))
+body = json.dumps({"id": 1, "method": "Runtime.evaluate",
+                   "params": {"expression": script, "returnByValue": True}}).encode()
+mask = os.urandom(4)
+head = bytes([0x81]) + (bytes([0x80 | len(body)]) if len(body) < 126 else bytes([0x80 | 126]) + struct.pack(">H", len(body)))
+sock.sendall(head + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(body)))
+data = answer.split(b"\r\n\r\n", 1)[1]
+def take(n):
+    global data
+    while len(data) < n:
+        data += sock.recv(65536)
+    part, data = data[:n], data[n:]
+    return part
+while True:
+    first, size = take(2)
+    size &= 0x7F
+    if size == 126:
+        size = struct.unpack(">H", take(2))[0]
+    elif size == 127:
+        size = struct.unpack(">Q", take(8))[0]
+    reply = json.loads(take(size) or b"{}") if first & 0x0F == 1 else {}
+    if reply.get("id") == 1:
+        sys.exit(0 if reply.get("result", {}).get("result", {}).get("value") is True else 1)
+PY
+    sleep 0.25
+  done
+  echo "screenshots: nothing matches ${*:2} in $1" >&2
+}
+
 # ---- Running the application ----
 
 # start_app HIDE [TICKER [THEME]]: starts Purslet with the numbers hidden or not, the live ticker on or off, and a
@@ -246,7 +305,8 @@ start_app() {
   printf '[General]\nhideNumbers=%s\ntickerOn=%s\ntheme=%s\n' "$hide" "${2:-false}" "${3:-classic}" \
     >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
   [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-  PURSLET_DEMO_ROOT="$work/demo" "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
+  PURSLET_DEMO_ROOT="$work/demo" QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$DEBUG_PORT" \
+    "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
   app_pid=$!
   main=""
   local i
@@ -452,8 +512,6 @@ sheet-import-errors        | BROKEN MISSING CSV CARD | sleep 1
 sheet-import-after         | CSV OFX PDF      | in_window 'Import statements' 185 334; typed Riverside; keys Return; sleep 8
 sheet-import-after-balance | CARD             | in_window 'Import statements' 185 148; typed Travel Card; keys Return; sleep 8
 sheet-statements-imported  | NONE             | menubar 1 6
-sheet-categorize           | NONE             | tab 5; click 663 563; sleep 3
-sheet-categorize-typed     | NONE             | tab 5; click 663 563; sleep 3; typed Ho
 EOF
 )
 

@@ -18,6 +18,7 @@
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/BusyBar.h"
+#include "platform/gui/Confirm.h"
 #include "send/SendToDevice.h"
 #include "setup/FirstRunWizard.h"
 #include "setup/SetupView.h"
@@ -682,13 +683,17 @@ void MainView::showIngestAlert(const IngestPreview& preview)
 {
     m_ingestPreview = preview;
     const auto alert = MainViewRules::ingestAlert(preview);
-    auto* box = new QMessageBox(QMessageBox::NoIcon, alert.title, alert.message, QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox* box = nullptr;
     if (alert.offersFiling) {
-        QPushButton* file = box->addButton(QStringLiteral("File Them"), QMessageBox::AcceptRole);
-        box->setEscapeButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
-        connect(file, &QPushButton::clicked, this, &MainView::fileProvisionalRows);
+        // Filing cannot be undone: asked as a deletion is, so Return and Escape both leave the rows in the inbox.
+        box = Confirm::destructive(this, alert.title, alert.message, QString(), QStringLiteral("File Them"));
+        connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
+            if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+                fileProvisionalRows();
+        });
     } else {
+        box = new QMessageBox(QMessageBox::NoIcon, alert.title, alert.message, QMessageBox::NoButton, this);
+        box->setTextFormat(Qt::PlainText);
         box->setEscapeButton(box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole));
     }
     const QUuid id = preview.id;

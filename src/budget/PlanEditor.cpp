@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -160,27 +161,78 @@ void PlanEditor::addStep(const QString& key)
     revealStep(id);
 }
 
-// The new row can land below what the pane shows (steps are in date order, the pane is short): it is scrolled
-// into view once laid out, and its first field takes the focus so the step is filled in at once.
+// The new row can land anywhere in the pane (steps are in date order, the pane is short): it is scrolled wholly into
+// view, and its first field takes the focus so the step is filled in at once. The rows just made are shown and laid
+// out only after this returns, and the pane learns its new height later still, so the row is scrolled to again
+// whenever that height changes, until the person moves the focus elsewhere or scrolls the pane.
 void PlanEditor::revealStep(const QUuid& id)
 {
-    // After the rows just made are shown and laid out.
-    QTimer::singleShot(0, this, [this, step = id.toString()] {
-        QWidget* first = nullptr;
-        for (QWidget* w : m_body->findChildren<QWidget*>()) {
-            if (w->property("step").toString() == step && w->property("field").toString() == QLatin1String("date"))
-                first = w;
-        }
-        if (!first)
-            return;
-        first->setFocus(Qt::OtherFocusReason);
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                scroll->ensureWidgetVisible(first->parentWidget(), 0, 24);
-                break;
-            }
-        }
+    m_revealing = id.toString();
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* field = revealedField())
+            field->setFocus(Qt::OtherFocusReason);
+        reveal();
     });
+}
+
+QWidget* PlanEditor::revealedField() const
+{
+    if (m_revealing.isEmpty() || !m_body)
+        return nullptr;
+    for (QWidget* w : m_body->findChildren<QWidget*>()) {
+        if (w->property("step").toString() == m_revealing && w->property("field").toString() == QLatin1String("date"))
+            return w;
+    }
+    return nullptr;
+}
+
+void PlanEditor::reveal()
+{
+    QWidget* field = revealedField();
+    if (!field) {
+        m_revealing.clear();
+        return;
+    }
+    QScrollArea* scroll = nullptr;
+    for (QWidget* w = parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(w);
+    if (!scroll) {
+        m_revealing.clear();
+        return;
+    }
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // Queued: the pane sets its range before it gives the editor its new height and the rows their places.
+    connect(bar, &QScrollBar::rangeChanged, this, &PlanEditor::reveal,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(bar, &QScrollBar::actionTriggered, this, &PlanEditor::stopRevealing, Qt::UniqueConnection);
+    connect(qApp, &QApplication::focusChanged, this, &PlanEditor::focusMoved,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    scroll->ensureWidgetVisible(field->parentWidget(), 0, 24);
+}
+
+void PlanEditor::stopRevealing()
+{
+    m_revealing.clear();
+}
+
+// The focus going to another step's field, or out of the editor, ends the reveal. Looked at once the focus has
+// settled: while the rows are drawn anew it passes through the old rows on its way to the same field drawn again.
+void PlanEditor::focusMoved()
+{
+    QWidget* now = QApplication::focusWidget();
+    if (m_revealing.isEmpty() || !now)
+        return;
+    if (!isAncestorOf(now)) {
+        m_revealing.clear();
+        return;
+    }
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        if (w->property("field").isValid()) {
+            if (w->property("step").toString() != m_revealing)
+                m_revealing.clear();
+            return;
+        }
+    }
 }
 
 void PlanEditor::deletePlan(const QString& key)

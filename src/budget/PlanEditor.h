@@ -52,6 +52,10 @@ signals:
 private:
     void scenariosMaybeChanged();
     void revealStep(const QUuid& id);
+    QWidget* revealedField() const;
+    void reveal();
+    void stopRevealing();
+    void focusMoved();
     void schedule();
     void commit();
     void rebuild();
@@ -74,4 +78,5 @@ private:
     Debouncer* m_pending = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_body = nullptr;
+    QString m_revealing; // the step whose row is being scrolled into view
 };

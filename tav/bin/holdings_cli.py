@@ -148,6 +148,8 @@ def read_body(text):
     day = tavlib.parse_date(body.get("date"), None) if isinstance(body.get("date"), str) else None
     if day is None or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", body["date"]):
         raise HoldingsError("the snapshot's date is not a yyyy-MM-dd day")
+    if day > tavlib.today_iso():
+        raise HoldingsError(after_today("the snapshot's date", day))
     positions = body.get("positions")
     if not isinstance(positions, list):
         raise HoldingsError("the snapshot has no list of positions")
@@ -163,6 +165,11 @@ def read_body(text):
                 raise HoldingsError("position %d: %s is too large (%s)" % (n, k, tavlib.short_text(p[k])))
         rows.append(clean_position(p))
     return account.strip(), day, rows
+
+
+def after_today(what, day):
+    return "%s %s is after today (%s): positions are what an account held on a day that has come" % (
+        what, day, tavlib.today_iso())
 
 
 def cmd_save():
@@ -554,6 +561,8 @@ def parse_import_args(rest):
             as_of = tavlib.parse_date(rest[i], None)
             if as_of is None or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", rest[i]):
                 raise HoldingsError("--as-of needs a yyyy-MM-dd day, not %r" % rest[i])
+            if as_of > tavlib.today_iso():
+                raise HoldingsError(after_today("--as-of", as_of))
         elif a == "--map" and i + 1 < len(rest) and "=" in rest[i + 1]:
             i += 1
             key, name = rest[i].split("=", 1)

@@ -1,16 +1,21 @@
-// Every question asked before something is deleted or removed, answered with Return as a person in a hurry would:
-// the destructive button is never the default, so Return cancels and nothing goes.
+// Every question asked before something is deleted, removed or filed for good, answered with Return as a person in a
+// hurry would: the button that goes ahead is never the default, so Return cancels and nothing goes.
 
+#include "app/MainView.h"
 #include "board/CardDetailSheet.h"
 #include "board/CardsTab.h"
 #include "budget/PlanEditor.h"
 #include "engine/Engine.h"
 #include "investments/InvestmentsView.h"
+#include "investments/Ticker.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "model/ProjectCard.h"
 #include "platform/Queues.h"
+#include "platform/UserDefaults.h"
 #include "statements/StatementsSheet.h"
+
+#include "WriteFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,13 +37,14 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
+// A quote strip that never fetches.
+class QuietTicker : public TickerModel
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+public:
+    void start(int) override {}
+    void refresh() override {}
+    void stop() override {}
+};
 
 QByteArray cardsFile(const QString& id, const QString& name)
 {
@@ -59,6 +65,12 @@ struct Answer
     QString focused;         // the button that had the keyboard focus then
     bool destructive = false; // Return pressed the destructive button
 };
+
+// The words that start a button that goes ahead.
+bool goesAhead(const QString& label)
+{
+    return label.startsWith("Delete") || label.startsWith("Remove") || label.startsWith("File");
+}
 
 // Waits for the next message box, notes its default and focused buttons, presses Return in it as a person would,
 // and Escape after that if the box is still open (so a question that ignores Return does not hang the test).
@@ -191,6 +203,30 @@ void TstConfirmations::returnNeverDeletes_data()
             return !sheet->message().startsWith("Removed") && !sheet->confirming().has_value();
         };
     }) << QString();
+
+    QTest::newRow("the feed's provisional rows, filed into the ledger") << Ask([](TstConfirmations*, Engine& engine,
+                                                                                  auto& kept) {
+        writeFile(engine.dataDir() + "/ledger/inbox/20260301T000000000000Z-simplefin-transactions.csv",
+                  "key,date,account_id,account,amount,payee,memo,pending,feed_txn\n"
+                  "sf:ACT-1:t1,2026-03-01,ACT-1,Checking,-12.00,NETFLIX,,,t1\n");
+        auto defaults = std::make_shared<UserDefaults>(engine.dataDir() + "/../settings.ini");
+        defaults->setFirstRunDone(true);
+        auto ticker = std::make_shared<QuietTicker>();
+        auto store = std::make_shared<ConfigStore>(engine);
+        auto cards = std::make_shared<CardsStore>(engine);
+        MainView::Hooks hooks;
+        hooks.defaults = defaults.get();
+        hooks.ticker = ticker.get();
+        hooks.environment = [] { return QProcessEnvironment(); };
+        auto view = std::make_shared<MainView>(engine, *store, *cards, hooks);
+        view->previewIngest();
+        kept = [defaults, ticker, store, cards, view, &engine] {
+            // Filing runs the ingest tool in the background; give it the time it would take.
+            QTest::qWait(300);
+            waitForBackgroundWork(60000);
+            return !QFile::exists(engine.dataDir() + "/ledger/transactions.csv");
+        };
+    }) << QString(); // the question is the ingest tool's own account of the rows
 }
 
 void TstConfirmations::returnNeverDeletes()
@@ -208,10 +244,9 @@ void TstConfirmations::returnNeverDeletes()
     if (!question.isEmpty())
         QCOMPARE(answer->text, question);
     QVERIFY2(!answer->destructive, "Return pressed the destructive button");
-    QVERIFY2(!answer->focused.startsWith("Delete") && !answer->focused.startsWith("Remove"),
-             qPrintable("the focus starts on " + answer->focused));
+    QVERIFY2(!goesAhead(answer->focused), qPrintable("the focus starts on " + answer->focused));
     for (const QString& d : std::as_const(answer->defaults))
-        QVERIFY2(!d.startsWith("Delete") && !d.startsWith("Remove"), qPrintable("the default button: " + d));
+        QVERIFY2(!goesAhead(d), qPrintable("the default button: " + d));
     QVERIFY(kept && kept());
 }
 

@@ -11,6 +11,8 @@
 #include "setup/FirstRunWizard.h"
 #include "statements/ImportView.h"
 
+#include "WriteFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -18,18 +20,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-} // namespace
 
 class TstDemoImport : public QObject
 {

@@ -15,6 +15,8 @@
 #include "setup/SetupView.h"
 #include "statements/ImportView.h"
 
+#include "WriteFile.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -46,14 +48,6 @@ public:
     void refresh() override { calls << QStringLiteral("refresh"); }
     void stop() override { calls << QStringLiteral("stop"); }
 };
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // Engine tools that only say what they were asked: each appends its name and
 // arguments to calls.jsonl in the data folder. The dry run and the budget import

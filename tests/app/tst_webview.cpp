@@ -6,6 +6,8 @@
 #include "support/PageScript.h"
 #include "platform/Notifications.h"
 
+#include "WriteFile.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QNetworkDatagram>
@@ -52,13 +54,6 @@ public:
     int connections = 0;
     QString requests;
 };
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // Names the test looks up on its own behalf; see getaddrinfo below.
 const char kLeakDomain[] = ".leak.test";

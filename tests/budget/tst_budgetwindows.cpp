@@ -8,6 +8,8 @@
 #include "platform/Notifications.h"
 #include "platform/gui/Blur.h"
 
+#include "WriteFile.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -29,13 +31,6 @@
 #include <QtTest>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 QJsonObject readObject(const QString& path)
 {
     QFile f(path);
@@ -548,21 +543,32 @@ private slots:
         QCOMPARE(PlanEditor::typedAmount(120, steps[0].amount), -120.0);
     }
 
-    // "Add a step" under a plan that has steps already: the new row (dated today, so among them by date) is
-    // scrolled into the editor pane and its first field has the focus, at the main window's default size and at its
-    // smallest.
+    // "Add a step": the new row (dated today, so placed among the steps by date) is scrolled wholly into the editor
+    // pane and its first field has the focus, whichever row it becomes, at the main window's default size and at its
+    // smallest; the save's redraw that follows keeps both.
     void newStepRowInViewAndFocused_data()
     {
         QTest::addColumn<int>("tabHeight");
-        QTest::newRow("the main window's default size") << 672;
-        QTest::newRow("the shortest") << 420;
+        QTest::addColumn<QList<int>>("steps"); // the plan's steps before, in days from today
+        const QList<int> earlier{-270, -240, -210, -180, -150, -120, -90, -60, -30};
+        const QList<int> later{30, 60, 90, 120, 150, 180, 210, 240, 270};
+        const QList<int> around{-90, -60, -30, 30, 60, 90, 120, 150};
+        for (const auto& [size, height] : {std::pair{"the main window's default size", 672}, std::pair{"the shortest", 420}}) {
+            QTest::addRow("an empty plan: the first row, %s", size) << height << QList<int>{};
+            QTest::addRow("one step later: the first of two, %s", size) << height << QList<int>{40};
+            QTest::addRow("steps all later: the first row, %s", size) << height << later;
+            QTest::addRow("steps around today: a middle row, %s", size) << height << around;
+            QTest::addRow("steps all earlier: the last row, %s", size) << height << earlier;
+        }
     }
     void newStepRowInViewAndFocused()
     {
         QFETCH(int, tabHeight);
+        QFETCH(QList<int>, steps);
         QByteArray events;
-        for (int day = 1; day <= 9; ++day)
-            events += QByteArray(events.isEmpty() ? "" : ",") + "[\"2026-0" + QByteArray::number(day) + "-01\",-50,\"x\"]";
+        for (int offset : steps)
+            events += QByteArray(events.isEmpty() ? "" : ",") + "[\""
+                      + QDate::currentDate().addDays(offset).toString(Qt::ISODate).toLatin1() + "\",-50,\"x\"]";
         writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
         ConfigStore store(*m_engine);
         QWidget tab;
@@ -577,7 +583,7 @@ private slots:
                 add = b;
         QVERIFY(add);
         QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(store.tav().scenarios["A"].events.size(), 10);
+        QCOMPARE(store.tav().scenarios["A"].events.size(), steps.size() + 1);
         const QString id = store.tav().scenarios["A"].events.last().id.toString();
         const auto focusedField = [] {
             QWidget* w = QApplication::focusWidget();
@@ -585,22 +591,30 @@ private slots:
                 w = w->parentWidget();
             return w;
         };
-        QTRY_VERIFY(focusedField() && focusedField()->property("step").toString() == id);
-        QWidget* focused = focusedField();
-        QCOMPARE(focused->property("field").toString(), QStringLiteral("date"));
         auto* scroll = qobject_cast<QScrollArea*>(split->widget(1));
         QVERIFY(scroll);
-        QWidget* row = focused->parentWidget();
-        const QRect shown = scroll->viewport()->rect();
-        QTRY_VERIFY2(shown.contains(QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size())),
-                     qPrintable(QStringLiteral("row at %1 of %2").arg(row->mapTo(scroll->viewport(), QPoint(0, 0)).y())
-                                    .arg(shown.height())));
+        // The row is wholly in sight once the pane has settled, and stays so: checked after the events that follow
+        // the click are all handled, not merely once on the way.
+        const auto rowInSight = [&]() -> QString {
+            QWidget* focused = focusedField();
+            if (!focused || focused->property("step").toString() != id)
+                return QStringLiteral("the new step's field does not have the focus");
+            if (focused->property("field").toString() != QLatin1String("date"))
+                return QStringLiteral("the focus is in its ") + focused->property("field").toString();
+            QWidget* row = focused->parentWidget();
+            const QRect at(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+            if (!row->isVisible() || !scroll->viewport()->rect().contains(at))
+                return QStringLiteral("row at %1..%2 of %3").arg(at.top()).arg(at.bottom()).arg(scroll->viewport()->height());
+            return QString();
+        };
+        QTest::qWait(300);
+        QVERIFY2(rowInSight().isEmpty(), qPrintable(rowInSight()));
 
-        // The save that follows draws the rows again; the focus stays in that field.
+        // The save that follows draws the rows again; the focus and the row stay.
         QSignalSpy committed(plans->findChild<PlanEditor*>(), &PlanEditor::committed);
         QVERIFY(committed.wait(60000));
-        QTRY_VERIFY(focusedField() && focusedField()->property("step").toString() == id);
-        QCOMPARE(focusedField()->property("field").toString(), QStringLiteral("date"));
+        QTest::qWait(100);
+        QVERIFY2(rowInSight().isEmpty(), qPrintable(rowInSight()));
     }
 
     void stepSigns()

@@ -10,6 +10,7 @@
 
 #include "FloodServer.h"
 #include "HostileReply.h"
+#include "WriteFile.h"
 
 #include <list>
 #include <QCheckBox>
@@ -31,14 +32,6 @@
 namespace {
 
 const QString Fixtures = QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures");
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QJsonObject readObject(const QString& path)
 {

@@ -21,9 +21,17 @@ def fixture(name):
     return os.path.join(FIXTURES, name)
 
 
+class Folder(DataFolder):
+    """A data folder whose tools take a fixed day for today."""
+    today = "2026-12-15"
+
+    def env(self):
+        return dict(super().env(), PURSLET_TODAY=self.today)
+
+
 class HoldingsTest(unittest.TestCase):
     def setUp(self):
-        self.d = DataFolder()
+        self.d = Folder()
 
     def tearDown(self):
         self.d.cleanup()
@@ -58,6 +66,34 @@ class HoldingsTest(unittest.TestCase):
             {"account": "Fidelity IRA", "symbol": "VTI", "description": "Total market", "shares": 2,
              "value": 500},
             {"account": "Fidelity IRA", "symbol": "", "description": "Old 401k fund", "value": 100.5}]})
+
+    def test_a_snapshot_after_today_is_refused(self):
+        # Positions are what an account held on a day that has come: typed or imported, a later day is refused with
+        # a message and holdings.json stays as it was.
+        self.save("Kept", "2026-12-01", [{"symbol": "VTI", "description": "Total market", "shares": 1}])
+        before = self.d.read("holdings.json")
+        rows = [{"symbol": "FXAIX", "description": "Index", "shares": 2}]
+        cases = [  # (name, the run, refused)
+            ("typed today", lambda: self.save("Typed", "2026-12-15", rows), False),
+            ("typed tomorrow", lambda: self.save("Typed", "2026-12-16", rows), True),
+            ("typed next year", lambda: self.save("Typed", "2027-06-01", rows), True),
+            ("imported as of tomorrow", lambda: self.run_tool(
+                "import", fixture("positions_two_accounts.csv"), "--json", "--as-of", "2026-12-16",
+                "--map", "X12345678=Joint", "--map", "Z98765432=Roth"), True),
+            ("imported as of next year, a dry run", lambda: self.run_tool(
+                "import", fixture("positions_two_accounts.csv"), "--json", "--dry-run", "--as-of", "2027-01-02"), True),
+        ]
+        for name, run, refused in cases:
+            with self.subTest(name):
+                status, out = run()
+                if refused:
+                    self.assertEqual(status, 1, out)
+                    self.assertIn("is after today (2026-12-15)", out)
+                    self.assertIsNone(rule_a(status, out))
+                    self.assertEqual(self.d.read("holdings.json"), before)
+                else:
+                    self.assertEqual(status, 0, out)
+                    before = self.d.read("holdings.json")
 
     def test_listing_keeps_the_application_reading_strict_keys(self):
         # Hand-edited snapshots with missing texts or non-numbers still list as the application reads them.

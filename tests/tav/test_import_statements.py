@@ -573,6 +573,44 @@ class Importing(ImportCase):
         self.assertEqual(json.loads(out)[0]["rows"], "4")
 
 
+class TypedBalanceDays(unittest.TestCase):
+    """A balance is what an account held on a day that has come: a typed balance dated after today is refused with a
+    message and nothing is written. Today is fixed through PURSLET_TODAY."""
+
+    class Folder(tools_support.DataFolder):
+        def env(self):
+            return dict(super().env(), PURSLET_TODAY="2026-06-15")
+
+    def setUp(self):
+        self.data = self.Folder()
+        self.addCleanup(self.data.cleanup)
+        self.data.run(TOOL, "balance", "Savings", "10", "--as-of", "2026-01-31")
+
+    def test_a_balance_after_today_is_refused(self):
+        cases = [  # (name, arguments after the amount, the day saved or None when refused)
+            ("the day before", ["--as-of", "2026-06-14"], "2026-06-14"),
+            ("today", ["--as-of", "2026-06-15"], "2026-06-15"),
+            ("no day: today", [], "2026-06-15"),
+            ("tomorrow", ["--as-of", "2026-06-16"], None),
+            ("next year", ["--as-of", "2027-06-01"], None),
+            ("a card, tomorrow", ["--as-of", "2026-06-16", "--card"], None),
+        ]
+        for i, (name, extra, saved) in enumerate(cases):
+            with self.subTest(name):
+                account = "Acct%d" % i
+                before = self.data.read("ledger/balances.csv")
+                status, out = self.data.run(TOOL, "balance", account, "42", *extra)
+                if saved is None:
+                    self.assertNotEqual(status, 0, out)
+                    self.assertTrue(last_line(out).startswith("error: %s is after today (2026-06-15)" % extra[1]), out)
+                    self.assertEqual(self.data.read("ledger/balances.csv"), before)
+                else:
+                    self.assertEqual(status, 0, out)
+                    rows = list(csv.DictReader(self.data.read("ledger/balances.csv").splitlines()))
+                    self.assertEqual([(r["date"], r["balance"]) for r in rows if r["account"] == account],
+                                     [(saved, "42.00")])
+
+
 class DryRunThenImport(ImportCase):
     """The import takes the rows a dry run of the same bytes kept, for the same account, kind and flip only."""
 

@@ -74,6 +74,10 @@ def save_balance(account, amount_text, as_of, card):
     if not tavlib.plausible_date(d):
         print("error: the date %s is outside %s" % (d, tavlib.date_range_text()))
         return 1
+    today = tavlib.today_iso()
+    if d > today:
+        print("error: %s is after today (%s): a balance is what the account held on a day that has come" % (d, today))
+        return 1
     if card:
         amount = tavlib.money(-amount)
         kind = "credit"

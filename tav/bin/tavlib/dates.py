@@ -1,6 +1,7 @@
 """Dates: reading the many ways statements write them, today, and the years a date may fall in."""
 
 import functools
+import os
 import re
 from datetime import date
 
@@ -81,7 +82,14 @@ def _month(word):
 
 
 def today_iso():
-    """Today's date as "yyyy-MM-dd" (local time)."""
+    """Today's date as "yyyy-MM-dd" (local time). $PURSLET_TODAY (yyyy-MM-dd) stands in for the clock where a test
+    needs a fixed day, as it does for the page tools."""
+    forced = os.environ.get("PURSLET_TODAY", "").strip()
+    if forced:
+        try:
+            return date.fromisoformat(forced).isoformat()
+        except ValueError:
+            pass
     return date.today().isoformat()
 
 

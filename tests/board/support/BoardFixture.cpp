@@ -5,14 +5,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);

@@ -9,8 +9,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "WriteFile.h"
+
 // Files and records for the board tests.
-void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
 // A cards.json holding these cards, without tags.
