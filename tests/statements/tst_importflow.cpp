@@ -127,9 +127,12 @@ void TstImportFlow::importRemoveImportAgain_data()
     QTest::addColumn<QString>("cardFile");
     QTest::addColumn<int>("bankRows");
     QTest::addColumn<int>("cardRows");
-    QTest::newRow("own fixtures") << kFixtures << "comma_signed.csv" << "card_xml.qfx" << 4 << 2;
-    QTest::newRow("real-world samples") << kSamples << "csv/csv2ofx-mint.csv"
-                                        << "ofx/rubyofx-creditcard-closedtags.ofx" << 4 << 3;
+    QTest::addColumn<QString>("bankNote"); // what the bank file's row says under its figures
+    QTest::newRow("own fixtures") << kFixtures << "comma_signed.csv" << "card_xml.qfx" << 4 << 2 << QString();
+    QTest::newRow("real-world samples")
+        << kSamples << "csv/csv2ofx-mint.csv" << "ofx/rubyofx-creditcard-closedtags.ofx" << 4 << 3
+        << QStringLiteral("the file holds 2 accounts; their rows are all filed under one account and no ending "
+                          "balance is taken");
 }
 
 void TstImportFlow::importRemoveImportAgain()
@@ -141,6 +144,7 @@ void TstImportFlow::importRemoveImportAgain()
     QFETCH(QString, cardFile);
     QFETCH(int, bankRows);
     QFETCH(int, cardRows);
+    QFETCH(QString, bankNote);
     const QUrl csv = fileIn(folder, bankFile);
     const QUrl ofx = fileIn(folder, cardFile);
     QPointer<ImportSheet> sheet = openSheet({csv, ofx, csv});
@@ -168,6 +172,12 @@ void TstImportFlow::importRemoveImportAgain()
     QVERIFY(!bankRow->flipBox()->isHidden());
     QVERIFY(cardRow->flipBox()->isHidden() && cardRow->forceBox()->isHidden());
     QVERIFY(bankRow->statusLabels().first()->text().startsWith("CSV · "));
+    QStringList shown;
+    for (QLabel* label : bankRow->statusLabels()) {
+        if (!label->isHidden())
+            shown << label->text();
+    }
+    QCOMPARE(shown.mid(1), bankNote.isEmpty() ? QStringList() : QStringList{bankNote});
 
     // An account of blanks is not ready; blanks around a name are, and reach the tool trimmed.
     sheet->setAccount(bank.id, "   ");

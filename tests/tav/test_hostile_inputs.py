@@ -372,6 +372,28 @@ class Budgets(HostileCase):
          {"Holiday": 200}),
         ("a period no line has", "b.csv", "Name,Amount,Period\nHoliday,2400,quarterly\n",
          'line 2 of b.csv: the period of Holiday is "quarterly"; give it as a month, a year or a week'),
+        # a period the amount's cell names: the line's period column may repeat it, not contradict it; it stands
+        # before the amount column's heading
+        ("a cell's period against the period column", "b.csv",
+         "Name,Amount,Period\nCar insurance,1650 a year,monthly\n",
+         'line 2 of b.csv: the amount of Car insurance is "1650 a year" but its period is "monthly"; give the line '
+         'one period'),
+        ("a spreadsheet cell's period against the period column", "b.xlsx",
+         xlsx('<row r="1"><c t="inlineStr"><is><t>Name</t></is></c><c t="inlineStr"><is><t>Amount</t></is></c>'
+              '<c t="inlineStr"><is><t>Period</t></is></c></row>'
+              + xlsx_row(2, "Holiday", '<c t="inlineStr"><is><t>50/wk</t></is></c>'
+                                       '<c t="inlineStr"><is><t>Annually</t></is></c>')),
+         'row 2 of b.xlsx: the amount of Holiday is "50/wk" but its period is "Annually"; give the line one period'),
+        ("a cell's period against a period of its row without a header", "b.tsv",
+         "Food\t50\nCar insurance\t1650 a year\tmonthly\n",
+         'line 2 of b.tsv: the amount of Car insurance is "1650 a year" but its period is "monthly"; give the line '
+         'one period'),
+        ("a cell's period that the period column repeats", "b.csv",
+         "Name,Amount,Period\nCar insurance,1650 a year,yearly\nGym,10 a week,\n",
+         {"Car insurance": 137.5, "Gym": 43.33}),
+        ("cells' periods under a yearly heading", "b.csv", "Name,Yearly\nCar insurance,1200 a year\nGym,50 a month\n"
+                                                          "Holiday,2400\n",
+         {"Car insurance": 100, "Gym": 50, "Holiday": 200}),
     ]
 
     def test_imports_are_read_right_or_refused_by_line(self):

@@ -12,6 +12,8 @@ import zlib
 import tools_support
 from tools_support import FIXTURES, SAMPLES_DIR, needs_samples, rule_a, rule_b, last_line, strict_import_result
 
+import tavlib
+
 TOOL = "import_statements.py"
 
 
@@ -44,6 +46,10 @@ class ImportCase(unittest.TestCase):
             return []
         with open(path, encoding="utf-8", newline="") as f:
             return list(csv.DictReader(f))
+
+    def filed(self):
+        """The ledger's rows as (payee, memo, category), the category as the pages give a bank account's row."""
+        return [(t["payee"], t["memo"], tavlib.categorize(dict(t, kind="bank"), [])) for t in self.ledger()]
 
     def listing(self):
         status, out = self.data.run(TOOL, "--list", "--json")
@@ -377,6 +383,159 @@ class RealSamples(ImportCase):
         path = os.path.join(SAMPLES_DIR, "statements", "csv", "bank2ynab-bunq-decimal-comma.csv")
         _s, r, _o = self.imp(path, "--account", "Bunq")
         self.assertEqual((r["added"], r["duplicates"]), (7, 0))
+        # Name is the payee and Description the memo; the memo's refund words make the two refunds Refund.
+        filed = self.filed()
+        self.assertEqual({payee for payee, _m, _c in filed}, {"CLOUDFLARE", "NETFLIX.COM"})
+        self.assertTrue(all(memo for _p, memo, _c in filed), filed)
+        self.assertIn(("CLOUDFLARE", "Refund: CLOUDFLARE (650-3198939, US) 1 USD = 1.133257403189066 EUR", "Refund"),
+                      filed)
+        self.assertEqual([(t["amount"], c) for t, (_p, _m, c) in zip(self.ledger(), filed) if c != "Uncategorized"],
+                         [("8.78", "Refund"), ("7.08", "Refund"), ("-7.99", "Subscriptions")])
+
+    def test_a_statement_held_twice_is_filed_once(self):
+        with open(os.path.join(SAMPLES_DIR, "statements", "ofx", "ofxparse-checking.ofx"), "rb") as f:
+            text = f.read()
+        path = self.data.path("twice.ofx")
+        with open(path, "wb") as f:
+            f.write(text + b"\n" + text)
+        _s, r, out = self.imp(path, "--account", "Checking")
+        self.assertEqual((r["rows"], r["added"], r["duplicates"], r.get("closing")), (6, 3, 3, 100.99), out)
+        self.assertAlmostEqual(r["in"] - r["out"], -59.50, places=2)
+        self.assertNotIn("accounts", r["note"])
+        self.assertEqual(len(self.ledger()), 3)
+
+    def test_the_accounts_of_a_csv_are_told(self):
+        _s, r, out = self.imp(os.path.join(SAMPLES_DIR, "statements", "csv", "csv2ofx-mint.csv"), "--account",
+                              "Everyday", "--dry-run")
+        self.assertEqual(r.get("note"), TWO_ACCOUNTS, out)
+
+
+TWO_ACCOUNTS = "the file holds 2 accounts; their rows are all filed under one account and no ending balance is taken"
+
+
+class TextColumns(ImportCase):
+    """A file with a name and a description: one is the payee, the other the memo, whose words count."""
+
+    ROWS = [("2024-05-01", "-8.78", "CLOUDFLARE", "CLOUDFLARE 650-3198939 US 9.95 USD"),
+            ("2024-05-01", "8.78", "CLOUDFLARE", "Refund: CLOUDFLARE 650-3198939 US"),
+            ("2024-05-02", "-7.99", "NETFLIX.COM", "NETFLIX.COM 14087249160 NL")]
+    FILED = [("CLOUDFLARE", "CLOUDFLARE 650-3198939 US 9.95 USD", "Uncategorized"),
+             ("CLOUDFLARE", "Refund: CLOUDFLARE 650-3198939 US", "Refund"),
+             ("NETFLIX.COM", "NETFLIX.COM 14087249160 NL", "Subscriptions")]
+
+    def rows(self, cell, header="Date,Amount,Name,Description", extra=""):
+        return header + "\n" + "".join(",".join(map(cell, r)) + extra + "\n" for r in self.ROWS)
+
+    def test_no_text_column_is_dropped(self):
+        quoted = '"%s"'.__mod__
+        cases = [
+            # name, file's text, (payee, memo, category) of each row
+            ("without quotes, read a slice of lines at a time", self.rows(str), self.FILED),
+            ("quoted, read a column at a time", self.rows(quoted), self.FILED),
+            ("decimal commas, read a cell at a time", self.rows(lambda c: quoted(c.replace(".", ",", 1)
+                                                                        if c[-3:-2] == "." else c)), self.FILED),
+            ("an empty notes column beside the description",
+             self.rows(str, "Date,Amount,Name,Description,Notes", ","), self.FILED),
+            ("a description that repeats the name says nothing more",
+             "Date,Amount,Name,Description\n2024-05-01,-4.50,COFFEE BAR,COFFEE BAR\n2024-05-02,6.00,BAKERY,BAKERY\n",
+             [("COFFEE BAR", "", "Coffee"), ("BAKERY", "", "Income")]),
+        ]
+        for name, text, want in cases:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                _s, r, out = self.imp(self.data.write("texts.csv", text), "--account", "Checking")
+                self.assertEqual(r.get("added"), len(want), out)
+                self.assertEqual(self.filed(), want)
+
+
+def ofx_file(*statements):
+    """An OFX file of bank statements, each (account number, [(yyyymmdd, amount, FITID or "", name)])."""
+    out = ["OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1>"]
+    for number, rows in statements:
+        out.append("<STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>121000358<ACCTID>%s<ACCTTYPE>CHECKING"
+                   "</BANKACCTFROM><BANKTRANLIST>" % number)
+        for day, amount, fitid, name in rows:
+            out.append("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>%s<TRNAMT>%s%s<NAME>%s</STMTTRN>\n"
+                       % (day, amount, "<FITID>" + fitid if fitid else "", name))
+        out.append("</BANKTRANLIST></STMTRS></STMTTRNRS>\n")
+    return "".join(out) + "</BANKMSGSRSV1></OFX>\n"
+
+
+class RepeatedRows(ImportCase):
+    """A transaction of an account is known by its id: the same one again in a file is a duplicate."""
+
+    def test_rows_a_file_holds_twice(self):
+        with open(fixture("bank_sgml.ofx"), encoding="utf-8") as f:
+            statement = f.read()
+        coffee = ("20240303", "-4.50", "", "COFFEE BAR")
+        cases = [
+            # name, file's text, (rows, duplicates, rows filed, closing), what the note says
+            ("one statement twice", statement + "\n" + statement, (6, 3, 3, 3120.76),
+             "3 rows repeat a transaction of the same account (the same transaction id) and are counted as "
+             "duplicates"),
+            ("the account's statements of two months", ofx_file(
+                ("555", [("20240303", "-4.50", "T1", "COFFEE BAR"), ("20240304", "-9.00", "T2", "DELI")]),
+                ("555", [("20240304", "-9.00", "T2", "DELI"), ("20240402", "-5.00", "T3", "BAKERY")])),
+             (4, 1, 3, None), "1 row repeats a transaction of the same account (the same transaction id) and is "
+                              "counted as duplicate"),
+            ("two coffees on one day without ids", ofx_file(("555", [coffee, coffee])), (2, 0, 2, None), None),
+            ("two accounts whose ids meet", ofx_file(("555", [("20240303", "-4.50", "1", "COFFEE BAR")]),
+                                                     ("777", [("20240303", "-4.50", "1", "COFFEE BAR")])),
+             (2, 0, 2, None), TWO_ACCOUNTS),
+            ("one id for two amounts is not taken for one row", ofx_file(
+                ("555", [("20240303", "-4.50", "1", "COFFEE BAR"), ("20240303", "-5.50", "1", "COFFEE BAR")])),
+             (2, 0, 2, None), None),
+        ]
+        for name, text, (rows, dups, filed, closing), note in cases:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("download.ofx", text)
+                for args in (["--dry-run"], []):
+                    _s, r, out = self.imp(path, "--account", "Checking", "--bank", *args)
+                    self.assertEqual((r["rows"], r["duplicates"], r.get("closing"), r.get("note")),
+                                     (rows, dups, closing, note), (args, out))
+                self.assertEqual(r["added"], filed)
+                self.assertEqual(len(self.ledger()), filed)
+                self.assertEqual(self.listing()[0]["rows"], str(rows))
+        # The statement alone after it twice: every row is there already.
+        self.data.cleanup()
+        self.data = tools_support.DataFolder()
+        self.imp(self.data.write("download.ofx", statement + statement), "--account", "Checking")
+        _s, r, out = self.imp(fixture("bank_sgml.ofx"), "--account", "Checking")
+        self.assertEqual((r["added"], r["duplicates"]), (0, 3), out)
+
+
+class AccountColumns(ImportCase):
+    """A CSV's account column that names more than one account says so, as a download of several accounts does."""
+
+    def test_the_accounts_a_file_holds_are_told(self):
+        two = [("2024-05-01", "Transfer to Savings", "-100.00", "900.00", "Checking"),
+               ("2024-05-01", "Transfer from Checking", "100.00", "600.00", "Savings"),
+               ("2024-05-03", "Grocer", "-20.00", "880.00", "Checking")]
+
+        def csv_text(rows, header="Date,Description,Amount,Balance,Account Name", quote=""):
+            return header + "\n" + "".join(",".join(quote + c + quote for c in r) + "\n" for r in rows)
+        cases = [
+            # name, file's text, the note, check
+            ("without quotes", csv_text(two), TWO_ACCOUNTS, "unchecked"),
+            ("quoted", csv_text(two, quote='"'), TWO_ACCOUNTS, "unchecked"),
+            ("an account number column", csv_text(two, "Date,Description,Amount,Balance,Account"), TWO_ACCOUNTS,
+             "unchecked"),
+            ("one account", csv_text([r[:4] + ("NL26BUNQ2025126409",) for r in two[::2]]), None, "tied"),
+            ("one account and blank cells", csv_text([two[0], two[2][:4] + ("",)]), None, "tied"),
+        ]
+        for name, text, note, check in cases:
+            with self.subTest(name):
+                self.data.cleanup()
+                self.data = tools_support.DataFolder()
+                path = self.data.write("export.csv", text)
+                for args in (["--dry-run"], []):
+                    _s, r, out = self.imp(path, "--account", "Everyday", "--bank", *args)
+                    self.assertEqual((r.get("note"), r["check"]), (note, check), (args, out))
+                self.assertEqual(r["added"], len(text.splitlines()) - 1)
+                self.assertEqual(bool(self.ledger("balances.csv")), note is None)
 
 
 class Importing(ImportCase):

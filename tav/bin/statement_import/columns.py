@@ -29,6 +29,9 @@ HEADER_WORDS = {
     "type": ["transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit"],
     "currency": ["currency", "ccy", "currency code", "curr", "wahrung", "monn.", "monnaie", "devise", "moneda",
                  "divisa"],
+    # the account a row is of, in an export of several accounts
+    "account": ["account", "account name", "account number", "account no.", "account no", "konto", "kontonummer",
+                "iban", "rekening", "rekeningnummer", "compte", "numero de compte", "cuenta"],
 }
 HEADER_SEARCH_ROWS = 25
 
@@ -115,9 +118,15 @@ def payee_column(candidates, varies):
     return candidates[0] if candidates else None
 
 
-def memo_column(roles, taken):
+def memo_column(roles, taken, spare, adds):
+    """The memo's column: the first memo column (not taken) whose cells say something the payee's do not
+    (`adds(column)`); else the first such column of the payee's other candidates (`spare`, in their order), so that
+    a file with both a name and a description keeps the one that is not the payee as the memo."""
     for j in roles.get("memo", []):
-        if j not in taken:
+        if j not in taken and adds(j):
+            return j
+    for j in spare:
+        if j not in taken and adds(j):
             return j
     return None
 

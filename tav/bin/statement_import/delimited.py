@@ -11,7 +11,8 @@ import tavlib
 from .columns import (HEADER_SEARCH_ROWS, card_header, day_first, find_header, fold, header_currencies,
                       memo_column, payee_column, pick_columns, sniff_delimiter)
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
-from .statement import Statement, Table, amount_marker, decimal_mark, note_amount_text, note_currency
+from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
+                        note_currency)
 
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
@@ -64,6 +65,15 @@ def _cells_vary(rows, j):
         if first is None:
             first = v
         elif v != first:
+            return True
+    return False
+
+
+def _adds_to(rows, j, c_payee):
+    """Whether column `j` holds, in one of `rows` at least, a text (stripped) that is not the row's payee."""
+    for r in rows:
+        v = r[j].strip() if j < len(r) else ""
+        if v and v != _cell(r, c_payee):
             return True
     return False
 
@@ -136,7 +146,8 @@ def parse_delimited(text, ext, by_columns=True):
 
     c_date, c_amount, c_debit, c_credit, c_balance, c_type, payee_cols = pick_columns(roles)
     c_payee = payee_column(payee_cols, lambda j: len(body) <= 1 or _cells_vary(body_rows, j))
-    c_memo = memo_column(roles, (c_payee, c_date, c_amount, c_debit, c_credit, c_balance, c_type))
+    c_memo = memo_column(roles, (c_payee, c_date, c_amount, c_debit, c_credit, c_balance, c_type), payee_cols,
+                         lambda j: _adds_to(body_rows, j, c_payee))
     # A column without a name whose cells say CR or DR marks credits and debits.
     c_flag = None
     for j in range(len(header)):
@@ -164,12 +175,14 @@ def parse_delimited(text, ext, by_columns=True):
     st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
     width = len(header)
-    if c_amount is not None and c_flag is None and not type_signs and dec[c_amount] != "," and \
-            (c_balance is None or dec[c_balance] != ",") and \
-            read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):
-        return st
-    _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
-                c_payee, c_memo, type_signs)
+    if not (c_amount is not None and c_flag is None and not type_signs and dec[c_amount] != "," and
+            (c_balance is None or dec[c_balance] != ",") and
+            read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst)):
+        _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
+                    c_payee, c_memo, type_signs)
+    c_account = roles.get("account", [None])[0]
+    if c_account is not None:
+        note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
     return st
 
 

@@ -142,7 +142,7 @@ def _read_rows(args, st, file_name, result):
     dates, cents = rows.date, rows.cents
     result.update({
         "kind": kind,
-        "rows": len(rows),
+        "rows": len(rows) + st.repeated,
         "check": check,
     })
     # The period the statement prints is its span, and the day its closing balance is of, unless rows lie
@@ -241,7 +241,8 @@ def import_one(args):
         rows = keys = None   # taken from `kept` only if they are needed
         check = result["check"]
         account, kind = args["account"].strip(), args["kind"]
-    count = kept.n if kept is not None else len(rows)
+    # the rows read, those the file holds twice among them (which are not filed)
+    count = (kept.n if kept is not None else len(rows)) + st.repeated
 
     for r in records:
         if r.get("sha256") == digest:
@@ -266,7 +267,7 @@ def import_one(args):
         if ext != "pdf":
             reading.keep(digest, ext, account, kind, args.get("flip"), replied, st, rows, keys,
                          index if new is rows else None, _statement_id(digest, records), seen)
-        result["duplicates"] = len(rows) - len(new)
+        result["duplicates"] = len(rows) - len(new) + st.repeated
         result["ok"] = True
         return result, 0
 
@@ -284,7 +285,7 @@ def import_one(args):
         index = kept.ledger_as_read(sid) if kept is not None else None
         if index is not None:
             new = new_keys = None
-            added = count
+            added = kept.n
         else:
             if kept is not None:
                 rows, keys = kept.rows, kept.keys

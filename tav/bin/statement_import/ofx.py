@@ -4,7 +4,7 @@ import re
 
 import tavlib
 
-from .statement import ImportFailure, Statement, note_amount_text, note_currency
+from .statement import ImportFailure, Statement, note_accounts, note_amount_text, note_currency
 
 _TAG_RE = re.compile(r"<(/?)([A-Za-z0-9_.]+)\s*>([^<]*)")
 
@@ -85,6 +85,16 @@ def _ofx_decimal(text):
     return "," if re.search(r"\d,\d{1,2}\s*$", text) else "."
 
 
+def _account_of(s, i):
+    """What tells the account of statement `s` (the i-th of the file) apart: its kind, bank, branch, number and
+    type; a statement that names no account is one of its own."""
+    acct = s.find("BANKACCTFROM") or s.find("CCACCTFROM")
+    if acct is None:
+        return ("#", i)
+    return (acct.name,) + tuple(" ".join(acct.value(tag).split()).upper()
+                                for tag in ("BANKID", "BRANCHID", "ACCTID", "ACCTTYPE"))
+
+
 def parse_ofx(text):
     st = Statement("ofx")
     st.exact = True
@@ -98,9 +108,13 @@ def parse_ofx(text):
         if problems:
             raise ImportFailure("the bank's file reports an error instead of a statement: " + "; ".join(problems))
         raise ImportFailure("the file holds no bank or card statement")
-    st.accounts_in_file = len(statements)
+    # A file may hold the statement of one account more than once (two downloads put together): the account is
+    # one, and a transaction of it is known by its id (FITID).
+    accounts = {}   # account -> {FITID: (date, cents)} of its rows read so far
     numbers = []
-    for s in statements:
+    balances = []   # (as of, statement's place, balance) of the statements that give one
+    for i, s in enumerate(statements):
+        seen = accounts.setdefault(_account_of(s, i), {})
         note_currency(st, s.value("CURDEF"))
         if s.name == "CCSTMTRS":
             st.kind_hint = "card"
@@ -121,28 +135,37 @@ def parse_ofx(text):
             if pe and (st.period_end is None or pe > st.period_end):
                 st.period_end = pe
             for n, t in enumerate(tranlist.iter("STMTTRN")):
-                _ofx_row(st, t, n + 1)
+                _ofx_row(st, t, n + 1, seen)
         ledger = s.find("LEDGERBAL")
-        if ledger is not None and len(statements) == 1:
-            bal_text = ledger.value("BALAMT")
+        if ledger is not None and ledger.value("BALAMT").strip():
+            balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
+                             ledger.value("BALAMT")))
+    note_accounts(st, len(accounts))
+    if len(accounts) == 1:
+        digits = [re.sub(r"\D", "", n)[-4:] for n in numbers if re.sub(r"\D", "", n)]
+        if digits:
+            st.number = digits[0]
+        if balances:
+            # the latest balance the account's statements give
+            as_of, _i, bal_text = max(balances)
             bal = tavlib.parse_amount(bal_text, default=None)
-            if bal is None and bal_text.strip():
+            if bal is None:
                 raise ImportFailure("the statement's closing balance %r is not an amount this can file"
                                     % tavlib.short_text(bal_text))
-            if bal is not None:
-                note_amount_text(st, bal_text, _ofx_decimal(bal_text))
-                st.closing = bal
-                st.balance_date = tavlib.parse_date(ledger.value("DTASOF"), default=None)
-    digits = [re.sub(r"\D", "", n)[-4:] for n in numbers if re.sub(r"\D", "", n)]
-    if len(statements) == 1 and digits:
-        st.number = digits[0]
-    if len(statements) > 1:
-        st.notes.append("the file holds %d accounts; their rows are all filed under one account and "
-                        "no ending balance is taken" % len(statements))
+            note_amount_text(st, bal_text, _ofx_decimal(bal_text))
+            st.closing = bal
+            st.balance_date = as_of or None
+    if st.repeated:
+        n = st.repeated
+        st.notes.append("%d row%s repeat%s a transaction of the same account (the same transaction id) and %s "
+                        "counted as duplicate%s" % (n, "" if n == 1 else "s", "s" if n == 1 else "",
+                                                   "is" if n == 1 else "are", "" if n == 1 else "s"))
     return st
 
 
-def _ofx_row(st, t, n):
+def _ofx_row(st, t, n, seen):
+    """Read one transaction into st.table; `seen`: the rows of its account read so far, by their FITID. The same
+    FITID again with the same day and amount is the same transaction again, counted in st.repeated."""
     raw_date = t.value("DTPOSTED") or t.value("DTUSER")
     d = tavlib.parse_date(raw_date, default=None)
     amt_text = t.value("TRNAMT")
@@ -167,4 +190,11 @@ def _ofx_row(st, t, n):
         st.problems.append((n, "transaction %d has no readable amount (%r)" % (n, amt_text)))
         return
     note_amount_text(st, amt_text, decimal)
-    st.table.add(d, tavlib.cents(amt), payee, memo, n, "=", fitid=t.value("FITID").strip())
+    cents = tavlib.cents(amt)
+    fitid = t.value("FITID").strip()
+    if fitid:
+        if seen.get(fitid) == (d, cents):
+            st.repeated += 1
+            return
+        seen.setdefault(fitid, (d, cents))
+    st.table.add(d, cents, payee, memo, n, "=", fitid=fitid)

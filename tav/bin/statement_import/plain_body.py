@@ -8,7 +8,7 @@ import re
 import tavlib
 
 from .columns import card_header, day_first, memo_column, payee_column, pick_columns
-from .statement import Table, decimal_mark, note_currency
+from .statement import Table, decimal_mark, note_account_column, note_currency
 
 # The marker of an amount by its first character: a minus sign, or a plain number.
 SIGN_MARK = {"-": "-"}
@@ -97,6 +97,8 @@ def read_plain_body(st, text, start, header, roles, delim):
     columns = {j: [] for j in text_cols}
     c_currency = roles.get("currency", [None])[0]
     currency_cells = set()
+    c_account = roles.get("account", [None])[0]
+    account_cells = set()
     day_cells, dates, amounts, markers, balances, numbers = {}, [], [], [], [], []
     get, strip, repeat = operator.itemgetter, str.strip, itertools.repeat
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
@@ -154,6 +156,8 @@ def read_plain_body(st, text, start, header, roles, delim):
             columns[j] += map(seen[j].setdefault, t, t)
         if c_currency is not None:
             currency_cells.update(column(c_currency))
+        if c_account is not None:
+            account_cells.update(column(c_account))
         if type(taken) is range and numbers and type(numbers[-1]) is range and numbers[-1].stop == taken.start:
             numbers[-1] = range(numbers[-1].start, taken.stop)
         else:
@@ -166,7 +170,12 @@ def read_plain_body(st, text, start, header, roles, delim):
     for j in text_cols:
         texts[j] = {t: t.strip() for t in seen[j]}
     c_payee = payee_column(payee_cols, lambda j: n <= 1 or len(set(texts[j].values())) > 1)
-    c_memo = memo_column(roles, (c_payee, c_date, c_amount, c_balance))
+    payees = list(map(texts[c_payee].__getitem__, columns[c_payee])) if c_payee is not None else [""] * n
+
+    def adds(j):
+        """Whether a row's cell in column j (stripped) says something its payee does not."""
+        return any(v and v != p for v, p in zip(map(texts[j].__getitem__, columns[j]), payees))
+    c_memo = memo_column(roles, (c_payee, c_date, c_amount, c_balance), payee_cols, adds)
     day_texts = dict.fromkeys(map(strip, day_cells))
     dayfirst = day_first(day_texts)
     parse_date = tavlib.parse_date
@@ -180,8 +189,9 @@ def read_plain_body(st, text, start, header, roles, delim):
     st.card_words = card_header(header)
     for code in currency_cells:
         note_currency(st, code)
-    st.table = Table(dates, amounts,
-                     list(map(texts[c_payee].__getitem__, columns[c_payee])) if c_payee is not None else [""] * n,
+    st.table = Table(dates, amounts, payees,
                      list(map(texts[c_memo].__getitem__, columns[c_memo])) if c_memo is not None else [""] * n,
                      lines, markers, balances if c_balance is not None else None)
+    if c_account is not None:
+        note_account_column(st, account_cells)
     return True

@@ -89,6 +89,7 @@ class Statement:
         self.kind_hint = None     # "card" / "bank"
         self.number = ""          # last digits of the account number
         self.accounts_in_file = 1
+        self.repeated = 0         # rows left out as the same transaction of the same account again (OFX)
         self.notes = []
         self.card_words = False
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
@@ -96,6 +97,25 @@ class Statement:
         self.period_end = None
         self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
         self.currencies = set()   # the currencies the file names (ISO codes)
+
+
+def note_accounts(st, count):
+    """Record how many accounts the file holds: the rows of more than one are all filed under the one account the
+    import is for, which no balance of the file's is."""
+    st.accounts_in_file = count
+    if count > 1:
+        st.notes.append("the file holds %d accounts; their rows are all filed under one account and "
+                        "no ending balance is taken" % count)
+
+
+def note_account_column(st, cells):
+    """What the cells of a CSV's account column (a set) say: the rows of more than one account are filed under one,
+    and the file's running balances, which are of several accounts, are neither checked nor taken."""
+    names = set(map(str.strip, cells))
+    names.discard("")
+    if len(names) > 1:
+        note_accounts(st, len(names))
+        st.table.bal = None
 
 
 def decode(data):

@@ -321,6 +321,13 @@ def _period_cell(value, name, where):
     return factor
 
 
+def _two_periods(where, name, amount_cell, period_cell):
+    """The refusal of a line whose amount names one period and whose period cell another: which is meant cannot be
+    told, and either reading misstates the amount."""
+    return BudgetError('%s: the amount of %s is "%s" but its period is "%s"; give the line one period'
+                       % (where, name, short_text(str(amount_cell).strip()), short_text(str(period_cell).strip())))
+
+
 def _header_map(row):
     """(name column, amount column, factor, kind column, period column) when `row` reads as a header, else
     None."""
@@ -362,7 +369,8 @@ def _plain_name(value):
 def _headed_line(row, header, width, where):
     """(name, (amount, factor), kind) of a row under a header; (None, …) for a row without a name or a total.
     The amount's period is the one its cell names, else the one of the period column, else the one of the amount
-    column's heading ("Yearly")."""
+    column's heading ("Yearly"); a cell that names one period in a row whose period column names another refuses
+    the line."""
     name_col, amount_col, factor, kind_col, period_col = header
     name = _plain_name(row[name_col] if name_col < len(row) else "")
     if not name or name.casefold().startswith("total"):
@@ -371,18 +379,21 @@ def _headed_line(row, header, width, where):
         raise BudgetError("%s has %d cells but the header has %d: %s" % (where, len(row), width, COMMA_HINT))
     amount, own = _cell_amount(row[amount_col] if amount_col < len(row) else "", name, where)
     kind = _kind_word(row[kind_col]) if kind_col is not None and kind_col < len(row) else None
-    if own is not None:
-        return name, (amount, factor * own), kind
     given = _period_cell(row[period_col], name, where) if period_col is not None and period_col < len(row) \
         and amount is not None else None
+    if own is not None:
+        if given is not None and given != own:
+            raise _two_periods(where, name, row[amount_col], row[period_col])
+        return name, (amount, own), kind
     return name, (amount, given if given is not None else factor), kind
 
 
 def _bare_line(row, where):
     """(name, (amount, factor), None) of a row without a header: its first text that is not an amount, and its
     one amount, in the period its cell or a later cell of a period alone ("yearly") names. Two amounts in a row
-    ("Rent,1,650" without quotes, a date column) cannot tell which is meant."""
-    name, found, held, bad, period = "", [], None, None, None
+    ("Rent,1,650" without quotes, a date column) cannot tell which is meant, nor can an amount that names one
+    period in a row whose period cell names another."""
+    name, found, held, bad, period, period_at = "", [], None, None, None, None
     for i, c in enumerate(row):
         if isinstance(c, NotAmount):
             held = held or (None if c.date else c)
@@ -398,7 +409,7 @@ def _bare_line(row, where):
         elif not name and str(c).strip():
             name = c
         elif period is None:
-            period = period_factor(c)
+            period, period_at = period_factor(c), i
     if not name:
         texts = [(i, c) for i, c in enumerate(row) if not isinstance(c, (float, NotAmount)) and str(c).strip()]
         if texts:
@@ -418,6 +429,8 @@ def _bare_line(row, where):
             raise BudgetError("%s: the amount of %s is %s" % (where, name, held.why))
         return name, (None, 1), None
     own = found[0][2]
+    if own is not None and period is not None and own != period:
+        raise _two_periods(where, name, row[found[0][0]], row[period_at])
     return name, (abs(found[0][1]), own if own is not None else period if period is not None else 1), None
 
 
