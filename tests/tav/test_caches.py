@@ -357,7 +357,7 @@ class DeadWritersLeftovers(unittest.TestCase):
         base = tempfile.mkdtemp(prefix="purslet-caches-tmp-")
         self.addCleanup(shutil.rmtree, base, True)
         root = os.path.join(base, "data")
-        for sub in ("ledger", ".cache", "cards", "statements"):
+        for sub in ("ledger/inbox", ".cache", "cards", "statements"):
             os.makedirs(os.path.join(root, sub))
         with open(os.path.join(root, "rules.json"), "w", encoding="utf-8") as f:
             f.write('{"rules": []}\n')
@@ -373,6 +373,7 @@ class DeadWritersLeftovers(unittest.TestCase):
                 ".rules.json.%d-0a1b2c3d4e5f.tmp" % dead,
                 os.path.join("cards", ".streaming.html.%d-0a1b2c3d4e5f.tmp" % dead),
                 os.path.join("ledger", ".commit.json.%d-0a1b2c3d4e5f.tmp" % dead),
+                os.path.join("ledger", "inbox", ".20261214T090000Z-simplefin-balances.csv.%d-0a1b2c3d4e5f.tmp" % dead),
                 # the application's own, killed while it saved the cards
                 ".cards.json.%d-Xy3kQ9.tmp" % dead]
         kept = [os.path.join(".cache", ".cards-rows.bin.%d-0a1b2c3d4e5f.tmp" % alive),

@@ -335,8 +335,8 @@ def read_cache(path, kind):
 # Clearing up
 
 # The folders below the data folder the tools write files in: the data folder itself (the pages, the rules), the
-# cards' pages, the ledger and the caches.
-TEMP_FOLDERS = ("", "cards", "ledger", ".cache")
+# cards' pages, the ledger, the bank feed's pulls and the caches.
+TEMP_FOLDERS = ("", "cards", "ledger", os.path.join("ledger", "inbox"), ".cache")
 # Files only ever written by a tool holding the lock: while it is held, their temporary files are all left over.
 _LOCKED_WRITES = ("columns",)
 # The temporary files of a commit: the commit's own clearing up settles them (commit.settle_commit), for its journal
