@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,9 +52,16 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 {
     const QFileInfo target(linkTarget(path));
     const QString folder = target.absolutePath();
-    // A hidden temporary name next to the target, so the rename stays on one file system.
-    QByteArray tmpl = QFile::encodeName(folder + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
-    int fd = ::mkstemp(tmpl.data());
+    // A hidden temporary name next to the target, so the rename stays on one file system, named as the engine
+    // tools name theirs: ".<file>.<process id>-<tag>.tmp". The tool that next takes the data folder's lock removes
+    // one whose writer is gone (this process killed in the middle of a write).
+    const QString name = target.fileName();
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    QByteArray tmpl = QFile::encodeName(QStringLiteral("%1/.%2.%3-XXXXXX.tmp")
+                                            .arg(folder, name.mid(dots), QString::number(::getpid())));
+    int fd = ::mkstemps(tmpl.data(), 4);
     if (fd < 0) {
         setError(error, QStringLiteral("could not write %1: %2").arg(path, systemError(errno)));
         return false;

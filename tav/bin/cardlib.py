@@ -685,21 +685,8 @@ def cards_lock(root):
 def write_json_atomic(path, obj):
     """Pretty-printed, keys sorted; a temporary file in the same folder, mode
     0600, flushed to disk, then renamed over the old file."""
-    folder = os.path.dirname(os.path.abspath(path))
-    data = (json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False, allow_nan=False) + "\n").encode("utf-8")
-    import tempfile   # only where cards are written: the pages that read them start without it
-    fd, tmp = tempfile.mkstemp(prefix=".tmp-", suffix=".part", dir=folder)
-    try:
-        with os.fdopen(fd, "wb") as fh:
-            fh.write(data)
-            fh.flush()
-            os.fsync(fh.fileno())
-        os.chmod(tmp, 0o600)
-        os.replace(tmp, path)
-    except BaseException:
-        with contextlib.suppress(OSError):
-            os.unlink(tmp)
-        raise
+    data = json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False, allow_nan=False) + "\n"
+    tavlib.write_atomic(path, data)
 
 
 def add_card(root, make):

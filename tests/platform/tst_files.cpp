@@ -1,10 +1,14 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +138,34 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath("target/inner"));
         QVERIFY(!writeFileAtomically(dir.filePath("target"), "x"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // A write killed half-way leaves its temporary file named as the engine tools name theirs, with the writer's
+    // process in it: ".<file>.<process id>-<tag>.tmp", which the tool that next takes the data folder's lock
+    // removes once that process is gone.
+    void writeKilledHalfWayLeavesATemporaryNamedForItsProcess()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".hidden-and.dotted.json");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Files may grow to 4 KiB: the write past it kills the process (SIGXFSZ) before the rename.
+            struct rlimit limit = {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+            writeFileAtomically(path, QByteArray(1 << 16, 'x'));
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QCOMPARE(left.size(), 1);
+        const QRegularExpression named(QStringLiteral("^\\.hidden-and\\.dotted\\.json\\.%1-[0-9A-Za-z]{6}\\.tmp$")
+                                           .arg(child));
+        QVERIFY2(named.match(left.first()).hasMatch(), qPrintable(left.first()));
     }
 
     void privateDirCreatesParentsWith0700()

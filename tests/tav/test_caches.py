@@ -357,8 +357,8 @@ class DeadWritersLeftovers(unittest.TestCase):
         base = tempfile.mkdtemp(prefix="purslet-caches-tmp-")
         self.addCleanup(shutil.rmtree, base, True)
         root = os.path.join(base, "data")
-        os.makedirs(os.path.join(root, "ledger"))
-        os.makedirs(os.path.join(root, ".cache"))
+        for sub in ("ledger/inbox", ".cache", "cards", "statements"):
+            os.makedirs(os.path.join(root, sub))
         with open(os.path.join(root, "rules.json"), "w", encoding="utf-8") as f:
             f.write('{"rules": []}\n')
         gone = subprocess.Popen(["/bin/true"])
@@ -368,18 +368,37 @@ class DeadWritersLeftovers(unittest.TestCase):
                 os.path.join("ledger", ".columns.0a1b2c3d4e5f.tmp"),
                 os.path.join("ledger", ".pages-stamp.json.%d-0a1b2c3d4e5f.tmp" % dead),
                 os.path.join(".cache", ".cards-rows.bin.%d-0a1b2c3d4e5f.tmp" % dead),
-                os.path.join(".cache", ".statement-rows.bin.%d-0a1b2c3d4e5f.tmp" % dead)]
+                os.path.join(".cache", ".statement-rows.bin.%d-0a1b2c3d4e5f.tmp" % dead),
+                ".ledger.html.%d-0a1b2c3d4e5f.tmp" % dead,
+                ".rules.json.%d-0a1b2c3d4e5f.tmp" % dead,
+                os.path.join("cards", ".streaming.html.%d-0a1b2c3d4e5f.tmp" % dead),
+                os.path.join("ledger", ".commit.json.%d-0a1b2c3d4e5f.tmp" % dead),
+                os.path.join("ledger", "inbox", ".20261214T090000Z-simplefin-balances.csv.%d-0a1b2c3d4e5f.tmp" % dead),
+                # the application's own, killed while it saved the cards
+                ".cards.json.%d-Xy3kQ9.tmp" % dead]
         kept = [os.path.join(".cache", ".cards-rows.bin.%d-0a1b2c3d4e5f.tmp" % alive),
                 os.path.join("ledger", ".pages-stamp.json.%d-0a1b2c3d4e5f.tmp" % alive),
-                os.path.join("ledger", ".transactions.csv.0a1b2c3d4e5f.tmp")]
+                os.path.join("ledger", ".transactions.csv.0a1b2c3d4e5f.tmp"),
+                ".ledger.html.%d-0a1b2c3d4e5f.tmp" % alive,
+                ".budget.html.0a1b2c3d4e5f.tmp",
+                # a person's files that merely look like a dead writer's, or lie where no tool writes
+                "notes.%d-0a1b2c3d4e5f.tmp" % dead,
+                ".notes.%d-0a1b2c3d4e5f.tmp.txt" % dead,
+                ".notes.%d-not-a-tag.tmp" % dead,
+                ".notes.%d.tmp" % dead,
+                os.path.join("statements", ".march.csv.%d-0a1b2c3d4e5f.tmp" % dead)]
         for rel in left + kept:
             with open(os.path.join(root, rel), "wb") as f:
-                f.write(b"half a cache")
+                f.write(b"half a file")
+        folder = ".folder.%d-0a1b2c3d4e5f.tmp" % dead
+        link = ".link.%d-0a1b2c3d4e5f.tmp" % dead
+        os.mkdir(os.path.join(root, folder))
+        os.symlink("rules.json", os.path.join(root, link))
+        kept += [folder, link]
         status, out = run_tool(root, ["categorize_cli.py", "set", "CORNER SHOP", "Groceries"], TODAY)
         self.assertEqual(status, 0, out)
-        self.assertEqual([rel for rel in left if os.path.exists(os.path.join(root, rel))], [])
-        self.assertEqual([rel for rel in kept if os.path.exists(os.path.join(root, rel))], kept)
-
+        self.assertEqual([rel for rel in left if os.path.lexists(os.path.join(root, rel))], [])
+        self.assertEqual([rel for rel in kept if os.path.lexists(os.path.join(root, rel))], kept)
 
 if __name__ == "__main__":
     unittest.main()

@@ -89,7 +89,7 @@ class Tool(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(self.cards).st_mode), 0o600)
         with open(self.cards + ".bak", encoding="utf-8") as fh:
             self.assertEqual(len(json.load(fh)["cards"]), 2)  # the file as it was before the last add
-        self.assertEqual([n for n in os.listdir(self.folder) if n.startswith(".tmp")], [])
+        self.assertEqual([n for n in os.listdir(self.folder) if n.startswith(".") and n.endswith(".tmp")], [])
 
     def test_add_waits_for_the_lock(self):
         with cardlib.cards_lock(self.folder):

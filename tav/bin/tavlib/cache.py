@@ -13,9 +13,10 @@ CRC-32 of everything before that line. A reader takes it only when it is a regul
 expects and ends with the right sum; its reader still checks every part for what it relies on, and anything raised
 while a cache is read counts as no cache (the caller reads its inputs and makes the cache anew).
 
-Clearing up. A cache is written through a temporary file in its folder, named after the cache and the writing
-process, and renamed over it; a writer killed in between leaves the temporary file. The next tool to take the data
-folder's lock removes those whose process is gone.
+Clearing up. A cache, like every file the tools write, is written through a temporary file in its folder, named
+after the file and the writing process, and renamed over it; a writer killed in between leaves the temporary file.
+The next tool to take the data folder's lock removes those whose process is gone, in the data folder, cards/,
+ledger/ and .cache/ alike.
 
 Only os, sys, time and zlib are loaded here (hashlib and mmap when first needed): a generator that finds its page
 drawn already asks here before it loads anything else.
@@ -256,8 +257,7 @@ def write(path, kind, parts):
             yield part
         yield _SUM_HEAD + b"%08x\n" % crc
 
-    write_through_temp(path, framed(), "%s%s.%d-" % (_TEMP_LEAD, os.path.basename(path).lstrip("."), os.getpid()),
-                       sync=False)
+    write_through_temp(path, framed(), sync=False)
 
 
 class Held:
@@ -334,11 +334,14 @@ def read_cache(path, kind):
 # ---------------------------------------------------------------------------------------------------------------
 # Clearing up
 
-_TEMP_LEAD = "."
-# Where the caches are kept, below the data folder, and the names of those kept there (None: any).
-CACHE_FOLDERS = (("ledger", (".columns", ".pages-stamp.json")), (".cache", None))
-# Caches only ever written by a tool holding the lock: while it is held, their temporary files are all left over.
-_LOCKED_WRITES = ("columns.",)
+# The folders below the data folder the tools write files in: the data folder itself (the pages, the rules), the
+# cards' pages, the ledger, the bank feed's pulls and the caches.
+TEMP_FOLDERS = ("", "cards", "ledger", os.path.join("ledger", "inbox"), ".cache")
+# Files only ever written by a tool holding the lock: while it is held, their temporary files are all left over.
+_LOCKED_WRITES = ("columns",)
+# The temporary files of a commit: the commit's own clearing up settles them (commit.settle_commit), for its journal
+# may still need them.
+_COMMIT_TEMPS = ("pending-",)
 # A temporary file of the kind the tools wrote before their process was in its name: left by a writer that died
 # when it is this old.
 _NAMELESS_AGE_NS = 3600 * 10 ** 9
@@ -357,31 +360,33 @@ def _writer_gone(pid):
 
 
 def dead_temps(root, now=None):
-    """The temporary files of caches below the data folder `root` whose writer is gone."""
+    """The temporary files below the data folder `root` whose writer is gone: files named as the tools (and the
+    application) name theirs (files.temp_writer), in the folders they write in, whose process is no longer there.
+    Anything else is left alone, whatever its name: a folder, a link, a file named otherwise."""
+    from .files import TEMP_SUFFIX, temp_writer
     now = time.time_ns() if now is None else now
     out = []
-    for sub, names in CACHE_FOLDERS:
-        folder = os.path.join(root, sub)
+    for sub in TEMP_FOLDERS:
+        folder = os.path.join(root, sub) if sub else root
         try:
             with os.scandir(folder) as it:
-                entries = list(it)
+                entries = [e for e in it if e.name.startswith(".") and e.name.endswith(TEMP_SUFFIX)]
         except OSError:
             continue
-        leads = None if names is None else tuple(n.lstrip(".") + "." for n in names)
         for entry in entries:
-            name = entry.name
-            if not (name.startswith(".") and name.endswith(".tmp")):
+            named = temp_writer(entry.name)
+            if named is None:
                 continue
-            bare = name.lstrip(".")
-            if leads is not None and not bare.startswith(leads):
+            target, pid = named
+            if target.startswith(_COMMIT_TEMPS) and sub == "ledger":
                 continue
-            token = bare[:-len(".tmp")].rsplit(".", 1)[-1]
-            pid, _dash, rest = token.partition("-")
             try:
-                if bare.startswith(_LOCKED_WRITES):
+                if not entry.is_file(follow_symlinks=False):
+                    continue
+                if target in _LOCKED_WRITES and sub == "ledger":
                     gone = True
-                elif rest and pid.isdigit():
-                    gone = _writer_gone(int(pid))
+                elif pid is not None:
+                    gone = _writer_gone(pid)
                 else:
                     st = entry.stat(follow_symlinks=False)
                     gone = max(st.st_mtime_ns, st.st_ctime_ns) < now - _NAMELESS_AGE_NS
@@ -396,7 +401,6 @@ def clear_dead_temps(root):
     """Remove what dead_temps finds. Call while holding the data folder's lock."""
     for path in dead_temps(root):
         try:
-            if not os.path.isdir(path) or os.path.islink(path):
-                os.unlink(path)
+            os.unlink(path)
         except OSError:
             pass

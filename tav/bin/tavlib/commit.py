@@ -110,7 +110,7 @@ class LedgerCommit:
     def _temp(self, data, name):
         """`data`: text, bytes, or an iterable of texts (or bytes, as UTF-8) written one by one (a large file need
         not be held whole)."""
-        fd, tmp = private_temp(self.folder, _PENDING_PREFIX + name + ".", ".tmp")
+        fd, tmp = private_temp(self.folder, _PENDING_PREFIX + name)
         self._temps.append(tmp)
         with os.fdopen(fd, "wb") as f:
             os.fchmod(f.fileno(), 0o600)

@@ -34,13 +34,24 @@ def make_private_dir(path):
     return path
 
 
-def private_temp(folder, prefix, suffix):
-    """A new file (mode 0600) of a name no other file has in `folder`: (fd, path), as the tempfile module makes
-    one. That module alone, with shutil, random and the compression modules it loads, would add about a tenth to
-    the start-up of the tools, which start often."""
+# Every temporary file the tools write is named here: ".<the file it becomes>.<the writer's process id>-<tag>.tmp",
+# beside that file (its own leading dots dropped), so that whoever takes the data folder's lock after a writer was
+# killed knows it for one of these and can tell whether its writer is still there (cache.dead_temps). The
+# application names the files it writes the same way, with a tag of six letters and digits.
+TEMP_SUFFIX = ".tmp"
+_TEMP_NAME = re.compile(r"\.(?P<file>[^/]+?)\.(?P<pid>[1-9][0-9]{0,6})-(?:[0-9a-f]{12}|[0-9A-Za-z]{6})\.tmp\Z")
+# The name the tools gave them before the writer's process was in it.
+_TEMP_NAME_WITHOUT_PID = re.compile(r"\.(?P<file>[^/]+)\.[0-9a-f]{12}\.tmp\Z")
+
+
+def private_temp(folder, name):
+    """A new file (mode 0600) in `folder` that is to become the file `name` there, named as above: (fd, path), as
+    the tempfile module makes one. That module alone, with shutil, random and the compression modules it loads,
+    would add about a tenth to the start-up of the tools, which start often."""
     flags = os.O_RDWR | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_CLOEXEC", 0)
+    lead = ".%s.%d-" % (name.lstrip("."), os.getpid())
     for _ in range(100):
-        path = os.path.join(folder, prefix + os.urandom(6).hex() + suffix)
+        path = os.path.join(folder, lead + os.urandom(6).hex() + TEMP_SUFFIX)
         try:
             return os.open(path, flags, 0o600), path
         except FileExistsError:
@@ -48,21 +59,33 @@ def private_temp(folder, prefix, suffix):
     raise FileExistsError(errno.EEXIST, "no free temporary name", folder)
 
 
+def temp_writer(name):
+    """For a file name private_temp gives (or the application does): (the file it was to become, its writer's
+    process id); for one the tools gave before their process was in it: (that file, None); else None."""
+    m = _TEMP_NAME.match(name)
+    if m is not None:
+        return m.group("file").lstrip("."), int(m.group("pid"))
+    m = _TEMP_NAME_WITHOUT_PID.match(name)
+    if m is not None:
+        return m.group("file").lstrip("."), None
+    return None
+
+
 def write_atomic(path, data, mode=0o600):
     """Write `data` (str as UTF-8, bytes, or a list of byte strings one after another) to `path` through a
-    temporary file in the same folder (name not ending in .html) and os.replace; the file gets `mode`, private
-    unless asked otherwise. The old file stays whole when anything fails."""
+    temporary file in the same folder (private_temp) and os.replace; the file gets `mode`, private unless asked
+    otherwise. The old file stays whole when anything fails."""
     if isinstance(data, str):
         data = data.encode("utf-8")
-    write_through_temp(path, data if isinstance(data, list) else [data], "." + os.path.basename(path) + ".", mode)
+    write_through_temp(path, data if isinstance(data, list) else [data], mode)
 
 
-def write_through_temp(path, parts, prefix, mode=0o600, sync=True):
-    """Write the byte strings `parts` one after another to `path` through a private temporary file named
-    `prefix`... in the same folder and a rename; `sync` waits for the disk before the rename."""
+def write_through_temp(path, parts, mode=0o600, sync=True):
+    """Write the byte strings `parts` one after another to `path` through a private temporary file (private_temp)
+    in the same folder and a rename; `sync` waits for the disk before the rename."""
     folder = os.path.dirname(os.path.abspath(path))
     make_private_dir(folder)
-    fd, tmp = private_temp(folder, prefix, ".tmp")
+    fd, tmp = private_temp(folder, os.path.basename(path))
     try:
         os.fchmod(fd, mode)
         with os.fdopen(fd, "wb") as f:
