@@ -14,8 +14,9 @@ its names is asked for: every tool starts a fresh interpreter, and one that
 only reads a file need not load the ledger reader or the categorizer.
 
 The modules lie in floors. A module imports those of the floors below it and
-those before it on its own, at its top; none imports one that imports it back
-(scripts/check-imports.py, run by .ci/run, fails on a circle):
+those before it on its own, at its top (but cache, which loads files when
+first needed: a generator whose page is drawn already asks it first); none
+imports one that imports it back (scripts/check-imports.py fails on a circle):
 
   1. core, outside, amounts, dates, files, plan, cache, commit, coverage,
      holdings: the data folder's files, money and days, the plan, the lock

@@ -21,7 +21,7 @@ is the ledger's own cache and stays on this machine: the device file packs only 
 
 The code is in four modules: frame (the columns and what is done with them), reading (transactions.csv into
 columns), derivation (what is worked out from the filed rows) and store (the file); this one decides when the file
-is read, kept and renewed.
+is read, kept and renewed, and gives the rows from the columns (as dicts too).
 """
 
 import bisect
