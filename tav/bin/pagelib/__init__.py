@@ -5,6 +5,10 @@ network. The application adds the class "pu-app" to <html> and toggles "pu-priva
 `window.__puSetPrivate`; in private mode everything marked as a number (class "num") and every chart (svg.chart)
 is blurred while labels and dates stay readable.
 
+The code is in five modules, each name found here too: text (markup escaped, the money and day texts), frame (the
+page shell, its heading, the panels' building blocks, the links and buttons that post messages), charts, data (the
+rows and files the pages share) and run (writing a page, running a generator and a whole render in one process).
+
 Public API (keep these names stable; other generators import them):
   page(title, body, *, tab, extra_css="", script="", head="") -> str
   esc(text), attr(text), Markup(text), script_json(obj)
