@@ -13,6 +13,21 @@ caches' (cache) are imported by name. A module is loaded the first time one of
 its names is asked for: every tool starts a fresh interpreter, and one that
 only reads a file need not load the ledger reader or the categorizer.
 
+The modules lie in floors. A module imports those of the floors below it and
+those before it on its own, at its top (but cache, which loads files when
+first needed: a generator whose page is drawn already asks it first); none
+imports one that imports it back (scripts/check-imports.py fails on a circle):
+
+  1. core, outside, amounts, dates, files, plan, cache, commit, coverage,
+     holdings: the data folder's files, money and days, the plan, the lock
+  2. categories, payees: the merchant table, the rules and a row's category;
+     payees compared, and row keys
+  3. ledger: the rows of the ledger and of the bank feed, the kind of a row's
+     account, the rows a new one repeats
+  4. columns: the filed rows as columns and the file that keeps them, and
+     every row from them (read_transactions, categories_in_use)
+  5. balances and the budget tool's modules
+
 Ledger files (all in <data>/ledger/, UTF-8, "\\n" line ends, no line breaks
 inside cells, the header written plainly so that `account` is a bare cell):
 
@@ -47,9 +62,10 @@ _MODULES = {
     "balances": ("latest_balances",),
     "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",
                    "BUILTIN_CATEGORIES", "load_rules", "load_rules_document", "save_rules_document", "save_rules",
-                   "builtin_category", "categorize", "categories_in_use"),
+                   "builtin_category", "categorize"),
     "columns": ("LedgerColumns", "COLUMNS_NAME", "filed_columns", "ledger_columns", "refresh_columns",
-                "keep_columns", "held_columns", "add_filed", "statement_columns", "kept_table"),
+                "keep_columns", "held_columns", "add_filed", "statement_columns", "kept_table",
+                "read_filed_transactions", "read_transactions", "categories_in_use"),
     "commit": ("ledger_lock", "try_ledger_lock", "JOURNAL_NAME", "journal_path", "LedgerCommit", "settle_commit",
                "settle_commit_if_needed"),
     "core": ("TavError", "TRANSACTION_FIELDS", "STATEMENT_FIELDS", "BALANCE_FIELDS", "INBOX_BALANCE_FIELDS",
@@ -62,8 +78,8 @@ _MODULES = {
     "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
               "csv_failure", "read_data_file", "data_text"),
     "holdings": ("position_value", "read_holdings", "holdings_snapshots", "holdings_totals"),
-    "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_filed_transactions", "read_inbox_transactions",
-               "DuplicateFinder", "provisional_rows", "read_transactions", "RowKinds"),
+    "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_inbox_transactions", "DuplicateFinder",
+               "provisional_rows", "RowKinds"),
     "outside": ("MAX_INPUT_BYTES", "read_regular_file", "loads_json", "read_json_document", "clean_text",
                 "short_text"),
     "payees": ("normalize_payee", "payee_words", "payee_key", "payees_match", "make_key", "feed_key"),

@@ -1,8 +1,10 @@
 """The balance of every account: its newest stated balance and the rows filed after it."""
 
 from .amounts import cents, money, parse_amount
+from .columns import ledger_columns
 from .core import BALANCES_SUFFIX, TavError, balances_path
-from .dates import parse_date
+from .coverage import plausible_day
+from .dates import parse_date, today_iso
 from .files import read_csv
 from .ledger import feed_account_name, inbox_files
 from .plan import account_kind, load_accounts, load_tav
@@ -65,11 +67,8 @@ def rows_after(balances, columns=None, today=None):
     if not dated:
         return
     if columns is None:
-        from .columns import ledger_columns
         columns = ledger_columns(True)
-    from .coverage import plausible_day
     if today is None:
-        from .dates import today_iso
         today = today_iso()
     earliest = min(dated)
     days, day_at = columns.texts["date"]

@@ -6,7 +6,9 @@ import pagelib
 
 from .budget import NOT_INCOME, NOT_SPENDING
 from .categories import INCOME, UNCATEGORIZED
+from .columns import kept_columns
 from .coverage import average_months, covered_months, covered_spans, plausible_day, window_start
+from .ledger import read_inbox_transactions
 
 
 def spending(columns, today, statements=(), left_out=()):
@@ -55,8 +57,6 @@ def suggest_columns(today):
     """The columns suggest sums and the places of the days no page shows (whose rows pagelib.ledger_columns leaves
     out): with no bank feed rows waiting to be filed, only the four columns it sums, straight from the ledger's kept
     columns when they hold it as it is; else the pages' reading."""
-    from .columns import kept_columns
-    from .ledger import read_inbox_transactions
     columns = None if read_inbox_transactions() else kept_columns(("date", "statement", "cat", "amount"))
     if columns is None:
         return pagelib.ledger_columns(include_provisional=True), ()

@@ -5,8 +5,8 @@ import json
 import re
 import unicodedata
 
-from .core import TavError, rules_path, transactions_path
-from .files import data_text, read_csv, write_atomic
+from .core import TavError, rules_path
+from .files import data_text, write_atomic
 from .outside import read_json_document
 
 # Rules are typed one by one: far below this.
@@ -205,11 +205,3 @@ def categorize(row, rules):
         return INCOME
     return UNCATEGORIZED
 
-
-def categories_in_use():
-    """Hand categories typed into the ledger, sorted."""
-    from .columns import kept_table
-    typed = kept_table("category")
-    if typed is None:
-        typed = {r.get("category", "") for r in read_csv(transactions_path())}
-    return sorted({c.strip() for c in typed} - {""})

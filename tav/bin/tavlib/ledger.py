@@ -40,14 +40,6 @@ def feed_account_name(account_id, fallback, accounts=None):
     return name or (fallback or "").strip() or account_id
 
 
-def read_filed_transactions(accounts=None):
-    """The filed rows of ledger/transactions.csv in the file's order, as read_transactions gives them."""
-    from . import columns
-    filed = columns.read_filed()
-    columns.derive_accounts(filed, accounts)
-    return filed.rows(cat=False)
-
-
 def read_inbox_transactions(accounts=None):
     """The bank feed's rows in the inbox, newest pull first winning per key,
     as transaction dicts with provisional True and `pending` set."""
@@ -117,7 +109,7 @@ class DuplicateFinder:
                 return
 
 
-def provisional_rows(filed=None, accounts=None):
+def provisional_rows(filed, accounts=None):
     """The inbox rows not yet filed, sorted by date and key: rows whose key is not in the ledger and that do not
     repeat a filed row (DuplicateFinder). `filed`: the filed rows as columns (tavlib.filed_columns)."""
     if accounts is None:
@@ -125,9 +117,6 @@ def provisional_rows(filed=None, accounts=None):
     inbox = read_inbox_transactions(accounts)
     if not inbox:
         return []   # no feed rows: spare indexing a large ledger for nothing
-    if filed is None:
-        from .columns import filed_columns
-        filed = filed_columns()
     keys = set(filed.key)
     # Only a filed row with an inbox row's key, or of its account, date and amount, can be one it repeats: those
     # rows, in the ledger's own order, are all the finder needs.
@@ -149,17 +138,6 @@ def provisional_rows(filed=None, accounts=None):
             continue
         out.append(r)
     return out
-
-
-def read_transactions(include_provisional=True):
-    """Every ledger row as a list of dicts sorted by date (stable), each with:
-    key, date ("yyyy-MM-dd"), account, amount (float, money out negative),
-    payee, memo, category (the hand category or ""), source ("statement",
-    "feed"), statement (id or ""), feed_id, provisional (bool: a feed row not
-    yet filed), pending (bool), kind ("card" or "bank"). With include_provisional
-    the feed inbox's rows that are not filed yet are included."""
-    from .columns import ledger_columns
-    return ledger_columns(include_provisional).rows(cat=False)
 
 
 class RowKinds:

@@ -21,14 +21,19 @@ is the ledger's own cache and stays on this machine: the device file packs only 
 
 The code is in four modules: frame (the columns and what is done with them), reading (transactions.csv into
 columns), derivation (what is worked out from the filed rows) and store (the file); this one decides when the file
-is read, kept and renewed.
+is read, kept and renewed, and gives the rows from the columns (as dicts too).
 """
 
 import bisect
 import time
 
 from .. import cache
+from ..categories import categorize
+from ..commit import try_ledger_lock
 from ..core import transactions_path
+from ..files import read_csv
+from ..ledger import RowKinds, provisional_rows
+from ..plan import load_accounts
 from .derivation import Derivation, _accounts_valid, _categories, _rules_now, derive, derive_accounts  # noqa: F401
 from .frame import (DERIVED_TEXTS, FILED_TEXTS, TEXTS, LedgerColumns, _indexed, _merged_by_date,  # noqa: F401
                     by_date, empty_columns, from_rows, joined, statement_columns)
@@ -41,12 +46,9 @@ def ledger_columns(include_provisional=True):
     filed = filed_columns()
     if not include_provisional:
         return filed
-    from ..ledger import provisional_rows
-    from ..plan import load_accounts
     extra = provisional_rows(filed, load_accounts())
     if not extra:
         return filed
-    from ..categories import categorize
     rules = [{"match": m, "category": c} for m, c in _rules_now()]
     for r in extra:
         r["cat"] = categorize(r, rules)
@@ -61,6 +63,31 @@ def ledger_columns(include_provisional=True):
         done = at
     order += range(done, filed.n)
     return joined(filed, from_rows(extra)).taken(order)
+
+
+def read_filed_transactions(accounts=None):
+    """The filed rows of ledger/transactions.csv in the file's order, as read_transactions gives them."""
+    filed = read_filed()
+    derive_accounts(filed, accounts)
+    return filed.rows(cat=False)
+
+
+def read_transactions(include_provisional=True):
+    """Every ledger row as a list of dicts sorted by date (stable), each with:
+    key, date ("yyyy-MM-dd"), account, amount (float, money out negative),
+    payee, memo, category (the hand category or ""), source ("statement",
+    "feed"), statement (id or ""), feed_id, provisional (bool: a feed row not
+    yet filed), pending (bool), kind ("card" or "bank"). With include_provisional
+    the feed inbox's rows that are not filed yet are included."""
+    return ledger_columns(include_provisional).rows(cat=False)
+
+
+def categories_in_use():
+    """Hand categories typed into the ledger, sorted."""
+    typed = kept_table("category")
+    if typed is None:
+        typed = {r.get("category", "") for r in read_csv(transactions_path())}
+    return sorted({c.strip() for c in typed} - {""})
 
 
 def _fresh_reading():
@@ -103,7 +130,6 @@ def filed_columns():
 def _keep_when_free(columns, stamp, derivation):
     """Keep the columns for the next reader, if the data folder's lock is free and the ledger is still what they
     were read from; a reader never waits for it."""
-    from ..commit import try_ledger_lock
     try:
         with try_ledger_lock() as held:
             if held and cache.identity(transactions_path()) == stamp.stat:
@@ -160,7 +186,6 @@ def add_filed(held, new, base_size):
     texts, in the order written) to transactions.csv, after its first `base_size` bytes (0: the file was written
     with them), of which `held` (held_columns, taken before) was the reading: the columns file gets the new rows
     without the ledger being read again. Anything doubtful, and it is made anew."""
-    from ..ledger import RowKinds
     path = transactions_path()
     if held is None:
         refresh_columns()

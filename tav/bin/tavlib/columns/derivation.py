@@ -5,6 +5,9 @@ still follow the files."""
 import array
 import operator
 
+from ..categories import categorize, load_rules
+from ..ledger import RowKinds, feed_account_name
+from ..plan import load_accounts
 from .frame import DERIVED_TEXTS, _indexed, _places
 
 
@@ -35,15 +38,12 @@ class Derivation:
 
 
 def _rules_now():
-    from ..categories import load_rules
     return [[r["match"], r["category"]] for r in load_rules()]
 
 
 def _accounts_valid(derivation, kinds=None, new_statements=()):
     """The shown names and account kinds the derivation records are the ones accounts.json, statements.csv and
     tav.json give now (statements listed in `new_statements` left out: no row it was worked out for has them)."""
-    from ..ledger import RowKinds, feed_account_name
-    from ..plan import load_accounts
     kinds = kinds or RowKinds()
     listed = kinds.by_statement
     if new_statements:
@@ -77,8 +77,6 @@ def derive(columns, derivation=None, rules=None):
 
 def derive_accounts(columns, accounts=None):
     """Work out the shown account and the kind of every row of `columns`; returns the Derivation (without rules)."""
-    from ..ledger import RowKinds, feed_account_name
-    from ..plan import load_accounts
     texts = columns.texts
     filed_table, filed_index = texts["filed_account"]
     feed_table, feed_index = texts["feed_id"]
@@ -117,7 +115,6 @@ def derive_accounts(columns, accounts=None):
 def _categories(columns, rules):
     """The category column: categorize() asked once for each distinct thing it looks at (the typed category,
     payee, memo, the amount's sign and the kind), each row's such things numbered as one integer."""
-    from ..categories import categorize
     texts = columns.texts
     rule_dicts = [{"match": m, "category": c} for m, c in rules]
     parts = [texts[name] for name in ("category", "payee", "memo", "kind")]

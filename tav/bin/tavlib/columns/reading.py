@@ -6,6 +6,8 @@ import itertools
 import operator
 
 from ..core import TRANSACTION_FIELDS, transactions_path
+from ..files import csv_failure, open_data_file
+from ..ledger import row_amount
 from .frame import FILED_TEXTS, LedgerColumns
 
 _SLICE = 1 << 10
@@ -33,7 +35,6 @@ def read_filed(path=None, data=None, binary=None):
     """The filed rows of transactions.csv in the file's order as columns of what it holds (the text columns
     FILED_TEXTS; the derived ones are not there yet). `data`: the file's bytes, when the caller read them;
     `binary`: the file open to be read, when the caller opened it."""
-    from ..files import csv_failure, open_data_file
     path = path or transactions_path()
     import io
     try:
@@ -57,7 +58,6 @@ def read_filed(path=None, data=None, binary=None):
 
 
 def _read_filed(f):
-    from ..ledger import row_amount
     texts = {name: _Interned() for name in FILED_TEXTS}
     keys = []
     amounts = []

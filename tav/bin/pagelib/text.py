@@ -1,0 +1,111 @@
+"""The texts of the pages: markup escaped, money, numbers and days as the pages write them."""
+import datetime
+import html
+import json
+import math
+
+import render_stamp
+
+CURRENCY = "$"
+MINUS = "\u2212"
+
+
+# ---------------------------------------------------------------- text
+
+class Markup(str):
+    """Text that is already markup (a label holding a num(...) amount, say): esc() passes it through, so the
+    places that take plain text (a stat's note, a section's or the heading's subtitle) can carry a blurred figure."""
+
+
+def esc(text):
+    """HTML-escape any value for element content and quoted attributes; Markup passes unchanged."""
+    if text is None:
+        return ""
+    if isinstance(text, Markup):
+        return str(text)
+    return html.escape(str(text), quote=True)
+
+
+attr = esc
+
+
+def script_json(obj):
+    """JSON safe to place inside a <script> element (no "</script>", no line separators)."""
+    s = json.dumps(obj, ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+    return (s.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+            .replace("\u2028", "\\u2028").replace("\u2029", "\\u2029"))
+
+
+# ---------------------------------------------------------------- numbers and dates
+
+def _finite(x):
+    try:
+        x = float(x)
+    except (TypeError, ValueError):
+        return 0.0
+    return x if math.isfinite(x) else 0.0
+
+
+def fmt_money(x, *, cents=True, sign=False):
+    """$1,234.56 / −$12.00 (a true minus sign); sign=True writes + for positive amounts."""
+    x = round(_finite(x), 2)
+    if abs(x) < 0.005:
+        x = 0.0
+    body = ("{:,.2f}" if cents else "{:,.0f}").format(abs(x))
+    if x < 0:
+        return MINUS + CURRENCY + body
+    return ("+" if sign and x > 0 else "") + CURRENCY + body
+
+
+def fmt_num(x, digits=0):
+    x = _finite(x)
+    s = "{:,.{d}f}".format(abs(x), d=digits)
+    return (MINUS + s) if x < 0 and s.strip("0.,") else s
+
+
+def fmt_pct(x, digits=0):
+    return fmt_num(_finite(x) * 100, digits) + "%"
+
+
+def num(x, *, signed=False, cls="", cents=True, text=None):
+    """A number to blur in private mode. `signed` colours it by sign (class pos/neg)."""
+    classes = ["num"]
+    if signed:
+        v = _finite(x)
+        classes.append("neg" if v < -0.004 else ("pos" if v > 0.004 else "zero"))
+    if cls:
+        classes.append(cls)
+    shown = text if text is not None else fmt_money(x, cents=cents, sign=signed)
+    return '<span class="%s">%s</span>' % (" ".join(classes), esc(shown))
+
+
+def _date(iso):
+    try:
+        return datetime.date.fromisoformat(str(iso)[:10])
+    except ValueError:
+        return None
+
+
+def fmt_date(iso):
+    """"Mon 14 Dec 2026" (the text itself when it is not a date)."""
+    d = _date(iso)
+    return d.strftime("%a %-d %b %Y") if d else str(iso or "")
+
+
+def fmt_day(iso, *, other_year=False):
+    """"14 Dec"; with other_year, "14 Dec 2024" when the year is not the current one (today())."""
+    d = _date(iso)
+    if not d:
+        return str(iso or "")
+    if other_year and d.year != int(today()[:4]):
+        return d.strftime("%-d %b %Y")
+    return d.strftime("%-d %b")
+
+
+def fmt_month(ym):
+    """"2026-12" -> "December 2026"."""
+    d = _date(str(ym)[:7] + "-01")
+    return d.strftime("%B %Y") if d else str(ym or "")
+
+
+today = render_stamp.today
