@@ -57,8 +57,16 @@ void SaveBar::revert()
     m_store.load();
 }
 
+void SaveBar::holdSave(bool held)
+{
+    m_held = held;
+    m_save->setEnabled(!held);
+}
+
 void SaveBar::save()
 {
+    if (m_held)
+        return;
     // The store decides what may be written; whatever it decided, the pages are drawn again from what is on disk.
     m_store.save();
     inBackground([render = m_render] {
