@@ -275,8 +275,10 @@ private slots:
             QVERIFY2(save->isEnabled(), qPrintable(save->text()));
         s.save();
         QTRY_VERIFY_WITH_TIMEOUT(s.saved(), 60000);
-        // The redraw a save starts ends here, with the row that started it.
+        // The redraw a save starts ends here, with the row that started it, and the form closes before it goes.
         QVERIFY(waitForBackgroundWork(60000));
+        QCoreApplication::processEvents();
+        s.window->close();
         QCoreApplication::processEvents();
     }
 };

@@ -524,8 +524,9 @@ void DateField::keyPressEvent(QKeyEvent* event)
 
 void DateField::focusOutEvent(QFocusEvent* event)
 {
-    // Leaving the field takes what it shows; its own pop-up (or a context menu) does not leave it.
-    if (event->reason() != Qt::PopupFocusReason)
+    // Leaving the field takes what it shows; its own pop-up (or a context menu) does not leave it, and a field that
+    // goes out of sight with its window takes nothing: closing a form drops what was typed.
+    if (event->reason() != Qt::PopupFocusReason && isVisible() && window()->isVisible())
         take();
     QLineEdit::focusOutEvent(event);
 }
