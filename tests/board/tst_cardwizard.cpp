@@ -355,7 +355,10 @@ private slots:
         QFETCH(QDate, day);
         startWithLedger();
         auto w = wizard();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        child<QLineEdit>(w.get(), "name")->setText(u"Trip"_s);
+        child<QPushButton>(w.get(), "next")->click();
         child<QCheckBox>(w.get(), "useWindow")->setChecked(true);
         auto* since = child<DateField>(w.get(), "since");
         const QDate before = since->date();

@@ -14,6 +14,7 @@
 #include "statements/ImportView.h"
 #include "statements/StatementsSheet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -210,6 +211,8 @@ void TstImportFlow::importRemoveImportAgain()
 
     // The balances' day: while it holds no day, or a day still to come, Done is held back and neither it nor
     // Return writes anything; a short form with a two-digit year is taken.
+    QApplication::setActiveWindow(sheet);
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
     DateField* asOf = sheet->balanceDateField();
     QVERIFY(asOf);
     asOf->setToday(QDate(2026, 12, 15));
