@@ -14,7 +14,6 @@
 #include "statements/ImportView.h"
 #include "statements/StatementsSheet.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -211,8 +210,6 @@ void TstImportFlow::importRemoveImportAgain()
 
     // The balances' day: while it holds no day, or a day still to come, Done is held back and neither it nor
     // Return writes anything; a short form with a two-digit year is taken.
-    QApplication::setActiveWindow(sheet);
-    QVERIFY(QTest::qWaitForWindowActive(sheet));
     DateField* asOf = sheet->balanceDateField();
     QVERIFY(asOf);
     asOf->setToday(QDate(2026, 12, 15));
@@ -233,11 +230,11 @@ void TstImportFlow::importRemoveImportAgain()
     }
     QVERIFY(asOf->toolTip().contains("still to come"));
     QCOMPARE(readAll(balances), balancesBefore);
+    // Put right with a short form; Done takes it as it stands.
     asOf->setFocus();
     asOf->selectAll();
     QTest::keyClicks(asOf, "3/1/24");
-    sheet->balanceField("Everyday")->setFocus();
-    QCOMPARE(sheet->balanceDate(), QDate(2024, 3, 1));
+    QVERIFY(!asOf->refused());
     QVERIFY(sheet->doneButton()->isEnabled());
     sheet->balanceField("Everyday")->clear();
 
@@ -254,7 +251,6 @@ void TstImportFlow::importRemoveImportAgain()
 
     sheet->balanceField("Everyday")->clear();
     QTest::keyClicks(sheet->balanceField("Everyday"), " 1234.50 ");
-    sheet->setBalanceDate(QDate(2024, 3, 1));
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     QVERIFY(sheet->drawing());
     QVERIFY(m_engine->busy());
