@@ -12,7 +12,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +46,7 @@ QLineEdit* field(const QString& placeholder, const QString& value, const char* n
     return edit;
 }
 
-QDateEdit* dayPicker(const QDate& date, QWidget* parent)
+DateField* dayPicker(const QDate& date, QWidget* parent)
 {
     auto* edit = new DateField(date, parent);
     edit->setObjectName(QStringLiteral("date"));
@@ -171,11 +170,13 @@ void AddSheet::setKind(Kind kind)
 
 bool AddSheet::valid() const
 {
+    // A day field shown red holds no day to add.
+    const bool dayHeld = !(m_dateField && m_dateField->refused());
     switch (m_kind) {
-    case Kind::Event:
+    case Kind::Event: return typedNumber(m_amount).has_value() && !m_label.isEmpty() && dayHeld;
     case Kind::Bill: return typedNumber(m_amount).has_value() && !m_label.isEmpty();
     case Kind::Watch: return !m_account.isEmpty() && typedNumber(m_floor).has_value();
-    case Kind::Milestone: return !m_label.isEmpty();
+    case Kind::Milestone: return !m_label.isEmpty() && dayHeld;
     }
     return false;
 }
@@ -187,7 +188,11 @@ void AddSheet::refreshValid()
 
 void AddSheet::rebuildForm()
 {
-    // Only controls outside the form call this, so the old form can go at once.
+    // Only controls outside the form call this, so the old form can go at once. What its day field shows is kept
+    // as the person left it: a day, or a text shown red.
+    if (m_dateField)
+        m_dateField->blockSignals(true);
+    m_dateField = nullptr;
     delete m_form;
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("form"));
@@ -201,8 +206,13 @@ void AddSheet::rebuildForm()
             refreshValid();
         });
     };
-    const auto bindDate = [this](QDateEdit* edit) {
-        connect(edit, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_date = d; });
+    const auto bindDate = [this](DateField* edit) {
+        if (!m_dateText.isEmpty())
+            edit->setText(m_dateText);
+        m_dateField = edit;
+        connect(edit, &DateField::dateChanged, this, [this](const QDate& d) { m_date = d; });
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_dateText = t; });
+        connect(edit, &DateField::refusedChanged, this, &AddSheet::refreshValid);
     };
 
     switch (m_kind) {
@@ -326,6 +336,9 @@ void AddSheet::rebuildForm()
 
 void AddSheet::add()
 {
+    // The day as its field shows it; while the field holds no day, nothing is added.
+    if (m_dateField && !m_dateField->take())
+        return;
     if (!valid())
         return;
     TavConfig tav = m_store.tav();

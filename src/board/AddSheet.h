@@ -9,6 +9,7 @@
 #include <optional>
 
 class CardsStore;
+class DateField;
 class ConfigStore;
 class Engine;
 class QButtonGroup;
@@ -51,6 +52,7 @@ private:
     // One set of fields for every kind: switching kinds keeps what was typed.
     Kind m_kind;
     QDate m_date = QDate::currentDate();
+    QString m_dateText; // what the day field showed, carried into the next kind's form
     QString m_amount;
     QString m_label;
     bool m_outflow = true;
@@ -63,6 +65,7 @@ private:
     QButtonGroup* m_kindGroup = nullptr;
     QVBoxLayout* m_formHolder = nullptr;
     QWidget* m_form = nullptr;
+    DateField* m_dateField = nullptr; // the form's day, for the kinds that have one
     QLabel* m_problem = nullptr;
     QPushButton* m_addButton = nullptr;
 };

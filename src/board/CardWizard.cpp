@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -304,8 +303,10 @@ void CardWizard::buildStepTwo(QWidget* page)
     window->addWidget(m_check);
     col->addLayout(window);
     connect(m_useWindow, &QCheckBox::toggled, this, [this] { clearPreview(); });
-    connect(m_since, &QDateEdit::dateChanged, this, [this] { clearPreview(); });
-    connect(m_until, &QDateEdit::dateChanged, this, [this] { clearPreview(); });
+    connect(m_since, &DateField::dateChanged, this, [this] { clearPreview(); });
+    connect(m_until, &DateField::dateChanged, this, [this] { clearPreview(); });
+    connect(m_since, &DateField::refusedChanged, this, [this] { refresh(); });
+    connect(m_until, &DateField::refusedChanged, this, [this] { refresh(); });
 
     auto* result = new QVBoxLayout;
     result->setSpacing(3);
@@ -444,7 +445,7 @@ void CardWizard::refresh()
     m_and->setVisible(window);
     m_until->setVisible(window);
     m_check->setText(m_checking ? QStringLiteral("Checking\u2026") : QStringLiteral("Check"));
-    m_check->setEnabled(hasRule() && !m_checking);
+    m_check->setEnabled(hasRule() && !m_checking && windowReady());
     if (m_preview) {
         m_result->setText(previewHeadline(*m_preview));
         Appearance::setTextRole(m_result, m_preview->rows != 0 ? Appearance::Role::Green : Appearance::Role::Red);
@@ -476,10 +477,11 @@ void CardWizard::refresh()
     // Buttons.
     m_back->setVisible(m_step > 1);
     m_next->setVisible(m_step < 3);
-    m_next->setEnabled(nameReady());
+    m_next->setEnabled(nameReady() && (m_step != 2 || windowReady()));
     m_next->setDefault(m_step < 3);
     m_create->setVisible(m_step == 3);
     m_create->setText(hasRule() ? QStringLiteral("Create card") : QStringLiteral("Create note"));
+    m_create->setEnabled(windowReady());
     m_create->setDefault(m_step == 3);
     m_saveErrorLabel->setText(m_saveError);
     m_saveErrorLabel->setVisible(!m_saveError.isEmpty());
@@ -607,9 +609,24 @@ void CardWizard::addTyped()
     clearPreview();
 }
 
+bool CardWizard::windowReady() const
+{
+    return !m_useWindow->isChecked() || (!m_since->refused() && !m_until->refused());
+}
+
+bool CardWizard::takeWindow()
+{
+    if (!m_useWindow->isChecked())
+        return true;
+    // Both, so that each one that holds no day shows red.
+    const bool since = m_since->take();
+    const bool until = m_until->take();
+    return since && until;
+}
+
 void CardWizard::check()
 {
-    if (!hasRule() || m_checking)
+    if (!hasRule() || m_checking || !takeWindow())
         return;
     m_checking = true;
     m_previewError.clear();
@@ -641,7 +658,7 @@ void CardWizard::check()
 
 void CardWizard::next()
 {
-    if (m_step >= 3 || !nameReady())
+    if (m_step >= 3 || !nameReady() || (m_step == 2 && !takeWindow()))
         return;
     ++m_step;
     if (m_step == 2 && !m_suggestions)
@@ -663,7 +680,8 @@ void CardWizard::back()
 
 void CardWizard::create()
 {
-    if (!nameReady())
+    // The window's days as their fields show them; while one holds no day, no card is made.
+    if (!nameReady() || !takeWindow())
         return;
     ProjectCard card(Texts::trimHorizontalSpace(m_name->text()), Texts::trimHorizontalSpace(m_emoji->text()), m_color);
     card.match = m_words;

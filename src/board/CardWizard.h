@@ -12,10 +12,10 @@
 #include <utility>
 
 class CardsStore;
+class DateField;
 class Engine;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -139,6 +139,9 @@ private:
 
     bool hasRule() const { return !m_words.isEmpty() || !m_cats.isEmpty(); }
     bool nameReady() const;
+    // The "Only between" days, when asked for: ready while neither field is red; taken as their fields show them.
+    bool windowReady() const;
+    bool takeWindow();
 
     std::function<void(const QString&)> m_goTo;
     Engine& m_engine;
@@ -172,9 +175,9 @@ private:
     QPushButton* m_add = nullptr;
     QLabel* m_rule = nullptr;
     QCheckBox* m_useWindow = nullptr;
-    QDateEdit* m_since = nullptr;
+    DateField* m_since = nullptr;
     QLabel* m_and = nullptr;
-    QDateEdit* m_until = nullptr;
+    DateField* m_until = nullptr;
     QPushButton* m_check = nullptr;
     QLabel* m_result = nullptr;
     QLabel* m_biggest = nullptr;

@@ -11,10 +11,10 @@
 #include "platform/gui/BusyBar.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/Typing.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -373,16 +373,20 @@ void PlanEditor::blur(QWidget* widget)
 void PlanEditor::rebuild()
 {
     QString focusStep, focusField;
-    int cursor = -1;
-    // The field with the focus, or the field a part with the focus belongs to (a date field's own line edit).
+    std::optional<Typing> typing;
+    // The field with the focus, or the field a part with the focus belongs to.
     QWidget* focused = QApplication::focusWidget();
     while (focused && m_body && m_body->isAncestorOf(focused) && !focused->property("field").isValid())
         focused = focused->parentWidget();
     if (focused && m_body && m_body->isAncestorOf(focused)) {
         focusStep = focused->property("step").toString();
         focusField = focused->property("field").toString();
-        if (auto* edit = qobject_cast<QLineEdit*>(focused))
-            cursor = edit->cursorPosition();
+        if (auto* edit = qobject_cast<QLineEdit*>(focused)) {
+            // What is being typed goes on in the new field as it stands, a day not yet whole included; the old
+            // field says nothing more as the focus leaves it (a day field would take its half-typed day).
+            typing = Typing::of(edit);
+            edit->blockSignals(true);
+        }
     }
     if (m_body) {
         m_layout->removeWidget(m_body);
@@ -448,8 +452,8 @@ void PlanEditor::rebuild()
         for (auto* field : m_body->findChildren<QWidget*>()) {
             if (field->property("step").toString() == focusStep && field->property("field").toString() == focusField) {
                 field->setFocus();
-                if (auto* edit = qobject_cast<QLineEdit*>(field))
-                    edit->setCursorPosition(cursor);
+                if (auto* edit = qobject_cast<QLineEdit*>(field); edit && typing)
+                    typing->into(edit);
                 break;
             }
         }
@@ -631,7 +635,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     date->setProperty("field", QStringLiteral("date"));
     const QDate parsed = QDate::fromString(step.date, kIso);
     date->setDate(parsed.isValid() ? parsed : QDate::currentDate());
-    connect(date, &QDateEdit::userDateChanged, this, [this, key, current](const QDate& d) {
+    connect(date, &DateField::userDateChanged, this, [this, key, current](const QDate& d) {
         if (auto e = current()) {
             e->date = d.toString(kIso);
             writeStep(key, *e);

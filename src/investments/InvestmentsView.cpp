@@ -12,7 +12,6 @@
 #include "statements/ImportTexts.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -170,6 +169,8 @@ QWidget* InvestmentsSheet::buildEditor()
     m_asOf = new DateField(QDate::currentDate(), editor);
     m_asOf->setObjectName(QStringLiteral("asOf"));
     m_asOf->setFixedWidth(160);
+    m_asOf->refuseAfterToday(ImportTexts::positionsAfterToday());
+    connect(m_asOf, &DateField::refusedChanged, this, &InvestmentsSheet::refreshDerived);
     accountRow->addWidget(m_asOf);
     col->addLayout(accountRow);
 
@@ -422,7 +423,7 @@ double InvestmentsSheet::editorTotal() const
 
 bool InvestmentsSheet::canSave() const
 {
-    if (m_working || Texts::trimBlanksAndTabs(account()).isEmpty())
+    if (m_working || Texts::trimBlanksAndTabs(account()).isEmpty() || m_asOf->refused())
         return false;
     return std::any_of(m_rows.begin(), m_rows.end(),
                        [](const Holdings::Position& p) { return !p.symbol.isEmpty() || !p.description.isEmpty(); });
@@ -430,7 +431,7 @@ bool InvestmentsSheet::canSave() const
 
 bool InvestmentsSheet::canImport() const
 {
-    if (m_working || !m_importing || m_importing->accounts.isEmpty())
+    if (m_working || !m_importing || m_importing->accounts.isEmpty() || (m_importDate && m_importDate->refused()))
         return false;
     for (const auto& a : m_importing->accounts)
         if (Texts::trimBlanksAndTabs(m_importNames.value(a.key)).isEmpty())
@@ -534,7 +535,8 @@ void InvestmentsSheet::load(const QString& name)
 
 void InvestmentsSheet::save()
 {
-    if (!canSave())
+    // The day as its field shows it; while the field holds no day nothing is saved.
+    if (!m_asOf->take() || !canSave())
         return;
     setMessage(QString());
     setWorking(true);
@@ -764,6 +766,8 @@ void InvestmentsSheet::rebuildImportPanel()
                                   box));
     m_importDate = new DateField(QDate::currentDate(), box);
     m_importDate->setObjectName(QStringLiteral("importDate"));
+    m_importDate->refuseAfterToday(ImportTexts::positionsAfterToday());
+    connect(m_importDate, &DateField::refusedChanged, this, &InvestmentsSheet::refreshDerived);
     dateRow->addWidget(m_importDate);
     dateRow->addStretch(1);
     inner->addLayout(dateRow);
@@ -791,7 +795,7 @@ void InvestmentsSheet::rebuildImportPanel()
 
 void InvestmentsSheet::doImport()
 {
-    if (m_importURL.isEmpty() || !canImport())
+    if (m_importURL.isEmpty() || (m_importDate && !m_importDate->take()) || !canImport())
         return;
     setWorking(true);
     const QMap<QString, QString> names = m_importNames;

@@ -11,7 +11,7 @@
 
 class Engine;
 class QCheckBox;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -94,7 +94,7 @@ private:
     QWidget* m_panel = nullptr;
     QLineEdit* m_accountField = nullptr;
     QToolButton* m_pick = nullptr;
-    QDateEdit* m_asOf = nullptr;
+    DateField* m_asOf = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<RowWidgets> m_rowWidgets;
     QLabel* m_total = nullptr;
@@ -103,5 +103,5 @@ private:
     QPushButton* m_save = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_doImport = nullptr;
-    QDateEdit* m_importDate = nullptr;
+    DateField* m_importDate = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "model/ConfigStore.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/Typing.h"
 #include "settings/SaveBar.h"
 #include "settings/SettingsForm.h"
 
@@ -69,7 +70,7 @@ void clear(QLayout* layout)
 
 } // namespace
 
-BillsTab::BillsTab(ConfigStore& store, SaveBar* bar, QWidget* parent) : QWidget(parent), m_store(store)
+BillsTab::BillsTab(ConfigStore& store, SaveBar* bar, QWidget* parent) : QWidget(parent), m_store(store), m_bar(bar)
 {
     setObjectName(QStringLiteral("billsTab"));
     m_column = scrollingColumn(this, m_content, bar);
@@ -82,6 +83,18 @@ BillsTab::BillsTab(ConfigStore& store, SaveBar* bar, QWidget* parent) : QWidget(
 
 void BillsTab::rebuild()
 {
+    // A day being typed goes on in the new field as it stands; the old one says nothing more as it goes.
+    QString typingFor;
+    Typing typing;
+    for (const QPointer<DateField>& field : std::as_const(m_incomeDates)) {
+        if (field && field->hasFocus()) {
+            typingFor = field->property("income").toString();
+            typing = Typing::of(field);
+        }
+        if (field)
+            field->blockSignals(true);
+    }
+    m_incomeDates.clear();
     clear(m_column);
     const TavConfig& tav = m_store.tav();
 
@@ -152,11 +165,13 @@ void BillsTab::rebuild()
         date->allowNoDay(QStringLiteral("No date"));
         date->setDay(QDate::fromString(income.date, QStringLiteral("yyyy-MM-dd")));
         date->setFixedWidth(130);
-        connect(date, &QDateEdit::dateChanged, this, [edit, date] {
-            const auto day = date->day();
-            const QString text = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        date->setProperty("income", id.toString());
+        connect(date, &DateField::dateChanged, this, [edit](const QDate& day) {
+            const QString text = day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
             edit([text](TavConfig::Event& e) { e.date = text; });
         });
+        connect(date, &DateField::refusedChanged, this, &BillsTab::holdSave);
+        m_incomeDates.append(date);
         row->addWidget(date);
         QLineEdit* amount = numberField(income.amount, QStringLiteral("amount"),
                                         [edit](double v) { edit([v](TavConfig::Event& e) { e.amount = v; }); }, m_content);
@@ -180,6 +195,22 @@ void BillsTab::rebuild()
     });
     incomes->addWidget(addIncome, 0, Qt::AlignLeft);
     m_column->addStretch(1);
+
+    for (const QPointer<DateField>& field : std::as_const(m_incomeDates))
+        if (!typingFor.isEmpty() && field->property("income").toString() == typingFor) {
+            field->setFocus();
+            typing.into(field);
+        }
+    holdSave();
+}
+
+void BillsTab::holdSave()
+{
+    // A known income's day shown red holds no day: nothing is saved until it is put right.
+    const bool red = std::any_of(m_incomeDates.cbegin(), m_incomeDates.cend(),
+                                 [](const QPointer<DateField>& field) { return field && field->refused(); });
+    if (m_bar)
+        m_bar->holdSave(red);
 }
 
 AccountsTab::AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent) : QWidget(parent), m_store(store)

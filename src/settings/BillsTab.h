@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class ConfigStore;
+class DateField;
 class Engine;
 class QVBoxLayout;
 class SaveBar;
@@ -17,10 +20,13 @@ public:
 
 private:
     void rebuild();
+    void holdSave();
 
     ConfigStore& m_store;
+    SaveBar* m_bar = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
+    QList<QPointer<DateField>> m_incomeDates;
     bool m_editing = false;
 };
 

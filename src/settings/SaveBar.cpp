@@ -6,7 +6,9 @@
 #include "platform/Queues.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/DateField.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -57,8 +59,20 @@ void SaveBar::revert()
     m_store.load();
 }
 
+void SaveBar::holdSave(bool held)
+{
+    m_held = held;
+    m_save->setEnabled(!held);
+}
+
 void SaveBar::save()
 {
+    // A day field being typed in takes what it shows first, as leaving it would; one that holds no day holds the
+    // save back.
+    if (auto* day = qobject_cast<DateField*>(QApplication::focusWidget()); day && day->window() == window())
+        day->take();
+    if (m_held)
+        return;
     // The store decides what may be written; whatever it decided, the pages are drawn again from what is on disk.
     m_store.save();
     inBackground([render = m_render] {

@@ -23,6 +23,8 @@ public:
 
     void save();
     void revert();
+    // While a field of the tab holds no value (a day field shown red), Save, Ctrl+S and Return save nothing.
+    void holdSave(bool held);
 
     QLabel* errorLabel() const { return m_error; }
     QPushButton* revertButton() const { return m_revert; }
@@ -36,4 +38,5 @@ private:
     QLabel* m_error = nullptr;
     QPushButton* m_revert = nullptr;
     QPushButton* m_save = nullptr;
+    bool m_held = false;
 };

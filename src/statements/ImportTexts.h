@@ -22,4 +22,15 @@ inline QString day(const QString& text, const QLocale& locale = QLocale())
     return Texts::mediumDay(text, locale);
 }
 
+// Why an "as of" day field refuses a day after today: a balance, or what an account holds, is known only for a day
+// that has come.
+inline QString balanceAfterToday()
+{
+    return QStringLiteral("That day is still to come. A balance is what the account held on a day up to today.");
+}
+inline QString positionsAfterToday()
+{
+    return QStringLiteral("That day is still to come. Positions are what the account held on a day up to today.");
+}
+
 } // namespace ImportTexts

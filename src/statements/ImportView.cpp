@@ -18,7 +18,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -451,8 +450,8 @@ void ImportSheet::setBalanceText(const QString& account, const QString& text)
 void ImportSheet::setBalanceDate(const QDate& date)
 {
     m_balanceDate = date;
-    if (auto* picker = m_after ? m_after->findChild<QDateEdit*>() : nullptr; picker && picker->date() != date)
-        picker->setDate(date);
+    if (m_balanceDateField && m_balanceDateField->date() != date)
+        m_balanceDateField->setDate(date);
 }
 
 void ImportSheet::setChecking(const QString& account)
@@ -516,6 +515,9 @@ void ImportSheet::finish()
 {
     if (m_phase != Phase::After || m_drawing)
         return;
+    // The balances' day as its field shows it; while the field holds no day nothing is written.
+    if (m_balanceDateField && !m_balanceDateField->take())
+        return;
     QStringList failures;
     for (const QString& name : std::as_const(m_missingBalance)) {
         const QString amount = Texts::trimBlanksAndTabs(m_balanceText.value(name));
@@ -569,6 +571,7 @@ void ImportSheet::buildAfterView()
     m_rows.clear();
     if (m_after)
         m_after->deleteLater();
+    m_balanceDateField = nullptr;
 
     m_after = new QWidget(m_column);
     auto* column = new QVBoxLayout(m_after);
@@ -625,10 +628,13 @@ void ImportSheet::buildAfterView()
         }
         auto* dateRow = new QHBoxLayout;
         dateRow->addWidget(SheetParts::label(QStringLiteral("As of"), Size::Body, Tone::Primary, box));
-        auto* picker = new DateField(m_balanceDate, box);
-        picker->setFixedWidth(240 - 50);
-        connect(picker, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_balanceDate = d; });
-        dateRow->addWidget(picker);
+        m_balanceDateField = new DateField(m_balanceDate, box);
+        m_balanceDateField->setObjectName(QStringLiteral("balanceDate"));
+        m_balanceDateField->setFixedWidth(240 - 50);
+        m_balanceDateField->refuseAfterToday(ImportTexts::balanceAfterToday());
+        connect(m_balanceDateField, &DateField::dateChanged, this, [this](const QDate& d) { m_balanceDate = d; });
+        connect(m_balanceDateField, &DateField::refusedChanged, this, &ImportSheet::refresh);
+        dateRow->addWidget(m_balanceDateField);
         dateRow->addStretch(1);
         inner->addLayout(dateRow);
         column->addWidget(box);
@@ -703,7 +709,7 @@ void ImportSheet::refreshButtons()
     m_addFiles->setVisible(m_phase == Phase::Review);
     m_drawingNote->setVisible(after && m_drawing);
     m_done->setVisible(after);
-    m_done->setEnabled(!m_drawing);
+    m_done->setEnabled(!m_drawing && !(m_balanceDateField && m_balanceDateField->refused()));
     m_cancel->setVisible(!after);
     m_cancel->setEnabled(!importing);
     m_import->setVisible(!after);

@@ -23,7 +23,7 @@ class ConfigStore;
 class Engine;
 class FittedScrollArea;
 class ImportRowView;
-class QDateEdit;
+class DateField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -123,6 +123,7 @@ public:
     QLabel* titleLabel() const { return m_title; }
     ImportRowView* rowView(const QUuid& id) const { return m_rows.value(id); }
     QWidget* afterView() const { return m_after; }
+    DateField* balanceDateField() const { return m_balanceDateField; }
     QScrollArea* list() const;
     QComboBox* checkingChoice() const { return m_checkingChoice; }
     QLineEdit* balanceField(const QString& account) const { return m_balanceFields.value(account); }
@@ -167,6 +168,7 @@ private:
     QVBoxLayout* m_columnLayout = nullptr;
     QHash<QUuid, ImportRowView*> m_rows;
     QWidget* m_after = nullptr;
+    DateField* m_balanceDateField = nullptr; // the after view's "As of", when it asks for balances
     QComboBox* m_checkingChoice = nullptr;
     QWidget* m_checkingBox = nullptr;
     QHash<QString, QLineEdit*> m_balanceFields;

@@ -9,11 +9,12 @@
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/Typing.h"
+#include "statements/ImportTexts.h"
 #include "statements/ImportView.h"
 #include "statements/SheetParts.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -199,6 +200,11 @@ void StatementsSheet::reload()
 
 void StatementsSheet::openBalance(const QString& account)
 {
+    // A fresh editor: nothing typed into the last one's day carries over.
+    if (m_asOfField) {
+        m_asOfField->blockSignals(true);
+        m_asOfField = nullptr;
+    }
     m_balanceFor = account;
     m_amount.clear();
     m_asOf = QDate::currentDate();
@@ -210,14 +216,21 @@ void StatementsSheet::setAmount(const QString& amount)
     m_amount = amount;
     if (m_amountField && m_amountField->text() != amount)
         m_amountField->setText(amount);
-    if (m_save)
-        m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty());
+    refreshSave();
     emit stateChanged();
+}
+
+void StatementsSheet::refreshSave()
+{
+    if (m_save)
+        m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty() && !(m_asOfField && m_asOfField->refused()));
 }
 
 void StatementsSheet::setAsOf(const QDate& date)
 {
     m_asOf = date;
+    if (m_asOfField)
+        m_asOfField->setDate(date);
     emit stateChanged();
 }
 
@@ -225,6 +238,9 @@ void StatementsSheet::setAsOf(const QDate& date)
 void StatementsSheet::saveBalance()
 {
     if (!m_balanceFor || Texts::trimBlanksAndTabs(m_amount).isEmpty())
+        return;
+    // The day as the field shows it, or nothing at all while the field holds no day.
+    if (m_asOfField && !m_asOfField->take())
         return;
     const QString account = *m_balanceFor;
     const Engine::Result r =
@@ -343,6 +359,14 @@ void StatementsSheet::refreshMessage()
 void StatementsSheet::rebuild()
 {
     const bool hadFocus = m_amountField && m_amountField->hasFocus();
+    // A day being typed goes on in the new field as it stands; the old one says nothing more as it goes.
+    const bool asOfHadFocus = m_asOfField && m_asOfField->hasFocus();
+    std::optional<Typing> asOfTyping;
+    if (m_asOfField) {
+        asOfTyping = Typing::of(m_asOfField);
+        m_asOfField->blockSignals(true);
+    }
+    m_asOfField = nullptr;
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -391,13 +415,15 @@ void StatementsSheet::rebuild()
             connect(m_amountField, &QLineEdit::textEdited, this, [this](const QString& t) { setAmount(t); });
             editor->addWidget(m_amountField);
             editor->addWidget(SheetParts::label(QStringLiteral("as of"), Size::Callout, Tone::Primary, card));
-            auto* date = new DateField(m_asOf, card);
-            date->setFixedWidth(150);
-            connect(date, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_asOf = d; });
-            editor->addWidget(date);
+            m_asOfField = new DateField(m_asOf, card);
+            m_asOfField->setObjectName(QStringLiteral("asOf"));
+            m_asOfField->setFixedWidth(150);
+            m_asOfField->refuseAfterToday(ImportTexts::balanceAfterToday());
+            connect(m_asOfField, &DateField::dateChanged, this, [this](const QDate& d) { m_asOf = d; });
+            connect(m_asOfField, &DateField::refusedChanged, this, &StatementsSheet::refreshSave);
+            editor->addWidget(m_asOfField);
             m_save = new QPushButton(QStringLiteral("Save"), card);
             m_save->setAutoDefault(false);
-            m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty());
             connect(m_save, &QPushButton::clicked, this, &StatementsSheet::saveBalance);
             editor->addWidget(m_save);
             auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
@@ -406,8 +432,13 @@ void StatementsSheet::rebuild()
             editor->addWidget(cancel);
             editor->addStretch(1);
             col->addWidget(box);
+            refreshSave();
             if (hadFocus)
                 m_amountField->setFocus();
+            else if (asOfHadFocus)
+                m_asOfField->setFocus();
+            if (asOfTyping)
+                asOfTyping->into(m_asOfField);
         }
 
         for (const Record& record : recordsOf(m_records, account)) {

@@ -13,7 +13,7 @@
 #include <optional>
 
 class Engine;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 
@@ -74,6 +74,7 @@ public:
     QWidget* accountCard(const QString& account) const;
     QLineEdit* amountField() const { return m_amountField; }
     QPushButton* saveButton() const { return m_save; }
+    DateField* asOfField() const { return m_asOfField; }
 
 signals:
     void stateChanged();
@@ -87,6 +88,7 @@ protected:
 private:
     void rebuild();
     void refreshMessage();
+    void refreshSave();
     void startNextRemoval();
 
     Engine& m_engine;
@@ -111,6 +113,7 @@ private:
     QPushButton* m_done = nullptr;
     QPushButton* m_import = nullptr;
     QLineEdit* m_amountField = nullptr;
+    DateField* m_asOfField = nullptr;
     QPushButton* m_save = nullptr;
     QPointer<QMessageBox> m_confirmBox;
 };

@@ -6,11 +6,11 @@
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
+#include "platform/gui/DateField.h"
 
 #include "support/SheetFixture.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -157,7 +157,7 @@ private slots:
 
         // Every kind starts disabled, with its own defaults; a label typed for one kind stays for the next.
         buttonTitled(s.get(), u"Plan a step"_s)->click();
-        QCOMPARE(child<QDateEdit>(s.get(), "date")->date(), QDate::currentDate());
+        QCOMPARE(child<DateField>(s.get(), "date")->date(), QDate::currentDate());
         QVERIFY(buttonTitled(s.get(), u"Money out"_s)->isChecked());
         QCOMPARE(child<QComboBox>(s.get(), "scenario")->currentText(), u"every plan"_s);
         shot(s.get(), u"add-step"_s);
@@ -240,7 +240,7 @@ private slots:
         start(scenarios);
         QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
         auto s = sheet(AddSheet::Kind::Event);
-        child<QDateEdit>(s.get(), "date")->setDate(QDate(2026, 7, 4));
+        child<DateField>(s.get(), "date")->setDate(QDate(2026, 7, 4));
         if (moneyIn)
             buttonTitled(s.get(), u"Money in"_s)->click();
         child<QLineEdit>(s.get(), "amount")->setText(amount);
@@ -292,7 +292,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(bill.get(), "add"), Qt::LeftButton);
 
         auto milestone = sheet(AddSheet::Kind::Milestone);
-        child<QDateEdit>(milestone.get(), "date")->setDate(QDate(2027, 2, 1));
+        child<DateField>(milestone.get(), "date")->setDate(QDate(2027, 2, 1));
         child<QLineEdit>(milestone.get(), "emoji")->clear();
         child<QLineEdit>(milestone.get(), "label")->setText(u"Baby"_s);
         QTest::mouseClick(child<QPushButton>(milestone.get(), "add"), Qt::LeftButton);

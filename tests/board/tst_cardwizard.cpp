@@ -7,6 +7,7 @@
 #include "platform/Notifications.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Blur.h"
+#include "platform/gui/DateField.h"
 
 #include "support/SheetFixture.h"
 
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -355,15 +355,18 @@ private slots:
         QFETCH(QDate, day);
         startWithLedger();
         auto w = wizard();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        child<QLineEdit>(w.get(), "name")->setText(u"Trip"_s);
+        child<QPushButton>(w.get(), "next")->click();
         child<QCheckBox>(w.get(), "useWindow")->setChecked(true);
-        auto* since = child<QDateEdit>(w.get(), "since");
+        auto* since = child<DateField>(w.get(), "since");
         const QDate before = since->date();
-        auto* text = since->findChild<QLineEdit*>();
+        QLineEdit* text = since;
         since->setFocus();
         text->selectAll();
         QTest::keyClicks(text, typed);
-        child<QDateEdit>(w.get(), "until")->setFocus();
+        child<DateField>(w.get(), "until")->setFocus();
         if (day.isValid()) {
             QCOMPARE(since->date(), day);
             QCOMPARE(text->text(), u"Dec 1, 2019"_s);
@@ -380,7 +383,7 @@ private slots:
         startWithLedger(R"({"cards": [{"id": "trip", "name": "Trip"}]})");
         QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
         auto w = wizard();
-        QCOMPARE(child<QDateEdit>(w.get(), "since")->date(), QDate::currentDate().addMonths(-3));
+        QCOMPARE(child<DateField>(w.get(), "since")->date(), QDate::currentDate().addMonths(-3));
         QCOMPARE(child<QComboBox>(w.get(), "stack")->currentData().toString(), u"category"_s);
 
         child<QLineEdit>(w.get(), "name")->setText(u"  Trip  "_s);

@@ -7,6 +7,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/gui/Blur.h"
+#include "platform/gui/DateField.h"
 
 #include "WriteFile.h"
 
@@ -615,6 +616,49 @@ private slots:
         QVERIFY(committed.wait(60000));
         QTest::qWait(100);
         QVERIFY2(rowInSight().isEmpty(), qPrintable(rowInSight()));
+    }
+
+    // A redraw that lands while a day is being typed into a step (the summary of a save that went before) keeps
+    // what is being typed: the text, the cursor and the selection go on in the new field, and the day stored is the
+    // one typed in the end.
+    void planEditorKeepsADayTypedAcrossARedraw()
+    {
+        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        ConfigStore store(*m_engine);
+        PlanEditor editor(*m_engine, store, false, true);
+        editor.resize(900, 600);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        DateField* day = editor.findChild<DateField*>();
+        QVERIFY(day);
+        day->setFocus();
+        day->selectAll();
+        const auto typing = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+        QTest::keyClicks(typing(), QStringLiteral("2/3/20"));
+        QTest::keyClick(typing(), Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(typing(), Qt::Key_Left, Qt::ShiftModifier);
+
+        emit m_engine->summaryChanged(); // the redraw
+        QVERIFY(typing());
+        QVERIFY(editor.isAncestorOf(typing()));
+        QCOMPARE(typing()->text(), QStringLiteral("2/3/20"));
+        QCOMPARE(typing()->selectedText(), QStringLiteral("20"));
+        QCOMPARE(typing()->cursorPosition(), 4);
+        QCOMPARE(store.tav().scenarios["A"].events.first().date, QStringLiteral("2026-06-01")); // nothing taken yet
+
+        QSignalSpy committed(&editor, &PlanEditor::committed);
+        QTest::keyClicks(typing(), QStringLiteral("2027"));
+        QCOMPARE(typing()->text(), QStringLiteral("2/3/2027"));
+        QTest::keyClick(typing(), Qt::Key_Return);
+        QVERIFY(committed.wait(60000));
+        QCOMPARE(store.tav().scenarios["A"].events.first().date, QStringLiteral("2027-02-03"));
+        const QJsonArray events = readObject(m_engine->dataDir() + "/tav.json")
+                                      .value("scenarios").toObject().value("A").toObject().value("events").toArray();
+        QCOMPARE(events.first().toArray().first().toString(), QStringLiteral("2027-02-03"));
+        QLocale::setDefault(before);
     }
 
     void stepSigns()

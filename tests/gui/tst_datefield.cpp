@@ -4,19 +4,34 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 const QDate kToday(2026, 12, 15);
 
-QLineEdit* edit(DateField* field)
+// A form around the field: it counts the Return presses that reach it, as a form's save would see them.
+class Form : public QWidget
 {
-    return field->findChild<QLineEdit*>();
-}
+public:
+    int returns = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            ++returns;
+        QWidget::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -77,6 +92,147 @@ private slots:
         QCOMPARE(read.value_or(QDate()), day);
     }
 
+    // Every form typed key by key into the field, in locales with either order of day and month, then Return or Tab
+    // away: a text that names a day is that day, written out in full, and Return goes on to the form; any other
+    // text stays as typed, red, with a word on what to type, the field keeps its day and Return goes no further.
+    void typedThenLeft_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byReturn"); // else Tab away
+        QTest::addColumn<QDate>("day");     // invalid: no day, stays red
+        const QDate dec9(2026, 12, 9), sep12(2026, 9, 12), dec3(2026, 12, 3), mar12(2026, 3, 12);
+        struct Form
+        {
+            const char* typed;
+            QDate monthFirst; // en_US
+            QDate dayFirst;   // en_GB, de_DE and C
+        };
+        const Form forms[] = {
+            {"12/9/26", dec9, sep12},
+            {"12/9/2026", dec9, sep12},
+            {"120326", dec3, mar12},
+            {"12092026", dec9, sep12},
+            {"20261209", dec9, dec9},
+            {"2026-12-09", dec9, dec9},
+            {"Dec 9, 2026", dec9, dec9},
+            {"December 9, 2026", dec9, dec9},
+            {"9 Dec 2026", dec9, dec9},
+            {"Jan 5 2026", QDate(2026, 1, 5), QDate(2026, 1, 5)},
+            {"9.12.26", sep12, dec9},
+            {"1.5.26", QDate(2026, 1, 5), QDate(2026, 5, 1)},
+            {"hello", {}, {}},
+            {"2026-02-30", {}, {}},
+            {"13/45/2026", {}, {}},
+            {"12/14", {}, {}},
+        };
+        for (const char* locale : {"en_US", "en_GB", "de_DE", "C"}) {
+            for (const Form& form : forms) {
+                const QDate day = QLatin1String(locale) == QLatin1String("en_US") ? form.monthFirst : form.dayFirst;
+                for (const bool byReturn : {true, false})
+                    QTest::addRow("%s %s, %s", locale, form.typed, byReturn ? "Return" : "Tab")
+                        << QString::fromLatin1(locale) << QString::fromUtf8(form.typed) << byReturn << day;
+            }
+        }
+        // The locale's own words and the field's own form in them.
+        for (const bool byReturn : {true, false}) {
+            QTest::addRow("de_DE 9. Dezember 2026, %s", byReturn ? "Return" : "Tab")
+                << u"de_DE"_s << u"9. Dezember 2026"_s << byReturn << dec9;
+            QTest::addRow("de_DE Dez. 9, 2026, %s", byReturn ? "Return" : "Tab")
+                << u"de_DE"_s << u"Dez. 9, 2026"_s << byReturn << dec9;
+        }
+    }
+
+    void typedThenLeft()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, byReturn);
+        QFETCH(QDate, day);
+        const QDate before(2026, 3, 10);
+        Form form;
+        form.setLocale(QLocale(locale));
+        auto* field = new DateField(before, &form);
+        field->setToday(kToday);
+        auto* next = new QLineEdit(&form);
+        next->move(0, 60);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(field->text(), QLocale(locale).toString(before, u"MMM d, yyyy"_s));
+
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed);
+        QTest::keyClick(field, byReturn ? Qt::Key_Return : Qt::Key_Tab);
+        if (!byReturn)
+            QCOMPARE(QApplication::focusWidget(), next);
+
+        if (day.isValid()) {
+            QCOMPARE(field->date(), day);
+            QCOMPARE(field->day(), std::optional<QDate>(day));
+            QCOMPARE(field->text(), QLocale(locale).toString(day, u"MMM d, yyyy"_s));
+            QVERIFY(!field->refused());
+            QVERIFY(field->toolTip().isEmpty());
+            QCOMPARE(form.returns, byReturn ? 1 : 0);
+        } else {
+            QCOMPARE(field->date(), before);
+            QCOMPARE(field->day(), std::optional<QDate>());
+            QCOMPARE(field->text(), typed);
+            QVERIFY(field->refused());
+            QCOMPARE(field->palette().color(QPalette::Text), Appearance::color(Appearance::Role::Red));
+            QVERIFY(field->toolTip().startsWith(u"Not a date."_s));
+            QCOMPARE(form.returns, 0);
+        }
+        // Leaving it again changes nothing more.
+        field->setFocus();
+        next->setFocus();
+        QCOMPARE(field->date(), day.isValid() ? day : before);
+        QCOMPARE(field->refused(), !day.isValid());
+    }
+
+    // A field for a day that has come: a later day is refused with its own word, today and earlier are taken.
+    void dayAfterToday_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("day"); // invalid: refused
+        QTest::newRow("today, two-digit year") << u"12/15/26"_s << kToday;
+        QTest::newRow("yesterday") << u"2026-12-14"_s << QDate(2026, 12, 14);
+        QTest::newRow("tomorrow") << u"12/16/2026"_s << QDate();
+        QTest::newRow("tomorrow, two-digit year") << u"12/16/26"_s << QDate();
+        QTest::newRow("next year") << u"Jan 2, 2027"_s << QDate();
+    }
+
+    void dayAfterToday()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, day);
+        Form form;
+        form.setLocale(QLocale(u"en_US"_s));
+        auto* field = new DateField(QDate(2026, 3, 10), &form);
+        field->setToday(kToday);
+        field->refuseAfterToday(u"Still to come."_s);
+        auto* next = new QLineEdit(&form);
+        next->move(0, 60);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        next->setFocus();
+        QCOMPARE(field->refused(), !day.isValid());
+        QCOMPARE(field->date(), day.isValid() ? day : QDate(2026, 3, 10));
+        QCOMPARE(field->toolTip(), day.isValid() ? QString() : u"Still to come."_s);
+        QCOMPARE(form.returns, day.isValid() ? 1 : 0);
+        // A day set from outside that the field does not take shows red too, and is not held.
+        field->setDate(QDate(2027, 6, 1));
+        QVERIFY(field->refused());
+        QVERIFY(!field->day());
+        QCOMPARE(field->date(), day.isValid() ? day : QDate(2026, 3, 10));
+    }
+
     // Typed into the field: the text is read whole when it is a date, shows red at once when it cannot become one,
     // and stays in sight, refused, when the field is left or Return is pressed on it. A date on its way ("12/01/20"
     // before "12/01/2019") is not taken before it is done.
@@ -111,32 +267,32 @@ private slots:
         other->move(0, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(edit(field)->text(), QStringLiteral("Mar 10, 2026"));
+        QCOMPARE(field->text(), QStringLiteral("Mar 10, 2026"));
 
         field->setFocus();
-        edit(field)->selectAll();
-        QTest::keyClicks(edit(field), typed);
-        QCOMPARE(edit(field)->text(), typed);
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed);
         QCOMPARE(field->refused(), redAtOnce);
         // A whole day is the field's date as soon as it is typed, so a save that leaves the focus where it is
         // takes it.
         QCOMPARE(field->date(), atOnce ? day : QDate(2026, 3, 10));
 
-        QTest::keyClick(edit(field), Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Return);
         other->setFocus();
         if (day.isValid()) {
             QCOMPARE(field->date(), day);
-            QCOMPARE(edit(field)->text(), QStringLiteral("Dec 1, 2019"));
+            QCOMPARE(field->text(), QStringLiteral("Dec 1, 2019"));
             QVERIFY(!field->refused());
         } else {
             QCOMPARE(field->date(), QDate(2026, 3, 10));
-            QCOMPARE(edit(field)->text(), typed);
+            QCOMPARE(field->text(), typed);
             QVERIFY(field->refused());
             QVERIFY(!field->toolTip().isEmpty());
             // Put right, it is taken and no longer red.
             field->setFocus();
-            edit(field)->selectAll();
-            QTest::keyClicks(edit(field), QStringLiteral("2019-12-01"));
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("2019-12-01"));
             QVERIFY(!field->refused());
             other->setFocus();
             QCOMPARE(field->date(), QDate(2019, 12, 1));
@@ -155,23 +311,26 @@ private slots:
         other->move(0, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(edit(field)->text(), QStringLiteral("No date"));
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(field->placeholderText(), QStringLiteral("No date"));
         QVERIFY(!field->day());
+        QVERIFY(!field->date().isValid());
 
         field->setFocus();
-        edit(field)->selectAll();
-        QTest::keyClicks(edit(field), QStringLiteral("12/01/2019"));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("12/01/2019"));
         other->setFocus();
         QCOMPARE(field->day(), std::optional<QDate>(QDate(2019, 12, 1)));
 
         field->setFocus();
-        edit(field)->selectAll();
-        QTest::keyClick(edit(field), Qt::Key_Backspace);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
         QVERIFY(!field->refused());
         other->setFocus();
         QVERIFY(!field->day());
+        QVERIFY(!field->date().isValid());
         QVERIFY(!field->refused());
-        QCOMPARE(edit(field)->text(), QStringLiteral("No date"));
+        QCOMPARE(field->text(), QString());
     }
 
     // A plain text field that keeps a day as yyyy-mm-dd takes one typed like the date field does.
@@ -214,15 +373,23 @@ private slots:
         QCOMPARE(field->palette().color(QPalette::Text), red ? refused : plain);
     }
 
-    void popUpMovesByYear()
+    // The calendar opens from the field's button, moves by year from the ends of its title, and a day picked in it
+    // is the field's day.
+    void popUpMovesByYearAndPicks()
     {
-        DateField field(QDate(2019, 12, 1));
-        field.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
-        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(field.width() - 6, field.height() / 2));
-        QCalendarWidget* calendar = field.calendarWidget();
+        QWidget window;
+        auto* field = new DateField(QDate(2019, 12, 1), &window);
+        field->setLocale(QLocale(u"en_US"_s));
+        QSignalSpy picked(field, &DateField::userDateChanged);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* button = field->findChild<QToolButton*>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCalendarWidget* calendar = field->calendarWidget();
         QVERIFY(calendar);
-        calendar->setCurrentPage(2019, 12);
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2019, 12, 1));
         auto* back = calendar->findChild<QToolButton*>(QStringLiteral("previousYear"));
         auto* on = calendar->findChild<QToolButton*>(QStringLiteral("nextYear"));
         QVERIFY(back && on);
@@ -233,6 +400,13 @@ private slots:
         QCOMPARE(calendar->monthShown(), 12);
         on->click();
         QCOMPARE(calendar->yearShown(), 2018);
+
+        calendar->setSelectedDate(QDate(2018, 12, 24));
+        QTest::keyClick(calendar->findChild<QTableView*>(), Qt::Key_Return);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(field->date(), QDate(2018, 12, 24));
+        QCOMPARE(field->text(), u"Dec 24, 2018"_s);
+        QCOMPARE(picked.count(), 1);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "investments/InvestmentsView.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/DateField.h"
 #include "statements/ImportView.h"
 
 #include "FloodServer.h"
@@ -14,7 +15,6 @@
 
 #include <list>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -302,7 +302,7 @@ private slots:
         names[1]->selectAll();
         QTest::keyClicks(names[1], "Roth");
         QVERIFY(sheet.findChild<QPushButton*>("doImport")->isEnabled());
-        QCOMPARE(sheet.findChild<QDateEdit*>("importDate")->date(), QDate(2026, 12, 10));
+        QCOMPARE(sheet.findChild<DateField*>("importDate")->date(), QDate(2026, 12, 10));
         settled.clear();
         // The import's message is followed by the reload's, perhaps within one turn of the event loop: keep them all.
         const QStringList& shown = messagesOf(sheet);

@@ -10,6 +10,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/DateField.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
@@ -203,6 +204,8 @@ private slots:
         // Remove the second of two equal "Phone" bills: exactly that one goes.
         const QUuid second = m_store->tav().monthly[2].id;
         QList<QToolButton*> removes = bills->findChildren<QToolButton*>();
+        // (A day field's calendar button is not one of them.)
+        removes.removeIf([](QToolButton* b) { return qobject_cast<DateField*>(b->parentWidget()) != nullptr; });
         QCOMPARE(removes.size(), 4); // three bills, one income
         removes[2]->click();
         QCOMPARE(m_store->tav().monthly.size(), 2);

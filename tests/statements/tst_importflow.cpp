@@ -9,6 +9,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/DateField.h"
 #include "statements/ImportRowView.h"
 #include "statements/ImportView.h"
 #include "statements/StatementsSheet.h"
@@ -217,6 +218,36 @@ void TstImportFlow::importRemoveImportAgain()
     QCOMPARE(sheet->checking(), QStringLiteral("Everyday"));
     QCOMPARE(sheet->checkingChoice()->currentText(), QStringLiteral("Everyday"));
 
+    // The balances' day: while it holds no day, or a day still to come, Done is held back and neither it nor
+    // Return writes anything; a short form with a two-digit year is taken.
+    DateField* asOf = sheet->balanceDateField();
+    QVERIFY(asOf);
+    asOf->setToday(QDate(2026, 12, 15));
+    asOf->setLocale(QLocale(QStringLiteral("en_US")));
+    QTest::keyClicks(sheet->balanceField("Everyday"), "99");
+    const QString balances = m_engine->dataDir() + "/ledger/balances.csv";
+    const QString balancesBefore = readAll(balances);
+    for (const QString& typed : {QStringLiteral("hello"), QStringLiteral("12/14"), QStringLiteral("1/2/2027")}) {
+        asOf->setFocus();
+        asOf->selectAll();
+        QTest::keyClicks(asOf, typed);
+        QTest::keyClick(asOf, Qt::Key_Return);
+        QVERIFY2(asOf->refused(), qPrintable(typed));
+        QVERIFY(!sheet->doneButton()->isEnabled());
+        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        QCOMPARE(sheet->phase(), ImportSheet::Phase::After);
+        QCOMPARE(asOf->text(), typed);
+    }
+    QVERIFY(asOf->toolTip().contains("still to come"));
+    QCOMPARE(readAll(balances), balancesBefore);
+    // Put right with a short form; Done takes it as it stands.
+    asOf->setFocus();
+    asOf->selectAll();
+    QTest::keyClicks(asOf, "3/1/24");
+    QVERIFY(!asOf->refused());
+    QVERIFY(sheet->doneButton()->isEnabled());
+    sheet->balanceField("Everyday")->clear();
+
     // A balance the tool refuses keeps the sheet open with the tool's words; nothing is redrawn.
     QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
     QTest::keyClicks(sheet->balanceField("Everyday"), "lots");
@@ -230,7 +261,6 @@ void TstImportFlow::importRemoveImportAgain()
 
     sheet->balanceField("Everyday")->clear();
     QTest::keyClicks(sheet->balanceField("Everyday"), " 1234.50 ");
-    sheet->setBalanceDate(QDate(2024, 3, 1));
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     QVERIFY(sheet->drawing());
     QVERIFY(m_engine->busy());

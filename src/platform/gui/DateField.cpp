@@ -3,16 +3,24 @@
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 
+#include <QAction>
 #include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+// The days a field takes at most: from the first day of the Gregorian calendar in Britain and its colonies on.
+const QDate kEarliest(1752, 9, 14);
+const QDate kLatest(9999, 12, 31);
 
 // The order of day, month and year in the locale's short form: "DMY", "MDY" or "YMD".
 QString shortOrder(const QLocale& locale)
@@ -86,71 +94,209 @@ bool beginsAMonth(const QString& letters, const QLocale& locale)
 {
     if (letters.isEmpty())
         return true;
-    for (int month = 1; month <= 12; ++month)
-        for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat})
-            if (locale.monthName(month, format).startsWith(letters, Qt::CaseInsensitive)
-                || locale.standaloneMonthName(month, format).startsWith(letters, Qt::CaseInsensitive))
-                return true;
+    for (const QLocale& words : {locale, QLocale::c()})
+        for (int month = 1; month <= 12; ++month)
+            for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat})
+                if (words.monthName(month, format).startsWith(letters, Qt::CaseInsensitive)
+                    || words.standaloneMonthName(month, format).startsWith(letters, Qt::CaseInsensitive))
+                    return true;
     return false;
 }
 
 } // namespace
 
-DateField::DateField(const QDate& date, QWidget* parent) : QDateEdit(date, parent)
+DateField::DateField(const QDate& date, QWidget* parent)
+    : QLineEdit(parent), m_date(date.isValid() ? date : QDate::currentDate())
 {
-    setDisplayFormat(Texts::mediumDatePattern());
-    setCalendarPopup(true);
-    // The text is read whole: the cursor is not kept to one part of the shown date at a time.
-    disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int,int)), this, SLOT(_q_editorCursorPositionChanged(int,int)));
-    connect(lineEdit(), &QLineEdit::textEdited, this, &DateField::textEdited);
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (readHere(text) || noDay(text))
-            setRefused(false);
-    });
+    // As wide as the days it shows, not as a text field that stretches across its row.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    QAction* open = addAction(Appearance::bundledSymbol(QStringLiteral("x-office-calendar"), Appearance::Role::Secondary),
+                              QLineEdit::TrailingPosition);
+    open->setObjectName(QStringLiteral("openCalendar"));
+    connect(open, &QAction::triggered, this, &DateField::showCalendar);
+    connect(this, &QLineEdit::textChanged, this, &DateField::judge);
+    connect(this, &QLineEdit::textEdited, this, &DateField::edited);
+    setText(shown(m_date));
+}
+
+QDate DateField::today() const
+{
+    return m_today.value_or(QDate::currentDate());
+}
+
+QDate DateField::latest() const
+{
+    return m_noLaterThanToday ? today() : kLatest;
 }
 
 std::optional<QDate> DateField::readHere(const QString& text) const
 {
-    // A day outside the field's range would be moved to its nearest end; it is refused instead.
-    const auto date = read(text, locale());
-    if (!date || *date < minimumDate() || *date > maximumDate() || (m_mayBeBlank && *date == minimumDate()))
+    // A day outside the field's range is refused, never moved to the nearest end.
+    const auto date = read(text, locale(), today());
+    if (!date || *date < kEarliest || *date > latest())
         return std::nullopt;
     return date;
+}
+
+bool DateField::blank(const QString& text) const
+{
+    return m_mayBeBlank && text.trimmed().isEmpty();
+}
+
+QString DateField::shown(const QDate& date) const
+{
+    return locale().toString(date, Texts::mediumDatePattern());
+}
+
+std::optional<QDate> DateField::day() const
+{
+    const QString t = text();
+    if (blank(t))
+        return std::nullopt;
+    return readHere(t);
+}
+
+void DateField::setDate(const QDate& date)
+{
+    if (!date.isValid()) {
+        setDay(std::nullopt);
+        return;
+    }
+    setText(shown(date));
+    if (readHere(text()))
+        hold(date, false);
+    else
+        setRefused(true); // a day the field does not take shows so, and the field keeps the day it had
+}
+
+void DateField::setDay(const std::optional<QDate>& day)
+{
+    if (day && day->isValid()) {
+        setDate(*day);
+    } else if (m_mayBeBlank) {
+        clear();
+        hold(QDate(), false);
+        setRefused(false);
+    }
 }
 
 void DateField::allowNoDay(const QString& blank)
 {
     m_mayBeBlank = true;
-    setSpecialValueText(blank);
+    setPlaceholderText(blank);
+    judge(text());
 }
 
-bool DateField::noDay(const QString& text) const
+void DateField::refuseAfterToday(const QString& why)
 {
-    return m_mayBeBlank && (text.trimmed().isEmpty() || text == specialValueText());
+    m_noLaterThanToday = true;
+    m_afterTodayWhy = why;
+    judge(text());
 }
 
-std::optional<QDate> DateField::day() const
+void DateField::setToday(const QDate& today)
 {
-    if (m_mayBeBlank && date() == minimumDate())
-        return std::nullopt;
-    return date();
+    m_today = today;
+    judge(text());
 }
 
-void DateField::setDay(const std::optional<QDate>& day)
+void DateField::hold(const QDate& date, bool byPerson)
 {
-    setDate(day && day->isValid() ? *day : minimumDate());
+    if (date == m_date)
+        return;
+    m_date = date;
+    emit dateChanged(date);
+    if (byPerson)
+        emit userDateChanged(date);
+}
+
+void DateField::judge(const QString& text)
+{
+    // Red at once only where no more typing can make a day of it; the rest waits for Return or the field to be
+    // left.
+    setRefused(!blank(text) && !readHere(text) && !onTheWay(text, locale()));
+}
+
+void DateField::edited(const QString& text)
+{
+    // A day written out whole is taken as it is typed, so that a save that leaves the focus where it is saves it.
+    if (const auto date = readHere(text); date && !onTheWay(text, locale()))
+        hold(*date, true);
+}
+
+bool DateField::take()
+{
+    const QString t = text();
+    if (blank(t)) {
+        if (!t.isEmpty())
+            clear();
+        hold(QDate(), true);
+        setRefused(false);
+        return true;
+    }
+    if (const auto date = readHere(t)) {
+        hold(*date, true);
+        if (t != shown(*date))
+            setText(shown(*date));
+        setRefused(false);
+        return true;
+    }
+    setRefused(true);
+    return false;
+}
+
+void DateField::pick(const QDate& date)
+{
+    if (m_popup)
+        m_popup->hide();
+    setText(shown(date));
+    if (readHere(text()))
+        hold(date, true);
+    setFocus(Qt::PopupFocusReason);
+}
+
+void DateField::showCalendar()
+{
+    if (!m_popup) {
+        m_popup = new QFrame(this, Qt::Popup);
+        m_popup->setObjectName(QStringLiteral("calendarPopup"));
+        m_popup->setFrameShape(QFrame::StyledPanel);
+        auto* column = new QVBoxLayout(m_popup);
+        column->setContentsMargins(1, 1, 1, 1);
+        m_calendar = new QCalendarWidget(m_popup);
+        column->addWidget(m_calendar);
+        connect(m_calendar, &QCalendarWidget::clicked, this, &DateField::pick);
+        connect(m_calendar, &QCalendarWidget::activated, this, &DateField::pick);
+    }
+    dressCalendar();
+    const QDate at = day().value_or(m_date.isValid() ? m_date : today());
+    m_calendar->setDateRange(kEarliest, latest());
+    m_calendar->setSelectedDate(at);
+    m_calendar->setCurrentPage(at.year(), at.month());
+
+    // Under the field, or over it where the screen ends first.
+    const QSize size = m_popup->sizeHint();
+    QPoint place = mapToGlobal(QPoint(0, height()));
+    if (const QScreen* shownOn = screen()) {
+        const QRect room = shownOn->availableGeometry();
+        if (place.y() + size.height() > room.bottom() + 1)
+            place.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
+        place.setX(std::max(room.left(), std::min(place.x(), room.right() + 1 - size.width())));
+    }
+    m_popup->resize(size);
+    m_popup->move(place);
+    m_popup->show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
 }
 
 void DateField::dressCalendar()
 {
-    // The calendar is made when it first opens, so that a form full of date fields holds no hidden calendars.
-    QCalendarWidget* calendar = calendarWidget();
+    QCalendarWidget* calendar = m_calendar;
     auto* bar = calendar ? calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar")) : nullptr;
     auto* month = bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")) : nullptr;
     if (!bar || !month || !qobject_cast<QHBoxLayout*>(bar->layout()))
         return;
-    if (!m_dressed) {
-        m_dressed = true;
+    if (!bar->findChild<QToolButton*>(QStringLiteral("previousYear"))) {
         // The pop-up moves a year at a time from the ends of its title, a month at a time from the arrows inside
         // them.
         auto* row = static_cast<QHBoxLayout*>(bar->layout());
@@ -184,10 +330,18 @@ void DateField::dressCalendar()
         }
 }
 
-void DateField::mousePressEvent(QMouseEvent* event)
+QSize DateField::sizeHint() const
 {
-    dressCalendar();
-    QDateEdit::mousePressEvent(event);
+    // Room for the widest day it shows instead of a text field's usual width.
+    ensurePolished();
+    QSize hint = QLineEdit::sizeHint();
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, metrics.horizontalAdvance(shown(QDate(2000, month, 28))));
+    hint.setWidth(hint.width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17 + widest
+                  + metrics.averageCharWidth());
+    return hint;
 }
 
 std::optional<QDate> DateField::read(const QString& text, const QLocale& locale, const QDate& today)
@@ -214,20 +368,28 @@ std::optional<QDate> DateField::read(const QString& text, const QLocale& locale,
         return fromDigits(t, QStringLiteral("YMD"), 4, today);
     }
 
-    // Month names: the form the field shows, and the locale's own.
-    const QStringList formats{Texts::mediumDatePattern(),
-                              QStringLiteral("MMMM d, yyyy"),
-                              QStringLiteral("MMM d yyyy"),
-                              QStringLiteral("MMMM d yyyy"),
-                              QStringLiteral("d MMM yyyy"),
-                              QStringLiteral("d MMMM yyyy"),
-                              locale.dateFormat(QLocale::LongFormat),
-                              locale.dateFormat(QLocale::ShortFormat)};
-    for (const QString& format : formats) {
-        const QDate date = locale.toDate(t, format);
-        if (date.isValid())
-            return date;
+    // Month names: the form the field shows, and the locale's own, in the locale's words or in English, the
+    // application's language.
+    QStringList formats{Texts::mediumDatePattern(),
+                        QStringLiteral("MMMM d, yyyy"),
+                        QStringLiteral("MMM d yyyy"),
+                        QStringLiteral("MMMM d yyyy"),
+                        QStringLiteral("d MMM yyyy"),
+                        QStringLiteral("d MMMM yyyy"),
+                        QStringLiteral("d. MMM yyyy"),
+                        QStringLiteral("d. MMMM yyyy")};
+    for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+        // (A two-digit year is read above, the nearest way; the locale's own reading would put it in the 1900s.)
+        const QString own = locale.dateFormat(format);
+        if (own.contains(QLatin1String("yyyy")) || !own.contains(QLatin1String("yy")))
+            formats.append(own);
     }
+    for (const QLocale& words : {locale, QLocale::c()})
+        for (const QString& format : std::as_const(formats)) {
+            const QDate date = words.toDate(t, format);
+            if (date.isValid())
+                return date;
+        }
     return std::nullopt;
 }
 
@@ -264,76 +426,48 @@ bool DateField::onTheWay(const QString& text, const QLocale& locale)
         // the loop above.)
         return groups.size() < 3 || order.at(2) == QLatin1Char('Y') || groups.last().size() < 2;
     }
-    static const QRegularExpression monthFirst(QStringLiteral("^(\\p{L}+)\\.?( (\\d{1,2}(,? ?\\d{0,4})?)?)?$"));
+    // A month's name with the day and year around it: a four-digit year ends it.
+    static const QRegularExpression monthFirst(QStringLiteral("^(\\p{L}+)\\.?( (\\d{1,2}(,? ?(\\d{0,4}))?)?)?$"));
     if (const auto m = monthFirst.match(t); m.hasMatch())
-        return beginsAMonth(m.captured(1), locale);
-    static const QRegularExpression dayFirst(QStringLiteral("^\\d{1,2}\\.? (\\p{L}*)\\.?( \\d{0,4})?$"));
+        return m.captured(5).size() < 4 && beginsAMonth(m.captured(1), locale);
+    static const QRegularExpression dayFirst(QStringLiteral("^\\d{1,2}\\.? (\\p{L}*)\\.?( (\\d{0,4}))?$"));
     if (const auto m = dayFirst.match(t); m.hasMatch())
-        return beginsAMonth(m.captured(1), locale);
+        return m.captured(3).size() < 4 && beginsAMonth(m.captured(1), locale);
     return false;
-}
-
-QValidator::State DateField::validate(QString& input, int& pos) const
-{
-    Q_UNUSED(pos);
-    // Anything may be typed; what is not a date shows red instead of being stopped key by key. A day is taken as
-    // soon as the text names it whole; one that more typing could still change ("12/01/20" on its way to
-    // "12/01/2019") waits for Return or the field to be left, when fixup() writes it out in full.
-    if (noDay(input))
-        return QValidator::Acceptable;
-    const auto date = readHere(input);
-    if (!date)
-        return QValidator::Intermediate;
-    return !onTheWay(input, locale()) || input == locale().toString(*date, displayFormat()) ? QValidator::Acceptable
-                                                                                   : QValidator::Intermediate;
-}
-
-void DateField::fixup(QString& input) const
-{
-    if (const auto date = readHere(input))
-        input = locale().toString(*date, displayFormat());
-}
-
-QDateTime DateField::dateTimeFromText(const QString& text) const
-{
-    if (const auto date = readHere(text))
-        return QDateTime(*date, time());
-    if (noDay(text))
-        return QDateTime(minimumDate(), time());
-    return dateTime();
-}
-
-void DateField::textEdited(const QString& text)
-{
-    setRefused(!readHere(text) && !noDay(text) && !onTheWay(text, locale()));
 }
 
 namespace {
 
-// Red text and a word on what to type, or the field as it was.
-void showRefusal(QWidget* widget, QLineEdit* text, bool refused, const QLocale& locale)
+// Red text and a word on it, or the field as it was.
+void showRefusal(QLineEdit* field, bool refused, const QString& why)
 {
     QPalette palette;
     if (refused) {
-        palette = text->palette();
-        palette.setColor(QPalette::Text, Appearance::color(Appearance::Role::Red));
+        palette = field->palette();
+        palette.setColor(QPalette::Text, Appearance::color(Appearance::Role::Red, palette));
     }
     // An empty palette follows the window's again, theme and all.
-    text->setPalette(palette);
-    widget->setToolTip(refused ? QStringLiteral("Not a date. Type one like %1 or %2.")
-                                     .arg(locale.toString(QDate(2019, 12, 1), QLocale::ShortFormat),
-                                          QStringLiteral("2019-12-01"))
-                               : QString());
+    field->setPalette(palette);
+    field->setToolTip(refused ? why : QString());
+}
+
+QString notADay(const QLocale& locale)
+{
+    return QStringLiteral("Not a date. Type one like %1 or %2.")
+        .arg(locale.toString(QDate(2019, 12, 1), QLocale::ShortFormat), QStringLiteral("2019-12-01"));
 }
 
 } // namespace
 
 void DateField::setRefused(bool refused)
 {
+    // A day after today that the field refuses gets its own word; anything else is no day at all.
+    const auto named = read(text(), locale(), today());
+    const bool later = m_noLaterThanToday && named && *named > today() && *named <= kLatest;
+    showRefusal(this, refused, later ? m_afterTodayWhy : notADay(locale()));
     if (refused == m_refused)
         return;
     m_refused = refused;
-    showRefusal(this, lineEdit(), refused, locale());
     emit refusedChanged(refused);
 }
 
@@ -342,18 +476,18 @@ void DateField::takeTypedDays(QLineEdit* field)
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
         const bool refused = !text.trimmed().isEmpty() && !read(text, field->locale())
             && !onTheWay(text, field->locale());
-        showRefusal(field, field, refused, field->locale());
+        showRefusal(field, refused, notADay(field->locale()));
     });
     QObject::connect(field, &QLineEdit::editingFinished, field, [field] {
         const QString text = field->text();
         if (text.trimmed().isEmpty()) {
-            showRefusal(field, field, false, field->locale());
+            showRefusal(field, false, QString());
             return;
         }
         const auto day = read(text, field->locale());
         if (day && text != day->toString(QStringLiteral("yyyy-MM-dd")))
             field->setText(day->toString(QStringLiteral("yyyy-MM-dd")));
-        showRefusal(field, field, !day, field->locale());
+        showRefusal(field, !day, notADay(field->locale()));
     });
 }
 
@@ -362,56 +496,49 @@ void DateField::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!readHere(lineEdit()->text()) && !noDay(lineEdit()->text())) {
-            // Not a date: nothing is taken, and the field says so.
-            setRefused(true);
+        if (!take()) {
+            // No day: nothing is taken and nothing goes on to the window's buttons; the field says so.
             event->accept();
             return;
         }
-        QDateEdit::keyPressEvent(event);
+        // Taken: Return goes on as in any text field, to the save of the form.
+        QLineEdit::keyPressEvent(event);
         return;
-    case Qt::Key_Up:
     case Qt::Key_Down:
-        if (event->modifiers() & Qt::AltModifier)
-            dressCalendar(); // Alt with an arrow opens the calendar
-
-        QDateEdit::keyPressEvent(event);
-        return;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Escape:
-        QDateEdit::keyPressEvent(event);
-        return;
+    case Qt::Key_Up:
+        if (event->modifiers() & Qt::AltModifier) {
+            showCalendar();
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_F4:
-    case Qt::Key_Select:
-        dressCalendar();
-        QDateEdit::keyPressEvent(event);
+        showCalendar();
+        event->accept();
         return;
     default:
-        // Typing, moving and deleting go to the text as in any text field, not into the shown date's parts.
-        QAbstractSpinBox::keyPressEvent(event);
+        break;
     }
-}
-
-void DateField::focusInEvent(QFocusEvent* event)
-{
-    QAbstractSpinBox::focusInEvent(event);
+    QLineEdit::keyPressEvent(event);
 }
 
 void DateField::focusOutEvent(QFocusEvent* event)
 {
-    const QString typed = lineEdit()->text();
-    const bool notADate = !typed.trimmed().isEmpty() && !noDay(typed) && !readHere(typed);
-    // A date is taken; anything else puts back the last good day, as the field's date.
-    QDateEdit::focusOutEvent(event);
-    if (notADate) {
-        // ... while what was typed stays in sight, in red, to be put right.
-        lineEdit()->setText(typed);
-        setRefused(true);
-    }
+    // Leaving the field takes what it shows; its own pop-up (or a context menu) does not leave it, and a field that
+    // goes out of sight with its window takes nothing: closing a form drops what was typed.
+    if (event->reason() != Qt::PopupFocusReason && isVisible() && window()->isVisible())
+        take();
+    QLineEdit::focusOutEvent(event);
 }
 
-bool DateField::focusNextPrevChild(bool next)
+void DateField::changeEvent(QEvent* event)
 {
-    return QWidget::focusNextPrevChild(next);
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_refused) {
+        // The red of the theme of the moment.
+        showRefusal(this, true, toolTip());
+    } else if (event->type() == QEvent::LocaleChange && !m_refused && m_date.isValid() && !hasFocus()) {
+        // The held day, in the words of the new locale.
+        setText(shown(m_date));
+    }
 }

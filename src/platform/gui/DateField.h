@@ -1,22 +1,25 @@
 #pragma once
 
 #include <QDate>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QLocale>
 
 #include <optional>
 
 class QCalendarWidget;
-class QLineEdit;
+class QFrame;
 
-// The one date field of the application. It shows a day as "Dec 1, 2019" and takes one typed as a whole, the way a
-// person writes it: in the locale's short form ("12/1/2019", "12/01/19"), as yyyy-mm-dd, as the digits alone
-// ("12012019", "20191201"), or as it shows them. What is typed is read as one text, never digit by digit into the
-// parts of the shown date. A day written out whole is the field's date at once; one that more typing could still
-// change is taken on Return or when the field is left. A text that is not a date turns red at once and is kept, with
-// the last good day still the field's date, until it is put right; Return on it does nothing. Its pop-up calendar
-// moves by month and by year.
-class DateField : public QDateEdit
+// The one date field of the application: a text field that shows a day as "Dec 1, 2019", with a pop-up calendar
+// that moves by month and by year. It takes a day typed as a whole, the way a person writes it: in the locale's short
+// form ("12/1/2019", "12/01/19"), as yyyy-mm-dd, as the digits alone ("12012019", "20191201"), or as it shows them.
+// What is typed is read as one text, never digit by digit into the parts of a shown date, and only the field's own
+// reading decides what it meant.
+//
+// A day written out whole is the field's day at once; one that more typing could still change ("12/1/20" on its way
+// to "12/1/2019") is taken on Return or when the field is left, and is then written out in full. A text that names no
+// day is never taken: it stays in sight, red, with a word on what to type, and the field keeps the day it had. Saves
+// beside the field ask it first (take()), and keep their buttons disabled while it is red (refusedChanged).
+class DateField : public QLineEdit
 {
     Q_OBJECT
 public:
@@ -31,41 +34,74 @@ public:
     // is written out as yyyy-mm-dd when the field is left, and a text that is not a day turns red at once.
     static void takeTypedDays(QLineEdit* field);
 
-    // True while the text shown is not a date.
-    bool refused() const { return m_refused; }
+    // The day the field holds: the last day it took. It does not change while the text names no day. Invalid while
+    // a field that may hold no day holds none.
+    QDate date() const { return m_date; }
+    void setDate(const QDate& date);
 
-    // For a field that may hold no day: emptied, it shows `blank`, and day() gives nothing (date() then gives the
-    // earliest date the field takes).
-    void allowNoDay(const QString& blank);
+    // The day the text names now, taken or not yet; nothing while it names none, and while a field that may hold no
+    // day is empty.
     std::optional<QDate> day() const;
     void setDay(const std::optional<QDate>& day);
 
+    // For a field that may hold no day: emptied, it shows `blank` in grey and holds none.
+    void allowNoDay(const QString& blank);
+
+    // A day after today is refused like a text that names none, with `why` as the word on it.
+    void refuseAfterToday(const QString& why);
+
+    // The day that counts as today, for two-digit years and refuseAfterToday(); the clock's day unless set.
+    void setToday(const QDate& today);
+
+    // True while the field is red: its text names no day the field takes.
+    bool refused() const { return m_refused; }
+
+    // Takes what the field shows, as Return and leaving the field do: a day is held and written out in full; an
+    // empty field that may hold no day holds none; anything else turns red and changes nothing. True unless red.
+    bool take();
+
+    // The pop-up's calendar; made the first time it opens, so that a form full of date fields holds no hidden
+    // calendars.
+    QCalendarWidget* calendarWidget() const { return m_calendar; }
+    void showCalendar();
+
+    QSize sizeHint() const override;
+
 signals:
-    // The text shown turned into a date, or stopped being one.
+    // The day the field holds changed: by setDate(), or by the person (also userDateChanged).
+    void dateChanged(const QDate& date);
+    void userDateChanged(const QDate& date);
+    // The field turned red, or stopped being red.
     void refusedChanged(bool refused);
 
 protected:
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
-    QDateTime dateTimeFromText(const QString& text) const override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void dressCalendar();
+    QDate today() const;
+    QDate latest() const;
     // read() in the field's locale and range.
     std::optional<QDate> readHere(const QString& text) const;
-    void textEdited(const QString& text);
+    // The text stands for no day, in a field that may hold none.
+    bool blank(const QString& text) const;
+    QString shown(const QDate& date) const;
+    void hold(const QDate& date, bool byPerson);
+    void edited(const QString& text);
+    void judge(const QString& text);
     void setRefused(bool refused);
+    void pick(const QDate& date);
+    void dressCalendar();
     // Whether more typing can still make `text` a date, or another one.
     static bool onTheWay(const QString& text, const QLocale& locale);
-    // The text stands for no day.
-    bool noDay(const QString& text) const;
 
+    QDate m_date;
+    std::optional<QDate> m_today;
     bool m_refused = false;
-    bool m_dressed = false; // the calendar has its year buttons
     bool m_mayBeBlank = false;
+    bool m_noLaterThanToday = false;
+    QString m_afterTodayWhy;
+    QFrame* m_popup = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
 };

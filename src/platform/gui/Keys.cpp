@@ -1,5 +1,7 @@
 #include "platform/gui/Keys.h"
 
+#include "platform/gui/DateField.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -71,9 +73,11 @@ void saveWith(QWidget* pane, QPushButton* save)
     auto* shortcut = new QShortcut(QKeySequence::Save, pane);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, save, [save] {
-        // A date field takes what was typed into it when it is left; the shortcut leaves it in place, so it takes
-        // it here.
-        if (auto* field = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()))
+        // A field takes what was typed into it when it is left; the shortcut leaves it in place, so it takes it
+        // here. A day field that holds no day turns red, and its form holds the save back.
+        if (auto* day = qobject_cast<DateField*>(QApplication::focusWidget()))
+            day->take();
+        else if (auto* field = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()))
             field->interpretText();
         save->click();
     });

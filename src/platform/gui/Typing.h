@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+
+// What a person is typing into a text field, carried over to the field that takes its place when a form is drawn
+// anew: the text as it stands (a day field's text that is not yet a day too), the cursor and the selection.
+struct Typing
+{
+    QString text;
+    int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    bool cursorAtStart = false; // a selection made leftwards
+
+    static Typing of(const QLineEdit* field);
+    // The text is set as a program sets it, not as an edit of the person's: nothing is taken or saved by it.
+    void into(QLineEdit* field) const;
+};
