@@ -57,7 +57,7 @@ _MODULES = {
              "ledger_dir", "inbox_dir", "transactions_path", "statements_path", "balances_path", "rules_path",
              "config_dir", "setup_stdout", "json_dumps"),
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months",
-                 "AVERAGE_WINDOW", "AVERAGE_MONTHS", "window_start", "average_months"),
+                 "AVERAGE_WINDOW", "AVERAGE_MONTHS", "window_months", "window_start", "average_months"),
     "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
     "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
               "csv_failure", "read_data_file", "data_text"),
