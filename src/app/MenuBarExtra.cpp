@@ -42,7 +42,11 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
                          Action::Jump,
                          {{QStringLiteral("tab"), QStringLiteral("ledger")},
                           {QStringLiteral("hash"), s.ledgerHash(s.checkingAccount, QStringLiteral("From the menu bar"))}}};
-        menu << TrayItem{Kind::Button, QStringLiteral("Net worth: ") + money(s.networth), true, Action::Jump,
+        // A net worth that lacks the investments is no net worth: the accounts page says why.
+        menu << TrayItem{Kind::Button,
+                         QStringLiteral("Net worth: ") +
+                             (s.networthProblem ? QStringLiteral("not known") : money(s.networth)),
+                         true, Action::Jump,
                          {{QStringLiteral("tab"), QStringLiteral("accounts")}}};
         if (s.source && *s.source == QLatin1String("statements"))
             menu << TrayItem{Kind::Text, QStringLiteral("From statements · as of ") + s.balanceDate, false,

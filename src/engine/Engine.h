@@ -67,6 +67,9 @@ public:
         std::optional<QMap<QString, double>> scenarioLows;  // "scenario_lows"
         std::optional<QMap<QString, double>> scenarioEnds;  // "scenario_ends"
         std::optional<QString> source;                      // "statements" when the figures come from statements
+        // "networth_problem": why `networth` is not known (holdings.json could not be read); `networth` then lacks
+        // the investments and is not to be shown. Read tolerantly: any value there but null means not known.
+        std::optional<QString> networthProblem;
 
         // Strict decoding; nothing on any fault (a required key missing or null, a wrong type, a fractional
         // stale_days, anything after the object).

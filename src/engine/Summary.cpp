@@ -24,6 +24,11 @@ std::optional<Engine::Summary> Engine::Summary::fromJson(const QByteArray& utf8)
     s.scenarioLows = r.optNumberMap(QStringLiteral("scenario_lows"));
     s.scenarioEnds = r.optNumberMap(QStringLiteral("scenario_ends"));
     s.source = r.optText(QStringLiteral("source"));
+    const QJsonValue problem = r.object().value(QStringLiteral("networth_problem"));
+    if (problem.isString())
+        s.networthProblem = problem.toString();
+    else if (!problem.isUndefined() && !problem.isNull())
+        s.networthProblem = QString();
     if (!r.ok())
         return std::nullopt;
     return s;

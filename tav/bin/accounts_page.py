@@ -27,12 +27,21 @@ svg.spark .line{stroke:var(--accent)}
 tr.sub td{color:var(--muted);font-size:12.5px}
 .group-total td{font-weight:600;border-top:1px solid var(--line)}
 .src{color:var(--muted);font-size:12.5px}
+.stat.warn{border-color:var(--down)}
+.warnline{color:var(--down);font-weight:600}
 """
 
 
 def holdings_totals():
-    """{account: (total, date, source)} from the latest snapshot of each investment account in holdings.json."""
+    """{account: (total, date, source)} from the latest snapshot of each investment account in holdings.json.
+    TavError when the file is there but cannot be read."""
     return {acct: (total, day, src or "typed") for acct, (total, day, src) in tavlib.holdings_totals().items()}
+
+
+def holdings_line(problem):
+    """The line that stands in for net worth when holdings.json cannot be read."""
+    what, fix = tavlib.net_worth_unknown(problem)
+    return '<span class="warnline">%s</span> %s' % (P.esc(what), P.esc(fix))
 
 
 def source_label(src):
@@ -102,8 +111,9 @@ def by_account(columns):
     return out
 
 
-def build(balances, holdings, by_account, tav, today, duplicates=()):
-    """`by_account`: the filed rows of each account (by_account)."""
+def build(balances, holdings, by_account, tav, today, duplicates=(), holdings_problem=""):
+    """`by_account`: the filed rows of each account (by_account). `holdings_problem`: why holdings.json could not
+    be read, when it could not (net worth is then not known)."""
     title = "Accounts"
     checking = tav.get("checking_account") if isinstance(tav.get("checking_account"), str) else "Checking"
     floors = {}
@@ -121,7 +131,8 @@ def build(balances, holdings, by_account, tav, today, duplicates=()):
         if ledger_only:
             extra = P.section("Accounts in the ledger without a balance",
                               "<p>%s</p>" % ", ".join(P.open_link(a, "ledger", P.hash_of(account=a)) for a in ledger_only))
-        body = P.top(title) + P.empty_state(text, title="No balances yet",
+        body = P.top(title) + ('<div class="pu-banner">%s</div>' % holdings_line(holdings_problem)
+                               if holdings_problem else "") + P.empty_state(text, title="No balances yet",
                                             actions=[("Open the budget page", {"type": "open", "tab": "budget"})]) + extra
         return P.page(title, body, tab="accounts", extra_css=CSS)
 
@@ -137,8 +148,15 @@ def build(balances, holdings, by_account, tav, today, duplicates=()):
     assets = sum(v for g in groups for (_n, v, *_r) in g[1] if v > 0)
     debts = -sum(v for g in groups for (_n, v, *_r) in g[1] if v < 0)
     newest = max((d for g in groups for (_n, _v, d, *_r) in g[1] if d), default="")
-    tiles = [P.stat("Net worth", P.num(assets - debts), "as of %s" % P.fmt_date(newest) if newest else ""),
-             P.stat("Assets", P.num(assets), "cash and investments"),
+    if holdings_problem:
+        worth = ('<div class="stat warn"><div class="stat-label">Net worth</div><div class="stat-value">—</div>'
+                 '<div class="stat-note">%s</div></div>' % holdings_line(holdings_problem))
+        assets_note = "cash, without the investments in holdings.json"
+    else:
+        worth = P.stat("Net worth", P.num(assets - debts), "as of %s" % P.fmt_date(newest) if newest else "")
+        assets_note = "cash and investments"
+    tiles = [worth,
+             P.stat("Assets", P.num(assets), assets_note),
              P.stat("Debts", P.num(debts), "what the cards and loans owe"),
              P.stat("Accounts", P.esc(str(sum(len(g[1]) for g in groups))), "with a known balance")]
 
@@ -201,10 +219,16 @@ def main():
     accounts = tavlib.load_accounts()
     duplicates = tavlib.duplicate_account_names(accounts)
     columns = P.ledger_columns(include_provisional=True)
-    P.write_page(PAGE, build(tavlib.latest_balances(columns, P.today()), holdings_totals(), by_account(columns), tav,
-                             P.today(), duplicates))
+    try:
+        holdings, holdings_problem = holdings_totals(), ""
+    except tavlib.TavError as e:   # the page says so in place of net worth, then the tool reports it
+        holdings, holdings_problem = {}, str(e)
+    P.write_page(PAGE, build(tavlib.latest_balances(columns, P.today()), holdings, by_account(columns), tav,
+                             P.today(), duplicates, holdings_problem))
     print("accounts.html written")
     if err is not None:
         raise err
+    if holdings_problem:
+        raise tavlib.TavError("%s: net worth is not known until it can be read" % holdings_problem)
     tavlib.check_account_names(accounts)
     return 0

@@ -22,7 +22,6 @@ import tavlib  # noqa: E402
 PAGE = "budget.html"
 NOT_SPENDING = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.INCOME}
 WHAT_IS_THIS = 25          # uncategorized payees listed
-COVERAGE_MONTHS = 24       # how far back statement coverage is checked
 GAP_DAYS = 7               # a month with more days than this uncovered still needs a statement
 
 # limits the app checks on the messages (in characters)
@@ -395,7 +394,7 @@ def unmapped_section(lines, columns, fig):
 
 
 def month_runs(months):
-    """"Mar 2026, Apr 2026" for two months; a run of three or more as "Dec 2024 – Nov 2026 (24 months)"."""
+    """"Mar 2026, Apr 2026" for two months; a run of three or more as "Jan 2025 – Nov 2026 (23 months)"."""
     label = lambda m: datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b %Y")  # noqa: E731
     runs = []
     for m in months:
@@ -413,7 +412,8 @@ def month_runs(months):
 
 
 def coverage_section(statements, fig):
-    """Which months each account still needs a statement for."""
+    """Which months each account still needs a statement for: those of the last 24 months (tavlib.window_months)
+    before this one, from the account's first statement."""
     if not statements:
         return ""
     by_acct = {}
@@ -428,7 +428,7 @@ def coverage_section(statements, fig):
     if not by_acct:
         return ""
     last_full = _prev(fig.this)
-    floor = _prev(fig.this, COVERAGE_MONTHS)
+    floor = tavlib.window_start(fig.today)
     items = []
     for acct in sorted(by_acct, key=str.casefold):
         spans = by_acct[acct]

@@ -134,8 +134,13 @@ def account_section(name, snaps):
             % (P.esc(name), head, "".join(parts), table)), total, snaps
 
 
-def build(holdings, today):
+def build(holdings, today, problem=""):
+    """`problem`: why holdings.json could not be read, when it could not."""
     title = "Holdings"
+    if problem:
+        what, fix = tavlib.net_worth_unknown(problem)
+        body = P.top(title) + '<div class="pu-banner">%s %s</div>' % (P.esc(what), P.esc(fix))
+        return P.page(title, body, tab="holdings", extra_css=CSS, script=SCRIPT)
     if not holdings:
         body = P.top(title) + P.empty_state(
             "What your brokerage and retirement accounts hold shows here, as of the day you saved it. Add an account "
@@ -181,6 +186,12 @@ def build(holdings, today):
 
 
 def main():
-    P.write_page(PAGE, build(load_holdings(), P.today()))
+    try:
+        holdings, problem = load_holdings(), ""
+    except tavlib.TavError as e:   # not "no investment accounts yet": the page names the file, then the tool
+        holdings, problem = {}, str(e)
+    P.write_page(PAGE, build(holdings, P.today(), problem))
     print("holdings.html written")
+    if problem:
+        raise tavlib.TavError(problem)
     return 0

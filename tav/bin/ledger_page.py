@@ -103,6 +103,16 @@ function totals(n,inn,out){
   document.getElementById('s-day').style.display=day?'':'none';
   document.getElementById('s-dayv').textContent=day;
   none.style.display=n?'none':'block'}
+// What the reader chose stays across reloads of this page view (a render redraws the page under them): kept in the
+// view's session storage by value, not by a place in the tables a new render renumbers, with the address it was
+// chosen under. A jump (another address) starts afresh.
+var KEEP='pu-ledger-filters';
+function keep(){try{var a=sel.account.value,c=sel.category.value,k=sel.card.value;
+ sessionStorage.setItem(KEEP,JSON.stringify({hash:location.hash,account:a===''?null:A[+a],month:sel.month.value,
+  category:c===''?null:C[+c],card:k===''?null:CARDS[+k].id,q:q.value,day:day}))}catch(e){}}
+function kept(){try{var k=JSON.parse(sessionStorage.getItem(KEEP));
+ return k&&typeof k==='object'&&k.hash===location.hash?k:null}catch(e){return null}}
+function narrowed(k){return !!(k&&(k.account!=null||k.month||k.category!=null||k.card!=null||k.q||k.day))}
 function filter(){
   var a=sel.account.value, m=sel.month.value, c=sel.category.value, k=sel.card.value, t=q.value.trim().toLowerCase();
   var ai=a===''?-1:+a, ci=c===''?-1:+c, ki=k===''?-1:+k; view=[];
@@ -115,7 +125,7 @@ function filter(){
     view.push(i); if(AM[i]>0)inn+=AM[i]; else out-=AM[i]}
   totals(view.length,inn,out);
   vs.style.height=(view.length*RH)+'px';
-  drawn=[-1,-1]; draw();
+  drawn=[-1,-1]; draw(); keep();
 }
 function rowHtml(i){var h=[],cat=C[CC[i]],f=FL[i],py=PY[PC[i]],mm=MC[i]?MEMO[MC[i]]:'',a=A[AC[i]],d=DAY[i];
   h.push('<div class="lg-row lg-r" data-i="'+i+'">');
@@ -140,7 +150,7 @@ window.addEventListener('scroll',draw,{passive:true}); window.addEventListener('
 // what is typed or chosen while the rows are on their way is kept for when they arrive
 [sel.account,sel.month,sel.category,sel.card,q].forEach(function(s){s.addEventListener('input',function(){touched=true})});
 (function(){var F=null;try{F=JSON.parse(document.getElementById('lg-first').getAttribute('data-rows'))}catch(e){}
- if(!F||Object.keys(puParams()).length)return;
+ if(!F||Object.keys(puParams()).length||narrowed(kept()))return;
  use(F);for(var i=0;i<N;i++)view.push(i);totals(F.sum[0],F.sum[1],F.sum[2]);draw()})();
 function start(D){
 use(D);
@@ -165,24 +175,36 @@ menu.addEventListener('change',function(e){var cb=e.target;if(!cb.matches('input
   puPost({type:'tag',key:KEY[i],card:CARDS[k].id,on:on});drawn=[-1,-1];draw()});
 document.addEventListener('click',function(e){if(!menu.contains(e.target))closeMenu()});
 function setSel(s,v){s.value=v;if(s.value!==v)s.value=''}
-puOnJump(function(p){
+function str(v){return typeof v==='string'?v:''}
+// the filters kept before a reload, where this render still has what they name
+function restore(k){
+  setSel(sel.account,'');setSel(sel.month,'');setSel(sel.category,'');setSel(sel.card,'');
+  if(typeof k.account==='string'){var ai=idx(A,k.account);if(ai>=0)setSel(sel.account,String(ai))}
+  setSel(sel.month,str(k.month));
+  if(typeof k.category==='string'){var ci=idx(C,k.category);if(ci>=0)setSel(sel.category,String(ci))}
+  if(typeof k.card==='string'){for(var j=0;j<CARDS.length;j++)if(CARDS[j].id===k.card)setSel(sel.card,String(j))}
+  q.value=str(k.q);day=str(k.day).slice(0,10)}
+// a jump, or with `k` the page reloaded under the same address: the jump's note, the reader's own filters
+function jump(p,k){
   var msg='';
   setSel(sel.account,'');setSel(sel.month,'');setSel(sel.category,'');setSel(sel.card,'');q.value='';day='';
   if(p.account!==undefined){var ai=idx(A,p.account);if(ai>=0)setSel(sel.account,String(ai));else msg='No rows for the account “'+puEsc(p.account)+'” yet.'}
   if(p.month)setSel(sel.month,p.month.slice(0,7));
   if(p.day){day=p.day.slice(0,10)}
   if(p.category!==undefined){var ci=idx(C,p.category);if(ci>=0)setSel(sel.category,String(ci))}
-  if(p.card!==undefined){for(var k=0;k<CARDS.length;k++)if(CARDS[k].id===p.card)setSel(sel.card,String(k))}
+  if(p.card!==undefined){for(var j=0;j<CARDS.length;j++)if(CARDS[j].id===p.card)setSel(sel.card,String(j))}
   if(p.q)q.value=p.q;
   if(p.via){var w=p.what||p.account||'';var s='<b>'+puEsc(p.via)+':</b> '+puEsc(w);
     if(p.bal)s+=' — balance <span class="num">'+puFmt(parseFloat(p.bal))+'</span>'+(p.asof?' as of '+puEsc(p.asof):'');
     msg=s+(msg?'<br>'+msg:'')}
   banner.innerHTML=msg;banner.style.display=msg?'block':'none';
+  if(k)restore(k);
   filter();
-  if(p.account!==undefined||p.day||p.month||p.via)window.scrollTo(0,0);
-});
+  if(!k&&(p.account!==undefined||p.day||p.month||p.via))window.scrollTo(0,0);
+}
+puOnJump(function(p){jump(p,null)});
 var p0=puParams();
-if(touched&&!Object.keys(p0).length)filter();else puJumpFns[puJumpFns.length-1](p0);
+if(touched&&!Object.keys(p0).length)filter();else jump(p0,touched?null:kept());
 src.setAttribute('data-ready','1');
 }
 })();

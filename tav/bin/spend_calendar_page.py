@@ -19,7 +19,6 @@ import tavlib  # noqa: E402
 
 PAGE = "spend-calendar.html"
 GRID_MONTHS = 12      # month grids drawn, newest first
-CHART_MONTHS = tavlib.AVERAGE_WINDOW   # months in the totals chart: those the monthly average is taken from
 NOT_SPENDING = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.INCOME}
 
 CSS = """
@@ -226,7 +225,12 @@ def build(columns, today, title="Spending calendar"):
     this_ym = "%04d-%02d" % (t.year, t.month)
     py, pm = _month_add(t.year, t.month, -1)
     prev_ym = "%04d-%02d" % (py, pm)
-    # the average is over complete months among the chart's bars, so that it can be read off them
+    # the chart's bars: the last 24 months (tavlib.window_months) from the first with spending; the figures of
+    # those months are drawn from the days the bars add up, and the average is over complete months among them,
+    # so that it can be read off them
+    first_spent = min(days)[:7]
+    charted = [ym for ym in tavlib.window_months(today) if ym >= first_spent] or [this_ym]
+    in_chart = set(charted)
     complete = tavlib.average_months(P.coverage_rows(columns), today)
     avg = sum(monthly.get(k, 0.0) for k in complete) / len(complete) if complete else 0.0
     day_of_month = t.day
@@ -235,18 +239,18 @@ def build(columns, today, title="Spending calendar"):
         dim = calendar.monthrange(t.year, t.month)[1]
         pace = monthly[this_ym] / day_of_month * dim
         pace_note = P.Markup("on pace for %s" % P.num(pace, cents=False))
+    busiest = max(((d, e[0]) for d, e in days.items() if d[:7] in in_chart), key=lambda de: de[1], default=None)
     tiles = [
         P.stat("This month so far", P.num(monthly.get(this_ym, 0.0)), pace_note),
         P.stat("Last month", P.num(monthly.get(prev_ym, 0.0)), P.fmt_month(prev_ym)),
         P.stat("Monthly average", P.num(avg), "over %d complete month%s" % (len(complete), "" if len(complete) == 1 else "s")
                if complete else "no complete month yet"),
-        P.stat("Busiest day", P.num(max(e[0] for e in days.values())),
-               P.fmt_date(max(days.items(), key=lambda kv: kv[1][0])[0])),
+        P.stat("Busiest day", P.num(busiest[1]), P.fmt_date(busiest[0])) if busiest else
+        P.stat("Busiest day", "—", "no spending in the last %d months" % tavlib.AVERAGE_WINDOW),
     ]
 
-    chart_months = list(reversed(months[:CHART_MONTHS]))
-    bars = [(datetime.date(y, m, 1).strftime("%b" if m != 1 else "%b %y"), monthly.get("%04d-%02d" % (y, m), 0.0),
-             "cur" if (y, m) == (t.year, t.month) else "") for y, m in chart_months]
+    bars = [(datetime.date(int(ym[:4]), int(ym[5:]), 1).strftime("%b" if ym[5:] != "01" else "%b %y"),
+             monthly.get(ym, 0.0), "cur" if ym == this_ym else "") for ym in charted]
     chart = P.section("Money out each month", P.bar_chart(bars, height=180, title="Money out each month",
                                                           label_every=1 if len(bars) <= 12 else 2),
                       sub="transfers and card payments left out")

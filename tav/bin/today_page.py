@@ -4,8 +4,11 @@ today.html and plans.html, from the balances, the plan file and the holdings.
 Run with the data folder as working directory; no arguments.
 Exit 1 with "no balances yet" when there is neither a feed nor a statement,
 with "balances file has no row for checking account ..." when the checking
-account has no balance (the pages and today.json are still written), and with
-"two feed accounts share the same name" when accounts.json gives two ids one name.
+account has no balance (the pages and today.json are still written), with
+"two feed accounts share the same name" when accounts.json gives two ids one name,
+and with a last line naming holdings.json when that file is there but cannot be
+read: net worth then shows as not known, and today.json says why in
+"networth_problem".
 """
 import os
 import sys
@@ -44,7 +47,11 @@ def gather(today):
         balances[name] = planlib.cents(float(value))
         dates[name] = (info.get("date") or "")[:10]
         sources[name] = info.get("source") or ""
-    holdings = {k: (total, day) for k, (total, day, _) in tavlib.holdings_totals().items() if k not in balances}
+    try:
+        totals, holdings_problem = tavlib.holdings_totals(), ""
+    except tavlib.TavError as e:   # the investments are not known: net worth is not either
+        totals, holdings_problem = {}, str(e)
+    holdings = {k: (total, day) for k, (total, day, _) in totals.items() if k not in balances}
 
     checking_name = plan["checking_account"]
     have_checking = checking_name in balances
@@ -67,6 +74,7 @@ def gather(today):
         "dates": dates,
         "sources": sources,
         "holdings": holdings,
+        "holdings_problem": holdings_problem,
         "checking_name": checking_name,
         "have_checking": have_checking,
         "checking": checking,
@@ -103,6 +111,10 @@ def summary(state, now=None):
     }
     if state["balances"] and not state["from_feed"]:
         out["source"] = "statements"
+    if state["holdings_problem"]:
+        # "networth" stays a number for the readers that require one, but it lacks the investments: this says
+        # why it is not to be shown
+        out["networth_problem"] = state["holdings_problem"]
     return out
 
 
@@ -300,6 +312,12 @@ def safe_note(state):
     return "the lowest point of the next %d day%s (no income in sight)" % (days, "" if days == 1 else "s")
 
 
+def holdings_line(problem):
+    """The line that stands in for net worth when holdings.json cannot be read."""
+    what, fix = tavlib.net_worth_unknown(problem)
+    return '<span class="warnline">%s</span> %s' % (pagelib.esc(what), pagelib.esc(fix))
+
+
 def problem_banner(problem):
     return '<div class="pu-banner warnline">%s</div>' % pagelib.esc(problem) if problem else ""
 
@@ -309,6 +327,8 @@ def today_page(state, problem=""):
     title = plan["title"]
     head = pagelib.top(title, source_line(state)) + problem_banner(problem)
     if not state["balances"] and not state["holdings"]:
+        if state["holdings_problem"]:
+            head += '<div class="pu-banner">%s</div>' % holdings_line(state["holdings_problem"])
         body = head + pagelib.empty_state(
             "Link your bank under Setup, or import a statement (+ → Import statements…). Once balances are in, "
             "this page shows your checking balance, what is safe to spend, your net worth and where the "
@@ -321,8 +341,11 @@ def today_page(state, problem=""):
         tiles.append(tile(name, money(state["checking"]),
                           pagelib.open_link("Open in the ledger", "ledger", account_hash(name))))
         tiles.append(tile("Safe to spend", money(state["effective"]), pagelib.esc(safe_note(state))))
-    tiles.append(tile("Net worth", money(state["networth"]),
-                      "assets %s · debts %s" % (money(state["assets"]), money(state["debts"]))))
+    if state["holdings_problem"]:
+        tiles.append(tile("Net worth", "—", holdings_line(state["holdings_problem"]), cls="warn"))
+    else:
+        tiles.append(tile("Net worth", money(state["networth"]),
+                          "assets %s · debts %s" % (money(state["assets"]), money(state["debts"]))))
     body = [head, '<div class="stats">%s</div>' % "".join(tiles)]
 
     if state["have_checking"]:
@@ -451,6 +474,9 @@ def main():
             pass
     if problem:
         print(problem)
+    if state["holdings_problem"]:
+        print("%s: net worth is not known until it can be read" % state["holdings_problem"])
+    if problem or state["holdings_problem"]:
         return 1
     print("today: %s %s, %d plan(s) over %d days" % (
         state["checking_name"], pagelib.fmt_money(state["checking"]), len(state["projection"]["lines"]),

@@ -5,12 +5,14 @@
 // folder made elsewhere and prints the figures.
 
 #include "app/WebView.h"
+#include "platform/Notifications.h"
 #include "support/PageScript.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -37,12 +39,18 @@ bool waitFor(LocalPage& page, const QString& script, int ms = 60000)
 const QString kDrawn = QStringLiteral("document.querySelectorAll('#lg-rows .lg-r').length>0");
 const QString kReady = QStringLiteral("document.getElementById('lg-src').getAttribute('data-ready')==='1'");
 
-std::unique_ptr<LocalPage> openLedger(const QString& root, const QString& fragment = {})
+QUrl ledgerUrl(const QString& root, const QString& fragment = {})
 {
     QUrl url = QUrl::fromLocalFile(root + QStringLiteral("/ledger.html"));
     if (!fragment.isEmpty())
         url.setFragment(fragment);
-    auto page = std::make_unique<LocalPage>(url, root, false, QStringList{});
+    return url;
+}
+
+std::unique_ptr<LocalPage> openLedger(const QString& root, const QString& fragment = {},
+                                      const QStringList& reloadOn = {})
+{
+    auto page = std::make_unique<LocalPage>(ledgerUrl(root, fragment), root, false, reloadOn);
     page->resize(1100, 760);
     page->show();
     return page;
@@ -54,6 +62,50 @@ QString shown(LocalPage& page)
     return js(page, QStringLiteral("document.querySelector('.lg-sum').innerText+'|'+"
                                    "document.getElementById('lg-rows').innerText"))
         .toString();
+}
+
+// Writes the ledger's rows (after the header) and draws the page as a render does; an empty text when it was drawn.
+QString drawLedger(const QString& root, const QByteArray& rows)
+{
+    if (!QDir().mkpath(root + QStringLiteral("/ledger")))
+        return QStringLiteral("no ledger folder");
+    QFile f(root + QStringLiteral("/ledger/transactions.csv"));
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    f.write("key,date,account,amount,payee,memo,category,source,statement,feed_id\n" + rows);
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PURSLET_ROOT"), root);
+    env.insert(QStringLiteral("PURSLET_TODAY"), QStringLiteral("2025-12-20"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(root);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-I"), QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_ledger.py")});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAll());
+    return {};
+}
+
+// The filters as the page shows them: each one's chosen text, the search and the summary's row count.
+QString filters(LocalPage& page)
+{
+    return js(page, QStringLiteral("['f-account','f-month','f-category','f-card'].map(function(id){"
+                                   "var s=document.getElementById(id);return s.options[s.selectedIndex].text})"
+                                   ".concat([document.getElementById('f-q').value,"
+                                   "document.getElementById('s-count').textContent]).join(' | ')"))
+        .toString();
+}
+
+// Chooses the option of a filter by its text, as a person does.
+void choose(LocalPage& page, const QString& id, const QString& text)
+{
+    js(page, QStringLiteral("(function(){var s=document.getElementById('%1');for(var i=0;i<s.options.length;i++)"
+                            "if(s.options[i].text==='%2')s.selectedIndex=i;"
+                            "s.dispatchEvent(new Event('input',{bubbles:true}));"
+                            "s.dispatchEvent(new Event('change',{bubbles:true}));return true})()")
+                 .arg(id, text));
 }
 
 } // namespace
@@ -68,6 +120,8 @@ private slots:
     void newestRowsShowBeforeTheDataFileAndMatchIt();
     void lastRowsAndSearchReachBeyondTheFirstScreen();
     void aJumpShowsOnlyItsRows();
+    void filtersStayAcrossAReload_data();
+    void filtersStayAcrossAReload();
 
 private:
     QTemporaryDir m_dir;
@@ -210,6 +264,68 @@ void TstLedgerPage::aJumpShowsOnlyItsRows()
     QVERIFY2(text.startsWith(QStringLiteral("1 row")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("OLDEST ROW")), qPrintable(text));
     QVERIFY(js(*page, kReady).toBool());
+}
+
+void TstLedgerPage::filtersStayAcrossAReload_data()
+{
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("opened plainly") << QString();
+    QTest::newRow("opened by a jump to another account") << QStringLiteral("account=Checking&n=1");
+}
+
+// What a person chose stays when a render redraws the page under them, even where the new render numbers the
+// accounts and categories otherwise; a new jump starts afresh.
+void TstLedgerPage::filtersStayAcrossAReload()
+{
+    if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
+        QSKIP("timing a folder made elsewhere");
+    QFETCH(QString, fragment);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    const QByteArray rows = "k1,2025-11-03,Checking,-12.00,ZZQ TEA ROOM,,Dining,statement,,\n"
+                            "k2,2025-11-09,Savings,-4.50,ZZQ TEA SHOP,,Dining,statement,,\n"
+                            "k3,2025-12-01,Savings,-8.00,ZZQ TEA SHOP,,Dining,statement,,\n"
+                            "k4,2025-11-15,Savings,-60.00,ZZQ GROCER,,Groceries,statement,,\n"
+                            "k5,2025-12-10,Checking,900.00,ZZQ PAY,,Income,statement,,\n";
+    QString failed = drawLedger(root, rows);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    auto page = openLedger(root, fragment, {Notice::Rendered});
+    QVERIFY(waitFor(*page, kReady));
+    choose(*page, QStringLiteral("f-account"), QStringLiteral("Savings"));
+    choose(*page, QStringLiteral("f-month"), QStringLiteral("November 2025"));
+    choose(*page, QStringLiteral("f-category"), QStringLiteral("Dining"));
+    js(*page, QStringLiteral("var q=document.getElementById('f-q');q.value='tea';"
+                             "q.dispatchEvent(new Event('input'));true"));
+    const QString chosen = QStringLiteral("Savings | November 2025 | Dining | Any card | tea | 1 row");
+    QCOMPARE(filters(*page), chosen);
+
+    // a render with rows of new accounts and categories newer than all the others: the tables come in another order
+    failed = drawLedger(root, rows + "k6,2025-12-19,Brokerage,-1.00,ZZQ FEE,,Fees,statement,,\n"
+                                     "k7,2025-12-18,Amex,-2.00,ZZQ TEA CART,,Coffee,statement,,\n");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QSignalSpy loaded(page.get(), &LocalPage::loaded);
+    js(*page, QStringLiteral("window.beforeReload=1;true"));
+    NotificationHub::instance().post(Notice::Rendered);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 15000);
+    QVERIFY(waitFor(*page, kReady));
+    QVERIFY(js(*page, QStringLiteral("window.beforeReload")).isNull());   // a page loaded anew
+    QCOMPARE(filters(*page), chosen);
+
+    // a person's change after the reload is what the next reload keeps
+    choose(*page, QStringLiteral("f-account"), QStringLiteral("All accounts"));
+    const QString changed = QStringLiteral("All accounts | November 2025 | Dining | Any card | tea | 2 rows");
+    QCOMPARE(filters(*page), changed);
+    NotificationHub::instance().post(Notice::Rendered);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 2, 15000);
+    QVERIFY(waitFor(*page, kReady));
+    QCOMPARE(filters(*page), changed);
+
+    // a jump to the page is a new address: it shows what it asks for
+    page->setFile(ledgerUrl(root, QStringLiteral("account=Amex&n=2")));
+    QTRY_COMPARE_WITH_TIMEOUT(filters(*page), QStringLiteral("Amex | All months | All categories | Any card |  | 1 row"),
+                              15000);
 }
 
 QTEST_MAIN(TstLedgerPage)

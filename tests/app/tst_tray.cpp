@@ -80,6 +80,12 @@ void TstTray::menu_data()
         << std::optional(summary(QStringLiteral("statements"), 4)) << false << false << false << true
         << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: ($20,500)",
                  "~From statements · as of 2026-06-09", "-", "Refresh Now"});
+    Engine::Summary unknownWorth = summary(QStringLiteral("statements"), 0);
+    unknownWorth.networthProblem = QStringLiteral("holdings.json is not a regular file");
+    QTest::newRow("net worth not known: no figure short of the investments")
+        << std::optional(unknownWorth) << false << false << false << true
+        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: not known",
+                 "~From statements · as of 2026-06-09", "-", "Refresh Now"});
     QTest::newRow("refresh running") << std::optional<Engine::Summary>() << true << true << true << false
                                      << menu({"~Purslet", "-", "[x]Refreshing…"});
     QTest::newRow("neither bank link nor statements: refresh still offered")

@@ -222,6 +222,11 @@ private slots:
         QTest::newRow("stale_days as text") << QByteArray(bare).replace("\"stale_days\":0", "\"stale_days\":\"0\"") << false;
         QTest::newRow("balance of an account as text") << QByteArray(bare).replace("{}", "{\"A\":\"1\"}") << false;
         QTest::newRow("optional null") << QByteArray(bare).replace("{}", "{}, \"source\": null") << true;
+        QTest::newRow("why net worth is not known")
+            << QByteArray(bare).replace("{}", "{}, \"networth_problem\": \"holdings.json is not a regular file\"")
+            << true;
+        QTest::newRow("net worth not known, said oddly")
+            << QByteArray(bare).replace("{}", "{}, \"networth_problem\": 1") << true;
         QTest::newRow("not JSON") << QByteArray("<html>") << false;
         QTest::newRow("trailing garbage") << bare + "x" << false;
     }
@@ -243,7 +248,19 @@ private slots:
         QCOMPARE(s->source, std::optional<QString>("statements"));
         const auto bare = Engine::Summary::fromJson(R"({"generated":"g","checking_account":"C","checking":1,
             "effective":2,"networth":3,"assets":4,"debts":5,"stale_days":0,"balance_date":"d","accounts":{}})");
-        QVERIFY(bare && !bare->source && !bare->accountDates && !bare->scenarioLows && !bare->scenarioEnds);
+        QVERIFY(bare && !bare->source && !bare->accountDates && !bare->scenarioLows && !bare->scenarioEnds
+                && !bare->networthProblem);
+        // net worth is not known whenever the key holds anything: a text says why
+        for (const auto& [value, why] : {std::pair{QByteArray("\"holdings.json is not a regular file\""),
+                                                   std::optional<QString>("holdings.json is not a regular file")},
+                                         std::pair{QByteArray("[]"), std::optional<QString>(QString())},
+                                         std::pair{QByteArray("null"), std::optional<QString>()}}) {
+            const auto read = Engine::Summary::fromJson(R"({"generated":"g","checking_account":"C","checking":1,
+                "effective":2,"networth":3,"assets":4,"debts":5,"stale_days":0,"balance_date":"d","accounts":{},
+                "networth_problem":)" + value + "}");
+            QVERIFY(read);
+            QCOMPARE(read->networthProblem, why);
+        }
     }
 
     void reloadFollowsTheFile()

@@ -271,6 +271,38 @@ class AverageMonths(unittest.TestCase):
                     self.assertIn("no complete month yet", calendar)
 
 
+class LastTwoYears(unittest.TestCase):
+    def test_the_calendar_and_the_budget_page_speak_of_one_window(self):
+        """"The last 24 months" are today's month and the 23 before it on every page: the calendar's bars, every
+        figure drawn from the days they add up, and the months the budget page checks for statements."""
+        f = Folder("2026-12-15")
+        self.addCleanup(f.cleanup)
+        f.write("ledger/statements.csv", ST_HEAD +
+                "old,old.csv,Savings,bank,2019-12-01,2019-12-31,2,2,tied,csv,,,old,2026-12-01T00:00:00Z,\n"
+                "now,now.csv,Checking,bank,2024-11-01,2026-11-30,3,3,tied,csv,,,now,2026-12-01T00:00:00Z,\n")
+        f.write("ledger/transactions.csv", TX_HEAD +
+                "o1,2019-12-12,Savings,-1306.11,ZZQ BIG DAY,,,statement,old,\n"
+                "o2,2019-12-20,Savings,-10.00,ZZQ SHOP,,,statement,old,\n"
+                "n0,2024-12-10,Checking,-900.00,ZZQ BEFORE,,,statement,now,\n"
+                "n1,2025-01-07,Checking,-250.40,ZZQ SHOP,,,statement,now,\n"
+                "n2,2026-06-03,Checking,-420.75,ZZQ SHOP,,,statement,now,\n"
+                "n3,2026-12-02,Checking,-30.00,ZZQ SHOP,,,statement,now,\n")
+        f.render(self)
+        page = f.read("spend-calendar.html")
+        chart = page[page.index('<svg class="chart bars'):]
+        bars = re.findall(r"<title>([^<:]*): \$([0-9,.]+)</title>", chart)
+        self.assertEqual(len(bars), 24)
+        self.assertEqual(bars[0], ("Jan 25", "250.40"))   # December 2024 is not charted
+        self.assertEqual(bars[-1], ("Dec", "30.00"))
+        calendar = text_of(page)
+        # the busiest day charted, not the busiest day ever nor the one of the month before the window
+        self.assertRegex(calendar, r"Busiest day\s*\$420\.75\s*Wed 3 Jun 2026")
+        self.assertNotRegex(calendar, r"Busiest day\s*\$(1,306\.11|900\.00)")
+        budget = text_of(f.read("budget.html"))
+        self.assertIn("Savings needs Jan 2025 – Nov 2026 (23 months)", budget)
+        self.assertIn("Checking ✓ every month covered", budget)
+
+
 class ByHand(unittest.TestCase):
     """Statements imported as a person imports them, and the figures the pages draw from them, worked by hand."""
 

@@ -283,6 +283,60 @@ class Failures(DataFolder):
         self.assertIn("line 2", output)
         self.assertEqual(self.read("today.html"), before)
 
+    def test_holdings_that_cannot_be_read_leave_net_worth_unknown_and_say_why(self):
+        """A missing holdings.json is no holdings; one that is there but cannot be read makes net worth unknown,
+        not smaller: Today and Accounts say so in its place, naming the file, and both tools fail with it."""
+        def fifo(path):
+            os.mkfifo(path)
+
+        def loop(path):
+            os.symlink("holdings.json", path)
+
+        def nowhere(path):
+            os.symlink("gone.json", path)
+
+        def huge(path):
+            with open(path, "wb") as fh:
+                fh.truncate(1 << 30)   # sparse: it takes no room
+
+        def broken(path):
+            with open(path, "w") as fh:
+                fh.write('{"Brokerage": [')
+
+        def unreadable(path):
+            broken(path)
+            os.chmod(path, 0)
+
+        cases = [("a FIFO", fifo, "is not a regular file"), ("a link loop", loop, "could not be read ("),
+                 ("a link to nothing", nowhere, "could not be read ("), ("a file of 1 GiB", huge, "is larger than"),
+                 ("broken JSON", broken, "could not be read (JSON error")]
+        if os.geteuid() != 0:   # the superuser reads a file of mode 0
+            cases.append(("a file no one may read", unreadable, "could not be read (Permission denied)"))
+        for kind, make, said in cases:
+            with self.subTest(kind):
+                shutil.rmtree(self.folder, ignore_errors=True)
+                folder = self.fixture()
+                make(os.path.join(folder, "holdings.json"))
+                for script, page in (("gen_today.py", "today.html"), ("gen_accounts.py", "accounts.html")):
+                    status, output = run_tool(folder, script)   # a FIFO would keep a reader waiting: it must not
+                    last = output.strip().splitlines()[-1]
+                    self.assertEqual(status, 1, output)
+                    self.assertIn("holdings.json", last)
+                    self.assertIn(said, last)
+                    words = self.words(page)
+                    self.assertRegex(words, r"Net worth — Not known: holdings\.json [^.]*%s" % re.escape(said))
+                    self.assertNotIn("7,120.00", words)   # the figure without the investments
+                summary = json.loads(self.read("today.json"))
+                self.assertIn("holdings.json", summary["networth_problem"])
+                self.assertIn(said, summary["networth_problem"])
+                self.assertEqual(summary["effective"], 1379.5)   # the checking figures stand as they are
+
+        shutil.rmtree(self.folder, ignore_errors=True)
+        folder = self.fixture()
+        for script in ("gen_today.py", "gen_accounts.py"):
+            self.assertEqual(run_tool(folder, script)[0], 0)   # no holdings.json: no holdings, and no word
+        self.assertNotIn("networth_problem", json.loads(self.read("today.json")))
+        self.assertIn("7,120.00", self.words("today.html"))
 
 
 class Wording(DataFolder):

@@ -119,16 +119,23 @@ def complete_months(rows, today, statements=None, spans=None):
     return out
 
 
-# The months an average of spending is taken over: the complete months among the last AVERAGE_WINDOW months up to
-# today's (those the spending calendar charts, so the average can be read off its bars), the newest
-# AVERAGE_MONTHS of them. A budget for today is not averaged with months years old.
+# "The last 24 months", wherever a page or a tool speaks of them: today's month and the AVERAGE_WINDOW - 1 before
+# it (window_months). The spending calendar charts them; the budget page checks the months of them before this one
+# for statements; averages of spending are taken over the complete months among them, the newest AVERAGE_MONTHS
+# (so an average can be read off the calendar's bars, and a budget for today is not averaged with months years old).
 AVERAGE_WINDOW = 24
 AVERAGE_MONTHS = 12
 
 
+def window_months(today):
+    """The months ("yyyy-MM", oldest first) of the last AVERAGE_WINDOW months: today's ("yyyy-MM-dd") and the ones
+    before it. Every figure of the last 24 months is drawn from these."""
+    return [_month_add(today[:7], k) for k in range(1 - AVERAGE_WINDOW, 1)]
+
+
 def window_start(today):
-    """The first month ("yyyy-MM") of the AVERAGE_WINDOW months up to today's."""
-    return _month_add(today[:7], 1 - AVERAGE_WINDOW)
+    """The first month ("yyyy-MM") of the last AVERAGE_WINDOW months (window_months)."""
+    return window_months(today)[0]
 
 
 def average_months(rows, today, statements=None, spans=None):

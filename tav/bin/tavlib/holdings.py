@@ -23,13 +23,32 @@ def position_value(p):
     return 0.0
 
 
+HOLDINGS = "holdings.json"
+
+
 def read_holdings():
-    """holdings.json read tolerantly (see holdings_snapshots); a missing or
-    broken file gives {}."""
+    """holdings.json read tolerantly (see holdings_snapshots); no file is no
+    holdings, {}. One that is there but cannot be read (not a regular file, a
+    link that leads nowhere or round in a loop, unreadable, too large, not
+    JSON) raises TavError naming it: its investments are not known, which is
+    not the same as none."""
+    path = os.path.join(data_root(), HOLDINGS)
     try:
-        return holdings_snapshots(read_json_document(os.path.join(data_root(), "holdings.json"), finite=False))
-    except (OSError, TavError):
+        return holdings_snapshots(read_json_document(path, finite=False))
+    except FileNotFoundError:
+        if os.path.islink(path):
+            raise TavError("%s could not be read (it is a link to nothing)" % HOLDINGS)
         return {}
+    except (OSError, TavError) as e:
+        why = str(e) if isinstance(e, TavError) else (e.strerror or e.__class__.__name__)
+        raise TavError(why if why.startswith(HOLDINGS + " ") else "%s could not be read (%s)" % (HOLDINGS, why))
+
+
+def net_worth_unknown(problem):
+    """What the pages say in place of net worth when holdings.json cannot be read (`problem`, read_holdings'
+    error): (what is wrong, what to do)."""
+    return ("Not known: %s." % problem,
+            "Fix or remove the file in the data folder (Actions → Open Data Folder).")
 
 
 def holdings_snapshots(data):
@@ -55,7 +74,8 @@ def holdings_snapshots(data):
 
 def holdings_totals():
     """{account: (total, date, source)} from the latest snapshot of each
-    investment account, the total rounded to cents."""
+    investment account, the total rounded to cents. TavError when
+    holdings.json is there but cannot be read (read_holdings)."""
     return {account: (money(sum(position_value(p) for p in snaps[-1]["positions"])),
                       snaps[-1]["date"], snaps[-1]["source"])
             for account, snaps in read_holdings().items()}
