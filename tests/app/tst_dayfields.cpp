@@ -2,6 +2,8 @@
 // neither its button nor Return writes anything; a day typed in the short form with a two-digit year is the day
 // saved.
 
+#include "FakeStatementsTool.h"
+#include "WriteFile.h"
 #include "board/AddSheet.h"
 #include "board/CardWizard.h"
 #include "budget/PlanEditor.h"
@@ -36,26 +38,8 @@ namespace {
 
 const QDate kToday(2026, 12, 15);
 
-// Stands in for the statements tool: lists one card statement and notes every balance it is given.
-const QByteArray kStatementsTool = R"(import json, sys
-if sys.argv[1:] == ["--list", "--json"]:
-    print(json.dumps([{"id": "s1", "account": "Visa", "kind": "card", "file": "visa.csv", "start": "2026-04-01",
-                       "end": "2026-04-30", "rows": "12", "added": "12", "check": "tied"}]))
-elif sys.argv[1] == "balance":
-    with open("balances-given.txt", "a") as f:
-        f.write(" ".join(sys.argv[2:]) + "\n")
-    print("saved")
-)";
-
 const QByteArray kPlan = R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}},)"
                          R"("incomes":[["2026-06-01",3000,"Pay"]]})";
-
-bool write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QByteArray contents(const QString& path)
 {
@@ -116,7 +100,7 @@ class TstDayFields : public QObject
         const QString base = m_dir.path() + "/" + QString::number(++m_n);
         QDir().mkpath(base + "/data");
         QDir().mkpath(tav);
-        QVERIFY(write(base + "/data/tav.json", kPlan));
+        writeFile(base + "/data/tav.json", kPlan);
         m_engine = std::make_unique<Engine>(base + "/home", base + "/data", tav);
         m_defaults = std::make_unique<UserDefaults>(base + "/defaults.ini");
         m_engine->setUserDefaults(m_defaults.get());
@@ -134,7 +118,7 @@ class TstDayFields : public QObject
         Surface s;
         if (name == "balance editor") {
             const QString tav = m_dir.path() + "/" + QString::number(m_n + 1) + "-tav";
-            write(tav + "/bin/import_statements.py", kStatementsTool);
+            writeFile(tav + "/bin/import_statements.py", kFakeStatementsTool);
             freshEngine(tav);
             auto* sheet = new StatementsSheet(*m_engine);
             s.window.reset(sheet);
@@ -204,8 +188,8 @@ class TstDayFields : public QObject
             s.saved = [this] { return planHolds(u"2026-03-02"_s); };
         } else if (name == "investments' as of") {
             freshEngine(PURSLET_SOURCE_DIR "/tav");
-            write(data() + "/holdings.json", R"({"A":[{"date":"2026-01-02","source":"typed","positions":)"
-                                             R"([{"symbol":"VTI","description":"","shares":2}]}]})");
+            writeFile(data() + "/holdings.json", R"({"A":[{"date":"2026-01-02","source":"typed","positions":)"
+                                                 R"([{"symbol":"VTI","description":"","shares":2}]}]})");
             auto* sheet = new InvestmentsSheet(*m_engine);
             s.window.reset(sheet);
             QSignalSpy settled(sheet, &InvestmentsSheet::settled);

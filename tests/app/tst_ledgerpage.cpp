@@ -135,29 +135,15 @@ void TstLedgerPage::initTestCase()
         return;
     QVERIFY(m_dir.isValid());
     m_root = m_dir.path();
-    QVERIFY(QDir().mkpath(m_root + QStringLiteral("/ledger")));
-    QFile f(m_root + QStringLiteral("/ledger/transactions.csv"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("key,date,account,amount,payee,memo,category,source,statement,feed_id\n");
     // a payee of its own on one row far below the first screen, and the oldest row on a day of its own
-    f.write("k-old,2024-06-30,Savings,12.34,OLDEST ROW,,,statement,,\n");
-    f.write("k-far,2025-01-15,Checking,-7.77,ZEBRA LONE PAYEE,far memo,,statement,,\n");
+    QByteArray rows = "k-old,2024-06-30,Savings,12.34,OLDEST ROW,,,statement,,\n"
+                      "k-far,2025-01-15,Checking,-7.77,ZEBRA LONE PAYEE,far memo,,statement,,\n";
     for (int i = 0; i < kRows - 2; ++i)
-        f.write(QStringLiteral("k%1,2025-%2-%3,Checking,-%4.25,PAYEE %5,,,statement,,\n")
+        rows += QStringLiteral("k%1,2025-%2-%3,Checking,-%4.25,PAYEE %5,,,statement,,\n")
                     .arg(i).arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                    .arg(i % 300).arg(i % 500).toUtf8());
-    f.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PURSLET_ROOT"), m_root);
-    env.insert(QStringLiteral("PURSLET_TODAY"), QStringLiteral("2025-12-20"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(m_root);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-I"), QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_ledger.py")});
-    QVERIFY(p.waitForFinished(120000));
-    QVERIFY2(p.exitCode() == 0, p.readAll().constData());
+                    .arg(i % 300).arg(i % 500).toUtf8();
+    const QString failure = drawLedger(m_root, rows);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TstLedgerPage::rowsArriveThroughThePageScheme()

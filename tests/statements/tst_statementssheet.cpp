@@ -1,6 +1,7 @@
 // The statements list's balance editor and its keys, against a stand-in for the statements tool that lists one
 // card statement and notes every balance it is given.
 
+#include "FakeStatementsTool.h"
 #include "engine/Engine.h"
 #include "statements/StatementsSheet.h"
 
@@ -18,16 +19,6 @@
 #include <memory>
 
 namespace {
-
-const QByteArray kTool = R"(import json, sys
-if sys.argv[1:] == ["--list", "--json"]:
-    print(json.dumps([{"id": "s1", "account": "Visa", "kind": "card", "file": "visa.csv", "start": "2026-04-01",
-                       "end": "2026-04-30", "rows": "12", "added": "12", "check": "tied"}]))
-elif sys.argv[1] == "balance":
-    with open("balances-given.txt", "a") as f:
-        f.write(" ".join(sys.argv[2:]) + "\n")
-    print("saved")
-)";
 
 QString readAll(const QString& path)
 {
@@ -58,7 +49,7 @@ private slots:
         {
             QFile tool(dir.filePath("tav/bin/import_statements.py"));
             QVERIFY(tool.open(QIODevice::WriteOnly));
-            tool.write(kTool);
+            tool.write(kFakeStatementsTool);
         }
         auto engine = std::make_unique<Engine>(dir.filePath("home"), dir.filePath("data"), dir.filePath("tav"));
         {

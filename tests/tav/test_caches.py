@@ -14,12 +14,11 @@ import time
 import unittest
 import zlib
 from concurrent.futures import ThreadPoolExecutor
-from tools_support import RENDER
+from tools_support import RENDER, make_demo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(HERE, "..", "..", "tav")
 BIN = os.path.join(TAV_DIR, "bin")
-MAKE_DEMO = os.path.join(HERE, "..", "..", "scripts", "make_demo.py")
 TODAY = "2026-12-15"
 # The tools' replies that come from the caches besides the pages: the new-card wizard's figures and the budget
 # editor's spending.
@@ -274,11 +273,7 @@ def import_more(folder, dry_run=True):
 class WarmEqualsCold(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.base = tempfile.mkdtemp(prefix="purslet-caches-base-")
-        env = {"HOME": cls.base, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "PURSLET_TODAY": TODAY,
-               "PURSLET_APP_BIN": ""}
-        subprocess.run(["/usr/bin/python3", "-I", MAKE_DEMO, cls.base, TAV_DIR], env=env, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=300)
+        cls.base, _env = make_demo("purslet-caches-base-", TODAY)
         cls.demo = os.path.join(cls.base, "data")
 
     @classmethod

@@ -7,9 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
-from tools_support import BIN_DIR, TAV_DIR
+from tools_support import BIN_DIR, make_demo
 
-MAKE_DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "make_demo.py")
 TODAY = "2026-12-15"
 
 # Runs a tool that kills itself with SIGKILL the moment it would rename its temporary file over the file
@@ -61,11 +60,7 @@ def temporary_files(root):
 class KilledWriters(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.base = tempfile.mkdtemp(prefix="purslet-killed-writers-")
-        env = {"HOME": cls.base, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "PURSLET_TODAY": TODAY,
-               "PURSLET_APP_BIN": ""}
-        subprocess.run(["/usr/bin/python3", "-I", MAKE_DEMO, cls.base, TAV_DIR], env=env, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=600)
+        cls.base, _env = make_demo("purslet-killed-writers-", TODAY)
         cls.demo = os.path.join(cls.base, "data")
         cls.statement = os.path.join(cls.base, "killed.csv")
         with open(cls.statement, "w", encoding="utf-8") as f:

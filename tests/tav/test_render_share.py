@@ -7,23 +7,18 @@ import shutil
 import subprocess
 import tempfile
 import unittest
-from tools_support import RENDER
+from tools_support import RENDER, make_demo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(HERE, "..", "..", "tav")
 BIN = os.path.join(TAV_DIR, "bin")
-MAKE_DEMO = os.path.join(HERE, "..", "..", "scripts", "make_demo.py")
 TODAY = "2025-06-20"
 STAMP = os.path.join("ledger", ".pages-stamp.json")
 
 
 class Demo:
     def __init__(self):
-        self.base = tempfile.mkdtemp(prefix="purslet-share-")
-        self.env = {"HOME": self.base, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "PURSLET_TODAY": TODAY,
-                    "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
-        subprocess.run(["/usr/bin/python3", "-I", MAKE_DEMO, self.base, TAV_DIR], env=self.env, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=300)
+        self.base, self.env = make_demo("purslet-share-", TODAY, PURSLET_THEME="classic")
         self.root = os.path.join(self.base, "data")
 
     def render(self):

@@ -19,6 +19,20 @@ RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.p
           "gen_accounts.py", "gen_budget.py"]
 
 
+MAKE_DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "make_demo.py")
+
+
+def make_demo(prefix, today, **env):
+    """A demo data folder made as scripts/make-demo.sh makes it, in a new temporary folder (its data folder is
+    <base>/data); returns the base folder and the environment it was made with (`env` added to it)."""
+    base = tempfile.mkdtemp(prefix=prefix)
+    env = {"HOME": base, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "PURSLET_TODAY": today, "PURSLET_APP_BIN": "",
+           **env}
+    subprocess.run(["/usr/bin/python3", "-I", MAKE_DEMO, base, TAV_DIR], env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=600)
+    return base, env
+
+
 def needs_samples(*parts):
     """Skips a test of the real-world samples beside the checkout where they are absent, naming the folder looked
     for; the paths the tools rely on have fixtures of their own, so a clone without the samples still tests them."""
