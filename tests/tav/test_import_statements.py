@@ -28,6 +28,11 @@ class ImportCase(unittest.TestCase):
     def tearDown(self):
         self.data.cleanup()
 
+    def afresh(self):
+        """A new, empty data folder in place of the test's, for the next case of a table."""
+        self.data.cleanup()
+        self.data = tools_support.DataFolder()
+
     def imp(self, path, *args):
         """Run one import (or dry run) and return (status, result, output),
         checking the reply's shape as the import sheet decodes it."""
@@ -442,8 +447,7 @@ class TextColumns(ImportCase):
         ]
         for name, text, want in cases:
             with self.subTest(name):
-                self.data.cleanup()
-                self.data = tools_support.DataFolder()
+                self.afresh()
                 _s, r, out = self.imp(self.data.write("texts.csv", text), "--account", "Checking")
                 self.assertEqual(r.get("added"), len(want), out)
                 self.assertEqual(self.filed(), want)
@@ -489,8 +493,7 @@ class RepeatedRows(ImportCase):
         ]
         for name, text, (rows, dups, filed, closing), note in cases:
             with self.subTest(name):
-                self.data.cleanup()
-                self.data = tools_support.DataFolder()
+                self.afresh()
                 path = self.data.write("download.ofx", text)
                 for args in (["--dry-run"], []):
                     _s, r, out = self.imp(path, "--account", "Checking", "--bank", *args)
@@ -500,8 +503,7 @@ class RepeatedRows(ImportCase):
                 self.assertEqual(len(self.ledger()), filed)
                 self.assertEqual(self.listing()[0]["rows"], str(rows))
         # The statement alone after it twice: every row is there already.
-        self.data.cleanup()
-        self.data = tools_support.DataFolder()
+        self.afresh()
         self.imp(self.data.write("download.ofx", statement + statement), "--account", "Checking")
         _s, r, out = self.imp(fixture("bank_sgml.ofx"), "--account", "Checking")
         self.assertEqual((r["added"], r["duplicates"]), (0, 3), out)
@@ -528,8 +530,7 @@ class AccountColumns(ImportCase):
         ]
         for name, text, note, check in cases:
             with self.subTest(name):
-                self.data.cleanup()
-                self.data = tools_support.DataFolder()
+                self.afresh()
                 path = self.data.write("export.csv", text)
                 for args in (["--dry-run"], []):
                     _s, r, out = self.imp(path, "--account", "Everyday", "--bank", *args)
@@ -552,8 +553,7 @@ class Importing(ImportCase):
         want = [("ATM 42", ""), ("Card fee", ""), ("Wire in", ""), ("Shop", "")]
         for name, quote in (("plain", ""), ("quoted", '"')):
             with self.subTest(name):
-                self.data.cleanup()
-                self.data = tools_support.DataFolder()
+                self.afresh()
                 path = self.data.write("blank-payees.csv", "Date,Payee,Memo,Amount\n" + "".join(
                     "2024-05-0%d,%s%s%s,%s,-%d.00\n" % (i + 1, quote, payee, quote, memo, i + 1)
                     for i, (payee, memo) in enumerate(rows)))
@@ -657,8 +657,7 @@ class Importing(ImportCase):
         header = "key,date,account,amount,payee,memo,category,source,statement,feed_id"
         for account, lines in self.FILED_LINES_DATA:
             with self.subTest(account=account):
-                self.data.cleanup()
-                self.data = tools_support.DataFolder()
+                self.afresh()
                 path = self.data.write("s.csv", self.FILED_STATEMENT)
                 _s, r, _o = self.imp(path, "--account", account)
                 self.assertEqual((r["added"], r["check"], r["out"], r["in"]), (5, "tied", 0.1, 1234580.39))
@@ -827,8 +826,7 @@ class DryRunThenImport(ImportCase):
 
         for name, args, change, taken in cases:
             with self.subTest(name):
-                self.data.cleanup()
-                self.data = tools_support.DataFolder()
+                self.afresh()
                 path = self.data.write("statement.csv", statement)
                 if change == "relinked":
                     first = self.data.write("in-a/statement.csv", statement)
@@ -875,8 +873,7 @@ class DryRunThenImport(ImportCase):
                 # what is filed is what an import with no dry run before it files
                 filed = self.ledger()
                 statements = [{k: v for k, v in r.items() if k != "imported"} for r in self.listing()]
-                self.data.cleanup()
-                self.data = tools_support.DataFolder()
+                self.afresh()
                 path = self.data.write("statement.csv", statement.replace(*rewritten)
                                        if change in ("in place", "relinked")
                                        else statement + (change if change and "\n" in change else ""))
