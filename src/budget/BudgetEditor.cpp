@@ -9,6 +9,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/FittedScrollArea.h"
 #include "platform/gui/Segmented.h"
+#include "platform/gui/Typing.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -517,19 +518,14 @@ void BudgetEditor::rebuildRows()
 {
     // The field the person is typing in is made again below: its text, cursor and selection go over to the new one,
     // so keys typed while a guess lands or a menu choice rebuilds the rows go on where they went before.
-    QString focusOwner, focusField, focusText;
+    QString focusOwner, focusField;
     QVariant focusMonthly;
-    int cursor = -1, selectionStart = -1, selectionLength = 0;
+    Typing typing;
     if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit && m_list->isAncestorOf(edit)) {
         focusOwner = edit->property("owner").toString();
         focusField = edit->property("field").toString();
-        focusText = edit->text();
         focusMonthly = edit->property("monthly");
-        cursor = edit->cursorPosition();
-        if (edit->hasSelectedText()) {
-            selectionStart = edit->selectionStart();
-            selectionLength = edit->selectionLength();
-        }
+        typing = Typing::of(edit);
     }
     const int scroll = m_scroll->verticalScrollBar()->value();
 
@@ -588,17 +584,9 @@ void BudgetEditor::rebuildRows()
         // An amount half typed ("7.", or emptied to type anew) stays as typed, unless the rebuild itself changed the
         // amount.
         if (focusField == QLatin1String("amount") && focusEdit->property("monthly") == focusMonthly)
-            focusEdit->setText(focusText);
+            focusEdit->setText(typing.text);
         focusEdit->setFocus(Qt::OtherFocusReason);
-        if (selectionStart >= 0 && focusEdit->text() == focusText) {
-            // a selection made leftwards keeps its cursor at its start
-            if (cursor == selectionStart)
-                focusEdit->setSelection(selectionStart + selectionLength, -selectionLength);
-            else
-                focusEdit->setSelection(selectionStart, selectionLength);
-        } else {
-            focusEdit->setCursorPosition(std::min(cursor, int(focusEdit->text().size())));
-        }
+        typing.placeCursorIn(focusEdit);
     }
     for (QWidget* row : oldRows) {
         row->hide();

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 Typing Typing::of(const QLineEdit* field)
 {
     Typing typing;
@@ -19,12 +21,17 @@ void Typing::into(QLineEdit* field) const
 {
     if (field->text() != text)
         field->setText(text);
-    if (selectionStart >= 0 && selectionLength > 0) {
+    placeCursorIn(field);
+}
+
+void Typing::placeCursorIn(QLineEdit* field) const
+{
+    if (selectionStart >= 0 && selectionLength > 0 && field->text() == text) {
         if (cursorAtStart)
             field->setSelection(selectionStart + selectionLength, -selectionLength);
         else
             field->setSelection(selectionStart, selectionLength);
     } else {
-        field->setCursorPosition(cursor);
+        field->setCursorPosition(std::min(cursor, int(field->text().size())));
     }
 }

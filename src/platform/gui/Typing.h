@@ -17,4 +17,7 @@ struct Typing
     static Typing of(const QLineEdit* field);
     // The text is set as a program sets it, not as an edit of the person's: nothing is taken or saved by it.
     void into(QLineEdit* field) const;
+    // The cursor and selection alone, for a field whose text the caller has settled: the selection where the text is
+    // the one typed, else the cursor, no further than the text's end.
+    void placeCursorIn(QLineEdit* field) const;
 };
