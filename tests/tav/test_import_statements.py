@@ -404,7 +404,9 @@ class RealSamples(ImportCase):
         with open(path, "wb") as f:
             f.write(text + b"\n" + text)
         _s, r, out = self.imp(path, "--account", "Checking")
-        self.assertEqual((r["rows"], r["added"], r["duplicates"], r.get("closing")), (6, 3, 3, 100.99), out)
+        # the second copy's rows repeat the first's: none of them was in the ledger before
+        self.assertEqual((r["rows"], r["added"], r["duplicates"], r["repeated"], r.get("closing")),
+                         (6, 3, 0, 3, 100.99), out)
         self.assertAlmostEqual(r["in"] - r["out"], -59.50, places=2)
         self.assertNotIn("accounts", r["note"])
         self.assertEqual(len(self.ledger()), 3)
@@ -454,11 +456,13 @@ class TextColumns(ImportCase):
 
 
 def ofx_file(*statements):
-    """An OFX file of bank statements, each (account number, [(yyyymmdd, amount, FITID or "", name)])."""
+    """An OFX file of bank statements, each (account number, [(yyyymmdd, amount, FITID or "", name)]) or
+    (account number, rows, bank id) for a bank id other than the usual one ("" for none)."""
     out = ["OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1>"]
-    for number, rows in statements:
-        out.append("<STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>121000358<ACCTID>%s<ACCTTYPE>CHECKING"
-                   "</BANKACCTFROM><BANKTRANLIST>" % number)
+    for number, rows, *bank in statements:
+        bank_id = bank[0] if bank else "121000358"
+        out.append("<STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM>%s<ACCTID>%s<ACCTTYPE>CHECKING"
+                   "</BANKACCTFROM><BANKTRANLIST>" % ("<BANKID>" + bank_id if bank_id else "", number))
         for day, amount, fitid, name in rows:
             out.append("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>%s<TRNAMT>%s%s<NAME>%s</STMTTRN>\n"
                        % (day, amount, "<FITID>" + fitid if fitid else "", name))
@@ -467,38 +471,58 @@ def ofx_file(*statements):
 
 
 class RepeatedRows(ImportCase):
-    """A transaction of an account is known by its id: the same one again in a file is a duplicate."""
+    """A transaction of an account is its id, day and amount: the same one again in a file is a repeat in the file,
+    which is neither filed again nor said to be in the ledger already."""
 
     def test_rows_a_file_holds_twice(self):
         with open(fixture("bank_sgml.ofx"), encoding="utf-8") as f:
             statement = f.read()
         coffee = ("20240303", "-4.50", "", "COFFEE BAR")
+        deli, bakery = ("20240304", "-9.00", "", "DELI"), ("20240402", "-5.00", "", "BAKERY")
+        t1, t2 = ("20240303", "-4.50", "T1", "COFFEE BAR"), ("20240304", "-9.00", "T2", "DELI")
+        t3 = ("20240402", "-5.00", "T3", "BAKERY")
+
+        def repeats(n):
+            return "%d row%s in the file and %s counted as %s in the file" % (
+                n, " repeats a transaction of the same account given before" if n == 1 else
+                "s repeat a transaction of the same account given before", "is" if n == 1 else "are",
+                "a repeat" if n == 1 else "repeats")
+
+        no_bank = ("a statement in the file names no bank for its account: it was taken for the account of the "
+                   "same number and type")
         cases = [
-            # name, file's text, (rows, duplicates, rows filed, closing), what the note says
-            ("one statement twice", statement + "\n" + statement, (6, 3, 3, 3120.76),
-             "3 rows repeat a transaction of the same account (the same transaction id) and are counted as "
-             "duplicates"),
-            ("the account's statements of two months", ofx_file(
-                ("555", [("20240303", "-4.50", "T1", "COFFEE BAR"), ("20240304", "-9.00", "T2", "DELI")]),
-                ("555", [("20240304", "-9.00", "T2", "DELI"), ("20240402", "-5.00", "T3", "BAKERY")])),
-             (4, 1, 3, None), "1 row repeats a transaction of the same account (the same transaction id) and is "
-                              "counted as duplicate"),
-            ("two coffees on one day without ids", ofx_file(("555", [coffee, coffee])), (2, 0, 2, None), None),
+            # name, file's text, (rows, repeats in the file, already in the ledger, rows filed, closing), the note
+            ("one statement twice", statement + "\n" + statement, (6, 3, 0, 3, 3120.76), repeats(3)),
+            ("the account's statements of two months", ofx_file(("555", [t1, t2]), ("555", [t2, t3])),
+             (4, 1, 0, 3, None), repeats(1)),
+            ("two coffees on one day without ids", ofx_file(("555", [coffee, coffee])), (2, 0, 0, 2, None), None),
             ("two accounts whose ids meet", ofx_file(("555", [("20240303", "-4.50", "1", "COFFEE BAR")]),
                                                      ("777", [("20240303", "-4.50", "1", "COFFEE BAR")])),
-             (2, 0, 2, None), TWO_ACCOUNTS),
+             (2, 0, 0, 2, None), TWO_ACCOUNTS),
             ("one id for two amounts is not taken for one row", ofx_file(
                 ("555", [("20240303", "-4.50", "1", "COFFEE BAR"), ("20240303", "-5.50", "1", "COFFEE BAR")])),
-             (2, 0, 2, None), None),
+             (2, 0, 0, 2, None), None),
+            ("one id the bank gave two days, the second given twice", ofx_file(
+                ("555", [("20240303", "-4.50", "1", "COFFEE BAR"), ("20240305", "-7.00", "1", "DELI"),
+                         ("20240305", "-7.00", "1", "DELI")])),
+             (3, 1, 0, 2, None), repeats(1)),
+            ("two statements without ids that overlap", ofx_file(("555", [coffee, coffee, deli]),
+                                                                 ("555", [coffee, deli, bakery])),
+             (6, 2, 0, 4, None), repeats(2)),
+            ("three overlapping statements without ids", ofx_file(("555", [coffee, deli]), ("555", [coffee, deli]),
+                                                                  ("555", [deli, bakery])),
+             (6, 3, 0, 3, None), repeats(3)),
+            ("one statement of the account names no bank", ofx_file(("555", [t1, t2]), ("555", [t2, t3], "")),
+             (4, 1, 0, 3, None), no_bank + "; " + repeats(1)),
         ]
-        for name, text, (rows, dups, filed, closing), note in cases:
+        for name, text, (rows, repeated, dups, filed, closing), note in cases:
             with self.subTest(name):
                 self.afresh()
                 path = self.data.write("download.ofx", text)
                 for args in (["--dry-run"], []):
                     _s, r, out = self.imp(path, "--account", "Checking", "--bank", *args)
-                    self.assertEqual((r["rows"], r["duplicates"], r.get("closing"), r.get("note")),
-                                     (rows, dups, closing, note), (args, out))
+                    self.assertEqual((r["rows"], r.get("repeated", 0), r["duplicates"], r.get("closing"),
+                                      r.get("note")), (rows, repeated, dups, closing, note), (args, out))
                 self.assertEqual(r["added"], filed)
                 self.assertEqual(len(self.ledger()), filed)
                 self.assertEqual(self.listing()[0]["rows"], str(rows))
@@ -506,7 +530,54 @@ class RepeatedRows(ImportCase):
         self.afresh()
         self.imp(self.data.write("download.ofx", statement + statement), "--account", "Checking")
         _s, r, out = self.imp(fixture("bank_sgml.ofx"), "--account", "Checking")
-        self.assertEqual((r["added"], r["duplicates"]), (0, 3), out)
+        self.assertEqual((r["added"], r["duplicates"], r.get("repeated")), (0, 3, None), out)
+
+    def test_statements_in_one_file_file_what_they_file_as_files(self):
+        coffee = ("20240303", "-4.50", "", "COFFEE BAR")
+        deli, bakery = ("20240304", "-9.00", "", "DELI"), ("20240402", "-5.00", "", "BAKERY")
+        cases = [
+            ("overlapping", [coffee, deli], [deli, bakery]),
+            ("two coffees, then one", [coffee, coffee, deli], [coffee, deli, bakery]),
+            ("one coffee, then two", [coffee, deli], [coffee, coffee, bakery]),
+        ]
+        for name, first, second in cases:
+            with self.subTest(name):
+                self.afresh()
+                self.imp(self.data.write("both.ofx", ofx_file(("555", first), ("555", second))),
+                         "--account", "Checking", "--bank")
+                together = sorted((t["date"], t["amount"], t["payee"]) for t in self.ledger())
+                self.afresh()
+                for n, rows in enumerate((first, second)):
+                    self.imp(self.data.write("part%d.ofx" % n, ofx_file(("555", rows))), "--account", "Checking",
+                             "--bank")
+                self.assertEqual(together, sorted((t["date"], t["amount"], t["payee"]) for t in self.ledger()))
+
+    def test_an_empty_element_is_a_leaf(self):
+        head = ("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD\n"
+                "<BANKACCTFROM><BANKID>121000358<ACCTID>555<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>\n")
+        tail = "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n"
+        cases = [
+            # name, the transaction's elements, (payee, memo, amount) filed
+            ("an empty memo before the amount",
+             "<TRNTYPE>DEBIT\n<DTPOSTED>20240303\n<MEMO>\n<TRNAMT>-4.50\n<FITID>1\n<NAME>COFFEE BAR\n",
+             ("COFFEE BAR", "", "-4.50")),
+            ("an empty name before the memo",
+             "<TRNTYPE>DEBIT\n<DTPOSTED>20240303\n<TRNAMT>-4.50\n<FITID>1\n<NAME>\n<MEMO>CARD 1234 COFFEE BAR\n",
+             ("CARD 1234 COFFEE BAR", "CARD 1234 COFFEE BAR", "-4.50")),
+            ("two empty elements in a row",
+             "<TRNTYPE>DEBIT\n<NAME>\n<MEMO>\n<DTPOSTED>20240303\n<TRNAMT>-4.50\n<FITID>1\n",
+             ("Debit", "", "-4.50")),
+            ("an empty element closed as XML closes it",
+             "<TRNTYPE>DEBIT<DTPOSTED>20240303<TRNAMT>-4.50<FITID>1<NAME>COFFEE BAR<MEMO></MEMO>",
+             ("COFFEE BAR", "", "-4.50")),
+        ]
+        for name, elements, want in cases:
+            with self.subTest(name):
+                self.afresh()
+                text = head + "<STMTTRN>\n" + elements + "</STMTTRN>\n" + tail
+                _s, r, out = self.imp(self.data.write("empty.ofx", text), "--account", "Checking", "--bank")
+                self.assertEqual((r["added"], r.get("note")), (1, None), out)
+                self.assertEqual([(t["payee"], t["memo"], t["amount"]) for t in self.ledger()], [want])
 
 
 class AccountColumns(ImportCase):
@@ -597,6 +668,43 @@ class Importing(ImportCase):
 
         status, r, _o = self.imp(fixture("debit_credit_newest_first.csv"), "--account", "Checking")
         self.assertEqual(r["added"], 3)
+
+    def test_removing_a_statement_keeps_what_another_holds(self):
+        card = ("2024-12-02,COFFEE BAR,-4.50\n2024-12-05,GROCER,-61.20\n2024-12-09,COFFEE BAR,-4.50\n"
+                "2024-12-14,BOOKSHOP,-18.00\n")
+        part, whole = "december-card.csv", "december.csv"
+        texts = {part: "Date,Description,Amount\n" + card,
+                 whole: "Date,Description,Amount\n" + card + "2024-12-20,PHARMACY,-12.35\n2024-12-28,RESTAURANT,-48.00\n"}
+        cases = [
+            # name, files removed in turn, (ledger rows, files listed) after each removal
+            ("the first", [part], [(6, ["december.csv"])]),
+            ("the second", [whole], [(4, ["december-card.csv"])]),
+            ("the first, then the second", [part, whole], [(6, ["december.csv"]), (0, [])]),
+            ("the second, then the first", [whole, part], [(4, ["december-card.csv"]), (0, [])]),
+        ]
+        for name, removals, after in cases:
+            with self.subTest(name):
+                self.afresh()
+                paths = {name: self.data.write(name, text) for name, text in texts.items()}
+                for name, added in ((part, 4), (whole, 2)):
+                    _s, r, out = self.imp(paths[name], "--account", "Visa", "--card")
+                    self.assertEqual(r["added"], added, out)
+                ids = {r["file"]: r["id"] for r in self.listing()}
+                for name, (rows, listed) in zip(removals, after):
+                    status, out = self.data.run(TOOL, "--remove", ids[name])
+                    self.assertEqual(status, 0, out)
+                    self.assertEqual(len(self.ledger()), rows, out)
+                    records = self.listing()
+                    self.assertEqual([r["file"] for r in records], listed)
+                    # the rows a listed statement counts as added are the ledger's rows of it
+                    self.assertEqual([int(r["added"]) for r in records],
+                                     [sum(t["statement"] == r["id"] for t in self.ledger()) for r in records])
+                    self.assertNotIn("held", records[0] if records else {})
+                # a removed file imports again, and the ledger is whole again
+                for name in removals:
+                    _s, r, out = self.imp(paths[name], "--account", "Visa", "--card")
+                    self.assertFalse(r.get("skipped"), out)
+                self.assertEqual(len(self.ledger()), 6)
 
     def test_remove_unknown_id_fails_with_a_last_line(self):
         status, out = self.data.run(TOOL, "--remove", "nope")

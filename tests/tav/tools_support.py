@@ -124,7 +124,7 @@ IMPORT_TYPES = {
     "file": str, "ok": bool, "skipped": bool, "error": str, "note": str, "format": str,
     "kind": str, "hint": str, "start": str, "end": str, "rows": int, "opening": float,
     "closing": float, "check": str, "flipped": bool, "account": str, "added": int,
-    "duplicates": int, "needs_account": bool, "needs_force": bool, "out": float, "in": float,
+    "duplicates": int, "repeated": int, "needs_account": bool, "needs_force": bool, "out": float, "in": float,
 }
 
 

@@ -13,7 +13,8 @@ def list_statements():
     tavlib.settle_commit_if_needed()
     out = []
     for r in tavlib.read_csv(tavlib.statements_path()):
-        out.append({k: str(v if v is not None else "") for k, v in r.items() if k})
+        # the keys a statement holds besides its own rows are the import's business alone
+        out.append({k: str(v if v is not None else "") for k, v in r.items() if k and k != "held"})
     print(tavlib.json_dumps(out))
     return 0
 
@@ -27,16 +28,17 @@ def remove_statement(sid):
             print("error: no imported statement has the id %r" % sid)
             return 1
         rec = match[0]
+        rest = [r for r in records if r.get("id") != sid]
         ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
+        moved = _hand_over(ledger, sid, rest)
         kept = [r for r in ledger if r.get("statement") != sid]
         removed_rows = len(ledger) - len(kept)
         balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
         kept_b = [b for b in balances if b.get("source") != "statement " + sid]
-        rest = [r for r in records if r.get("id") != sid]
         # The record goes last: until the commit counts, the statement stays whole.
         commit = tavlib.LedgerCommit()
         try:
-            if removed_rows:
+            if removed_rows or moved:
                 commit.replace_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
             if len(kept_b) != len(balances):
                 if kept_b:
@@ -51,10 +53,37 @@ def remove_statement(sid):
         finally:
             commit.abandon()
         tavlib.keep_columns()
-    print("removed %s from %s: %d row%s%s" % (
+    print("removed %s from %s: %d row%s%s%s" % (
         rec.get("file", "?"), rec.get("account", "?"), removed_rows, "" if removed_rows == 1 else "s",
-        " and its balance" if len(kept_b) != len(balances) else ""))
+        " and its balance" if len(kept_b) != len(balances) else "",
+        "; %d row%s another statement holds stayed" % (moved, "" if moved == 1 else "s") if moved else ""))
     return 0
+
+
+def _hand_over(ledger, sid, records):
+    """Make the rows of statement `sid` that another of the listed `records` holds too that statement's rows (the
+    first listed that holds each), and count them in its rows added. Returns how many rows were handed over."""
+    holders = {}
+    for r in records:
+        for key in (r.get("held") or "").split():
+            holders.setdefault(key, r)
+    moved = 0
+    for row in ledger:
+        if row.get("statement") != sid:
+            continue
+        holder = holders.get(row.get("key") or "")
+        if holder is None:
+            continue
+        row["statement"] = holder["id"]
+        held = holder["held"].split()
+        held.remove(row["key"])
+        holder["held"] = " ".join(held)
+        try:
+            holder["added"] = str(int(holder.get("added") or 0) + 1)
+        except ValueError:
+            pass
+        moved += 1
+    return moved
 
 
 def save_balance(account, amount_text, as_of, card):

@@ -145,6 +145,8 @@ def _read_rows(args, st, file_name, result):
         "rows": len(rows) + st.repeated,
         "check": check,
     })
+    if st.repeated:
+        result["repeated"] = st.repeated   # rows the file gives twice: not in the ledger before, not filed again
     # The period the statement prints is its span, and the day its closing balance is of, unless rows lie
     # outside it; only a statement that states none is spanned by its rows. (A balance dated before the last row
     # is of that row's day, as the rows after it are not in it.)
@@ -267,7 +269,7 @@ def import_one(args):
         if ext != "pdf":
             reading.keep(digest, ext, account, kind, args.get("flip"), replied, st, rows, keys,
                          index if new is rows else None, _statement_id(digest, records), seen)
-        result["duplicates"] = len(rows) - len(new) + st.repeated
+        result["duplicates"] = len(rows) - len(new)
         result["ok"] = True
         return result, 0
 
@@ -283,6 +285,7 @@ def import_one(args):
         sid = _statement_id(digest, records)
         # the ledger as the dry run read it, which lacked every row: its lines are filed as it made them
         index = kept.ledger_as_read(sid) if kept is not None else None
+        also_held = []   # the filed rows, of other statements, this one holds as well
         if index is not None:
             new = new_keys = None
             added = kept.n
@@ -290,9 +293,9 @@ def import_one(args):
             if kept is not None:
                 rows, keys = kept.rows, kept.keys
             index = LedgerIndex(account, rows, keys)
-            new, new_keys = new_rows(rows, keys, account, index)
+            new, new_keys = new_rows(rows, keys, account, index, also_held)
             added = len(new)
-        dups = count - added
+        dups = count - st.repeated - added
         stamped = "forced" if check == "failed" else check
         result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
         tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
@@ -318,7 +321,8 @@ def import_one(args):
                 "opening": "" if st.opening is None else tavlib.fmt_amount(st.opening),
                 "closing": "" if st.closing is None else tavlib.fmt_amount(st.closing),
                 "sha256": digest, "imported": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
-                "number": st.number,
+                "number": st.number, "note": result.get("note", ""),
+                "held": " ".join(sorted(set(filter(None, also_held)))),
             })
             commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
             commit.commit()

@@ -178,9 +178,11 @@ def _line_filter(keys, dates, text=True):
     return re.compile(pattern)
 
 
-def new_rows(table, keys, account, index):
-    """The statement's rows that are not in the ledger yet, and their keys. With an empty ledger nothing needs
-    looking up."""
+def new_rows(table, keys, account, index, held=None):
+    """The statement's rows that are not in the ledger yet, and their keys; `held`, a list, gets the keys of the
+    filed rows the statement's other rows are. With an empty ledger nothing needs looking up."""
+    if held is None:
+        held = []
     if not index.candidates and not index.filed_keys and \
             (getattr(keys, "unique", False) or len(set(keys)) == len(keys)):
         return table, keys
@@ -190,30 +192,38 @@ def new_rows(table, keys, account, index):
     near = {(r["date"], tavlib.cents(r["amount"])) for r in index.candidates}
     near_keys = {r["key"] for r in index.candidates if r["key"]}
     if getattr(keys, "unique", False) or len(set(keys)) == len(keys):
-        return _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys)
-    seen = set(index.filed_keys)
+        return _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys, held)
+    filed = index.filed_keys
+    seen = set(filed)
     picked = []
     for i, (d, c, payee, key) in enumerate(zip(table.date, table.cents, table.payee, keys)):
         if finder is not None and ((d, c) in near or key in near_keys):
             row = {"key": key, "account": account, "date": d, "amount": c / 100, "payee": payee}
             if key in seen:
                 finder.take(row)
+                if key in filed:
+                    held.append(key)
                 continue
-            if finder.take(row) is not None:
+            taken = finder.take(row)
+            if taken is not None:
+                held.append(taken["key"])
                 continue
         elif key in seen:
+            if key in filed:
+                held.append(key)
             continue
         seen.add(key)
         picked.append(i)
     return table.taken(picked), [keys[i] for i in picked]
 
 
-def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys):
+def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys, held):
     """new_rows for a statement whose keys are all different: a row the finder does not look at is new unless its
     key is filed, which is asked of all of them at once; the finder takes the others one by one, in order."""
     filed = index.filed_keys
     n = len(keys)
     keep = list(map(operator.not_, map(filed.__contains__, keys))) if filed else [True] * n
+    taken_keys = {}
     if finder is not None:
         # the rows on a day of a filed row come first, then those whose date and amount one has
         dates, cents = table.date, table.cents
@@ -227,9 +237,12 @@ def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys):
                    "payee": table.payee[i]}
             taken = finder.take(row)
             keep[i] = taken is None and key not in filed
+            if taken is not None:
+                taken_keys[i] = taken["key"]
     picked = list(itertools.compress(range(n), keep))
     if len(picked) == n:
         return table, keys
+    held.extend(taken_keys.get(i, keys[i]) for i in itertools.compress(range(n), map(operator.not_, keep)))
     return table.taken(picked), [keys[i] for i in picked]
 
 

@@ -68,6 +68,12 @@ def ofx_tree(text):
         if closing:
             for i in range(len(stack) - 1, 0, -1):
                 if stack[i].name == name:
+                    # An aggregate is always closed by its own end tag: an element left open above it was an
+                    # empty leaf ("<MEMO>" with nothing after it), and what followed it belongs to its parent.
+                    for j in range(len(stack) - 1, i, -1):
+                        node = stack[j]
+                        stack[j - 1].children.extend(node.children)
+                        node.children = []
                     del stack[i:]
                     break
             continue
@@ -95,6 +101,41 @@ def _account_of(s, i):
                                 for tag in ("BANKID", "BRANCHID", "ACCTID", "ACCTTYPE"))
 
 
+def _same_account(a, b):
+    """Whether two statements' accounts are one: the same kind, number and type, and the same bank and branch
+    where both name them (a statement may leave its bank id out)."""
+    if a[0] == "#" or b[0] == "#" or len(a) != len(b):
+        return a == b
+    return (a[0], a[3], a[4]) == (b[0], b[3], b[4]) and all(x == y or not x or not y for x, y in zip(a[1:3], b[1:3]))
+
+
+class _AccountRows:
+    """The rows of one account read so far: by FITID, day and amount, and, of those without a FITID, by day and
+    amount with their payees and the statement that gave them."""
+    __slots__ = ("ids", "plain")
+
+    def __init__(self):
+        self.ids = set()
+        self.plain = {}   # (date, cents) -> [(payee, the places of the statements that gave the row)]
+
+    def repeats(self, place, fitid, d, cents, payee):
+        """Whether the row repeats one read before. A row without a FITID repeats only a row another statement of
+        the account gave (two equal rows of one statement are two purchases), and a row read before stands for
+        one row of each statement."""
+        if fitid:
+            if (fitid, d, cents) in self.ids:
+                return True
+            self.ids.add((fitid, d, cents))
+            return False
+        bucket = self.plain.setdefault((d, cents), [])
+        for other_payee, places in bucket:
+            if place not in places and tavlib.payees_match(other_payee, payee):
+                places.add(place)
+                return True
+        bucket.append((payee, {place}))
+        return False
+
+
 def parse_ofx(text):
     st = Statement("ofx")
     st.exact = True
@@ -110,11 +151,16 @@ def parse_ofx(text):
         raise ImportFailure("the file holds no bank or card statement")
     # A file may hold the statement of one account more than once (two downloads put together): the account is
     # one, and a transaction of it is known by its id (FITID).
-    accounts = {}   # account -> {FITID: (date, cents)} of its rows read so far
+    accounts = {}   # account -> its rows read so far
     numbers = []
     balances = []   # (as of, statement's place, balance) of the statements that give one
+    no_bank_id = False
     for i, s in enumerate(statements):
-        seen = accounts.setdefault(_account_of(s, i), {})
+        account = _account_of(s, i)
+        same = next((a for a in accounts if _same_account(a, account)), account)
+        if same != account:
+            no_bank_id = True
+        seen = accounts.setdefault(same, _AccountRows())
         note_currency(st, s.value("CURDEF"))
         if s.name == "CCSTMTRS":
             st.kind_hint = "card"
@@ -135,7 +181,7 @@ def parse_ofx(text):
             if pe and (st.period_end is None or pe > st.period_end):
                 st.period_end = pe
             for n, t in enumerate(tranlist.iter("STMTTRN")):
-                _ofx_row(st, t, n + 1, seen)
+                _ofx_row(st, t, n + 1, seen, i)
         ledger = s.find("LEDGERBAL")
         if ledger is not None and ledger.value("BALAMT").strip():
             balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
@@ -155,17 +201,21 @@ def parse_ofx(text):
             note_amount_text(st, bal_text, _ofx_decimal(bal_text))
             st.closing = bal
             st.balance_date = as_of or None
+    if no_bank_id:
+        st.notes.append("a statement in the file names no bank for its account: it was taken for the account of "
+                        "the same number and type")
     if st.repeated:
         n = st.repeated
-        st.notes.append("%d row%s repeat%s a transaction of the same account (the same transaction id) and %s "
-                        "counted as duplicate%s" % (n, "" if n == 1 else "s", "s" if n == 1 else "",
-                                                   "is" if n == 1 else "are", "" if n == 1 else "s"))
+        st.notes.append("%d row%s repeat%s a transaction of the same account given before in the file and %s "
+                        "counted as %s in the file" % (n, "" if n == 1 else "s", "s" if n == 1 else "",
+                                                       "is" if n == 1 else "are", "a repeat" if n == 1 else "repeats"))
     return st
 
 
-def _ofx_row(st, t, n, seen):
-    """Read one transaction into st.table; `seen`: the rows of its account read so far, by their FITID. The same
-    FITID again with the same day and amount is the same transaction again, counted in st.repeated."""
+def _ofx_row(st, t, n, seen, place):
+    """Read one transaction of the file's `place`-th statement into st.table; `seen`: the rows of its account read
+    so far. A transaction is its account, FITID, day and amount: the same again is counted in st.repeated, as is
+    a row without a FITID that another statement of the account gave already."""
     raw_date = t.value("DTPOSTED") or t.value("DTUSER")
     d = tavlib.parse_date(raw_date, default=None)
     amt_text = t.value("TRNAMT")
@@ -192,9 +242,7 @@ def _ofx_row(st, t, n, seen):
     note_amount_text(st, amt_text, decimal)
     cents = tavlib.cents(amt)
     fitid = t.value("FITID").strip()
-    if fitid:
-        if seen.get(fitid) == (d, cents):
-            st.repeated += 1
-            return
-        seen.setdefault(fitid, (d, cents))
+    if seen.repeats(place, fitid, d, cents, payee):
+        st.repeated += 1
+        return
     st.table.add(d, cents, payee, memo, n, "=", fitid=fitid)
