@@ -243,6 +243,7 @@ def cases():
         ("today in the next year", None, lambda f: setattr(f, "today", "2027-01-04"), None, True),
         ("an import through a linked ledger folder", lambda f: link_out(f.root, "ledger"),
          lambda f: import_more(f, dry_run=False), None, True),
+        ("an import of the other side of a filed transfer", None, import_other_side, None, True),
         ("the stamp's reply damaged during a run", None, None, damage_stamp_reply, False),
         ("the columns file damaged", None, flip_middle("ledger/.columns"), None, False),
         ("the stamp damaged", None, flip_middle("ledger/.pages-stamp.json"), None, False),
@@ -266,6 +267,18 @@ def import_more(folder, dry_run=True):
         f.write("Date,Description,Amount\n2026-12-14,CORNER BAKERY,-7.25\n2026-12-14,MYSTERY CREDIT,12.00\n")
     for extra in (["--dry-run"], []) if dry_run else ([],):
         status, out = run_tool(folder.root, ["import_statements.py", path, "--json", "--account", "Checking",
+                                             "--bank"] + extra, folder.today)
+        assert status == 0, out
+
+
+def import_other_side(folder):
+    """The savings account's statement, whose deposit is the other side of the checking account's transfer to it:
+    the deposit is a transfer, as a cold reading of the whole ledger finds."""
+    path = os.path.join(folder.base, "savings.csv")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("Date,Description,Amount\n2026-11-17,DEPOSIT,300.00\n2026-12-02,ZZQ INTEREST,1.25\n")
+    for extra in (["--dry-run"], []):
+        status, out = run_tool(folder.root, ["import_statements.py", path, "--json", "--account", "Savings",
                                              "--bank"] + extra, folder.today)
         assert status == 0, out
 

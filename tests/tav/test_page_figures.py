@@ -428,3 +428,59 @@ class BudgetMonths(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class OwnMoves(unittest.TestCase):
+    """A card payment or a transfer between two of the person's own accounts is no spending on either side, even
+    where one side's words say nothing of it: the other side, of the equal and opposite amount within a few days,
+    tells."""
+
+    # account, statement, day, amount, payee, hand category, the category every page gives it
+    ROWS = [
+        # a checking account's ACH payment of a card, whose own side reads as a payment
+        ("Everyday", "s2", "2026-02-10", "-250.00", "CAPITAL ONE DES:CRCARDPMT ID:XXXXX4321", "", "CC Payment"),
+        ("Venture", "s1", "2026-02-12", "250.00", "CAPITAL ONE MOBILE PYMT", "", "CC Payment"),
+        # the card's side says nothing but the checking side does
+        ("Everyday", "s2", "2026-02-03", "-120.00", "BK OF AMER VISA ONLINE PMT", "", "CC Payment"),
+        ("Venture", "s1", "2026-02-06", "120.00", "PAYMENT - THANK YOU", "", "CC Payment"),
+        # money put by into savings: the savings side is no income
+        ("Everyday", "s2", "2026-02-14", "-500.00", "ONLINE TRANSFER TO SAV 9911", "", "Transfer"),
+        ("Savings", "s3", "2026-02-15", "500.00", "DEPOSIT", "", "Transfer"),
+        # a refund of the same amount as a transfer is still a refund
+        ("Everyday", "s2", "2026-02-17", "-75.00", "ONLINE TRANSFER TO X", "", "Transfer"),
+        ("Venture", "s1", "2026-02-18", "75.00", "ZZQ STORE REFUND", "", "Refund"),
+        # too far apart, or in one account, or with a hand category: no move
+        ("Everyday", "s2", "2026-02-01", "-300.00", "ZZQ DES:CRCARDPMT ID:1", "", "Uncategorized"),
+        ("Venture", "s1", "2026-02-20", "300.00", "CAPITAL ONE MOBILE PYMT", "", "CC Payment"),
+        ("Everyday", "s2", "2026-02-21", "-60.00", "ZZQ CASH", "", "Uncategorized"),
+        ("Everyday", "s2", "2026-02-22", "60.00", "TRANSFER FROM SAV", "", "Transfer"),
+        ("Everyday", "s2", "2026-02-24", "-90.00", "ZZQ LANDLORD", "Rent", "Rent"),
+        ("Savings", "s3", "2026-02-25", "90.00", "TRANSFER FROM CHK", "", "Transfer"),
+        # spending on the card
+        ("Venture", "s1", "2026-02-08", "-40.00", "ZZQ STORE", "", "Uncategorized"),
+    ]
+
+    def test_every_page_takes_the_other_side_for_the_same_move(self):
+        f = Folder("2026-03-20")
+        self.addCleanup(f.cleanup)
+        f.write("ledger/statements.csv", ST_HEAD +
+                "s1,card.ofx,Venture,card,2026-02-01,2026-02-28,1,1,exact,ofx,,,x,2026-03-01T00:00:00Z,\n"
+                "s2,bank.csv,Everyday,bank,2026-02-01,2026-02-28,1,1,tied,csv,,,y,2026-03-01T00:00:00Z,\n"
+                "s3,sav.csv,Savings,bank,2026-02-01,2026-02-28,1,1,tied,csv,,,z,2026-03-01T00:00:00Z,\n")
+        f.write("ledger/transactions.csv", TX_HEAD + "".join(
+            "k%d,%s,%s,%s,%s,,%s,statement,%s,\n" % (i, day, account, amount, payee, hand, sid)
+            for i, (account, sid, day, amount, payee, hand, _cat) in enumerate(self.ROWS)))
+        f.render(self)
+        self.assertEqual({(r["account"], r["payee"], r["cat"]) for r in f.ledger_data()},
+                         {(account, payee, cat) for account, _s, _d, _a, payee, _h, cat in self.ROWS})
+        # February's spending: the money out that is neither a payment nor a transfer
+        spent = sum(-float(a) for _acc, _s, _d, a, _p, _h, cat in self.ROWS
+                    if float(a) < 0 and cat not in ("CC Payment", "Transfer"))
+        self.assertEqual(spent, 490.0)
+        page = f.read("spend-calendar.html")
+        chart = page[page.index('<svg class="chart bars'):]
+        bars = re.findall(r"<title>([^<]*): \$([0-9,.]+)</title>", chart)
+        self.assertIn("{:,.2f}".format(spent), [v for m, v in bars if "Feb" in m], bars)
+        budget = text_of(f.read("budget.html"))
+        # Uncategorized last month: the cash and the two rows no other side tells
+        self.assertRegex(budget, r"Uncategorized\s*\$0\.00\s*\$400\.00")

@@ -159,6 +159,70 @@ def _builtin_category(payee):
     return ""
 
 
+# How many days apart the two sides of a move between one's own accounts may be filed.
+MOVE_DAYS = 5
+# The categories a row's words give a move between one's own accounts, and those its other side may have had from
+# nothing better than its sign (a refund stays one: money back is never taken for a move).
+_MOVE_CATEGORIES = (CC_PAYMENT, TRANSFER)
+_PLAIN_CATEGORIES = (UNCATEGORIZED, INCOME)
+
+
+def own_moves(dates, cents, accounts, typed, cats):
+    """The rows that are the other side of a card payment or a transfer: {row's place: category}. `cats`: each
+    row's category as its own words give it (categorize); `typed`: each row's hand category; the rest, each row's
+    day ("yyyy-MM-dd"), amount in cents and account, all sequences of one length.
+
+    A row whose words read as a card payment or a transfer is one side of a move between two of the person's own
+    accounts; the row of the equal and opposite amount in another account within MOVE_DAYS days is its other side,
+    whatever its words, unless it has a hand category or a category of its own beyond money in or out. Each row is
+    the other side of one move at most: two rows that both read as moves pair first, then the nearest day, then the
+    earlier row."""
+    import datetime  # only a ledger with moves in it needs it
+    import itertools
+    moves = set(_MOVE_CATEGORIES)
+    seeds = [i for i in itertools.compress(range(len(cats)), map(moves.__contains__, cats)) if cents[i]]
+    if not seeds:
+        return {}
+    wanted = {-cents[i] for i in seeds}
+    by_amount = {}
+    for i in itertools.compress(range(len(cents)), map(wanted.__contains__, cents)):
+        if cats[i] in moves or (cats[i] in _PLAIN_CATEGORIES and not typed[i].strip()):
+            by_amount.setdefault(cents[i], []).append(i)
+    days = {}
+
+    def day(i):
+        d = dates[i]
+        n = days.get(d)
+        if n is None:
+            try:
+                n = datetime.date.fromisoformat(d).toordinal()
+            except ValueError:
+                n = None
+            days[d] = n
+        return n
+
+    paired = set()
+    out = {}
+    for seeds_only in (True, False):
+        for i in seeds:
+            if i in paired or day(i) is None:
+                continue
+            best = None
+            for j in by_amount.get(-cents[i], ()):
+                if j in paired or j == i or accounts[j] == accounts[i] or day(j) is None or \
+                        (seeds_only and cats[j] not in _MOVE_CATEGORIES):
+                    continue
+                apart = abs(day(j) - day(i))
+                if apart <= MOVE_DAYS and (best is None or (apart, j) < best):
+                    best = (apart, j)
+            if best is not None:
+                j = best[1]
+                paired.update((i, j))
+                if cats[j] not in _MOVE_CATEGORIES:
+                    out[j] = cats[i]
+    return out
+
+
 def categorize(row, rules):
     """The category of a ledger row (a dict with at least payee and amount;
     category, memo, account and kind are used when present).

@@ -28,7 +28,7 @@ import bisect
 import time
 
 from .. import cache
-from ..categories import categorize
+from ..categories import MOVE_DAYS, categorize
 from ..commit import try_ledger_lock
 from ..core import transactions_path
 from ..files import read_csv
@@ -224,4 +224,28 @@ def add_filed(held, new, base_size):
         both = joined(columns, new)
         derivation = derive(both, derivation, rules)
         both = by_date(both)
+    elif _sides_may_meet(columns, new):
+        # a new row may be the other side of a move an earlier row is one side of, or the other way round
+        both.texts["cat"] = _categories(both, rules)
+        both.__dict__.pop("cat", None)
     _write(_encode(both, stamp, derivation))
+
+
+def _sides_may_meet(columns, new):
+    """Whether a row of `new` has the opposite amount of a row of `columns` in another account, close enough in
+    days to be the two sides of one move (own_moves)."""
+    opposite = {-round(a * 100) for a in new.amount}
+    old = [i for i, a in enumerate(columns.amount) if round(a * 100) in opposite]
+    if not old:
+        return False
+    import datetime
+    day = lambda d: datetime.date.fromisoformat(d).toordinal() if d else 0  # noqa: E731
+    sides = {}
+    for d, a, account in zip(new.date, new.amount, new.account):
+        sides.setdefault(-round(a * 100), []).append((day(d), account))
+    dates, amounts, accounts = columns.date, columns.amount, columns.account
+    try:
+        return any(abs(day(dates[i]) - d) <= MOVE_DAYS + 1 and accounts[i] != account
+                   for i in old for d, account in sides[round(amounts[i] * 100)])
+    except ValueError:
+        return True

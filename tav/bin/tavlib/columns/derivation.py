@@ -5,7 +5,7 @@ still follow the files."""
 import array
 import operator
 
-from ..categories import categorize, load_rules
+from ..categories import CC_PAYMENT, TRANSFER, categorize, load_rules, own_moves
 from ..ledger import RowKinds, feed_account_name
 from ..plan import load_accounts
 from .frame import DERIVED_TEXTS, _indexed, _places
@@ -112,6 +112,17 @@ def derive_accounts(columns, accounts=None):
     return Derivation(kinds.by_statement, names, sorted(map(list, kinds.by_account.items())), None)
 
 
+class _Column:
+    """A text column's row texts, each looked up when asked for."""
+    __slots__ = ("table", "places")
+
+    def __init__(self, table, places):
+        self.table, self.places = table, places
+
+    def __getitem__(self, i):
+        return self.table[self.places[i]]
+
+
 def _categories(columns, rules):
     """The category column: categorize() asked once for each distinct thing it looks at (the typed category,
     payee, memo, the amount's sign and the kind), each row's such things numbered as one integer."""
@@ -141,4 +152,11 @@ def _categories(columns, rules):
         cat = categorize({"category": c, "payee": p, "memo": m, "amount": float(s - 1), "kind": k}, rule_dicts)
         cat_place[combo] = place_of.setdefault(cat, len(place_of))
     table = list(place_of)
-    return table, _places(table, map(cat_place.__getitem__, combos))
+    places = _places(table, map(cat_place.__getitem__, combos))
+    if CC_PAYMENT in place_of or TRANSFER in place_of:
+        # the other sides of card payments and transfers, which their own words may not tell
+        moves = own_moves(_Column(*texts["date"]), list(map(round, map((100.0).__mul__, amounts))),
+                          _Column(*texts["account"]), _Column(*texts["category"]), list(map(table.__getitem__, places)))
+        for i, cat in moves.items():
+            places[i] = place_of[cat]
+    return table, places
