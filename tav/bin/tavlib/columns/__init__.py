@@ -25,6 +25,7 @@ is read, kept and renewed, and gives the rows from the columns (as dicts too).
 """
 
 import bisect
+import itertools
 import time
 
 from .. import cache
@@ -235,7 +236,8 @@ def _sides_may_meet(columns, new):
     """Whether a row of `new` has the opposite amount of a row of `columns` in another account, close enough in
     days to be the two sides of one move (own_moves)."""
     opposite = {-round(a * 100) for a in new.amount}
-    old = [i for i, a in enumerate(columns.amount) if round(a * 100) in opposite]
+    old = list(itertools.compress(range(columns.n), map(opposite.__contains__, map(round, map(
+        (100.0).__mul__, columns.amount)))))
     if not old:
         return False
     import datetime
