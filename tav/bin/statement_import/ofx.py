@@ -150,7 +150,7 @@ def parse_ofx(text):
             raise ImportFailure("the bank's file reports an error instead of a statement: " + "; ".join(problems))
         raise ImportFailure("the file holds no bank or card statement")
     # A file may hold the statement of one account more than once (two downloads put together): the account is
-    # one, and a transaction of it is known by its id (FITID).
+    # one, and a transaction of it is known by its id (FITID), day and amount.
     accounts = {}   # account -> its rows read so far
     numbers = []
     balances = []   # (as of, statement's place, balance) of the statements that give one
