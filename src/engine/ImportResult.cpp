@@ -29,6 +29,7 @@ std::optional<ImportResult> ImportResult::fromJson(const QJsonValue& value)
     r.account = o.optText("account");
     r.added = o.optInteger("added");
     r.duplicates = o.optInteger("duplicates");
+    r.repeated = o.optInteger("repeated");
     r.needs_account = o.optBoolean("needs_account");
     r.needs_force = o.optBoolean("needs_force");
     r.out = o.optNumber("out");

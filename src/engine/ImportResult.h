@@ -30,6 +30,7 @@ struct ImportResult
     std::optional<QString> account;
     std::optional<qint64> added;
     std::optional<qint64> duplicates;
+    std::optional<qint64> repeated;   // rows the file gives twice, filed once
     std::optional<bool> needs_account;
     std::optional<bool> needs_force;
     std::optional<double> out;

@@ -39,6 +39,8 @@ QString summary(const engine::ImportResult& r, const QLocale& locale)
         parts << QStringLiteral("ending balance ") + ImportSheet::money(*r.closing, locale);
     if (r.duplicates && *r.duplicates > 0)
         parts << QString::number(*r.duplicates) + QStringLiteral(" already in the ledger");
+    if (r.repeated && *r.repeated > 0)
+        parts << QString::number(*r.repeated) + QStringLiteral(" repeated in the file");
     if (r.flipped.value_or(false))
         parts << QStringLiteral("signs flipped");
     parts.removeAll(QString());
@@ -94,6 +96,8 @@ QString resultLine(const std::optional<engine::ImportResult>& result)
             + result->account.value_or(QStringLiteral("?"));
         if (result->duplicates && *result->duplicates >= 1)
             line += QStringLiteral(" · ") + QString::number(*result->duplicates) + QStringLiteral(" were already there");
+        if (result->repeated && *result->repeated >= 1)
+            line += QStringLiteral(" · ") + QString::number(*result->repeated) + QStringLiteral(" repeated in the file");
         return line;
     }
     return result->error.value_or(QStringLiteral("not imported"));

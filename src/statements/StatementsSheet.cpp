@@ -453,6 +453,13 @@ void StatementsSheet::rebuild()
             title->setToolTip(file);
             texts->addWidget(title);
             texts->addWidget(SheetParts::label(detailLine(record), Size::Caption, Tone::Secondary, card));
+            // what the import noted of the file: rows it gave twice, an account it matched, ...
+            const QString note = record.value(QStringLiteral("note"));
+            if (!note.isEmpty()) {
+                QLabel* noteLabel = SheetParts::label(note, Size::Caption, Tone::Secondary, card, true);
+                noteLabel->setObjectName(QStringLiteral("statementNote"));
+                texts->addWidget(noteLabel);
+            }
             row->addLayout(texts, 1);
             auto* removeButton = new QPushButton(QStringLiteral("Remove…"), card);
             removeButton->setObjectName(QStringLiteral("remove"));

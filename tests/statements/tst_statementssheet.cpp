@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,6 +34,29 @@ class TstStatementsSheet : public QObject
     Q_OBJECT
 
 private slots:
+    // Each statement shows what its import noted of the file.
+    void showsTheImportsNote()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("tav/bin")) && QDir().mkpath(dir.filePath("data")));
+        {
+            QFile tool(dir.filePath("tav/bin/import_statements.py"));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.write(kFakeStatementsTool);
+        }
+        auto engine = std::make_unique<Engine>(dir.filePath("home"), dir.filePath("data"), dir.filePath("tav"));
+        {
+            StatementsSheet sheet(*engine);
+            sheet.show();
+            QTRY_COMPARE_WITH_TIMEOUT(sheet.records().size(), 1, 30000);
+            QStringList notes;
+            for (const QLabel* label : sheet.findChildren<QLabel*>(QStringLiteral("statementNote")))
+                notes << label->text();
+            QCOMPARE(notes, QStringList{"1 row repeats a transaction of the same account given before in the file"});
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
     // Return in any field of the balance editor saves that balance and nothing else: the sheet stays open with the
     // saved message, whatever kind of field the day is typed in.
     void returnSavesTheBalanceOnly_data()

@@ -160,6 +160,12 @@ void TstStatementTexts::reviewRows_data()
                         "flipped":true,"check":"unchecked"})")
         << false << "" << "circle.dashed" << T(Tone::Secondary)
         << QStringList{"txt · 1 row · ending balance $0.00 · 2 already in the ledger · signs flipped"};
+    QTest::newRow("rows the file repeats are not said to be in the ledger")
+        << QByteArray(R"({"file":"a","ok":true,"format":"ofx","rows":6,"duplicates":0,"repeated":2,"check":"exact",
+                        "note":"2 rows repeat a transaction of the same account given before in the file"})")
+        << false << "" << "checkmark.seal.fill" << T(Tone::Green)
+        << QStringList{"bank download · 6 rows · 2 repeated in the file",
+                       "2 rows repeat a transaction of the same account given before in the file"};
     QTest::newRow("failed check: red note, error hidden by needs_force")
         << QByteArray(R"({"file":"a","ok":false,"format":"csv","rows":3,"check":"failed",
                         "note":"rows add to 10, balances say 12","error":"does not add up","needs_force":true})")
@@ -214,6 +220,9 @@ void TstStatementTexts::afterRows_data()
     QTest::newRow("added with duplicates")
         << QByteArray(R"({"file":"a","ok":true,"added":12,"account":"Visa","duplicates":3})")
         << "12 rows added to Visa · 3 were already there" << "checkmark.circle.fill";
+    QTest::newRow("added with repeats in the file")
+        << QByteArray(R"({"file":"a","ok":true,"added":4,"account":"Visa","duplicates":1,"repeated":2})")
+        << "4 rows added to Visa · 1 were already there · 2 repeated in the file" << "checkmark.circle.fill";
     QTest::newRow("one row, no account, zero duplicates")
         << QByteArray(R"({"file":"a","ok":true,"added":1,"duplicates":0})") << "1 row added to ?"
         << "checkmark.circle.fill";
