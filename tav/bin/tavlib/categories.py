@@ -177,23 +177,19 @@ def own_moves(dates, cents, accounts, typed, cats):
     whatever its words, unless it has a hand category or a category of its own beyond money in or out. Each row is
     the other side of one move at most: two rows that both read as moves pair first, then the nearest day, then the
     earlier row."""
-    import datetime  # only a ledger with moves in it needs it
+    import bisect  # only a ledger with moves in it needs these
+    import datetime
     import itertools
     moves = set(_MOVE_CATEGORIES)
     seeds = [i for i in itertools.compress(range(len(cats)), map(moves.__contains__, cats)) if cents[i]]
     if not seeds:
         return {}
     wanted = {-cents[i] for i in seeds}
-    by_amount = {}
-    for i in itertools.compress(range(len(cents)), map(wanted.__contains__, cents)):
-        if cats[i] in moves or (cats[i] in _PLAIN_CATEGORIES and not typed[i].strip()):
-            by_amount.setdefault(cents[i], []).append(i)
     days = {}
 
-    def day(i):
-        d = dates[i]
-        n = days.get(d)
-        if n is None:
+    def day(d):
+        n = days.get(d, 0)
+        if n == 0:
             try:
                 n = datetime.date.fromisoformat(d).toordinal()
             except ValueError:
@@ -201,24 +197,55 @@ def own_moves(dates, cents, accounts, typed, cats):
             days[d] = n
         return n
 
+    # the rows that may be a side, by amount, account and whether their words read as a move, in the order of
+    # their days; a row leaves its list once it is paired
+    lists = {}
+    for i in itertools.compress(range(len(cents)), map(wanted.__contains__, cents)):
+        seed = cats[i] in moves
+        if (seed or (cats[i] in _PLAIN_CATEGORIES and not typed[i].strip())) and day(dates[i]):
+            lists.setdefault((cents[i], seed), {}).setdefault(accounts[i], []).append((day(dates[i]), i))
+    for by_account in lists.values():
+        for sides in by_account.values():
+            sides.sort()
+
+    def nearest(sides, on):
+        """The side nearest `on` (the earlier row of two as near) within MOVE_DAYS days: (days apart, place)."""
+        found = []
+        at = bisect.bisect_left(sides, (on, -1))
+        if at < len(sides):
+            found.append((sides[at][0] - on, sides[at][1]))
+        if at:
+            before = sides[at - 1][0]
+            found.append((on - before, sides[bisect.bisect_left(sides, (before, -1))][1]))
+        best = min(found) if found else None
+        return best if best is not None and best[0] <= MOVE_DAYS else None
+
+    def leave(i):
+        sides = lists.get((cents[i], cats[i] in moves), {}).get(accounts[i], [])
+        at = bisect.bisect_left(sides, (day(dates[i]), i))
+        if at < len(sides) and sides[at][1] == i:
+            del sides[at]
+
     paired = set()
     out = {}
     for seeds_only in (True, False):
         for i in seeds:
-            if i in paired or day(i) is None:
+            on = day(dates[i])
+            if i in paired or not on:
                 continue
             best = None
-            for j in by_amount.get(-cents[i], ()):
-                if j in paired or j == i or accounts[j] == accounts[i] or day(j) is None or \
-                        (seeds_only and cats[j] not in _MOVE_CATEGORIES):
-                    continue
-                apart = abs(day(j) - day(i))
-                if apart <= MOVE_DAYS and (best is None or (apart, j) < best):
-                    best = (apart, j)
+            for seed in ((True,) if seeds_only else (True, False)):
+                for account, sides in lists.get((-cents[i], seed), {}).items():
+                    if account != accounts[i] and sides:
+                        side = nearest(sides, on)
+                        if side is not None and (best is None or side < best):
+                            best = side
             if best is not None:
                 j = best[1]
                 paired.update((i, j))
-                if cats[j] not in _MOVE_CATEGORIES:
+                leave(i)
+                leave(j)
+                if cats[j] not in moves:
                     out[j] = cats[i]
     return out
 
