@@ -412,6 +412,7 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     save->setDefault(true);
     connect(cancelButton, &QPushButton::clicked, this, &CardRulesSheet::cancel);
     connect(save, &QPushButton::clicked, this, &CardRulesSheet::saveAndRedraw);
+    connect(m_editor, &CardRules::holdChanged, save, [this, save] { save->setEnabled(!m_editor->holdsSave()); });
     row->addWidget(cancelButton);
     row->addWidget(save);
     column->addLayout(row);
@@ -455,8 +456,8 @@ void CardRulesSheet::reject()
 
 void CardRulesSheet::saveAndRedraw()
 {
-    if (m_editor)
-        m_editor->commitBudget();
+    if (m_editor && !m_editor->takeTyped())
+        return;
     m_store.save();
     m_sheet.redraw();
     accept();

@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,6 +41,21 @@ QLabel* secondary(const QString& text, QWidget* parent)
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
+
+// The day a stored "since" or "until" names as the engine's tools read it: yyyy-MM-dd at its start.
+std::optional<QDate> storedDay(const QString& text)
+{
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+    const QString t = Texts::trimBlanksAndTabs(text);
+    if (!iso.match(t).hasMatch())
+        return std::nullopt;
+    const QDate day = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+const QList<CardRules::F> allFields{CardRules::F::Emoji, CardRules::F::Name,  CardRules::F::Match,
+                                    CardRules::F::Cats,  CardRules::F::Since, CardRules::F::Until,
+                                    CardRules::F::Note,  CardRules::F::Groups};
 
 } // namespace
 
@@ -82,14 +99,22 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     grid->addWidget(caption(QStringLiteral("Categories"), this), 2, 0);
     grid->addWidget(m_cats, 2, 1);
 
-    m_since = line(QStringLiteral("YYYY-MM-DD"));
-    m_until = line(QStringLiteral("YYYY-MM-DD"));
-    DateField::takeTypedDays(m_since);
-    DateField::takeTypedDays(m_until);
+    auto day = [this](const QString& name) {
+        auto* field = new DateField(QDate::currentDate(), this);
+        field->setObjectName(name);
+        field->allowNoDay(QStringLiteral("YYYY-MM-DD"));
+        field->setDay(std::nullopt);
+        field->installEventFilter(this);
+        connect(field, &DateField::refusedChanged, this, &CardRules::holdChanged);
+        connect(field, &QLineEdit::textChanged, this, &CardRules::holdChanged);
+        return field;
+    };
+    m_since = day(QStringLiteral("since"));
+    m_until = day(QStringLiteral("until"));
+    m_since->setAccessibleName(QStringLiteral("From"));
+    m_until->setAccessibleName(QStringLiteral("To"));
     m_budget = new QLineEdit(this);
     m_budget->setPlaceholderText(QStringLiteral("0"));
-    m_since->setFixedWidth(130);
-    m_until->setFixedWidth(130);
     m_budget->setFixedWidth(110);
     auto* window = new QHBoxLayout;
     window->setSpacing(8);
@@ -179,7 +204,7 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
         const QString value = m_shape->currentData().toString();
         write([&](ProjectCard& c) { c.shape = value; });
     });
-    connect(&m_store, &CardsStore::cardsChanged, this, &CardRules::syncDirect);
+    connect(&m_store, &CardsStore::cardsChanged, this, &CardRules::refresh);
 
     load();
 }
@@ -206,22 +231,119 @@ QLineEdit* CardRules::field(F f) const
     return nullptr;
 }
 
+DateField* CardRules::dayField(F f) const
+{
+    return f == F::Since ? m_since : f == F::Until ? m_until : nullptr;
+}
+
 void CardRules::load()
 {
     const ProjectCard card = m_store.card(m_id).value_or(ProjectCard());
     m_loading = true;
-    m_emoji->setText(card.emoji);
-    m_name->setText(card.name);
-    m_match->setText(card.match.join(QStringLiteral(", ")));
-    m_cats->setText(card.categories.join(QStringLiteral(", ")));
-    m_since->setText(card.since);
-    m_until->setText(card.until);
-    m_note->setText(card.note);
-    m_groups->setPlainText(groupsText(card.groups));
+    for (F f : allFields)
+        fill(f, card);
     m_loading = false;
     m_loadedFor = m_id;
     m_touched.clear();
     syncDirect();
+    emit holdChanged();
+}
+
+void CardRules::refresh()
+{
+    if (m_loadedFor != m_id) {
+        load();
+        return;
+    }
+    const auto card = m_store.card(m_id);
+    if (!card)
+        return;
+    m_loading = true;
+    for (F f : allFields) {
+        if (m_shown.value(f) == stored(f, *card))
+            continue;
+        // What the person is typing stays; the field shows the card again once they leave it.
+        const QWidget* widget = f == F::Groups ? static_cast<QWidget*>(m_groups) : field(f);
+        if (widget->hasFocus())
+            continue;
+        fill(f, *card);
+        m_touched.remove(f);
+    }
+    m_loading = false;
+    syncDirect();
+    emit holdChanged();
+}
+
+void CardRules::fill(F f, const ProjectCard& card)
+{
+    switch (f) {
+    case F::Emoji: m_emoji->setText(card.emoji); break;
+    case F::Name: m_name->setText(card.name); break;
+    case F::Match: m_match->setText(card.match.join(QStringLiteral(", "))); break;
+    case F::Cats: m_cats->setText(card.categories.join(QStringLiteral(", "))); break;
+    case F::Note: m_note->setText(card.note); break;
+    case F::Groups: m_groups->setPlainText(groupsText(card.groups)); break;
+    case F::Since:
+    case F::Until: {
+        DateField* day = dayField(f);
+        const QString text = f == F::Since ? card.since : card.until;
+        if (Texts::trimBlanksAndTabs(text).isEmpty()) {
+            day->setDay(std::nullopt);
+        } else if (const auto date = storedDay(text)) {
+            day->setDay(*date);
+        } else {
+            // Kept as it is, and said: the card's window has no such end until a day is typed here.
+            day->setText(text);
+            day->refuse(QStringLiteral("Saved as “%1”, which is not a day, so the card has no %2. Type the day.")
+                            .arg(Texts::trimBlanksAndTabs(text),
+                                 f == F::Since ? QStringLiteral("start") : QStringLiteral("end")));
+        }
+        m_filled[f] = day->text();
+        break;
+    }
+    }
+    m_shown[f] = stored(f, card);
+}
+
+QString CardRules::stored(F f, const ProjectCard& card)
+{
+    const QChar apart(0x1f);
+    switch (f) {
+    case F::Emoji: return card.emoji;
+    case F::Name: return card.name;
+    case F::Match: return card.match.join(apart);
+    case F::Cats: return card.categories.join(apart);
+    case F::Since: return card.since;
+    case F::Until: return card.until;
+    case F::Note: return card.note;
+    case F::Groups: {
+        QStringList parts;
+        for (const ProjectCard::Group& g : card.groups)
+            parts << g.label + QChar(0x1e) + g.match.join(apart);
+        return parts.join(QChar(0x1d));
+    }
+    }
+    return {};
+}
+
+bool CardRules::holdsSave() const
+{
+    // A stored text that is not a day is red too, but it is the card's: only the person's own text holds a save.
+    for (F f : {F::Since, F::Until}) {
+        const DateField* day = dayField(f);
+        if (day->refused() && day->text() != m_filled.value(f))
+            return true;
+    }
+    return false;
+}
+
+bool CardRules::takeTyped()
+{
+    for (DateField* day : {m_since, m_until})
+        if (day->hasFocus())
+            day->take();
+    commitBudget();
+    return !holdsSave();
 }
 
 void CardRules::syncDirect()
@@ -248,8 +370,17 @@ void CardRules::commit(F f)
 {
     if (m_loading || !m_touched.contains(f))
         return;
-    const QString value = text(f);
-    write([&](ProjectCard& c) {
+    QString value = text(f);
+    if (DateField* day = dayField(f)) {
+        // A day is kept as yyyy-MM-dd, an emptied field as nothing; a text that names no day (yet) writes nothing.
+        if (const auto date = day->day())
+            value = date->toString(QStringLiteral("yyyy-MM-dd"));
+        else if (Texts::trimBlanksAndTabs(value).isEmpty())
+            value.clear();
+        else
+            return;
+    }
+    write(f, [&](ProjectCard& c) {
         switch (f) {
         case F::Emoji: c.emoji = Texts::trimBlanksAndTabs(value); break;
         case F::Name: c.name = value; break;
@@ -291,18 +422,35 @@ void CardRules::showBudget(double budget)
 
 void CardRules::write(const std::function<void(ProjectCard&)>& change)
 {
+    write(std::nullopt, change);
+}
+
+void CardRules::write(std::optional<F> f, const std::function<void(ProjectCard&)>& change)
+{
     const qsizetype index = m_store.indexOf(m_id);
     if (index < 0)
         return;
     ProjectCard card = m_store.cards().at(index);
     change(card);
+    // The field wrote this: the card's change that follows is no reason to show the field again.
+    if (f)
+        m_shown[*f] = stored(*f, card);
     if (card == m_store.cards().at(index))
         return;
     m_store.setCard(index, card);
 }
 
+void CardRules::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The card as it is when the person comes to it.
+    refresh();
+}
+
 bool CardRules::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut)
+        QTimer::singleShot(0, this, &CardRules::refresh);
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_groups) {
             m_touched.insert(F::Groups);

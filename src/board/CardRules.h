@@ -2,13 +2,16 @@
 
 #include "model/ProjectCard.h"
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CardsStore;
 class ColorDots;
+class DateField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,6 +22,14 @@ class QPlainTextEdit;
 //
 // A text field writes back only after the person has put focus into it since the card was last loaded, so showing a
 // card never rewrites it, even where its stored lists would come out differently once split and joined again.
+//
+// The card may change under the editor (another editor of the same card, a card page's message, a reread of the
+// file): each field whose member changed shows it again, except the one the person is typing in. So the texts are
+// those of the card as it is, and a field writes only what the person changes in it.
+//
+// "From" and "To" are day fields: the card gets the day as yyyy-MM-dd, or nothing when the field is emptied; a text
+// that names no day writes nothing, and holds back the host's save while the person's text is shown red. A stored
+// text that is not a day is shown red, as it is, and stays stored until the person types a day over it.
 class CardRules : public QWidget
 {
     Q_OBJECT
@@ -36,8 +47,14 @@ public:
     // Takes the budget as the field shows it; text that does not read as an amount leaves the budget as it was and
     // the field shows the budget again.
     void commitBudget();
+    // Before a save: the day field in focus takes what it shows, as leaving it would, and the budget is taken. False
+    // while the person's text in "From" or "To" names no day: the host then saves nothing.
+    bool takeTyped();
+    // True while "From" or "To" shows, in red, a text the person typed that names no day.
+    bool holdsSave() const;
 
     QLineEdit* field(F f) const;
+    DateField* dayField(F f) const;
     QPlainTextEdit* groupsEditor() const { return m_groups; }
     QLineEdit* budgetField() const { return m_budget; }
     QComboBox* stackPicker() const { return m_stack; }
@@ -50,14 +67,25 @@ public:
     static QList<ProjectCard::Group> parseGroups(const QString& text);
     static QString groupsText(const QList<ProjectCard::Group>& groups);
 
+signals:
+    // holdsSave() may have changed.
+    void holdChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Shows the texts of the members that changed since they were shown, but for the field being typed in.
+    void refresh();
+    void fill(F f, const ProjectCard& card);
+    // The member behind a field, as the card stores it: what tells whether it changed under the editor.
+    static QString stored(F f, const ProjectCard& card);
     void commit(F f);
     static QString budgetText(double budget);
     void showBudget(double budget);
     void write(const std::function<void(ProjectCard&)>& change);
+    void write(std::optional<F> f, const std::function<void(ProjectCard&)>& change);
     void syncDirect();
     QString text(F f) const;
 
@@ -65,6 +93,10 @@ private:
     QString m_id;
     QString m_loadedFor;
     QSet<F> m_touched;
+    // Each field's member as it was when the field was last filled or last wrote.
+    QHash<F, QString> m_shown;
+    // What "From" and "To" showed when they were last filled from the card.
+    QHash<F, QString> m_filled;
     std::function<void()> m_onDelete;
     bool m_loading = false;
 
@@ -72,8 +104,8 @@ private:
     QLineEdit* m_name = nullptr;
     QLineEdit* m_match = nullptr;
     QLineEdit* m_cats = nullptr;
-    QLineEdit* m_since = nullptr;
-    QLineEdit* m_until = nullptr;
+    DateField* m_since = nullptr;
+    DateField* m_until = nullptr;
     QLineEdit* m_budget = nullptr;
     QLineEdit* m_note = nullptr;
     QPlainTextEdit* m_groups = nullptr;

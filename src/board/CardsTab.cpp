@@ -84,13 +84,13 @@ void CardsTab::build()
     Appearance::setTextRole(m_error, Appearance::Role::Red);
     bar->addWidget(m_error, 1);
     auto* revertButton = new QPushButton(QStringLiteral("Revert"), this);
-    auto* save = new QPushButton(QStringLiteral("Save && redraw"), this);
-    save->setToolTip(QStringLiteral("Ctrl+S"));
+    m_save = new QPushButton(QStringLiteral("Save && redraw"), this);
+    m_save->setToolTip(QStringLiteral("Ctrl+S"));
     connect(revertButton, &QPushButton::clicked, this, &CardsTab::revert);
-    connect(save, &QPushButton::clicked, this, &CardsTab::saveAndRedraw);
-    Keys::saveWith(this, save);
+    connect(m_save, &QPushButton::clicked, this, &CardsTab::saveAndRedraw);
+    Keys::saveWith(this, m_save);
     bar->addWidget(revertButton);
-    bar->addWidget(save);
+    bar->addWidget(m_save);
     outer->addLayout(bar);
 
     connect(&m_cards, &CardsStore::cardsChanged, this, &CardsTab::rebuild);
@@ -122,7 +122,9 @@ void CardsTab::rebuild()
             heading->setTextFormat(Qt::PlainText);
             inner->addWidget(heading);
             const QString id = card.id;
-            inner->addWidget(new CardRules(m_cards, id, [this, id] { requestDelete(id); }, box));
+            auto* editor = new CardRules(m_cards, id, [this, id] { requestDelete(id); }, box);
+            connect(editor, &CardRules::holdChanged, this, &CardsTab::holdSave);
+            inner->addWidget(editor);
         }
         box->setProperty("cardTitle", titleOf(card));
         if (auto* heading = box->findChild<QLabel*>(QStringLiteral("cardHeading")))
@@ -137,6 +139,13 @@ void CardsTab::rebuild()
         m_sections->insertWidget(i, kept[i].second);
     m_boxes = kept;
     m_empty->setVisible(m_cards.cards().isEmpty());
+    holdSave();
+}
+
+void CardsTab::holdSave()
+{
+    const QList<CardRules*> all = editors();
+    m_save->setEnabled(std::none_of(all.cbegin(), all.cend(), [](CardRules* e) { return e && e->holdsSave(); }));
 }
 
 QList<CardRules*> CardsTab::editors() const
@@ -165,9 +174,13 @@ void CardsTab::revert()
 
 void CardsTab::saveAndRedraw()
 {
-    // A budget still being typed is saved as it is shown, whichever way the save came.
+    // A day or a budget still being typed is saved as it is shown, whichever way the save came; a day that names
+    // none saves nothing.
+    bool ready = true;
     for (CardRules* editor : editors())
-        editor->commitBudget();
+        ready = editor->takeTyped() && ready;
+    if (!ready)
+        return;
     m_cards.save();
     redraw();
 }

@@ -40,12 +40,15 @@ public:
     QString sectionTitle(const QString& id) const;
     QLabel* errorLabel() const { return m_error; }
     QLabel* emptyLabel() const { return m_empty; }
+    QPushButton* saveButton() const { return m_save; }
     std::optional<QString> confirmDelete() const { return m_confirmDelete; }
 
 private:
     void build();
     void rebuild();
     void redraw();
+    // Save is held back while a card's "From" or "To" shows a typed text that names no day.
+    void holdSave();
 
     CardsStore& m_cards;
     std::function<void()> m_render;
@@ -56,4 +59,5 @@ private:
     QList<QPair<QString, QGroupBox*>> m_boxes;
     QLabel* m_empty = nullptr;
     QLabel* m_error = nullptr;
+    QPushButton* m_save = nullptr;
 };

@@ -171,9 +171,23 @@ def _payee_lc(row):
     return lc
 
 
-def _window_day(text):
+def window_day(text):
+    """The day a "since" or "until" names, as yyyy-mm-dd, or "" for none."""
     text = (text or "").strip()[:10]
     return text if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text) else ""
+
+
+def window_problems(card):
+    """What the card's page says about a "since" or "until" that is not a day
+    (yyyy-mm-dd): the rules read it as no bound, so the window would lose that
+    end without a word. cards.json keeps the text as it is."""
+    problems = []
+    for key, label, end in (("since", "From", "start"), ("until", "To", "end")):
+        text = (card.get(key) or "").strip()
+        if text and not window_day(text):
+            problems.append("%s “%s” is not a day (yyyy-mm-dd), so this card's window has no %s. Type the day "
+                            "under Edit rules…" % (label, text, end))
+    return problems
 
 
 def rule_matcher(card):
@@ -183,7 +197,7 @@ def rule_matcher(card):
     words = [w.lower() for w in card.get("match", []) if w.strip()]
     cats = set(card.get("categories", []))
     accounts = set(card.get("accounts", []))
-    since, until = _window_day(card.get("since")), _window_day(card.get("until"))
+    since, until = window_day(card.get("since")), window_day(card.get("until"))
     if not words and not cats:
         return lambda row: False
 
@@ -377,7 +391,7 @@ class CardRows:
         words = [w.lower() for w in card.get("match", []) if w.strip()]
         cats = set(card.get("categories", []))
         accounts = set(card.get("accounts", []))
-        since, until = _window_day(card.get("since")), _window_day(card.get("until"))
+        since, until = window_day(card.get("since")), window_day(card.get("until"))
         caught = set()
         if words or cats:
             if self.columns is not None:

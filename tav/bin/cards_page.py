@@ -228,7 +228,8 @@ def rule_text(card):
     text = "Catches " + ", ".join(parts)
     if card["accounts"]:
         text += " · in " + ", ".join(card["accounts"])
-    since, until = card["since"].strip(), card["until"].strip()
+    # only the days the rules use; a text that is not one is said in the page's banner
+    since, until = cardlib.window_day(card["since"]), cardlib.window_day(card["until"])
     if since or until:
         text += " · %s → %s" % (since or "…", until or "now")
     return text
@@ -316,6 +317,8 @@ def card_page(card, on, off, figures):
             % (pagelib.esc(card["color"] if _is_hex(card["color"]) else cardlib.PALETTE[0]), pagelib.esc(title),
                pagelib.esc(rule_text(card)),
                '<div class="note">%s</div>' % pagelib.esc(card["note"]) if card["note"] else ""))
+    head += "".join('<div class="pu-banner warnline">%s</div>' % pagelib.esc(problem)
+                    for problem in cardlib.window_problems(card))
     if not on and not off:
         if card["match"] or card["categories"]:
             text = ("Nothing in the ledger matches this card's rules yet. Loosen the match words or pick a "

@@ -5,6 +5,10 @@
 #include "FakeStatementsTool.h"
 #include "WriteFile.h"
 #include "board/AddSheet.h"
+#include "board/CardDetailSheet.h"
+#include "board/CardPlan.h"
+#include "board/CardRules.h"
+#include "board/CardsTab.h"
 #include "board/CardWizard.h"
 #include "budget/PlanEditor.h"
 #include "engine/Engine.h"
@@ -20,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
@@ -85,6 +90,7 @@ class TstDayFields : public QObject
     std::unique_ptr<ConfigStore> m_store;
     std::vector<std::unique_ptr<CardsStore>> m_earlierCards;
     std::unique_ptr<CardsStore> m_cards;
+    std::vector<std::unique_ptr<QWidget>> m_hosts; // windows a form under test opens from
     int m_n = 0;
 
     QString data() const { return m_engine->dataDir(); }
@@ -163,6 +169,34 @@ class TstDayFields : public QObject
                 QTest::mouseClick(wizard->findChild<QPushButton*>(u"create"_s), Qt::LeftButton);
             };
             s.saved = [this] { return contents(data() + "/cards.json").contains("2026-03-02"); };
+        } else if (name == "card's From in Settings" || name == "card's To in the rules sheet") {
+            freshEngine(noTools());
+            m_cards->add(ProjectCard(u"Trip"_s, QString(), QString()));
+            m_cards->save();
+            const QString id = m_cards->cards().first().id;
+            const bool inSettings = name.contains("Settings");
+            QPushButton* save = nullptr;
+            if (inSettings) {
+                auto* settings = new QDialog;
+                auto* tab = new CardsTab(*m_cards, *m_engine);
+                (new QVBoxLayout(settings))->addWidget(tab);
+                settings->resize(760, 700);
+                s.window.reset(settings);
+                save = tab->saveButton();
+            } else {
+                auto* detail = new CardDetailSheet(*m_cards, m_engine.get(), id, false);
+                m_hosts.emplace_back(detail);
+                auto* sheet = new CardRulesSheet(*detail, *m_cards);
+                s.window.reset(sheet);
+                const auto buttons = sheet->findChildren<QPushButton*>();
+                save = *std::find_if(buttons.cbegin(), buttons.cend(),
+                                     [](QPushButton* b) { return b->text() == u"Save && redraw"_s; });
+            }
+            s.window->show();
+            s.field = s.window->findChild<DateField*>(inSettings ? u"since"_s : u"until"_s);
+            s.saves = {save};
+            s.save = [save] { QTest::mouseClick(save, Qt::LeftButton); };
+            s.saved = [this] { return contents(data() + "/cards.json").contains("2026-03-02"); };
         } else if (name == "income in Settings") {
             freshEngine(noTools());
             auto* bar = new SaveBar(*m_store, [] {});
@@ -214,7 +248,8 @@ private slots:
     {
         QTest::addColumn<QString>("surface");
         for (const char* name : {"balance editor", "plan step in the add sheet", "milestone in the add sheet",
-                                 "new card's window", "income in Settings", "plan step in the plan editor",
+                                 "new card's window", "card's From in Settings", "card's To in the rules sheet",
+                                 "income in Settings", "plan step in the plan editor",
                                  "investments' as of"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }

@@ -1,19 +1,25 @@
+#include "board/CardDetailSheet.h"
+#include "board/CardPlan.h"
 #include "board/CardRules.h"
 #include "board/CardsTab.h"
 #include "board/ColorDots.h"
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "platform/gui/DateField.h"
 
 #include "support/BoardFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <atomic>
@@ -43,6 +49,26 @@ void focusOn(QWidget* field)
     QTRY_VERIFY(field->hasFocus());
 }
 
+// Keys as a person presses them: the field gets focus, the keys go in, the text stays where it was typed.
+void typeInto(QWidget* field, const QString& keys, bool replace = false)
+{
+    focusOn(field);
+    if (replace)
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    else
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    if (replace && keys.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, keys);
+}
+
+QPushButton* buttonNamed(QWidget* in, const QString& text)
+{
+    const auto buttons = in->findChildren<QPushButton*>();
+    auto it = std::find_if(buttons.cbegin(), buttons.cend(), [&](QPushButton* b) { return b->text() == text; });
+    return it == buttons.cend() ? nullptr : *it;
+}
+
 ProjectCard stored()
 {
     ProjectCard card = makeCard("trip", "Trip", {"Delta", "  airbnb"});
@@ -69,6 +95,11 @@ private slots:
     void anotherCardLoadsItsTexts();
     void tabSavesRevertsAndDeletes();
     void tabShowsTheStoreError();
+    void tabShowsTheCardAsTheRulesSheetLeftIt();
+    void editorFollowsTheCardButNotTheFieldBeingTyped();
+    void windowDays_data();
+    void windowDays();
+    void storedTextThatIsNoDayShowsRedAndStays();
 };
 
 void TstCardRules::words_data()
@@ -275,6 +306,213 @@ void TstCardRules::tabShowsTheStoreError()
     writeFile(f.dir.filePath("cards.json"), cardsFile({stored()}));
     tab.revert();
     QCOMPARE(tab.errorLabel()->text(), QString());
+}
+
+// The settings window opened once keeps its tab; the card's rules then change in the rules sheet. Coming back, the
+// tab shows the card as the sheet saved it, and a save there writes what was typed there, over the rest.
+void TstCardRules::tabShowsTheCardAsTheRulesSheetLeftIt()
+{
+    Fixture f({makeCard("streams", "Untitled", {"cloudflare", "netflix"})});
+    QDialog settings;
+    auto* layout = new QVBoxLayout(&settings);
+    auto* tab = new CardsTab(*f.store, [] {});
+    layout->addWidget(tab);
+    settings.resize(720, 800);
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    settings.hide();
+
+    CardDetailSheet detail(*f.store, nullptr, "streams", false);
+    detail.show();
+    detail.openRules();
+    CardRulesSheet* sheet = detail.rulesSheet();
+    QVERIFY(sheet && sheet->editor());
+    CardRules* rules = sheet->editor();
+    typeInto(rules->field(CardRules::F::Name), "Streaming", true);
+    typeInto(rules->field(CardRules::F::Match), ", Spotify");
+    typeInto(rules->field(CardRules::F::Note), "billed yearly");
+    typeInto(rules->groupsEditor(), "Music: spotify");
+    QTest::mouseClick(buttonNamed(sheet, "Save && redraw"), Qt::LeftButton);
+    QCOMPARE(f.onDisk().first().match, (QStringList{"cloudflare", "netflix", "spotify"}));
+    QTRY_VERIFY(!detail.rulesSheet());
+    detail.close();
+
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    CardRules* inTab = tab->editors().first();
+    QCOMPARE(inTab->field(CardRules::F::Name)->text(), QStringLiteral("Streaming"));
+    QCOMPARE(inTab->field(CardRules::F::Match)->text(), QStringLiteral("cloudflare, netflix, spotify"));
+    QCOMPARE(inTab->field(CardRules::F::Note)->text(), QStringLiteral("billed yearly"));
+    QCOMPARE(inTab->groupsEditor()->toPlainText(), QStringLiteral("Music: spotify"));
+
+    typeInto(inTab->field(CardRules::F::Match), ", amazon");
+    QTest::keyClick(inTab->field(CardRules::F::Match), Qt::Key_S, Qt::ControlModifier);
+    const ProjectCard saved = f.onDisk().first();
+    QCOMPARE(saved.match, (QStringList{"cloudflare", "netflix", "spotify", "amazon"}));
+    QCOMPARE(saved.name, QStringLiteral("Streaming"));
+    QCOMPARE(saved.note, QStringLiteral("billed yearly"));
+    QCOMPARE(saved.groups, (Groups{{"Music", {"spotify"}}}));
+    QVERIFY(waitForBackgroundWork(10000));
+}
+
+// The card changes under an editor while the person types in one of its fields: the other fields show the change,
+// the one typed in keeps every key, and only what was typed is written.
+void TstCardRules::editorFollowsTheCardButNotTheFieldBeingTyped()
+{
+    Fixture f({stored()});
+    CardRules rules(*f.store, "trip", {});
+    QLineEdit* match = rules.field(CardRules::F::Match);
+    typeInto(match, ", Lisbon");
+    ProjectCard elsewhere = *f.store->card("trip");
+    elsewhere.note = "from the card's page";
+    elsewhere.match = {"tap"};
+    elsewhere.categories = {"Flights"};
+    f.store->setCard(0, elsewhere);
+    QCOMPARE(rules.field(CardRules::F::Note)->text(), QStringLiteral("from the card's page"));
+    QCOMPARE(rules.field(CardRules::F::Cats)->text(), QStringLiteral("Flights"));
+    QCOMPARE(match->text(), QStringLiteral("Delta,   airbnb, Lisbon"));
+    QTest::keyClick(match, Qt::Key_A);
+    QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "airbnb", "lisbona"}));
+    QCOMPARE(f.store->card("trip")->note, QStringLiteral("from the card's page"));
+
+    // Once left, a field whose member changes again shows the card.
+    focusOn(rules.field(CardRules::F::Note));
+    elsewhere = *f.store->card("trip");
+    elsewhere.match = {"tap", "azores"};
+    f.store->setCard(0, elsewhere);
+    QCOMPARE(match->text(), QStringLiteral("tap, azores"));
+    QVERIFY(!rules.touched().contains(CardRules::F::Match));
+    QCOMPARE(f.store->card("trip")->match, (QStringList{"tap", "azores"}));
+
+    // The file read again shows too, in every field but the one typed in.
+    typeInto(rules.field(CardRules::F::Note), "!");
+    f.store->load();
+    QCOMPARE(match->text(), QStringLiteral("Delta,   airbnb"));
+    QCOMPARE(rules.field(CardRules::F::Note)->text(), QStringLiteral("from the card's page!"));
+}
+
+void TstCardRules::windowDays_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("kept"); // what cards.json holds after the save; "-" for no save at all
+
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    for (const char* how : {"Ctrl+S", "button", "Return"}) {
+        const auto row = [how](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(QString("%1, %2").arg(name, how)));
+        };
+        row("us short form") << us << "12/9/26" << how << "2026-12-09";
+        row("gb short form") << gb << "12/9/26" << how << "2026-09-12";
+        row("de short form") << de << "12.9.26" << how << "2026-09-12";
+        row("year first in de") << de << "2026-12-09" << how << "2026-12-09";
+        row("us digits alone") << us << "12092026" << how << "2026-12-09";
+        row("emptied") << gb << "" << how << "";
+        row("no day") << us << "hello" << how << "-";
+        row("a day that never came") << us << "12/14" << how << "-";
+        row("de no day") << de << "31.2.2026" << how << "-";
+    }
+}
+
+// "From" and "To" in the cards tab, typed key by key and saved each way a person saves.
+void TstCardRules::windowDays()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    QFETCH(QString, kept);
+    QLocale::setDefault(locale);
+    ProjectCard card = stored();
+    card.since = "2026-01-01";
+    card.until = "2026-06-30";
+    Fixture f({card});
+    QDialog settings;
+    auto* layout = new QVBoxLayout(&settings);
+    auto* tab = new CardsTab(*f.store, [] {});
+    layout->addWidget(tab);
+    settings.resize(720, 800);
+    settings.show();
+    QApplication::setActiveWindow(&settings);
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    CardRules* rules = tab->editors().first();
+    const QByteArray before = readFile(f.dir.filePath("cards.json"));
+
+    for (const CardRules::F which : {CardRules::F::Since, CardRules::F::Until}) {
+        DateField* field = rules->dayField(which);
+        field->setToday(QDate(2026, 12, 15));
+        typeInto(field, typed, true);
+        if (how == "Ctrl+S")
+            QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        else if (how == "button")
+            QTest::mouseClick(tab->saveButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
+        const ProjectCard onDisk = f.onDisk().first();
+        if (kept == "-") {
+            QVERIFY(field->refused());
+            QCOMPARE(field->text(), typed);
+            QVERIFY(!tab->saveButton()->isEnabled());
+            QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
+            QVERIFY(rules->holdsSave());
+            // Emptied, it holds nothing back, and the next field is tried on its own.
+            typeInto(field, "", true);
+            QVERIFY(!rules->holdsSave());
+            QVERIFY(tab->saveButton()->isEnabled());
+        } else {
+            QVERIFY(!field->refused());
+            QCOMPARE(which == CardRules::F::Since ? onDisk.since : onDisk.until, kept);
+            QVERIFY(tab->saveButton()->isEnabled());
+        }
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+    QVERIFY(waitForBackgroundWork(10000));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A "since" or "until" stored as a text that is not a day (by hand, or by an earlier version) shows as it is, red,
+// with a word on why; it is kept until the person types a day over it, and it does not hold back a save.
+void TstCardRules::storedTextThatIsNoDayShowsRedAndStays()
+{
+    ProjectCard card = stored();
+    card.since = "12/9/26";
+    card.until = "hello";
+    Fixture f({card});
+    CardsTab tab(*f.store, [] {});
+    tab.resize(720, 800);
+    tab.show();
+    CardRules* rules = tab.editors().first();
+    DateField* since = rules->dayField(CardRules::F::Since);
+    DateField* until = rules->dayField(CardRules::F::Until);
+    QCOMPARE(since->text(), QStringLiteral("12/9/26"));
+    QCOMPARE(until->text(), QStringLiteral("hello"));
+    QVERIFY(since->refused() && until->refused());
+    QVERIFY(since->toolTip().contains(QStringLiteral("“12/9/26”, which is not a day, so the card has no start")));
+    QVERIFY(until->toolTip().contains(QStringLiteral("no end")));
+    QVERIFY(tab.saveButton()->isEnabled());
+
+    // Another field saved: the texts stay as they were stored.
+    typeInto(rules->field(CardRules::F::Note), "x");
+    QTest::mouseClick(tab.saveButton(), Qt::LeftButton);
+    QCOMPARE(f.onDisk().first().note, QStringLiteral("x"));
+    QCOMPARE(f.onDisk().first().since, QStringLiteral("12/9/26"));
+    QCOMPARE(f.onDisk().first().until, QStringLiteral("hello"));
+
+    // A day typed over one is the day stored.
+    typeInto(until, "2026-07-01", true);
+    QTest::keyClick(until, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(f.onDisk().first().until, QStringLiteral("2026-07-01"));
+    QVERIFY(!until->refused());
+
+    // Leaving the red field takes the day its text reads, as any day field does, and shows it in full.
+    focusOn(since);
+    QTest::keyClick(since, Qt::Key_Tab);
+    QCOMPARE(since->text(), QStringLiteral("Dec 9, 2026"));
+    QVERIFY(!since->refused());
+    QCOMPARE(f.store->card("trip")->since, QStringLiteral("2026-12-09"));
+    QVERIFY(waitForBackgroundWork(10000));
 }
 
 QTEST_MAIN(TstCardRules)

@@ -22,6 +22,7 @@
 #include "WriteFile.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -585,7 +586,7 @@ private slots:
     {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("path");
-        for (const char* tab : {"General", "Bills && income", "Income date", "Accounts", "Cards"})
+        for (const char* tab : {"General", "Bills && income", "Income date", "Accounts", "Cards", "Card's From"})
             for (const char* path : {"button", "Ctrl+S", "Return"})
                 QTest::addRow("%s, %s", tab, path) << QString::fromLatin1(tab) << QString::fromLatin1(path);
     }
@@ -594,6 +595,10 @@ private slots:
     {
         QFETCH(QString, tab);
         QFETCH(QString, path);
+        // The card's From is typed in the short form of en_US, month first.
+        const auto locale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        if (tab == "Card's From")
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // No tools: the redraw after a save fails at once and is not what this test looks at.
         const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
         QDir().mkpath(noTools);
@@ -608,7 +613,9 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
         int index = 0;
-        const QString tabName = tab == "Income date" ? QStringLiteral("Bills && income") : tab;
+        const QString tabName = tab == "Income date"   ? QStringLiteral("Bills && income")
+                                : tab == "Card's From" ? QStringLiteral("Cards")
+                                                       : tab;
         while (index < view.tabs()->count() && view.tabs()->tabText(index) != tabName)
             ++index;
         view.tabs()->setCurrentIndex(index);
@@ -644,6 +651,15 @@ private slots:
             field = fieldShowing(QStringLiteral("Savings"));
             typed = QStringLiteral("Rainy day");
             saved = [&] { return readFile(m_data + "/accounts.json").contains("\"Rainy day\""); };
+        } else if (tab == "Card's From") {
+            // A day field too: typed in the short form with a two-digit year, kept as yyyy-mm-dd.
+            field = page->findChild<DateField*>(QStringLiteral("since"));
+            typed = QStringLiteral("12/9/26");
+            shown = QStringLiteral("Dec 9, 2026");
+            saved = [&] {
+                CardsStore reread(engine);
+                return !reread.cards().isEmpty() && reread.cards().first().since == "2026-12-09";
+            };
         } else {
             field = fieldShowing(QStringLiteral("900"));
             typed = QStringLiteral("950");

@@ -1,6 +1,7 @@
 """Board cards: which rows land on a card, cards-summary.json in the form the
 board decodes, the card pages, and a cards.json that cannot be read."""
 
+import html
 import json
 import os
 import shutil
@@ -217,6 +218,37 @@ class SummaryFile(unittest.TestCase):
         self.assertIn("&lt;script&gt;alert(1)", page)
         self.assertNotRegex(page, r"""(src|href)\s*=\s*["']?\s*(https?:)?//""")
         self.assertIn("'card-option'", page)
+
+    def test_a_window_end_that_is_not_a_day_is_said_on_the_page_and_kept(self):
+        # The rules read such a text as no bound; the page says so, and cards.json keeps the text for the person
+        # to mend.
+        for text, said in (("", False), ("2026-03-01", False), ("2026-03-01T09:30:00Z", False), ("12/9/26", True),
+                           (" hello ", True), ("2026-3-1", True)):
+            with self.subTest(text=text):
+                problems = cardlib.window_problems(card(since=text, until=text))
+                self.assertEqual(len(problems), 2 if said else 0)
+                if said:
+                    self.assertIn("From “%s” is not a day" % text.strip(), problems[0])
+                    self.assertIn("no start", problems[0])
+                    self.assertIn("To “%s” is not a day" % text.strip(), problems[1])
+                    self.assertIn("no end", problems[1])
+        self.write_cards({"cards": [{"name": "Rides", "match": ["uber"], "since": "12/9/26", "until": "hello"},
+                                    {"name": "Later", "match": ["uber"], "since": "2026-04-01"}]})
+        before = read_text(os.path.join(self.folder, "cards.json"))
+        status, output = run_tool(self.folder)
+        self.assertEqual(status, 0, output)
+        page = read_text(os.path.join(self.folder, "cards", "rides.html"))
+        for said in ("From “12/9/26” is not a day (yyyy-mm-dd), so this card's window has no start.",
+                     "To “hello” is not a day (yyyy-mm-dd), so this card's window has no end."):
+            self.assertTrue(html.escape(said) in page, said)
+        self.assertFalse("12/9/26 →" in page)
+        later = read_text(os.path.join(self.folder, "cards", "later.html"))
+        self.assertFalse("is not a day" in later)
+        self.assertTrue("2026-04-01 → now" in later)
+        with open(os.path.join(self.folder, "cards-summary.json"), encoding="utf-8") as fh:
+            rows = {s["id"]: s["rows"] for s in json.load(fh)}
+        self.assertEqual(rows["rides"], 2)   # every row the words catch, as without a window
+        self.assertEqual(read_text(os.path.join(self.folder, "cards.json")), before)
 
     def test_removed_cards_lose_their_pages(self):
         self.write_cards({"cards": [{"name": "One", "match": ["uber"]}, {"name": "Two"}]})

@@ -210,8 +210,15 @@ void DateField::hold(const QDate& date, bool byPerson)
         emit userDateChanged(date);
 }
 
+void DateField::refuse(const QString& why)
+{
+    m_refusedWhy = why;
+    setRefused(true);
+}
+
 void DateField::judge(const QString& text)
 {
+    m_refusedWhy.clear();
     // Red at once only where no more typing can make a day of it; the rest waits for Return or the field to be
     // left.
     setRefused(!blank(text) && !readHere(text) && !onTheWay(text, locale()));
@@ -461,10 +468,12 @@ QString notADay(const QLocale& locale)
 
 void DateField::setRefused(bool refused)
 {
+    if (!refused)
+        m_refusedWhy.clear();
     // A day after today that the field refuses gets its own word; anything else is no day at all.
     const auto named = read(text(), locale(), today());
     const bool later = m_noLaterThanToday && named && *named > today() && *named <= kLatest;
-    showRefusal(this, refused, later ? m_afterTodayWhy : notADay(locale()));
+    showRefusal(this, refused, !m_refusedWhy.isEmpty() ? m_refusedWhy : later ? m_afterTodayWhy : notADay(locale()));
     if (refused == m_refused)
         return;
     m_refused = refused;

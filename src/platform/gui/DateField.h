@@ -56,6 +56,10 @@ public:
     // True while the field is red: its text names no day the field takes.
     bool refused() const { return m_refused; }
 
+    // Shows the text as refused, red with `why` as the word on it, until it is changed: for a text kept elsewhere
+    // that is not a day in the form it is kept in, though the field could read one in it.
+    void refuse(const QString& why);
+
     // Takes what the field shows, as Return and leaving the field do: a day is held and written out in full; an
     // empty field that may hold no day holds none; anything else turns red and changes nothing. True unless red.
     bool take();
@@ -102,6 +106,7 @@ private:
     bool m_mayBeBlank = false;
     bool m_noLaterThanToday = false;
     QString m_afterTodayWhy;
+    QString m_refusedWhy;
     QFrame* m_popup = nullptr;
     QCalendarWidget* m_calendar = nullptr;
 };
