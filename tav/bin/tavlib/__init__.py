@@ -26,7 +26,10 @@ imports one that imports it back (scripts/check-imports.py fails on a circle):
      account, the rows a new one repeats
   4. columns: the filed rows as columns and the file that keeps them, and
      every row from them (read_transactions, categories_in_use)
-  5. balances and the budget tool's modules
+  5. balances, shown (the ledger as the pages show it, read once for all of them) and the budget tool's modules
+
+and no module of tavlib imports one of the other tools' (pagelib, the tools themselves), which all lie above it.
+_FLOORS below holds the same floors for scripts/check-imports.py, which fails on an import that reaches up.
 
 Ledger files (all in <data>/ledger/, UTF-8, "\\n" line ends, no line breaks
 inside cells, the header written plainly so that `account` is a bare cell):
@@ -54,6 +57,15 @@ inside cells, the header written plainly so that `account` is a bare cell):
 rules.json (data folder): {"rules": [{"match": "...", "category": "..."}]}.
 """
 
+
+# The floors above, lowest first: a module imports only modules of its own floor or of those below.
+_FLOORS = (
+    ("core", "outside", "amounts", "dates", "files", "plan", "cache", "commit", "coverage", "holdings"),
+    ("categories", "payees"),
+    ("ledger",),
+    ("columns",),
+    ("balances", "shown", "budget", "budget_spending", "budget_guess", "budget_sheets"),
+)
 
 # Where each public name lives.
 _MODULES = {
