@@ -7,6 +7,7 @@ import re
 from .budget import NOT_INCOME, NOT_SPENDING
 from .categories import BUILTIN_CATEGORIES, INCOME, builtin_category, load_rules
 from .columns import categories_in_use
+from .shown import shown_rows
 
 SAVING_WORDS = ("saving", "savings", "emergency", "rainy day", "retirement", "401k", "401(k)", "ira", "roth",
                 "pension", "invest", "investing", "investments", "nest egg", "college fund", "sinking fund")

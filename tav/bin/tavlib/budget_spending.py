@@ -7,6 +7,7 @@ from .categories import INCOME, UNCATEGORIZED
 from .columns import kept_columns
 from .coverage import average_months, covered_months, covered_spans, plausible_day, window_start
 from .ledger import read_inbox_transactions
+from .shown import coverage_rows, shown_columns
 
 
 def spending(columns, today, statements=(), left_out=()):
