@@ -5,6 +5,9 @@
   inside a function as much as one at the top, and so does each package a dotted name passes through (loading
   tavlib.columns.store runs tavlib.columns first); a package's own modules importing it are not counted. A package
   that finds its names in its modules when they are asked for (tavlib's _MODULES) imports each of those modules.
+- tavlib lies below every other module of the tools, and its modules lie in floors (tavlib/__init__.py's _FLOORS,
+  lowest first): a module of tavlib imports only modules of its own floor or of those below, and nothing of the
+  tools outside tavlib. A module of tavlib in no floor fails too (once tavlib/__init__.py states floors).
 - tavlib imports its own modules at the top of each module, never inside a function, so that its floors (stated in
   tavlib/__init__.py) show in the first lines of every file. The one exception, listed below, loads a module late
   for the start of a tool that needs nothing more.
@@ -87,6 +90,45 @@ def imports(name, path, known):
     return found
 
 
+def floors(root):
+    """{module of tavlib: its floor} from the _FLOORS of tavlib/__init__.py; {} when there is none."""
+    path = os.path.join(root, "tavlib", "__init__.py")
+    if not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as f:
+        tree = ast.parse(f.read(), path)
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "_FLOORS" for t in node.targets):
+            return {"tavlib." + m: n for n, names in enumerate(ast.literal_eval(node.value), 1) for m in names}
+    return {}
+
+
+def floor_problems(edges, where, floor_of, root, known):
+    """Every import of a module of tavlib that reaches up: to a higher floor, or out of tavlib."""
+    def floor(module):
+        # a package's modules lie in the package's floor
+        parts = module.split(".")
+        return floor_of.get(".".join(parts[:2]))
+
+    out = []
+    if not floor_of:
+        return out
+    for name in sorted(m for m in known if m.startswith("tavlib.")):
+        if floor(name) is None:
+            out.append("%s lies in no floor: add it to _FLOORS in tavlib/__init__.py"
+                       % os.path.relpath(known[name], root))
+    for name, targets in sorted(edges.items()):
+        if not name.startswith("tavlib.") or floor(name) is None:
+            continue
+        for target in sorted(targets):
+            if target.split(".")[0] != "tavlib":
+                out.append("%s: tavlib imports %s, which lies above it" % (where[(name, target)], target))
+            elif target != "tavlib" and floor(target) is not None and floor(target) > floor(name):
+                out.append("%s: %s (floor %d) imports %s, which lies above it (floor %d)"
+                           % (where[(name, target)], name, floor(name), target, floor(target)))
+    return out
+
+
 def circles(edges):
     """The strongly connected groups of more than one module (Tarjan), each as a list."""
     index, low, on, stack, out = {}, {}, set(), [], []
@@ -149,6 +191,7 @@ def main(argv):
                     (name, target) not in LATE:
                 problems.append("%s:%d: tavlib imports %s inside a function; its modules import at the top"
                                 % (os.path.relpath(path, root), line, target))
+    problems += floor_problems(edges, where, floors(root), root, known)
     for group in circles(edges):
         ring = a_circle(group, edges)
         steps = ", ".join("%s (%s)" % (b, where[(a, b)]) for a, b in zip(ring, ring[1:]))

@@ -147,12 +147,18 @@ std::optional<Held> heldFromJson(const QJsonValue& value)
     return held;
 }
 
-QMap<QString, Snapshot> investmentAccounts(const Engine& engine)
+Listing investmentAccounts(const Engine& engine)
 {
-    const auto value = engine.toolJSON(Tool, ToolCommands::holdingsList().args);
-    if (!value)
-        return {};
-    return accountsFromJson(*value).value_or(QMap<QString, Snapshot>{});
+    const Engine::Result result = engine.runTool(ToolCommands::holdingsList());
+    if (const auto value = ToolReplies::fromFirstBracket(result.status, result.output)) {
+        if (auto accounts = accountsFromJson(*value))
+            return {*accounts, std::nullopt};
+        return {{}, QStringLiteral("the holdings tool's listing could not be read")};
+    }
+    QString why = ToolReplies::failureLine(result.output, QStringLiteral("the holdings tool gave no listing"));
+    if (why.startsWith(QLatin1String("error: ")))
+        why = why.mid(7);
+    return {{}, why};
 }
 
 std::optional<Held> heldPositions(const Engine& engine)

@@ -82,8 +82,16 @@ struct PositionsFile
 std::optional<QMap<QString, Snapshot>> accountsFromJson(const QJsonValue& value);
 std::optional<Held> heldFromJson(const QJsonValue& value);
 
-// holdings_cli.py list --json; an empty map when there is no reply.
-QMap<QString, Snapshot> investmentAccounts(const Engine& engine);
+// The saved accounts as the listing gives them, or why they are not known: a holdings.json the tool refuses is not
+// the same as no accounts.
+struct Listing
+{
+    QMap<QString, Snapshot> accounts;
+    std::optional<QString> problem; // the tool's reason, without its "error: "
+};
+
+// holdings_cli.py list --json.
+Listing investmentAccounts(const Engine& engine);
 // holdings_cli.py positions; nothing when there is no reply.
 std::optional<Held> heldPositions(const Engine& engine);
 // holdings_cli.py save with the snapshot on standard input. A number that is not finite cannot be written as JSON:

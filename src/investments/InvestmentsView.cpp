@@ -488,12 +488,17 @@ void InvestmentsSheet::reload(const std::optional<QString>& name)
     QPointer<InvestmentsSheet> self(this);
     Engine* engine = &m_engine;
     inBackground([self, engine, name] {
-        const auto accounts = Holdings::investmentAccounts(*engine);
-        onMain([self, accounts, name] {
+        const Holdings::Listing listing = Holdings::investmentAccounts(*engine);
+        onMain([self, listing, name] {
             if (!self)
                 return;
+            const auto& accounts = listing.accounts;
             self->m_accounts = accounts;
-            if (name) {
+            if (listing.problem) {
+                // Not "no accounts": the saved ones are not known, and the tool refuses a save until the file is
+                // mended; the rows typed so far stay.
+                self->setMessage(QStringLiteral("Your investments are not known: ") + *listing.problem);
+            } else if (name) {
                 self->load(*name);
             } else if (self->account().isEmpty() && !self->m_typed && !accounts.isEmpty()) {
                 // Only while the person has typed nothing: the first listing must not replace their rows.

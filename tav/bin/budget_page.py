@@ -353,13 +353,17 @@ def uncategorized_months(columns, fig):
 def unmapped_section(lines, columns, fig):
     counted = {c for l in lines for c in all_categories(l)}
     spend_lines = [l for l in lines if l["kind"] == "spend"]
-    start = fig.avg_months[-1] if fig.avg_months else fig.this
+    # averaged over the complete months the other averages take, and only those: not this month, nor a month the
+    # ledger does not cover whole
+    window = set(fig.avg_months)
+    if not window:
+        return ""
     cats = {}
     table, cat_at = columns.texts["cat"]
     left_out = [c in counted or c in NOT_SPENDING or c == tavlib.UNCATEGORIZED for c in table]
-    first = first_of(columns, start)
+    first = first_of(columns, min(window))
     for c, ym, a in zip(cat_at[first:], month_column(columns, first), columns.amount[first:]):
-        if left_out[c] or ym < start:
+        if left_out[c] or ym not in window:
             continue
         c = table[c]
         cats[c] = cats.get(c, 0.0) - a
@@ -378,7 +382,7 @@ def unmapped_section(lines, columns, fig):
             targets.append(({"line": l["name"]}, l["name"]))
     options = '<option value="">Count it in…</option>' + "".join(
         '<option value="%s">%s</option>' % (P.esc(json.dumps(t, ensure_ascii=False)), P.esc(label)) for t, label in targets)
-    n = max(1, len(fig.avg_months))
+    n = len(window)
     trs = []
     for c, v in sorted(cats.items(), key=lambda kv: -kv[1]):
         control = ""
@@ -390,7 +394,7 @@ def unmapped_section(lines, columns, fig):
     return P.section("Spending no line counts",
                      '<table class="wit"><thead><tr><th>Category</th><th class="r">A month, on average</th>'
                      '<th class="r">Count it in a line</th></tr></thead><tbody>%s</tbody></table>' % "".join(trs),
-                     sub="categories of the last months that no budget line counts")
+                     sub="categories that no budget line counts, on average over %s" % month_runs(sorted(window)))
 
 
 def month_runs(months):

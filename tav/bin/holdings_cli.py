@@ -24,7 +24,6 @@ but cannot be read is never overwritten.
 import csv
 import io
 import json
-import math
 import os
 import re
 import sys
@@ -51,27 +50,19 @@ def fail(message, status=1):
     return status
 
 
-def _num(v):
-    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
-
-
 def holdings_path():
     return os.path.join(tavlib.data_root(), HOLDINGS)
 
 
 def read_store():
-    """holdings.json as it stands: {} when missing; refuses a file it cannot read whole (broken JSON, NaN or a
-    number past a double, nesting too deep, not a regular file), so a write never replaces someone's snapshots
-    with nothing and a listing never passes off a broken file as no accounts."""
+    """holdings.json as it stands: {} when missing; refuses a file that is there and that it cannot read whole or
+    that is not as this tool writes it (tavlib.read_holdings_document: a link to nothing, broken JSON, another
+    shape, a number that is not a finite number, a snapshot without a day), so a write never replaces someone's
+    snapshots with nothing and a listing never passes off a broken file as no accounts."""
     try:
-        data = tavlib.read_json_document(holdings_path())
-    except FileNotFoundError:
-        return {}
+        return tavlib.read_holdings_document()
     except tavlib.TavError as e:
-        raise HoldingsError("holdings.json could not be read (%s); fix it in a text editor first" % e)
-    if not isinstance(data, dict):
-        raise HoldingsError("holdings.json is not a JSON object; fix it in a text editor first")
-    return data
+        raise HoldingsError("%s; fix it in a text editor first" % e)
 
 
 def write_store(store):
@@ -85,7 +76,7 @@ def clean_position(p):
     out = {"symbol": p.get("symbol") if isinstance(p.get("symbol"), str) else "",
            "description": p.get("description") if isinstance(p.get("description"), str) else ""}
     for k in NUMBER_FIELDS:
-        if _num(p.get(k)):
+        if tavlib.finite_number(p.get(k)):
             out[k] = p[k]
     return out
 
@@ -145,9 +136,7 @@ def read_body(text):
     account = body.get("account")
     if not isinstance(account, str) or not account.strip():
         raise HoldingsError("the snapshot names no account")
-    day = tavlib.parse_date(body.get("date"), None) if isinstance(body.get("date"), str) else None
-    if day is None or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", body["date"]):
-        raise HoldingsError("the snapshot's date is not a yyyy-MM-dd day")
+    day = check_day(body.get("date"), "the snapshot's date")
     if day > tavlib.today_iso():
         raise HoldingsError(after_today("the snapshot's date", day))
     positions = body.get("positions")
@@ -159,12 +148,20 @@ def read_body(text):
                 or not isinstance(p.get("description"), str):
             raise HoldingsError("position %d needs a symbol and a description" % n)
         for k in NUMBER_FIELDS:
-            if k in p and p[k] is not None and not _num(p[k]):
+            if k in p and p[k] is not None and not tavlib.finite_number(p[k]):
                 raise HoldingsError("position %d: %s is not a number" % (n, k))
-            if _num(p.get(k)) and not tavlib.plausible_amount(p[k]):
+            if tavlib.finite_number(p.get(k)) and not tavlib.plausible_amount(p[k]):
                 raise HoldingsError("position %d: %s is too large (%s)" % (n, k, tavlib.short_text(p[k])))
         rows.append(clean_position(p))
     return account.strip(), day, rows
+
+
+def check_day(text, what):
+    """A yyyy-MM-dd day in the years a balance may have (tavlib.check_day), else the refusal."""
+    try:
+        return tavlib.check_day(text, what)
+    except ValueError as e:
+        raise HoldingsError(str(e))
 
 
 def after_today(what, day):
@@ -275,8 +272,11 @@ _HEADINGS = {
 }
 _CASH_WORDS = re.compile(r"^(cash|cash\s*&\s*cash investments|cash and cash investments|cash & money market"
                          r"|money market|core position|pending activity)\b", re.IGNORECASE)
+# The day a download states it is as of, a time of day before it allowed ("as of 09:15 PM ET, 12/14/2026",
+# "Date downloaded Dec-14-2026 9:15 p.m ET").
 _AS_OF = re.compile(r"(?:as of|as-of|date|downloaded|generated)\D{0,40}?"
-                    r"(\d{1,2}/\d{1,2}/\d{2,4}|\d{4}-\d{2}-\d{2}|[A-Za-z]{3,9}\.? \d{1,2},? \d{4})",
+                    r"(?:\d{1,2}:\d{2}(?::\d{2})?\s*(?:[ap]\.?\s?m\b\.?)?\s*(?:[a-z]{1,4}\b\.?)?[,\s]*)?"
+                    r"(\d{1,2}/\d{1,2}/\d{2,4}|\d{4}-\d{2}-\d{2}|[A-Za-z]{3,9}\.?[ -]\d{1,2},?[ -]\d{4})",
                     re.IGNORECASE)
 _SECTION = re.compile(r"(?:positions for account|account)[:\s]+", re.IGNORECASE)
 # Only at the start of a run of blanks: tried at every blank of a long run, "\s+" would make the search quadratic.
@@ -505,7 +505,7 @@ def cmd_import(path, as_of, mapping, dry_run):
     try:
         found = read_positions_file(path)
         if found.date and not as_of:
-            reply["as_of"] = found.date
+            reply["as_of"] = check_day(found.date, "the file's day")
         reply["found_date"] = found.date is not None
         try:
             known = known_names(read_store())
@@ -558,9 +558,7 @@ def parse_import_args(rest):
             dry_run = True
         elif a == "--as-of" and i + 1 < len(rest):
             i += 1
-            as_of = tavlib.parse_date(rest[i], None)
-            if as_of is None or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", rest[i]):
-                raise HoldingsError("--as-of needs a yyyy-MM-dd day, not %r" % rest[i])
+            as_of = check_day(rest[i], "--as-of")
             if as_of > tavlib.today_iso():
                 raise HoldingsError(after_today("--as-of", as_of))
         elif a == "--map" and i + 1 < len(rest) and "=" in rest[i + 1]:

@@ -2,6 +2,14 @@
 
 #include "app/MenuBarExtra.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -50,6 +58,8 @@ private slots:
     void menu();
     void jumps();
     void noSecondUpdateCheck();
+    void netWorthNotKnownFromTheHoldingsTool_data();
+    void netWorthNotKnownFromTheHoldingsTool();
 };
 
 void TstTray::menu_data()
@@ -132,6 +142,65 @@ void TstTray::noSecondUpdateCheck()
         QCOMPARE(check->title, QStringLiteral("Check for Updates…"));
         QCOMPARE(check->enabled, !updating);
     }
+}
+
+// The today page's generator run on a data folder whose holdings.json it cannot take as the holdings tool writes
+// it: the summary the menu is drawn from says net worth is not known, and the menu shows no figure short of the
+// investments.
+void TstTray::netWorthNotKnownFromTheHoldingsTool_data()
+{
+    QTest::addColumn<QByteArray>("holdings"); // empty: a link to nothing
+    QTest::addColumn<QString>("reason");
+    QFile table(QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/holdings_not_as_written.json"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    for (const QJsonValue c : QJsonDocument::fromJson(table.readAll()).object().value("cases").toArray())
+        QTest::newRow(qPrintable(c["case"].toString()))
+            << c["file"].toString().toUtf8()
+            << "holdings.json is not as the holdings tool writes it: " + c["reason"].toString();
+    QTest::newRow("a link to nothing") << QByteArray()
+                                       << QString("holdings.json could not be read (it is a link to nothing)");
+}
+
+void TstTray::netWorthNotKnownFromTheHoldingsTool()
+{
+    QFETCH(QByteArray, holdings);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/data";
+    const QString fixture = QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/today");
+    for (const QString& rel : {QString("tav.json"), QString("accounts.json"), QString("ledger/balances.csv"),
+                               QString("ledger/statements.csv"), QString("ledger/transactions.csv")}) {
+        QVERIFY(QDir().mkpath(QFileInfo(data + "/" + rel).path()));
+        if (QFile::exists(fixture + "/" + rel))
+            QVERIFY(QFile::copy(fixture + "/" + rel, data + "/" + rel));
+    }
+    if (holdings.isEmpty()) {
+        QVERIFY(QFile::link(dir.path() + "/unplugged/holdings.json", data + "/holdings.json"));
+    } else {
+        QFile f(data + "/holdings.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(holdings);
+    }
+    QProcess today;
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", dir.path());
+    env.insert("LANG", "C.UTF-8");
+    env.insert("PURSLET_ROOT", data);
+    env.insert("PURSLET_TODAY", "2026-04-29");
+    env.insert("PURSLET_APP_BIN", "");
+    today.setProcessEnvironment(env);
+    today.setWorkingDirectory(data);
+    today.start("/usr/bin/python3", {"-I", QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_today.py")});
+    QVERIFY(today.waitForFinished(60000));
+    QFile written(data + "/today.json");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const auto summary = Engine::Summary::fromJson(written.readAll());
+    QVERIFY(summary);
+    QVERIFY(summary->networthProblem);
+    QVERIFY2(summary->networthProblem->contains(reason), qPrintable(*summary->networthProblem));
+    QStringList shown = lines(MenuBarContent::items({summary, false, false, false, false}, kUS));
+    QVERIFY2(shown.contains("Net worth: not known"), qPrintable(shown.join(" | ")));
 }
 
 QTEST_GUILESS_MAIN(TstTray)

@@ -16,6 +16,7 @@
 #include <list>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -402,6 +403,59 @@ private slots:
         QFile stored(data() + "/holdings.json");
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QCOMPARE(stored.readAll(), holdings);
+    }
+
+    // A holdings.json the tool does not read as its own, or a link to a file that is not there, is not "no accounts":
+    // the sheet says why the investments are not known, a save is refused with the reason, and the file (or the
+    // link) stays as it was.
+    void aHoldingsFileNotAsWrittenIsNotKnown_data()
+    {
+        QTest::addColumn<QByteArray>("holdings"); // empty: a link to nothing
+        QTest::addColumn<QString>("reason");
+        QFile table(QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/holdings_not_as_written.json"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        for (const QJsonValue c : QJsonDocument::fromJson(table.readAll()).object().value("cases").toArray())
+            QTest::newRow(qPrintable(c["case"].toString()))
+                << c["file"].toString().toUtf8()
+                << "holdings.json is not as the holdings tool writes it: " + c["reason"].toString();
+        QTest::newRow("a link to nothing") << QByteArray()
+                                           << QString("holdings.json could not be read (it is a link to nothing)");
+    }
+
+    void aHoldingsFileNotAsWrittenIsNotKnown()
+    {
+        QFETCH(QByteArray, holdings);
+        QFETCH(QString, reason);
+        const QString path = data() + "/holdings.json";
+        if (holdings.isEmpty())
+            QVERIFY(QFile::link(m_dir.path() + "/unplugged/holdings.json", path));
+        else
+            saveHoldings(holdings);
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
+        QVERIFY(settled.wait(60000));
+        QVERIFY(sheet.accounts().isEmpty());
+        QVERIFY2(sheet.message().startsWith("Your investments are not known: " + reason), qPrintable(sheet.message()));
+
+        QTest::keyClicks(sheet.findChild<QLineEdit*>("account"), "Brokerage");
+        auto* row = sheet.findChildren<QWidget*>("positionRow").at(0);
+        QTest::keyClicks(row->findChild<QLineEdit*>("symbol"), "vti");
+        QTest::keyClicks(row->findChild<QLineEdit*>("value"), "500");
+        QVERIFY(sheet.canSave());
+        const QStringList& shown = messagesOf(sheet);
+        QTest::mouseClick(sheet.findChild<QPushButton*>("save"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.working(), 60000);
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [&](const QString& m) { return m.contains(reason); }),
+                 qPrintable(shown.join(" | ")));
+        if (holdings.isEmpty()) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), m_dir.path() + "/unplugged/holdings.json");
+            QVERIFY(!QFileInfo::exists(path));
+        } else {
+            QFile stored(path);
+            QVERIFY(stored.open(QIODevice::ReadOnly));
+            QCOMPARE(stored.readAll(), holdings);
+        }
     }
 
     void removalSaysWhatHappened()

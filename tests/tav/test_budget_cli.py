@@ -360,6 +360,77 @@ class Import(ToolCase):
         self.assertEqual(budget["mine"], [1])
         self.assertIn("1 added, 1 updated", out)
 
+    def sheets(self, rows):
+        """The same table as a CSV, a TSV and an .xlsx workbook: (name, text or None, writer or None)."""
+        csv_text = "\n".join(",".join('"%s"' % c if "," in str(c) else str(c) for c in r) for r in rows) + "\n"
+        tsv_text = "\n".join("\t".join(str(c) for c in r) for r in rows) + "\n"
+        return [("budget.csv", csv_text, None), ("budget.tsv", tsv_text, None),
+                ("budget.xlsx", None, lambda p: write_xlsx(p, rows))]
+
+    def test_every_line_with_an_amount_is_read_or_refused_by_name(self):
+        """A period given twice (the amount column's heading and the period column) is refused, as a cell's own
+        period against the period column is; "biweekly", "per annum" and "a day" are read; an amount in words no
+        period reads refuses its line rather than passing for a section's heading."""
+        cases = [
+            ("a monthly column with a yearly period", [["Category", "Monthly", "Period"], ["Rent", 100, "Yearly"]],
+             'the amount of Rent is in the column "Monthly" but its period is "Yearly"'),
+            ("a yearly column with a monthly period", [["Category", "Yearly", "Period"], ["Rent", 1200, "Monthly"]],
+             'the amount of Rent is in the column "Yearly" but its period is "Monthly"'),
+            ("a per month column with a weekly period", [["Category", "Per month", "Period"], ["Food", 150, "weekly"]],
+             'the amount of Food is in the column "Per month" but its period is "weekly"'),
+            ("a yearly column with a yearly period", [["Category", "Yearly", "Period"], ["Rent", 1200, "yearly"]],
+             {"Rent": 100.0}),
+            ("an amount column with a weekly period", [["Category", "Amount", "Period"], ["Food", 150, "weekly"]],
+             {"Food": 650.0}),
+            ("periods of two weeks, a year and a day", [["Category", "Amount"], ["Car", "400 biweekly"],
+                                                        ["Insurance", "1,200 per annum"], ["Coffee", "6 a day"],
+                                                        ["Gym", "30 bi-weekly"]],
+             {"Car": 866.67, "Insurance": 100.0, "Coffee": 182.5, "Gym": 65.0}),
+            ("a period column of two weeks and of days", [["Category", "Amount", "Period"], ["Car", 400, "biweekly"],
+                                                          ["Coffee", 6, "daily"]],
+             {"Car": 866.67, "Coffee": 182.5}),
+            ("an amount in a period no one reads", [["Category", "Amount"], ["Rent", 1650], ["Gym", "120 a quarter"]],
+             'the amount of Gym is "120 a quarter", which does not read as an amount'),
+            ("an amount in a period no one reads, without a header", [["Rent", 1650], ["Gym", "120 a quarter"]],
+             'the amount of Gym is "120 a quarter", which does not read as an amount'),
+        ]
+        for case, rows, want in cases:
+            for name, content, writer in self.sheets(rows):
+                with self.subTest(case, file=name):
+                    if self.data.exists("budget.json"):
+                        os.remove(self.data.path("budget.json"))
+                    status, out = self.imported(name, content, writer)
+                    if isinstance(want, str):
+                        self.assertEqual(status, 1, out)
+                        self.assertIn(want, last_line(out))
+                        self.assertFalse(self.data.exists("budget.json"))
+                    else:
+                        self.assertEqual(status, 0, out)
+                        self.assertEqual({l["name"]: round(l["monthly"], 2) for l in self.data.budget()["lines"]},
+                                         want)
+
+    def test_amounts_written_the_european_way(self):
+        """A file split by ";" writes "1.650" for 1,650 and "12,50" for 12.50; so does one saved as Windows-1252
+        with a euro sign."""
+        cases = [
+            ("decimal commas", "Category;Amount\nRent;1.650\nFood;412,50\n".encode("utf-8"),
+             {"Rent": 1650.0, "Food": 412.5}),
+            ("Windows-1252, a euro sign and a year", "Category;Amount\nInsurance;€1.200 a year\nRent;1.650\n"
+             .encode("cp1252"), {"Insurance": 100.0, "Rent": 1650.0}),
+            ("points for cents", "Category;Amount\nRent;1650.00\nFood;412.50\n".encode("utf-8"),
+             {"Rent": 1650.0, "Food": 412.5}),
+        ]
+        for case, raw, want in cases:
+            with self.subTest(case):
+                if self.data.exists("budget.json"):
+                    os.remove(self.data.path("budget.json"))
+                path = os.path.join(self.data.base, "budget.csv")
+                with open(path, "wb") as f:
+                    f.write(raw)
+                status, out = self.run_tool("import", path)
+                self.assertEqual(status, 0, out)
+                self.assertEqual({l["name"]: round(l["monthly"], 2) for l in self.data.budget()["lines"]}, want)
+
     def test_broken_files(self):
         cases = [("broken.xlsx", "PK\x03\x04 not really a zip"), ("empty.csv", "Name,Note\nRent,soon\n"),
                  ("old.xls", "\xd0\xcf\x11\xe0"), ("nothing.txt", "just words\n")]

@@ -96,14 +96,55 @@ class HoldingsTest(unittest.TestCase):
                     before = self.d.read("holdings.json")
 
     def test_listing_keeps_the_application_reading_strict_keys(self):
-        # Hand-edited snapshots with missing texts or non-numbers still list as the application reads them.
+        # A hand-edited snapshot with missing texts still lists as the application reads it.
         self.d.write("holdings.json", json.dumps({"Old": [{"date": "2026-01-02", "source": "typed", "positions": [
-            {"symbol": "AAPL", "shares": "ten", "price": 3}, "junk"]}]}))
+            {"symbol": "AAPL", "shares": None, "price": 3}]}]}))
         self.assertEqual(rule_a(*self.run_tool("list", "--json")),
                          {"Old": {"date": "2026-01-02", "positions": [
                              {"symbol": "AAPL", "description": "", "price": 3}]}})
         held = rule_a(*self.run_tool("positions"))
         self.assertEqual(held["positions"][0]["value"], 0)
+
+    def test_a_file_not_as_written_is_refused_by_every_command(self):
+        """A holdings.json of another shape, with a number that is not a finite number or a snapshot without a
+        day, is not read as fewer accounts: every command refuses it with the reason, and none writes over it."""
+        with open(fixture("holdings_not_as_written.json"), encoding="utf-8") as f:
+            cases = json.load(f)["cases"]
+        commands = [
+            ("list", lambda: self.run_tool("list", "--json")),
+            ("positions", lambda: self.run_tool("positions")),
+            ("save", lambda: self.save("Brokerage", "2026-12-02", [{"symbol": "X", "description": ""}])),
+            ("remove", lambda: self.run_tool("remove", "Brokerage")),
+            ("import", lambda: self.run_tool("import", fixture("positions_no_date.csv"), "--json", "--map",
+                                             "positions_no_date=Brokerage")),
+            ("import preview", lambda: self.run_tool("import", fixture("positions_no_date.csv"), "--json",
+                                                     "--dry-run")),
+        ]
+        for case in cases:
+            self.d.write("holdings.json", case["file"])
+            for name, run in commands:
+                with self.subTest(case["case"], command=name):
+                    status, out = run()
+                    self.assertEqual(status, 1, out)
+                    said = import_reply(out)["error"] if name.startswith("import") else out.strip()
+                    self.assertIn("holdings.json is not as the holdings tool writes it: " + case["reason"], said)
+                    self.assertEqual(self.d.read("holdings.json"), case["file"])
+
+    def test_a_link_to_nothing_is_refused_and_kept(self):
+        """holdings.json linking to a file that is not there (a drive unplugged) is not an empty store: every
+        command refuses it, and no save or import puts a file in the link's place."""
+        os.symlink(self.d.path("elsewhere", "holdings.json"), self.d.path("holdings.json"))
+        target = os.readlink(self.d.path("holdings.json"))
+        for args, stdin in ((["list", "--json"], None), (["positions"], None), (["remove", "A"], None),
+                            (["save"], json.dumps({"account": "A", "date": "2026-12-01", "positions": []})),
+                            (["import", fixture("positions_no_date.csv"), "--json", "--map",
+                              "positions_no_date=A"], None)):
+            with self.subTest(args[0]):
+                status, out = self.run_tool(*args, stdin=stdin)
+                self.assertEqual(status, 1, out)
+                self.assertIn("holdings.json could not be read (it is a link to nothing)", out)
+                self.assertEqual(os.readlink(self.d.path("holdings.json")), target)
+                self.assertFalse(os.path.exists(self.d.path("holdings.json")))
 
     def test_save_refusals_write_nothing(self):
         cases = [
@@ -111,6 +152,9 @@ class HoldingsTest(unittest.TestCase):
             ("not json", "not JSON"),
             (json.dumps({"account": "  ", "date": "2026-12-01", "positions": []}), "names no account"),
             (json.dumps({"account": "A", "date": "12/01/2026", "positions": []}), "yyyy-MM-dd"),
+            # the days a balance may have: none before 1900
+            (json.dumps({"account": "A", "date": "0001-01-01", "positions": []}), "0001-01-01 is outside 1900 to"),
+            (json.dumps({"account": "A", "date": "1899-12-31", "positions": []}), "1899-12-31 is outside 1900 to"),
             (json.dumps({"account": "A", "date": "2026-12-01", "positions": [{"symbol": "X"}]}),
              "symbol and a description"),
             (json.dumps({"account": "A", "date": "2026-12-01",
@@ -207,6 +251,28 @@ class HoldingsTest(unittest.TestCase):
         self.assertFalse(reply["found_date"])
         self.assertRegex(reply["as_of"], r"^\d{4}-\d{2}-\d{2}$")
         self.assertEqual(reply["accounts"][0]["key"], "positions_no_date")
+
+    def test_the_day_a_download_states(self):
+        cases = [
+            ("Positions as of 09:15 PM ET, 12/14/2026", "2026-12-14"),
+            ("Date downloaded Dec-14-2026 9:15 p.m ET", "2026-12-14"),
+            ("As of Dec 3, 2026 4:00 PM ET", "2026-12-03"),
+            ("Generated 2026-12-01T10:15:00", "2026-12-01"),
+        ]
+        for line, day in cases:
+            with self.subTest(line):
+                path = self.d.path("positions.csv")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write('"%s"\nSymbol,Description,Quantity,Price,Value\nVTI,Total,2,250,500\n' % line)
+                reply = rule_a(*self.run_tool("import", path, "--json", "--dry-run"))
+                self.assertEqual((reply["found_date"], reply["as_of"]), (True, day))
+        for args in (["--as-of", "1899-12-31"], ["--as-of", "0001-01-01"]):
+            with self.subTest(args):
+                status, out = self.run_tool("import", fixture("positions_no_date.csv"), "--json", "--map",
+                                            "positions_no_date=A", *args)
+                self.assertEqual(status, 1, out)
+                self.assertIn("is outside 1900 to", out)
+                self.assertFalse(self.d.exists("holdings.json"))
 
     def test_bad_files_and_arguments(self):
         missing = self.d.path("nope.csv")

@@ -301,7 +301,7 @@ class Budgets(HostileCase):
     # (name, file name, content, the lines read {name: monthly}, or the text of the refusal)
     IMPORTS = [
         ("a run of blanks in an amount cell", "b.csv", "Name,Amount\nRent,1" + " " * 2000 + "x\nFood,50\n",
-         {"Food": 50}),
+         'line 2 of b.csv: the amount of Rent is "1 x", which does not read as an amount'),
         ("a run of blanks in a typed line", "b.txt", "Rent" + " " * 300 + "1x\nFood" + " " * 300 + "50\n",
          {"Food": 50}),
         ("a name of thousands of words", "b.txt", "Rent" + " a" * 3000 + " 50\n", {"Rent" + " a" * 3000: 50}),
@@ -447,6 +447,16 @@ BROKEN_STORES = [
     ("nested too deeply", '{"A": %s}' % DEEP, "nested too deeply"),
 ]
 
+# What the holdings tool says of the same stores, where it names the position whose number is not finite.
+HOLDINGS_WHY = {
+    "NaN": "is not as the holdings tool writes it: the value of X in the snapshot of A on 2026-01-02 is NaN, not a "
+           "finite number",
+    "1e400": "is not as the holdings tool writes it: the value of X in the snapshot of A on 2026-01-02 is infinite "
+             "or past a double, not a finite number",
+    "400 digits": "is not as the holdings tool writes it: the value of position 1 in the snapshot of A on "
+                  "2026-01-02 is infinite or past a double, not a finite number",
+}
+
 
 class Stores(HostileCase):
     def test_a_broken_budget_is_named_and_kept(self):
@@ -473,7 +483,7 @@ class Stores(HostileCase):
                     status, out = self.run_tool("holdings_cli.py", *args, stdin=stdin, timeout=QUICK)
                     self.assertNotEqual(status, 0)
                     said = rule_b(out)["error"] if args[0] == "import" else last_line(out)
-                    self.assertIn("holdings.json could not be read (" + why, said)
+                    self.assertIn("holdings.json " + HOLDINGS_WHY.get(name, "could not be read (" + why), said)
                     self.assertEqual(self.data.read("holdings.json"), text)
 
     def test_a_ledger_cell_past_the_csv_limit_is_named(self):

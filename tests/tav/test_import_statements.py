@@ -825,11 +825,15 @@ class Importing(ImportCase):
                 self.assertEqual([(b["date"], b["balance"]) for b in row], [("2024-02-01", stored)])
         for bad in (["balance", "Checking", "lots", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "5", "--as-of", "Feb 31"],
+                    ["balance", "Checking", "5", "--as-of", "2024-02-01 garbage"],
+                    ["balance", "Checking", "5", "--as-of", ""],
+                    ["balance", "Checking", "5", "--as-of", "1899-12-31"],
                     ["balance", "  ", "5", "--as-of", "2024-02-01"]):
             with self.subTest(bad=bad):
                 status, out = self.data.run(TOOL, *bad)
                 self.assertNotEqual(status, 0)
                 self.assertTrue(last_line(out).startswith("error:"), out)
+                self.assertNotIn("Checking", [b["account"] for b in self.ledger("balances.csv")])
 
     def test_replies_print_nothing_else(self):
         status, out = self.data.run(TOOL, fixture("comma_signed.csv"), "--json", "--account", "Checking")

@@ -35,6 +35,7 @@ class ImportLayering(unittest.TestCase):
 
     def test_what_fails_and_what_passes(self):
         lib = {"tavlib/__init__.py": "", "tavlib/core.py": "X = 1\n"}
+        floors = dict(lib, **{"tavlib/__init__.py": "_FLOORS = ((\"core\", \"a\"), (\"b\",))\n"})
         cases = [
             ("a circle through an import inside a function",
              {"a.py": "import b\n", "b.py": "def f():\n    import a\n"}, "import circle among a, b"),
@@ -47,6 +48,22 @@ class ImportLayering(unittest.TestCase):
             ("the library's own module imported inside a function",
              dict(lib, **{"tavlib/a.py": "def f():\n    from .core import X\n    return X\n"}),
              "tavlib/a.py:2: tavlib imports tavlib.core inside a function"),
+            ("a module of the library importing one of a higher floor",
+             dict(floors, **{"tavlib/a.py": "from .b import Y\n", "tavlib/b.py": "Y = 1\n"}),
+             "tavlib/a.py:1: tavlib.a (floor 1) imports tavlib.b, which lies above it (floor 2)"),
+            ("a module of the library importing one of a higher floor's package, inside a function",
+             dict(floors, **{"tavlib/a.py": "def f():\n    from .b.c import Y\n", "tavlib/b/__init__.py": "",
+                             "tavlib/b/c.py": "Y = 1\n"}),
+             "tavlib.a (floor 1) imports tavlib.b.c, which lies above it (floor 2)"),
+            ("the library importing the pages' kit",
+             dict(floors, **{"tavlib/b.py": "import pagelib\n", "pagelib/__init__.py": "X = 1\n"}),
+             "tavlib/b.py:1: tavlib imports pagelib, which lies above it"),
+            ("a module of the library in no floor",
+             dict(floors, **{"tavlib/d.py": "from .core import X\n"}), "tavlib/d.py lies in no floor"),
+            ("floors kept",
+             dict(floors, **{"tavlib/a.py": "from .core import X\n", "tavlib/b/__init__.py": "from ..a import X\n",
+                             "tavlib/b/c.py": "from . import Y\n", "tool.py": "import pagelib\nimport tavlib\n",
+                             "pagelib/__init__.py": "from tavlib.b import c\n"}), None),
             ("imports one way",
              dict(lib, **{"tavlib/a.py": "import os\nfrom .core import X\n\ndef f():\n    import hashlib\n",
                           "tavlib/cache.py": "def f():\n    from .files import g\n",
@@ -62,6 +79,26 @@ class ImportLayering(unittest.TestCase):
                 else:
                     self.assertEqual(status, 1, out)
                     self.assertIn(want, out)
+
+    def test_the_tools_refuse_an_upward_import(self):
+        """The floors the library states hold for the tools as they are: a budget module of the library that reads
+        the ledger through the pages' kit, or a first-floor module that reaches for the ledger, fails."""
+        for rel, line, want in (
+                ("tavlib/budget_spending.py", "import pagelib\n", "tavlib imports pagelib, which lies above it"),
+                ("tavlib/holdings.py", "from .columns import ledger_columns\n",
+                 "tavlib.holdings (floor 1) imports tavlib.columns, which lies above it (floor 4)")):
+            with self.subTest(rel):
+                folder = tempfile.mkdtemp(prefix="purslet-layers-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                bin_dir = os.path.join(folder, "bin")
+                shutil.copytree(tools_support.BIN_DIR, bin_dir, ignore=shutil.ignore_patterns("__pycache__"))
+                with open(os.path.join(bin_dir, rel), encoding="utf-8") as f:
+                    text = f.read()
+                with open(os.path.join(bin_dir, rel), "w", encoding="utf-8") as f:
+                    f.write(line + text)
+                status, out = check(bin_dir)
+                self.assertEqual(status, 1, out)
+                self.assertIn(want, out)
 
 
 if __name__ == "__main__":

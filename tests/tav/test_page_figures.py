@@ -223,6 +223,29 @@ class CompleteMonths(unittest.TestCase):
         self.assertNotIn("$200.00", budget)
         self.assertNotRegex(budget, r"Uncategorized\s*\$0\.00\s*\$0\.00\s*\$")
 
+    def test_spending_no_line_counts_is_averaged_over_the_complete_months(self):
+        """A purchase of this month, or of a category bought only this month, counts in no average over the
+        months before it: the section names those months and agrees with the page's own table of them."""
+        f = Folder("2026-12-15")
+        self.addCleanup(f.cleanup)
+        f.write("budget.json", json.dumps({"lines": [{"name": "Food", "kind": "spend", "saving": False,
+                                                       "monthly": 400, "categories": ["Groceries"]}]}))
+        f.write("ledger/transactions.csv", TX_HEAD +
+                "a,2026-09-01,Everyday,-90.00,ZZQ DINER,,Dining,statement,,\n"
+                "b,2026-10-15,Everyday,-30.00,ZZQ DINER,,Dining,statement,,\n"
+                "c,2026-11-30,Everyday,-60.00,ZZQ DINER,,Dining,statement,,\n"
+                "d,2026-12-02,Everyday,-10.89,ZZQ BEANS,,Coffee,statement,,\n"
+                "e,2026-12-13,Everyday,-249.99,ZZQ ELECTRONICS,,Shopping,statement,,\n")
+        f.render(self)
+        budget = text_of(f.read("budget.html"))
+        section = budget[budget.index("Spending no line counts"):]
+        self.assertIn("on average over Sep 2026 – Nov 2026 (3 months)", section)
+        self.assertRegex(section, r"Dining\s*\$60\.00")   # (90 + 30 + 60) / 3
+        for category, wrong in (("Shopping", "$83.33"), ("Coffee", "$3.63")):
+            with self.subTest(category):
+                self.assertNotIn(wrong, section)
+                self.assertNotRegex(section, r"\b%s\s*\$" % category)
+
 
 class AverageMonths(unittest.TestCase):
     """The budget's suggestion and the spending calendar average over one count of months: the complete months of

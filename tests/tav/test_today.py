@@ -14,7 +14,8 @@ import unittest
 
 TAV = os.environ.get("PURSLET_TAV_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "tav")
 BIN = os.path.join(TAV, "bin")
-FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "today")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+FIXTURE = os.path.join(FIXTURES, "today")
 sys.path.insert(0, BIN)
 
 import planlib  # noqa: E402
@@ -229,12 +230,13 @@ class OddNumbers(DataFolder):
                      '{"symbol": "X", "description": "x", "value": NaN}, {"symbol": "Y", "description": "y", '
                      '"shares": 2, "price": 50.5}]}]}')
         status, output = run_tool(folder)
-        self.assertEqual(status, 0, output)
+        self.assertEqual(status, 1, output)   # the holdings are named on the last line
 
         def refuse(token):
             raise ValueError(token)
         summary = json.loads(self.read("today.json"), parse_constant=refuse)
-        self.assertEqual(summary["assets"], 7200.0 + 101.0)  # the holdings' finite part counts in net worth
+        self.assertEqual(summary["assets"], 7200.0)   # without the investments, whose worth is not known
+        self.assertIn("the value of X in the snapshot of Brokerage on 2026-04-01 is NaN", summary["networth_problem"])
         self.assertNotIn("Brokerage", summary["accounts"])  # not a ledger account: the menu bar cannot jump there
 
 
@@ -307,25 +309,41 @@ class Failures(DataFolder):
             broken(path)
             os.chmod(path, 0)
 
+        def written(text):
+            def make(path):
+                with open(path, "w", encoding="utf-8") as fh:
+                    fh.write(text)
+            return make
+
         cases = [("a FIFO", fifo, "is not a regular file"), ("a link loop", loop, "could not be read ("),
                  ("a link to nothing", nowhere, "could not be read ("), ("a file of 1 GiB", huge, "is larger than"),
                  ("broken JSON", broken, "could not be read (JSON error")]
         if os.geteuid() != 0:   # the superuser reads a file of mode 0
             cases.append(("a file no one may read", unreadable, "could not be read (Permission denied)"))
+        # JSON that is not what the holdings tool writes is no more known than a file that cannot be read
+        with open(os.path.join(FIXTURES, "holdings_not_as_written.json"), encoding="utf-8") as fh:
+            cases += [(c["case"], written(c["file"]), "is not as the holdings tool writes it: " + c["reason"])
+                      for c in json.load(fh)["cases"]]
         for kind, make, said in cases:
             with self.subTest(kind):
                 shutil.rmtree(self.folder, ignore_errors=True)
                 folder = self.fixture()
                 make(os.path.join(folder, "holdings.json"))
-                for script, page in (("gen_today.py", "today.html"), ("gen_accounts.py", "accounts.html")):
+                for script, page in (("gen_today.py", "today.html"), ("gen_accounts.py", "accounts.html"),
+                                     ("gen_holdings.py", "holdings.html")):
                     status, output = run_tool(folder, script)   # a FIFO would keep a reader waiting: it must not
                     last = output.strip().splitlines()[-1]
                     self.assertEqual(status, 1, output)
                     self.assertIn("holdings.json", last)
                     self.assertIn(said, last)
                     words = self.words(page)
-                    self.assertRegex(words, r"Net worth — Not known: holdings\.json [^.]*%s" % re.escape(said))
-                    self.assertNotIn("7,120.00", words)   # the figure without the investments
+                    self.assertIn("Not known: holdings.json", words)
+                    self.assertIn(said, words)
+                    if page != "holdings.html":
+                        self.assertRegex(words, r"Net worth — Not known: holdings\.json")
+                        self.assertNotIn("7,120.00", words)   # the figure without the investments
+                    else:
+                        self.assertNotIn("No investment accounts yet", words)
                 summary = json.loads(self.read("today.json"))
                 self.assertIn("holdings.json", summary["networth_problem"])
                 self.assertIn(said, summary["networth_problem"])

@@ -36,7 +36,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from .charts import _axis, _nice_step, _short_money, bar_chart, fmt_short, line_chart, sparkline  # noqa: E402,F401
-from .data import (MAX_JSON_BYTES, Categorizer, _ledger_columns, _shared, card_rows, categorized,  # noqa: E402,F401
+from .data import (MAX_JSON_BYTES, Categorizer, _shared, card_rows, categorized, hold_rows,  # noqa: E402,F401
                    coverage_rows, data_path, in_date_order, ledger_columns, ledger_rows, read_json, used_texts)
 from .frame import (BASE_CSS, BASE_JS, _TAIL_JS, empty_state, hash_of, hbar, msg_attrs, msg_button,  # noqa: E402,F401
                     open_attrs, open_link, page, section, stat, stats, top)

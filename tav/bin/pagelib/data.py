@@ -4,10 +4,6 @@ import json
 import os
 from itertools import islice
 
-from .text import today
-
-_sequence_rows = None   # while one process draws several pages: the ledger as read, by what was asked
-
 
 class Categorizer:
     """tavlib.categorize with a cache: ledgers repeat the same payees thousands of times."""
@@ -37,28 +33,21 @@ def categorized(rows, rules=None):
 
 
 def ledger_columns(include_provisional=True):
-    """tavlib.ledger_columns(include_provisional), rows of a date no page can show left out (a hand-edited
-    9999-12-31 would stretch every calendar; the reader already gives a "nan" or "inf" amount as 0).
-
-    While one process draws the pages of a whole render (see _run_in_sequence) the ledger is read once for all."""
-    return _shared(("columns", include_provisional), lambda: _ledger_columns(include_provisional))
+    """tavlib.shown_columns: the ledger as the pages show it, read once for every page one process draws."""
+    from tavlib import shown
+    return shown.shown_columns(include_provisional)
 
 
 def ledger_rows(include_provisional=True):
     """ledger_columns(include_provisional) as a list of dicts (tavlib.read_transactions' keys and "cat")."""
-    # one process draws several pages from one reading. The pages read the rows and only add keys of their own
-    # (the card kit: the same "cat", a lower-cased payee), so they share the dicts; the list is each one's own.
-    return list(_shared(("rows", include_provisional), lambda: ledger_columns(include_provisional).rows()))
+    from tavlib import shown
+    return shown.shown_rows(include_provisional)
 
 
 def coverage_rows(columns):
     """What tavlib.covered_spans looks at in the rows of `columns` (a row's day and statement), each pair once."""
-    def make():
-        days, day_at = columns.texts["date"]
-        ids, id_at = columns.texts["statement"]
-        return [{"date": days[d], "statement": ids[s]} for d, s in set(zip(day_at, id_at))]
-    # the shared columns are held for the whole sequence, so their id stands for them
-    return _shared(("coverage", id(columns)), make)
+    from tavlib import shown
+    return shown.coverage_rows(columns)
 
 
 def in_date_order(columns):
@@ -86,23 +75,14 @@ def used_texts(columns, name):
 
 
 def _shared(what, make):
-    if _sequence_rows is None:
-        return make()
-    held = _sequence_rows.get(what)
-    if held is None:
-        held = _sequence_rows[what] = make()
-    return held
+    from tavlib import shown
+    return shown.shared(what, make)
 
 
-def _ledger_columns(include_provisional):
-    import tavlib
-    columns = tavlib.ledger_columns(include_provisional)
-    day = today()
-    table, places = columns.texts["date"]
-    odd = {i for i, d in enumerate(table) if not tavlib.plausible_day(d, day)}
-    if odd:
-        columns = columns.taken([i for i, d in enumerate(places) if d not in odd])
-    return columns
+def hold_rows(holding):
+    """While `holding`, what the pages read of the ledger is read once and kept for the next page; then let go."""
+    from tavlib import shown
+    shown.held = {} if holding else None
 
 
 def read_json(name, default=None):

@@ -96,7 +96,7 @@ def _run_in_sequence(prog, main, run_id, names):
     if stamp is not None and stamp.base is not None and \
             stamp.base == render_stamp.drawn_key(digests.of(files, stamp.taken)):
         last = stamp.drawn
-    data._sequence_rows = {}
+    data.hold_rows(True)
     own = _drawn_here(prog, main)
     sys.stdout.write(own[1])
     sys.stdout.flush()
@@ -116,7 +116,7 @@ def _run_in_sequence(prog, main, run_id, names):
             status, output, written = one
             done[name] = {"status": status, "output": output, "files": _stamped(root, written)}
     finally:
-        data._sequence_rows = None
+        data.hold_rows(False)
     # what was drawn here joins what the last stamp says was drawn from it for generators not run here
     drawn = {name: record for name, record in last.items() if name not in names}
     drawn[prog] = (theme, own[0], own[1], _stamped(root, own[2]))

@@ -96,12 +96,10 @@ def save_balance(account, amount_text, as_of, card):
     if amount is None:
         print("error: %r is not an amount" % text)
         return 1
-    d = tavlib.parse_date((as_of or "").strip(), default=None) if as_of else tavlib.today_iso()
-    if d is None:
-        print("error: %r is not a date (yyyy-MM-dd)" % as_of)
-        return 1
-    if not tavlib.plausible_date(d):
-        print("error: the date %s is outside %s" % (d, tavlib.date_range_text()))
+    try:
+        d = tavlib.check_day(as_of.strip(), "--as-of") if as_of is not None else tavlib.today_iso()
+    except ValueError as e:
+        print("error: %s" % e)
         return 1
     today = tavlib.today_iso()
     if d > today:

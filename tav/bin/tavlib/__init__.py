@@ -26,7 +26,10 @@ imports one that imports it back (scripts/check-imports.py fails on a circle):
      account, the rows a new one repeats
   4. columns: the filed rows as columns and the file that keeps them, and
      every row from them (read_transactions, categories_in_use)
-  5. balances and the budget tool's modules
+  5. balances, shown (the ledger as the pages show it, read once for all of them) and the budget tool's modules
+
+and no module of tavlib imports one of the other tools' (pagelib, the tools themselves), which all lie above it.
+_FLOORS below holds the same floors for scripts/check-imports.py, which fails on an import that reaches up.
 
 Ledger files (all in <data>/ledger/, UTF-8, "\\n" line ends, no line breaks
 inside cells, the header written plainly so that `account` is a bare cell):
@@ -55,6 +58,15 @@ rules.json (data folder): {"rules": [{"match": "...", "category": "..."}]}.
 """
 
 
+# The floors above, lowest first: a module imports only modules of its own floor or of those below.
+_FLOORS = (
+    ("core", "outside", "amounts", "dates", "files", "plan", "cache", "commit", "coverage", "holdings"),
+    ("categories", "payees"),
+    ("ledger",),
+    ("columns",),
+    ("balances", "shown", "budget", "budget_spending", "budget_guess", "budget_sheets"),
+)
+
 # Where each public name lives.
 _MODULES = {
     "amounts": ("MAX_AMOUNT", "money", "cents", "fmt_amount", "parse_amount", "parse_number", "number_like",
@@ -74,11 +86,11 @@ _MODULES = {
              "config_dir", "setup_stdout", "json_dumps"),
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months",
                  "AVERAGE_WINDOW", "AVERAGE_MONTHS", "window_months", "window_start", "average_months"),
-    "dates": ("MIN_YEAR", "parse_date", "today_iso", "plausible_date", "date_range_text"),
+    "dates": ("MIN_YEAR", "parse_date", "check_day", "today_iso", "plausible_date", "date_range_text"),
     "files": ("make_private_dir", "private_temp", "write_atomic", "csv_text", "write_csv", "read_csv",
               "csv_failure", "read_data_file", "data_text"),
-    "holdings": ("position_value", "read_holdings", "holdings_snapshots", "holdings_totals",
-                 "net_worth_unknown"),
+    "holdings": ("finite_number", "position_value", "read_holdings", "read_holdings_document", "holdings_problem",
+                 "holdings_snapshots", "holdings_totals", "net_worth_unknown"),
     "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_inbox_transactions", "DuplicateFinder",
                "provisional_rows", "RowKinds"),
     "outside": ("MAX_INPUT_BYTES", "read_regular_file", "loads_json", "read_json_document", "clean_text",

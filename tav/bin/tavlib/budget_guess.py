@@ -4,11 +4,10 @@ ledger and the rules know, and the payees of the ledger's spending."""
 import functools
 import re
 
-import pagelib
-
 from .budget import NOT_INCOME, NOT_SPENDING
 from .categories import BUILTIN_CATEGORIES, INCOME, builtin_category, load_rules
 from .columns import categories_in_use
+from .shown import shown_rows
 
 SAVING_WORDS = ("saving", "savings", "emergency", "rainy day", "retirement", "401k", "401(k)", "ira", "roth",
                 "pension", "invest", "investing", "investments", "nest egg", "college fund", "sinking fund")
@@ -70,7 +69,7 @@ def _known_categories():
 def _spending_payees():
     """{(payee folded, category): rows} of the ledger's spending, read once a run."""
     counts = {}
-    for r in pagelib.ledger_rows(include_provisional=True):
+    for r in shown_rows(include_provisional=True):
         if r["amount"] < 0 and r["cat"] not in NOT_SPENDING:
             key = ((r.get("payee") or "").casefold(), r["cat"])
             counts[key] = counts.get(key, 0) + 1

@@ -32,11 +32,16 @@ SECTION_WORDS = {"income": "income", "incomes": "income", "money in": "income", 
 # A period closing an amount ("1,200 a year", "50/wk"). The words are looked for at the very end and the
 # connector before them is taken off by hand: a pattern with blanks on both sides of an optional connector
 # backtracks for ever on a long run of blanks.
-PERIOD_END = re.compile(r"(?<![^\W\d_])(mo|mth|month|monthly|yr|year|yearly|annual|annually|wk|week|weekly)\.?$",
-                        re.IGNORECASE)
+PERIOD_END = re.compile(r"(?<![^\W\d_])(bi-?weekly|fortnightly|fortnight|mo|mth|month|monthly|yr|year|yearly|annual|"
+                        r"annually|annum|wk|week|weekly|day|daily)\.?$", re.IGNORECASE)
 PERIOD_CONNECTORS = ("per", "a", "an", "each", "every")
 PERIOD_FACTOR = {"mo": 1, "mth": 1, "month": 1, "monthly": 1, "yr": 1 / 12, "year": 1 / 12, "yearly": 1 / 12,
-                 "annual": 1 / 12, "annually": 1 / 12, "wk": 52 / 12, "week": 52 / 12, "weekly": 52 / 12}
+                 "annual": 1 / 12, "annually": 1 / 12, "annum": 1 / 12, "wk": 52 / 12, "week": 52 / 12,
+                 "weekly": 52 / 12, "biweekly": 26 / 12, "bi-weekly": 26 / 12, "fortnight": 26 / 12,
+                 "fortnightly": 26 / 12, "day": 365 / 12, "daily": 365 / 12}
+# The amount column's headings that name a period of their own: a period column that names another refuses the line.
+PERIOD_HEADINGS = {"monthly", "per month", "month", "monthly budget", "monthly amount", "yearly", "annual", "annually",
+                   "per year", "year", "weekly", "per week", "week"}
 # The characters of a typed amount, currency signs among them: one inside the digits ("1,200$.50") belongs to the
 # amount, which then reads as none, not to the name.
 AMOUNT_CHARS = frozenset("0123456789,.' $£€")
@@ -283,18 +288,30 @@ def _amount_text(value):
     return (head, factor) if head != s else (s, None)
 
 
-def _cell_amount(value, name, where):
+def _cell_amount(value, name, where, decimal=None):
     """(amount, factor or None) of the cell that holds a line's amount, or (None, None) for a blank or a word; a
-    cell that holds no number to take, that was meant as a number but does not read as one, or that lies beyond
-    the amount limits refuses the line. The factor is None when the cell names no period of its own."""
+    cell that holds no number to take, that was meant as a number but does not read as one, that holds digits
+    among words no period reads ("400 a quarter"), or that lies beyond the amount limits refuses the line. The
+    factor is None when the cell names no period of its own. `decimal`: the file's decimal mark, when known."""
     if isinstance(value, NotAmount):
         raise BudgetError("%s: the amount of %s is %s" % (where, name, value.why))
     s, factor = _amount_text(value)
     try:
-        amount = cell_number(s)
+        amount = cell_number(s, decimal)
     except ValueError as e:
         raise BudgetError("%s: the amount of %s %s" % (where, name, e))
+    if amount is None and _has_digit(s):
+        raise _unread_amount(where, name, value)
     return (abs(amount), factor) if amount is not None else (None, None)
+
+
+def _has_digit(value):
+    return not isinstance(value, (float, NotAmount)) and any(ch.isdigit() for ch in str(value))
+
+
+def _unread_amount(where, name, value):
+    return BudgetError('%s: the amount of %s is "%s", which does not read as an amount a month, a year, a week, '
+                       'two weeks or a day' % (where, name, short_text(str(value).strip())))
 
 
 def period_factor(value):
@@ -328,10 +345,10 @@ def _two_periods(where, name, amount_cell, period_cell):
                        % (where, name, short_text(str(amount_cell).strip()), short_text(str(period_cell).strip())))
 
 
-def _header_map(row):
-    """(name column, amount column, factor, kind column, period column) when `row` reads as a header, else
-    None."""
-    if any(_holds_number(c) for c in row):
+def _header_map(row, decimal=None):
+    """(name column, amount column, factor, kind column, period column, the amount column's heading when it names
+    a period) when `row` reads as a header, else None."""
+    if any(_holds_number(c, decimal) for c in row):
         return None   # a line, such as "Holiday, 2400, yearly", whatever its words
     heads = [str(c).strip().casefold() if not isinstance(c, float) else "" for c in row]
     name_col = next((i for i, h in enumerate(heads) if h in NAME_HEADERS), None)
@@ -344,16 +361,17 @@ def _header_map(row):
         if name_col is None:
             return None
     kind_col = next((i for i, h in enumerate(heads) if h in KIND_HEADERS), None)
-    return name_col, amount_col, AMOUNT_HEADERS[heads[amount_col]], kind_col, period_col
+    named = str(row[amount_col]).strip() if heads[amount_col] in PERIOD_HEADINGS else None
+    return name_col, amount_col, AMOUNT_HEADERS[heads[amount_col]], kind_col, period_col, named
 
 
-def _holds_number(value):
+def _holds_number(value, decimal=None):
     if isinstance(value, float):
         return True
     if isinstance(value, NotAmount):
         return False
     try:
-        return cell_number(_amount_text(value)[0]) is not None
+        return cell_number(_amount_text(value)[0], decimal) is not None
     except ValueError:
         return True
 
@@ -366,18 +384,18 @@ def _plain_name(value):
     return " ".join(str(value).split()) if not isinstance(value, float) else ""
 
 
-def _headed_line(row, header, width, where):
+def _headed_line(row, header, width, where, decimal=None):
     """(name, (amount, factor), kind) of a row under a header; (None, …) for a row without a name or a total.
     The amount's period is the one its cell names, else the one of the period column, else the one of the amount
-    column's heading ("Yearly"); a cell that names one period in a row whose period column names another refuses
-    the line."""
-    name_col, amount_col, factor, kind_col, period_col = header
+    column's heading ("Yearly"); a cell, or an amount column's heading, that names one period in a row whose period
+    column names another refuses the line."""
+    name_col, amount_col, factor, kind_col, period_col, named = header
     name = _plain_name(row[name_col] if name_col < len(row) else "")
     if not name or name.casefold().startswith("total"):
         return None, (None, 1), None
     if width is not None and len(row) > width and any(str(c).strip() for c in row[width:]):
         raise BudgetError("%s has %d cells but the header has %d: %s" % (where, len(row), width, COMMA_HINT))
-    amount, own = _cell_amount(row[amount_col] if amount_col < len(row) else "", name, where)
+    amount, own = _cell_amount(row[amount_col] if amount_col < len(row) else "", name, where, decimal)
     kind = _kind_word(row[kind_col]) if kind_col is not None and kind_col < len(row) else None
     given = _period_cell(row[period_col], name, where) if period_col is not None and period_col < len(row) \
         and amount is not None else None
@@ -385,22 +403,25 @@ def _headed_line(row, header, width, where):
         if given is not None and given != own:
             raise _two_periods(where, name, row[amount_col], row[period_col])
         return name, (amount, own), kind
+    if given is not None and named is not None and given != factor:
+        raise BudgetError('%s: the amount of %s is in the column "%s" but its period is "%s"; give the line one '
+                          'period' % (where, name, short_text(named), short_text(str(row[period_col]).strip())))
     return name, (amount, given if given is not None else factor), kind
 
 
-def _bare_line(row, where):
+def _bare_line(row, where, decimal=None):
     """(name, (amount, factor), None) of a row without a header: its first text that is not an amount, and its
     one amount, in the period its cell or a later cell of a period alone ("yearly") names. Two amounts in a row
     ("Rent,1,650" without quotes, a date column) cannot tell which is meant, nor can an amount that names one
     period in a row whose period cell names another."""
-    name, found, held, bad, period, period_at = "", [], None, None, None, None
+    name, found, held, bad, period, period_at, unread = "", [], None, None, None, None, None
     for i, c in enumerate(row):
         if isinstance(c, NotAmount):
             held = held or (None if c.date else c)
             continue
         text, factor = _amount_text(c)
         try:
-            amount = cell_number(text)
+            amount = cell_number(text, decimal)
         except ValueError as e:
             bad = bad or str(e)
             continue
@@ -410,6 +431,10 @@ def _bare_line(row, where):
             name = c
         elif period is None:
             period, period_at = period_factor(c), i
+            if period is None and _has_digit(c):
+                unread = unread or c
+        elif _has_digit(c):
+            unread = unread or c
     if not name:
         texts = [(i, c) for i, c in enumerate(row) if not isinstance(c, (float, NotAmount)) and str(c).strip()]
         if texts:
@@ -427,6 +452,8 @@ def _bare_line(row, where):
     if not found:
         if held is not None:
             raise BudgetError("%s: the amount of %s is %s" % (where, name, held.why))
+        if unread is not None:   # not a section's heading: digits no reading takes
+            raise _unread_amount(where, name, unread)
         return name, (None, 1), None
     own = found[0][2]
     if own is not None and period is not None and own != period:
@@ -434,17 +461,18 @@ def _bare_line(row, where):
     return name, (abs(found[0][1]), own if own is not None else period if period is not None else 1), None
 
 
-def table_lines(rows, base, unit="line", width_checked=False):
+def table_lines(rows, base, unit="line", width_checked=False, decimal=None):
     """[(name, monthly, kind or None)] from spreadsheet rows (each a row number and its cells): under a header
     row when there is one (a name column and an amount column), else the first text and the one amount of each
     row. A row with a name and no amount that names a section ("Income", "Expenses", "Savings") sets the kind of
     the rows below it; rows named "Total…" are left out. In a delimited text (`width_checked`) a row with more
-    cells than its header is refused: an unquoted "1,650" splits in two."""
+    cells than its header is refused: an unquoted "1,650" splits in two. `decimal`: the decimal mark of the
+    amounts, when the file tells it (decimal_mark)."""
     header = None
     width = None
     start = 0
     for i, (_n, row) in enumerate(rows[:20]):
-        h = _header_map(row)
+        h = _header_map(row, decimal)
         if h:
             header, start = h, i + 1
             width = len(row) if width_checked else None
@@ -454,9 +482,9 @@ def table_lines(rows, base, unit="line", width_checked=False):
     for n, row in rows[start:]:
         where = _where(unit, n, base)
         if header:
-            name, (amount, factor), kind = _headed_line(row, header, width, where)
+            name, (amount, factor), kind = _headed_line(row, header, width, where, decimal)
         else:
-            name, (amount, factor), kind = _bare_line(row, where)
+            name, (amount, factor), kind = _bare_line(row, where, decimal)
         if not name:
             continue
         if amount is None:
@@ -466,6 +494,24 @@ def table_lines(rows, base, unit="line", width_checked=False):
             continue
         out.append((name, amount * factor, kind or section))
     return out
+
+
+DECIMAL_COMMA = re.compile(r"\d,\d{1,2}(?![\d.,])")
+DECIMAL_POINT = re.compile(r"\d\.\d{1,2}(?![\d.,])")
+
+
+def decimal_mark(rows, usual):
+    """The decimal mark of a delimited file's amounts: "," when a cell writes cents after a comma ("12,50") and
+    none after a point, "." for the other way round, else `usual` (a file split by ";" writes amounts the
+    European way, "1.650" for 1,650), None when nothing tells."""
+    comma = point = False
+    for _n, cells in rows:
+        for c in cells:
+            comma = comma or bool(DECIMAL_COMMA.search(c))
+            point = point or bool(DECIMAL_POINT.search(c))
+    if comma != point:
+        return "," if comma else "."
+    return usual
 
 
 def split_list_line(s):
@@ -557,8 +603,10 @@ def _lines_of(raw, base, low):
         raise BudgetError("%s is an old Excel file; save it as .xlsx or CSV and import that" % base)
     text = text_of(raw, base)
     if low.endswith(".tsv") or (not low.endswith(".csv") and "\t" in text):
-        return table_lines(delimited_rows(text, "\t", base), base, width_checked=True)
+        rows = delimited_rows(text, "\t", base)
+        return table_lines(rows, base, width_checked=True, decimal=decimal_mark(rows, None))
     if low.endswith(".csv"):
         delimiter = ";" if text.count(";") > text.count(",") else ","
-        return table_lines(delimited_rows(text, delimiter, base), base, width_checked=True)
+        rows = delimited_rows(text, delimiter, base)
+        return table_lines(rows, base, width_checked=True, decimal=decimal_mark(rows, "," if delimiter == ";" else None))
     return list_lines(text, base)

@@ -2,17 +2,16 @@
 
 import operator
 
-import pagelib
-
 from .budget import NOT_INCOME, NOT_SPENDING
 from .categories import INCOME, UNCATEGORIZED
 from .columns import kept_columns
 from .coverage import average_months, covered_months, covered_spans, plausible_day, window_start
 from .ledger import read_inbox_transactions
+from .shown import coverage_rows, shown_columns
 
 
 def spending(columns, today, statements=(), left_out=()):
-    """The reply of suggest for the categorized ledger as columns (pagelib.ledger_columns): per month of the months
+    """The reply of suggest for the categorized ledger as columns (shown_columns): per month of the months
     the ledger's data covers whole that averages are taken over (average_months: those of the spending calendar's
     window), or when there is none yet, of every month of that window it reaches (covered_months), so months and
     years of which there is no statement, and months years old, count for nothing. The rows of a day whose place in
@@ -24,7 +23,7 @@ def spending(columns, today, statements=(), left_out=()):
     if not any(dated[i] for i in set(day_of)):
         return {"months": 0, "complete": 0, "income": 0.0, "uncategorized": 0.0, "categories": [],
                 "income_categories": []}
-    covering = pagelib.coverage_rows(columns)
+    covering = coverage_rows(columns)
     if left_out:
         gone = {days[i] for i in left_out}
         covering = [r for r in covering if r["date"] not in gone]
@@ -54,10 +53,10 @@ def spending(columns, today, statements=(), left_out=()):
 
 
 def suggest_columns(today):
-    """The columns suggest sums and the places of the days no page shows (whose rows pagelib.ledger_columns leaves
+    """The columns suggest sums and the places of the days no page shows (whose rows shown_columns leaves
     out): with no bank feed rows waiting to be filed, only the four columns it sums, straight from the ledger's kept
     columns when they hold it as it is; else the pages' reading."""
     columns = None if read_inbox_transactions() else kept_columns(("date", "statement", "cat", "amount"))
     if columns is None:
-        return pagelib.ledger_columns(include_provisional=True), ()
+        return shown_columns(include_provisional=True), ()
     return columns, [i for i, d in enumerate(columns.texts["date"][0]) if not plausible_day(d, today)]

@@ -106,3 +106,25 @@ def plausible_date(iso, today=None):
 
 def date_range_text(today=None):
     return "%d to %d" % (MIN_YEAR, (today or date.today()).year + 1)
+
+
+def check_day(text, what, today=None):
+    """`text` as the "yyyy-MM-dd" day it writes, within the years a date may fall in (plausible_date); else
+    ValueError saying what is wrong with `what` ("--as-of", "the snapshot's date")."""
+    if not isinstance(text, str) or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", text):
+        raise ValueError("%s needs a yyyy-MM-dd day, not %s" % (what, _quoted(text)))
+    try:
+        day = date.fromisoformat(text).isoformat()
+    except ValueError:
+        raise ValueError("%s %s is not a day of the calendar" % (what, text))
+    if not plausible_date(day, today):
+        raise ValueError("%s %s is outside %s" % (what, day, date_range_text(today)))
+    return day
+
+
+def _quoted(value):
+    if not isinstance(value, str):
+        return {type(None): "nothing", bool: "true or false", list: "a list", dict: "an object"}.get(
+            type(value), "a number")
+    value = " ".join(value.split())
+    return '"%s"' % (value if len(value) <= 40 else value[:40] + "\u2026")

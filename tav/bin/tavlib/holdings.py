@@ -5,36 +5,46 @@ import os
 
 from .amounts import money
 from .core import TavError, data_root
-from .outside import read_json_document
+from .dates import check_day
+from .outside import read_json_document, short_text
 
 
-def _number(v):
-    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
+def finite_number(v):
+    """True for an int or a float (not a bool) that is finite as a double."""
+    if not isinstance(v, (int, float)) or isinstance(v, bool):
+        return False
+    try:
+        return math.isfinite(v)
+    except OverflowError:   # an integer past a double
+        return False
 
 
 def position_value(p):
     """A held position's value: its "value", else shares times price, else 0.
     Numbers that are not finite count as nothing."""
-    if _number(p.get("value")):
+    if finite_number(p.get("value")):
         return float(p["value"])
     shares, price = p.get("shares"), p.get("price")
-    if _number(shares) and _number(price) and math.isfinite(shares * price):
+    if finite_number(shares) and finite_number(price) and math.isfinite(shares * price):
         return float(shares * price)
     return 0.0
 
 
 HOLDINGS = "holdings.json"
+NUMBER_FIELDS = ("shares", "price", "value", "cost")
+TEXT_FIELDS = ("symbol", "description")
 
 
-def read_holdings():
-    """holdings.json read tolerantly (see holdings_snapshots); no file is no
-    holdings, {}. One that is there but cannot be read (not a regular file, a
-    link that leads nowhere or round in a loop, unreadable, too large, not
-    JSON) raises TavError naming it: its investments are not known, which is
-    not the same as none."""
+def read_holdings_document():
+    """holdings.json's content as the tools write it: {account: [snapshot, ...]}, each snapshot an object with a
+    yyyy-MM-dd "date" and a list of "positions", each position an object whose numbers are finite numbers. No
+    file is no holdings, {}. One that is there and is not that (not a regular file, a link that leads nowhere or
+    round in a loop, unreadable, too large, not JSON, of another shape, a number written as text or past a
+    double, a snapshot without a day) raises TavError naming it and what is wrong: its investments are not
+    known, which is not the same as none. The one reader of every tool and page."""
     path = os.path.join(data_root(), HOLDINGS)
     try:
-        return holdings_snapshots(read_json_document(path, finite=False))
+        data = read_json_document(path, finite=False)
     except FileNotFoundError:
         if os.path.islink(path):
             raise TavError("%s could not be read (it is a link to nothing)" % HOLDINGS)
@@ -42,6 +52,66 @@ def read_holdings():
     except (OSError, TavError) as e:
         why = str(e) if isinstance(e, TavError) else (e.strerror or e.__class__.__name__)
         raise TavError(why if why.startswith(HOLDINGS + " ") else "%s could not be read (%s)" % (HOLDINGS, why))
+    problem = holdings_problem(data)
+    if problem:
+        raise TavError("%s is not as the holdings tool writes it: %s" % (HOLDINGS, problem))
+    return data
+
+
+def _kind(value):
+    if value is None:
+        return "null"
+    if isinstance(value, bool):
+        return "true or false"
+    if isinstance(value, (int, float)):
+        if finite_number(value):
+            return "a number"
+        return "NaN" if isinstance(value, float) and math.isnan(value) else "infinite or past a double"
+    if isinstance(value, str):
+        return '"%s"' % short_text(value)
+    return "a list" if isinstance(value, list) else "an object"
+
+
+def holdings_problem(data):
+    """What makes holdings.json's content `data` other than what the tools write, in words; None when nothing."""
+    if not isinstance(data, dict):
+        return "it holds %s, not an object of accounts" % _kind(data)
+    for account, snaps in data.items():
+        if not isinstance(snaps, list):
+            return "the snapshots of %s are %s, not a list" % (short_text(account), _kind(snaps))
+        for n, snap in enumerate(snaps, 1):
+            where = "snapshot %d of %s" % (n, short_text(account))
+            if not isinstance(snap, dict):
+                return "%s is %s, not an object" % (where, _kind(snap))
+            try:
+                check_day(snap.get("date"), "the date of " + where)
+            except ValueError as e:
+                return str(e)
+            where = "the snapshot of %s on %s" % (short_text(account), snap["date"])
+            if "source" in snap and not isinstance(snap["source"], str):
+                return "the source of %s is %s, not a text" % (where, _kind(snap["source"]))
+            positions = snap.get("positions")
+            if not isinstance(positions, list):
+                return "the positions of %s are %s, not a list" % (where, _kind(positions))
+            for i, p in enumerate(positions, 1):
+                if not isinstance(p, dict):
+                    return "position %d of %s is %s, not an object" % (i, where, _kind(p))
+                name = p.get("symbol") if isinstance(p.get("symbol"), str) and p["symbol"].strip() else \
+                    "position %d" % i
+                for k in TEXT_FIELDS:
+                    if p.get(k) is not None and not isinstance(p[k], str):
+                        return "the %s of %s in %s is %s, not a text" % (k, short_text(name), where, _kind(p[k]))
+                for k in NUMBER_FIELDS:
+                    if p.get(k) is not None and not finite_number(p[k]):
+                        return "the %s of %s in %s is %s, not a finite number" % (k, short_text(name), where,
+                                                                                   _kind(p[k]))
+    return None
+
+
+def read_holdings():
+    """The snapshots of holdings.json (holdings_snapshots of read_holdings_document); TavError when it is there
+    and cannot be read or is not as the tools write it."""
+    return holdings_snapshots(read_holdings_document())
 
 
 def net_worth_unknown(problem):
@@ -52,10 +122,8 @@ def net_worth_unknown(problem):
 
 
 def holdings_snapshots(data):
-    """The snapshots of holdings.json's content: {account: [snapshot, ...]}
-    oldest first, each snapshot {"date": "yyyy-MM-dd", "source": text,
-    "positions": [dict]}. Snapshots without a date or a positions list, and
-    positions that are not objects, are left out."""
+    """The snapshots of holdings.json's content as read_holdings_document reads it: {account: [snapshot, ...]}
+    oldest first, each snapshot {"date": "yyyy-MM-dd", "source": text, "positions": [dict]}."""
     out = {}
     if not isinstance(data, dict):
         return out
