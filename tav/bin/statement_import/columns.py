@@ -35,7 +35,8 @@ HEADER_WORDS = {
     "credit": ["credit", "credits", "deposit", "deposits", "credit amount", "money in", "paid in",
                "haben", "abono", "inflow", "amount credit", "eingang", "payments", "payment", "bij"],
     "balance": ["balance", "running balance", "runningbalance", "running bal.", "kontostand", "saldo",
-                "solde", "available balance", "balance (usd)", "closing balance"],
+                "solde", "available balance", "balance (usd)", "closing balance", "saldo na trn",
+                "saldo na mutatie"],
     # a column that says which way the money went
     "type": ["transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit", "af bij", "af/bij",
              "bij/af", "d/c", "c/d", "s/h", "soll/haben", "direction"],
@@ -228,8 +229,8 @@ def day_first(texts, notes=None, marks=()):
     day = tavlib.parse_date(either, default=None, dayfirst=dayfirst)
     if notes is not None and day:
         if marks:
-            notes.append("dates such as %s were read day first (%s), as the file's %s suggest"
-                            % (either, day, " and ".join(marks)))
+            said = marks[0] if len(marks) == 1 else ", ".join(marks[:-1]) + " and " + marks[-1]
+            notes.append("dates such as %s were read day first (%s), as the file's %s suggest" % (either, day, said))
         else:
             notes.append("dates such as %s were read month first (%s): nothing in the file says whether the day "
                             "or the month comes first" % (either, day))
