@@ -137,5 +137,75 @@ class ReadingColumns(ImportCase):
                 self.assertEqual([(t["payee"], t["memo"], t["amount"]) for t in self.ledger()], filed)
 
 
+
+TWO_ACCOUNTS = "the file holds 2 accounts; their rows are all filed under one account and no ending balance is taken"
+CHARGES = "charges were listed as positive numbers and count as money out"
+
+
+def foreign(code):
+    return "the statement is in %s, the ledger in USD: its amounts are filed as they are, not converted" % code
+
+
+class RealExports(ImportCase):
+    """Real exports of banks in seven countries (fixtures/exports/README.md gives each one's source and the figures
+    worked out from it by hand): rows, first and last day, sum, closing balance, note, and a few rows' payee and
+    memo."""
+
+    GOLDEN = [
+        # file, extra arguments, rows, first day, last day, closing, sum, note,
+        # {row in date order: (payee, memo)}
+        ("bank2ynab-bunq-nl-transactieoverzicht.csv", [], 3, "2018-03-01", "2018-03-09", None, 728.54, None,
+         {0: ("bunq", "invoice 410408"), 2: ("Quality Nuts", "Quality Nuts (EEMDIJK, NL)")}),
+        ("bank2ynab-kbc-be-account.csv", [], 1, "2018-02-28", "2018-02-28", 219.95, -3.40, euros(),
+         {0: ("BIJDRAGE 01-02-2018 - 28-02-2018 28-02 KBC-PLUSREKENING", "")}),
+        ("bank2ynab-kbc-be-mastercard.csv", [], 3, "2020-01-01", "2020-02-01", None, 2.73, euros(),
+         {0: ("More info", ""), 1: ("Payment from Checking account", "")}),
+        ("bank2ynab-boi-ie.csv", [], 27, "2017-09-01", "2017-09-28", None, -419.61, None,
+         {2: ("Random Bill", ""), 26: ("CU Lin SO", "")}),
+        ("csv2ofx-dbs-sg.csv", [], 9, "2020-05-01", "2020-05-06", None, -16880.26, None,
+         {0: ("CCC -XXX : I-BANK", ""), 8: ("COLD STORAGE NG 04MAY", "4628-4500-")}),
+        ("bank2ynab-ocbc-sg.csv", [], 8, "2018-04-13", "2018-04-18", None, -173.28, foreign("SGD"),
+         {0: ("CCY CONVERSION FEE", "FOR: 66.66 SGD"), 6: ("DEBIT PURCHASE", "15/04/18 66-6666 UBER EATS AN2GO HELP.UBERh"),
+          7: ("CCY CONVERSION FEE", "FOR: 6.66 SGD")}),
+        ("bank2ynab-n26-de-empfaenger.csv", [], 1, "2017-10-01", "2017-10-01", None, -59.99, euros(),
+         {0: ("NINTENDO OF EUROPE", "Medien & Elektronik")}),
+        ("bank2ynab-sparkasse-de.csv", [], 1, "2018-02-22", "2018-02-22", None, -36.99, euros(),
+         {0: ("Vodafone Kabel DeutschlandGmbH", "EREF+RECHNR. 100532580591MREF+KD020007057822CRED+DE20KD000000058294"
+                                                "SVWZ+02/2018 K-NR. 132587495 Ihre Rechnung online bei "
+                                                "www.vodafone.de/meinkabel")}),
+        ("csv2ofx-sparkasse-de.csv", [], 1, "2020-11-04", "2020-11-04", None, -24.14, euros(),
+         {0: ("PayPal (Europe) S.a.r.l. et Cie., S.C.A.", "EREF+1111111111111 PAYPALMREF+1ACB111ABCAVCCRAD+"
+                                                          "AB00CDE0000000000000000011SVWZ+. PLACEHOLDER, Ihr Einkauf "
+                                                          "bei PLACEHOLDER")}),
+        ("bank2ynab-commerzbank-de.csv", [], 1, "2018-03-02", "2018-03-02", None, -17.22, euros(),
+         {0: ("Kartenzahlung REWE SAGT DANKE. 41400673//Hamburg 2018-03-01T11:33:59 KFN 1 VJ 1812", "")}),
+        ("csv2ofx-c24-de.csv", [], 3, "2025-12-05", "2026-01-05", None, -50.00, TWO_ACCOUNTS + "; " + foreign("EUR"),
+         {0: ("My savings account", "To be donated"),
+          2: ("Ärzte ohne Grenzen", "Ihre Spendernummer 1234567 SEPA-Mandat 1234567-001 Vielen Dank für Ihre Spende "
+                                    "Medecins Sans Frontieres (MSF) - Ärzte ohne Grenzen, Dt. Sektion")}),
+        ("csv2ofx-n26-de.csv", [], 2, "2020-03-07", "2020-03-07", None, 0.00, euros(),
+         {0: ("Compte courant", ""), 1: ("Compte courant", "")}),
+        ("bank2ynab-monzo-uk.csv", [], 1, "2018-02-25", "2018-02-25", None, -10.00, foreign("GBP"),
+         {0: ("Tesco", "general")}),
+        ("csv2ofx-pcmastercard-ca.csv", [], 2, "2018-12-15", "2019-01-10", None, -50.31, CHARGES,
+         {0: ("APL*ITUNES.COM/BILL", ""), 1: ("Mobil", "")}),
+    ]
+
+    def test_golden_figures(self):
+        for fname, args, rows, start, end, closing, total, note, texts in self.GOLDEN:
+            with self.subTest(fname):
+                self.afresh()
+                path = os.path.join(EXPORTS, fname)
+                _s, r, out = self.imp(path, "--account", "Acct", *args, "--dry-run")
+                self.assertTrue(r["ok"], out)
+                self.assertEqual((r["rows"], r["start"], r["end"], r.get("closing")), (rows, start, end, closing), out)
+                self.assertAlmostEqual(round(r["in"] - r["out"], 2), total, places=2)
+                self.assertEqual(r.get("note"), note, out)
+                _s, r, out = self.imp(path, "--account", "Acct", *args)
+                self.assertEqual(r.get("added"), rows, out)
+                filed = [(t["payee"], t["memo"]) for t in self.ledger()]
+                self.assertEqual({i: filed[i] for i in texts}, texts)
+
+
 if __name__ == "__main__":
     unittest.main()
