@@ -78,7 +78,8 @@ class ReadingColumns(ImportCase):
          [("Stadtwerke AG", "Stromabschlag November", "-80.00"), ("Firma GmbH", "Lohn November", "2000.00")]),
         ("the holder's name on every row, a description beside it", "holder.csv",
          "Date,Name,Description,Amount\n2026-11-03,J SMITH,TESCO STORES 2231,-20.00\n"
-         "2026-11-04,J SMITH,SHELL 0042,-35.00\n2026-11-05,J SMITH,ACME PAYROLL,1200.00\n", [], {"out": 55.0}, None,
+         "2026-11-04,J SMITH,SHELL 0042,-35.00\n2026-11-05,J SMITH,ACME PAYROLL,1200.00\n", [], {"out": 55.0},
+         'the "Name" column holds "J SMITH" on every row: taken for the account holder, not a payee',
          [("TESCO STORES 2231", "", "-20.00"), ("SHELL 0042", "", "-35.00"), ("ACME PAYROLL", "", "1200.00")]),
         ("lines above the header, currencies in the headers, rows continued on the next line", "history.csv",
          SINGAPORE, [], {"out": 12.30, "in": 500.0, "start": "2026-11-13", "end": "2026-11-25"},

@@ -136,12 +136,13 @@ def pick_columns(roles):
     return c_date, c_amount, c_debit, c_credit, c_balance, c_type, list(dict.fromkeys(text_cols))
 
 
-def text_columns(roles, header, n, cells):
+def text_columns(roles, header, n, cells, notes=None):
     """The payee's column (or None) and the memo's columns (their cells joined), as a person reads the file: the
     other party's name; else the first description that tells rows apart. The memo is the descriptions left, in the
     file's order; only a file with none left takes a kind of booking or a category. A column with the same text on
     every row names no payee, and is a memo only where no other description says more; a cell that repeats the
-    payee's says nothing more. `cells(column)` are the column's stripped texts, `n` the number of rows."""
+    payee's says nothing more. `cells(column)` are the column's stripped texts, `n` the number of rows; `notes` (a
+    list) is told of a name column passed over as the account holder's."""
     distinct = {}
 
     def texts(j):
@@ -160,6 +161,12 @@ def text_columns(roles, header, n, cells):
     payees = [j for j, name in zip(roles.get("payee", []), names) if not (holder and name in ("name", "naam"))]
     descriptions = roles.get("description", [])
     c_payee = next((j for j in payees + descriptions if not blank(j) and not same_text(j)), None)
+    for j in payees:
+        if j == c_payee:
+            break
+        if notes is not None and same_text(j):
+            notes.append("the %s column holds %s on every row: taken for the account holder, not a payee"
+                         % (_quoted(header[j]), _quoted(next(iter(texts(j))))))
     payee_cells = cells(c_payee) if c_payee is not None else None
 
     def adds(j):

@@ -125,7 +125,8 @@ def parse_delimited(text, ext, by_columns=True):
             note_currency(st, code)
 
     c_date, c_amount, c_debit, c_credit, c_balance, c_type, _texts = pick_columns(roles)
-    c_payee, c_memo = text_columns(roles, header, len(body), lambda j: [_cell(r, j) for r in body_rows])
+    c_payee, c_memo = text_columns(roles, header, len(body), lambda j: [_cell(r, j) for r in body_rows],
+                                   st.notes)
     # A column without a name whose cells say CR or DR marks credits and debits.
     c_flag = None
     for j in range(len(header)):

@@ -175,11 +175,12 @@ def read_plain_body(st, text, start, header, roles, delim):
         if j not in stripped:
             stripped[j] = list(map(texts[j].__getitem__, columns[j]))
         return stripped[j]
-    c_payee, c_memo = text_columns(roles, header, n, cells)
+    # notes go in only once the file has been read this way
+    reading_notes = []
+    c_payee, c_memo = text_columns(roles, header, n, cells, reading_notes)
     payees = cells(c_payee) if c_payee is not None else [""] * n
     day_texts = dict.fromkeys(map(strip, day_cells))
-    order_notes = []
-    dayfirst = day_first(day_texts, order_notes, day_marks(header, c_date, delim, False))
+    dayfirst = day_first(day_texts, reading_notes, day_marks(header, c_date, delim, False))
     parse_date = tavlib.parse_date
     for v in day_texts:
         day_texts[v] = parse_date(v, default=None, dayfirst=dayfirst)
@@ -189,7 +190,7 @@ def read_plain_body(st, text, start, header, roles, delim):
         day_cells[v] = day_texts[v.strip()]
     dates[:] = map(day_cells.__getitem__, dates)
     st.card_words = card_header(header)
-    st.notes += order_notes
+    st.notes += reading_notes
     for code in currency_cells:
         note_currency(st, code)
     st.table = Table(dates, amounts, payees,
