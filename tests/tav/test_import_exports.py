@@ -6,7 +6,7 @@ import os
 import unittest
 
 from test_import_statements import ImportCase
-from tools_support import FIXTURES
+from tools_support import FIXTURES, SAMPLES_DIR, needs_samples
 
 EXPORTS = os.path.join(FIXTURES, "exports")
 
@@ -204,6 +204,33 @@ class RealExports(ImportCase):
                 self.assertEqual(r.get("note"), note, out)
                 _s, r, out = self.imp(path, "--account", "Acct", *args)
                 self.assertEqual(r.get("added"), rows, out)
+                filed = [(t["payee"], t["memo"]) for t in self.ledger()]
+                self.assertEqual({i: filed[i] for i in texts}, texts)
+
+
+
+@needs_samples("statements", "csv")
+class SampleDescriptions(ImportCase):
+    """The real samples whose description was lost to a category, a booking kind or a first part of it."""
+
+    CASES = [
+        # file, extra arguments, {row in date order: (payee, memo)}
+        ("csv2ofx-mint.csv", [], {0: ("Transfer from Checking", "Account Transfer")}),
+        ("csv2ofx-gls.csv", [], {0: ("Drillisch Online AG", "B4658645 U123456789 B123456 987 SIMply Rechnung")}),
+        # a trimmed file whose balances do not follow its rows
+        ("csv2ofx-ubs-ch-fr_trimmed.csv", ["--force"],
+         {0: ("Virement postal", "ASSOCIATION FOO-BAR BVD DE QUELQUE-PART 1, 1201 GENEVE, CH"),
+          1: ("Solde prix prestations", ""),
+          2: ("Ordre e-banking", "REMB-CASH Quuz-baz SàrL, CH - 1203 GENEVE, E-Banking CHF intérieur")}),
+    ]
+
+    def test_the_description_is_the_memo(self):
+        for fname, args, texts in self.CASES:
+            with self.subTest(fname):
+                self.afresh()
+                _s, r, out = self.imp(os.path.join(SAMPLES_DIR, "statements", "csv", fname), "--account", "Acct",
+                                      *args)
+                self.assertTrue(r["ok"], out)
                 filed = [(t["payee"], t["memo"]) for t in self.ledger()]
                 self.assertEqual({i: filed[i] for i in texts}, texts)
 
