@@ -76,8 +76,10 @@ def orient(st, kind):
         return
     t = st.table
     marks = set(t.marker)
-    if "cr" in marks or "dr" in marks:
-        t.cents = [abs(c) if m == "cr" else -abs(c) if m == "dr" or m is None else c
+    if "+" in marks and ("-" in marks or "=" in marks) and not marks & {"cr", "dr"}:
+        return  # amounts written with their signs, both of them
+    if marks & {"cr", "dr", "+"}:
+        t.cents = [abs(c) if m in ("cr", "+") else -abs(c) if m == "dr" or m is None else c
                    for c, m in zip(t.cents, t.marker)]
         st.notes.append("amounts without CR were taken as money out")
         return

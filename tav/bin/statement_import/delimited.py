@@ -8,8 +8,9 @@ import re
 
 import tavlib
 
-from .columns import (HEADER_SEARCH_ROWS, card_header, day_first, find_header, fold, header_currencies,
-                      memo_column, payee_column, pick_columns, sniff_delimiter)
+from .columns import (DIRECTION_IN, DIRECTION_OUT, HEADER_SEARCH_ROWS, account_column, card_header, day_first,
+                      day_marks, find_header, fold, header_currencies, joined_memos, pick_columns, sniff_delimiter,
+                      text_columns)
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
 from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
                         note_currency)
@@ -55,27 +56,6 @@ class _Body:
 
 def _cell(r, j):
     return r[j].strip() if j is not None and j < len(r) else ""
-
-
-def _cells_vary(rows, j):
-    """Whether column `j` holds more than one text (stripped) among `rows`."""
-    first = None
-    for r in rows:
-        v = r[j].strip() if j < len(r) else ""
-        if first is None:
-            first = v
-        elif v != first:
-            return True
-    return False
-
-
-def _adds_to(rows, j, c_payee):
-    """Whether column `j` holds, in one of `rows` at least, a text (stripped) that is not the row's payee."""
-    for r in rows:
-        v = r[j].strip() if j < len(r) else ""
-        if v and v != _cell(r, c_payee):
-            return True
-    return False
 
 
 def parse_delimited(text, ext, by_columns=True):
@@ -144,10 +124,9 @@ def parse_delimited(text, ext, by_columns=True):
         for code in {r[c_currency] for r in body_rows if c_currency < len(r)}:
             note_currency(st, code)
 
-    c_date, c_amount, c_debit, c_credit, c_balance, c_type, payee_cols = pick_columns(roles)
-    c_payee = payee_column(payee_cols, lambda j: len(body) <= 1 or _cells_vary(body_rows, j))
-    c_memo = memo_column(roles, (c_payee, c_date, c_amount, c_debit, c_credit, c_balance, c_type), payee_cols,
-                         lambda j: _adds_to(body_rows, j, c_payee))
+    c_date, c_amount, c_debit, c_credit, c_balance, c_type, _texts = pick_columns(roles)
+    c_payee, c_memo = text_columns(roles, header, len(body), lambda j: [_cell(r, j) for r in body_rows],
+                                   st.notes)
     # A column without a name whose cells say CR or DR marks credits and debits.
     c_flag = None
     for j in range(len(header)):
@@ -167,11 +146,12 @@ def parse_delimited(text, ext, by_columns=True):
         texts = dict.fromkeys(map(str.strip, map(operator.itemgetter(c_date), body_rows)))
     else:
         texts = (r[c_date].strip() if c_date < len(r) else "" for r in body_rows)
-    dayfirst = day_first(texts)
+    comma = any(dec.get(c) == "," for c in (c_amount, c_debit, c_credit))
+    dayfirst = day_first(texts, st.notes, day_marks(header, c_date, delim, comma))
 
+    directions = DIRECTION_OUT | DIRECTION_IN | {""}
     type_signs = c_type is not None and c_amount is not None and all(
-        fold(_cell(r, c_type)) in ("debit", "credit", "dr", "cr", "d", "c", "")
-        for _n, r in body) and any(fold(_cell(r, c_type)) for _n, r in body)
+        fold(_cell(r, c_type)) in directions for _n, r in body) and any(fold(_cell(r, c_type)) for _n, r in body)
     st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
     width = len(header)
@@ -180,7 +160,7 @@ def parse_delimited(text, ext, by_columns=True):
             read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst)):
         _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
                     c_payee, c_memo, type_signs)
-    c_account = roles.get("account", [None])[0]
+    c_account = account_column(roles)
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
     return st
@@ -200,6 +180,7 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
     plain_amount = dec_amount != ","
     plain_balance = c_balance is not None and dec[c_balance] != ","
     days, amounts, payees, memos, lines, markers, bals = [], [], [], [], [], [], []
+    money = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
     for n, r in body:
         size = len(r)
         if size > width and any(c.strip() for c in r[width:]):
@@ -209,6 +190,11 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
                                    "needs quotes)" % (size, width)))
             continue
         dtext = r[c_date].strip() if c_date < size else ""
+        if not dtext and memos and not any(_cell(r, c) for c in money):
+            # A line with no date and no amount goes on with the row before: its text is that row's memo.
+            more = " ".join(filter(None, map(str.strip, r)))
+            memos[-1] = (memos[-1] + " " + more).strip()
+            continue
         d = dates.get(dtext)
         if d is None:
             d = dates[dtext] = parse_date(dtext, default=None, dayfirst=dayfirst)
@@ -231,9 +217,9 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
                 marker = amount_marker(atext)
             if type_signs:
                 t = fold(r[c_type].strip() if c_type < size else "")
-                if t in ("debit", "dr", "d"):
+                if t in DIRECTION_OUT:
                     amt, marker = -abs(amt), "="
-                elif t in ("credit", "cr", "c"):
+                elif t in DIRECTION_IN:
                     amt, marker = abs(amt), "="
             if c_flag is not None:
                 flag = r[c_flag].strip().upper() if c_flag < size else ""
@@ -271,7 +257,7 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
         days.append(d)
         amounts.append(amt)
         payees.append(_cell(r, c_payee))
-        memos.append(_cell(r, c_memo))
+        memos.append(" ".join(filter(None, (_cell(r, c) for c in c_memo))))
         lines.append(n)
         markers.append(marker)
         bals.append(bal)
@@ -310,6 +296,6 @@ def read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, 
         balances = None
     del texts
     payees = list(map(strip, map(get(c_payee), rows_in))) if c_payee is not None else [""] * n
-    memos = list(map(strip, map(get(c_memo), rows_in))) if c_memo is not None else [""] * n
+    memos = joined_memos([list(map(strip, map(get(c), rows_in))) for c in c_memo], n)
     st.table = Table(dates, amounts, payees, memos, body.lines, markers, balances)
     return True

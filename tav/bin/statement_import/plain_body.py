@@ -7,7 +7,7 @@ import re
 
 import tavlib
 
-from .columns import card_header, day_first, memo_column, payee_column, pick_columns
+from .columns import account_column, card_header, day_first, day_marks, joined_memos, pick_columns, text_columns
 from .statement import Table, decimal_mark, note_account_column, note_currency
 
 # The marker of an amount by its first character: a minus sign, or a plain number.
@@ -88,16 +88,15 @@ def read_plain_body(st, text, start, header, roles, delim):
     str.split, which gives what the CSV reader gives for a line without
     quotes. Fills st exactly as the reading a cell at a time would and returns
     True; False, with st untouched, when the file needs that reading."""
-    c_date, c_amount, _d, _c, c_balance, _t, payee_cols = pick_columns(roles)
+    c_date, c_amount, _d, _c, c_balance, _t, text_cols = pick_columns(roles)
     width = len(header)
-    text_cols = payee_cols + [j for j in roles.get("memo", []) if j not in payee_cols]
     # Each column of texts keeps the first of the equal cells it meets, so
     # that rows share them; cells are stripped once each distinct text.
     seen = {j: {} for j in text_cols}
     columns = {j: [] for j in text_cols}
     c_currency = roles.get("currency", [None])[0]
     currency_cells = set()
-    c_account = roles.get("account", [None])[0]
+    c_account = account_column(roles)
     account_cells = set()
     day_cells, dates, amounts, markers, balances, numbers = {}, [], [], [], [], []
     get, strip, repeat = operator.itemgetter, str.strip, itertools.repeat
@@ -169,15 +168,19 @@ def read_plain_body(st, text, start, header, roles, delim):
     texts = {}
     for j in text_cols:
         texts[j] = {t: t.strip() for t in seen[j]}
-    c_payee = payee_column(payee_cols, lambda j: n <= 1 or len(set(texts[j].values())) > 1)
-    payees = list(map(texts[c_payee].__getitem__, columns[c_payee])) if c_payee is not None else [""] * n
+    stripped = {}
 
-    def adds(j):
-        """Whether a row's cell in column j (stripped) says something its payee does not."""
-        return any(v and v != p for v, p in zip(map(texts[j].__getitem__, columns[j]), payees))
-    c_memo = memo_column(roles, (c_payee, c_date, c_amount, c_balance), payee_cols, adds)
+    def cells(j):
+        """Column j's cells, stripped (rows that repeat a text share it)."""
+        if j not in stripped:
+            stripped[j] = list(map(texts[j].__getitem__, columns[j]))
+        return stripped[j]
+    # notes go in only once the file has been read this way
+    reading_notes = []
+    c_payee, c_memo = text_columns(roles, header, n, cells, reading_notes)
+    payees = cells(c_payee) if c_payee is not None else [""] * n
     day_texts = dict.fromkeys(map(strip, day_cells))
-    dayfirst = day_first(day_texts)
+    dayfirst = day_first(day_texts, reading_notes, day_marks(header, c_date, delim, False))
     parse_date = tavlib.parse_date
     for v in day_texts:
         day_texts[v] = parse_date(v, default=None, dayfirst=dayfirst)
@@ -187,10 +190,11 @@ def read_plain_body(st, text, start, header, roles, delim):
         day_cells[v] = day_texts[v.strip()]
     dates[:] = map(day_cells.__getitem__, dates)
     st.card_words = card_header(header)
+    st.notes += reading_notes
     for code in currency_cells:
         note_currency(st, code)
     st.table = Table(dates, amounts, payees,
-                     list(map(texts[c_memo].__getitem__, columns[c_memo])) if c_memo is not None else [""] * n,
+                     joined_memos([cells(j) for j in c_memo], n),
                      lines, markers, balances if c_balance is not None else None)
     if c_account is not None:
         note_account_column(st, account_cells)

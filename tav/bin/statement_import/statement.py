@@ -28,7 +28,7 @@ class Table:
     cents   the amount
     payee, memo
     line    the row's line in the file (a list, or a range)
-    marker  how the amount's sign was written: "cr"/"dr" marked, "-" a minus sign, "=" fixed by the file (a debit
+    marker  how the amount's sign was written: "cr"/"dr" marked, "-" a minus sign, "+" a plus sign, "=" fixed by the file (a debit
             or credit column, a type column, the bank's own sign), None a plain number
     bal     the running balance after the row, or None; the column is None when no row has one
     fitid   the bank's id of the row, or ""; the column is None when no row has one"""
@@ -130,7 +130,7 @@ def decode(data):
 
 
 def amount_marker(text):
-    """The sign marker an amount text carries: "cr" (CR, a leading plus), "dr"
+    """The sign marker an amount text carries: "cr" (CR), "+" (a leading plus), "dr"
     (DR), "-" (minus, parentheses) or None for a plain number."""
     # The common cases first: a bare number, or one with a leading minus.
     if text[-1:].isdigit():
@@ -141,8 +141,10 @@ def amount_marker(text):
     s = text.strip().upper()
     if not s:
         return None
-    if s.endswith("CR") or s.startswith("+"):
+    if s.endswith("CR"):
         return "cr"
+    if s.startswith("+"):
+        return "+"
     if s.endswith("DR"):
         return "dr"
     if s.startswith("-") or s.startswith("\u2212") or s.startswith("(") or s.endswith("-"):
@@ -150,7 +152,8 @@ def amount_marker(text):
     return None
 
 
-_CRDR_END = re.compile(r"\s*(?:CR|DR)$", re.IGNORECASE)
+# What may stand after an amount's digits: CR or DR, a currency, a sign or a bracket.
+_AFTER_DIGITS = re.compile(r"\D+$")
 _COMMA_DECIMAL = re.compile(r"\d,\d{1,2}$")
 _DOT_DECIMAL = re.compile(r"\d\.\d{1,2}$|\d,\d{3}$")
 
@@ -163,7 +166,7 @@ def decimal_mark(values):
         return "."  # only a comma can count for the decimal comma
     comma = dot = 0
     for v in values:
-        v = _CRDR_END.sub("", v.strip().rstrip("-").rstrip(")").strip())
+        v = _AFTER_DIGITS.sub("", v)
         if _COMMA_DECIMAL.search(v):
             comma += 1
         elif _DOT_DECIMAL.search(v):

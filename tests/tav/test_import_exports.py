@@ -1,0 +1,239 @@
+"""Delimited bank exports read as a person reads them, whatever the bank's language: the payee, the memo, the sign
+and the day of each row, and a note wherever the reading had to choose. Small files in the shapes banks use, and a
+table of real exports from other projects' public test data (fixtures/exports, README.md there)."""
+
+import os
+import unittest
+
+from test_import_statements import ImportCase
+from tools_support import FIXTURES, SAMPLES_DIR, needs_samples
+
+EXPORTS = os.path.join(FIXTURES, "exports")
+
+
+def euros(note=None):
+    """The note of a file in euros, after what else it says."""
+    said = "the statement is in EUR, the ledger in USD: its amounts are filed as they are, not converted"
+    return said if note is None else note + "; " + said
+
+
+RABO = ('"IBAN/BBAN","Munt","BIC","Volgnr","Datum","Rentedatum","Bedrag","Saldo na trn","Tegenrekening IBAN/BBAN",'
+        '"Naam tegenpartij","Omschrijving-1","Omschrijving-2","Omschrijving-3"\n'
+        '"NL01RABO0123456789","EUR","RABONL2U","000001","2026-11-03","2026-11-03","-45,10","954,90",'
+        '"NL55INGB0999999999","Shell Tilburg","Tankbeurt","pas 12",""\n'
+        '"NL01RABO0123456789","EUR","RABONL2U","000002","2026-11-04","2026-11-04","+1.500,00","2.454,90",'
+        '"NL66ABNA0888888888","Werkgever BV","Salaris november","",""\n')
+ING = ('"Datum","Naam / Omschrijving","Rekening","Tegenrekening","Code","Af Bij","Bedrag (EUR)","Mutatiesoort",'
+       '"Mededelingen"\n'
+       '"20261103","Albert Heijn 1234","NL01INGB0001234567","","BA","Af","25,50","Betaalautomaat","Pasvolgnr: 001"\n'
+       '"20261105","Werkgever BV","NL01INGB0001234567","NL03RABO0001112223","OV","Bij","2.500,00","Overschrijving",'
+       '"Salaris november"\n'
+       '"20261106","Albert Heijn 1234","NL01INGB0001234567","","BA","Af","12,10","Betaalautomaat","Pasvolgnr: 002"\n')
+KBC = ("Rekeningnummer;Naam;Munt;Datum;Omschrijving;Bedrag;Saldo;Naam tegenpartij;Vrije mededeling\n"
+       "BE11123456789012;JANSSENS AN;EUR;03/11/2026;OVERSCHRIJVING NAAR BE22;-60,00;940,00;Huisbaas NV;huur november\n"
+       "BE11123456789012;JANSSENS AN;EUR;05/11/2026;BETALING BANCONTACT;-12,40;927,60;Bakkerij Peeters;\n"
+       "BE11123456789012;JANSSENS AN;EUR;25/11/2026;OVERSCHRIJVING VAN BE33;2.100,00;3.027,60;Werkgever NV;loon\n")
+SINGAPORE = ('Account details for:,360 Account 123-456789-001\nAvailable Balance,"1,234.56"\n\nTransaction History\n'
+             "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n"
+             "13/11/2026,13/11/2026,DEBIT PURCHASE,12.30,\n,,11/11/26 KOPI CORNER S\n"
+             "25/11/2026,25/11/2026,FUND TRANSFER,,500.00\n,,FROM J TAN\n")
+N26 = ('"Date","Payee","Account number","Transaction type","Payment reference","Amount (EUR)"\n'
+       '"2026-11-03","Anna Schmidt","DE89370400440532013000","Outgoing Transfer","Miete","-650.00"\n'
+       '"2026-11-04","REWE","","MasterCard Payment","","-23.45"\n'
+       '"2026-11-05","Firma GmbH","DE12500105170648489890","Income","Gehalt","2100.00"\n')
+CARD_BE = ("kredietkaart;kaarthouder;datum verrichting;credit;debet;munt;Handelaar\n"
+           "1234;SMITH JOHN;01/12/2026;;16,52;EUR;COLRUYT\n1234;SMITH JOHN;15/12/2026;35,77;;EUR;Betaling\n")
+MONTH_OR_DAY = "dates such as 02/11/2026 were read "
+
+
+class ReadingColumns(ImportCase):
+    """Small files in the shapes of banks' exports: the dry run's figures and note, and the rows filed."""
+
+    CASES = [
+        # name, file name, text, extra arguments, fields of the dry run, its note, the rows filed (payee, memo,
+        # amount)
+        ("Dutch account: the other party, the description's three parts, amounts signed + and -", "rabo.csv", RABO,
+         [], {"out": 45.10, "in": 1500.0, "check": "tied", "closing": 2454.90}, euros(),
+         [("Shell Tilburg", "Tankbeurt pas 12", "-45.10"), ("Werkgever BV", "Salaris november", "1500.00")]),
+        ("Dutch account: the sign in an Af Bij column", "ing.csv", ING, [],
+         {"out": 37.60, "in": 2500.0, "start": "2026-11-03", "end": "2026-11-06"}, euros(),
+         [("Albert Heijn 1234", "Pasvolgnr: 001", "-25.50"), ("Werkgever BV", "Salaris november", "2500.00"),
+          ("Albert Heijn 1234", "Pasvolgnr: 002", "-12.10")]),
+        ("Belgian account: the holder's name on every row names no payee", "kbc.csv", KBC, [],
+         {"out": 72.40, "in": 2100.0, "closing": 3027.60, "start": "2026-11-03"}, euros(),
+         [("Huisbaas NV", "OVERSCHRIJVING NAAR BE22 huur november", "-60.00"),
+          ("Bakkerij Peeters", "BETALING BANCONTACT", "-12.40"),
+          ("Werkgever NV", "OVERSCHRIJVING VAN BE33 loon", "2100.00")]),
+        ("Belgian card: credit and debet columns, the day of the purchase", "kaart.csv", CARD_BE, ["--card"],
+         {"out": 16.52, "in": 35.77, "start": "2026-12-01", "end": "2026-12-15"}, euros(),
+         [("COLRUYT", "", "-16.52"), ("Betaling", "", "35.77")]),
+        ("a description, an empty memo and notes: the description is the memo", "notes.csv",
+         "Date,Name,Description,Memo,Notes,Amount\n2026-11-03,CORNER SHOP,CARD 1234 CORNER SHOP LONDON,,food,-5.00\n"
+         "2026-11-04,ACME LTD,SALARY NOV ACME LTD,,pay,900.00\n", [], {"out": 5.0, "in": 900.0}, None,
+         [("CORNER SHOP", "CARD 1234 CORNER SHOP LONDON", "-5.00"), ("ACME LTD", "SALARY NOV ACME LTD", "900.00")]),
+        ("a German booking kind gives way to the purpose", "umsatz.csv",
+         "Buchungstag;Buchungstext;Verwendungszweck;Auftraggeber / Empfänger;Betrag\n"
+         "03.11.2026;Lastschrift;Stromabschlag November;Stadtwerke AG;-80,00\n"
+         "04.11.2026;Gutschrift;Lohn November;Firma GmbH;2.000,00\n", [], {"out": 80.0, "in": 2000.0}, None,
+         [("Stadtwerke AG", "Stromabschlag November", "-80.00"), ("Firma GmbH", "Lohn November", "2000.00")]),
+        ("the holder's name on every row, a description beside it", "holder.csv",
+         "Date,Name,Description,Amount\n2026-11-03,J SMITH,TESCO STORES 2231,-20.00\n"
+         "2026-11-04,J SMITH,SHELL 0042,-35.00\n2026-11-05,J SMITH,ACME PAYROLL,1200.00\n", [], {"out": 55.0},
+         'the "Name" column holds "J SMITH" on every row: taken for the account holder, not a payee',
+         [("TESCO STORES 2231", "", "-20.00"), ("SHELL 0042", "", "-35.00"), ("ACME PAYROLL", "", "1200.00")]),
+        ("lines above the header, currencies in the headers, rows continued on the next line", "history.csv",
+         SINGAPORE, [], {"out": 12.30, "in": 500.0, "start": "2026-11-13", "end": "2026-11-25"},
+         "the statement is in SGD, the ledger in USD: its amounts are filed as they are, not converted",
+         [("DEBIT PURCHASE", "11/11/26 KOPI CORNER S", "-12.30"), ("FUND TRANSFER", "FROM J TAN", "500.00")]),
+        ("the other party's account numbers are not the file's accounts", "n26.csv", N26, [],
+         {"out": 673.45, "in": 2100.0}, euros(),
+         [("Anna Schmidt", "Miete", "-650.00"), ("REWE", "", "-23.45"), ("Firma GmbH", "Gehalt", "2100.00")]),
+        ("a Spanish file's days that fit both orders: its decimal commas decide", "movimientos.csv",
+         "Fecha;Concepto;Importe\n02/11/2026;COMPRA SUPERMERCADO;-23,40\n05/11/2026;NOMINA;1.850,00\n", [],
+         {"start": "2026-11-02", "end": "2026-11-05", "out": 23.40},
+         MONTH_OR_DAY + 'day first (2026-11-02), as the file\'s decimal commas, semicolons and "Fecha" header '
+                        "suggest", [("COMPRA SUPERMERCADO", "", "-23.40"), ("NOMINA", "", "1850.00")]),
+        ("days that fit both orders and nothing else to go by: the note says which was taken", "either.csv",
+         "Date,Description,Amount\n02/11/2026,SHOP,-5.00\n03/11/2026,CAFE,-3.00\n", [],
+         {"start": "2026-02-11", "end": "2026-03-11"},
+         MONTH_OR_DAY + "month first (2026-02-11): nothing in the file says whether the day or the month comes first",
+         [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
+        ("a day over twelve decides, and nothing need be said", "decided.csv",
+         "Date,Description,Amount\n02/11/2026,SHOP,-5.00\n02/13/2026,CAFE,-3.00\n", [],
+         {"start": "2026-02-11", "end": "2026-02-13"}, None, [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
+    ]
+
+    # A direction column's header and its words for money out and in.
+    DIRECTIONS = [("Debit/Credit", "Debit", "Credit"), ("D/C", "D", "C"), ("DR/CR", "DR", "CR"), ("S/H", "S", "H"),
+                  ("Soll/Haben", "Soll", "Haben"), ("Af Bij", "Af", "Bij")]
+    # Headers of the other party's name, beside a column of details.
+    PAYEES = ["Beneficiary", "Beneficiario", "Payee Name", "Auftraggeber / Begünstigter",
+              "Begünstigter/Zahlungspflichtiger", "Beguenstigter/Zahlungspflichtiger", "Empfänger"]
+
+    def cases(self):
+        yield from self.CASES
+        for header, out, into in self.DIRECTIONS:
+            yield ("a %s column signs the amounts" % header, "direction.csv",
+                   "Date,Description,Amount,%s\n2026-11-03,SHOP,12.50,%s\n2026-11-04,PAY,100.00,%s\n"
+                   % (header, out, into), [], {"out": 12.5, "in": 100.0}, None,
+                   [("SHOP", "", "-12.50"), ("PAY", "", "100.00")])
+        for header in self.PAYEES:
+            yield ("the payee in a %s column" % header, "payees.csv",
+                   "Date,Details,%s,Amount\n2026-11-03,CARD 1234 PURCHASE,ACME STORE,-5.00\n"
+                   "2026-11-04,TRANSFER REF 99,JANE DOE,-7.00\n" % header, [], {"out": 12.0}, None,
+                   [("ACME STORE", "CARD 1234 PURCHASE", "-5.00"), ("JANE DOE", "TRANSFER REF 99", "-7.00")])
+
+    def test_each_shape_is_read_as_a_person_reads_it(self):
+        for name, fname, text, args, want, note, filed in self.cases():
+            with self.subTest(name):
+                self.afresh()
+                path = self.data.write(fname, text)
+                _s, r, out = self.imp(path, "--account", "Everyday", *(args or ["--bank"]), "--dry-run")
+                self.assertTrue(r["ok"], out)
+                self.assertEqual(r["rows"], len(filed), out)
+                self.assertEqual({k: r.get(k) for k in want}, want, out)
+                self.assertEqual(r.get("note"), note, out)
+                _s, r, out = self.imp(path, "--account", "Everyday", *(args or ["--bank"]))
+                self.assertEqual(r.get("added"), len(filed), out)
+                self.assertEqual([(t["payee"], t["memo"], t["amount"]) for t in self.ledger()], filed)
+
+
+
+TWO_ACCOUNTS = "the file holds 2 accounts; their rows are all filed under one account and no ending balance is taken"
+CHARGES = "charges were listed as positive numbers and count as money out"
+
+
+def foreign(code):
+    return "the statement is in %s, the ledger in USD: its amounts are filed as they are, not converted" % code
+
+
+class RealExports(ImportCase):
+    """Real exports of banks in seven countries (fixtures/exports/README.md gives each one's source and the figures
+    worked out from it by hand): rows, first and last day, sum, closing balance, note, and a few rows' payee and
+    memo."""
+
+    GOLDEN = [
+        # file, extra arguments, rows, first day, last day, closing, sum, note,
+        # {row in date order: (payee, memo)}
+        ("bank2ynab-bunq-nl-transactieoverzicht.csv", [], 3, "2018-03-01", "2018-03-09", None, 728.54, None,
+         {0: ("bunq", "invoice 410408"), 2: ("Quality Nuts", "Quality Nuts (EEMDIJK, NL)")}),
+        ("bank2ynab-kbc-be-account.csv", [], 1, "2018-02-28", "2018-02-28", 219.95, -3.40, euros(),
+         {0: ("BIJDRAGE 01-02-2018 - 28-02-2018 28-02 KBC-PLUSREKENING", "")}),
+        ("bank2ynab-kbc-be-mastercard.csv", [], 3, "2020-01-01", "2020-02-01", None, 2.73, euros(),
+         {0: ("More info", ""), 1: ("Payment from Checking account", "")}),
+        ("bank2ynab-boi-ie.csv", [], 27, "2017-09-01", "2017-09-28", None, -419.61, None,
+         {2: ("Random Bill", ""), 26: ("CU Lin SO", "")}),
+        ("csv2ofx-dbs-sg.csv", [], 9, "2020-05-01", "2020-05-06", None, -16880.26, None,
+         {0: ("CCC -XXX : I-BANK", ""), 8: ("COLD STORAGE NG 04MAY", "4628-4500-")}),
+        ("bank2ynab-ocbc-sg.csv", [], 8, "2018-04-13", "2018-04-18", None, -173.28, foreign("SGD"),
+         {0: ("CCY CONVERSION FEE", "FOR: 66.66 SGD"), 6: ("DEBIT PURCHASE", "15/04/18 66-6666 UBER EATS AN2GO HELP.UBERh"),
+          7: ("CCY CONVERSION FEE", "FOR: 6.66 SGD")}),
+        ("bank2ynab-n26-de-empfaenger.csv", [], 1, "2017-10-01", "2017-10-01", None, -59.99, euros(),
+         {0: ("NINTENDO OF EUROPE", "Medien & Elektronik")}),
+        ("bank2ynab-sparkasse-de.csv", [], 1, "2018-02-22", "2018-02-22", None, -36.99, euros(),
+         {0: ("Vodafone Kabel DeutschlandGmbH", "EREF+RECHNR. 100532580591MREF+KD020007057822CRED+DE20KD000000058294"
+                                                "SVWZ+02/2018 K-NR. 132587495 Ihre Rechnung online bei "
+                                                "www.vodafone.de/meinkabel")}),
+        ("csv2ofx-sparkasse-de.csv", [], 1, "2020-11-04", "2020-11-04", None, -24.14, euros(),
+         {0: ("PayPal (Europe) S.a.r.l. et Cie., S.C.A.", "EREF+1111111111111 PAYPALMREF+1ACB111ABCAVCCRAD+"
+                                                          "AB00CDE0000000000000000011SVWZ+. PLACEHOLDER, Ihr Einkauf "
+                                                          "bei PLACEHOLDER")}),
+        ("bank2ynab-commerzbank-de.csv", [], 1, "2018-03-02", "2018-03-02", None, -17.22, euros(),
+         {0: ("Kartenzahlung REWE SAGT DANKE. 41400673//Hamburg 2018-03-01T11:33:59 KFN 1 VJ 1812", "")}),
+        ("csv2ofx-c24-de.csv", [], 3, "2025-12-05", "2026-01-05", None, -50.00, TWO_ACCOUNTS + "; " + foreign("EUR"),
+         {0: ("My savings account", "To be donated"),
+          2: ("Ärzte ohne Grenzen", "Ihre Spendernummer 1234567 SEPA-Mandat 1234567-001 Vielen Dank für Ihre Spende "
+                                    "Medecins Sans Frontieres (MSF) - Ärzte ohne Grenzen, Dt. Sektion")}),
+        ("csv2ofx-n26-de.csv", [], 2, "2020-03-07", "2020-03-07", None, 0.00, euros(),
+         {0: ("Compte courant", ""), 1: ("Compte courant", "")}),
+        ("bank2ynab-monzo-uk.csv", [], 1, "2018-02-25", "2018-02-25", None, -10.00, foreign("GBP"),
+         {0: ("Tesco", "general")}),
+        ("csv2ofx-pcmastercard-ca.csv", [], 2, "2018-12-15", "2019-01-10", None, -50.31, CHARGES,
+         {0: ("APL*ITUNES.COM/BILL", ""), 1: ("Mobil", "")}),
+    ]
+
+    def test_golden_figures(self):
+        for fname, args, rows, start, end, closing, total, note, texts in self.GOLDEN:
+            with self.subTest(fname):
+                self.afresh()
+                path = os.path.join(EXPORTS, fname)
+                _s, r, out = self.imp(path, "--account", "Acct", *args, "--dry-run")
+                self.assertTrue(r["ok"], out)
+                self.assertEqual((r["rows"], r["start"], r["end"], r.get("closing")), (rows, start, end, closing), out)
+                self.assertAlmostEqual(round(r["in"] - r["out"], 2), total, places=2)
+                self.assertEqual(r.get("note"), note, out)
+                _s, r, out = self.imp(path, "--account", "Acct", *args)
+                self.assertEqual(r.get("added"), rows, out)
+                filed = [(t["payee"], t["memo"]) for t in self.ledger()]
+                self.assertEqual({i: filed[i] for i in texts}, texts)
+
+
+
+@needs_samples("statements", "csv")
+class SampleDescriptions(ImportCase):
+    """The real samples whose description was lost to a category, a booking kind or a first part of it."""
+
+    CASES = [
+        # file, extra arguments, {row in date order: (payee, memo)}
+        ("csv2ofx-mint.csv", [], {0: ("Transfer from Checking", "Account Transfer")}),
+        ("csv2ofx-gls.csv", [], {0: ("Drillisch Online AG", "B4658645 U123456789 B123456 987 SIMply Rechnung")}),
+        # a trimmed file whose balances do not follow its rows
+        ("csv2ofx-ubs-ch-fr_trimmed.csv", ["--force"],
+         {0: ("Virement postal", "ASSOCIATION FOO-BAR BVD DE QUELQUE-PART 1, 1201 GENEVE, CH"),
+          1: ("Solde prix prestations", ""),
+          2: ("Ordre e-banking", "REMB-CASH Quuz-baz SàrL, CH - 1203 GENEVE, E-Banking CHF intérieur")}),
+    ]
+
+    def test_the_description_is_the_memo(self):
+        for fname, args, texts in self.CASES:
+            with self.subTest(fname):
+                self.afresh()
+                _s, r, out = self.imp(os.path.join(SAMPLES_DIR, "statements", "csv", fname), "--account", "Acct",
+                                      *args)
+                self.assertTrue(r["ok"], out)
+                filed = [(t["payee"], t["memo"]) for t in self.ledger()]
+                self.assertEqual({i: filed[i] for i in texts}, texts)
+
+
+if __name__ == "__main__":
+    unittest.main()
