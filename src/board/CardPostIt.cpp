@@ -52,10 +52,16 @@ QColor faded(QColor color, qreal opacity)
     return color;
 }
 
-// Wraps `text` into at most `maxLines` lines of `width`, the last one elided; paints when a painter is given.
-qreal wrapped(QPainter* painter, const QString& text, const QFont& font, const QColor& color, qreal x, qreal y,
+// Wraps `typed` into at most `maxLines` lines of `width`, the last one elided; paints when a painter is given. A line
+// break typed into the text starts a new line.
+qreal wrapped(QPainter* painter, const QString& typed, const QFont& font, const QColor& color, qreal x, qreal y,
               qreal width, int maxLines)
 {
+    // The text layout breaks only at a line separator; a line feed it would run into the next word.
+    QString text = typed;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QFontMetricsF metrics(font);
     QTextLayout layout(text, font);
     QTextOption option;
