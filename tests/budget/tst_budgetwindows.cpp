@@ -62,6 +62,21 @@ class TstBudgetWindows : public QObject
         return plans;
     }
 
+    // The budget editor as a sheet over a main window of the usual size, once it has read the file; null when it
+    // never finished.
+    std::unique_ptr<BudgetEditor> sheetOver(QWidget& window)
+    {
+        window.resize(1100, 760);
+        window.show();
+        auto editor = std::make_unique<BudgetEditor>(std::nullopt, *m_engine, &window);
+        editor->setWindowModality(Qt::WindowModal);
+        QSignalSpy loaded(editor.get(), &BudgetEditor::loadedChanged);
+        editor->open();
+        if (!loaded.wait(60000))
+            return nullptr;
+        return editor;
+    }
+
 private slots:
     void init()
     {
@@ -406,13 +421,9 @@ private slots:
                                      {"categories", QJsonArray{name}}});
         writeFile(m_engine->dataDir() + "/budget.json", QJsonDocument(QJsonObject{{"lines", lines}}).toJson());
         QWidget window;
-        window.resize(1100, 760);
-        window.show();
-        BudgetEditor editor(std::nullopt, *m_engine, &window);
-        editor.setWindowModality(Qt::WindowModal);
-        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
-        editor.open();
-        QVERIFY(loaded.wait(60000));
+        const auto sheet = sheetOver(window);
+        QVERIFY(sheet);
+        BudgetEditor& editor = *sheet;
         QScrollArea* list = editor.scrollArea();
         QTRY_VERIFY(list->widget()->width() <= list->viewport()->width());
         QVERIFY(!list->horizontalScrollBar()->isVisible());
@@ -461,13 +472,9 @@ private slots:
                                  {"categories", QJsonArray{"Gas", "Auto"}}});
         writeFile(m_engine->dataDir() + "/budget.json", QJsonDocument(QJsonObject{{"lines", lines}}).toJson());
         QWidget window;
-        window.resize(1100, 760);
-        window.show();
-        BudgetEditor editor(std::nullopt, *m_engine, &window);
-        editor.setWindowModality(Qt::WindowModal);
-        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
-        editor.open();
-        QVERIFY(loaded.wait(60000));
+        const auto sheet = sheetOver(window);
+        QVERIFY(sheet);
+        BudgetEditor& editor = *sheet;
         QScrollArea* list = editor.scrollArea();
         QScrollBar* bar = list->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
