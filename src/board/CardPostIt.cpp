@@ -83,8 +83,15 @@ qreal wrapped(QPainter* painter, const QString& typed, const QFont& font, const 
         painter->setPen(color);
         for (int i = 0; i < spans.size(); ++i) {
             QString piece = text.mid(spans[i].first, spans[i].second).trimmed();
-            if (i == spans.size() - 1 && more)
-                piece = metrics.elidedText(text.mid(spans[i].first).simplified(), Qt::ElideRight, width);
+            if (i == spans.size() - 1 && more) {
+                // The last line shown ends in an ellipsis: what fits of its own line, never the next line run in.
+                const QString rest = text.mid(spans[i].first);
+                const qsizetype end = rest.indexOf(QChar::LineSeparator);
+                const QString own = (end >= 0 ? rest.left(end) : rest).simplified();
+                piece = metrics.elidedText(own, Qt::ElideRight, width);
+                if (end >= 0 && piece == own)
+                    piece = metrics.elidedText(own + QChar(0x2026), Qt::ElideRight, width);
+            }
             painter->drawText(QPointF(x, y + i * metrics.lineSpacing() + metrics.ascent()), piece);
         }
     }

@@ -190,7 +190,13 @@ void TstPostIt::summaryKeepsItsLineBreaks()
     card.summary = QStringLiteral("x");
     const int oneLine = CardPostIt(card, n, false).heightForWidth(width);
     card.summary = summary;
-    const int height = CardPostIt(card, n, false).heightForWidth(width);
+    CardPostIt note(card, n, false);
+    const int height = note.heightForWidth(width);
+    // With PURSLET_SHOT_DIR set, keeps a picture of the note to look at.
+    if (const QString dir = qEnvironmentVariable("PURSLET_SHOT_DIR"); !dir.isEmpty()) {
+        note.resize(width, height);
+        note.grab().save(dir + QStringLiteral("/postit-") + QString::fromLatin1(QTest::currentDataTag()) + ".png");
+    }
     QFont font;
     font.setPixelSize(13);
     const qreal spacing = QFontMetricsF(font).lineSpacing();
