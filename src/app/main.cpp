@@ -1,8 +1,13 @@
 #include <QApplication>
 #include <QIcon>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include "app/PursletApp.h"
 #include "app/QuitOnSignals.h"
+#include "app/RootCheck.h"
 #include "app/SingleInstance.h"
 #include "app/WebView.h"
 #include "engine/Engine.h"
@@ -18,6 +23,15 @@ int main(int argc, char *argv[])
     // "--pdf-text FILE" answers before any application object or engine exists.
     if (const int status = runPdfTextMode(argc, argv); status >= 0)
         return status;
+
+    // Said before anything starts: started as root, the web engine would end the process with a message of its own.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (RootCheck::refused(geteuid(), QProcessEnvironment::systemEnvironment(), arguments)) {
+        std::fputs(RootCheck::message().toLocal8Bit().constData(), stderr);
+        return 1;
+    }
 
     // The page scheme must be known before the application object exists.
     LocalPage::registerScheme();

@@ -6,6 +6,7 @@
 #include "model/CardsStore.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/Keys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,7 +114,8 @@ CardPlanPane::CardPlanPane(CardDetailSheet& sheet, CardsStore& store, QWidget* p
     // Only blanks and tabs count as empty: a field of only line breaks still enables "Add" (and then adds nothing).
     connect(m_newItem, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_addItem->setEnabled(!Texts::trimBlanksAndTabs(text).isEmpty()); });
-    connect(m_newItem, &QLineEdit::returnPressed, this, &CardPlanPane::addItem);
+    // Return adds the step and nothing else: no button of the sheet is pressed with it.
+    Keys::returnOnly(m_newItem, [this] { addItem(); });
     connect(m_addItem, &QPushButton::clicked, this, &CardPlanPane::addItem);
     addRow->addWidget(plus);
     addRow->addWidget(m_newItem, 1);
@@ -154,7 +156,7 @@ CardPlanPane::CardPlanPane(CardDetailSheet& sheet, CardsStore& store, QWidget* p
     m_addLink->setEnabled(false);
     connect(m_linkUrl, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_addLink->setEnabled(!Texts::trimBlanksAndTabs(text).isEmpty()); });
-    connect(m_linkUrl, &QLineEdit::returnPressed, this, &CardPlanPane::addLink);
+    Keys::returnOnly(m_linkUrl, [this] { addLink(); });
     connect(m_addLink, &QPushButton::clicked, this, &CardPlanPane::addLink);
     linkAdd->addWidget(m_linkTitle);
     linkAdd->addWidget(m_linkUrl, 1);
@@ -243,6 +245,8 @@ void CardPlanPane::rebuildSteps(const ProjectCard& card)
         text->setFont(struck);
         text->setForegroundRole(QPalette::PlaceholderText);
         auto* undo = new QPushButton(QStringLiteral("Undo"), row);
+        // Not a default of the sheet, which Return in one of its fields would press.
+        undo->setAutoDefault(false);
         undo->setFlat(true);
         undo->setCursor(Qt::PointingHandCursor);
         undo->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; font-size: 11px; }"));
@@ -267,6 +271,7 @@ void CardPlanPane::rebuildLinks(const ProjectCard& card)
         h->addWidget(secondaryLabel(QStringLiteral("🔗"), 13, row));
         const QString label = link.title.isEmpty() ? link.url : link.title;
         auto* open = new QPushButton(row);
+        open->setAutoDefault(false);
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);
         open->setToolTip(link.url);

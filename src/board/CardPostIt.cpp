@@ -52,10 +52,16 @@ QColor faded(QColor color, qreal opacity)
     return color;
 }
 
-// Wraps `text` into at most `maxLines` lines of `width`, the last one elided; paints when a painter is given.
-qreal wrapped(QPainter* painter, const QString& text, const QFont& font, const QColor& color, qreal x, qreal y,
+// Wraps `typed` into at most `maxLines` lines of `width`, the last one elided; paints when a painter is given. A line
+// break typed into the text starts a new line.
+qreal wrapped(QPainter* painter, const QString& typed, const QFont& font, const QColor& color, qreal x, qreal y,
               qreal width, int maxLines)
 {
+    // The text layout breaks only at a line separator; a line feed it would run into the next word.
+    QString text = typed;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QFontMetricsF metrics(font);
     QTextLayout layout(text, font);
     QTextOption option;
@@ -77,8 +83,15 @@ qreal wrapped(QPainter* painter, const QString& text, const QFont& font, const Q
         painter->setPen(color);
         for (int i = 0; i < spans.size(); ++i) {
             QString piece = text.mid(spans[i].first, spans[i].second).trimmed();
-            if (i == spans.size() - 1 && more)
-                piece = metrics.elidedText(text.mid(spans[i].first).simplified(), Qt::ElideRight, width);
+            if (i == spans.size() - 1 && more) {
+                // The last line shown ends in an ellipsis: what fits of its own line, never the next line run in.
+                const QString rest = text.mid(spans[i].first);
+                const qsizetype end = rest.indexOf(QChar::LineSeparator);
+                const QString own = (end >= 0 ? rest.left(end) : rest).simplified();
+                piece = metrics.elidedText(own, Qt::ElideRight, width);
+                if (end >= 0 && piece == own)
+                    piece = metrics.elidedText(own + QChar(0x2026), Qt::ElideRight, width);
+            }
             painter->drawText(QPointF(x, y + i * metrics.lineSpacing() + metrics.ascent()), piece);
         }
     }

@@ -489,6 +489,8 @@ void CardWizard::refresh()
 
 void CardWizard::refreshChips()
 {
+    // The chips are made again at every click on one: the list stays where the person scrolled it to.
+    const int scrolled = m_chipScroll->verticalScrollBar()->value();
     QWidget* old = m_chipScroll->takeWidget();
     if (old)
         old->deleteLater();
@@ -530,6 +532,7 @@ void CardWizard::refreshChips()
     const int width = 600 - m_chipScroll->verticalScrollBar()->sizeHint().width();
     const int needed = col->hasHeightForWidth() ? col->totalHeightForWidth(width) : m_chipBox->sizeHint().height();
     m_chipScroll->setFixedHeight(std::min(210, needed + 2));
+    m_chipScroll->verticalScrollBar()->setValue(scrolled);
 }
 
 void CardWizard::loadSuggestions()

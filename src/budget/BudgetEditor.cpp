@@ -348,6 +348,7 @@ void BudgetEditor::addLine(Kind kind)
     line.kind = kind;
     m_lines << line;
     rebuildRows();
+    bringIntoSight(line.id);
 }
 
 void BudgetEditor::split(const QUuid& id)
@@ -355,6 +356,7 @@ void BudgetEditor::split(const QUuid& id)
     if (const auto msg = budget::split(m_lines, id, m_spending))
         m_msg = *msg;
     rebuildRows();
+    bringIntoSight(id);
 }
 
 void BudgetEditor::join(const QUuid& id)
@@ -592,9 +594,40 @@ void BudgetEditor::rebuildRows()
         row->hide();
         row->deleteLater();
     }
+    // The list keeps its place. The scroll area learns the new rows' height only a few events later, and until then
+    // its range may have shrunk to nothing: the list is laid out here, so the place holds now, and set again once
+    // the sheet has settled.
+    m_listLayout->activate();
+    const int width = m_scroll->viewport()->width();
+    const int height = m_listLayout->hasHeightForWidth() ? m_listLayout->totalHeightForWidth(width)
+                                                         : m_listLayout->totalSizeHint().height();
+    m_list->resize(width, std::max(height, m_scroll->viewport()->height()));
+    m_scroll->verticalScrollBar()->setValue(scroll);
     QTimer::singleShot(0, this, [this, scroll] { m_scroll->verticalScrollBar()->setValue(scroll); });
     refreshTexts();
     emit linesChanged();
+}
+
+void BudgetEditor::bringIntoSight(const QUuid& id, bool lastPartWins)
+{
+    // After the place is kept: the line and its parts as far as they fit, and for sure the line itself, or its last
+    // part where that is what was just added.
+    QTimer::singleShot(0, this, [this, id, lastPartWins] {
+        const Line* line = findLine(m_lines, id);
+        if (!line)
+            return;
+        QList<QUuid> rows;
+        for (const Part& part : line->parts)
+            rows << part.id;
+        if (lastPartWins)
+            rows.prepend(id);
+        else
+            rows << id;
+        for (const QUuid& row : rows) {
+            if (QWidget* shown = m_rows.value(row))
+                m_scroll->ensureWidgetVisible(shown, 0, 0);
+        }
+    });
 }
 
 QWidget* BudgetEditor::lineRow(const Line& line)
@@ -763,6 +796,7 @@ QWidget* BudgetEditor::addPartRow(const Line& line)
     connect(add, &QToolButton::clicked, this, [this, id] {
         addPart(m_lines, id);
         rebuildRows();
+        bringIntoSight(id, true);
     });
     h->addWidget(add);
     h->addStretch(1);

@@ -82,6 +82,8 @@ protected:
 private:
     void buildWindow();
     void rebuildRows();
+    // Scrolls the line `id` and its parts into sight once the rebuilt list has settled.
+    void bringIntoSight(const QUuid& id, bool lastPartWins = false);
     QWidget* lineRow(const Line& line);
     QWidget* partRow(const Line& line, const Part& part);
     QWidget* addPartRow(const Line& line);

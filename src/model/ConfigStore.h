@@ -17,6 +17,10 @@ using AccountNameMap = QMap<QString, QString>;
 // A file that exists but cannot be read is never saved over: tav.json blocks every save until a later load() reads
 // it (the plan in memory would replace it with blanks), and accounts.json is left alone by every save until it reads
 // again. Keys of tav.json that the plan record does not model are carried through every save unchanged.
+//
+// tav.json has other writers (hand edits, an assistant pointed at the data folder), so a save merges three versions:
+// the file as this store last read or wrote it, the file on disk now, and the store's values. What changed here wins
+// where both changed one key; the file it replaced is then kept as tav.json.bak.
 class ConfigStore : public QObject
 {
     Q_OBJECT
@@ -50,12 +54,15 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString tavPath() const;
     QString accountsPath() const;
+    // The file a save replaced where it overrode a change made elsewhere.
+    QString backupPath() const;
 
     // Rereads both files; throws away unsaved edits ("Revert"). The outcome shows in error().
     void load();
-    // Writes both files. error() is cleared on success, set on failure.
+    // Writes both files, tav.json merged with the file on disk; publishes what was written. error() is cleared on
+    // success, set on failure.
     void save();
-    // Writes only the plans into tav.json, leaving every other key of the file as it is on disk.
+    // Writes only the plans into tav.json, merged with the plans on disk, leaving every other key of the file as it is.
     bool saveScenarios();
 
 signals:
@@ -65,12 +72,16 @@ signals:
 
 private:
     void loadAccounts();
+    void keepBackup(const QByteArray& replaced);
+    void publish(const QJsonObject& plan);
 
     QString m_dataDir;
     TavConfig m_tav;
     AccountNameMap m_accounts;
     QString m_error;
     QJsonObject m_passthrough;
+    // The plan as last read or written, as the store writes it: the base of the merge.
+    QJsonObject m_snapshot;
     bool m_loadFailed = false;
     bool m_accountsLoadFailed = false;
     QString m_accountsProblem;

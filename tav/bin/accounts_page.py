@@ -28,7 +28,6 @@ tr.sub td{color:var(--muted);font-size:12.5px}
 .group-total td{font-weight:600;border-top:1px solid var(--line)}
 .src{color:var(--muted);font-size:12.5px}
 .stat.warn{border-color:var(--down)}
-.warnline{color:var(--down);font-weight:600}
 """
 
 
@@ -36,12 +35,6 @@ def holdings_totals():
     """{account: (total, date, source)} from the latest snapshot of each investment account in holdings.json.
     TavError when the file is there but cannot be read."""
     return {acct: (total, day, src or "typed") for acct, (total, day, src) in tavlib.holdings_totals().items()}
-
-
-def holdings_line(problem):
-    """The line that stands in for net worth when holdings.json cannot be read."""
-    what, fix = tavlib.net_worth_unknown(problem)
-    return '<span class="warnline">%s</span> %s' % (P.esc(what), P.esc(fix))
 
 
 def source_label(src):
@@ -131,7 +124,7 @@ def build(balances, holdings, by_account, tav, today, duplicates=(), holdings_pr
         if ledger_only:
             extra = P.section("Accounts in the ledger without a balance",
                               "<p>%s</p>" % ", ".join(P.open_link(a, "ledger", P.hash_of(account=a)) for a in ledger_only))
-        body = P.top(title) + ('<div class="pu-banner">%s</div>' % holdings_line(holdings_problem)
+        body = P.top(title) + ('<div class="pu-banner">%s</div>' % P.holdings_unknown(holdings_problem)
                                if holdings_problem else "") + P.empty_state(text, title="No balances yet",
                                             actions=[("Open the budget page", {"type": "open", "tab": "budget"})]) + extra
         return P.page(title, body, tab="accounts", extra_css=CSS)
@@ -150,7 +143,7 @@ def build(balances, holdings, by_account, tav, today, duplicates=(), holdings_pr
     newest = max((d for g in groups for (_n, _v, d, *_r) in g[1] if d), default="")
     if holdings_problem:
         worth = ('<div class="stat warn"><div class="stat-label">Net worth</div><div class="stat-value">—</div>'
-                 '<div class="stat-note">%s</div></div>' % holdings_line(holdings_problem))
+                 '<div class="stat-note">%s</div></div>' % P.holdings_unknown(holdings_problem))
         assets_note = "cash, without the investments in holdings.json"
     else:
         worth = P.stat("Net worth", P.num(assets - debts), "as of %s" % P.fmt_date(newest) if newest else "")

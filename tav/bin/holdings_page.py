@@ -138,8 +138,7 @@ def build(holdings, today, problem=""):
     """`problem`: why holdings.json could not be read, when it could not."""
     title = "Holdings"
     if problem:
-        what, fix = tavlib.net_worth_unknown(problem)
-        body = P.top(title) + '<div class="pu-banner">%s %s</div>' % (P.esc(what), P.esc(fix))
+        body = P.top(title) + '<div class="pu-banner">%s</div>' % P.holdings_unknown(problem)
         return P.page(title, body, tab="holdings", extra_css=CSS, script=SCRIPT)
     if not holdings:
         body = P.top(title) + P.empty_state(

@@ -145,7 +145,6 @@ CSS = """
 .legend .dash{display:inline-block;width:16px;border-top:2px dashed var(--muted);margin-right:6px;vertical-align:3px}
 td.day{white-space:nowrap;color:var(--muted);width:64px}
 .chip{display:inline-block;font-size:10.5px;font-weight:700;border-radius:6px;padding:0 5px;color:#fff;margin-right:6px}
-.warnline{color:var(--down);font-weight:600}
 .okline{color:var(--up)}
 svg.chart .base{fill:none;stroke:var(--muted);stroke-width:1.6;stroke-dasharray:5 4}
 svg.chart .plan{fill:none;stroke-width:2.2;stroke-linejoin:round;stroke-linecap:round}
@@ -312,12 +311,6 @@ def safe_note(state):
     return "the lowest point of the next %d day%s (no income in sight)" % (days, "" if days == 1 else "s")
 
 
-def holdings_line(problem):
-    """The line that stands in for net worth when holdings.json cannot be read."""
-    what, fix = tavlib.net_worth_unknown(problem)
-    return '<span class="warnline">%s</span> %s' % (pagelib.esc(what), pagelib.esc(fix))
-
-
 def problem_banner(problem):
     return '<div class="pu-banner warnline">%s</div>' % pagelib.esc(problem) if problem else ""
 
@@ -328,7 +321,7 @@ def today_page(state, problem=""):
     head = pagelib.top(title, source_line(state)) + problem_banner(problem)
     if not state["balances"] and not state["holdings"]:
         if state["holdings_problem"]:
-            head += '<div class="pu-banner">%s</div>' % holdings_line(state["holdings_problem"])
+            head += '<div class="pu-banner">%s</div>' % pagelib.holdings_unknown(state["holdings_problem"])
         body = head + pagelib.empty_state(
             "Link your bank under Setup, or import a statement (+ → Import statements…). Once balances are in, "
             "this page shows your checking balance, what is safe to spend, your net worth and where the "
@@ -342,7 +335,7 @@ def today_page(state, problem=""):
                           pagelib.open_link("Open in the ledger", "ledger", account_hash(name))))
         tiles.append(tile("Safe to spend", money(state["effective"]), pagelib.esc(safe_note(state))))
     if state["holdings_problem"]:
-        tiles.append(tile("Net worth", "—", holdings_line(state["holdings_problem"]), cls="warn"))
+        tiles.append(tile("Net worth", "—", pagelib.holdings_unknown(state["holdings_problem"]), cls="warn"))
     else:
         tiles.append(tile("Net worth", money(state["networth"]),
                           "assets %s · debts %s" % (money(state["assets"]), money(state["debts"]))))

@@ -69,6 +69,8 @@ struct Fixture
     }
 };
 
+using FieldOfSheet = std::function<QLineEdit*(CardDetailSheet&)>;
+
 ProjectCard trip()
 {
     ProjectCard card = makeCard("trip", "Trip", {"delta"}, "2026-01-01T00:00:00Z");
@@ -77,6 +79,8 @@ ProjectCard trip()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FieldOfSheet)
 
 class TstCardDetail : public QObject
 {
@@ -93,6 +97,8 @@ private slots:
     void pagePath_data();
     void pagePath();
     void stepsAndLinks();
+    void returnInAFieldPressesNoButton_data();
+    void returnInAFieldPressesNoButton();
     void rulesSheetCancelSaveAndGone();
     void rulesSheetTakesTypingInTheMatchWords();
     void deleteRemovesAndCloses();
@@ -318,6 +324,48 @@ void TstCardDetail::stepsAndLinks()
     card.note = "Counts the flights only.";
     f.store->setCard(0, card);
     QVERIFY(!plan->noteSection()->isHidden());
+}
+
+void TstCardDetail::returnInAFieldPressesNoButton_data()
+{
+    QTest::addColumn<FieldOfSheet>("field");
+    QTest::addColumn<int>("todo"); // open steps after Return
+    QTest::newRow("the step field adds its step") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newItemField(); })
+                                                  << 2;
+    QTest::newRow("a link's title") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newLinkTitleField(); }) << 1;
+    QTest::newRow("a link's address") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newLinkUrlField(); }) << 1;
+    QTest::newRow("the name") << FieldOfSheet([](CardDetailSheet& s) { return s.nameField(); }) << 1;
+    QTest::newRow("the tag") << FieldOfSheet([](CardDetailSheet& s) { return s.tagField(); }) << 1;
+}
+
+// Return in a field does what the field does and nothing else: the "Undo" beside a finished step and the links are
+// never the sheet's default button.
+void TstCardDetail::returnInAFieldPressesNoButton()
+{
+    QFETCH(FieldOfSheet, field);
+    QFETCH(int, todo);
+    ProjectCard card = trip();
+    card.todo = {{ProjectCard::newStepId(), "Book flights"}};
+    card.done = {{ProjectCard::newStepId(), "Renew passport"}};
+    card.links = {{"Hotel", "https://example.com/hotel"}};
+    Fixture f({card});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        QVERIFY2(!button->isDefault(), qPrintable(button->text()));
+
+    QLineEdit* typed = field(*sheet);
+    typed->setFocus();
+    QTest::keyClicks(typed, "Pack");
+    QTest::keyClick(typed, Qt::Key_Return);
+    QVERIFY(sheet->isVisible());
+    sheet->close();
+    const ProjectCard after = *f.store->card("trip");
+    QCOMPARE(after.todo.size(), todo);
+    QCOMPARE(after.done.size(), 1);
+    QCOMPARE(after.done[0].text, QStringLiteral("Renew passport"));
 }
 
 void TstCardDetail::rulesSheetCancelSaveAndGone()

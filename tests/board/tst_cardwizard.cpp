@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -73,12 +75,12 @@ class TestCardWizard : public QObject
     std::unique_ptr<CardsStore> cards;
     QStringList tabs;
 
-    void startWithLedger(const QByteArray& cardsJson = {})
+    void startWithLedger(const QByteArray& cardsJson = {}, const QByteArray& ledger = kLedger)
     {
         cards.reset();
         fx = SheetFixture();
         QVERIFY(fx.prepareRoot());
-        QVERIFY(SheetFixture::write(fx.dataPath("ledger/transactions.csv"), kLedger));
+        QVERIFY(SheetFixture::write(fx.dataPath("ledger/transactions.csv"), ledger));
         if (!cardsJson.isEmpty())
             QVERIFY(SheetFixture::write(fx.dataPath("cards.json"), cardsJson));
         QVERIFY(fx.makeWithRealTools());
@@ -542,6 +544,42 @@ private slots:
         QVERIFY2(plain > 60, qPrintable(QString::number(plain)));
         const int blurred = sharpest(hiddenPicture, detail);
         QVERIFY2(blurred * 4 < plain, qPrintable(u"%1 against %2"_s.arg(blurred).arg(plain)));
+    }
+
+    // A click on a chip makes the chips again; the list stays where it was scrolled, the chip in sight.
+    void chipListKeepsItsScrollAtAClick()
+    {
+        QByteArray ledger = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n";
+        for (int i = 1; i <= 40; ++i)
+            ledger += QStringLiteral("k%1,2026-03-%2,Visa,-%1.00,SHOP NUMBER %1,,Group %3,statement,st-1,\n")
+                          .arg(i)
+                          .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                          .arg(i, 2, 10, QLatin1Char('0'))
+                          .toUtf8();
+        startWithLedger({}, ledger);
+        auto w = wizard();
+        child<QLineEdit>(w.get(), "name")->setText(u"Shops"_s);
+        child<QPushButton>(w.get(), "next")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(chip(w.get(), "categoryChips", u"Group 11"_s), 30000);
+        auto* scroll = child<QScrollArea>(w.get(), "chips");
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int scrolled = bar->value();
+
+        const auto inView = [scroll](QWidget* c) {
+            return scroll->viewport()->rect().contains(QRect(c->mapTo(scroll->viewport(), QPoint(0, 0)), c->size()));
+        };
+        const QString label = w->findChild<FlowChips*>(u"categoryChips"_s)->chips().constLast()->label();
+        for (const bool selected : {true, false}) {
+            QVERIFY(inView(chip(w.get(), "categoryChips", label)));
+            chip(w.get(), "categoryChips", label)->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), scrolled);
+            auto* clicked = qobject_cast<FlowChip*>(chip(w.get(), "categoryChips", label));
+            QCOMPARE(clicked->selected(), selected);
+            QVERIFY(inView(clicked));
+        }
     }
 
     // The wizard blurs every figure while numbers are hidden and follows a change while open.

@@ -33,6 +33,8 @@ private slots:
     void headerAndFooter();
     void lastActivity();
     void drawsWithoutClippingItsTitle();
+    void summaryKeepsItsLineBreaks_data();
+    void summaryKeepsItsLineBreaks();
 };
 
 void TstPostIt::moneyLines_data()
@@ -162,6 +164,44 @@ void TstPostIt::drawsWithoutClippingItsTitle()
     ProjectCard shortCard = makeCard("s", "Short", {"delta"});
     CardPostIt small(shortCard, n, false);
     QVERIFY(note.heightForWidth(300) > small.heightForWidth(300));
+}
+
+void TstPostIt::summaryKeepsItsLineBreaks_data()
+{
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << "Cloud bills second line" << 1;
+    QTest::newRow("a line feed") << "Cloud bills\nsecond line" << 2;
+    QTest::newRow("a carriage return and line feed") << "Cloud bills\r\nsecond line" << 2;
+    QTest::newRow("an empty line between, shown as the second of two") << "Cloud bills\n\nthird line" << 2;
+    QTest::newRow("more lines than the note shows") << "one\ntwo\nthree" << 2;
+}
+
+// A line break typed into the summary starts a new line on the note, up to the lines it has room for.
+void TstPostIt::summaryKeepsItsLineBreaks()
+{
+    QFETCH(QString, summary);
+    QFETCH(int, lines);
+    // With figures the note is taller than its least height, so each summary line adds to it; it shows two of them.
+    ProjectCard card = makeCard("c", "Cloud", {"aws"});
+    CardSummary n = figures(4, 420, 30, -390);
+    n.top_payees = {{"Amazon Web Services", 300}};
+    const int width = 330 + 2 * CardPostIt::margin;
+    card.summary = QStringLiteral("x");
+    const int oneLine = CardPostIt(card, n, false).heightForWidth(width);
+    card.summary = summary;
+    CardPostIt note(card, n, false);
+    const int height = note.heightForWidth(width);
+    // With PURSLET_SHOT_DIR set, keeps a picture of the note to look at.
+    if (const QString dir = qEnvironmentVariable("PURSLET_SHOT_DIR"); !dir.isEmpty()) {
+        note.resize(width, height);
+        note.grab().save(dir + QStringLiteral("/postit-") + QString::fromLatin1(QTest::currentDataTag()) + ".png");
+    }
+    QFont font;
+    font.setPixelSize(13);
+    const qreal spacing = QFontMetricsF(font).lineSpacing();
+    QVERIFY2(qAbs(height - oneLine - (lines - 1) * spacing) <= 1,
+             qPrintable(QStringLiteral("%1 more than one line, %2 a line").arg(height - oneLine).arg(spacing)));
 }
 
 QTEST_MAIN(TstPostIt)

@@ -62,6 +62,21 @@ class TstBudgetWindows : public QObject
         return plans;
     }
 
+    // The budget editor as a sheet over a main window of the usual size, once it has read the file; null when it
+    // never finished.
+    std::unique_ptr<BudgetEditor> sheetOver(QWidget& window)
+    {
+        window.resize(1100, 760);
+        window.show();
+        auto editor = std::make_unique<BudgetEditor>(std::nullopt, *m_engine, &window);
+        editor->setWindowModality(Qt::WindowModal);
+        QSignalSpy loaded(editor.get(), &BudgetEditor::loadedChanged);
+        editor->open();
+        if (!loaded.wait(60000))
+            return nullptr;
+        return editor;
+    }
+
 private slots:
     void init()
     {
@@ -406,13 +421,9 @@ private slots:
                                      {"categories", QJsonArray{name}}});
         writeFile(m_engine->dataDir() + "/budget.json", QJsonDocument(QJsonObject{{"lines", lines}}).toJson());
         QWidget window;
-        window.resize(1100, 760);
-        window.show();
-        BudgetEditor editor(std::nullopt, *m_engine, &window);
-        editor.setWindowModality(Qt::WindowModal);
-        QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
-        editor.open();
-        QVERIFY(loaded.wait(60000));
+        const auto sheet = sheetOver(window);
+        QVERIFY(sheet);
+        BudgetEditor& editor = *sheet;
         QScrollArea* list = editor.scrollArea();
         QTRY_VERIFY(list->widget()->width() <= list->viewport()->width());
         QVERIFY(!list->horizontalScrollBar()->isVisible());
@@ -449,6 +460,43 @@ private slots:
             }
             return true;
         }());
+    }
+
+    // A Split far down the list shows the line and its new parts where the line was: the list does not jump away.
+    void splitKeepsTheLineInSight()
+    {
+        QJsonArray lines;
+        for (int i = 1; i <= 16; ++i)
+            lines.append(QJsonObject{{"name", QStringLiteral("Line %1").arg(i)}, {"kind", "spend"}, {"monthly", 100}});
+        lines.append(QJsonObject{{"name", "Car"}, {"kind", "spend"}, {"monthly", 160},
+                                 {"categories", QJsonArray{"Gas", "Auto"}}});
+        writeFile(m_engine->dataDir() + "/budget.json", QJsonDocument(QJsonObject{{"lines", lines}}).toJson());
+        QWidget window;
+        const auto sheet = sheetOver(window);
+        QVERIFY(sheet);
+        BudgetEditor& editor = *sheet;
+        QScrollArea* list = editor.scrollArea();
+        QScrollBar* bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const auto inView = [list](QWidget* w) {
+            return w && w->isVisible()
+                   && list->viewport()->rect().contains(QRect(w->mapTo(list->viewport(), QPoint(0, 0)), w->size()));
+        };
+        const QUuid car = editor.lines().last().id;
+        QToolButton* split = nullptr;
+        for (QToolButton* b : editor.rowOf(car)->findChildren<QToolButton*>())
+            if (b->text() == "Split")
+                split = b;
+        QVERIFY(split && inView(split));
+
+        QTest::mouseClick(split, Qt::LeftButton);
+        QCOMPARE(editor.lines().last().parts.size(), 2);
+        QTest::qWait(100); // the rebuild settles over a few turns of the event loop
+        QVERIFY(bar->value() > 0);
+        QVERIFY(inView(editor.rowOf(car)));
+        for (const auto& part : editor.lines().last().parts)
+            QVERIFY2(inView(editor.rowOf(part.id)), qPrintable(part.name));
     }
 
     // A plan whose label is longer than its card shows the label's beginning.

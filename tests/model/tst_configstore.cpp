@@ -28,6 +28,15 @@ QJsonObject jsonOf(const QString& path)
     return QJsonDocument::fromJson(readBytes(path)).object();
 }
 
+// What the store holds, as it would write it.
+QJsonObject planObjectOf(const ConfigStore& store)
+{
+    QJsonObject top = store.tav().toJson();
+    for (auto it = store.passthrough().begin(); it != store.passthrough().end(); ++it)
+        top.insert(it.key(), it.value());
+    return top;
+}
+
 // What the tools make of the number at `where` in the data folder's tav.json, read by their own reader: "-0.0" for
 // a negative zero.
 QString toolsRead(const QString& dataDir, const QStringList& where)
@@ -51,10 +60,35 @@ QString toolsRead(const QString& dataDir, const QStringList& where)
 }
 
 using AmountOf = std::function<double(const TavConfig&)>;
+using Edit = std::function<void(TavConfig&)>;
+
+// The plan an outside writer and the application both start from.
+const QByteArray shared = R"({
+  "title": "Where the money is",
+  "checking_account": "Checking",
+  "monthly": [[1, 1200, "Rent"]],
+  "scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -300, "car"]]}},
+  "recurring_income": [{"label": "Pay", "amount": 2500.5}]
+})";
+
+// `base` with the top-level keys of `change` put in; a null removes the key.
+QJsonObject changed(const QByteArray& base, const QByteArray& change)
+{
+    QJsonObject top = QJsonDocument::fromJson(base).object();
+    const QJsonObject patch = QJsonDocument::fromJson(change).object();
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        if (it.value().isNull())
+            top.remove(it.key());
+        else
+            top.insert(it.key(), it.value());
+    }
+    return top;
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(AmountOf)
+Q_DECLARE_METATYPE(Edit)
 
 class TstConfigStore : public QObject
 {
@@ -76,6 +110,10 @@ private slots:
     void failedWriteLeavesOldFileWhole();
     void negativeZeroStaysNegative_data();
     void negativeZeroStaysNegative();
+    void outsideEditsSurviveASave_data();
+    void outsideEditsSurviveASave();
+    void planSaveKeepsPlansChangedOutside();
+    void fileBrokenOutsideIsNotSavedOver();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -316,6 +354,138 @@ void TstConfigStore::failedWriteLeavesOldFileWhole()
     }
     QCOMPARE(readBytes(path("tav.json")), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tav.json"});
+}
+
+void TstConfigStore::outsideEditsSurviveASave_data()
+{
+    QTest::addColumn<QByteArray>("outside"); // keys written into tav.json by hand while the application runs
+    QTest::addColumn<Edit>("edit");          // the edit made in the application meanwhile
+    QTest::addColumn<QByteArray>("expected"); // keys of the saved file; a null is a key that must be absent
+    QTest::addColumn<bool>("backedUp");
+
+    const Edit checking = [](TavConfig& t) { t.checking_account = QStringLiteral("Everyday"); };
+    QTest::newRow("a bill and a title added outside, the checking account changed here")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"]], "title": "Our money"})") << checking
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"]], "title": "Our money",
+                          "checking_account": "Everyday"})")
+        << false;
+    QTest::newRow("a bill removed outside stays removed")
+        << QByteArray(R"({"monthly": []})") << checking << QByteArray(R"({"monthly": []})") << false;
+    QTest::newRow("a key the plan does not model, added and changed outside")
+        << QByteArray(R"({"notes": "for the assistant", "recurring_income": []})") << checking
+        << QByteArray(R"({"notes": "for the assistant", "recurring_income": []})") << false;
+    QTest::newRow("both changed the title: the application's wins")
+        << QByteArray(R"({"title": "Theirs"})") << Edit([](TavConfig& t) { t.title = QStringLiteral("Mine"); })
+        << QByteArray(R"({"title": "Mine"})") << true;
+    QTest::newRow("both changed the bills: the application's list wins whole")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"]]})")
+        << Edit([](TavConfig& t) { t.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Phone")}); })
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [20, 10, "Phone"]]})") << true;
+    QTest::newRow("both made the same change: no conflict")
+        << QByteArray(R"({"title": "Same"})") << Edit([](TavConfig& t) { t.title = QStringLiteral("Same"); })
+        << QByteArray(R"({"title": "Same"})") << false;
+    QTest::newRow("a plan added outside, another changed here")
+        << QByteArray(R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -300, "car"]]},
+                                         "B": {"label": "move", "events": []}}})")
+        << Edit([](TavConfig& t) { t.scenarios["A"].label = QStringLiteral("with the car"); })
+        << QByteArray(R"({"scenarios": {"A": {"label": "with the car", "events": [["2026-04-01", -300, "car"]]},
+                                         "B": {"label": "move", "events": []}}})")
+        << false;
+    QTest::newRow("a key removed outside reads as its default: no conflict with a change here")
+        << QByteArray(R"({"checking_account": null})") << checking << QByteArray(R"({"checking_account": "Everyday"})")
+        << false;
+}
+
+void TstConfigStore::outsideEditsSurviveASave()
+{
+    QFETCH(QByteArray, outside);
+    QFETCH(Edit, edit);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, backedUp);
+    writeBytes(path("tav.json"), shared);
+    ConfigStore store(m_dir->path());
+    QVERIFY(store.error().isEmpty());
+    TavConfig edited = store.tav();
+    edit(edited);
+    store.setTav(edited);
+
+    const QByteArray outsideFile = QJsonDocument(changed(shared, outside)).toJson();
+    writeBytes(path("tav.json"), outsideFile);
+    store.save();
+    QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
+
+    const QJsonObject written = jsonOf(path("tav.json"));
+    const QJsonObject want = QJsonDocument::fromJson(expected).object();
+    QVERIFY(!want.isEmpty());
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QCOMPARE(written.value(it.key()), it.value().isNull() ? QJsonValue(QJsonValue::Undefined) : it.value());
+    for (const QString& key : TavConfig::keys())
+        QVERIFY2(written.contains(key), qPrintable(key));
+    if (!outside.contains("recurring_income"))
+        QCOMPARE(written.value("recurring_income"), QJsonDocument::fromJson(shared).object().value("recurring_income"));
+
+    // The store shows what it wrote, and the next save finds nothing changed on either side.
+    QCOMPARE(planObjectOf(store), written);
+    store.save();
+    QCOMPARE(jsonOf(path("tav.json")), written);
+
+    if (backedUp) {
+        QCOMPARE(readBytes(path("tav.json.bak")), outsideFile);
+        QCOMPARE(fileMode(path("tav.json.bak")), 0600);
+    } else {
+        QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+    }
+}
+
+void TstConfigStore::planSaveKeepsPlansChangedOutside()
+{
+    writeBytes(path("tav.json"), shared);
+    ConfigStore store(m_dir->path());
+    TavConfig edited = store.tav();
+    edited.title = QStringLiteral("Unsaved title");
+    edited.scenarios["A"].label = QStringLiteral("with the car");
+    store.setTav(edited);
+
+    writeBytes(path("tav.json"), QJsonDocument(changed(shared, R"({"title": "Theirs", "scenarios": {
+        "A": {"label": "as things are", "events": [["2026-04-01", -300, "car"]]},
+        "B": {"label": "move", "events": [["2026-05-01", -900, "van"]]}}})"))
+                                     .toJson());
+    QVERIFY(store.saveScenarios());
+    const QJsonObject written = jsonOf(path("tav.json"));
+    QCOMPARE(written.value("title").toString(), QStringLiteral("Theirs"));
+    const QJsonObject plans = written.value("scenarios").toObject();
+    QCOMPARE(plans.keys(), (QStringList{"A", "B"}));
+    QCOMPARE(plans.value("A").toObject().value("label").toString(), QStringLiteral("with the car"));
+    QCOMPARE(plans.value("B").toObject().value("events").toArray().size(), 1);
+    QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+
+    // The plan from outside shows here; the unsaved title stays unsaved.
+    QCOMPARE(store.tav().scenarios.keys(), (QStringList{"A", "B"}));
+    QCOMPARE(store.tav().title, QStringLiteral("Unsaved title"));
+}
+
+void TstConfigStore::fileBrokenOutsideIsNotSavedOver()
+{
+    writeBytes(path("tav.json"), shared);
+    ConfigStore store(m_dir->path());
+    TavConfig edited = store.tav();
+    edited.title = QStringLiteral("Mine");
+    store.setTav(edited);
+
+    const QByteArray broken = R"({"title": "Theirs",)";
+    writeBytes(path("tav.json"), broken);
+    store.save();
+    QVERIFY2(store.error().startsWith("tav.json could not be read ("), qPrintable(store.error()));
+    QVERIFY(store.error().endsWith("so nothing was saved — fix it in a text editor, then save again."));
+    QCOMPARE(readBytes(path("tav.json")), broken);
+    QCOMPARE(store.tav().title, QStringLiteral("Mine"));
+
+    // Mended: the edit made here meanwhile is saved over it.
+    writeBytes(path("tav.json"), QJsonDocument(changed(shared, R"({"daily_subs": 3})")).toJson());
+    store.save();
+    QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
+    QCOMPARE(jsonOf(path("tav.json")).value("title").toString(), QStringLiteral("Mine"));
+    QCOMPARE(jsonOf(path("tav.json")).value("daily_subs").toDouble(), 3.0);
 }
 
 QTEST_GUILESS_MAIN(TstConfigStore)

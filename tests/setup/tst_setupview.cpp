@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -212,15 +213,24 @@ void TstSetupView::checkingPickerSavesAndRedraws()
     QCOMPARE(picker->itemText(0), QStringLiteral("choose…"));
     QCOMPARE(picker->currentText(), QStringLiteral("Checking"));
 
+    // Meanwhile an assistant pointed at the data folder retitles the plan and adds a bill.
+    auto plan = [&] {
+        QFile f(tab->folders.dataPath("tav.json"));
+        f.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(f.readAll()).object();
+    };
+    QJsonObject outside = plan();
+    outside.insert("title", "Our money");
+    outside.insert("monthly", QJsonArray{QJsonArray{15, 49, "Cloud"}});
+    SetupFolders::write(tab->folders.dataPath("tav.json"), QJsonDocument(outside).toJson());
+
     QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
     picker->setCurrentIndex(2);
     emit picker->activated(2);
-    auto onDisk = [&] {
-        QFile f(tab->folders.dataPath("tav.json"));
-        f.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(f.readAll()).object().value("checking_account").toString();
-    };
+    auto onDisk = [&] { return plan().value("checking_account").toString(); };
     QCOMPARE(onDisk(), QStringLiteral("Joint"));
+    QCOMPARE(plan().value("title").toString(), QStringLiteral("Our money"));
+    QCOMPARE(plan().value("monthly").toArray(), (QJsonArray{QJsonArray{15, 49, "Cloud"}}));
     QTRY_VERIFY_WITH_TIMEOUT(postedName(posted, Notice::Rendered), 120000);
 
     picker = v.findChild<QComboBox*>(QStringLiteral("checkingPicker"));

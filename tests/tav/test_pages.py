@@ -314,6 +314,19 @@ class Failures(unittest.TestCase):
         rc, out = self.f.run("gen_budget.py")      # pages that do not read the plan file still draw
         self.assertEqual(rc, 0, out)
 
+    def test_holdings_not_known_is_a_warning_on_every_page(self):
+        """Where holdings.json cannot be read, Holdings says so as Today and Accounts do: drawn as a warning."""
+        with open(os.path.join(self.f.root, "holdings.json"), "w", encoding="utf-8") as fh:
+            fh.write('{"Brokerage": [')
+        for script, page in (("gen_holdings.py", "holdings.html"), ("gen_today.py", "today.html"),
+                             ("gen_accounts.py", "accounts.html")):
+            with self.subTest(page=page):
+                self.f.run(script)
+                text = self.f.read(page)
+                warnings = re.findall(r'<span class="warnline">Not known: holdings\.json could not be read \(', text)
+                self.assertTrue(warnings, page)
+                self.assertIn(".warnline{color:var(--down)", text)
+
     def test_two_feed_accounts_with_one_name(self):
         with open(os.path.join(self.f.root, "accounts.json"), "w", encoding="utf-8") as fh:
             json.dump({"A-1": "Checking", "A-2": "Checking"}, fh)

@@ -38,8 +38,8 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from .charts import _axis, _nice_step, _short_money, bar_chart, fmt_short, line_chart, sparkline  # noqa: E402,F401
 from .data import (MAX_JSON_BYTES, Categorizer, _shared, card_rows, categorized, hold_rows,  # noqa: E402,F401
                    coverage_rows, data_path, in_date_order, ledger_columns, ledger_rows, read_json, used_texts)
-from .frame import (BASE_CSS, BASE_JS, _TAIL_JS, empty_state, hash_of, hbar, msg_attrs, msg_button,  # noqa: E402,F401
-                    open_attrs, open_link, page, section, stat, stats, top)
+from .frame import (BASE_CSS, BASE_JS, _TAIL_JS, empty_state, hash_of, hbar, holdings_unknown,  # noqa: E402,F401
+                    msg_attrs, msg_button, open_attrs, open_link, page, section, stat, stats, top)
 from .run import (_SEQUENCE_BUDGET, _drawn_here, _inputs_now, _reason, _restyled, _run_in_sequence,  # noqa: E402,F401
                   _run_main, _stamped, run, write_page)
 from .text import (CURRENCY, MINUS, Markup, _date, _finite, attr, esc, fmt_date, fmt_day, fmt_month,  # noqa: E402,F401

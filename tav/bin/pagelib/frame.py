@@ -51,6 +51,14 @@ def empty_state(text, *, title="", actions=()):
                '<div class="pu-actions">%s</div>' % buttons if buttons else ""))
 
 
+def holdings_unknown(problem):
+    """What stands in for the figures of holdings.json when it cannot be read (`problem`, its reader's error): what is
+    wrong, drawn as a warning, then what to do. Today, Accounts and Holdings say it alike."""
+    import tavlib
+    what, fix = tavlib.net_worth_unknown(problem)
+    return '<span class="warnline">%s</span> %s' % (esc(what), esc(fix))
+
+
 def section(title, body, *, sub="", id="", cls=""):
     return ('<section class="panel %s"%s><header class="panel-head"><h2>%s</h2>%s</header>%s</section>'
             % (esc(cls), ' id="%s"' % esc(id) if id else "", esc(title),
@@ -150,6 +158,7 @@ svg.hbar .track{fill:var(--soft)}svg.hbar .fill{fill:var(--up)}svg.hbar.over .fi
 .key i{display:inline-block;width:12px;height:3px;border-radius:2px;background:var(--accent)}
 .pu-note{font-size:12.5px;color:var(--muted);margin-top:8px}
 .pu-banner{background:var(--soft);border:1px solid var(--line);border-radius:10px;padding:9px 14px;margin:0 0 14px}
+.warnline{color:var(--down);font-weight:600}
 :target{scroll-margin-top:12px}
 .pu-flash{animation:puflash 1.6s ease-out}
 @keyframes puflash{from{background:var(--soft);box-shadow:0 0 0 3px var(--accent)}to{box-shadow:0 0 0 0 transparent}}
