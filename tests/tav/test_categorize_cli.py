@@ -58,6 +58,36 @@ class Rules(unittest.TestCase):
             self.assertNotEqual(status, 0)
             self.assertTrue(last_line(out).startswith("error:"))
 
+    def test_a_link_is_written_through_as_the_application_does(self):
+        # (case, the links to make: name -> where it points, the file the rules end up in, what rules.json is after)
+        cases = [("a link to a file", {"rules.json": "kept/rules.json"}, "kept/rules.json", "link"),
+                 ("a chain of links", {"rules.json": "hop.json", "hop.json": "kept/rules.json"}, "kept/rules.json",
+                  "link"),
+                 ("a link to a file not there yet", {"rules.json": "kept/new.json"}, "kept/new.json", "link")]
+        for what, links, holder, after in cases:
+            with self.subTest(what):
+                data = tools_support.DataFolder()
+                self.addCleanup(data.cleanup)
+                os.makedirs(data.path("kept"))
+                with open(data.path("kept", "rules.json"), "w", encoding="utf-8") as f:
+                    f.write('{"rules": [{"match": "old shop", "category": "Food"}]}\n')
+                for name, points in links.items():
+                    os.symlink(points, data.path(name))
+                status, out = data.run(TOOL, "set", "CORNER SHOP", "Groceries")
+                self.assertEqual(status, 0, out)
+                self.assertEqual(os.path.islink(data.path("rules.json")), after == "link")
+                with open(data.path(holder), encoding="utf-8") as f:
+                    self.assertIn('"corner shop"', f.read())
+                self.assertEqual([n for n in os.listdir(data.path("kept")) if n.startswith(".")], [])
+        # A loop leads to no file: the write replaces the link itself, as the application's does.
+        data = tools_support.DataFolder()
+        self.addCleanup(data.cleanup)
+        os.symlink("loop.json", data.path("rules.json"))
+        os.symlink("rules.json", data.path("loop.json"))
+        tavlib.write_atomic(data.path("rules.json"), "{}\n")
+        self.assertFalse(os.path.islink(data.path("rules.json")))
+        self.assertEqual(data.read("rules.json"), "{}\n")
+
     def test_a_rule_changes_categories_at_the_next_reading(self):
         os.environ["PURSLET_ROOT"] = self.data.root
         try:
