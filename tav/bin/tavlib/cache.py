@@ -342,51 +342,11 @@ TEMP_FOLDERS = ("", "ai", "cards", "ledger", os.path.join("ledger", "inbox"), ".
 _COMMIT_TEMPS = ("pending-",)
 
 
-def dead_temps(root, now=None):
-    """The temporary files below the data folder `root` that would be cleared now (clear_dead_temps): named as the
-    tools (and the application) name theirs (files.temp_writer), in the folders they write in, with no writer
-    holding their lock. Anything else is left alone, whatever its name: a folder, a link, a file named otherwise."""
-    import fcntl
-    from .files import OLD_TEMP_AGE_NS, TEMP_SUFFIX, temp_writer
-    now = time.time_ns() if now is None else now
-    out = []
-    for folder, skip in _temp_folders(root):
-        try:
-            with os.scandir(folder) as it:
-                entries = [e for e in it if e.name.startswith(".") and e.name.endswith(TEMP_SUFFIX)]
-        except OSError:
-            continue
-        for entry in entries:
-            named = temp_writer(entry.name)
-            if named is None or named[0].startswith(skip):
-                continue
-            try:
-                fd = os.open(entry.path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW)
-            except OSError:
-                continue
-            try:
-                st = os.fstat(fd)
-                if not _stat_kind.S_ISREG(st.st_mode):
-                    continue
-                if named[1] is None and max(st.st_mtime_ns, st.st_ctime_ns) >= now - OLD_TEMP_AGE_NS:
-                    continue
-                fcntl.flock(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
-                out.append(entry.path)
-            except OSError:
-                continue
-            finally:
-                os.close(fd)
-    return out
-
-
-def _temp_folders(root):
-    for sub in TEMP_FOLDERS:
-        yield (os.path.join(root, sub) if sub else root), (_COMMIT_TEMPS if sub == "ledger" else ())
-
-
 def clear_dead_temps(root, now=None):
-    """Remove what dead_temps finds, each only once its lock is taken (files.clear_temps). Call while holding the
-    data folder's lock (a commit's temporary files are left to it)."""
+    """Remove the temporary files below the data folder `root` that no writer holds any more, named as the tools
+    (and the application) name theirs, in the folders they write in (files.clear_temps); anything else is left
+    alone, whatever its name. Call while holding the data folder's lock (a commit's temporary files are left to
+    it)."""
     from .files import clear_temps
-    for folder, skip in _temp_folders(root):
-        clear_temps(folder, skip, now)
+    for sub in TEMP_FOLDERS:
+        clear_temps(os.path.join(root, sub) if sub else root, _COMMIT_TEMPS if sub == "ledger" else (), now)
