@@ -29,16 +29,19 @@ void setError(QString* error, const QString& text)
 }
 
 // The file a chain of symbolic links ends at (the path itself when it is no
-// link), so that a rename replaces that file and not the link. A loop gives up
-// on the path as it was.
+// link), so that a rename replaces that file and not the link: a regular file,
+// or none yet. A loop, or a chain that ends at anything else (a device, a FIFO,
+// a folder), gives up on the path as it was: the link itself is replaced.
 QString linkTarget(const QString& path)
 {
     QString current = QFileInfo(path).absoluteFilePath();
     for (int hops = 0; hops < 40; ++hops) {
         const QByteArray native = QFile::encodeName(current);
         struct stat st;
-        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(native.constData(), &st) != 0 || S_ISREG(st.st_mode))
             return current;
+        if (!S_ISLNK(st.st_mode))
+            return QFileInfo(path).absoluteFilePath();
         QByteArray next(4096, '\0');
         const ssize_t n = ::readlink(native.constData(), next.data(), size_t(next.size()));
         if (n <= 0 || n >= next.size())

@@ -109,6 +109,26 @@ private slots:
         QCOMPARE(QDir(dir.filePath("kept")).entryList(filters), QStringList{"file.json"});
     }
 
+    // A link to what is no file to write (a FIFO, as a device; a folder) is replaced itself; what it led to stays.
+    void aLinkToNoRegularFileIsReplacedItself()
+    {
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkpath("folder"));
+        for (const char* points : {"pipe", "folder"}) {
+            const QString link = dir.filePath("settings.json");
+            QFile::remove(link);
+            QVERIFY(::symlink(points, QFile::encodeName(link).constData()) == 0);
+            QString error;
+            QVERIFY2(writeFileAtomically(link, "new", &error), qPrintable(error));
+            QVERIFY(!QFileInfo(link).isSymLink());
+            QCOMPARE(contentOf(link), QByteArray("new"));
+        }
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(dir.filePath("pipe")).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
+    }
+
     void explicitModeForScripts()
     {
         QTemporaryDir dir;

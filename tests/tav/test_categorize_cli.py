@@ -2,6 +2,7 @@
 
 import json
 import os
+import stat
 import unittest
 
 import tools_support
@@ -79,14 +80,21 @@ class Rules(unittest.TestCase):
                 with open(data.path(holder), encoding="utf-8") as f:
                     self.assertIn('"corner shop"', f.read())
                 self.assertEqual([n for n in os.listdir(data.path("kept")) if n.startswith(".")], [])
-        # A loop leads to no file: the write replaces the link itself, as the application's does.
-        data = tools_support.DataFolder()
-        self.addCleanup(data.cleanup)
-        os.symlink("loop.json", data.path("rules.json"))
-        os.symlink("rules.json", data.path("loop.json"))
-        tavlib.write_atomic(data.path("rules.json"), "{}\n")
-        self.assertFalse(os.path.islink(data.path("rules.json")))
-        self.assertEqual(data.read("rules.json"), "{}\n")
+        # A loop leads to no file, and a FIFO (as a device) or a folder is no file to write: the write replaces the
+        # link itself, as the application's does, and what it led to stays as it was.
+        for what, points in (("a loop", "loop.json"), ("a FIFO", "kept/pipe"), ("a folder", "kept")):
+            with self.subTest(what):
+                data = tools_support.DataFolder()
+                self.addCleanup(data.cleanup)
+                os.makedirs(data.path("kept"))
+                os.mkfifo(data.path("kept", "pipe"))
+                os.symlink(points, data.path("rules.json"))
+                os.symlink("rules.json", data.path("loop.json"))
+                tavlib.write_atomic(data.path("rules.json"), "{}\n")
+                self.assertFalse(os.path.islink(data.path("rules.json")))
+                self.assertEqual(data.read("rules.json"), "{}\n")
+                self.assertTrue(os.path.isdir(data.path("kept")))
+                self.assertTrue(stat.S_ISFIFO(os.stat(data.path("kept", "pipe")).st_mode))
 
     def test_a_rule_changes_categories_at_the_next_reading(self):
         os.environ["PURSLET_ROOT"] = self.data.root

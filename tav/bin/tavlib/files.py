@@ -141,17 +141,24 @@ def clear_temps(folder, skip=(), now=None):
 
 
 def written_path(path):
-    """The file a write of `path` replaces: the file at the end of a chain of symbolic links (each read against its
-    own folder), as the application writes through a link; `path` itself when it is no link, when a link cannot be
-    read, or after forty links (a loop)."""
+    """The file a write of `path` replaces, as the application writes through a link: the file at the end of a
+    chain of symbolic links (each read against its own folder) when that is a regular file or nothing yet; `path`
+    itself when it is no link, and when the chain ends at anything else (a device, a FIFO, a folder), cannot be
+    read, or runs past forty links (a loop): then the link itself is replaced."""
     first = current = os.path.abspath(path)
     for _ in range(40):
         try:
-            if not stat.S_ISLNK(os.lstat(current).st_mode):
-                return current
-            named = os.readlink(current)
+            kind = os.lstat(current).st_mode
         except OSError:
             return current
+        if stat.S_ISREG(kind):
+            return current
+        if not stat.S_ISLNK(kind):
+            return first
+        try:
+            named = os.readlink(current)
+        except OSError:
+            return first
         current = os.path.normpath(os.path.join(os.path.dirname(current), named))
     return first
 
