@@ -13,7 +13,9 @@
 #include "engine/Engine.h"
 #include "engine/PdfTextMode.h"
 #include "engine/ToolCommands.h"
+#include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "update/Updater.h"
 
 int main(int argc, char *argv[])
 {
@@ -58,6 +60,8 @@ int main(int argc, char *argv[])
     qputenv("PURSLET_APP_BIN", QCoreApplication::applicationFilePath().toUtf8());
 
     Engine::shared(); // folders, seeding and the start-up checks, before the first window
+    // What an update killed in its download or its unpacking left beside the installed folder.
+    inBackground([folder = Updater::systemPlatform().installedFolder] { Updater::clearLeftovers(folder); });
     int status = 0;
     {
         PursletApp purslet;

@@ -159,6 +159,7 @@ Engine::~Engine() = default;
 
 void Engine::startUp()
 {
+    clearLeftovers(m_dataDir);
     seedDefaults();
     writeAIFolder();
     // The link-status run starts the interpreter as well. When the tool gave one of its answers, Python is there and
@@ -174,6 +175,17 @@ void Engine::startUp()
     reloadSummary();
     setLinked(ToolReplies::linkAnswer(status.output));
     refreshStatements();
+}
+
+void Engine::clearLeftovers(const QString& dataDir)
+{
+    // What a writer killed in the middle of a write left (this application at its last start, a tool, a statement's
+    // text during an import): the folders below the data folder that are written in, as the tools clear them when
+    // they take the data folder's lock. A commit's own files are left to the tools, whose journal may need them.
+    for (const char* sub : {"", "ai", "cards", "ledger", "ledger/inbox", ".cache"}) {
+        const QString folder = *sub ? QDir(dataDir).filePath(QString::fromLatin1(sub)) : dataDir;
+        clearPrivateTemps(folder, qstrcmp(sub, "ledger") == 0 ? QStringList{QStringLiteral("pending-")} : QStringList{});
+    }
 }
 
 std::optional<QString> Engine::demoRoot()

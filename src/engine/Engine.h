@@ -92,6 +92,9 @@ public:
 
     // PURSLET_DEMO_ROOT when set (read once per process), else nothing.
     static std::optional<QString> demoRoot();
+    // Removes what writers killed in the middle of a write left below the data folder: temporary files no writer
+    // holds any more, named as this application and the engine tools name theirs; nothing else. Runs at start-up.
+    static void clearLeftovers(const QString& dataDir);
     static bool demoMode() { return demoRoot().has_value(); }
     // The data folder the shared engine works in: `<demo root>/data`, else the XDG data folder's "Purslet".
     static QString standardDataDir();

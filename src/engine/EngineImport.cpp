@@ -10,34 +10,51 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
-// Removes the PDF's temporary text file when the import ends, however it ends.
-class RemoveOnExit
+// The PDF's text for the tool: a private file (0600) in the ledger folder, named as every temporary file is
+// (openPrivateTemp), and locked for as long as it is held, so that clearing up leaves it alone while the import runs
+// and takes it after a kill. Removed when the import ends, however it ends.
+class StatementText
 {
 public:
-    explicit RemoveOnExit(QString path) : m_path(std::move(path)) {}
-    ~RemoveOnExit() { QFile::remove(m_path); }
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+    StatementText(const QString& folder, const QByteArray& text)
+    {
+        m_fd = openPrivateTemp(folder, QStringLiteral("pdftext"), &m_path);
+        if (m_fd < 0)
+            return;
+        const char* p = text.constData();
+        qsizetype left = text.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // the tool reports a text cut short
+            p += n;
+            left -= n;
+        }
+    }
+    ~StatementText()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+    }
+    StatementText(const StatementText&) = delete;
+    StatementText& operator=(const StatementText&) = delete;
+
+    std::optional<QString> path() const { return m_fd < 0 ? std::nullopt : std::optional<QString>(m_path); }
 
 private:
+    int m_fd = -1;
     QString m_path;
 };
-
-// Creates (or replaces) the file with owner-only access before anything is
-// written to it. Failures are left for the tool to report.
-void writePrivateText(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(text.toUtf8());
-    file.close();
-}
 
 } // namespace
 
@@ -49,7 +66,7 @@ std::pair<std::optional<Engine::ImportResult>, QString> Engine::importStatement(
     const QString absolute = QFileInfo(path).absoluteFilePath();
 
     std::optional<QString> textPath;
-    std::optional<RemoveOnExit> cleanup;
+    std::optional<StatementText> held;
     if (engine::isPdfStatement(absolute)) {
         const std::optional<QString> text = pdfText(absolute);
         if (!text)
@@ -57,10 +74,8 @@ std::pair<std::optional<Engine::ImportResult>, QString> Engine::importStatement(
                     QStringLiteral("Could not open %1 as a PDF.").arg(QFileInfo(absolute).fileName())};
         const QString ledger = dataDir() + QStringLiteral("/ledger");
         makePrivateDir(ledger);
-        textPath = ledger + QStringLiteral("/.pdftext-")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt");
-        cleanup.emplace(*textPath);
-        writePrivateText(*textPath, *text);
+        held.emplace(ledger, text->toUtf8());
+        textPath = held->path();
     }
 
     const Result r = runTool(ToolCommands::importStatement(absolute, account, kind, flip, force, dryRun, textPath));

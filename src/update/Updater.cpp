@@ -1,6 +1,7 @@
 #include "update/Updater.h"
 
 #include "platform/CappedReply.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Queues.h"
 
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,18 @@ const QString kNotOurs = QStringLiteral(
 const QString kNoApp = QStringLiteral("The update didn't unpack into an app.");
 const QString kBadName = QStringLiteral("The release names a file that doesn't look right; nothing was downloaded.");
 const QString kUnreadable = QStringLiteral("The release information couldn't be read.");
+const QString kTooLarge = QStringLiteral("The release is larger than this copy will download; nothing was downloaded.");
+
+// What a download and its unpacking leave beside the installed folder while they run: ".purslet-update-<uuid>.zip",
+// locked (flock) by the run for as long as it lasts, and the folder ".purslet-update-<uuid>" of the same uuid.
+const QString kLeftoverPattern = QStringLiteral(
+    "^\\.purslet-update-([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})(\\.zip)?\\z");
+
+QString unpackWhy(int error)
+{
+    return QStringLiteral("The update couldn't be unpacked: ") + QString::fromLocal8Bit(strerror(error))
+        + QStringLiteral(". Nothing was changed.");
+}
 
 // Where an installed copy says what it is: identifier, version and build.
 const QString kBundleInfo = QStringLiteral("share/purslet/bundle-info.json");
@@ -155,9 +169,14 @@ bool signedBy(const QString& path, const QByteArray& signature, const QByteArray
 }
 
 // Unpacks the zip archive at `path` into `root`. Only plain files and folders inside `root`; no links, no device
-// files, no entry that climbs out; bounded in entries, bytes and time.
-bool unpackZip(const QString& path, const QString& root, int seconds)
+// files, no entry that climbs out; bounded in entries, bytes and time. A write the disk refused (full, out of quota,
+// failing) sets `diskError` to its errno.
+bool unpackZip(const QString& path, const QString& root, int seconds, int* diskError)
 {
+    const auto refused = [diskError](int err) {
+        if (err == ENOSPC || err == EDQUOT || err == EIO || err == EFBIG || err == EROFS)
+            *diskError = err;
+    };
     struct archive* a = archive_read_new();
     archive_read_support_format_zip(a);
     if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 65536) != ARCHIVE_OK) {
@@ -189,16 +208,22 @@ bool unpackZip(const QString& path, const QString& root, int seconds)
         }
         const QString path = base.filePath(*rel);
         if (type == AE_IFDIR) {
+            errno = 0;
             ok = QDir().mkpath(path);
+            if (!ok)
+                refused(errno);
             continue;
         }
+        errno = 0;
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            refused(errno);
             ok = false;
             break;
         }
         const mode_t mode = (archive_entry_perm(entry) & 0111) ? 0700 : 0600;
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
+            refused(errno);
             ok = false;
             break;
         }
@@ -207,13 +232,21 @@ bool unpackZip(const QString& path, const QString& root, int seconds)
             const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
             if (n == 0)
                 break;
-            if (n < 0 || (written += n) > kMaxUnpackedBytes || clock.elapsed() > seconds * 1000
-                || ::write(fd, buffer, size_t(n)) != n) {
+            if (n < 0 || (written += n) > kMaxUnpackedBytes || clock.elapsed() > seconds * 1000) {
+                ok = false;
+                break;
+            }
+            const ssize_t put = ::write(fd, buffer, size_t(n));
+            if (put != n) {
+                refused(put < 0 ? errno : ENOSPC);
                 ok = false;
                 break;
             }
         }
-        ::close(fd);
+        if (::close(fd) != 0 && ok) {
+            refused(errno);
+            ok = false;
+        }
         // Installed folders are readable by everyone, like any program's.
         ::chmod(QFile::encodeName(path).constData(), (mode & 0100) ? 0755 : 0644);
     }
@@ -236,6 +269,7 @@ struct Updater::Archive
 {
     QString path;
     int fd = -1;
+    int lock = -1; // holds the file's lock (flock) from its making to its removal
     int error = 0; // errno of the first write or close that failed
     QCryptographicHash digest{QCryptographicHash::Sha256};
 
@@ -245,6 +279,8 @@ struct Updater::Archive
             ::close(fd);
         if (!path.isEmpty())
             ::unlink(QFile::encodeName(path).constData());
+        if (lock >= 0)
+            ::close(lock);
     }
 
     // A fresh file beside `installed`, or nothing with errno set.
@@ -259,6 +295,11 @@ struct Updater::Archive
         if (archive->fd < 0)
             return nullptr;
         archive->path = path;
+        // Its own descriptor, so that the lock outlives the writing one; made at once, before anyone clearing up can
+        // take the file for a dead run's.
+        archive->lock = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (archive->lock < 0 || ::flock(archive->lock, LOCK_EX | LOCK_NB) != 0)
+            return nullptr;
         return archive;
     }
 
@@ -328,8 +369,40 @@ std::optional<Updater::Release> Updater::Release::fromJson(const QByteArray& utf
 
 Updater& Updater::shared()
 {
-    static Updater* updater = new Updater(systemPlatform());
+    static Updater* updater = [] {
+        auto* made = new Updater(systemPlatform());
+        // The shared updater lives to the end of the process and is never deleted: a download still running when the
+        // application quits (or is asked to end) is dropped with its file here.
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made, [made] { made->dropDownload(); });
+        return made;
+    }();
     return *updater;
+}
+
+void Updater::clearLeftovers(const QString& installedFolder)
+{
+    if (installedFolder.isEmpty())
+        return;
+    static const QRegularExpression leftover(kLeftoverPattern);
+    const QDir holder(QFileInfo(installedFolder).absolutePath());
+    const QStringList names = holder.entryList({QStringLiteral(".purslet-update-*")},
+                                               QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System
+                                                   | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    // An archive whose lock can be taken is a dead run's, and so is its folder; a folder goes only before its
+    // archive does, so one without an archive beside it is a dead run's too.
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = leftover.match(name);
+        if (m.hasMatch() && !m.captured(2).isEmpty() && removeUnheld(holder.filePath(name)))
+            QDir(holder.filePath(QStringLiteral(".purslet-update-") + m.captured(1))).removeRecursively();
+    }
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = leftover.match(name);
+        const QString folder = holder.filePath(name);
+        if (m.hasMatch() && m.captured(2).isEmpty() && !QFileInfo::exists(folder + QStringLiteral(".zip"))
+            && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
+            QDir(folder).removeRecursively();
+    }
 }
 
 QUrl Updater::feedFor(const QUrl& site, const QString& override)
@@ -378,11 +451,17 @@ Updater::Updater(Platform platform, QObject* parent)
 
 Updater::~Updater()
 {
+    dropDownload();
+}
+
+void Updater::dropDownload()
+{
     // A download still running is dropped, and its file with it.
     if (m_download) {
         m_download->disconnect(this);
         m_download->abort();
     }
+    m_download.clear();
     m_archive.reset();
 }
 
@@ -543,6 +622,7 @@ void Updater::install(const Release& release)
         setState({Kind::Failed, std::nullopt, 0, *reason});
         return;
     }
+    clearLeftovers(m_platform.installedFolder);
     static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+\\.zip$"));
     if (!name.match(release.zip.file).hasMatch()) {
         setState({Kind::Failed, std::nullopt, 0, kBadName});
@@ -555,7 +635,7 @@ void Updater::install(const Release& release)
     }
     // A release weighing more than any release may is not one this copy can take; nothing is fetched.
     if (release.zip.bytes > m_platform.maxDownloadBytes) {
-        setState({Kind::Failed, std::nullopt, 0, kUnreadable});
+        setState({Kind::Failed, std::nullopt, 0, kTooLarge});
         return;
     }
     auto archive = Archive::make(m_platform.installedFolder);
@@ -622,9 +702,11 @@ void Updater::finishDownload(QNetworkReply* reply, const Release& release)
     inBackground([self, this, archive, digest, release]() mutable {
         QString why;
         const auto staged = stage(archive->path, digest, release, &why);
-        // The file is gone before the outcome is shown.
-        archive.reset();
-        onMain([self, this, staged, why, release] {
+        // A refused archive is gone before the outcome is shown; a staged one is held (and with it the unpacked
+        // folder, which goes before the archive does) until the swap is over.
+        if (!staged)
+            archive.reset();
+        onMain([self, this, staged, why, release, archive]() mutable {
             if (!self)
                 return;
             if (!staged) {
@@ -633,8 +715,9 @@ void Updater::finishDownload(QNetworkReply* reply, const Release& release)
             }
             setState({Kind::Installing, release, 0, QString()});
             const QString folder = *staged;
-            inBackground([self, this, folder] {
+            inBackground([self, this, folder, archive]() mutable {
                 const auto failure = swapAndRelaunch(folder);
+                archive.reset();
                 if (failure) {
                     onMain([self, this, failure] {
                         if (self)
@@ -673,10 +756,17 @@ std::optional<QString> Updater::stage(const QString& archive, const QString& sha
     // Unpack beside the installed folder, so the swap is a rename on one file system.
     const QString installed = m_platform.installedFolder;
     const QString holder = QFileInfo(installed).absolutePath();
-    const QString unpack = QDir(holder).filePath(QStringLiteral(".purslet-update-")
-                                                 + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    // Named after the archive, whose lock tells a live run from a dead one's leftovers (clearLeftovers).
+    static const QRegularExpression leftover(kLeftoverPattern);
+    const QRegularExpressionMatch named = leftover.match(file.fileName());
+    const QString unpack = QDir(holder).filePath(
+        QStringLiteral(".purslet-update-")
+        + (named.hasMatch() && !named.captured(2).isEmpty() ? named.captured(1)
+                                                              : QUuid::createUuid().toString(QUuid::WithoutBraces)));
     if (::mkdir(QFile::encodeName(unpack).constData(), 0700) != 0) {
-        *why = QStringLiteral("Couldn't make a place to unpack the update.");
+        const int err = errno;
+        *why = err == ENOSPC || err == EDQUOT ? unpackWhy(err)
+                                              : QStringLiteral("Couldn't make a place to unpack the update.");
         return std::nullopt;
     }
     const auto reject = [&](const QString& text) {
@@ -684,8 +774,9 @@ std::optional<QString> Updater::stage(const QString& archive, const QString& sha
         *why = text;
         return std::nullopt;
     };
-    if (!unpackZip(archive, unpack, m_platform.unpackSeconds))
-        return reject(kNoApp);
+    int diskError = 0;
+    if (!unpackZip(archive, unpack, m_platform.unpackSeconds, &diskError))
+        return reject(diskError ? unpackWhy(diskError) : kNoApp);
 
     // The folder named like the installed one, else the first that holds the program.
     QString app;

@@ -107,6 +107,13 @@ public:
     // Downloads, verifies and installs `release` unless busy. Main thread.
     void install(const Release& release);
 
+    // Drops a download under way, and its file with it. The shared updater does so when the application quits.
+    void dropDownload();
+    // Removes what a download or unpacking that did not end left beside `installedFolder` (an archive no run holds
+    // any more, and its unpacked folder); nothing of a run still going, nothing else. Runs at start-up and before
+    // every download.
+    static void clearLeftovers(const QString& installedFolder);
+
     // Why this copy cannot replace itself, or nothing when it can.
     std::optional<QString> cantInstallReason() const;
 

@@ -509,6 +509,9 @@ def main(argv):
     if cmd in ("--help", "-h", "help"):
         print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
         return 0
+    # What a killed run left in the feed's folder: the state's temporary file, or a copy of the access link (its
+    # credentials) that never became the link file.
+    tavlib.clear_temps(tavlib.config_dir())
     try:
         if cmd == "status" and not rest:
             return cmd_status()

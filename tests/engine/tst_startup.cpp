@@ -6,11 +6,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -126,6 +131,41 @@ private slots:
         QCOMPARE(modeOf(s.data() + "/ai/purslet"), 0700);
         QVERIFY(contentOf(s.data() + "/ai/purslet").startsWith("#!/bin/bash\n"));
         QVERIFY(QFile::exists(s.data() + "/ai/prompt.txt"));
+    }
+
+    // A start killed while it writes the assistant's folder leaves a temporary file there; the next start clears
+    // it, and nothing of the person's beside it.
+    void aStartKilledMidWriteLeavesNothingAfterTheNext()
+    {
+        Sandbox s;
+        put(s.tav() + "/docs/AI.md", QByteArray(1 << 16, 'x'));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Files may grow to 16 KiB: writing the assistant's notes kills the process (SIGXFSZ) before the rename.
+            struct rlimit limit = {16384, 16384};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+            s.make();
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QDir ai(s.data() + "/ai");
+        const auto hidden = [](const QDir& dir) {
+            QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QRegularExpression("^\\."));
+            names.sort();
+            return names;
+        };
+        QCOMPARE(hidden(ai).size(), 1);
+        const QStringList persons{".README.md.2024-backup.tmp", ".notes.2025-drafts.tmp"}; // in sorted order
+        for (const QString& name : persons)
+            put(ai.filePath(name), "the person's");
+        put(s.tav() + "/docs/AI.md", "# Notes\n");
+        auto engine = s.make();
+        QCOMPARE(hidden(ai), persons);
+        QCOMPARE(contentOf(ai.filePath("README.md")).right(8), QByteArray("# Notes\n"));
     }
 
     void deletedAccountNamesAreSeededAgain()

@@ -6,9 +6,14 @@
 #include "support/EngineFixture.h"
 #include "support/TestPdf.h"
 
+#include "platform/Files.h"
+
 #include <QThread>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 class TstStatementOps : public QObject, private EngineFixture
 {
@@ -84,12 +89,13 @@ private slots:
         QCOMPARE(call.args.mid(1, tail.size()), tail);
         QCOMPARE(call.args.size(), tail.size() + 2);
         const QString textPath = call.args.last();
-        QVERIFY(QFileInfo(textPath).fileName().startsWith(".pdftext-"));
+        // Named as every temporary file is, so that clearing up knows it; locked while the tool reads it.
+        QString target;
+        QVERIFY2(isPrivateTempName(QFileInfo(textPath).fileName(), &target), qPrintable(textPath));
+        QCOMPARE(target, QStringLiteral("pdftext"));
         QCOMPARE(QFileInfo(textPath).absolutePath(), dataPath("ledger"));
-        const QString uuid = QFileInfo(textPath).fileName().mid(9).chopped(4);
-        QCOMPARE(uuid.size(), 36);
-        QCOMPARE(uuid, uuid.toUpper());
         QCOMPARE(call.pdfTextMode, 0600);
+        QVERIFY(call.pdfTextHeld);
         QCOMPARE(call.pdfText, *Engine::pdfText(m_root->filePath(file)));
         QVERIFY(!QFileInfo::exists(textPath));
     }
@@ -114,6 +120,36 @@ private slots:
         QCOMPARE(m_tav->calls().first().pdfText.contains("HELLO"), true);
         QCOMPARE(QDir(dataPath("ledger")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{});
+    }
+
+    // The application killed in the middle of an import leaves the statement's text; the next start clears it, and
+    // nothing of the person's beside it.
+    void pdfTextOfAKilledImportGoesAtTheNextStart()
+    {
+        QVERIFY(makeEngine(false));
+        QVERIFY(writeTestFile(m_root->filePath("s.pdf"), makeTestPdf({{{72, 650, 10, "SECRET"}}})));
+        QVERIFY(QDir().mkpath(dataPath("ledger")));
+        QVERIFY(writeTestFile(dataPath("ledger/.notes.2025-drafts.tmp"), "the person's"));
+        m_tav->set("import_statements.py", {"{\"results\": []}", 0, 3});
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            m_engine->importStatement(m_root->filePath("s.pdf"), {}, {}, false, false, false);
+            ::_exit(0);
+        }
+        const auto statementText = [this] {
+            return QDir(dataPath("ledger")).entryList({".*"}, QDir::Files | QDir::Hidden).filter("pdftext");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!statementText().isEmpty(), 20000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(statementText().size(), 1);
+        m_engine.reset();
+        QVERIFY(makeEngine(false));
+        QCOMPARE(statementText(), QStringList());
+        QVERIFY(QFileInfo::exists(dataPath("ledger/.notes.2025-drafts.tmp")));
     }
 
     void unreadablePdfRunsNothing()

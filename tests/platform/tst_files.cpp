@@ -1,6 +1,9 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +27,12 @@ QByteArray contentOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 } // namespace
 
@@ -100,6 +109,26 @@ private slots:
         QCOMPARE(QDir(dir.filePath("kept")).entryList(filters), QStringList{"file.json"});
     }
 
+    // A link to what is no file to write (a FIFO, as a device; a folder) is replaced itself; what it led to stays.
+    void aLinkToNoRegularFileIsReplacedItself()
+    {
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkpath("folder"));
+        for (const char* points : {"pipe", "folder"}) {
+            const QString link = dir.filePath("settings.json");
+            QFile::remove(link);
+            QVERIFY(::symlink(points, QFile::encodeName(link).constData()) == 0);
+            QString error;
+            QVERIFY2(writeFileAtomically(link, "new", &error), qPrintable(error));
+            QVERIFY(!QFileInfo(link).isSymLink());
+            QCOMPARE(contentOf(link), QByteArray("new"));
+        }
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(dir.filePath("pipe")).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
+    }
+
     void explicitModeForScripts()
     {
         QTemporaryDir dir;
@@ -140,10 +169,9 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
     }
 
-    // A write killed half-way leaves its temporary file named as the engine tools name theirs, with the writer's
-    // process in it: ".<file>.<process id>-<tag>.tmp", which the tool that next takes the data folder's lock
-    // removes once that process is gone.
-    void writeKilledHalfWayLeavesATemporaryNamedForItsProcess()
+    // A write killed half-way leaves its temporary file named as the engine tools name theirs:
+    // ".<file>.purslet-<process id>-<16 hex>.tmp"; with its writer gone, its lock is free and clearing up takes it.
+    void writeKilledHalfWayLeavesATemporaryThatIsClearedNext()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(".hidden-and.dotted.json");
@@ -163,9 +191,92 @@ private slots:
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
         const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         QCOMPARE(left.size(), 1);
-        const QRegularExpression named(QStringLiteral("^\\.hidden-and\\.dotted\\.json\\.%1-[0-9A-Za-z]{6}\\.tmp$")
+        const QRegularExpression named(QStringLiteral("^\\.hidden-and\\.dotted\\.json\\.purslet-%1-[0-9a-f]{16}\\.tmp$")
                                            .arg(child));
         QVERIFY2(named.match(left.first()).hasMatch(), qPrintable(left.first()));
+        QCOMPARE(clearPrivateTemps(dir.path()), left);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    }
+
+    // The names of temporary files the engine tools and this application agree on (one table for both): ours go once
+    // no writer holds them, the tools' older ones once untouched for an hour, a person's files never, whatever their
+    // likeness to ours. A file a writer holds stays, whichever process holds it.
+    void onlyOurUnheldTemporariesAreCleared()
+    {
+        QFile table(QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/temp_names.json"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QJsonObject names = QJsonDocument::fromJson(table.readAll()).object();
+        const auto list = [&](const char* key) {
+            QStringList out;
+            for (const QJsonValue& v : names.value(QLatin1String(key)).toArray())
+                out << v.toString();
+            out.sort();
+            return out;
+        };
+        const QStringList ours = list("ours"), old = list("old"), kept = list("kept");
+        QVERIFY(!ours.isEmpty() && !old.isEmpty() && !kept.isEmpty());
+        QTemporaryDir dir;
+        for (const QString& name : ours + old + kept)
+            QVERIFY(writeFile(dir.filePath(name), "a person's words"));
+        for (const QString& name : ours)
+            QVERIFY2(isPrivateTempName(name), qPrintable(name));
+        for (const QString& name : old + kept)
+            QVERIFY2(!isPrivateTempName(name), qPrintable(name));
+
+        // Held: one by this process, one by another (a process made here, its lock taken there).
+        QString mine;
+        const int fd = openPrivateTemp(dir.path(), QStringLiteral("cards.json"), &mine);
+        QVERIFY(fd >= 0);
+        QVERIFY(isPrivateTempName(QFileInfo(mine).fileName()));
+        int ready[2], done[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            QString theirs;
+            const int held = openPrivateTemp(dir.path(), QStringLiteral("rules.json"), &theirs);
+            const QByteArray said = QFile::encodeName(theirs) + '\n';
+            if (held < 0 || ::write(ready[1], said.constData(), size_t(said.size())) != said.size())
+                ::_exit(1);
+            char byte;
+            [[maybe_unused]] const ssize_t got = ::read(done[0], &byte, 1);
+            ::_exit(0);
+        }
+        QByteArray theirs(4096, '\0');
+        const ssize_t n = ::read(ready[0], theirs.data(), size_t(theirs.size()));
+        QVERIFY(n > 1);
+        theirs.truncate(n - 1);
+
+        QStringList removed = clearPrivateTemps(dir.path());
+        removed.sort();
+        QCOMPARE(removed, ours);
+        QStringList stays = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        stays.sort();
+        QStringList expected = old + kept;
+        expected << QFileInfo(mine).fileName() << QFileInfo(QFile::decodeName(theirs)).fileName();
+        expected.sort();
+        QCOMPARE(stays, expected);
+
+        // Once their writers let go, those two go as well.
+        QVERIFY(::write(done[1], "x", 1) == 1);
+        int status = 0;
+        QCOMPARE(::waitpid(holder, &status, 0), holder);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        ::close(fd);
+        QCOMPARE(clearPrivateTemps(dir.path()).size(), 2);
+        for (int p : {ready[0], ready[1], done[0], done[1]})
+            ::close(p);
+    }
+
+    // A commit's files are the tools' to settle, whoever clears up.
+    void clearingUpKeepsWhatItIsToldTo()
+    {
+        QTemporaryDir dir;
+        const QString pending = dir.filePath(".pending-transactions.csv.purslet-99-0123456789abcdef.tmp");
+        const QString page = dir.filePath(".ledger.html.purslet-99-0123456789abcdef.tmp");
+        QVERIFY(writeFile(pending, "x") && writeFile(page, "x"));
+        QCOMPARE(clearPrivateTemps(dir.path(), {QStringLiteral("pending-")}), QStringList{QFileInfo(page).fileName()});
+        QVERIFY(QFileInfo::exists(pending));
     }
 
     void privateDirCreatesParentsWith0700()

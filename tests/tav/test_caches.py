@@ -16,6 +16,8 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor
 from tools_support import RENDER, make_demo
 
+import tavlib
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(HERE, "..", "..", "tav")
 BIN = os.path.join(TAV_DIR, "bin")
@@ -365,41 +367,49 @@ class DeadWritersLeftovers(unittest.TestCase):
         base = tempfile.mkdtemp(prefix="purslet-caches-tmp-")
         self.addCleanup(shutil.rmtree, base, True)
         root = os.path.join(base, "data")
-        for sub in ("ledger/inbox", ".cache", "cards", "statements"):
+        for sub in ("ledger/inbox", ".cache", "cards", "statements", "ai"):
             os.makedirs(os.path.join(root, sub))
         with open(os.path.join(root, "rules.json"), "w", encoding="utf-8") as f:
             f.write('{"rules": []}\n')
         gone = subprocess.Popen(["/bin/true"])
         gone.wait()
-        dead, alive = gone.pid, os.getpid()
-        left = [os.path.join("ledger", ".columns.%d-0a1b2c3d4e5f.tmp" % dead),
-                os.path.join("ledger", ".columns.0a1b2c3d4e5f.tmp"),
-                os.path.join("ledger", ".pages-stamp.json.%d-0a1b2c3d4e5f.tmp" % dead),
-                os.path.join(".cache", ".cards-rows.bin.%d-0a1b2c3d4e5f.tmp" % dead),
-                os.path.join(".cache", ".statement-rows.bin.%d-0a1b2c3d4e5f.tmp" % dead),
-                ".ledger.html.%d-0a1b2c3d4e5f.tmp" % dead,
-                ".rules.json.%d-0a1b2c3d4e5f.tmp" % dead,
-                os.path.join("cards", ".streaming.html.%d-0a1b2c3d4e5f.tmp" % dead),
-                os.path.join("ledger", ".commit.json.%d-0a1b2c3d4e5f.tmp" % dead),
-                os.path.join("ledger", "inbox", ".20261214T090000Z-simplefin-balances.csv.%d-0a1b2c3d4e5f.tmp" % dead),
-                # the application's own, killed while it saved the cards
-                ".cards.json.%d-Xy3kQ9.tmp" % dead]
-        kept = [os.path.join(".cache", ".cards-rows.bin.%d-0a1b2c3d4e5f.tmp" % alive),
-                os.path.join("ledger", ".pages-stamp.json.%d-0a1b2c3d4e5f.tmp" % alive),
+        dead = gone.pid
+        tag = "purslet-%d-0a1b2c3d4e5f6071" % dead
+        left = [os.path.join("ledger", ".columns.%s.tmp" % tag),
+                os.path.join("ledger", ".pages-stamp.json.%s.tmp" % tag),
+                os.path.join(".cache", ".cards-rows.bin.%s.tmp" % tag),
+                os.path.join(".cache", ".statement-rows.bin.%s.tmp" % tag),
+                ".ledger.html.%s.tmp" % tag,
+                ".rules.json.%s.tmp" % tag,
+                os.path.join("cards", ".streaming.html.%s.tmp" % tag),
+                os.path.join("ledger", ".commit.json.%s.tmp" % tag),
+                os.path.join("ledger", "inbox", ".20261214T090000Z-simplefin-balances.csv.%s.tmp" % tag),
+                # the application's own, killed while it saved the cards or wrote the assistant's folder
+                ".cards.json.%s.tmp" % tag,
+                os.path.join("ai", ".README.md.%s.tmp" % tag)]
+        kept = [# the tools' older names, touched within the hour
                 os.path.join("ledger", ".transactions.csv.0a1b2c3d4e5f.tmp"),
-                ".ledger.html.%d-0a1b2c3d4e5f.tmp" % alive,
-                ".budget.html.0a1b2c3d4e5f.tmp",
+                ".ledger.html.%d-0a1b2c3d4e5f.tmp" % dead,
+                # the application's older names, which a person's could be
+                ".cards.json.%d-Xy3kQ9.tmp" % dead,
                 # a person's files that merely look like a dead writer's, or lie where no tool writes
-                "notes.%d-0a1b2c3d4e5f.tmp" % dead,
-                ".notes.%d-0a1b2c3d4e5f.tmp.txt" % dead,
+                "notes.%s.tmp" % tag,
+                ".notes.%s.tmp.txt" % tag,
                 ".notes.%d-not-a-tag.tmp" % dead,
                 ".notes.%d.tmp" % dead,
-                os.path.join("statements", ".march.csv.%d-0a1b2c3d4e5f.tmp" % dead)]
+                os.path.join("statements", ".march.csv.%s.tmp" % tag)]
         for rel in left + kept:
             with open(os.path.join(root, rel), "wb") as f:
                 f.write(b"half a file")
-        folder = ".folder.%d-0a1b2c3d4e5f.tmp" % dead
-        link = ".link.%d-0a1b2c3d4e5f.tmp" % dead
+        # Files being written now, by this process: each holds its lock.
+        held = []
+        for sub, name in (("", "ledger.html"), (".cache", "cards-rows.bin"), ("ledger", "pages-stamp.json")):
+            fd, path = tavlib.private_temp(os.path.join(root, sub), name)
+            self.addCleanup(os.close, fd)
+            held.append(os.path.relpath(path, root))
+        kept += held
+        folder = ".folder.%s.tmp" % tag
+        link = ".link.%s.tmp" % tag
         os.mkdir(os.path.join(root, folder))
         os.symlink("rules.json", os.path.join(root, link))
         kept += [folder, link]

@@ -2,6 +2,7 @@
 
 import json
 import os
+import stat
 import unittest
 
 import tools_support
@@ -57,6 +58,43 @@ class Rules(unittest.TestCase):
             status, out = self.data.run(TOOL, *bad)
             self.assertNotEqual(status, 0)
             self.assertTrue(last_line(out).startswith("error:"))
+
+    def test_a_link_is_written_through_as_the_application_does(self):
+        # (case, the links to make: name -> where it points, the file the rules end up in, what rules.json is after)
+        cases = [("a link to a file", {"rules.json": "kept/rules.json"}, "kept/rules.json", "link"),
+                 ("a chain of links", {"rules.json": "hop.json", "hop.json": "kept/rules.json"}, "kept/rules.json",
+                  "link"),
+                 ("a link to a file not there yet", {"rules.json": "kept/new.json"}, "kept/new.json", "link")]
+        for what, links, holder, after in cases:
+            with self.subTest(what):
+                data = tools_support.DataFolder()
+                self.addCleanup(data.cleanup)
+                os.makedirs(data.path("kept"))
+                with open(data.path("kept", "rules.json"), "w", encoding="utf-8") as f:
+                    f.write('{"rules": [{"match": "old shop", "category": "Food"}]}\n')
+                for name, points in links.items():
+                    os.symlink(points, data.path(name))
+                status, out = data.run(TOOL, "set", "CORNER SHOP", "Groceries")
+                self.assertEqual(status, 0, out)
+                self.assertEqual(os.path.islink(data.path("rules.json")), after == "link")
+                with open(data.path(holder), encoding="utf-8") as f:
+                    self.assertIn('"corner shop"', f.read())
+                self.assertEqual([n for n in os.listdir(data.path("kept")) if n.startswith(".")], [])
+        # A loop leads to no file, and a FIFO (as a device) or a folder is no file to write: the write replaces the
+        # link itself, as the application's does, and what it led to stays as it was.
+        for what, points in (("a loop", "loop.json"), ("a FIFO", "kept/pipe"), ("a folder", "kept")):
+            with self.subTest(what):
+                data = tools_support.DataFolder()
+                self.addCleanup(data.cleanup)
+                os.makedirs(data.path("kept"))
+                os.mkfifo(data.path("kept", "pipe"))
+                os.symlink(points, data.path("rules.json"))
+                os.symlink("rules.json", data.path("loop.json"))
+                tavlib.write_atomic(data.path("rules.json"), "{}\n")
+                self.assertFalse(os.path.islink(data.path("rules.json")))
+                self.assertEqual(data.read("rules.json"), "{}\n")
+                self.assertTrue(os.path.isdir(data.path("kept")))
+                self.assertTrue(stat.S_ISFIFO(os.stat(data.path("kept", "pipe")).st_mode))
 
     def test_a_rule_changes_categories_at_the_next_reading(self):
         os.environ["PURSLET_ROOT"] = self.data.root

@@ -1,31 +1,21 @@
 """A tool killed (SIGKILL) while the file it writes is still its temporary file leaves that temporary file, and the
 next tool that takes the data folder's lock removes it: every page, a card's page, the rules, the cards and the
-ledger's commit journal alike."""
+ledger's commit journal alike. Only names of exactly our form go, and only when no writer holds them: a person's
+files beside ours stay, and so does the file of a writer in another process namespace."""
+import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
-from tools_support import BIN_DIR, make_demo
+from tools_support import BIN_DIR, FIXTURES, KILL_AT_RENAME, DataFolder, make_demo
+
+import tavlib
 
 TODAY = "2026-12-15"
-
-# Runs a tool that kills itself with SIGKILL the moment it would rename its temporary file over the file
-# $KILL_AT (relative to the data folder): the temporary file is written whole and has not become the file yet.
-DRIVER = r"""
-import os, runpy, signal, sys
-target = os.path.join(os.environ["PURSLET_ROOT"], os.environ["KILL_AT"])
-real = os.replace
-def replace(source, destination, *args, **kwargs):
-    if os.path.abspath(destination) == target:
-        os.kill(os.getpid(), signal.SIGKILL)
-    return real(source, destination, *args, **kwargs)
-os.replace = replace
-sys.argv = sys.argv[1:]
-sys.path.insert(0, os.path.dirname(sys.argv[0]))
-runpy.run_path(sys.argv[0], run_name="__main__")
-"""
 
 STATEMENT = "Date,Description,Amount\n2026-12-10,KILLED WRITER SHOP,-12.34\n2026-12-11,KILLED WRITER CAFE,-4.50\n"
 
@@ -79,7 +69,7 @@ class KilledWriters(unittest.TestCase):
             command = ["/usr/bin/python3", "-I", script] + args
         else:
             env["KILL_AT"] = kill_at
-            command = ["/usr/bin/python3", "-I", "-c", DRIVER, script] + args
+            command = ["/usr/bin/python3", "-I", "-c", KILL_AT_RENAME, script] + args
         p = subprocess.run(command, cwd=root, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, timeout=300)
         return p.returncode, p.stdout.decode("utf-8", "replace")
@@ -98,6 +88,114 @@ class KilledWriters(unittest.TestCase):
                 status, out = self.run_tool(root, ["categorize_cli.py", "set", "CORNER SHOP", "Groceries"])
                 self.assertEqual(status, 0, out)
                 self.assertEqual(temporary_files(root), [])
+
+
+with open(os.path.join(FIXTURES, "temp_names.json"), encoding="utf-8") as _f:
+    NAMES = json.load(_f)
+# Where temporary files are cleared: the folders of the data folder the tools and the application write in, and the
+# bank feed's own folder.
+SWEPT = ["", "ai", "cards", "ledger", os.path.join("ledger", "inbox"), ".cache"]
+CONFIG = os.path.join("..", "home", ".config", "purslet")
+
+
+class PersonsFilesStay(unittest.TestCase):
+    def setUp(self):
+        self.data = DataFolder()
+        self.addCleanup(self.data.cleanup)
+        self.data.write("rules.json", '{"rules": []}\n')
+        self.folders = SWEPT + [CONFIG]
+        for sub in self.folders:
+            os.makedirs(self.data.path(sub), exist_ok=True)
+            for name in NAMES["ours"] + NAMES["old"] + NAMES["kept"]:
+                with open(os.path.join(self.data.path(sub), name), "wb") as f:
+                    f.write(b"a person's words")
+
+    def left(self, names):
+        return sorted(os.path.normpath(os.path.join(sub, n)) for sub in self.folders for n in names
+                      if os.path.lexists(os.path.join(self.data.path(sub), n)))
+
+    def test_only_our_exact_names_go(self):
+        # The form the application's own temporary files take too (platform/Files.cpp).
+        fd, path = tavlib.private_temp(self.data.root, ".rules.json")
+        os.close(fd)
+        os.unlink(path)
+        self.assertRegex(os.path.basename(path), r"\A\.rules\.json\.purslet-%d-[0-9a-f]{16}\.tmp\Z" % os.getpid())
+        for argv in (["categorize_cli.py", "set", "CORNER SHOP", "Groceries"], ["simplefin_pull.py", "status"]):
+            self.data.run(*argv)
+        everyone = [os.path.normpath(os.path.join(sub, n)) for sub in self.folders for n in NAMES["kept"]]
+        self.assertEqual(self.left(NAMES["kept"]), sorted(everyone))
+        self.assertEqual(self.left(NAMES["ours"]), [])
+        # The older names of the tools go only once untouched for an hour.
+        self.assertEqual(len(self.left(NAMES["old"])), len(self.folders) * len(NAMES["old"]))
+        later = time.time_ns() + 2 * 3600 * 10 ** 9
+        for sub in self.folders:
+            tavlib.clear_temps(self.data.path(sub), now=later)
+        self.assertEqual(self.left(NAMES["old"]), [])
+        self.assertEqual(self.left(NAMES["kept"]), sorted(everyone))
+
+
+# A writer of rules.json that makes its temporary file, says where, and renames it once told to (its standard input
+# closes). Under LAUNCH it runs as a process whose id is taken by no process outside its namespace.
+WRITER = r"""
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import tavlib
+fd, tmp = tavlib.private_temp(sys.argv[2], "rules.json")
+print(tmp, flush=True)
+sys.stdin.read()
+os.write(fd, b'{"rules": []}\n')
+os.replace(tmp, os.path.join(sys.argv[2], "rules.json"))
+"""
+LAUNCH = r"""
+import os, sys
+taken = {int(p) for p in sys.argv[1].split(",")}
+while True:
+    child = os.fork()
+    if child == 0:
+        if os.getpid() in taken:
+            os._exit(99)
+        os.execv(sys.executable, [sys.executable, "-I", "-c", sys.argv[2]] + sys.argv[3:])
+    status = os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
+    if status != 99:
+        sys.exit(status)
+"""
+
+
+def pid_namespace():
+    """The command that runs a process in a new process namespace, when this system lets us make one."""
+    for command in (["unshare", "--pid", "--fork"], ["unshare", "--user", "--pid", "--fork", "--map-root-user"]):
+        try:
+            if subprocess.run(command + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=30).returncode == 0:
+                return command
+        except (OSError, subprocess.SubprocessError):
+            pass
+    return None
+
+
+class WriterElsewhere(unittest.TestCase):
+    def test_a_writer_in_another_process_namespace_keeps_its_file(self):
+        data = DataFolder()
+        self.addCleanup(data.cleanup)
+        data.write("rules.json", '{"rules": []}\n')
+        namespace = pid_namespace()
+        # Without a namespace of its own, the writer still runs as another process, holding its file's lock.
+        taken = ",".join(n for n in os.listdir("/proc") if n.isdigit())
+        writer = subprocess.Popen((namespace or []) + [sys.executable, "-I", "-c", LAUNCH, taken, WRITER, BIN_DIR,
+                                                       data.root],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def stop():
+            writer.kill()
+            writer.communicate()
+        self.addCleanup(stop)
+        tmp = writer.stdout.readline().decode().strip()
+        self.assertTrue(os.path.exists(tmp), (tmp, writer.stderr.read() if not tmp else ""))
+        status, out = data.run("categorize_cli.py", "set", "CORNER SHOP", "Groceries")
+        self.assertEqual(status, 0, out)
+        self.assertTrue(os.path.exists(tmp), "the live writer's file was removed")
+        _out, err = writer.communicate(b"", timeout=60)
+        self.assertEqual(writer.returncode, 0, err.decode())
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ import base64
 import http.server
 import json
 import os
+import shutil
 import socket
 import stat
 import subprocess
@@ -134,6 +135,27 @@ class Linking(FeedCase):
         status, out = self.run_tool("status")
         self.assertEqual(status, 0, out)
         self.assertRegex(out, r"\Aaccess URL: configured\nlast pull: \d{4}-\d\d-\d\d \d\d:\d\d UTC\naccounts: 2\n\Z")
+
+    def test_a_killed_claim_or_pull_leaves_nothing_after_the_next_run(self):
+        # A claim killed before its rename would leave a copy of the access link, credentials and all; a pull, the
+        # state's temporary file. The next run of the tool, whichever it is, clears them.
+        cases = [("claim", ("claim", "--token-stdin"), "simplefin_access_url", "status"),
+                 ("pull", ("pull",), "simplefin_state.json", "status"),
+                 ("pull, then a claim", ("pull",), "simplefin_state.json", "claim")]
+        folder = os.path.dirname(self.config("x"))
+        for what, argv, target, after in cases:
+            with self.subTest(what):
+                if argv[0] == "pull":
+                    self.link()
+                status, out = self.data.run(TOOL, *argv, stdin=self.token() + "\n", kill_at=self.config(target))
+                self.assertEqual(status, -9, out)
+                self.assertEqual(len([n for n in os.listdir(folder) if n.endswith(".tmp")]), 1, os.listdir(folder))
+                if after == "status":
+                    self.run_tool("status")
+                else:
+                    self.link()
+                self.assertEqual([n for n in os.listdir(folder) if n.startswith(".")], [])
+                shutil.rmtree(folder)
 
     def test_status_loads_no_network_module(self):
         # It runs before the first window: what it imports is start-up time.

@@ -43,6 +43,24 @@ if BIN_DIR not in sys.path:
     sys.path.insert(0, BIN_DIR)
 
 
+# Runs a tool that kills itself with SIGKILL the moment it would rename its temporary file over the file
+# $KILL_AT (relative to the data folder, or a whole path): the temporary file is written whole and has not become
+# the file yet.
+KILL_AT_RENAME = r"""
+import os, runpy, signal, sys
+target = os.path.join(os.environ["PURSLET_ROOT"], os.environ["KILL_AT"])
+real = os.replace
+def replace(source, destination, *args, **kwargs):
+    if os.path.abspath(destination) == target:
+        os.kill(os.getpid(), signal.SIGKILL)
+    return real(source, destination, *args, **kwargs)
+os.replace = replace
+sys.argv = sys.argv[1:]
+sys.path.insert(0, os.path.dirname(sys.argv[0]))
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
 class DataFolder:
     """A temporary data folder and home folder for one test."""
 
@@ -75,12 +93,19 @@ class DataFolder:
         return {"HOME": self.home, "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
                 "PURSLET_ROOT": self.root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
 
-    def run(self, script, *args, stdin=None, timeout=60):
+    def run(self, script, *args, stdin=None, timeout=60, kill_at=None):
         """Run tav/bin/<script> as the application does; returns (status, output)
-        with standard output and error in one text."""
+        with standard output and error in one text. With `kill_at`, the tool is killed
+        the moment it would rename its temporary file over that file (KILL_AT_RENAME)."""
+        env = self.env()
+        if kill_at is None:
+            command = ["/usr/bin/python3", "-I", os.path.join(BIN_DIR, script)]
+        else:
+            env["KILL_AT"] = kill_at
+            command = ["/usr/bin/python3", "-I", "-c", KILL_AT_RENAME, os.path.join(BIN_DIR, script)]
         proc = subprocess.run(
-            ["/usr/bin/python3", "-I", os.path.join(BIN_DIR, script)] + list(args),
-            cwd=self.root, env=self.env(),
+            command + list(args),
+            cwd=self.root, env=env,
             input=(stdin.encode("utf-8") if stdin is not None else None),
             stdin=(subprocess.DEVNULL if stdin is None else None),
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)

@@ -25,7 +25,12 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -257,6 +262,23 @@ class TstUpdater : public QObject
         if (!build.isEmpty())
             feed.insert("build", build);
         return QJsonDocument(feed).toJson();
+    }
+
+    // A run killed in the middle of unpacking: its archive (no one holds it any more) and its half-unpacked folder,
+    // and the folder of an older run whose archive is gone.
+    void plantDeadRun() const
+    {
+        const QString uuid = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+        const QDir opt(m_root->filePath("opt"));
+        const QStringList names{".purslet-update-" + uuid, ".purslet-update-" + uuid + ".zip",
+                                ".purslet-update-11111111-2222-3333-4444-555555555555"};
+        opt.mkpath(names.at(0) + "/purslet/bin");
+        opt.mkpath(names.at(2) + "/purslet/share");
+        for (const QString& file : {names.at(1), names.at(0) + "/purslet/bin/purslet"}) {
+            QFile f(opt.filePath(file));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(4096, 'z'));
+        }
     }
 
     QStringList leftovers() const
@@ -564,9 +586,118 @@ private slots:
         QCOMPARE(leftovers(), QStringList());
     }
 
-    // A download dropped halfway, as when the application quits during it, takes its file with it.
+    // Only what is certainly a dead run's goes, at start-up and before a download: an archive whose lock no run
+    // holds, its folder, and a folder whose archive is gone; never a live run's, nor a person's look-alike.
+    void leftoversOfDeadRunsAreCleared()
+    {
+        install("1.2.0");
+        plantDeadRun();
+        const QDir opt(m_root->filePath("opt"));
+        const QString live = QStringLiteral(".purslet-update-aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+        const QStringList persons{".purslet-update-notes.zip", ".purslet-update-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.zip",
+                                  ".purslet-update-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.zip.bak",
+                                  ".purslet-update-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f", "purslet-update-old"};
+        for (const QString& name : persons + QStringList{live + ".zip"}) {
+            QFile f(opt.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(opt.mkpath(live + "/purslet"));
+        QVERIFY(opt.mkpath("purslet-update-folder"));
+        // The live run's archive is held by another process, as a download under way holds its own.
+        int ready[2], done[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            const int fd = ::open(QFile::encodeName(opt.filePath(live + ".zip")).constData(), O_RDONLY);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1)
+                ::_exit(1);
+            char byte;
+            [[maybe_unused]] const ssize_t got = ::read(done[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        Updater::clearLeftovers(installed());
+        QStringList stays = persons + QStringList{live, live + ".zip", "purslet", "purslet-update-folder"};
+        stays.sort();
+        QStringList now = opt.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        now.sort();
+        QCOMPARE(now, stays);
+        QVERIFY(::write(done[1], "x", 1) == 1);
+        int status = 0;
+        QCOMPARE(::waitpid(holder, &status, 0), holder);
+        for (int p : {ready[0], ready[1], done[0], done[1]})
+            ::close(p);
+        Updater::clearLeftovers(installed());
+        QVERIFY(!opt.exists(live) && !opt.exists(live + ".zip"));
+    }
+
+    // A full disk while unpacking says so, as the download does.
+    void fullDiskWhileUnpacking()
+    {
+        const QByteArray zip = makeZip(appEntries("purslet", "org.purslet.Purslet", "2.0.0", "202601010000")
+                                       << Entry{"purslet/share/purslet/large.bin", QByteArray(4 << 20, '\0')});
+        const QString archive = m_root->filePath("Purslet-2.0.0.zip");
+        {
+            QFile f(archive);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(zip);
+        }
+        Release offered = release("2.0.0");
+        offered.zip = {QStringLiteral("Purslet-2.0.0.zip"), zip.size(),
+                       QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()),
+                       sign(zip, m_sk)};
+        Updater::Platform p = platform("1.2.0", "202501010000");
+        p.publicKey = QByteArray(reinterpret_cast<const char*>(m_pk), crypto_sign_PUBLICKEYBYTES);
+        const QString small = m_root->filePath("small");
+        QVERIFY(QDir().mkpath(small));
+        p.installedFolder = small + "/purslet";
+        int said[2];
+        QVERIFY(::pipe(said) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // A disk of 1 MiB: a file system of its own, seen by this process only.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=1m") != 0)
+                ::_exit(77);
+            QDir().mkpath(p.installedFolder + "/bin");
+            const Updater updater(p);
+            QString why;
+            const auto staged = updater.stage(archive, offered.zip.sha256, offered, &why);
+            const QByteArray text = (staged ? QStringLiteral("staged") : why).toUtf8()
+                + "|" + QByteArray::number(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size());
+            [[maybe_unused]] const ssize_t put = ::write(said[1], text.constData(), size_t(text.size()));
+            ::_exit(0);
+        }
+        ::close(said[1]);
+        QByteArray text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, n);
+        ::close(said[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+            QSKIP("no file system of a small size can be made here (a mount namespace needs privileges)");
+        // What is left is the installed folder alone.
+        QCOMPARE(QString::fromUtf8(text),
+                 QStringLiteral("The update couldn't be unpacked: No space left on device. Nothing was changed.|1"));
+    }
+
+    // A download dropped halfway takes its file with it: the updater deleted, or the application quitting (the
+    // shared updater, never deleted, drops its download then).
+    void droppedDownloadLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("the updater is deleted") << false;
+        QTest::newRow("the application quits") << true;
+    }
+
     void droppedDownloadLeavesNoFile()
     {
+        QFETCH(bool, quits);
         install("1.2.0");
         FloodServer flood(qint64(512) << 20);
         Updater::Platform p = platform("1.2.0");
@@ -581,7 +712,10 @@ private slots:
         flood.letGo();
         QTRY_VERIFY(leftovers().size() == 1 && QFileInfo(m_root->filePath("opt/" + leftovers().at(0))).size() > (1 << 20));
         QCOMPARE(updater->state().kind, Updater::Kind::Downloading);
-        updater.reset();
+        if (quits)
+            updater->dropDownload();
+        else
+            updater.reset();
         QCOMPARE(leftovers(), QStringList());
     }
 
@@ -597,9 +731,9 @@ private slots:
         QTest::newRow("archive without end, size not given")
             << "endless, no size" << "The download was incomplete. Nothing was changed.";
         QTest::newRow("archive without end, size of a terabyte")
-            << "endless, huge size" << "The release information couldn't be read.";
+            << "endless, huge size" << "The release is larger than this copy will download; nothing was downloaded.";
         QTest::newRow("archive a byte over what any release may weigh")
-            << "over the cap" << "The release information couldn't be read.";
+            << "over the cap" << "The release is larger than this copy will download; nothing was downloaded.";
         QTest::newRow("archive going on past its size")
             << "endless" << "The download was incomplete. Nothing was changed.";
         QTest::newRow("signed archive of an older build behind a feed naming a newer one")
@@ -627,6 +761,8 @@ private slots:
         QFETCH(QString, message);
         install("1.2.0");
         const QByteArray before = readAll(installed() + "/share/purslet/bundle-info.json");
+        // What a run killed in its download and its unpacking left: the next one clears it first.
+        plantDeadRun();
 
         // The running copy is 1.2.0 of build 202601010000; the feed offers 2.0.0, or for "older build" 1.2.0 of a
         // later build while the archive holds an earlier one.

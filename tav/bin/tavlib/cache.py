@@ -15,8 +15,8 @@ while a cache is read counts as no cache (the caller reads its inputs and makes 
 
 Clearing up. A cache, like every file the tools write, is written through a temporary file in its folder, named
 after the file and the writing process, and renamed over it; a writer killed in between leaves the temporary file.
-The next tool to take the data folder's lock removes those whose process is gone, in the data folder, cards/,
-ledger/ and .cache/ alike.
+The writer holds a lock on its temporary file until the rename. The next tool to take the data folder's lock removes
+those whose lock it can take, in the data folder, ai/, cards/, ledger/ and .cache/ alike (files.clear_temps).
 
 Only os, sys, time and zlib are loaded here (hashlib and mmap when first needed): a generator that finds its page
 drawn already asks here before it loads anything else.
@@ -334,73 +334,19 @@ def read_cache(path, kind):
 # ---------------------------------------------------------------------------------------------------------------
 # Clearing up
 
-# The folders below the data folder the tools write files in: the data folder itself (the pages, the rules), the
-# cards' pages, the ledger, the bank feed's pulls and the caches.
-TEMP_FOLDERS = ("", "cards", "ledger", os.path.join("ledger", "inbox"), ".cache")
-# Files only ever written by a tool holding the lock: while it is held, their temporary files are all left over.
-_LOCKED_WRITES = ("columns",)
+# The folders below the data folder the tools and the application write files in: the data folder itself (the pages,
+# the rules), the assistant's folder, the cards' pages, the ledger, the bank feed's pulls and the caches.
+TEMP_FOLDERS = ("", "ai", "cards", "ledger", os.path.join("ledger", "inbox"), ".cache")
 # The temporary files of a commit: the commit's own clearing up settles them (commit.settle_commit), for its journal
 # may still need them.
 _COMMIT_TEMPS = ("pending-",)
-# A temporary file of the kind the tools wrote before their process was in its name: left by a writer that died
-# when it is this old.
-_NAMELESS_AGE_NS = 3600 * 10 ** 9
 
 
-def _writer_gone(pid):
-    if pid == os.getpid():
-        return False
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return True
-    except OSError:
-        return False
-    return False
-
-
-def dead_temps(root, now=None):
-    """The temporary files below the data folder `root` whose writer is gone: files named as the tools (and the
-    application) name theirs (files.temp_writer), in the folders they write in, whose process is no longer there.
-    Anything else is left alone, whatever its name: a folder, a link, a file named otherwise."""
-    from .files import TEMP_SUFFIX, temp_writer
-    now = time.time_ns() if now is None else now
-    out = []
+def clear_dead_temps(root, now=None):
+    """Remove the temporary files below the data folder `root` that no writer holds any more, named as the tools
+    (and the application) name theirs, in the folders they write in (files.clear_temps); anything else is left
+    alone, whatever its name. Call while holding the data folder's lock (a commit's temporary files are left to
+    it)."""
+    from .files import clear_temps
     for sub in TEMP_FOLDERS:
-        folder = os.path.join(root, sub) if sub else root
-        try:
-            with os.scandir(folder) as it:
-                entries = [e for e in it if e.name.startswith(".") and e.name.endswith(TEMP_SUFFIX)]
-        except OSError:
-            continue
-        for entry in entries:
-            named = temp_writer(entry.name)
-            if named is None:
-                continue
-            target, pid = named
-            if target.startswith(_COMMIT_TEMPS) and sub == "ledger":
-                continue
-            try:
-                if not entry.is_file(follow_symlinks=False):
-                    continue
-                if target in _LOCKED_WRITES and sub == "ledger":
-                    gone = True
-                elif pid is not None:
-                    gone = _writer_gone(pid)
-                else:
-                    st = entry.stat(follow_symlinks=False)
-                    gone = max(st.st_mtime_ns, st.st_ctime_ns) < now - _NAMELESS_AGE_NS
-            except OSError:
-                continue
-            if gone:
-                out.append(entry.path)
-    return out
-
-
-def clear_dead_temps(root):
-    """Remove what dead_temps finds. Call while holding the data folder's lock."""
-    for path in dead_temps(root):
-        try:
-            os.unlink(path)
-        except OSError:
-            pass
+        clear_temps(os.path.join(root, sub) if sub else root, _COMMIT_TEMPS if sub == "ledger" else (), now)

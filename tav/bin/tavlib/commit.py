@@ -15,7 +15,7 @@ import time
 
 from .cache import clear_dead_temps
 from .core import TavError, data_root, ledger_dir
-from .files import csv_text, make_private_dir, private_temp, write_atomic
+from .files import csv_text, make_private_dir, private_temp, temp_writer, write_atomic
 from .outside import _why, loads_json, read_regular_file
 
 
@@ -245,12 +245,15 @@ def settle_commit():
         except (ValueError, KeyError, TypeError) as e:
             raise TavError("ledger/%s cannot be read (%s); nothing was changed" % (JOURNAL_NAME, _why(e)))
         _run_journal(folder, steps)
+    # Written only under the lock, so every one is left over now; but only names of exactly the form the tools
+    # give them go.
     try:
         names = os.listdir(folder)
     except OSError:
         return
     for name in names:
-        if name.startswith(_PENDING_PREFIX):
+        named = temp_writer(name)
+        if named is not None and named[0].startswith(_PENDING_PREFIX.lstrip(".")):
             try:
                 os.unlink(os.path.join(folder, name))
             except OSError:

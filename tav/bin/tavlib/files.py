@@ -2,9 +2,12 @@
 
 import csv
 import errno
+import fcntl
 import io
 import os
 import re
+import stat
+import time
 
 from .amounts import fmt_amount
 from .core import TavError
@@ -34,41 +37,130 @@ def make_private_dir(path):
     return path
 
 
-# Every temporary file the tools write is named here: ".<the file it becomes>.<the writer's process id>-<tag>.tmp",
-# beside that file (its own leading dots dropped), so that whoever takes the data folder's lock after a writer was
-# killed knows it for one of these and can tell whether its writer is still there (cache.dead_temps). The
-# application names the files it writes the same way, with a tag of six letters and digits.
+# Every temporary file the tools write is named here: ".<the file it becomes>.purslet-<the writer's process
+# id>-<16 hex digits>.tmp", beside that file (its own leading dots dropped). The application names the files it
+# writes the same way (platform/Files.cpp). No one writes such a name by hand, so whoever clears up after a killed
+# writer takes only names of exactly this form; and a writer holds a lock (flock) on its temporary file until it is
+# renamed, so a file whose lock can be taken has no writer any more, whatever process namespace the writer ran in.
 TEMP_SUFFIX = ".tmp"
-_TEMP_NAME = re.compile(r"\.(?P<file>[^/]+?)\.(?P<pid>[1-9][0-9]{0,6})-(?:[0-9a-f]{12}|[0-9A-Za-z]{6})\.tmp\Z")
-# The name the tools gave them before the writer's process was in it.
-_TEMP_NAME_WITHOUT_PID = re.compile(r"\.(?P<file>[^/]+)\.[0-9a-f]{12}\.tmp\Z")
+TEMP_WORD = "purslet"
+_TEMP_NAME = re.compile(r"\.(?P<file>[^./][^/]*?)\.purslet-(?P<pid>[1-9][0-9]{0,9})-[0-9a-f]{16}\.tmp\Z")
+# The exact names the tools gave before: ".<file>.<process id>-<12 hex>.tmp", and before that ".<file>.<12
+# hex>.tmp". Their writers held no lock: one is taken for left over only when nothing has touched it for an hour.
+_OLD_TEMP_NAME = re.compile(r"\.(?P<file>[^./][^/]*?)\.(?:[1-9][0-9]{0,6}-)?[0-9a-f]{12}\.tmp\Z")
+OLD_TEMP_AGE_NS = 3600 * 10 ** 9
 
 
 def private_temp(folder, name):
-    """A new file (mode 0600) in `folder` that is to become the file `name` there, named as above: (fd, path), as
-    the tempfile module makes one. That module alone, with shutil, random and the compression modules it loads,
-    would add about a tenth to the start-up of the tools, which start often."""
+    """A new file (mode 0600) in `folder` that is to become the file `name` there, named as above and locked
+    (flock) for as long as the returned descriptor stays open: (fd, path), as the tempfile module makes one. That
+    module alone, with shutil, random and the compression modules it loads, would add about a tenth to the start-up
+    of the tools, which start often."""
     flags = os.O_RDWR | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_CLOEXEC", 0)
-    lead = ".%s.%d-" % (name.lstrip("."), os.getpid())
+    lead = ".%s.%s-%d-" % (name.lstrip("."), TEMP_WORD, os.getpid())
     for _ in range(100):
-        path = os.path.join(folder, lead + os.urandom(6).hex() + TEMP_SUFFIX)
+        path = os.path.join(folder, lead + os.urandom(8).hex() + TEMP_SUFFIX)
         try:
-            return os.open(path, flags, 0o600), path
+            fd = os.open(path, flags, 0o600)
         except FileExistsError:
             continue
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            # A clearer that opened the file before the lock was taken removes it while holding the lock: the
+            # name must still be this file once the lock is ours.
+            if _same_file(os.fstat(fd), path):
+                return fd, path
+        except OSError:
+            pass
+        os.close(fd)
     raise FileExistsError(errno.EEXIST, "no free temporary name", folder)
+
+
+def _same_file(st, path):
+    try:
+        now = os.lstat(path)
+    except OSError:
+        return False
+    return st.st_nlink > 0 and (now.st_dev, now.st_ino) == (st.st_dev, st.st_ino)
 
 
 def temp_writer(name):
     """For a file name private_temp gives (or the application does): (the file it was to become, its writer's
-    process id); for one the tools gave before their process was in it: (that file, None); else None."""
+    process id as written); for one of the names the tools gave before: (that file, None); else None."""
     m = _TEMP_NAME.match(name)
     if m is not None:
-        return m.group("file").lstrip("."), int(m.group("pid"))
-    m = _TEMP_NAME_WITHOUT_PID.match(name)
+        return m.group("file"), int(m.group("pid"))
+    m = _OLD_TEMP_NAME.match(name)
     if m is not None:
-        return m.group("file").lstrip("."), None
+        return m.group("file"), None
     return None
+
+
+def remove_unheld(path, older_than_ns=None):
+    """Remove the regular file at `path` when no one holds its lock (a writer of private_temp's holds it until its
+    rename), and, with `older_than_ns`, when nothing changed it since that time. Whether it was removed."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_CLOEXEC", 0))
+    except OSError:
+        return False
+    try:
+        st = os.fstat(fd)
+        if not stat.S_ISREG(st.st_mode):
+            return False
+        if older_than_ns is not None and max(st.st_mtime_ns, st.st_ctime_ns) >= older_than_ns:
+            return False
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        if not _same_file(st, path):
+            return False
+        os.unlink(path)
+        return True
+    except OSError:
+        return False
+    finally:
+        os.close(fd)
+
+
+def clear_temps(folder, skip=(), now=None):
+    """Remove from `folder` the temporary files (named as private_temp names them) no writer holds any more, and
+    those of the older names left untouched for an hour; none for a file whose name starts with one of `skip`.
+    Nothing else in the folder is touched, whatever its name. The names removed."""
+    now = time.time_ns() if now is None else now
+    try:
+        with os.scandir(folder) as it:
+            names = [e.name for e in it if e.name.startswith(".") and e.name.endswith(TEMP_SUFFIX)]
+    except OSError:
+        return []
+    removed = []
+    for name in sorted(names):
+        named = temp_writer(name)
+        if named is None or named[0].startswith(tuple(skip)):
+            continue
+        if remove_unheld(os.path.join(folder, name), None if named[1] is not None else now - OLD_TEMP_AGE_NS):
+            removed.append(name)
+    return removed
+
+
+def written_path(path):
+    """The file a write of `path` replaces, as the application writes through a link: the file at the end of a
+    chain of symbolic links (each read against its own folder) when that is a regular file or nothing yet; `path`
+    itself when it is no link, and when the chain ends at anything else (a device, a FIFO, a folder), cannot be
+    read, or runs past forty links (a loop): then the link itself is replaced."""
+    first = current = os.path.abspath(path)
+    for _ in range(40):
+        try:
+            kind = os.lstat(current).st_mode
+        except OSError:
+            return current
+        if stat.S_ISREG(kind):
+            return current
+        if not stat.S_ISLNK(kind):
+            return first
+        try:
+            named = os.readlink(current)
+        except OSError:
+            return first
+        current = os.path.normpath(os.path.join(os.path.dirname(current), named))
+    return first
 
 
 def write_atomic(path, data, mode=0o600):
@@ -82,19 +174,22 @@ def write_atomic(path, data, mode=0o600):
 
 def write_through_temp(path, parts, mode=0o600, sync=True):
     """Write the byte strings `parts` one after another to `path` through a private temporary file (private_temp)
-    in the same folder and a rename; `sync` waits for the disk before the rename."""
-    folder = os.path.dirname(os.path.abspath(path))
+    in the same folder and a rename; `sync` waits for the disk before the rename. A symbolic link at `path` is
+    written through (written_path): the file it leads to is replaced, the link stays."""
+    path = written_path(path)
+    folder = os.path.dirname(path)
     make_private_dir(folder)
     fd, tmp = private_temp(folder, os.path.basename(path))
     try:
-        os.fchmod(fd, mode)
         with os.fdopen(fd, "wb") as f:
+            os.fchmod(fd, mode)
             for part in parts:
                 f.write(part)
+            f.flush()
             if sync:
-                f.flush()
-                os.fsync(f.fileno())
-        os.replace(tmp, path)
+                os.fsync(fd)
+            # Renamed while still locked: until then a clearer must see it held.
+            os.replace(tmp, path)
     except BaseException:
         try:
             os.unlink(tmp)
@@ -122,7 +217,6 @@ def open_data_file(path, limit=MAX_INPUT_BYTES):
     """A file of the data folder opened to be read (binary), for a reader that reads it as it goes: refused, or
     passed through when missing, as read_data_file does (a FIFO is opened without waiting for a writer, then
     refused)."""
-    import stat
     shown = _shown_path(path)
     try:
         fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))

@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 
 static const char* kFakeTool = R"PY(
-import json, os, sys, time
+import fcntl, json, os, sys, time
 here = os.path.dirname(os.path.abspath(__file__))
 tav = os.path.dirname(here)
 name = os.path.basename(__file__)
@@ -18,6 +18,11 @@ if "--pdf-text" in args[:-1]:
     try:
         with open(text_path, encoding="utf-8") as f:
             seen = {"text": f.read(), "mode": os.stat(text_path).st_mode & 0o777}
+            try:
+                fcntl.flock(f.fileno(), fcntl.LOCK_SH | fcntl.LOCK_NB)
+                seen["held"] = False
+            except OSError:
+                seen["held"] = True
     except OSError:
         seen = {"missing": True}
 with open(os.path.join(tav, "calls.jsonl"), "a", encoding="utf-8") as log:
@@ -108,6 +113,7 @@ QList<FakeCall> FakeTav::calls() const
         call.cwd = o.value("cwd").toString();
         call.pdfText = o.value("pdftext").toObject().value("text").toString();
         call.pdfTextMode = o.value("pdftext").toObject().value("mode").toInt(-1);
+        call.pdfTextHeld = o.value("pdftext").toObject().value("held").toBool();
         const QJsonObject env = o.value("env").toObject();
         for (auto it = env.begin(); it != env.end(); ++it)
             call.env.insert(it.key(), it.value().toString());

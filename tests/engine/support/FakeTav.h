@@ -21,6 +21,7 @@ struct FakeCall
     QString cwd;
     QString pdfText;      // the text file given after "--pdf-text", as the tool saw it
     int pdfTextMode = -1; // its permission bits, -1 when there was none
+    bool pdfTextHeld = false; // whether someone held its lock (flock) while the tool read it
     QMap<QString, QString> env;
 };
 
