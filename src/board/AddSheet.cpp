@@ -8,6 +8,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 #include "platform/gui/Segmented.h"
 
 #include <QButtonGroup>
@@ -156,6 +157,14 @@ AddSheet::AddSheet(Kind kind, std::function<void(const QString&)> goTo, Engine& 
     column->addLayout(footer);
 
     rebuildForm();
+    // The sheet opens on its first field, ready for typing (Add, the default button, is disabled until the form is
+    // filled, so the window would otherwise open with nothing focused).
+    for (QWidget* w = m_form->nextInFocusChain(); w && w != m_form; w = w->nextInFocusChain()) {
+        if (m_form->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void AddSheet::setKind(Kind kind)
@@ -224,6 +233,7 @@ void AddSheet::rebuildForm()
         auto* date = dayPicker(m_date, m_form);
         bindDate(date);
         form->addWidget(titled(QStringLiteral("When"), date, m_form));
+        form->addWidget(new FieldNote(date, m_form));
 
         auto* row = new QHBoxLayout;
         auto* segments = new QWidget(m_form);
@@ -316,6 +326,7 @@ void AddSheet::rebuildForm()
         auto* date = dayPicker(m_date, m_form);
         bindDate(date);
         form->addWidget(titled(QStringLiteral("When"), date, m_form));
+        form->addWidget(new FieldNote(date, m_form));
         auto* row = new QHBoxLayout;
         auto* emoji = field(QStringLiteral("Emoji"), m_emoji, "emoji", m_form);
         emoji->setFixedWidth(60);
