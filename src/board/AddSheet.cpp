@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -222,6 +223,9 @@ void AddSheet::rebuildForm()
         connect(edit, &DateField::dateChanged, this, [this](const QDate& d) { m_date = d; });
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_dateText = t; });
         connect(edit, &DateField::refusedChanged, this, &AddSheet::refreshValid);
+        // The sheet grows by the word under a red day, and back, once the note has its place: the help above
+        // keeps its lines.
+        connect(edit, &DateField::refusedChanged, this, [this] { QTimer::singleShot(0, this, [this] { adjustSize(); }); });
     };
 
     switch (m_kind) {
