@@ -58,8 +58,11 @@ sheet-plan-a-step          | toolbar Add 7
 sheet-watch-a-balance      | toolbar Add 8
 sheet-monthly-bill         | toolbar Add 9
 sheet-milestone            | toolbar Add 10
+sheet-plan-a-step-red-day  | toolbar Add 7; typed hello; keys Tab
+sheet-plan-a-step-calendar | toolbar Add 7; keys F4
 settings-general           | settings_tab 0
 settings-bills-and-income  | settings_tab 1
+settings-bills-red-amount  | settings_tab 1; click 488 214; keys ctrl+a; typed abc; keys Tab
 settings-plans             | settings_tab 2
 settings-cards             | settings_tab 3
 settings-categories        | settings_tab 4

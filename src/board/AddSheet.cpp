@@ -8,6 +8,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 #include "platform/gui/Segmented.h"
 
 #include <QButtonGroup>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,6 +158,14 @@ AddSheet::AddSheet(Kind kind, std::function<void(const QString&)> goTo, Engine& 
     column->addLayout(footer);
 
     rebuildForm();
+    // The sheet opens on its first field, ready for typing (Add, the default button, is disabled until the form is
+    // filled, so the window would otherwise open with nothing focused).
+    for (QWidget* w = m_form->nextInFocusChain(); w && w != m_form; w = w->nextInFocusChain()) {
+        if (m_form->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void AddSheet::setKind(Kind kind)
@@ -213,6 +223,9 @@ void AddSheet::rebuildForm()
         connect(edit, &DateField::dateChanged, this, [this](const QDate& d) { m_date = d; });
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_dateText = t; });
         connect(edit, &DateField::refusedChanged, this, &AddSheet::refreshValid);
+        // The sheet grows by the word under a red day, and back, once the note has its place: the help above
+        // keeps its lines.
+        connect(edit, &DateField::refusedChanged, this, [this] { QTimer::singleShot(0, this, [this] { adjustSize(); }); });
     };
 
     switch (m_kind) {
@@ -224,6 +237,7 @@ void AddSheet::rebuildForm()
         auto* date = dayPicker(m_date, m_form);
         bindDate(date);
         form->addWidget(titled(QStringLiteral("When"), date, m_form));
+        form->addWidget(new FieldNote(date, m_form));
 
         auto* row = new QHBoxLayout;
         auto* segments = new QWidget(m_form);
@@ -316,6 +330,7 @@ void AddSheet::rebuildForm()
         auto* date = dayPicker(m_date, m_form);
         bindDate(date);
         form->addWidget(titled(QStringLiteral("When"), date, m_form));
+        form->addWidget(new FieldNote(date, m_form));
         auto* row = new QHBoxLayout;
         auto* emoji = field(QStringLiteral("Emoji"), m_emoji, "emoji", m_form);
         emoji->setFixedWidth(60);

@@ -12,6 +12,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Blur.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -302,6 +303,8 @@ void CardWizard::buildStepTwo(QWidget* page)
     connect(m_check, &QPushButton::clicked, this, &CardWizard::check);
     window->addWidget(m_check);
     col->addLayout(window);
+    col->addWidget(new FieldNote(m_since, page));
+    col->addWidget(new FieldNote(m_until, page));
     connect(m_useWindow, &QCheckBox::toggled, this, [this] { clearPreview(); });
     connect(m_since, &DateField::dateChanged, this, [this] { clearPreview(); });
     connect(m_until, &DateField::dateChanged, this, [this] { clearPreview(); });

@@ -6,11 +6,13 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Blur.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/BusyBar.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 #include "platform/gui/Typing.h"
 
 #include <QApplication>
@@ -454,10 +456,28 @@ void PlanEditor::rebuild()
                 field->setFocus();
                 if (auto* edit = qobject_cast<QLineEdit*>(field); edit && typing)
                     typing->into(edit);
+                keepInSight(field);
                 break;
             }
         }
     }
+}
+
+void PlanEditor::keepInSight(QWidget* field)
+{
+    // A step sorted anew by its day may land outside the part of the pane in sight: the pane follows the row being
+    // typed in, once the new rows have their places.
+    QScrollArea* pane = nullptr;
+    for (QWidget* w = parentWidget(); w && !pane; w = w->parentWidget())
+        pane = qobject_cast<QScrollArea*>(w);
+    if (!pane)
+        return;
+    QTimer::singleShot(0, pane, [pane, field = QPointer<QWidget>(field)] {
+        if (!field || !pane->widget() || !pane->widget()->isAncestorOf(field))
+            return;
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        pane->ensureWidgetVisible(field->parentWidget() ? field->parentWidget() : field.data(), 0, 20);
+    });
 }
 
 QWidget* PlanEditor::stat(const QString& label, std::optional<double> value)
@@ -618,9 +638,12 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
 {
     const QUuid id = step.id;
     auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
+    auto* rowColumn = new QVBoxLayout(row);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(2);
+    auto* h = new QHBoxLayout;
     h->setSpacing(8);
+    rowColumn->addLayout(h);
     // every control edits the step as the store holds it now, found by its identity
     auto current = [this, key, id]() -> std::optional<TavConfig::Event> {
         for (const auto& e : m_store.tav().scenarios.value(key).events)
@@ -649,7 +672,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     direction->setFixedWidth(90);
     h->addWidget(direction);
 
-    auto* amount = new QLineEdit(QLocale().toString(std::abs(step.amount), 'f', std::abs(step.amount) == std::floor(std::abs(step.amount)) ? 0 : 2));
+    auto* amount = new AmountField(QLocale().toString(std::abs(step.amount), 'f', std::abs(step.amount) == std::floor(std::abs(step.amount)) ? 0 : 2));
     amount->setPlaceholderText(QStringLiteral("amount"));
     amount->setAlignment(Qt::AlignRight);
     amount->setFixedWidth(100);
@@ -664,11 +687,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
         }
         Q_UNUSED(amount);
     });
-    connect(amount, &QLineEdit::textEdited, this, [this, key, current, direction, amount](const QString& text) {
-        const std::optional<double> typed = Texts::readAmount(text);
-        if (!typed)
-            return;
-        const double v = *typed;
+    connect(amount, &AmountField::amountEdited, this, [this, key, current, direction, amount](double v) {
         if (auto e = current()) {
             e->amount = typedAmount(v, e->amount);
             writeStep(key, *e);
@@ -696,5 +715,8 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     trash->setToolTip(QStringLiteral("Remove this step"));
     connect(trash, &QToolButton::clicked, this, [this, key, id] { removeStep(key, id); });
     h->addWidget(trash);
+    // What a red day or amount wants, in words under the row.
+    rowColumn->addWidget(new FieldNote(date, row));
+    rowColumn->addWidget(new FieldNote(amount, row));
     return row;
 }

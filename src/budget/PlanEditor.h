@@ -59,6 +59,8 @@ private:
     void schedule();
     void commit();
     void rebuild();
+    // Scrolls the pane the editor sits in, if any, so that the row of `field` is in sight.
+    void keepInSight(QWidget* field);
     QWidget* planCard(const QString& key);
     QWidget* newPlanMenu();
     QWidget* steps(const QString& key);

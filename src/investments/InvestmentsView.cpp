@@ -9,6 +9,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 #include "statements/ImportTexts.h"
 
 #include <QCheckBox>
@@ -173,6 +174,7 @@ QWidget* InvestmentsSheet::buildEditor()
     connect(m_asOf, &DateField::refusedChanged, this, &InvestmentsSheet::refreshDerived);
     accountRow->addWidget(m_asOf);
     col->addLayout(accountRow);
+    col->addWidget(new FieldNote(m_asOf, editor));
 
     auto* headings = new QHBoxLayout;
     headings->setSpacing(8);
@@ -776,6 +778,7 @@ void InvestmentsSheet::rebuildImportPanel()
     dateRow->addWidget(m_importDate);
     dateRow->addStretch(1);
     inner->addLayout(dateRow);
+    inner->addWidget(new FieldNote(m_importDate, box));
     col->addWidget(box);
 
     auto* buttons = new QHBoxLayout;

@@ -1,7 +1,9 @@
 #include "settings/BillsTab.h"
 
 #include "model/ConfigStore.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 #include "platform/gui/Typing.h"
 #include "settings/SaveBar.h"
 #include "settings/SettingsForm.h"
@@ -57,6 +59,14 @@ QVBoxLayout* scrollingColumn(QWidget* tab, QWidget*& content, SaveBar* bar)
     return column;
 }
 
+// Whether any of the fields is shown red, holding no value.
+template<class Field>
+bool anyRed(const QList<QPointer<Field>>& fields)
+{
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [](const QPointer<Field>& field) { return field && field->refused(); });
+}
+
 void clear(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -95,6 +105,7 @@ void BillsTab::rebuild()
             field->blockSignals(true);
     }
     m_incomeDates.clear();
+    m_amounts.clear();
     clear(m_column);
     const TavConfig& tav = m_store.tav();
 
@@ -111,9 +122,11 @@ void BillsTab::rebuild()
         };
         row->addWidget(dayStepper(bill.day, {}, 90, [edit](int v) { edit([v](TavConfig::Bill& b) { b.day = v; }); },
                                   m_content));
-        QLineEdit* amount = numberField(bill.amount, QStringLiteral("amount"),
-                                        [edit](double v) { edit([v](TavConfig::Bill& b) { b.amount = v; }); }, m_content);
+        AmountField* amount = numberField(bill.amount, QStringLiteral("amount"),
+                                          [edit](double v) { edit([v](TavConfig::Bill& b) { b.amount = v; }); },
+                                          m_content);
         amount->setFixedWidth(100);
+        holdSaveWhileRed(amount);
         row->addWidget(amount);
         row->addWidget(textField(bill.label, QStringLiteral("label"),
                                  [edit](const QString& v) { edit([v](TavConfig::Bill& b) { b.label = v; }); },
@@ -124,6 +137,7 @@ void BillsTab::rebuild()
             m_store.setTav(t);
         }, m_content));
         bills->addLayout(row);
+        bills->addWidget(new FieldNote(amount, m_content));
     }
     auto* addBill = new QPushButton(QStringLiteral("Add bill"), m_content);
     connect(addBill, &QPushButton::clicked, this, [this] {
@@ -137,12 +151,14 @@ void BillsTab::rebuild()
     const auto rateRow = [&](const QString& title, double value, std::function<void(TavConfig&, double)> set) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(title, m_content), 1);
-        QLineEdit* field = numberField(value, title, [this, set](double v) {
+        AmountField* field = numberField(value, title, [this, set](double v) {
             editTav(m_store, m_editing, [&](TavConfig& t) { set(t, v); });
         }, m_content);
         field->setFixedWidth(120);
+        holdSaveWhileRed(field);
         row->addWidget(field);
         daily->addLayout(row);
+        daily->addWidget(new FieldNote(field, m_content));
     };
     rateRow(QStringLiteral("Subscriptions & small recurring ($/day)"), tav.daily_subs,
             [](TavConfig& t, double v) { t.daily_subs = v; });
@@ -173,9 +189,11 @@ void BillsTab::rebuild()
         connect(date, &DateField::refusedChanged, this, &BillsTab::holdSave);
         m_incomeDates.append(date);
         row->addWidget(date);
-        QLineEdit* amount = numberField(income.amount, QStringLiteral("amount"),
-                                        [edit](double v) { edit([v](TavConfig::Event& e) { e.amount = v; }); }, m_content);
+        AmountField* amount = numberField(income.amount, QStringLiteral("amount"),
+                                          [edit](double v) { edit([v](TavConfig::Event& e) { e.amount = v; }); },
+                                          m_content);
         amount->setFixedWidth(100);
+        holdSaveWhileRed(amount);
         row->addWidget(amount);
         row->addWidget(textField(income.label, QStringLiteral("label"),
                                  [edit](const QString& v) { edit([v](TavConfig::Event& e) { e.label = v; }); },
@@ -186,6 +204,8 @@ void BillsTab::rebuild()
             m_store.setTav(t);
         }, m_content));
         incomes->addLayout(row);
+        incomes->addWidget(new FieldNote(date, m_content));
+        incomes->addWidget(new FieldNote(amount, m_content));
     }
     auto* addIncome = new QPushButton(QStringLiteral("Add income"), m_content);
     connect(addIncome, &QPushButton::clicked, this, [this] {
@@ -204,16 +224,21 @@ void BillsTab::rebuild()
     holdSave();
 }
 
-void BillsTab::holdSave()
+void BillsTab::holdSaveWhileRed(AmountField* field)
 {
-    // A known income's day shown red holds no day: nothing is saved until it is put right.
-    const bool red = std::any_of(m_incomeDates.cbegin(), m_incomeDates.cend(),
-                                 [](const QPointer<DateField>& field) { return field && field->refused(); });
-    if (m_bar)
-        m_bar->holdSave(red);
+    m_amounts.append(field);
+    connect(field, &AmountField::refusedChanged, this, &BillsTab::holdSave);
 }
 
-AccountsTab::AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent) : QWidget(parent), m_store(store)
+void BillsTab::holdSave()
+{
+    // A known income's day or an amount shown red holds no value: nothing is saved until it is put right.
+    if (m_bar)
+        m_bar->holdSave(anyRed(m_incomeDates) || anyRed(m_amounts));
+}
+
+AccountsTab::AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent)
+    : QWidget(parent), m_store(store), m_bar(bar)
 {
     setObjectName(QStringLiteral("accountsTab"));
     m_column = scrollingColumn(this, m_content, bar);
@@ -228,6 +253,7 @@ AccountsTab::AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent) : QW
 
 void AccountsTab::rebuild()
 {
+    m_amounts.clear();
     clear(m_column);
     const TavConfig& tav = m_store.tav();
 
@@ -273,9 +299,11 @@ void AccountsTab::rebuild()
         row->addWidget(textField(watch.account, QStringLiteral("account name"),
                                  [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.account = v; }); },
                                  m_content), 1);
-        QLineEdit* floor = numberField(watch.floor, QStringLiteral("floor"),
-                                       [edit](double v) { edit([v](TavConfig::Watch& w) { w.floor = v; }); }, m_content);
+        AmountField* floor = numberField(watch.floor, QStringLiteral("floor"),
+                                         [edit](double v) { edit([v](TavConfig::Watch& w) { w.floor = v; }); },
+                                         m_content);
         floor->setFixedWidth(100);
+        holdSaveWhileRed(floor);
         row->addWidget(floor);
         row->addWidget(textField(watch.label, QStringLiteral("label"),
                                  [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.label = v; }); },
@@ -286,6 +314,7 @@ void AccountsTab::rebuild()
             m_store.setTav(t);
         }, m_content));
         floors->addLayout(row);
+        floors->addWidget(new FieldNote(floor, m_content));
     }
     auto* addFloor = new QPushButton(QStringLiteral("Add floor"), m_content);
     connect(addFloor, &QPushButton::clicked, this, [this] {
@@ -311,10 +340,11 @@ void AccountsTab::rebuild()
                                  m_content), 1);
         row->addWidget(dayStepper(card.autopay_day, QStringLiteral("day "), 110,
                                   [edit](int v) { edit([v](TavConfig::Card& c) { c.autopay_day = v; }); }, m_content));
-        QLineEdit* min = numberField(card.min_payment, QStringLiteral("min"),
-                                     [edit](double v) { edit([v](TavConfig::Card& c) { c.min_payment = v; }); },
-                                     m_content);
+        AmountField* min = numberField(card.min_payment, QStringLiteral("min"),
+                                       [edit](double v) { edit([v](TavConfig::Card& c) { c.min_payment = v; }); },
+                                       m_content);
         min->setFixedWidth(90);
+        holdSaveWhileRed(min);
         row->addWidget(min);
         row->addWidget(removeButton([this, id] {
             TavConfig t = m_store.tav();
@@ -322,6 +352,7 @@ void AccountsTab::rebuild()
             m_store.setTav(t);
         }, m_content));
         cards->addLayout(row);
+        cards->addWidget(new FieldNote(min, m_content));
     }
     auto* addCard = new QPushButton(QStringLiteral("Add card"), m_content);
     connect(addCard, &QPushButton::clicked, this, [this] {
@@ -331,4 +362,18 @@ void AccountsTab::rebuild()
     });
     cards->addWidget(addCard, 0, Qt::AlignLeft);
     m_column->addStretch(1);
+    holdSave();
+}
+
+void AccountsTab::holdSaveWhileRed(AmountField* field)
+{
+    m_amounts.append(field);
+    connect(field, &AmountField::refusedChanged, this, &AccountsTab::holdSave);
+}
+
+void AccountsTab::holdSave()
+{
+    // A floor or a minimum shown red holds no amount: nothing is saved until it is put right.
+    if (m_bar)
+        m_bar->holdSave(anyRed(m_amounts));
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AmountField;
 class ConfigStore;
 class DateField;
 class Engine;
@@ -20,6 +21,7 @@ public:
 
 private:
     void rebuild();
+    void holdSaveWhileRed(AmountField* field);
     void holdSave();
 
     ConfigStore& m_store;
@@ -27,6 +29,7 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
     QList<QPointer<DateField>> m_incomeDates;
+    QList<QPointer<AmountField>> m_amounts;
     bool m_editing = false;
 };
 
@@ -39,9 +42,13 @@ public:
 
 private:
     void rebuild();
+    void holdSaveWhileRed(AmountField* field);
+    void holdSave();
 
     ConfigStore& m_store;
+    SaveBar* m_bar = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
+    QList<QPointer<AmountField>> m_amounts;
     bool m_editing = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/Queues.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 
 #include <QApplication>
@@ -67,10 +68,14 @@ void SaveBar::holdSave(bool held)
 
 void SaveBar::save()
 {
-    // A day field being typed in takes what it shows first, as leaving it would; one that holds no day holds the
-    // save back.
-    if (auto* day = qobject_cast<DateField*>(QApplication::focusWidget()); day && day->window() == window())
-        day->take();
+    // A day or amount field being typed in takes what it shows first, as leaving it would; one that holds no value
+    // holds the save back.
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window()) {
+        if (auto* day = qobject_cast<DateField*>(focused))
+            day->take();
+        else if (auto* amount = qobject_cast<AmountField*>(focused))
+            amount->take();
+    }
     if (m_held)
         return;
     // The store decides what may be written; whatever it decided, the pages are drawn again from what is on disk.

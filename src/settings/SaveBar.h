@@ -23,7 +23,7 @@ public:
 
     void save();
     void revert();
-    // While a field of the tab holds no value (a day field shown red), Save, Ctrl+S and Return save nothing.
+    // While a field of the tab holds no value (a day or amount field shown red), Save, Ctrl+S and Return save nothing.
     void holdSave(bool held);
 
     QLabel* errorLabel() const { return m_error; }

@@ -2,6 +2,7 @@
 
 #include "model/ConfigStore.h"
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 
 #include <QGroupBox>
@@ -25,20 +26,12 @@ QString plainNumber(double value)
     return text;
 }
 
-std::optional<double> readNumber(const QString& text)
+AmountField* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent)
 {
-    return Texts::readAmount(text);
-}
-
-QLineEdit* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent)
-{
-    auto* field = new QLineEdit(plainNumber(value), parent);
+    auto* field = new AmountField(plainNumber(value), parent);
     field->setPlaceholderText(placeholder);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QObject::connect(field, &QLineEdit::textEdited, field, [changed = std::move(changed)](const QString& text) {
-        if (const std::optional<double> number = readNumber(text))
-            changed(*number);
-    });
+    QObject::connect(field, &AmountField::amountEdited, field, std::move(changed));
     return field;
 }
 

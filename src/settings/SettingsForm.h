@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AmountField;
 class ConfigStore;
 class QFormLayout;
 class QGroupBox;
@@ -22,12 +23,10 @@ namespace SettingsForm {
 
 // A number in the locale's plain format: no currency sign, decimals only where the value has them.
 QString plainNumber(double value);
-// A typed number in the locale's format (its grouping marks allowed); nothing when the text is not a number.
-std::optional<double> readNumber(const QString& text);
 
 // A field that shows `value` and hands every typed text that reads as a number to `changed`; other texts leave the
-// stored value alone.
-QLineEdit* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent);
+// stored value alone and, once taken, show red with a word on what to type.
+AmountField* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent);
 // A field that hands every typed text to `changed`.
 QLineEdit* textField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
                      QWidget* parent);

@@ -8,6 +8,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 #include "platform/gui/FittedScrollArea.h"
 #include "platform/gui/Segmented.h"
 #include "statements/ImportRowView.h"
@@ -637,6 +638,7 @@ void ImportSheet::buildAfterView()
         dateRow->addWidget(m_balanceDateField);
         dateRow->addStretch(1);
         inner->addLayout(dateRow);
+        inner->addWidget(new FieldNote(m_balanceDateField, box));
         column->addWidget(box);
     }
 

@@ -8,6 +8,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Typing.h"
 #include "statements/ImportTexts.h"
@@ -209,6 +210,9 @@ void StatementsSheet::openBalance(const QString& account)
     m_amount.clear();
     m_asOf = QDate::currentDate();
     rebuild();
+    // The button pressed is gone with the old list: the keyboard goes on in the balance it opened.
+    if (m_amountField)
+        m_amountField->setFocus(Qt::OtherFocusReason);
 }
 
 void StatementsSheet::setAmount(const QString& amount)
@@ -250,6 +254,7 @@ void StatementsSheet::saveBalance()
         m_balanceFor.reset();
         m_changed = true;
         rebuild();
+        focusSetBalance(account);
     } else {
         m_msg = ToolReplies::failureLine(r.output, QStringLiteral("failed"));
     }
@@ -258,8 +263,20 @@ void StatementsSheet::saveBalance()
 
 void StatementsSheet::cancelBalance()
 {
+    const std::optional<QString> account = m_balanceFor;
     m_balanceFor.reset();
     rebuild();
+    if (account)
+        focusSetBalance(*account);
+}
+
+void StatementsSheet::focusSetBalance(const QString& account)
+{
+    // The editor's buttons are gone with it: the keyboard goes back to the account's "Set balance…".
+    for (auto* card : m_list->findChildren<QFrame*>(QStringLiteral("accountCard")))
+        if (card->property("account").toString() == account)
+            if (auto* button = card->findChild<QPushButton*>(QStringLiteral("setBalance")))
+                button->setFocus(Qt::OtherFocusReason);
 }
 
 void StatementsSheet::askRemove(const Record& record)
@@ -432,6 +449,7 @@ void StatementsSheet::rebuild()
             editor->addWidget(cancel);
             editor->addStretch(1);
             col->addWidget(box);
+            col->addWidget(new FieldNote(m_asOfField, card)); // what a red day wants, in words under the row
             refreshSave();
             if (hadFocus)
                 m_amountField->setFocus();

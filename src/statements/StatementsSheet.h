@@ -60,6 +60,7 @@ public:
     void setAsOf(const QDate& date);
     void saveBalance();
     void cancelBalance();
+    void focusSetBalance(const QString& account);
     void askRemove(const Record& record);
     void remove(const Record& record);
     void closeSheet();

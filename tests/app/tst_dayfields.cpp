@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -73,6 +74,19 @@ struct Surface
     std::function<void()> save;  // saves as a person would, once the day is right
     std::function<bool()> saved; // the file holds the day typed
 };
+
+// The word on what a red field wants, in sight in its window (a keyboard never brings up a tooltip) with the room
+// its lines need.
+bool wordInSight(const DateField* field)
+{
+    QCoreApplication::processEvents();
+    for (const QLabel* note : field->window()->findChildren<QLabel*>(u"fieldNote"_s)) {
+        if (note->isVisible() && !field->toolTip().isEmpty() && note->text() == field->toolTip()
+            && note->height() >= note->heightForWidth(note->width()) && note->width() > 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -281,6 +295,7 @@ private slots:
             QCOMPARE(s.field->text(), typed);
             QCOMPARE(s.field->date(), held);
             QVERIFY(s.window->isVisible());
+            QVERIFY2(wordInSight(s.field), qPrintable(s.field->toolTip()));
         }
         QTest::qWait(1500); // longer than the plan editor waits before it writes
         QCOMPARE(files(data()), before);
@@ -290,6 +305,7 @@ private slots:
         s.field->selectAll();
         QTest::keyClicks(s.field, u"3/2/26"_s);
         QVERIFY(!s.field->refused());
+        QVERIFY(!wordInSight(s.field));
         for (QPushButton* save : std::as_const(s.saves))
             QVERIFY2(save->isEnabled(), qPrintable(save->text()));
         s.save();

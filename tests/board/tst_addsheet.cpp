@@ -10,6 +10,7 @@
 
 #include "support/SheetFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -134,6 +135,31 @@ private slots:
         QCOMPARE(got.has_value(), number);
         if (number)
             QCOMPARE(*got, value);
+    }
+
+    // The sheet opens ready for typing: its first field has the focus, whichever kind it opens on.
+    void opensOnItsFirstField_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plan a step") << int(AddSheet::Kind::Event) << u"date"_s;
+        QTest::newRow("watch a balance") << int(AddSheet::Kind::Watch) << u"account"_s;
+        QTest::newRow("monthly bill") << int(AddSheet::Kind::Bill) << u"day"_s;
+        QTest::newRow("milestone") << int(AddSheet::Kind::Milestone) << u"date"_s;
+    }
+
+    void opensOnItsFirstField()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, field);
+        start(QJsonObject{{"A", QJsonObject{{"label", "Base"}, {"events", QJsonArray{}}}}});
+        auto s = sheet(AddSheet::Kind(kind));
+        s->show();
+        QVERIFY(QTest::qWaitForWindowActive(s.get()));
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), field);
+        QVERIFY(s->isAncestorOf(focused));
     }
 
     void kindsAndFreshState()

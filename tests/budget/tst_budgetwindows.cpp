@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
+#include "platform/gui/Appearance.h"
 #include "platform/gui/Blur.h"
 #include "platform/gui/DateField.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QLayout>
 #include <QScrollArea>
@@ -40,6 +42,8 @@ QJsonObject readObject(const QString& path)
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 } // namespace
+
+using namespace Qt::StringLiterals;
 
 class TstBudgetWindows : public QObject
 {
@@ -707,6 +711,116 @@ private slots:
                                       .value("scenarios").toObject().value("A").toObject().value("events").toArray();
         QCOMPARE(events.first().toArray().first().toString(), QStringLiteral("2027-02-03"));
         QLocale::setDefault(before);
+    }
+
+    // A text a step's field refused (Return, red) and a redraw after it: the new field shows the same text, still
+    // red with its word in sight, and the step keeps what it had.
+    void planEditorKeepsARefusalAcrossARedraw_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        for (const char* locale : {"en_US", "en_GB", "de_DE"}) {
+            QTest::addRow("%s day on its way", locale) << QString::fromLatin1(locale) << u"date"_s << u"12/14"_s;
+            QTest::addRow("%s no day", locale) << QString::fromLatin1(locale) << u"date"_s << u"hello"_s;
+            QTest::addRow("%s no amount", locale) << QString::fromLatin1(locale) << u"amount"_s << u"abc"_s;
+        }
+    }
+    void planEditorKeepsARefusalAcrossARedraw()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        ConfigStore store(*m_engine);
+        PlanEditor editor(*m_engine, store, false, true);
+        editor.resize(900, 600);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : editor.findChildren<QLineEdit*>())
+            if (e->property("field").toString() == field)
+                edit = e;
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        const auto typing = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+        QTest::keyClicks(typing(), typed);
+        QTest::keyClick(typing(), Qt::Key_Return);
+        QVERIFY(typing()->property("refused").toBool());
+
+        emit m_engine->summaryChanged(); // the redraw
+        QVERIFY(typing());
+        QVERIFY(typing() != edit);
+        QCOMPARE(typing()->text(), typed);
+        QVERIFY(typing()->property("refused").toBool());
+        QCOMPARE(typing()->palette().color(QPalette::Text), Appearance::color(Appearance::Role::Red));
+        bool noteInSight = false;
+        for (QLabel* note : editor.findChildren<QLabel*>(u"fieldNote"_s))
+            noteInSight = noteInSight || (note->isVisible() && note->text() == typing()->toolTip());
+        QVERIFY(noteInSight);
+        const TavConfig::Event step = store.tav().scenarios["A"].events.first();
+        QCOMPARE(step.date, u"2026-06-01"_s);
+        QCOMPARE(step.amount, -50.0);
+    }
+
+    // A step whose day is typed whole sorts anew among the others once saved; the pane follows it, so the row being
+    // typed in stays in sight with the focus, at the main window's default size and at its smallest.
+    void movedStepRowKeptInSight_data()
+    {
+        QTest::addColumn<int>("tabHeight");
+        QTest::addColumn<QString>("typed");
+        for (const auto& [size, height] : {std::pair{"the default size", 672}, std::pair{"the shortest", 420}}) {
+            QTest::addRow("first row moves last, %s", size) << height << u"2027-12-01"_s;
+            QTest::addRow("first row moves last, digits alone, %s", size) << height << u"20271201"_s;
+        }
+    }
+    void movedStepRowKeptInSight()
+    {
+        QFETCH(int, tabHeight);
+        QFETCH(QString, typed);
+        QByteArray events;
+        for (int offset = 10; offset <= 400; offset += 30)
+            events += QByteArray(events.isEmpty() ? "" : ",") + "[\""
+                      + QDate(2026, 5, 14).addDays(offset).toString(Qt::ISODate).toLatin1() + "\",-50,\"x\"]";
+        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
+        const QLocale before;
+        QLocale::setDefault(QLocale(u"en_US"_s));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        ConfigStore store(*m_engine);
+        QWidget tab;
+        PlansView* plans = plansTab(tab, store, tabHeight);
+        QApplication::setActiveWindow(&tab);
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        auto* split = plans->findChild<QSplitter*>();
+        QTRY_VERIFY(split->sizes().value(0) > 0);
+        auto* scroll = qobject_cast<QScrollArea*>(split->widget(1));
+        QVERIFY(scroll);
+        const QString id = store.tav().scenarios["A"].events.first().id.toString();
+        DateField* first = nullptr;
+        for (DateField* d : plans->findChildren<DateField*>())
+            if (d->property("step").toString() == id)
+                first = d;
+        QVERIFY(first);
+        scroll->ensureWidgetVisible(first);
+        first->setFocus();
+        first->selectAll();
+        QSignalSpy committed(plans->findChild<PlanEditor*>(), &PlanEditor::committed);
+        QTest::keyClicks(first, typed);
+        QVERIFY(committed.wait(60000));
+        QTest::qWait(100);
+        QCOMPARE(store.tav().scenarios["A"].events.first().date, u"2027-12-01"_s);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->property("step").toString(), id);
+        QWidget* row = focused->parentWidget();
+        const QRect at(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        QVERIFY2(scroll->viewport()->rect().contains(at),
+                 qPrintable(u"row at %1..%2 of %3"_s.arg(at.top()).arg(at.bottom()).arg(scroll->viewport()->height())));
     }
 
     void stepSigns()

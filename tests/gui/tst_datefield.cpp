@@ -69,6 +69,9 @@ private slots:
         QTest::newRow("German short form") << "de_DE" << "01.12.2019" << dec1;
         QTest::newRow("German short form, two-digit year") << "de_DE" << "1.12.19" << dec1;
         QTest::newRow("German ISO") << "de_DE" << "2019-12-01" << dec1;
+        QTest::newRow("UK year-first digits where day first is no year") << "en_GB" << "20120509" << QDate(2012, 5, 9);
+        QTest::newRow("German year-first digits") << "de_DE" << "20120509" << QDate(2012, 5, 9);
+        QTest::newRow("US year-first digits") << "en_US" << "20120509" << QDate(2012, 5, 9);
 
         QTest::newRow("refused: month 13") << "en_US" << "13/01/2019" << QDate();
         QTest::newRow("refused: day 32") << "en_US" << "12/32/2019" << QDate();
@@ -114,6 +117,7 @@ private slots:
             {"120326", dec3, mar12},
             {"12092026", dec9, sep12},
             {"20261209", dec9, dec9},
+            {"20120509", QDate(2012, 5, 9), QDate(2012, 5, 9)}, // day first it is the year 509, which no field takes
             {"2026-12-09", dec9, dec9},
             {"Dec 9, 2026", dec9, dec9},
             {"December 9, 2026", dec9, dec9},
@@ -190,6 +194,77 @@ private slots:
         next->setFocus();
         QCOMPARE(field->date(), day.isValid() ? day : before);
         QCOMPARE(field->refused(), !day.isValid());
+    }
+
+    // A red field put right, whichever way: it is no longer red, in its state, its colour and its word, at once.
+    void mendedIsNotRed_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("bad");       // typed, then Return
+        QTest::addColumn<QString>("mend");      // "calendar": F4, Left, Return; "set": today set from outside
+        QTest::addColumn<QString>("typedMend"); // typed after the bad text, key by key
+        QTest::addColumn<QDate>("day");
+        for (const char* locale : {"en_US", "en_GB", "de_DE"}) {
+            const QString l = QString::fromLatin1(locale);
+            const QString good = QLocale(l).toString(QDate(2026, 12, 9), QLocale::ShortFormat);
+            QTest::addRow("%s: calendar", locale) << l << u"hello"_s << u"calendar"_s << QString() << QDate(2026, 3, 9);
+            QTest::addRow("%s: one BackSpace", locale)
+                << l << good + u"x"_s << QString() << u"BackSpace"_s << QDate(2026, 12, 9);
+            QTest::addRow("%s: typed over", locale) << l << u"hello"_s << QString() << good << QDate(2026, 12, 9);
+            QTest::addRow("%s: set from outside", locale) << l << u"hello"_s << u"set"_s << QString() << kToday;
+            QTest::addRow("%s: later day, then today set", locale)
+                << l << u"2027-01-05"_s << u"set"_s << QString() << kToday;
+        }
+    }
+
+    void mendedIsNotRed()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, bad);
+        QFETCH(QString, mend);
+        QFETCH(QString, typedMend);
+        QFETCH(QDate, day);
+        Form form;
+        form.setLocale(QLocale(locale));
+        auto* field = new DateField(QDate(2026, 3, 10), &form);
+        field->setToday(kToday);
+        field->refuseAfterToday(u"Still to come."_s);
+        auto* next = new QLineEdit(&form);
+        next->move(0, 60);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QColor red = Appearance::color(Appearance::Role::Red);
+
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, bad);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(field->refused());
+        QCOMPARE(field->palette().color(QPalette::Text), red);
+
+        if (mend == u"calendar"_s) {
+            QTest::keyClick(field, Qt::Key_F4);
+            QTRY_VERIFY(field->calendarWidget() && field->calendarWidget()->isVisible());
+            auto* days = field->calendarWidget()->findChild<QTableView*>();
+            QTest::keyClick(days, Qt::Key_Left);
+            QTest::keyClick(days, Qt::Key_Return);
+            QTRY_VERIFY(!field->calendarWidget()->isVisible());
+        } else if (mend == u"set"_s) {
+            field->setDate(kToday);
+        } else if (typedMend == u"BackSpace"_s) {
+            QTest::keyClick(field, Qt::Key_Backspace);
+        } else {
+            field->selectAll();
+            QTest::keyClicks(field, typedMend);
+        }
+        QVERIFY(!field->refused());
+        QVERIFY(field->palette().color(QPalette::Text) != red);
+        QVERIFY(field->toolTip().isEmpty());
+        next->setFocus();
+        QCOMPARE(field->date(), day);
+        QVERIFY(!field->refused());
+        QVERIFY(field->palette().color(QPalette::Text) != red);
     }
 
     // A field for a day that has come: a later day is refused with its own word, today and earlier are taken.

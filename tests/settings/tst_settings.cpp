@@ -10,6 +10,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
@@ -35,6 +36,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -44,6 +47,8 @@
 
 #include <atomic>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -691,6 +696,112 @@ private slots:
             QCOMPARE(field->text(), typed);
         QVERIFY(view.isVisible());
         QVERIFY(waitForBackgroundWork(60000)); // the redraw uses the engine made here
+    }
+
+    // An amount field typed into key by key with a text that names no amount: it stays as typed, red, with the word
+    // on what to type in sight under it; the store keeps the amount it had and no way of saving writes anything.
+    // Put right, it saves.
+    void amountNamingNoneIsHeldBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("stored"); // the text of the field before
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("path");
+        for (const char* locale : {"en_US", "en_GB", "de_DE"}) {
+            for (const char* typed : {"abc", "", "12 dollars"}) {
+                for (const char* path : {"button", "Ctrl+S", "Return"}) {
+                    QTest::addRow("%s bill amount '%s', %s", locale, typed, path)
+                        << QString::fromLatin1(locale) << u"Bills && income"_s << u"1200"_s
+                        << QString::fromLatin1(typed) << QString::fromLatin1(path);
+                }
+            }
+            QTest::addRow("%s income amount 'abc', Ctrl+S", locale)
+                << QString::fromLatin1(locale) << u"Bills && income"_s << u"3000"_s << u"abc"_s << u"Ctrl+S"_s;
+            QTest::addRow("%s floor 'abc', Ctrl+S", locale)
+                << QString::fromLatin1(locale) << u"Accounts"_s << u"500"_s << u"abc"_s << u"Ctrl+S"_s;
+        }
+    }
+
+    void amountNamingNoneIsHeldBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, tab);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, path);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
+        QDir().mkpath(noTools);
+        Engine engine(m_dir.filePath("amounts/home"), m_data, noTools);
+        engine.setUserDefaults(m_defaults.get());
+        CardsStore cards(engine);
+        // Another edit of the plan waits in the store: a held save writes it neither.
+        m_store->setTav([this] { TavConfig t = m_store->tav(); t.title = u"Changed"_s; return t; }());
+        const QByteArray onDisk = readFile(m_data + "/tav.json");
+        SettingsView view(engine, *m_store, cards);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        int index = 0;
+        while (index < view.tabs()->count() && view.tabs()->tabText(index) != tab)
+            ++index;
+        view.tabs()->setCurrentIndex(index);
+        QWidget* page = view.tabs()->currentWidget();
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            if (edit->text() == stored && !field)
+                field = edit;
+        QVERIFY(field);
+        QPushButton* save = nullptr;
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == "Save && redraw" && button->isVisible())
+                save = button;
+        QVERIFY(save);
+
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        if (path == "button") {
+            QTest::keyClick(field, Qt::Key_Tab);
+            QVERIFY(!field->hasFocus());
+            QVERIFY(!save->isEnabled());
+            save->click();
+        } else if (path == "Ctrl+S") {
+            QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QCOMPARE(field->text(), typed);
+        QVERIFY(field->property("refused").toBool());
+        QCOMPARE(field->palette().color(QPalette::Text), Appearance::color(Appearance::Role::Red));
+        QVERIFY(!save->isEnabled());
+        // The word is in sight, not only in a tooltip.
+        QLabel* note = nullptr;
+        for (QLabel* label : page->findChildren<QLabel*>(u"fieldNote"_s))
+            if (label->isVisible())
+                note = label;
+        QVERIFY(note);
+        QVERIFY2(note->text().startsWith(u"Not an amount."_s), qPrintable(note->text()));
+        QVERIFY(note->height() >= note->heightForWidth(note->width()) - 1);
+        QCOMPARE(readFile(m_data + "/tav.json"), onDisk);
+        // (A text that read as an amount on its way, "12" of "12 dollars", is what the tab holds meanwhile.)
+        if (!typed.contains(QRegularExpression(u"\\d"_s)))
+            QCOMPARE(m_store->tav().monthly.first().amount, 1200.0);
+
+        // Put right, it is taken and saved.
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, u"1250"_s);
+        QVERIFY(!field->property("refused").toBool());
+        QVERIFY(save->isEnabled());
+        QVERIFY(!note->isVisible());
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(readFile(m_data + "/tav.json") != onDisk);
+        QVERIFY(readFile(m_data + "/tav.json").contains("1250"));
+        QVERIFY(waitForBackgroundWork(60000));
     }
 
     // At the window's least size the Categories tab's explanation has every line it needs, between its heading and

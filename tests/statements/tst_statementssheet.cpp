@@ -21,6 +21,19 @@
 
 namespace {
 
+// An engine over `dir` whose statements tool is the stand-in.
+bool withStandInTool(const QTemporaryDir& dir, std::unique_ptr<Engine>& engine)
+{
+    if (!QDir().mkpath(dir.filePath("tav/bin")) || !QDir().mkpath(dir.filePath("data")))
+        return false;
+    QFile tool(dir.filePath("tav/bin/import_statements.py"));
+    if (!tool.open(QIODevice::WriteOnly) || tool.write(kFakeStatementsTool) < 0)
+        return false;
+    tool.close();
+    engine = std::make_unique<Engine>(dir.filePath("home"), dir.filePath("data"), dir.filePath("tav"));
+    return true;
+}
+
 QString readAll(const QString& path)
 {
     QFile f(path);
@@ -69,13 +82,8 @@ private slots:
     {
         QFETCH(QString, field);
         QTemporaryDir dir;
-        QVERIFY(QDir().mkpath(dir.filePath("tav/bin")) && QDir().mkpath(dir.filePath("data")));
-        {
-            QFile tool(dir.filePath("tav/bin/import_statements.py"));
-            QVERIFY(tool.open(QIODevice::WriteOnly));
-            tool.write(kFakeStatementsTool);
-        }
-        auto engine = std::make_unique<Engine>(dir.filePath("home"), dir.filePath("data"), dir.filePath("tav"));
+        std::unique_ptr<Engine> engine;
+        QVERIFY(withStandInTool(dir, engine));
         {
             StatementsSheet sheet(*engine);
             QSignalSpy finished(&sheet, &QDialog::finished);
@@ -107,6 +115,42 @@ private slots:
             QVERIFY(!sheet.balanceFor());
             QCOMPARE(readAll(dir.filePath("data/balances-given.txt")),
                      "Visa 250 --as-of " + QDate::currentDate().toString(Qt::ISODate) + " --card\n");
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // "Set balance…" pressed with Space: the keyboard goes on in the balance's amount; "Cancel" pressed with Space
+    // brings it back to the account's "Set balance…". Neither leaves the sheet with nothing focused.
+    void keyboardFollowsTheBalanceEditor()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<Engine> engine;
+        QVERIFY(withStandInTool(dir, engine));
+        {
+            StatementsSheet sheet(*engine);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QTRY_COMPARE_WITH_TIMEOUT(sheet.records().size(), 1, 30000);
+            const auto setBalance = [&sheet] { return sheet.findChild<QPushButton*>(QStringLiteral("setBalance")); };
+            QVERIFY(setBalance());
+            setBalance()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(setBalance(), Qt::Key_Space);
+            QVERIFY(sheet.balanceFor());
+            QVERIFY(sheet.amountField());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.amountField()));
+            QTest::keyClicks(QApplication::focusWidget(), "250");
+            QCOMPARE(sheet.amountField()->text(), QStringLiteral("250"));
+
+            QPushButton* cancel = nullptr;
+            for (QPushButton* b : sheet.findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Cancel"))
+                    cancel = b;
+            QVERIFY(cancel);
+            QTRY_VERIFY(cancel->isVisible());
+            cancel->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(cancel, Qt::Key_Space);
+            QVERIFY(!sheet.balanceFor());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(setBalance()));
         }
         QThreadPool::globalInstance()->waitForDone();
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/FieldNote.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -281,8 +282,20 @@ void DateField::showCalendar()
     m_calendar->setSelectedDate(at);
     m_calendar->setCurrentPage(at.year(), at.month());
 
-    // Under the field, or over it where the screen ends first.
-    const QSize size = m_popup->sizeHint();
+    // Under the field, or over it where the screen ends first; wide enough for the title of every month of the
+    // year in the field's words ("Dezember"), which the calendar's own size leaves out.
+    QSize size = m_popup->sizeHint();
+    if (auto* bar = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        if (auto* month = bar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) {
+            const QFontMetrics metrics = month->fontMetrics();
+            int widest = 0;
+            for (int m = 1; m <= 12; ++m)
+                widest = std::max(widest, metrics.horizontalAdvance(m_calendar->locale().standaloneMonthName(m)));
+            const int needed = bar->sizeHint().width() + std::max(0, widest - metrics.horizontalAdvance(month->text()))
+                + metrics.averageCharWidth() + 2;
+            size.setWidth(std::max(size.width(), needed));
+        }
+    }
     QPoint place = mapToGlobal(QPoint(0, height()));
     if (const QScreen* shownOn = screen()) {
         const QRect room = shownOn->availableGeometry();
@@ -370,9 +383,15 @@ std::optional<QDate> DateField::read(const QString& text, const QLocale& locale,
     if (digits.match(t).hasMatch()) {
         if (t.size() == 6)
             return fromDigits(t, order, 2, today);
-        if (const auto date = fromDigits(t, order, 4, today))
-            return date;
-        return fromDigits(t, QStringLiteral("YMD"), 4, today);
+        // Eight digits read in the locale's order first, then year first; a reading with a year no field takes
+        // ("20120509" day first is the year 509) gives way to the other.
+        const auto own = fromDigits(t, order, 4, today);
+        if (own && *own >= kEarliest && *own <= kLatest)
+            return own;
+        const auto yearFirst = fromDigits(t, QStringLiteral("YMD"), 4, today);
+        if (yearFirst && *yearFirst >= kEarliest && *yearFirst <= kLatest)
+            return yearFirst;
+        return own ? own : yearFirst;
     }
 
     // Month names: the form the field shows, and the locale's own, in the locale's words or in English, the
@@ -445,19 +464,6 @@ bool DateField::onTheWay(const QString& text, const QLocale& locale)
 
 namespace {
 
-// Red text and a word on it, or the field as it was.
-void showRefusal(QLineEdit* field, bool refused, const QString& why)
-{
-    QPalette palette;
-    if (refused) {
-        palette = field->palette();
-        palette.setColor(QPalette::Text, Appearance::color(Appearance::Role::Red, palette));
-    }
-    // An empty palette follows the window's again, theme and all.
-    field->setPalette(palette);
-    field->setToolTip(refused ? why : QString());
-}
-
 QString notADay(const QLocale& locale)
 {
     return QStringLiteral("Not a date. Type one like %1 or %2.")
@@ -473,11 +479,13 @@ void DateField::setRefused(bool refused)
     // A day after today that the field refuses gets its own word; anything else is no day at all.
     const auto named = read(text(), locale(), today());
     const bool later = m_noLaterThanToday && named && *named > today() && *named <= kLatest;
-    showRefusal(this, refused, !m_refusedWhy.isEmpty() ? m_refusedWhy : later ? m_afterTodayWhy : notADay(locale()));
-    if (refused == m_refused)
-        return;
+    // The state first: painting sends a palette change, and that repaints from the state.
+    const bool changed = refused != m_refused;
     m_refused = refused;
-    emit refusedChanged(refused);
+    FieldNote::showRefusal(this, refused,
+                           !m_refusedWhy.isEmpty() ? m_refusedWhy : later ? m_afterTodayWhy : notADay(locale()));
+    if (changed)
+        emit refusedChanged(refused);
 }
 
 void DateField::takeTypedDays(QLineEdit* field)
@@ -485,18 +493,18 @@ void DateField::takeTypedDays(QLineEdit* field)
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
         const bool refused = !text.trimmed().isEmpty() && !read(text, field->locale())
             && !onTheWay(text, field->locale());
-        showRefusal(field, refused, notADay(field->locale()));
+        FieldNote::showRefusal(field, refused, notADay(field->locale()));
     });
     QObject::connect(field, &QLineEdit::editingFinished, field, [field] {
         const QString text = field->text();
         if (text.trimmed().isEmpty()) {
-            showRefusal(field, false, QString());
+            FieldNote::showRefusal(field, false, QString());
             return;
         }
         const auto day = read(text, field->locale());
         if (day && text != day->toString(QStringLiteral("yyyy-MM-dd")))
             field->setText(day->toString(QStringLiteral("yyyy-MM-dd")));
-        showRefusal(field, !day, notADay(field->locale()));
+        FieldNote::showRefusal(field, !day, notADay(field->locale()));
     });
 }
 
@@ -545,7 +553,7 @@ void DateField::changeEvent(QEvent* event)
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_refused) {
         // The red of the theme of the moment.
-        showRefusal(this, true, toolTip());
+        FieldNote::showRefusal(this, true, toolTip());
     } else if (event->type() == QEvent::LocaleChange && !m_refused && m_date.isValid() && !hasFocus()) {
         // The held day, in the words of the new locale.
         setText(shown(m_date));

@@ -22,6 +22,7 @@ class QFrame;
 class DateField : public QLineEdit
 {
     Q_OBJECT
+    Q_PROPERTY(bool refused READ refused NOTIFY refusedChanged)
 public:
     explicit DateField(const QDate& date = QDate::currentDate(), QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "platform/gui/Keys.h"
 
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 
 #include <QAbstractButton>
@@ -74,9 +75,11 @@ void saveWith(QWidget* pane, QPushButton* save)
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, save, [save] {
         // A field takes what was typed into it when it is left; the shortcut leaves it in place, so it takes it
-        // here. A day field that holds no day turns red, and its form holds the save back.
+        // here. A day or amount field that holds no value turns red, and its form holds the save back.
         if (auto* day = qobject_cast<DateField*>(QApplication::focusWidget()))
             day->take();
+        else if (auto* amount = qobject_cast<AmountField*>(QApplication::focusWidget()))
+            amount->take();
         else if (auto* field = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()))
             field->interpretText();
         save->click();

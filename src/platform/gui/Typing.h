@@ -5,7 +5,8 @@
 class QLineEdit;
 
 // What a person is typing into a text field, carried over to the field that takes its place when a form is drawn
-// anew: the text as it stands (a day field's text that is not yet a day too), the cursor and the selection.
+// anew: the text as it stands (a day field's text that is not yet a day too, and whether it was refused), the cursor
+// and the selection.
 struct Typing
 {
     QString text;
@@ -13,6 +14,7 @@ struct Typing
     int selectionStart = -1;
     int selectionLength = 0;
     bool cursorAtStart = false; // a selection made leftwards
+    bool refused = false;       // a text its date or amount field had refused: refused in the new field too
 
     static Typing of(const QLineEdit* field);
     // The text is set as a program sets it, not as an edit of the person's: nothing is taken or saved by it.
