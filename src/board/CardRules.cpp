@@ -5,6 +5,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/FieldNote.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -126,8 +127,14 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     window->addWidget(caption(QStringLiteral("Budget"), this));
     window->addWidget(m_budget);
     window->addStretch(1);
+    // The word on a red From or To, under the row, where a keyboard user sees it.
+    auto* windowColumn = new QVBoxLayout;
+    windowColumn->setSpacing(2);
+    windowColumn->addLayout(window);
+    windowColumn->addWidget(new FieldNote(m_since, this));
+    windowColumn->addWidget(new FieldNote(m_until, this));
     grid->addWidget(caption(QStringLiteral("From"), this), 3, 0);
-    grid->addLayout(window, 3, 1);
+    grid->addLayout(windowColumn, 3, 1);
 
     m_note = line(QStringLiteral("optional"));
     grid->addWidget(caption(QStringLiteral("Note"), this), 4, 0);
