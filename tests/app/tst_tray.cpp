@@ -1,6 +1,7 @@
 // The tray entry's title and menu as a function of the engine's state.
 
 #include "app/MenuBarExtra.h"
+#include "HoldingsCases.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,16 +150,7 @@ void TstTray::noSecondUpdateCheck()
 // investments.
 void TstTray::netWorthNotKnownFromTheHoldingsTool_data()
 {
-    QTest::addColumn<QByteArray>("holdings"); // empty: a link to nothing
-    QTest::addColumn<QString>("reason");
-    QFile table(QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/holdings_not_as_written.json"));
-    QVERIFY(table.open(QIODevice::ReadOnly));
-    for (const QJsonValue c : QJsonDocument::fromJson(table.readAll()).object().value("cases").toArray())
-        QTest::newRow(qPrintable(c["case"].toString()))
-            << c["file"].toString().toUtf8()
-            << "holdings.json is not as the holdings tool writes it: " + c["reason"].toString();
-    QTest::newRow("a link to nothing") << QByteArray()
-                                       << QString("holdings.json could not be read (it is a link to nothing)");
+    addHoldingsNotAsWrittenRows();
 }
 
 void TstTray::netWorthNotKnownFromTheHoldingsTool()

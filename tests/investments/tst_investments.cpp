@@ -11,6 +11,7 @@
 
 #include "FloodServer.h"
 #include "HostileReply.h"
+#include "HoldingsCases.h"
 #include "WriteFile.h"
 
 #include <list>
@@ -410,16 +411,7 @@ private slots:
     // link) stays as it was.
     void aHoldingsFileNotAsWrittenIsNotKnown_data()
     {
-        QTest::addColumn<QByteArray>("holdings"); // empty: a link to nothing
-        QTest::addColumn<QString>("reason");
-        QFile table(QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/holdings_not_as_written.json"));
-        QVERIFY(table.open(QIODevice::ReadOnly));
-        for (const QJsonValue c : QJsonDocument::fromJson(table.readAll()).object().value("cases").toArray())
-            QTest::newRow(qPrintable(c["case"].toString()))
-                << c["file"].toString().toUtf8()
-                << "holdings.json is not as the holdings tool writes it: " + c["reason"].toString();
-        QTest::newRow("a link to nothing") << QByteArray()
-                                           << QString("holdings.json could not be read (it is a link to nothing)");
+        addHoldingsNotAsWrittenRows();
     }
 
     void aHoldingsFileNotAsWrittenIsNotKnown()
