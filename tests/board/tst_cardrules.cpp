@@ -78,6 +78,17 @@ ProjectCard stored()
     return card;
 }
 
+// The Cards tab in a settings-sized window of its own, shown.
+CardsTab* cardsTabShownIn(QDialog& settings, CardsStore& store)
+{
+    auto* layout = new QVBoxLayout(&settings);
+    auto* tab = new CardsTab(store, [] {});
+    layout->addWidget(tab);
+    settings.resize(720, 800);
+    settings.show();
+    return tab;
+}
+
 } // namespace
 
 class TstCardRules : public QObject
@@ -314,11 +325,7 @@ void TstCardRules::tabShowsTheCardAsTheRulesSheetLeftIt()
 {
     Fixture f({makeCard("streams", "Untitled", {"cloudflare", "netflix"})});
     QDialog settings;
-    auto* layout = new QVBoxLayout(&settings);
-    auto* tab = new CardsTab(*f.store, [] {});
-    layout->addWidget(tab);
-    settings.resize(720, 800);
-    settings.show();
+    auto* tab = cardsTabShownIn(settings, *f.store);
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     settings.hide();
 
@@ -430,11 +437,7 @@ void TstCardRules::windowDays()
     card.until = "2026-06-30";
     Fixture f({card});
     QDialog settings;
-    auto* layout = new QVBoxLayout(&settings);
-    auto* tab = new CardsTab(*f.store, [] {});
-    layout->addWidget(tab);
-    settings.resize(720, 800);
-    settings.show();
+    auto* tab = cardsTabShownIn(settings, *f.store);
     QApplication::setActiveWindow(&settings);
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     CardRules* rules = tab->editors().first();

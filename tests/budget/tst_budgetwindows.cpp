@@ -66,6 +66,16 @@ class TstBudgetWindows : public QObject
         return plans;
     }
 
+    // A plan file whose one plan "A" holds a step of -50 on each of `offsets` days after `from`.
+    void writePlanWithSteps(const QDate& from, const QList<int>& offsets)
+    {
+        QByteArray events;
+        for (int offset : offsets)
+            events += QByteArray(events.isEmpty() ? "" : ",") + "[\""
+                      + from.addDays(offset).toString(Qt::ISODate).toLatin1() + "\",-50,\"x\"]";
+        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
+    }
+
     // The budget editor as a sheet over a main window of the usual size, once it has read the file; null when it
     // never finished.
     std::unique_ptr<BudgetEditor> sheetOver(QWidget& window)
@@ -618,11 +628,7 @@ private slots:
     {
         QFETCH(int, tabHeight);
         QFETCH(QList<int>, steps);
-        QByteArray events;
-        for (int offset : steps)
-            events += QByteArray(events.isEmpty() ? "" : ",") + "[\""
-                      + QDate::currentDate().addDays(offset).toString(Qt::ISODate).toLatin1() + "\",-50,\"x\"]";
-        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
+        writePlanWithSteps(QDate::currentDate(), steps);
         ConfigStore store(*m_engine);
         QWidget tab;
         PlansView* plans = plansTab(tab, store, tabHeight);
@@ -783,11 +789,10 @@ private slots:
     {
         QFETCH(int, tabHeight);
         QFETCH(QString, typed);
-        QByteArray events;
+        QList<int> offsets;
         for (int offset = 10; offset <= 400; offset += 30)
-            events += QByteArray(events.isEmpty() ? "" : ",") + "[\""
-                      + QDate(2026, 5, 14).addDays(offset).toString(Qt::ISODate).toLatin1() + "\",-50,\"x\"]";
-        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
+            offsets << offset;
+        writePlanWithSteps(QDate(2026, 5, 14), offsets);
         const QLocale before;
         QLocale::setDefault(QLocale(u"en_US"_s));
         const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
