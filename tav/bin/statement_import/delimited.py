@@ -8,9 +8,10 @@ import re
 
 import tavlib
 
-from .columns import (DIRECTION_IN, DIRECTION_OUT, HEADER_SEARCH_ROWS, account_column, card_header, day_first,
-                      day_marks, find_header, fold, header_currencies, joined_memos, pick_columns, sniff_delimiter,
-                      text_columns)
+from .columns import (DIRECTION_IN, DIRECTION_OUT, SAMPLE_ROWS, account_column, card_header, carries_day_and_amount,
+                      cell_roles, day_marks, find_header, find_table, fold, header_currencies, header_roles, is_day,
+                      joined_memos, pick_columns, sniff_delimiter, text_columns)
+from .days import days_in_line, read_day, settle_order
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
 from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
                         note_currency)
@@ -59,8 +60,8 @@ def _cell(r, j):
 
 
 def parse_delimited(text, ext, by_columns=True):
-    """Read a CSV/TSV statement; None when no header with a date and an amount
-    column is found."""
+    """Read a CSV/TSV statement; None when no line of it carries a day and an amount in cells of their own (a
+    text statement, maybe). Raises ImportFailure for a table whose columns leave open what a row is."""
     text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
     # The delimiter shows in the first lines that hold anything.
     lines = list(itertools.islice((l for l in map(operator.methodcaller("rstrip", "\n"), _text_lines(text))
@@ -69,29 +70,37 @@ def parse_delimited(text, ext, by_columns=True):
     if delim is None:
         return None
     reader = csv.reader(_text_lines(text), delimiter=delim)
-    # The header is among the first rows; the rest are read straight into the body.
+    # The header and the first rows; the rest are read straight into the body.
     table = []
     line_no = []
     for row in reader:
         table.append(row)
         line_no.append(reader.line_num)
-        if len(table) == HEADER_SEARCH_ROWS:
+        if len(table) == SAMPLE_ROWS:
             break
     head, roles = find_header(table)
+    header = None
     if head is None:
-        # Read to the end all the same: a file the CSV reader cannot read is reported as that.
-        for _row in reader:
-            pass
-        return None
+        # No header names a day and an amount: the table is where the lines carry them.
+        found = find_table(table)
+        if found is None:
+            # Read to the end all the same: a file the CSV reader cannot read is reported as that.
+            for _row in reader:
+                pass
+            return None
+        head, first, width = found
+        if head is None:
+            head, header = first - 1, [""] * width
+        roles = header_roles(table[head] if header is None else header)
+    if header is None:
+        header = table[head]
     st = Statement("tsv" if delim == "\t" else "csv")
-    if head:
-        # the lines above the header may print the statement's period
-        from .text import note_stated_period
-        note_stated_period(st, [" ".join(c.strip() for c in r) for r in table[:head]])
-    header = table[head]
-    header_currencies(st, header, roles)
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
+    sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r)]
+    roles = cell_roles(header, sample, roles)
+    above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
+    header_currencies(st, header, roles)
     body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
     body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]
     if '"' not in text:
@@ -99,7 +108,7 @@ def parse_delimited(text, ext, by_columns=True):
         # their places, and the rows are taken in one go.
         first = reader.line_num + 1
         if by_columns and plain_layout(header, roles):
-            if read_plain_body(st, text, line_no[head], header, roles, delim):
+            if read_plain_body(st, text, line_no[head], header, roles, delim, above):
                 return st
             # Something in the file needs the reading below: start over.
             return parse_delimited(text, ext, by_columns=False)
@@ -118,6 +127,10 @@ def parse_delimited(text, ext, by_columns=True):
             if r and (r[0].strip() or "".join(r).strip()):
                 body_rows.append(r)
                 body_lines.append(reader.line_num)
+    c_date = pick_columns(roles)[0]
+    below = _footer(body_rows, body_lines, c_date)
+    if below:
+        del body_rows[-len(below):], body_lines[-len(below):]
     body = _Body(body_lines, body_rows)
     c_currency = roles.get("currency", [None])[0]
     if c_currency is not None:
@@ -141,18 +154,21 @@ def parse_delimited(text, ext, by_columns=True):
     dec = {c: decimal_mark(list(itertools.islice((r[c] for _n, r in body if c < len(r)), 5000)))
            for c in money_cols}
 
-    if body_rows and min(map(len, body_rows)) > c_date:
-        # Only the first row of each date text can decide.
-        texts = dict.fromkeys(map(str.strip, map(operator.itemgetter(c_date), body_rows)))
-    else:
-        texts = (r[c_date].strip() if c_date < len(r) else "" for r in body_rows)
     comma = any(dec.get(c) == "," for c in (c_amount, c_debit, c_credit))
-    dayfirst = day_first(texts, st.notes, day_marks(header, c_date, delim, comma))
+    row_days = list(dict.fromkeys(_cell(r, c_date) for r in body_rows))
+    dayfirst = file_day_order(st, row_days, [[_cell(r, j) for r in body_rows] for j in roles["date"][1:]],
+                              above, [" ".join(c.strip() for c in r) for r in below],
+                              day_marks(header, c_date, delim, comma))
 
     directions = DIRECTION_OUT | DIRECTION_IN | {""}
     type_signs = c_type is not None and c_amount is not None and all(
         fold(_cell(r, c_type)) in directions for _n, r in body) and any(fold(_cell(r, c_type)) for _n, r in body)
-    st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
+    if type_signs and _signed_both_ways(body_rows, c_amount, dec.get(c_amount)):
+        # The amounts carry their signs already: the type column says the same, and the file's signs stand.
+        type_signs = False
+        st.signs_fixed = True
+    else:
+        st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
     width = len(header)
     if not (c_amount is not None and c_flag is None and not type_signs and dec[c_amount] != "," and
@@ -166,11 +182,60 @@ def parse_delimited(text, ext, by_columns=True):
     return st
 
 
+def file_day_order(st, row_days, other_days, above, below, marks):
+    """The order of the file's numeric days (True: day first), settled by all of them: the rows' days
+    (`row_days`, each text once), the other date columns' (`other_days`, a list of texts each), and the days the
+    lines above and below the table (`above`, `below`, texts) write; what those lines state of the period is
+    noted in `st` by the order taken."""
+    from .text import note_stated_period, period_texts
+    texts = list(row_days)
+    for column in other_days:
+        texts += dict.fromkeys(column)
+    for line in above + below:
+        texts += days_in_line(line)
+    period = period_texts(above + below)
+    dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks)
+    if above or below:
+        note_stated_period(st, above + below, dayfirst=dayfirst)
+    return dayfirst
+
+
+def _footer(rows, lines, c_date):
+    """The lines after the table's last row (a total, a closing balance, a notice): those after the last line
+    whose day cell holds a day, but for the lines that go on with that row's text (nothing in their first cell
+    and no blank line before them)."""
+    last = len(rows)
+    while last and not is_day(_cell(rows[last - 1], c_date)):
+        last -= 1
+    if not last or last == len(rows):
+        return []
+    for i in range(last, len(rows)):
+        if lines[i] != lines[i - 1] + 1 or rows[i][0].strip():
+            return rows[i:]
+    return []
+
+
+def _signed_both_ways(rows, c_amount, decimal):
+    """Whether an amount column holds money both ways: a minus on some amounts, none on others."""
+    minus = plain = False
+    for r in rows:
+        t = _cell(r, c_amount)
+        if not t:
+            continue
+        if amount_marker(t) == "-":
+            minus = True
+        else:
+            plain = True
+        if minus and plain:
+            return True
+    return False
+
+
 def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
                 c_payee, c_memo, type_signs):
     """Read the body a cell at a time into st.table; a row that cannot be read is left out with its reason."""
     parse_amount, money_cents = tavlib.parse_amount, tavlib.cents
-    parse_date = tavlib.parse_date
+    parse_date = read_day
     dates = {}  # each distinct date text is read once
     # Plain amounts ("-12.5", "1234.56") are read straight into cents, digits
     # and all, without a detour through float; any other text goes through
@@ -197,7 +262,7 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
             continue
         d = dates.get(dtext)
         if d is None:
-            d = dates[dtext] = parse_date(dtext, default=None, dayfirst=dayfirst)
+            d = dates[dtext] = parse_date(dtext, dayfirst)
         if d is None:
             st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
             continue
@@ -278,8 +343,7 @@ def read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, 
     get = operator.itemgetter
     strip = str.strip
     texts = list(map(strip, map(get(c_date), rows_in)))
-    parse_date = tavlib.parse_date
-    dates = {t: parse_date(t, default=None, dayfirst=dayfirst) for t in set(texts)}
+    dates = {t: read_day(t, dayfirst) for t in set(texts)}
     if None in dates.values():
         return False
     dates = list(map(dates.__getitem__, texts))
