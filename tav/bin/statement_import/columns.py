@@ -235,6 +235,7 @@ FEW_VALUES = 6
 SHORT_VALUE = 24
 _INTEGER = re.compile(r"\d+$")
 _CURRENCY_CODE = re.compile(r"[A-Z]{3}$")
+_CODE = re.compile(r"[A-Za-z]{1,4}$")
 _ID = re.compile(r"(?=\S*\d)\S+$")
 _BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
 _MASKED = re.compile(r"[*xX#\u2022.]{2,}[ -]?\d{2,6}$")
@@ -358,6 +359,9 @@ def cell_roles(header, rows, roles):
             continue   # the time of day
         if len(rows) >= 2 and len(distinct) == 1:
             continue   # one text on every row that has one: the holder, the account, a status
+        if len(rows) >= 3 and len(distinct) < len(filled) and all(_CODE.match(v) for v in distinct):
+            roles.setdefault("kind", []).append(j)   # a bank's few codes of a kind of booking ("BA", "OV")
+            continue
         roles.setdefault("description", []).append(j)
     if not roles.get("date"):
         raise ImportFailure("no column of days")

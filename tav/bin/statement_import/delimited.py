@@ -18,6 +18,11 @@ from .statement import (Statement, Table, amount_marker, decimal_mark, note_acco
 
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 
+# What a line below the table starts with when it is a fact of the statement, not a row.
+_FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
+                           r"ending|end|current|available|endsaldo|kontostand|suma|celkem|is viso|yhteensa|"
+                           r"summa)\b", re.IGNORECASE)
+
 # Lines are cut from the text this many characters at a time, so that a large
 # file is never held as a list of all its lines.
 TEXT_SLICE = 1 << 18
@@ -128,7 +133,7 @@ def parse_delimited(text, ext, by_columns=True):
                 body_rows.append(r)
                 body_lines.append(reader.line_num)
     c_date = pick_columns(roles)[0]
-    below = _footer(body_rows, body_lines, c_date)
+    below = _footer(body_rows, body_lines, c_date, len(header))
     if below:
         del body_rows[-len(below):], body_lines[-len(below):]
     body = _Body(body_lines, body_rows)
@@ -175,7 +180,7 @@ def parse_delimited(text, ext, by_columns=True):
             (c_balance is None or dec[c_balance] != ",") and
             read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst)):
         _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
-                    c_payee, c_memo, type_signs)
+                    c_payee, c_memo, type_signs, delim)
     c_account = account_column(roles)
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
@@ -187,7 +192,7 @@ def file_day_order(st, row_days, other_days, above, below, marks):
     (`row_days`, each text once), the other date columns' (`other_days`, a list of texts each), and the days the
     lines above and below the table (`above`, `below`, texts) write; what those lines state of the period is
     noted in `st` by the order taken."""
-    from .text import note_stated_period, period_texts
+    from .text import note_balance, note_stated_period, period_texts
     texts = list(row_days)
     for column in other_days:
         texts += dict.fromkeys(column)
@@ -197,22 +202,43 @@ def file_day_order(st, row_days, other_days, above, below, marks):
     dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks)
     if above or below:
         note_stated_period(st, above + below, dayfirst=dayfirst)
+        for line in above + below:
+            note_balance(st, line, dayfirst)
     return dayfirst
 
 
-def _footer(rows, lines, c_date):
-    """The lines after the table's last row (a total, a closing balance, a notice): those after the last line
-    whose day cell holds a day, but for the lines that go on with that row's text (nothing in their first cell
-    and no blank line before them)."""
+def _footer(rows, lines, c_date, width):
+    """The lines after the table's last row (a total, a closing balance, a notice): from the first line after the
+    last one whose day cell holds a day that stands apart from the table (after a blank line, or starting with a
+    label and with another count of cells or a label such as "Total"); the lines before it go on with the last
+    row's text, or are rows that cannot be read, which the reading reports."""
     last = len(rows)
     while last and not is_day(_cell(rows[last - 1], c_date)):
         last -= 1
-    if not last or last == len(rows):
+    if not last:
         return []
     for i in range(last, len(rows)):
-        if lines[i] != lines[i - 1] + 1 or rows[i][0].strip():
+        if lines[i] != lines[i - 1] + 1 or rows[i][0].strip() and (
+                len(rows[i]) != width or _FOOTER_LABEL.search(" ".join(c.strip() for c in rows[i]))):
             return rows[i:]
     return []
+
+
+def _joined(row, width, delim, c_date, money, texts):
+    """A row of more cells than the header with the cells of one text column joined again, or None where not
+    exactly one column can have held the delimiter: the one join that leaves a day in the day's cell and an
+    amount (or nothing) in each money cell, at a text column."""
+    extra = len(row) - width
+    fits = []
+    for j in range(width):
+        merged = row[:j] + [delim.join(row[j:j + extra + 1])] + row[j + extra + 1:]
+        if is_day(_cell(merged, c_date)) and all(
+                not _cell(merged, c) or tavlib.parse_amount(_cell(merged, c), default=None) is not None
+                for c in money):
+            fits.append((j, merged))
+    if len(fits) != 1 or fits[0][0] not in texts:
+        return None
+    return fits[0][1]
 
 
 def _signed_both_ways(rows, c_amount, decimal):
@@ -232,10 +258,11 @@ def _signed_both_ways(rows, c_amount, decimal):
 
 
 def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
-                c_payee, c_memo, type_signs):
+                c_payee, c_memo, type_signs, delim):
     """Read the body a cell at a time into st.table; a row that cannot be read is left out with its reason."""
     parse_amount, money_cents = tavlib.parse_amount, tavlib.cents
     parse_date = read_day
+    money = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
     dates = {}  # each distinct date text is read once
     # Plain amounts ("-12.5", "1234.56") are read straight into cents, digits
     # and all, without a detour through float; any other text goes through
@@ -245,15 +272,18 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
     plain_amount = dec_amount != ","
     plain_balance = c_balance is not None and dec[c_balance] != ","
     days, amounts, payees, memos, lines, markers, bals = [], [], [], [], [], [], []
-    money = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
     for n, r in body:
         size = len(r)
         if size > width and any(c.strip() for c in r[width:]):
-            # An unquoted "1,234.56" splits into two cells: taking the first
+            # A text with the delimiter in it, unquoted, spreads over more cells: joined where only one text
+            # column can have held it. An unquoted "1,234.56" splits into two cells too: taking the first
             # would file the wrong amount.
-            st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
-                                   "needs quotes)" % (size, width)))
-            continue
+            joined = _joined(r, width, delim, c_date, money, (c_payee,) + tuple(c_memo))
+            if joined is None:
+                st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
+                                       "needs quotes)" % (size, width)))
+                continue
+            r, size = joined, width
         dtext = r[c_date].strip() if c_date < size else ""
         if not dtext and memos and not any(_cell(r, c) for c in money):
             # A line with no date and no amount goes on with the row before: its text is that row's memo.

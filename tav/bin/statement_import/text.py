@@ -12,7 +12,7 @@ PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 
 _MON = r"(?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*\.?"
 _DATE_LEAD = re.compile(
-    r"^\s*(?P<date>\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
+    r"^\s*(?P<date>\d{4}(?P<ysep>[-/.:])\d{1,2}(?P=ysep)\d{1,2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
     r"\d{1,2}[ -]" + _MON + r"(?:[ -,]+\d{4}|[ -]\d{2}(?!\d))?|" + _MON + r" \d{1,2}(?:,? \d{4})?)(?=\s|$)",
     re.IGNORECASE)
 _AMOUNT = (r"(?:\(\s*)?[-+\u2212]?\s?[$£€]?\s?(?:\d{1,3}(?:,\d{3})+\.\d{2}|\d{1,3}(?:\.\d{3})+,\d{2}|"
@@ -34,7 +34,7 @@ _OUT_SECTION_RE = re.compile(
 _CARD_RE = re.compile(r"credit\s+card|minimum\s+payment|credit\s+limit|payment\s+due\s+date|"
                       r"available\s+credit|card\s*member|cardholder", re.IGNORECASE)
 _FULL_DATE_RE = re.compile(
-    r"\b(\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}/\d{4}|\d{1,2}\.\d{1,2}\.\d{4}|"
+    r"\b(\d{4}([-/.:])\d{1,2}\2\d{1,2}|\d{1,2}/\d{1,2}/\d{4}|\d{1,2}\.\d{1,2}\.\d{4}|"
     r"(?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*\.? \d{1,2},? \d{4}|"
     r"\d{1,2} (?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]* \d{4})\b", re.IGNORECASE)
 
@@ -161,19 +161,7 @@ def parse_text(text, fmt):
             continue
         if not _DATE_LEAD.match(line):
             heads.append(line)
-        if _OPEN_RE.search(line) or _CLOSE_RE.search(line):
-            is_open = bool(_OPEN_RE.search(line))
-            m = _OPEN_RE.search(line) if is_open else _CLOSE_RE.search(line)
-            day, am = balance_day(line, m, dayfirst)
-            if am:
-                v = tavlib.parse_amount(am.group(1), default=None)
-                if v is not None:
-                    note_amount_text(st, am.group(1), None)
-                    if is_open and st.opening is None:
-                        st.opening = v
-                    elif not is_open and st.closing is None:
-                        st.closing = v
-                        st.balance_date = day
+        if note_balance(st, line, dayfirst):
             continue
         m = _DATE_LEAD.match(line)
         if not m:
@@ -226,6 +214,26 @@ def parse_text(text, fmt):
     if use_balance:
         _signs_from_balances(st)
     return st
+
+
+def note_balance(st, line, dayfirst):
+    """Take the opening or closing balance a line states ("Closing balance on 31.01.2026 1.234,56"), with its
+    day, where the statement has none yet; whether the line names a balance."""
+    is_open = bool(_OPEN_RE.search(line))
+    m = _OPEN_RE.search(line) if is_open else _CLOSE_RE.search(line)
+    if not m:
+        return False
+    day, am = balance_day(line, m, dayfirst)
+    if am:
+        v = tavlib.parse_amount(am.group(1), default=None)
+        if v is not None:
+            note_amount_text(st, am.group(1), None)
+            if is_open and st.opening is None:
+                st.opening = v
+            elif not is_open and st.closing is None:
+                st.closing = v
+                st.balance_date = day
+    return True
 
 
 def _day_order(st, lines):
