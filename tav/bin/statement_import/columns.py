@@ -1,5 +1,6 @@
-"""What a CSV header and its columns say: the delimiter, the header row and the role of each column, the payee's
-column, whether slashed dates put the day first, the currency a money column names."""
+"""What a CSV's lines and columns say: the delimiter, the table and its header, the role of each column (by its cells,
+with the header words as hints), the payee's column, the order of the file's days, the currency a money column
+names."""
 
 import csv
 import re
@@ -16,7 +17,6 @@ HEADER_SEARCH_ROWS = 25
 
 _CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
 _CODE_AFTER_NAME = re.compile(r"\s*\([a-z]{3}\)$")
-_SLASHED_DATE = re.compile(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$")
 
 
 def fold(text):
@@ -179,38 +179,6 @@ def header_currencies(st, header, roles):
                 note_currency(st, code.group(1))
 
 
-def day_first(texts, notes=None, marks=()):
-    """Whether slashed dates ("03/04/2024") put the day first: they do when a first field is over twelve before a
-    second one is. `texts` are the stripped date texts in the file's order (each distinct one at least once). Where
-    no date decides but some could be read both ways, the file's other marks (`marks`: what in the file points to
-    a day-first country, such as its decimal commas) decide, and `notes` (a list) is told which order was taken."""
-    either = None
-    for v in texts:
-        m = _SLASHED_DATE.match(v)
-        if not m:
-            continue
-        first, second = int(m.group(1)), int(m.group(2))
-        if first > 12:
-            return True
-        if second > 12:
-            return False
-        if either is None and first != second and first and second:
-            either = v
-    if either is None:
-        return False
-    import tavlib  # only a file whose dates fit both orders needs it here
-    dayfirst = bool(marks)
-    day = tavlib.parse_date(either, default=None, dayfirst=dayfirst)
-    if notes is not None and day:
-        if marks:
-            said = marks[0] if len(marks) == 1 else ", ".join(marks[:-1]) + " and " + marks[-1]
-            notes.append("dates such as %s were read day first (%s), as the file's %s suggest" % (either, day, said))
-        else:
-            notes.append("dates such as %s were read month first (%s): nothing in the file says whether the day "
-                            "or the month comes first" % (either, day))
-    return dayfirst
-
-
 def day_marks(header, c_date, delim, comma_decimal):
     """What in a delimited file points to dates written day first: decimal commas, semicolons between the cells, a
     date column named in another language than English."""
@@ -249,7 +217,7 @@ def is_day(text):
     if not t or not any(ch.isdigit() for ch in t):
         return False
     import tavlib
-    return tavlib.parse_date(t, default=None) is not None or tavlib.parse_date(t, default=None, dayfirst=True) is not None
+    return any(tavlib.parse_date(t, default=None, dayfirst=o) is not None for o in (False, True))
 
 
 def _amount_of(text, decimal=None):
@@ -441,3 +409,24 @@ def what_is_missing(text):
     if not any(is_day(c) for r in rows for c in r):
         return "no column of days: no line holds a day in a cell of its own"
     return "no column of amounts: no line holds an amount beside its day"
+
+
+def file_day_order(st, row_days, other_days, above, below, marks):
+    """The order of the file's numeric days (True: day first), settled by all of them: the rows' days
+    (`row_days`, each text once), the other date columns' (`other_days`, a list of texts each), and the days the
+    lines above and below the table (`above`, `below`, texts) write; what those lines state of the period is
+    noted in `st` by the order taken."""
+    from .days import days_in_line, settle_order
+    from .text import note_balance, note_stated_period, period_texts
+    texts = list(row_days)
+    for column in other_days:
+        texts += dict.fromkeys(column)
+    for line in above + below:
+        texts += days_in_line(line)
+    period = period_texts(above + below)
+    dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks)
+    if above or below:
+        note_stated_period(st, above + below, dayfirst=dayfirst)
+        for line in above + below:
+            note_balance(st, line, dayfirst)
+    return dayfirst

@@ -9,9 +9,10 @@ import re
 import tavlib
 
 from .columns import (DIRECTION_IN, DIRECTION_OUT, SAMPLE_ROWS, account_column, card_header, carries_day_and_amount,
-                      cell_roles, day_marks, find_header, find_table, fold, header_currencies, header_roles, is_day,
+                      cell_roles, day_marks, file_day_order, find_header, find_table, fold, header_currencies,
+                      header_roles, is_day,
                       joined_memos, pick_columns, sniff_delimiter, text_columns)
-from .days import days_in_line, read_day, settle_order
+from .days import read_day
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
 from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
                         note_currency)
@@ -185,26 +186,6 @@ def parse_delimited(text, ext, by_columns=True):
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
     return st
-
-
-def file_day_order(st, row_days, other_days, above, below, marks):
-    """The order of the file's numeric days (True: day first), settled by all of them: the rows' days
-    (`row_days`, each text once), the other date columns' (`other_days`, a list of texts each), and the days the
-    lines above and below the table (`above`, `below`, texts) write; what those lines state of the period is
-    noted in `st` by the order taken."""
-    from .text import note_balance, note_stated_period, period_texts
-    texts = list(row_days)
-    for column in other_days:
-        texts += dict.fromkeys(column)
-    for line in above + below:
-        texts += days_in_line(line)
-    period = period_texts(above + below)
-    dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks)
-    if above or below:
-        note_stated_period(st, above + below, dayfirst=dayfirst)
-        for line in above + below:
-            note_balance(st, line, dayfirst)
-    return dayfirst
 
 
 def _footer(rows, lines, c_date, width):

@@ -5,7 +5,7 @@ import itertools
 import operator
 import re
 
-from .columns import account_column, card_header, day_marks, joined_memos, pick_columns, text_columns
+from .columns import account_column, card_header, day_marks, file_day_order, joined_memos, pick_columns, text_columns
 from .days import read_day
 from .statement import Statement, Table, decimal_mark, note_account_column, note_currency
 
@@ -183,7 +183,6 @@ def read_plain_body(st, text, start, header, roles, delim, above=()):
     c_payee, c_memo = text_columns(roles, header, n, cells, reading_notes)
     payees = cells(c_payee) if c_payee is not None else [""] * n
     day_texts = dict.fromkeys(map(strip, day_cells))
-    from .delimited import file_day_order
     probe = Statement(st.format)   # st stays untouched until the file is read this way
     dayfirst = file_day_order(probe, list(day_texts), [list(map(strip, days)) for days in other_days.values()],
                               list(above), [], day_marks(header, c_date, delim, False))
