@@ -2,6 +2,7 @@
 and the day of each row, and a note wherever the reading had to choose. Small files in the shapes banks use, and a
 table of real exports from other projects' public test data (fixtures/exports, README.md there)."""
 
+import json
 import os
 import unittest
 
@@ -96,7 +97,8 @@ class ReadingColumns(ImportCase):
         ("days that fit both orders and nothing else to go by: the note says which was taken", "either.csv",
          "Date,Description,Amount\n02/11/2026,SHOP,-5.00\n03/11/2026,CAFE,-3.00\n", [],
          {"start": "2026-02-11", "end": "2026-03-11"},
-         MONTH_OR_DAY + "month first (2026-02-11): nothing in the file says whether the day or the month comes first",
+         MONTH_OR_DAY + "month first (2026-02-11): nothing in the file says whether the day or the month comes first, "
+                        "and the locale (en_US) writes the month first",
          [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
         ("a day over twelve decides, and nothing need be said", "decided.csv",
          "Date,Description,Amount\n02/11/2026,SHOP,-5.00\n02/13/2026,CAFE,-3.00\n", [],
@@ -139,6 +141,100 @@ class ReadingColumns(ImportCase):
 
 
 
+class ReadByTheCells(ImportCase):
+    """What the cells and the file's own lines settle, where header words and guesses went wrong: the order of the
+    days, the lines around the table, a card's Type column, columns no header word names, a text spread over cells,
+    and a refusal that names what is missing."""
+
+    PERIOD = "dates such as 10/11/2026 were read day first (2026-11-10), as only then do the rows lie in the " \
+             "statement's period (2026-11-05 to 2026-12-06)"
+    CASES = [
+        # name, file name, text, extra arguments, fields of the dry run (an "error" is a part of it), its note,
+        # the rows filed (payee, memo, amount), or None for a file that is refused
+        ("a second date column settles the order of the days", "value.csv",
+         "Date,Value date,Description,Amount\n02/11/2026,02/11/2026,SHOP,-5.00\n03/11/2026,13/11/2026,CAFE,-3.00\n",
+         [], {"start": "2026-11-02", "end": "2026-11-03"}, None, [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
+        ("the period line's own day settles the order", "period.csv",
+         "Account,Everyday\nStatement period,01/11/2026 - 30/11/2026\n\nDate,Description,Amount\n"
+         "02/11/2026,SHOP,-5.00\n05/11/2026,CAFE,-3.00\n", [], {"start": "2026-11-01", "end": "2026-11-30"}, None,
+         [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
+        ("days that fit both orders: the one that keeps the rows in the stated period", "inside.csv",
+         "Statement period: 05/11/2026 - 06/12/2026\nDate,Description,Amount\n10/11/2026,SHOP,-5.00\n"
+         "01/12/2026,CAFE,-3.00\n", [], {"start": "2026-11-05", "end": "2026-12-06"}, PERIOD,
+         [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
+        ("a text statement's days settle their order together", "statement.txt",
+         "Opening balance 100.00\n02/11/2026 SHOP -5.00 95.00\n15/11/2026 CAFE -3.00 92.00\n"
+         "Closing balance 92.00\n", [], {"start": "2026-11-02", "end": "2026-11-15", "check": "tied"}, None,
+         [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
+        ("a footer's closing balance is a fact of the statement, not a line left out", "footer.csv",
+         "Date,Description,Amount\n2026-11-03,SHOP,-5.00\n2026-11-04,CAFE,-3.00\n\n"
+         "Closing balance on 30.11.2026: 92.00\n", [], {"closing": 92.0, "end": "2026-11-30"}, None,
+         [("SHOP", "", "-5.00"), ("CAFE", "", "-3.00")]),
+        ("a total under the rows", "total.csv",
+         "Datum;Omschrijving;Bedrag\n2026-11-03;Bakker;-5,00\n2026-11-04;Salaris;100,00\nTotaal;;95,00;2 regels\n",
+         [], {"out": 5.0, "in": 100.0}, None, [("Bakker", "", "-5.00"), ("Salaris", "", "100.00")]),
+        ("a card's Type column gives unsigned amounts their sign", "card.csv",
+         "Transaction Date,Post Date,Description,Category,Type,Amount\n"
+         "11/13/2026,11/14/2026,COFFEE,Food,Sale,4.50\n11/15/2026,11/15/2026,PAYMENT THANK YOU,,Payment,200.00\n"
+         "11/16/2026,11/17/2026,SHOP,Shopping,Return,10.00\n11/18/2026,11/19/2026,BOOKS,Shopping,Sale,20.00\n",
+         ["--card"], {"out": 24.5, "in": 210.0}, None,
+         [("COFFEE", "Food", "-4.50"), ("PAYMENT THANK YOU", "", "200.00"), ("SHOP", "Shopping", "10.00"),
+          ("BOOKS", "Shopping", "-20.00")]),
+        ("a card's signed amounts stand beside its Type column", "signed.csv",
+         "Transaction Date,Post Date,Description,Category,Type,Amount\n"
+         "11/13/2026,11/14/2026,COFFEE,Food,Sale,-4.50\n11/15/2026,11/15/2026,PAYMENT THANK YOU,,Payment,200.00\n"
+         "11/16/2026,11/17/2026,SHOP,Shopping,Return,10.00\n", ["--card"], {"out": 4.5, "in": 210.0}, None,
+         [("COFFEE", "Food", "-4.50"), ("PAYMENT THANK YOU", "", "200.00"), ("SHOP", "Shopping", "10.00")]),
+        ("header words the table does not hold: the cells and the balance's tie place the columns", "unknown.csv",
+         "When;What;Code#;How much;Left\n03.11.2026;Bakery;AB12;-4,50;95,50\n"
+         "04.11.2026;Salary;CD34;1.000,00;1.095,50\n", [], {"check": "tied", "closing": 1095.5, "opening": 100.0},
+         None, [("Bakery", "", "-4.50"), ("Salary", "", "1000.00")]),
+        ("words of other banks: Transaction Details, Withdrawal (-), Deposit (+), CURRENT BALANCE", "words.csv",
+         "Date,Transaction Details,Withdrawal (-),Deposit (+),CURRENT BALANCE\n2026-11-03,SHOP,5.00,,95.00\n"
+         "2026-11-04,SALARY,,100.00,195.00\n", [], {"check": "tied", "closing": 195.0}, None,
+         [("SHOP", "", "-5.00"), ("SALARY", "", "100.00")]),
+        ("a D/K column signs the amounts, a Text column is the payee", "dk.csv",
+         "Datum;Text;Belopp;D/K\n2026-11-03;ICA Maxi;45,00;D\n2026-11-04;Lön;1 200,00;K\n", [],
+         {"out": 45.0, "in": 1200.0}, None, [("ICA Maxi", "", "-45.00"), ("Lön", "", "1200.00")]),
+        ("a column no word names reaches the memo", "memo.csv",
+         "Date,Payee,Amount,Remarks\n2026-11-03,ACME,-5.00,order 1 of 2\n2026-11-04,ACME,-7.00,order 2 of 2\n",
+         [], {"out": 12.0}, None, [("ACME", "order 1 of 2", "-5.00"), ("ACME", "order 2 of 2", "-7.00")]),
+        ("a day written 2012:03:01", "colons.csv", "Date,Description,Amount\n2012:03:01,SHOP,-5.00\n", [],
+         {"start": "2012-03-01"}, None, [("SHOP", "", "-5.00")]),
+        ("a day written 13.11.2026 under a word no table holds", "dots.csv",
+         "Tag;Wer;Wieviel\n13.11.2026;Laden;-5,00\n",
+         [], {"start": "2026-11-13"}, None, [("Laden", "", "-5.00")]),
+        ("a day written 2026/11/13 in a text statement", "slashes.txt", "2026/11/13 SHOP -5.00\n", [],
+         {"start": "2026-11-13"}, None, [("SHOP", "", "-5.00")]),
+        ("a text over more cells than the header is joined", "spread.csv",
+         "Date,Description,Amount\n2026-11-03,ACME, INC.,-5.00\n2026-11-04,CAFE,-3.00\n", [], {"out": 8.0},
+         None, [("ACME, INC.", "", "-5.00"), ("CAFE", "", "-3.00")]),
+        ("no column of days", "nodays.csv", "Description,Amount\nSHOP,-5.00\nCAFE,-3.00\n", [],
+         {"error": "no column of days"}, None, None),
+        ("two columns could be the amount", "two.csv",
+         "Tag,Wer,Wert,Gebühr\n2026-11-03,Laden,-5.00,-0.50\n2026-11-04,Cafe,-3.00,-0.25\n", [],
+         {"error": "two columns could be the amount: Wert, Gebühr"}, None, None),
+    ]
+
+    def test_each_file_is_read_by_what_it_holds(self):
+        for name, fname, text, args, want, note, filed in self.CASES:
+            with self.subTest(name):
+                self.afresh()
+                path = self.data.write(fname, text)
+                _s, r, out = self.imp(path, "--account", "Everyday", *(args or ["--bank"]), "--dry-run")
+                if filed is None:
+                    self.assertFalse(r["ok"], out)
+                    self.assertIn(want["error"], r.get("error", ""), out)
+                    continue
+                self.assertTrue(r["ok"], out)
+                self.assertEqual(r["rows"], len(filed), out)
+                self.assertEqual({k: r.get(k) for k in want}, want, out)
+                self.assertEqual(r.get("note"), note, out)
+                _s, r, out = self.imp(path, "--account", "Everyday", *(args or ["--bank"]))
+                self.assertEqual(r.get("added"), len(filed), out)
+                self.assertEqual([(t["payee"], t["memo"], t["amount"]) for t in self.ledger()], filed)
+
+
 TWO_ACCOUNTS = "the file holds 2 accounts; their rows are all filed under one account and no ending balance is taken"
 CHARGES = "charges were listed as positive numbers and count as money out"
 
@@ -173,11 +269,11 @@ class RealExports(ImportCase):
         ("bank2ynab-sparkasse-de.csv", [], 1, "2018-02-22", "2018-02-22", None, -36.99, euros(),
          {0: ("Vodafone Kabel DeutschlandGmbH", "EREF+RECHNR. 100532580591MREF+KD020007057822CRED+DE20KD000000058294"
                                                 "SVWZ+02/2018 K-NR. 132587495 Ihre Rechnung online bei "
-                                                "www.vodafone.de/meinkabel")}),
+                                                "www.vodafone.de/meinkabel Umsatz gebucht")}),
         ("csv2ofx-sparkasse-de.csv", [], 1, "2020-11-04", "2020-11-04", None, -24.14, euros(),
          {0: ("PayPal (Europe) S.a.r.l. et Cie., S.C.A.", "EREF+1111111111111 PAYPALMREF+1ACB111ABCAVCCRAD+"
                                                           "AB00CDE0000000000000000011SVWZ+. PLACEHOLDER, Ihr Einkauf "
-                                                          "bei PLACEHOLDER")}),
+                                                          "bei PLACEHOLDER Umsatz gebucht")}),
         ("bank2ynab-commerzbank-de.csv", [], 1, "2018-03-02", "2018-03-02", None, -17.22, euros(),
          {0: ("Kartenzahlung REWE SAGT DANKE. 41400673//Hamburg 2018-03-01T11:33:59 KFN 1 VJ 1812", "")}),
         ("csv2ofx-c24-de.csv", [], 3, "2025-12-05", "2026-01-05", None, -50.00, TWO_ACCOUNTS + "; " + foreign("EUR"),
@@ -288,6 +384,30 @@ class SampleDescriptions(ImportCase):
                 self.assertTrue(r["ok"], out)
                 filed = [(t["payee"], t["memo"]) for t in self.ledger()]
                 self.assertEqual({i: filed[i] for i in texts}, texts)
+
+
+class DiskFull(ImportCase):
+    """A disk that fills while the import writes: the reply says the disk is full, and nothing is filed."""
+
+    def test_a_full_disk_is_named(self):
+        import errno
+        from unittest import mock
+        import io
+        import contextlib
+        from statement_import import commands
+        path = self.data.write("full.csv", "Date,Description,Amount\n2026-11-03,SHOP,-5.00\n")
+
+        def full(*_a, **_k):
+            raise OSError(errno.ENOSPC, "No space left on device")
+        out = io.StringIO()
+        with mock.patch.dict(os.environ, self.data.env()), mock.patch("os.fsync", full), \
+                contextlib.redirect_stdout(out):
+            status = commands.main([path, "--json", "--account", "Everyday"])
+        self.assertEqual(status, 1)
+        reply = json.loads(out.getvalue()[out.getvalue().index("{"):])["results"][0]
+        self.assertFalse(reply["ok"])
+        self.assertEqual(reply["error"], commands.DISK_FULL)
+        self.assertEqual(self.ledger(), [])
 
 
 if __name__ == "__main__":

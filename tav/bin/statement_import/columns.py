@@ -1,5 +1,6 @@
-"""What a CSV header and its columns say: the delimiter, the header row and the role of each column, the payee's
-column, whether slashed dates put the day first, the currency a money column names."""
+"""What a CSV's lines and columns say: the delimiter, the table and its header, the role of each column (by its cells,
+with the header words as hints), the payee's column, the order of the file's days, the currency a money column
+names."""
 
 import csv
 import re
@@ -7,60 +8,15 @@ import unicodedata
 
 from .statement import note_currency
 
-HEADER_WORDS = {
-    "date": ["transaction date", "trans date", "trans. date", "date", "booking date", "buchungstag",
-             "buchungsdatum", "date processed", "posting date", "posted date", "post date", "fecha",
-             "fecha operacion", "datum", "datum verrichting", "date operation", "date de valeur", "value date", "valuta",
-             "wertstellung", "data", "date de transaction", "date de comptabilisation", "created"],
-    # the other party's name
-    "payee": ["payee", "payee name", "merchant", "merchant name", "counterparty name", "naam tegenpartij", "partner name",
-              "beneficiary", "beneficiario", "beneficiaire", "auftraggeber/empfanger", "auftraggeber / empfanger",
-              "auftraggeber/begunstigter", "auftraggeber / begunstigter", "begunstigter/zahlungspflichtiger",
-              "beguenstigter/zahlungspflichtiger", "empfanger", "zahlungsempfanger", "handelaar", "counterparty",
-              "name", "naam", "naam / omschrijving"],
-    # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
-    "description": ["description", "transaction description", "details", "desc", "narrative", "original description",
-                    "omschrijving", "omschrijving-1", "omschrijving-2", "omschrijving-3", "mededelingen",
-                    "vrije mededeling", "verwendungszweck", "beschreibung", "description 1", "description 2",
-                    "description 3", "concepto", "descripcion", "libelle", "memo", "payment reference",
-                    "transaction ref1", "transaction ref2", "transaction ref3", "toelichting"] +
-                   ["vwz%d" % i for i in range(1, 15)],
-    # a kind of booking or a category: a memo only where the file has no description
-    "kind": ["buchungstext", "category", "kategorie", "notes", "note", "labels", "reference", "mutatiesoort",
-             "transaktionstyp", "umsatzart"],
-    "amount": ["amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)",
-               "amount (gbp)", "amount (eur)", "value", "bedrag", "umsatz", "sum"],
-    "debit": ["debit", "debits", "withdrawal", "withdrawals", "debit amount", "money out", "paid out",
-              "soll", "cargo", "outflow", "amount debit", "ausgang", "charges", "charge", "debet", "af"],
-    "credit": ["credit", "credits", "deposit", "deposits", "credit amount", "money in", "paid in",
-               "haben", "abono", "inflow", "amount credit", "eingang", "payments", "payment", "bij"],
-    "balance": ["balance", "running balance", "runningbalance", "running bal.", "kontostand", "saldo",
-                "solde", "available balance", "balance (usd)", "closing balance", "saldo na trn",
-                "saldo na mutatie"],
-    # a column that says which way the money went
-    "type": ["transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit", "af bij", "af/bij",
-             "bij/af", "d/c", "c/d", "s/h", "soll/haben", "direction"],
-    "currency": ["currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie", "devise",
-                 "moneda", "divisa", "munt"],
-    # the account a row is of, in an export of several accounts
-    "account": ["auftragskonto", "account", "account name", "account number", "account no.", "account no", "konto",
-                "kontonummer", "iban", "iban/bban", "rekening", "rekeningnummer", "compte", "numero de compte",
-                "cuenta"],
-}
-# The words of a direction column, and of the date columns of English files.
-DIRECTION_OUT = frozenset(("debit", "dr", "d", "af", "soll", "s", "debet"))
-DIRECTION_IN = frozenset(("credit", "cr", "c", "bij", "haben", "h"))
-ENGLISH_DATES = frozenset(HEADER_WORDS["date"][:4] + ["booking date", "date processed", "posting date", "posted date",
-                                                      "post date", "value date", "created"])
-# A name column beside one of these is the account holder's, not the other party's.
-_OTHER_PARTY = frozenset(("counterparty name", "naam tegenpartij", "partner name"))
+from .words import DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS, OTHER_PARTY as _OTHER_PARTY
+
+_WORD_ROLES = frozenset(w for words in HEADER_WORDS.values() for w in words)
 # The least number of rows for a column with the same text on every row to be taken for a column of one text.
 SAME_TEXT_ROWS = 3
 HEADER_SEARCH_ROWS = 25
 
 _CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
 _CODE_AFTER_NAME = re.compile(r"\s*\([a-z]{3}\)$")
-_SLASHED_DATE = re.compile(r"(\d{1,2})[/-](\d{1,2})[/-]\d{2,4}$")
 
 
 def fold(text):
@@ -72,6 +28,10 @@ def fold(text):
 def _role_of(cell):
     # "Amount (EUR)" is an amount column
     f = _CODE_AFTER_NAME.sub("", fold(cell)) or fold(cell)
+    for mark, role in _SIGN_IN_HEADER.items():
+        # "Withdrawal (-)", "Deposit (+)": the sign says which way the money goes
+        if f.endswith(mark) and f not in _WORD_ROLES:
+            return role, (0, 0)
     best = None
     for role, words in HEADER_WORDS.items():
         for rank, w in enumerate(words):
@@ -100,19 +60,26 @@ def sniff_delimiter(lines, prefer_tab=False):
     return best if best_score >= 0 else None
 
 
+def header_roles(row):
+    """The roles the header words of `row` hint at: column lists by role, the likeliest first."""
+    roles = {}
+    for j, cell in enumerate(row):
+        r = _role_of(cell)
+        if r is None:
+            continue
+        role, rank = r
+        roles.setdefault(role, []).append((rank, j))
+    return {k: [j for _r, j in sorted(v)] for k, v in roles.items()}
+
+
 def find_header(rows):
-    """The index of the header row among the first rows and its column roles."""
+    """The index of the header row among the first rows whose words name a date and an amount column, and its
+    column roles; (None, None) when no row's words do."""
     for i, row in enumerate(rows[:HEADER_SEARCH_ROWS]):
-        roles = {}
-        for j, cell in enumerate(row):
-            r = _role_of(cell)
-            if r is None:
-                continue
-            role, rank = r
-            roles.setdefault(role, []).append((rank, j))
+        roles = header_roles(row)
         has_amount = "amount" in roles or ("debit" in roles and "credit" in roles) or "debit" in roles
         if "date" in roles and has_amount:
-            return i, {k: [j for _r, j in sorted(v)] for k, v in roles.items()}
+            return i, roles
     return None, None
 
 
@@ -212,38 +179,6 @@ def header_currencies(st, header, roles):
                 note_currency(st, code.group(1))
 
 
-def day_first(texts, notes=None, marks=()):
-    """Whether slashed dates ("03/04/2024") put the day first: they do when a first field is over twelve before a
-    second one is. `texts` are the stripped date texts in the file's order (each distinct one at least once). Where
-    no date decides but some could be read both ways, the file's other marks (`marks`: what in the file points to
-    a day-first country, such as its decimal commas) decide, and `notes` (a list) is told which order was taken."""
-    either = None
-    for v in texts:
-        m = _SLASHED_DATE.match(v)
-        if not m:
-            continue
-        first, second = int(m.group(1)), int(m.group(2))
-        if first > 12:
-            return True
-        if second > 12:
-            return False
-        if either is None and first != second and first and second:
-            either = v
-    if either is None:
-        return False
-    import tavlib  # only a file whose dates fit both orders needs it here
-    dayfirst = bool(marks)
-    day = tavlib.parse_date(either, default=None, dayfirst=dayfirst)
-    if notes is not None and day:
-        if marks:
-            said = marks[0] if len(marks) == 1 else ", ".join(marks[:-1]) + " and " + marks[-1]
-            notes.append("dates such as %s were read day first (%s), as the file's %s suggest" % (either, day, said))
-        else:
-            notes.append("dates such as %s were read month first (%s): nothing in the file says whether the day "
-                            "or the month comes first" % (either, day))
-    return dayfirst
-
-
 def day_marks(header, c_date, delim, comma_decimal):
     """What in a delimited file points to dates written day first: decimal commas, semicolons between the cells, a
     date column named in another language than English."""
@@ -259,3 +194,239 @@ def day_marks(header, c_date, delim, comma_decimal):
 
 def _quoted(text):
     return '"%s"' % " ".join(str(text).split())
+
+
+# What the cells of a column are: the rows read to tell, at most.
+SAMPLE_ROWS = 400
+# A column of this many or fewer distinct short values that splits the rows is a direction or a kind.
+FEW_VALUES = 6
+SHORT_VALUE = 24
+_INTEGER = re.compile(r"\d+$")
+_CURRENCY_CODE = re.compile(r"[A-Z]{3}$")
+_CODE = re.compile(r"[A-Za-z]{1,4}$")
+_ID = re.compile(r"(?=\S*\d)\S+$")
+_BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
+_MASKED = re.compile(r"[*xX#\u2022.]{2,}[ -]?\d{2,6}$")
+_TIME = re.compile(r"\d{1,2}:\d{2}(?::\d{2})?(?:\s*[AaPp][Mm])?$")
+_SIGN_IN_HEADER = {"(-)": "debit", "(+)": "credit"}
+
+
+def is_day(text):
+    """Whether a cell holds a day, in either order of its numbers."""
+    t = text.strip()
+    if not t or not any(ch.isdigit() for ch in t):
+        return False
+    import tavlib
+    return any(tavlib.parse_date(t, default=None, dayfirst=o) is not None for o in (False, True))
+
+
+def _amount_of(text, decimal=None):
+    import tavlib
+    t = text.strip()
+    if not t or is_day(t):
+        return None
+    return tavlib.parse_amount(t, default=None, decimal=decimal)
+
+
+def carries_day_and_amount(row):
+    """Whether a line's cells hold a day and, in another cell, an amount: what makes a line a row of the table."""
+    day = next((j for j, c in enumerate(row) if is_day(c)), None)
+    if day is None:
+        return False
+    return any(j != day and _amount_of(c) is not None for j, c in enumerate(row))
+
+
+def find_table(rows):
+    """The table in the first rows of a file that no header word placed, found by its shape: the lines that carry
+    a day and an amount, of the cell count most of them have. Returns (the header's index or None when the first
+    row of the table has no line of names above it, the index of its first row, its cell count), or None when no
+    line carries a day and an amount."""
+    data = [i for i, r in enumerate(rows) if carries_day_and_amount(r)]
+    if not data:
+        return None
+    widths = [len(rows[i]) for i in data]
+    width = max(sorted(set(widths)), key=widths.count)
+    first = next(i for i in data if len(rows[i]) == width)
+    above = next((j for j in range(first - 1, -1, -1) if any(c.strip() for c in rows[j])), None)
+    if above is not None and (len(rows[above]) > width + 1 or sum(1 for c in rows[above] if c.strip()) < 2):
+        above = None
+    return above, first, width
+
+
+def column_name(header, j):
+    name = " ".join(header[j].split()) if j < len(header) else ""
+    return name or "column %d" % (j + 1)
+
+
+def _quoted_names(header, cols):
+    return ", ".join(column_name(header, j) for j in cols)
+
+
+def _ties(amounts, balances):
+    """Whether `balances` is the running balance of `amounts` (cents or None a row), row by row, in the file's
+    order or the other way round, moving with the amounts or against them (what a card owes)."""
+    pairs = [(a0, a1, b0, b1) for a0, a1, b0, b1 in zip(amounts, amounts[1:], balances, balances[1:])
+             if None not in (a0, a1, b0, b1)]
+    if not pairs:
+        return False
+    for sign in (1, -1):
+        for forward in (True, False):
+            fit = sum(1 for a0, a1, b0, b1 in pairs if b1 - b0 == sign * (a1 if forward else -a0))
+            if fit * 2 > len(pairs) and fit >= 1:
+                return True
+    return False
+
+
+def cell_roles(header, rows, roles):
+    """The roles of the columns the header words left without one, from what their cells hold, added to `roles`
+    (the words' roles, column lists by role, the likeliest first). A column of days is a date column; of a few
+    direction words, the type; of currency codes, the currency; a column of numbers that ties as a running balance
+    with the amounts is the balance, a pair where each row fills one is money out and in, a single one the amount;
+    ids (one word with digits) and constants (one text on every row) are nothing; every other column of text is a
+    description, so its words reach the memo. Raises ImportFailure naming what the file lacks or leaves open."""
+    from .statement import ImportFailure, decimal_mark
+    import tavlib
+    width = max([len(header)] + [len(r) for r in rows]) if rows else len(header)
+    placed = {j for cols in roles.values() for j in cols}
+    roles = {k: list(v) for k, v in roles.items()}
+
+    def cells(j):
+        return [r[j].strip() if j < len(r) else "" for r in rows]
+
+    numbers = []   # (column, cents a row) of the columns of numbers nothing placed
+    for j in range(width):
+        if j in placed:
+            continue
+        values = cells(j)
+        filled = [v for v in values if v]
+        if not filled:
+            continue
+        distinct = set(filled)
+        if all(map(is_day, filled)):
+            roles.setdefault("date", []).append(j)
+            continue
+        folded = {fold(v) for v in distinct}
+        if folded <= {"cr", "dr"} and not (header[j].strip() if j < len(header) else ""):
+            continue   # CR or DR beside the amounts under no name: the amounts' own marks, which the reading takes
+        if folded <= (DIRECTION_OUT | DIRECTION_IN) and len(folded) <= FEW_VALUES:
+            roles.setdefault("type", []).append(j)
+            continue
+        dec = decimal_mark(filled)
+        amounts = [_amount_of(v, dec) if v else None for v in values]
+        if all(a is not None for a, v in zip(amounts, values) if v):
+            if all(_INTEGER.match(v) for v in filled) and not any(a < 0 for a in amounts if a is not None):
+                continue   # whole numbers without a sign: a count, a code, an id
+            numbers.append((j, [None if a is None else tavlib.cents(a) for a in amounts]))
+            continue
+        if all(_CURRENCY_CODE.match(v) for v in filled):
+            roles.setdefault("currency", []).append(j)
+            continue
+        if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) for v in filled):
+            continue   # an id: an account number, a reference, a bank's code, a card's hidden number
+        if all(_TIME.match(v) for v in filled):
+            continue   # the time of day
+        if len(rows) >= 2 and len(distinct) == 1:
+            continue   # one text on every row that has one: the holder, the account, a status
+        if len(rows) >= 3 and len(distinct) < len(filled) and all(_CODE.match(v) for v in distinct):
+            roles.setdefault("kind", []).append(j)   # a bank's few codes of a kind of booking ("BA", "OV")
+            continue
+        roles.setdefault("description", []).append(j)
+    if not roles.get("date"):
+        raise ImportFailure("no column of days")
+    if numbers:
+        _place_numbers(header, rows, roles, numbers)
+    if not (roles.get("amount") or roles.get("debit") or roles.get("credit")):
+        raise ImportFailure("no column of amounts")
+    return roles
+
+
+def _column_cents(rows, j):
+    from .statement import decimal_mark
+    import tavlib
+    values = [r[j].strip() if j < len(r) else "" for r in rows]
+    dec = decimal_mark([v for v in values if v])
+    out = []
+    for v in values:
+        a = _amount_of(v, dec) if v else None
+        out.append(None if a is None else tavlib.cents(a))
+    return out
+
+
+def _place_numbers(header, rows, roles, numbers):
+    """Roles for the columns of numbers no header word placed (`numbers`: (column, cents a row)): a running
+    balance by its tie with the amounts, money out and in by a pair that never shares a row, else the amount."""
+    from .statement import ImportFailure
+    has_amount = bool(roles.get("amount") or roles.get("debit") or roles.get("credit"))
+    if has_amount:
+        if not roles.get("balance"):
+            amounts = _amounts_by_roles(rows, roles)
+            tied = [j for j, c in numbers if _ties(amounts, c)]
+            if tied:
+                roles["balance"] = tied[:1]
+        return
+    free = dict(numbers)
+    hinted_balance = roles.get("balance", [])
+    # a balance the words name, or one that ties with another column
+    for j in list(free):
+        for k in list(free):
+            if j != k and k in free and j in free and _ties(free[j], free[k]):
+                roles["amount"], roles["balance"] = [j], [k]
+                return
+    for k in hinted_balance:
+        for j in list(free):
+            if _ties(free[j], _column_cents(rows, k)):
+                roles["amount"] = [j]
+                return
+    cols = list(free)
+    if len(cols) == 1:
+        roles["amount"] = cols
+        return
+    if len(cols) == 2:
+        a, b = cols
+        if not any(x is not None and y is not None for x, y in zip(free[a], free[b])):
+            negative = [j for j in cols if any(v is not None and v < 0 for v in free[j])]
+            if len(negative) == 1:
+                roles["debit"], roles["credit"] = negative, [j for j in cols if j not in negative]
+                return
+            raise ImportFailure("two columns could be money out and money in, and the file does not say which "
+                                "is which: %s" % _quoted_names(header, cols))
+    raise ImportFailure("%s columns could be the amount: %s" % (
+        {2: "two", 3: "three"}.get(len(cols), str(len(cols))), _quoted_names(header, cols)))
+
+
+def _amounts_by_roles(rows, roles):
+    if roles.get("amount"):
+        return _column_cents(rows, roles["amount"][0])
+    debit = _column_cents(rows, roles["debit"][0]) if roles.get("debit") else [None] * len(rows)
+    credit = _column_cents(rows, roles["credit"][0]) if roles.get("credit") else [None] * len(rows)
+    return [None if d is None and c is None else (abs(c or 0) - abs(d or 0)) for d, c in zip(debit, credit)]
+
+
+def what_is_missing(text):
+    """Why no line of a delimited file is a row, in the words a person looks for: no day in any cell, or days
+    but no amount beside them."""
+    rows = list(csv.reader(text.splitlines()[:SAMPLE_ROWS], delimiter=sniff_delimiter(text.splitlines()[:30]) or ","))
+    if not any(is_day(c) for r in rows for c in r):
+        return "no column of days: no line holds a day in a cell of its own"
+    return "no column of amounts: no line holds an amount beside its day"
+
+
+def file_day_order(st, row_days, other_days, above, below, marks):
+    """The order of the file's numeric days (True: day first), settled by all of them: the rows' days
+    (`row_days`, each text once), the other date columns' (`other_days`, a list of texts each), and the days the
+    lines above and below the table (`above`, `below`, texts) write; what those lines state of the period is
+    noted in `st` by the order taken."""
+    from .days import days_in_line, settle_order
+    from .text import note_balance, note_stated_period, period_texts
+    texts = list(row_days)
+    for column in other_days:
+        texts += dict.fromkeys(column)
+    for line in above + below:
+        texts += days_in_line(line)
+    period = period_texts(above + below)
+    dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks)
+    if above or below:
+        note_stated_period(st, above + below, dayfirst=dayfirst)
+        for line in above + below:
+            note_balance(st, line, dayfirst)
+    return dayfirst

@@ -1,12 +1,18 @@
 """The command line of import_statements.py, and the commands that list and remove imported statements and save a
 balance typed by the person."""
 
+import errno
 import gc
 import os
 
 import tavlib
 
 from .statement import STATEMENT_COLUMNS
+
+
+# A write that fails for want of room says so: the file was read, the ledger is as it was.
+DISK_FULL = "the disk is full: the statement was read, but nothing could be filed; make room and import again"
+_DISK_FULL = (errno.ENOSPC, errno.EDQUOT)
 
 
 def list_statements():
@@ -198,7 +204,8 @@ def main(argv):
         print("error: %s" % e)
         return 1
     except OSError as e:
-        print("error: could not change the ledger (%s)" % (e.strerror or e.__class__.__name__))
+        print("error: %s" % (DISK_FULL if e.errno in _DISK_FULL else
+                             "could not change the ledger (%s)" % (e.strerror or e.__class__.__name__)))
         return 1
     try:
         args = parse_import_args(argv)
@@ -214,6 +221,12 @@ def main(argv):
         result, status = import_one(args)
     except tavlib.TavError as e:
         result, status = {"file": os.path.basename(args["path"]), "ok": False, "error": str(e)}, 1
+    except OSError as e:
+        if e.errno not in _DISK_FULL:
+            why = "could not change the ledger (%s)" % (e.strerror or e.__class__.__name__)
+        else:
+            why = DISK_FULL
+        result, status = {"file": os.path.basename(args["path"]), "ok": False, "error": why}, 1
     except Exception as e:  # a reply the sheet can show beats a traceback
         result, status = {"file": os.path.basename(args["path"]), "ok": False,
                           "error": "could not read the file (%s: %s)" % (e.__class__.__name__, e)}, 1

@@ -8,14 +8,21 @@ import re
 
 import tavlib
 
-from .columns import (DIRECTION_IN, DIRECTION_OUT, HEADER_SEARCH_ROWS, account_column, card_header, day_first,
-                      day_marks, find_header, fold, header_currencies, joined_memos, pick_columns, sniff_delimiter,
-                      text_columns)
+from .columns import (DIRECTION_IN, DIRECTION_OUT, SAMPLE_ROWS, account_column, card_header, carries_day_and_amount,
+                      cell_roles, day_marks, file_day_order, find_header, find_table, fold, header_currencies,
+                      header_roles, is_day,
+                      joined_memos, pick_columns, sniff_delimiter, text_columns)
+from .days import read_day
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
 from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
                         note_currency)
 
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
+
+# What a line below the table starts with when it is a fact of the statement, not a row.
+_FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
+                           r"ending|end|current|available|endsaldo|kontostand|suma|celkem|is viso|yhteensa|"
+                           r"summa)\b", re.IGNORECASE)
 
 # Lines are cut from the text this many characters at a time, so that a large
 # file is never held as a list of all its lines.
@@ -59,8 +66,8 @@ def _cell(r, j):
 
 
 def parse_delimited(text, ext, by_columns=True):
-    """Read a CSV/TSV statement; None when no header with a date and an amount
-    column is found."""
+    """Read a CSV/TSV statement; None when no line of it carries a day and an amount in cells of their own (a
+    text statement, maybe). Raises ImportFailure for a table whose columns leave open what a row is."""
     text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
     # The delimiter shows in the first lines that hold anything.
     lines = list(itertools.islice((l for l in map(operator.methodcaller("rstrip", "\n"), _text_lines(text))
@@ -69,29 +76,37 @@ def parse_delimited(text, ext, by_columns=True):
     if delim is None:
         return None
     reader = csv.reader(_text_lines(text), delimiter=delim)
-    # The header is among the first rows; the rest are read straight into the body.
+    # The header and the first rows; the rest are read straight into the body.
     table = []
     line_no = []
     for row in reader:
         table.append(row)
         line_no.append(reader.line_num)
-        if len(table) == HEADER_SEARCH_ROWS:
+        if len(table) == SAMPLE_ROWS:
             break
     head, roles = find_header(table)
+    header = None
     if head is None:
-        # Read to the end all the same: a file the CSV reader cannot read is reported as that.
-        for _row in reader:
-            pass
-        return None
+        # No header names a day and an amount: the table is where the lines carry them.
+        found = find_table(table)
+        if found is None:
+            # Read to the end all the same: a file the CSV reader cannot read is reported as that.
+            for _row in reader:
+                pass
+            return None
+        head, first, width = found
+        if head is None:
+            head, header = first - 1, [""] * width
+        roles = header_roles(table[head] if header is None else header)
+    if header is None:
+        header = table[head]
     st = Statement("tsv" if delim == "\t" else "csv")
-    if head:
-        # the lines above the header may print the statement's period
-        from .text import note_stated_period
-        note_stated_period(st, [" ".join(c.strip() for c in r) for r in table[:head]])
-    header = table[head]
-    header_currencies(st, header, roles)
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
+    sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r)]
+    roles = cell_roles(header, sample, roles)
+    above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
+    header_currencies(st, header, roles)
     body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
     body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]
     if '"' not in text:
@@ -99,7 +114,7 @@ def parse_delimited(text, ext, by_columns=True):
         # their places, and the rows are taken in one go.
         first = reader.line_num + 1
         if by_columns and plain_layout(header, roles):
-            if read_plain_body(st, text, line_no[head], header, roles, delim):
+            if read_plain_body(st, text, line_no[head], header, roles, delim, above):
                 return st
             # Something in the file needs the reading below: start over.
             return parse_delimited(text, ext, by_columns=False)
@@ -118,6 +133,10 @@ def parse_delimited(text, ext, by_columns=True):
             if r and (r[0].strip() or "".join(r).strip()):
                 body_rows.append(r)
                 body_lines.append(reader.line_num)
+    c_date = pick_columns(roles)[0]
+    below = _footer(body_rows, body_lines, c_date, len(header))
+    if below:
+        del body_rows[-len(below):], body_lines[-len(below):]
     body = _Body(body_lines, body_rows)
     c_currency = roles.get("currency", [None])[0]
     if c_currency is not None:
@@ -141,36 +160,90 @@ def parse_delimited(text, ext, by_columns=True):
     dec = {c: decimal_mark(list(itertools.islice((r[c] for _n, r in body if c < len(r)), 5000)))
            for c in money_cols}
 
-    if body_rows and min(map(len, body_rows)) > c_date:
-        # Only the first row of each date text can decide.
-        texts = dict.fromkeys(map(str.strip, map(operator.itemgetter(c_date), body_rows)))
-    else:
-        texts = (r[c_date].strip() if c_date < len(r) else "" for r in body_rows)
     comma = any(dec.get(c) == "," for c in (c_amount, c_debit, c_credit))
-    dayfirst = day_first(texts, st.notes, day_marks(header, c_date, delim, comma))
+    row_days = list(dict.fromkeys(_cell(r, c_date) for r in body_rows))
+    dayfirst = file_day_order(st, row_days, [[_cell(r, j) for r in body_rows] for j in roles["date"][1:]],
+                              above, [" ".join(c.strip() for c in r) for r in below],
+                              day_marks(header, c_date, delim, comma))
 
     directions = DIRECTION_OUT | DIRECTION_IN | {""}
     type_signs = c_type is not None and c_amount is not None and all(
         fold(_cell(r, c_type)) in directions for _n, r in body) and any(fold(_cell(r, c_type)) for _n, r in body)
-    st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
+    if type_signs and _signed_both_ways(body_rows, c_amount, dec.get(c_amount)):
+        # The amounts carry their signs already: the type column says the same, and the file's signs stand.
+        type_signs = False
+        st.signs_fixed = True
+    else:
+        st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
 
     width = len(header)
     if not (c_amount is not None and c_flag is None and not type_signs and dec[c_amount] != "," and
             (c_balance is None or dec[c_balance] != ",") and
             read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst)):
         _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
-                    c_payee, c_memo, type_signs)
+                    c_payee, c_memo, type_signs, delim)
     c_account = account_column(roles)
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
     return st
 
 
+def _footer(rows, lines, c_date, width):
+    """The lines after the table's last row (a total, a closing balance, a notice): from the first line after the
+    last one whose day cell holds a day that stands apart from the table (after a blank line, or starting with a
+    label and with another count of cells or a label such as "Total"); the lines before it go on with the last
+    row's text, or are rows that cannot be read, which the reading reports."""
+    last = len(rows)
+    while last and not is_day(_cell(rows[last - 1], c_date)):
+        last -= 1
+    if not last:
+        return []
+    for i in range(last, len(rows)):
+        if lines[i] != lines[i - 1] + 1 or rows[i][0].strip() and (
+                len(rows[i]) != width or _FOOTER_LABEL.search(" ".join(c.strip() for c in rows[i]))):
+            return rows[i:]
+    return []
+
+
+def _joined(row, width, delim, c_date, money, texts):
+    """A row of more cells than the header with the cells of one text column joined again, or None where not
+    exactly one column can have held the delimiter: the one join that leaves a day in the day's cell and an
+    amount (or nothing) in each money cell, at a text column."""
+    extra = len(row) - width
+    fits = []
+    for j in range(width):
+        merged = row[:j] + [delim.join(row[j:j + extra + 1])] + row[j + extra + 1:]
+        if is_day(_cell(merged, c_date)) and all(
+                not _cell(merged, c) or tavlib.parse_amount(_cell(merged, c), default=None) is not None
+                for c in money):
+            fits.append((j, merged))
+    if len(fits) != 1 or fits[0][0] not in texts:
+        return None
+    return fits[0][1]
+
+
+def _signed_both_ways(rows, c_amount, decimal):
+    """Whether an amount column holds money both ways: a minus on some amounts, none on others."""
+    minus = plain = False
+    for r in rows:
+        t = _cell(r, c_amount)
+        if not t:
+            continue
+        if amount_marker(t) == "-":
+            minus = True
+        else:
+            plain = True
+        if minus and plain:
+            return True
+    return False
+
+
 def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
-                c_payee, c_memo, type_signs):
+                c_payee, c_memo, type_signs, delim):
     """Read the body a cell at a time into st.table; a row that cannot be read is left out with its reason."""
     parse_amount, money_cents = tavlib.parse_amount, tavlib.cents
-    parse_date = tavlib.parse_date
+    parse_date = read_day
+    money = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
     dates = {}  # each distinct date text is read once
     # Plain amounts ("-12.5", "1234.56") are read straight into cents, digits
     # and all, without a detour through float; any other text goes through
@@ -180,15 +253,18 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
     plain_amount = dec_amount != ","
     plain_balance = c_balance is not None and dec[c_balance] != ","
     days, amounts, payees, memos, lines, markers, bals = [], [], [], [], [], [], []
-    money = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
     for n, r in body:
         size = len(r)
         if size > width and any(c.strip() for c in r[width:]):
-            # An unquoted "1,234.56" splits into two cells: taking the first
+            # A text with the delimiter in it, unquoted, spreads over more cells: joined where only one text
+            # column can have held it. An unquoted "1,234.56" splits into two cells too: taking the first
             # would file the wrong amount.
-            st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
-                                   "needs quotes)" % (size, width)))
-            continue
+            joined = _joined(r, width, delim, c_date, money, (c_payee,) + tuple(c_memo))
+            if joined is None:
+                st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
+                                       "needs quotes)" % (size, width)))
+                continue
+            r, size = joined, width
         dtext = r[c_date].strip() if c_date < size else ""
         if not dtext and memos and not any(_cell(r, c) for c in money):
             # A line with no date and no amount goes on with the row before: its text is that row's memo.
@@ -197,7 +273,7 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
             continue
         d = dates.get(dtext)
         if d is None:
-            d = dates[dtext] = parse_date(dtext, default=None, dayfirst=dayfirst)
+            d = dates[dtext] = parse_date(dtext, dayfirst)
         if d is None:
             st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
             continue
@@ -278,8 +354,7 @@ def read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, 
     get = operator.itemgetter
     strip = str.strip
     texts = list(map(strip, map(get(c_date), rows_in)))
-    parse_date = tavlib.parse_date
-    dates = {t: parse_date(t, default=None, dayfirst=dayfirst) for t in set(texts)}
+    dates = {t: read_day(t, dayfirst) for t in set(texts)}
     if None in dates.values():
         return False
     dates = list(map(dates.__getitem__, texts))

@@ -53,11 +53,17 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
         from .ofx import parse_ofx
         return parse_ofx(text)
     from .delimited import parse_delimited
-    st = parse_delimited(text, ext)
+    try:
+        st = parse_delimited(text, ext)
+    except ImportFailure:
+        if ext in ("csv", "tsv"):
+            raise
+        st = None   # a text statement may hold a line that looks like cells
     if st is not None:
         return st
     if ext in ("csv", "tsv"):
-        raise ImportFailure("no header with a date and an amount column was found")
+        from .columns import what_is_missing
+        raise ImportFailure(what_is_missing(text))
     from .text import parse_text
     return parse_text(text, "txt")
 

@@ -5,10 +5,9 @@ import itertools
 import operator
 import re
 
-import tavlib
-
-from .columns import account_column, card_header, day_first, day_marks, joined_memos, pick_columns, text_columns
-from .statement import Table, decimal_mark, note_account_column, note_currency
+from .columns import account_column, card_header, day_marks, file_day_order, joined_memos, pick_columns, text_columns
+from .days import read_day
+from .statement import Statement, Table, decimal_mark, note_account_column, note_currency
 
 # The marker of an amount by its first character: a minus sign, or a plain number.
 SIGN_MARK = {"-": "-"}
@@ -81,13 +80,14 @@ def _plain_cents_of(texts):
     return cents, texts
 
 
-def read_plain_body(st, text, start, header, roles, delim):
+def read_plain_body(st, text, start, header, roles, delim, above=()):
     """Read a body without quotes (one row a line, after the first `start`
     lines of `text`) a slice of lines at a time into columns: dates and texts
     shared by the rows that repeat them, amounts in cents. Cells are cut with
     str.split, which gives what the CSV reader gives for a line without
     quotes. Fills st exactly as the reading a cell at a time would and returns
-    True; False, with st untouched, when the file needs that reading."""
+    True; False, with st untouched, when the file needs that reading. `above`: the lines above the header, as
+    texts, for the days they write."""
     c_date, c_amount, _d, _c, c_balance, _t, text_cols = pick_columns(roles)
     width = len(header)
     # Each column of texts keeps the first of the equal cells it meets, so
@@ -99,6 +99,7 @@ def read_plain_body(st, text, start, header, roles, delim):
     c_account = account_column(roles)
     account_cells = set()
     day_cells, dates, amounts, markers, balances, numbers = {}, [], [], [], [], []
+    other_days = {j: set() for j in roles.get("date", [])[1:]}
     get, strip, repeat = operator.itemgetter, str.strip, itertools.repeat
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
     limit = csv.field_size_limit()
@@ -155,6 +156,8 @@ def read_plain_body(st, text, start, header, roles, delim):
             columns[j] += map(seen[j].setdefault, t, t)
         if c_currency is not None:
             currency_cells.update(column(c_currency))
+        for j, seen_days in other_days.items():
+            seen_days.update(column(j))
         if c_account is not None:
             account_cells.update(column(c_account))
         if type(taken) is range and numbers and type(numbers[-1]) is range and numbers[-1].stop == taken.start:
@@ -180,17 +183,19 @@ def read_plain_body(st, text, start, header, roles, delim):
     c_payee, c_memo = text_columns(roles, header, n, cells, reading_notes)
     payees = cells(c_payee) if c_payee is not None else [""] * n
     day_texts = dict.fromkeys(map(strip, day_cells))
-    dayfirst = day_first(day_texts, reading_notes, day_marks(header, c_date, delim, False))
-    parse_date = tavlib.parse_date
+    probe = Statement(st.format)   # st stays untouched until the file is read this way
+    dayfirst = file_day_order(probe, list(day_texts), [list(map(strip, days)) for days in other_days.values()],
+                              list(above), [], day_marks(header, c_date, delim, False))
     for v in day_texts:
-        day_texts[v] = parse_date(v, default=None, dayfirst=dayfirst)
+        day_texts[v] = read_day(v, dayfirst)
     if None in day_texts.values():
         return False
     for v in day_cells:
         day_cells[v] = day_texts[v.strip()]
     dates[:] = map(day_cells.__getitem__, dates)
     st.card_words = card_header(header)
-    st.notes += reading_notes
+    st.notes += reading_notes + probe.notes
+    st.period_start, st.period_end = probe.period_start, probe.period_end
     for code in currency_cells:
         note_currency(st, code)
     st.table = Table(dates, amounts, payees,

@@ -5,13 +5,15 @@ import re
 
 import tavlib
 
+from .days import days_in_line, read_day, settle_order
 from .statement import Statement, amount_marker, note_amount_text
 
 PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 
 _MON = r"(?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*\.?"
 _DATE_LEAD = re.compile(
-    r"^\s*(?P<date>\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
+    r"^\s*(?P<date>\d{4}(?P<ysep>[-/.:])\d{1,2}(?P=ysep)\d{1,2}|"
+    r"\d{1,2}/\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
     r"\d{1,2}[ -]" + _MON + r"(?:[ -,]+\d{4}|[ -]\d{2}(?!\d))?|" + _MON + r" \d{1,2}(?:,? \d{4})?)(?=\s|$)",
     re.IGNORECASE)
 _AMOUNT = (r"(?:\(\s*)?[-+\u2212]?\s?[$£€]?\s?(?:\d{1,3}(?:,\d{3})+\.\d{2}|\d{1,3}(?:\.\d{3})+,\d{2}|"
@@ -33,7 +35,7 @@ _OUT_SECTION_RE = re.compile(
 _CARD_RE = re.compile(r"credit\s+card|minimum\s+payment|credit\s+limit|payment\s+due\s+date|"
                       r"available\s+credit|card\s*member|cardholder", re.IGNORECASE)
 _FULL_DATE_RE = re.compile(
-    r"\b(\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}/\d{4}|\d{1,2}\.\d{1,2}\.\d{4}|"
+    r"\b(\d{4}([-/.:])\d{1,2}\2\d{1,2}|\d{1,2}/\d{1,2}/\d{4}|\d{1,2}\.\d{1,2}\.\d{4}|"
     r"(?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*\.? \d{1,2},? \d{4}|"
     r"\d{1,2} (?:jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]* \d{4})\b", re.IGNORECASE)
 
@@ -48,15 +50,15 @@ _PERIOD_RE = re.compile(
     r"\s*(?:-|\u2013|\u2014|to|through|thru|until)\s*(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)", re.IGNORECASE)
 
 
-def stated_period(line, ref=None):
+def stated_period(line, ref=None, dayfirst=False):
     """(first day, last day) of the period `line` says the statement covers, or None. A first day printed
     without its year takes the last day's (or the year before, when that would put it after the last day); a
     last day without its year takes the one of `ref`."""
     m = _PERIOD_RE.search(line)
     if not m:
         return None
-    end = _date_with_year(m.group("end"), ref)
-    start = _date_with_year(m.group("start"), end) if end else None
+    end = _date_with_year(m.group("end"), ref, dayfirst)
+    start = _date_with_year(m.group("start"), end, dayfirst) if end else None
     if start is None or end is None or start > end:
         return None
     return start, end
@@ -67,7 +69,7 @@ _CLOSING_DAY_RE = re.compile(r"\b(?:closing|statement)\s+date\b\s*:?\s*(?P<day>"
                              re.IGNORECASE)
 
 
-def balance_day(line, keyword):
+def balance_day(line, keyword, dayfirst=False):
     """(the day, the amount's match) of the balance a line names after `keyword` (its match): "Closing balance on
     31.01.2026 1.234,56". The day is one printed before the amount, not a due date after it; None for either
     that is not there."""
@@ -77,28 +79,38 @@ def balance_day(line, keyword):
     am = _AMOUNT_ANY.search(bare, keyword.end())
     if day is None or (am is not None and day.start() > am.start()):
         return None, am
-    return tavlib.parse_date(day.group(1).replace(",", ""), default=None), am
+    return read_day(day.group(1).replace(",", ""), dayfirst), am
 
 
-def note_stated_period(st, lines, ref=None):
+def period_texts(lines):
+    """The first and last day of the first period `lines` print, as the texts they are written in; None when they
+    print none."""
+    for line in lines:
+        m = _PERIOD_RE.search(line)
+        if m:
+            return m.group("start"), m.group("end")
+    return None
+
+
+def note_stated_period(st, lines, ref=None, dayfirst=False):
     """Record what `lines` (texts that are not a statement's rows: a PDF's headings and balance lines, a CSV's
     lines above its header) say of the statement's period: the first period they print; else the day it closes
     on ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening
     balance as its first day."""
     opened = None
     for line in lines:
-        period = stated_period(line, ref)
+        period = stated_period(line, ref, dayfirst)
         if period:
             st.period_start, st.period_end = period
             return
         if st.period_end is None:
             m = _CLOSING_DAY_RE.search(line)
             if m:
-                st.period_end = _date_with_year(m.group("day"), ref)
+                st.period_end = _date_with_year(m.group("day"), ref, dayfirst)
             elif _CLOSE_RE.search(line):
-                st.period_end = balance_day(line, _CLOSE_RE.search(line))[0]
+                st.period_end = balance_day(line, _CLOSE_RE.search(line), dayfirst)[0]
         if opened is None and _OPEN_RE.search(line):
-            opened = balance_day(line, _OPEN_RE.search(line))[0]
+            opened = balance_day(line, _OPEN_RE.search(line), dayfirst)[0]
     if opened and st.period_end and opened <= st.period_end:
         st.period_start = opened
 
@@ -111,8 +123,8 @@ def pdf_second_reading(text):
     return text, ""
 
 
-def _date_with_year(dtext, ref):
-    d = tavlib.parse_date(dtext, default=None)
+def _date_with_year(dtext, ref, dayfirst=False):
+    d = read_day(dtext, dayfirst)
     if d is not None:
         return d
     if ref is None:
@@ -121,7 +133,7 @@ def _date_with_year(dtext, ref):
     year = int(ref[:4])
     for y in (year, year - 1):
         for candidate in (s + "/" + str(y), s + "." + str(y), s + " " + str(y)):
-            dd = tavlib.parse_date(candidate, default=None)
+            dd = read_day(candidate, dayfirst)
             if dd is not None:
                 if dd > ref and y == year:
                     break
@@ -133,12 +145,13 @@ def parse_text(text, fmt):
     st = Statement(fmt)
     if _CARD_RE.search(text):
         st.card_words = True
+    lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+    dayfirst = _day_order(st, lines)
     ref = None
     for m in _FULL_DATE_RE.finditer(text):
-        d = tavlib.parse_date(m.group(1).replace(",", ""), default=None)
+        d = read_day(m.group(1).replace(",", ""), dayfirst)
         if d and (ref is None or d > ref):
             ref = d
-    lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
     two_amounts = 0
     pending = []
     section = None  # "in" or "out" under a heading such as "Deposits" or "Withdrawals"
@@ -149,19 +162,7 @@ def parse_text(text, fmt):
             continue
         if not _DATE_LEAD.match(line):
             heads.append(line)
-        if _OPEN_RE.search(line) or _CLOSE_RE.search(line):
-            is_open = bool(_OPEN_RE.search(line))
-            m = _OPEN_RE.search(line) if is_open else _CLOSE_RE.search(line)
-            day, am = balance_day(line, m)
-            if am:
-                v = tavlib.parse_amount(am.group(1), default=None)
-                if v is not None:
-                    note_amount_text(st, am.group(1), None)
-                    if is_open and st.opening is None:
-                        st.opening = v
-                    elif not is_open and st.closing is None:
-                        st.closing = v
-                        st.balance_date = day
+        if note_balance(st, line, dayfirst):
             continue
         m = _DATE_LEAD.match(line)
         if not m:
@@ -185,7 +186,7 @@ def parse_text(text, fmt):
         desc = " ".join(rest.split())
         if _SKIP_RE.search(desc):
             continue
-        d = _date_with_year(m.group("date"), ref)
+        d = _date_with_year(m.group("date"), ref, dayfirst)
         if not amounts:
             st.problems.append((n, "a line starting with a date has no amount"))
             continue
@@ -195,7 +196,7 @@ def parse_text(text, fmt):
         if len(amounts) >= 2:
             two_amounts += 1
         pending.append((n, d, desc, amounts, section))
-    note_stated_period(st, heads, ref)
+    note_stated_period(st, heads, ref, dayfirst)
     use_balance = pending and two_amounts * 2 > len(pending)
     for n, d, desc, amounts, sec in pending:
         atext = amounts[0] if not use_balance or len(amounts) < 2 else amounts[-2]
@@ -214,6 +215,39 @@ def parse_text(text, fmt):
     if use_balance:
         _signs_from_balances(st)
     return st
+
+
+def note_balance(st, line, dayfirst):
+    """Take the opening or closing balance a line states ("Closing balance on 31.01.2026 1.234,56"), with its
+    day, where the statement has none yet; whether the line names a balance."""
+    is_open = bool(_OPEN_RE.search(line))
+    m = _OPEN_RE.search(line) if is_open else _CLOSE_RE.search(line)
+    if not m:
+        return False
+    day, am = balance_day(line, m, dayfirst)
+    if am:
+        v = tavlib.parse_amount(am.group(1), default=None)
+        if v is not None:
+            note_amount_text(st, am.group(1), None)
+            if is_open and st.opening is None:
+                st.opening = v
+            elif not is_open and st.closing is None:
+                st.closing = v
+                st.balance_date = day
+    return True
+
+
+def _day_order(st, lines):
+    """Whether the statement's days put the day first, settled by every day it writes: the rows' days, and the
+    days with their year in any line (the period, the balances, a posting date)."""
+    texts, rows = [], []
+    for raw in lines:
+        line = raw.replace("\u00a0", " ").strip()
+        m = _DATE_LEAD.match(line)
+        if m:
+            rows.append(m.group("date"))
+        texts += days_in_line(line)
+    return settle_order(rows + texts, st.notes, rows=rows, period=period_texts(lines))
 
 
 def _signs_from_balances(st):

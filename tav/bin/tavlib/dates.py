@@ -26,7 +26,7 @@ def _mk(y, m, d):
 def parse_date(text, default=_RAISE, dayfirst=False):
     """Read a date text as "yyyy-MM-dd".
 
-    Accepts 2024-01-05, 2024/01/05, 20240105 (also OFX stamps such as
+    Accepts 2024-01-05, 2024/01/05, 2024:01:05, 20240105 (also OFX stamps such as
     20240105120000.000[-5:EST]), 01/05/2024, 1/5/24, 05.01.2024 (always day
     first), 05-Jan-2024, 5 Jan 2024, Jan 5, 2024 and January 5 2024. Slashed
     dates are month first unless `dayfirst`. Raises ValueError, or returns
@@ -42,9 +42,9 @@ def parse_date(text, default=_RAISE, dayfirst=False):
 @functools.lru_cache(maxsize=4096)
 def _parse_date(text, dayfirst):
     s = str(text).strip()
-    m = re.fullmatch(r"(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[T ].*)?", s)
+    m = re.fullmatch(r"(\d{4})([-/.:])(\d{1,2})\2(\d{1,2})(?:[T ].*)?", s)
     if m:
-        return _mk(m.group(1), int(m.group(2)), int(m.group(3)))
+        return _mk(m.group(1), int(m.group(3)), int(m.group(4)))
     m = re.fullmatch(r"(\d{4})(\d{2})(\d{2})(?:\d{0,6}(?:\.\d+)?)?(?:\s*\[.*\])?", s)
     if m:
         return _mk(m.group(1), int(m.group(2)), int(m.group(3)))

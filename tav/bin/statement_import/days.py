@@ -1,0 +1,130 @@
+"""The order of a statement's days ("03/04/2026": the 3rd of April or the 4th of March), settled by the whole file:
+every day it writes (each date column, the period line, the lines above and below the rows) has to be a day of the
+calendar under the order taken. Where both orders fit every day, the rows have to lie inside the period the file
+states; then the file's other marks decide (decimal commas, semicolons, a date column named in another language);
+then the locale. Whatever decided is said in a note, unless the days themselves did."""
+
+import os
+import re
+from datetime import date
+
+import tavlib
+
+# a day written with its day and month as numbers, either way round: 03/04/2026, 3-4-26, 03/04 (no year)
+_NUMERIC_DAY = re.compile(r"(\d{1,2})[/-](\d{1,2})(?:[/-](\d{2}|\d{4}))?$")
+# the same inside a line of text
+_NUMERIC_DAY_IN = re.compile(r"(?<![\d/.:-])(\d{1,2})[/-](\d{1,2})[/-](\d{4}|\d{2})(?![\d/:-])")
+# territories of locales that write the month first
+_MONTH_FIRST_LOCALES = frozenset(("US", "PH", "FM", "MH", "PW", "AS", "GU", "MP", "PR", "UM", "VI"))
+
+
+def _fits(first, second, year, dayfirst):
+    day, month = (first, second) if dayfirst else (second, first)
+    if not 1 <= month <= 12:
+        return False
+    try:
+        date(2000 if year is None else (int(year) + 2000 if len(year) == 2 else int(year)), month, day)
+    except ValueError:
+        return False
+    return True
+
+
+def orders_of(text):
+    """The orders (True: day first, False: month first) under which `text` is a day; None for a text that is not a
+    day written as two numbers and maybe a year (such a text fits either)."""
+    m = _NUMERIC_DAY.match(text.strip())
+    if not m:
+        return None
+    a, b, y = int(m.group(1)), int(m.group(2)), m.group(3)
+    return {o for o in (True, False) if _fits(a, b, y, o)}
+
+
+def days_in_line(line):
+    """The texts in a line of words that are days written as numbers with their year: "Period 01/11/2026 -
+    30/11/2026" (without the year, "1/13" may be a page's number)."""
+    return [m.group(0) for m in _NUMERIC_DAY_IN.finditer(line)]
+
+
+def read_day(text, dayfirst):
+    """`text` as "yyyy-MM-dd" under the order taken, or None: a day that only the other order makes real is not
+    read the other way round."""
+    s = text.strip()
+    m = _NUMERIC_DAY.match(s)
+    if m and m.group(3) and not _fits(int(m.group(1)), int(m.group(2)), m.group(3), dayfirst):
+        return None
+    return tavlib.parse_date(s, default=None, dayfirst=dayfirst)
+
+
+def locale_day_first():
+    """(whether the locale writes the day first, its name) from the environment, as a C program would take it."""
+    for name in ("LC_ALL", "LC_TIME", "LANG"):
+        value = os.environ.get(name, "")
+        if value:
+            break
+    else:
+        value = ""
+    tag = value.split(".")[0].split("@")[0]
+    if "_" not in tag:
+        return False, tag or "C"
+    return tag.split("_")[1].upper() not in _MONTH_FIRST_LOCALES, tag
+
+
+def settle_order(texts, notes=None, rows=(), period=None, marks=()):
+    """Whether the file's numeric days put the day first. `texts`: every day text the file writes (its date
+    columns, and the days in its other lines); `rows`: the rows' own day texts; `period`: the (first, last) day
+    texts of the period the file states, or None; `marks`: what else in the file points to a day-first country.
+    `notes` (a list) is told which order was taken and why, when the days alone did not settle it."""
+    fits = {True: True, False: True}
+    either = None
+    for text in texts:
+        orders = orders_of(text)
+        if orders is None:
+            continue
+        for o in (True, False):
+            if o not in orders:
+                fits[o] = False
+        if either is None and len(orders) == 2:
+            m = _NUMERIC_DAY.match(text.strip())
+            if m.group(1) != m.group(2):
+                either = text.strip()
+    if fits[True] != fits[False]:
+        return fits[True]
+    if not fits[True]:
+        # No order fits every day: the order most of them fit is taken, and the others are not read as days.
+        counts = {o: sum(1 for t in texts if o in (orders_of(t) or {o})) for o in (True, False)}
+        return counts[True] > counts[False]
+    if either is None:
+        return False
+    day_of = lambda o: read_day(either, o)  # noqa: E731
+    if period:
+        inside = []
+        for o in (True, False):
+            first, last = read_day(period[0], o), read_day(period[1], o)
+            days = [read_day(t, o) for t in rows]
+            if first and last and first <= last and all(d and first <= d <= last for d in days):
+                inside.append(o)
+        if len(inside) == 1:
+            o = inside[0]
+            _say(notes, "dates such as %s were read %s (%s), as only then do the rows lie in the statement's "
+                        "period (%s to %s)" % (either, _order(o), day_of(o), read_day(period[0], o),
+                                                read_day(period[1], o)))
+            return o
+    if marks:
+        said = marks[0] if len(marks) == 1 else ", ".join(marks[:-1]) + " and " + marks[-1]
+        _say(notes, "dates such as %s were read day first (%s), as the file's %s suggest" % (
+            either, day_of(True), said))
+        return True
+    o, name = locale_day_first()
+    _say(notes, "dates such as %s were read %s (%s): nothing in the file says whether the day or the month comes "
+                "first, and the locale (%s) writes the %s first" % (either, _order(o), day_of(o), name,
+                                                                     "day" if o else "month"))
+    return o
+
+
+def _order(dayfirst):
+    return "day first" if dayfirst else "month first"
+
+
+def _say(notes, text):
+    if notes is not None:
+        notes.append(text)

@@ -1,0 +1,114 @@
+"""The words banks write above their columns and in their direction columns, in the languages of the banks we have
+seen (English, German, Dutch, French, Italian, Spanish, Portuguese, the Nordic languages, Polish, Czech,
+Lithuanian). They are hints: the cells decide what a column is (columns.py), and a word only says which of the
+columns the cells allow is which, and tells a person's payee from a bank's description. A word missing here costs a
+hint, never a column's text. Words are written folded (columns.fold: no accents, lower case, single blanks)."""
+
+# role -> the header words, the likeliest first where a file may hold several columns of the role
+HEADER_WORDS = {
+    "date": [
+        # English
+        "transaction date", "trans date", "trans. date", "date", "booking date", "date processed", "posting date",
+        "posted date", "post date", "value date", "created", "completed date", "started date",
+        # German
+        "buchungstag", "buchungsdatum", "wertstellung", "valutadatum", "datum",
+        # Dutch
+        "datum verrichting", "transactiedatum", "boekingsdatum", "rentedatum",
+        # French
+        "date operation", "date de l'operation", "date de valeur", "date de transaction", "date de comptabilisation",
+        # Italian
+        "data", "data operazione", "data contabile", "data valuta",
+        # Spanish
+        "fecha", "fecha operacion", "fecha valor", "f. valor", "f. operacion",
+        # Portuguese
+        "data de lancamento", "data lancamento", "data movimento", "data do movimento",
+        # Nordic
+        "bokforingsdag", "bokforingsdatum", "transaktionsdatum", "dato", "bogforingsdato", "rentedato",
+        "kirjauspaiva", "arvopaiva", "paivamaara",
+        # Polish, Czech, Lithuanian
+        "data ksiegowania", "data transakcji", "datum zauctovani", "datum provedeni", "data operacijos",
+        "valuta",
+    ],
+    # the other party's name
+    "payee": [
+        "payee", "payee name", "merchant", "merchant name", "counterparty name", "naam tegenpartij", "partner name",
+        "beneficiary", "beneficiario", "beneficiaire", "auftraggeber/empfanger", "auftraggeber / empfanger",
+        "auftraggeber/begunstigter", "auftraggeber / begunstigter", "begunstigter/zahlungspflichtiger",
+        "beguenstigter/zahlungspflichtiger", "empfanger", "zahlungsempfanger", "handelaar", "counterparty",
+        "name", "naam", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
+        "mottaker", "saaja/maksaja", "kontrahent", "nazwa kontrahenta", "protistrana", "nazev protiuctu",
+        "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
+    ],
+    # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
+    "description": [
+        "description", "transaction description", "details", "transaction details", "desc", "narrative",
+        "original description", "text", "omschrijving", "omschrijving-1", "omschrijving-2", "omschrijving-3",
+        "mededelingen", "vrije mededeling", "verwendungszweck", "beschreibung", "buchungsdetails",
+        "description 1", "description 2", "description 3", "concepto", "descripcion", "libelle", "libelle operation",
+        "memo", "payment reference", "transaction ref1", "transaction ref2", "transaction ref3", "toelichting",
+        "descrizione", "causale", "descrizione operazione", "historico", "descricao", "meddelande", "beskrivning",
+        "tekst", "tekstur", "viesti", "selite", "opis", "tytul", "tytul operacji", "popis", "zprava pro prijemce",
+        "paskirtis", "aprasymas", "mokejimo paskirtis",
+    ] + ["vwz%d" % i for i in range(1, 15)],
+    # a kind of booking or a category: a memo only where the file has no description
+    "kind": [
+        "buchungstext", "category", "kategorie", "notes", "note", "labels", "reference", "mutatiesoort",
+        "transaktionstyp", "umsatzart", "categoria", "categorie", "kategori", "kategoria", "typ", "tipo",
+        "subcategory", "sub-category", "unterkategorie", "sous-categorie", "subcategoria", "sottocategoria",
+    ],
+    "amount": [
+        "amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)", "amount (gbp)",
+        "amount (eur)", "value", "bedrag", "umsatz", "sum", "importo", "valor", "belopp", "belob", "belop", "maara",
+        "kwota", "castka", "suma", "addebiti/accrediti", "gutschrift/lastschrift", "montant de l'operation",
+    ],
+    "debit": [
+        "debit", "debits", "withdrawal", "withdrawals", "withdrawal (-)", "debit amount", "money out", "paid out",
+        "soll", "cargo", "outflow", "amount debit", "ausgang", "charges", "charge", "debet", "af", "addebiti",
+        "uscite", "debito", "saida", "uttag", "udbetaling", "obciazenia", "vydaj", "debetas", "belastung",
+    ],
+    "credit": [
+        "credit", "credits", "deposit", "deposits", "deposit (+)", "credit amount", "money in", "paid in", "haben",
+        "abono", "inflow", "amount credit", "eingang", "payments", "payment", "bij", "accrediti", "entrate",
+        "credito", "entrada", "insattning", "indbetaling", "uznania", "prijem", "kreditas", "gutschrift",
+    ],
+    "balance": [
+        "balance", "running balance", "runningbalance", "running bal.", "current balance", "kontostand", "saldo",
+        "solde", "available balance", "balance (usd)", "closing balance", "saldo na trn", "saldo na mutatie",
+        "saldo contabile", "saldo disponibile", "saldo po operacji", "zustatek", "likutis", "disponibelt belopp",
+        "bokfort saldo",
+    ],
+    # a column that says which way the money went, or of what kind a card's row is
+    "type": [
+        "transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit", "af bij", "af/bij",
+        "bij/af", "d/c", "c/d", "s/h", "soll/haben", "direction", "d/k", "k/d", "debet/kredit", "debetas/kreditas",
+        "dare/avere", "c/d (sign)", "sentido",
+    ],
+    "currency": [
+        "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie", "devise", "moneda",
+        "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda",
+    ],
+    # the account a row is of, in an export of several accounts
+    "account": [
+        "auftragskonto", "account", "account name", "account number", "account no.", "account no", "konto",
+        "kontonummer", "iban", "iban/bban", "rekening", "rekeningnummer", "compte", "numero de compte", "cuenta",
+        "conto", "conta", "rachunek", "ucet", "saskaita", "kontoname", "kontobezeichnung",
+    ],
+}
+
+# The words of a direction or card-kind column, for money out and money in. A card's payment, return, refund and
+# credit are money in.
+DIRECTION_OUT = frozenset((
+    "debit", "dr", "d", "af", "soll", "s", "debet", "sale", "purchase", "fee", "interest", "charge", "debito",
+    "lastschrift", "addebito", "uscita", "dare", "cargo", "w", "withdrawal", "obciazenie", "debetas", "out",
+))
+DIRECTION_IN = frozenset((
+    "credit", "cr", "c", "bij", "haben", "h", "k", "kredit", "payment", "return", "refund", "credito",
+    "gutschrift", "accredito", "entrata", "avere", "abono", "deposit", "uznanie", "kreditas", "in",
+))
+
+# The English names of date columns: a date column named otherwise points to a country that writes the day first.
+ENGLISH_DATES = frozenset(("transaction date", "trans date", "trans. date", "date", "booking date",
+                           "date processed", "posting date", "posted date", "post date", "value date", "created",
+                           "completed date", "started date"))
+# A name column beside one of these is the account holder's, not the other party's.
+OTHER_PARTY = frozenset(("counterparty name", "naam tegenpartij", "partner name"))
