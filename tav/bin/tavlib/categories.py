@@ -189,10 +189,10 @@ def _builtin_category(payee):
 # How many days apart the two sides of a move between one's own accounts may be filed.
 MOVE_DAYS = 5
 # The categories that make a row one side of a move between one's own accounts, and those a row has from nothing
-# but its sign, which may become the category of the move the row is the other side of (a refund stays one: money
-# back is never taken for a move).
+# but its sign (a card's money in is a refund by its sign alone), which may become the category of the move the row
+# is the other side of. A refund the row's words name stays one: money back is never taken for a move.
 _MOVE_CATEGORIES = (CC_PAYMENT, TRANSFER)
-_PLAIN_CATEGORIES = (UNCATEGORIZED, INCOME)
+_PLAIN_CATEGORIES = (UNCATEGORIZED, INCOME, REFUND)
 
 
 def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
@@ -253,9 +253,12 @@ def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
             if accounts[j] == accounts[i] or a_purchase(i, j) or a_purchase(j, i):
                 continue
             apart = abs(d - on)
-            if (i in said and j in said) or accounts[j] in named.get(i, ()) or accounts[i] in named.get(j, ()):
+            both = i in said and j in said
+            naming = accounts[j] in named.get(i, ()) or accounts[i] in named.get(j, ())
+            if both or naming:
                 if i < j or j not in evidence:
-                    strong.append((apart, min(i, j), max(i, j)))
+                    # both sides reading as moves first, then a side naming the other's account; then the nearer
+                    strong.append((not both, not naming, apart, min(i, j), max(i, j)))
             elif i in said:
                 weak.setdefault(i, []).append((apart, j))
 
@@ -266,7 +269,7 @@ def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
             CC_PAYMENT if "card" in (kinds[i], kinds[j]) else TRANSFER
         paired[i] = paired[j] = cat
 
-    for _apart, i, j in sorted(strong):
+    for *_rank, i, j in sorted(strong):
         if i not in paired and j not in paired:
             pair(i, j)
     # one side reads as a move and the other says nothing: only where that row is the one row it can be
