@@ -1119,6 +1119,13 @@ class KnownByWhatTheyAre(ImportCase):
                     self.assertNotIn("check", r)
                 self.assertEqual(self.ledger(), [])
 
+    def test_the_banks_transfer_type_is_kept(self):
+        text = ofx_file(("555", [("20240105", "-300.00", "1", "ONLINE BANKING 4411")])).replace(
+            "<TRNTYPE>DEBIT", "<TRNTYPE>XFER")
+        _s, r, out = self.imp(self.data.write("xfer.ofx", text), "--account", "Checking", "--bank")
+        self.assertEqual(r["added"], 1, out)
+        self.assertEqual(self.filed(), [("ONLINE BANKING 4411", "XFER", "Transfer")])
+
     @needs_samples("statements")
     def test_real_files_of_several_accounts(self):
         for rel, count in (("ofx/ofxparser-multiple-accounts-xml200.ofx", 3),

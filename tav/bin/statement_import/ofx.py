@@ -248,6 +248,10 @@ def _ofx_row(st, t, n, seen, place):
         memo = ""
     elif memo == name:
         memo = ""
+    if (t.value("TRNTYPE") or "").strip().upper() == "XFER" and not tavlib.move_words(payee + " " + memo):
+        # The bank's type says the row is a transfer where its words may not: the memo keeps the type, which the
+        # move words read.
+        memo = (memo + " XFER").strip()
     if not payee:
         payee = (t.value("TRNTYPE") or "").strip().title()
         if t.value("CHECKNUM"):
