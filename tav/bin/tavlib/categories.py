@@ -282,30 +282,45 @@ def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
 
 def _rows_naming(accounts, payees, memos, cats, why, moves, n):
     """{row: the names of other accounts its payee or memo names, as whole words}, for the rows that may be a side
-    of a move by their words (those whose category comes from their sign, or that read as moves)."""
+    of a move by their words (those whose category comes from their sign, or that read as moves). Each distinct
+    text is looked at once."""
+    import itertools
     names = {}
-    for i in range(n):
-        name = accounts[i]
-        if name not in names:
-            folded = _match_text(name)
-            names[name] = folded if len(folded.strip()) >= 3 else None
-    names = {name: folded for name, folded in names.items() if folded}
+    for name in _distinct(accounts, n):
+        folded = _match_text(name)
+        if len(folded.strip()) >= 3:
+            names[name] = folded
     if len(names) < 2:
         return {}
-    texts = {}
+    found = {}
+    for column in (payees, memos):
+        table, places = _table_and_places(column, n)
+        named = []
+        for text in table:
+            text = _match_text(text) if text else ""
+            named.append(tuple(name for name, folded in names.items() if folded in text))
+        for i in itertools.compress(range(n), map(named.__getitem__, places)):
+            found[i] = found.get(i, ()) + named[places[i]]
     out = {}
-    for i in range(n):
-        if not (cats[i] in moves or (why[i] == BY_SIGN and cats[i] in _PLAIN_CATEGORIES)):
-            continue
-        key = (payees[i], memos[i], accounts[i])
-        found = texts.get(key)
-        if found is None:
-            text = _match_text(payees[i] + " " + memos[i])
-            found = texts[key] = tuple(name for name, folded in names.items()
-                                       if name != accounts[i] and folded in text)
-        if found:
-            out[i] = found
+    for i, found_names in found.items():
+        if cats[i] in moves or (why[i] == BY_SIGN and cats[i] in _PLAIN_CATEGORIES):
+            others = tuple(name for name in found_names if name != accounts[i])
+            if others:
+                out[i] = others
     return out
+
+
+def _table_and_places(column, n):
+    """A text column as the table of its distinct texts and each row's place in it: as kept, where it is kept so."""
+    if hasattr(column, "table") and hasattr(column, "places"):
+        return column.table, column.places
+    table = list(dict.fromkeys(column[i] for i in range(n)))
+    place = {text: k for k, text in enumerate(table)}
+    return table, [place[column[i]] for i in range(n)]
+
+
+def _distinct(column, n):
+    return _table_and_places(column, n)[0]
 
 
 def categorize(row, rules):
