@@ -771,9 +771,11 @@ class Importing(ImportCase):
                     f.write("2024-01-06,New Shop,-1.00,1234679.29,\n")
                 _s, r, _o = self.imp(path, "--account", account)
                 self.assertEqual((r["added"], r["duplicates"]), (1, 5))
+        # An OFX row's key is its id, day and amount (a bank may number its ids afresh in every file); the rows
+        # filed under the id alone still match (KnownByWhatTheyAre).
         _s, r, _o = self.imp(fixture("bank_sgml.ofx"), "--account", "Checking")
         self.assertEqual([t["key"] for t in self.ledger() if t["key"].startswith("ofx:")],
-                         ["ofx:de0d9b7b1c36c7bc9ab0", "ofx:f219de4ca49ae84343cd", "ofx:bbd290e762866228490c"])
+                         ["ofx:251250208424c7662263", "ofx:8c5b6533d4f4c8302e1a", "ofx:433213b6d4ce2d5387ff"])
 
     def test_failed_check_needs_force_and_is_stamped(self):
         status, r, _o = self.imp(fixture("does_not_add_up.txt"), "--account", "Checking")
