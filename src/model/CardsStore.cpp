@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "model/FileWatch.h"
 #include "model/JsonFields.h"
+#include "model/JsonMerge.h"
 #include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
@@ -323,15 +324,8 @@ bool CardsStore::write()
     setTags(merged.tags);
     setUntags(merged.untags);
     setError({});
-    if (!conflicts.isEmpty()) {
-        emit clashed(QStringLiteral("cards.json was changed elsewhere too; where both changed the same thing, the "
-                                    "change made here was kept: %1. %2")
-                         .arg(conflicts.join(QStringLiteral(", ")),
-                              backedUp ? QStringLiteral("The file's version is in cards.json.bak.")
-                                       : QStringLiteral("The file's version could not be kept in cards.json.bak "
-                                                        "(%1).")
-                                             .arg(backupProblem)));
-    }
+    if (!conflicts.isEmpty())
+        emit clashed(clashNote(cardsFileName, conflicts, QStringLiteral("cards.json.bak"), backedUp, backupProblem));
     return true;
 }
 

@@ -445,11 +445,7 @@ QString ConfigStore::keepBackup(const QByteArray& replaced, const QStringList& c
         if (!what.contains(text))
             what << text;
     }
-    return QStringLiteral("tav.json was changed elsewhere too; where both changed the same thing, the change made "
-                          "here was kept: %1. %2")
-        .arg(what.join(QStringLiteral(", ")),
-             kept ? QStringLiteral("The file's version is in tav.json.bak.")
-                  : QStringLiteral("The file's version could not be kept in tav.json.bak (%1).").arg(problem));
+    return clashNote(QStringLiteral("tav.json"), what, QStringLiteral("tav.json.bak"), kept, problem);
 }
 
 void ConfigStore::publish(const QJsonObject& plan)

@@ -233,3 +233,13 @@ QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJ
 {
     return Merger(rows, conflicts).objects(base, disk, mine, Path(), QString());
 }
+
+QString clashNote(const QString& fileName, const QStringList& what, const QString& backup, bool backedUp,
+                  const QString& backupProblem)
+{
+    return QStringLiteral("%1 was changed elsewhere too; where both changed the same thing, the change made here was "
+                          "kept: %2. %3")
+        .arg(fileName, what.join(QStringLiteral(", ")),
+             backedUp ? QStringLiteral("The file's version is in %1.").arg(backup)
+                      : QStringLiteral("The file's version could not be kept in %1 (%2).").arg(backup, backupProblem));
+}

@@ -44,3 +44,8 @@ struct JsonRows
 // goes into `conflicts` as its path, rows named in brackets: "title", "monthly[Yoga]", "cards[Visa].min_payment".
 QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
                       QStringList* conflicts = nullptr, const JsonRows& rows = {});
+
+// What a save that kept its own version of things both writers changed tells the person: `what` (as a person reads
+// it: "the bill “Yoga”"), and where the file's version went: `backup`, or why it could not be kept there.
+QString clashNote(const QString& fileName, const QStringList& what, const QString& backup, bool backedUp,
+                  const QString& backupProblem);
