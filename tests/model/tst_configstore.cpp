@@ -123,6 +123,24 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+
+    // A store that read `base`, with `edit` made in it and not saved.
+    std::unique_ptr<ConfigStore> storeEditedHere(const QByteArray& base, const Edit& edit)
+    {
+        writeBytes(path("tav.json"), base);
+        auto store = std::make_unique<ConfigStore>(m_dir->path());
+        TavConfig edited = store->tav();
+        edit(edited);
+        store->setTav(edited);
+        return store;
+    }
+    // tav.json rewritten by another writer meanwhile: `base` with the keys of `change`; the bytes written.
+    QByteArray writtenOutside(const QByteArray& base, const QByteArray& change)
+    {
+        const QByteArray bytes = QJsonDocument(changed(base, change)).toJson();
+        writeBytes(path("tav.json"), bytes);
+        return bytes;
+    }
 };
 
 void TstConfigStore::init()
@@ -407,15 +425,10 @@ void TstConfigStore::outsideEditsSurviveASave()
     QFETCH(Edit, edit);
     QFETCH(QByteArray, expected);
     QFETCH(bool, backedUp);
-    writeBytes(path("tav.json"), shared);
-    ConfigStore store(m_dir->path());
+    const auto stored = storeEditedHere(shared, edit);
+    ConfigStore& store = *stored;
     QVERIFY(store.error().isEmpty());
-    TavConfig edited = store.tav();
-    edit(edited);
-    store.setTav(edited);
-
-    const QByteArray outsideFile = QJsonDocument(changed(shared, outside)).toJson();
-    writeBytes(path("tav.json"), outsideFile);
+    const QByteArray outsideFile = writtenOutside(shared, outside);
     store.save();
     QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
 
@@ -611,16 +624,12 @@ void TstConfigStore::rowsMergeWithOutsideEdits()
     QFETCH(bool, plansOnly);
     QFETCH(QByteArray, expected);
     QFETCH(QStringList, clashes);
-    writeBytes(path("tav.json"), rich);
-    ConfigStore store(m_dir->path());
+    const auto stored = storeEditedHere(rich, edit);
+    ConfigStore& store = *stored;
     QVERIFY(store.error().isEmpty());
+    const TavConfig edited = store.tav();
     QSignalSpy said(&store, &ConfigStore::clashed);
-    TavConfig edited = store.tav();
-    edit(edited);
-    store.setTav(edited);
-
-    const QByteArray outsideFile = QJsonDocument(changed(rich, outside)).toJson();
-    writeBytes(path("tav.json"), outsideFile);
+    const QByteArray outsideFile = writtenOutside(rich, outside);
     if (plansOnly)
         QVERIFY(store.saveScenarios());
     else
