@@ -658,11 +658,15 @@ void TstConfigStore::rowsMergeWithOutsideEdits()
     // The store shows what it wrote; rows it kept as they were edited here keep their identity for the editors.
     for (auto it = want.begin(); it != want.end(); ++it)
         QCOMPARE(planObjectOf(store).value(it.key()), it.value());
-    for (const TavConfig::Bill& bill : store.tav().monthly) {
-        for (const TavConfig::Bill& before : edited.monthly) {
-            if (before.day == bill.day && before.amount == bill.amount && before.label == bill.label)
-                QCOMPARE(bill.id, before.id);
+    for (const TavConfig::Bill& before : edited.monthly) {
+        bool same = false, kept = false;
+        for (const TavConfig::Bill& bill : store.tav().monthly) {
+            if (before.day == bill.day && before.amount == bill.amount && before.label == bill.label) {
+                same = true;
+                kept = kept || bill.id == before.id;
+            }
         }
+        QVERIFY2(kept || !same, qPrintable(before.label));
     }
     // And the next save finds nothing changed on either side.
     said.clear();
