@@ -445,11 +445,50 @@ void MainView::connectEngine()
     connect(&m_engine, &Engine::pythonOKChanged, this, update);
     connect(&m_engine, &Engine::lastErrorChanged, this, update);
     connect(&m_engine, &Engine::hasStatementsChanged, this, update);
+    connectStores();
     connect(&m_engine, &Engine::unnamedAccountsChanged, this, [this] {
         if (!m_engine.unnamedAccounts().isEmpty())
             m_tab = QStringLiteral("setup");
         refreshState();
     });
+}
+
+bool MainView::bannerNames(const QString& fileName) const
+{
+    return MainViewRules::errorNamesFile(m_engine.lastError(), fileName);
+}
+
+void MainView::connectStores()
+{
+    // The banner follows the person's files: an error about tav.json or cards.json goes as soon as the file reads
+    // again, whatever mended it. The stores watch a file they cannot read; one the tools found broken first is
+    // checked here, so that its store starts watching too.
+    const QString tavName = QStringLiteral("tav.json");
+    const QString cardsName = QStringLiteral("cards.json");
+    connect(&m_store, &ConfigStore::fileReadsAgain, this, [this, tavName] {
+        if (bannerNames(tavName))
+            m_engine.clearLastError();
+    });
+    connect(&m_cards, &CardsStore::fileReadsAgain, this, [this, cardsName] {
+        if (bannerNames(cardsName))
+            m_engine.clearLastError();
+    });
+    connect(&m_engine, &Engine::lastErrorChanged, this, [this, tavName, cardsName] {
+        if (bannerNames(tavName) && !m_store.loadFailed())
+            m_store.refresh();
+        if (bannerNames(cardsName) && !m_cards.readOnly())
+            m_cards.refresh();
+    });
+    // A save that kept its own version of something changed elsewhere too says so in the log and the banner.
+    const auto tell = [this](const QString& note) {
+        QString log = m_engine.log();
+        if (!log.isEmpty() && !log.endsWith(QLatin1Char('\n')))
+            log += QLatin1Char('\n');
+        m_engine.setLog(log + note + QLatin1Char('\n'));
+        m_engine.setLastError(note);
+    };
+    connect(&m_store, &ConfigStore::clashed, this, tell);
+    connect(&m_cards, &CardsStore::clashed, this, tell);
 }
 
 void MainView::connectNotifications()
@@ -542,8 +581,14 @@ void MainView::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // Coming back to the window is when statements imported elsewhere should show up in Refresh.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         m_engine.refreshStatements();
+        // A file mended while the window was away is read again here too, should its watch have missed it.
+        if (m_store.loadFailed())
+            m_store.refresh();
+        if (m_cards.readOnly())
+            m_cards.refresh();
+    }
 }
 
 void MainView::hideEvent(QHideEvent* event)

@@ -127,6 +127,8 @@ private:
     void buildToolbar();
     void rebuildAddMenu();
     void connectEngine();
+    void connectStores();
+    bool bannerNames(const QString& fileName) const;
     void connectNotifications();
     void connectDefaults();
     void onAppear();

@@ -2,6 +2,7 @@
 
 #include "engine/ToolReplies.h"
 
+#include <QRegularExpression>
 
 namespace MainViewRules {
 
@@ -100,6 +101,13 @@ bool startsOnSetup(bool linked, bool hasStatements)
 bool opensFirstRun(bool firstRunDone, bool linked, bool hasStatements)
 {
     return !firstRunDone && !linked && !hasStatements;
+}
+
+bool errorNamesFile(const QString& error, const QString& fileName)
+{
+    const QRegularExpression named(QStringLiteral("(?<![\\w.])") + QRegularExpression::escape(fileName)
+                                   + QStringLiteral("(?![\\w.]*\\w)"));
+    return named.match(error).hasMatch();
 }
 
 } // namespace MainViewRules

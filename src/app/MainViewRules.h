@@ -50,4 +50,8 @@ QList<QUrl> demoImportFiles(bool demoMode, const QProcessEnvironment& env);
 bool startsOnSetup(bool linked, bool hasStatements);
 bool opensFirstRun(bool firstRunDone, bool linked, bool hasStatements);
 
+// Whether an error the banner shows is about the person's file `fileName` ("tav.json"): it names the file itself,
+// not a file named after it ("tav.json.bak").
+bool errorNamesFile(const QString& error, const QString& fileName);
+
 } // namespace MainViewRules

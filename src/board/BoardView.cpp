@@ -337,8 +337,9 @@ void BoardView::updateBanner()
 
 void BoardView::refresh()
 {
+    // Edits not yet saved (in the settings window's Cards tab, say) stay: only a board with none takes the file's.
     if (!m_open)
-        m_cards.load();
+        m_cards.refresh();
     m_cards.reloadSummaries();
 }
 

@@ -1,6 +1,7 @@
 #include "model/CardsFile.h"
 
 #include "model/JsonFields.h"
+#include "model/JsonMerge.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -99,6 +100,74 @@ void strip(CardTags& tags, const QSet<QString>& removed)
     }
 }
 
+// How the lists inside a card merge: steps by their id, links by url and title, groups by label, and the plain lists
+// of texts (match words, categories, accounts) by the texts themselves.
+const JsonRows& cardRows()
+{
+    static const JsonRows rows = [] {
+        JsonRows r;
+        for (const char* list : {"match", "categories", "accounts", "groups", "todo", "done", "links"})
+            r.lists << JsonRows::Path{QString::fromLatin1(list)};
+        r.identity = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
+            const QString& key = list.first();
+            const QJsonObject o = row.toObject();
+            if (key == QLatin1String("todo") || key == QLatin1String("done"))
+                return o.value(u"id").toString();
+            if (key == QLatin1String("links"))
+                return o.value(u"url").toString() + QLatin1Char('|') + o.value(u"title").toString();
+            if (key == QLatin1String("groups"))
+                return o.value(u"label").toString();
+            return QString();
+        };
+        r.name = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
+            if (row.isString())
+                return row.toString();
+            const QJsonObject o = row.toObject();
+            return o.value(list.first() == QLatin1String("groups") ? QStringLiteral("label") : QStringLiteral("text"))
+                .toString();
+        };
+        return r;
+    }();
+    return rows;
+}
+
+// One card both writers hold, changed on both sides since the base: merged field by field (and inside its lists row
+// by row), mine winning where both changed one field. The fields that clashed go into `clashed`.
+ProjectCard mergeCard(const ProjectCard& base, const ProjectCard& disk, const ProjectCard& mine, QStringList* clashed)
+{
+    if (mine == base || disk == mine)
+        return disk;
+    if (disk == base)
+        return mine;
+    QJsonObject b = base.toJson();
+    QJsonObject d = disk.toJson();
+    QJsonObject m = mine.toJson();
+    // Each writer stamps its own edit: the later stamp stands, and is no clash.
+    const QString stamp = QStringLiteral("updated");
+    if (d.value(stamp) != b.value(stamp) && m.value(stamp) != b.value(stamp)) {
+        const QString later = std::max(d.value(stamp).toString(), m.value(stamp).toString());
+        d.insert(stamp, later);
+        m.insert(stamp, later);
+    }
+    QStringList where;
+    const QJsonObject merged = mergeJson(b, d, m, &where, cardRows());
+    const auto card = ProjectCard::fromJson(merged, QString(), nullptr);
+    if (!card)
+        return mine; // cannot happen for three cards this program wrote; mine is what this writer holds
+    for (const QString& w : std::as_const(where)) {
+        const QString field = w.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('['), 0, 0);
+        if (clashed && !clashed->contains(field))
+            clashed->append(field);
+    }
+    return *card;
+}
+
+QString clashOf(const ProjectCard& card, const QStringList& fields = {})
+{
+    const QString name = QStringLiteral("the card “%1”").arg(card.name);
+    return fields.isEmpty() ? name : name + QStringLiteral(" (") + fields.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 } // namespace
 
 std::optional<CardsFile> CardsFile::fromJson(const QByteArray& bytes, QString* error)
@@ -170,8 +239,12 @@ QString freeCardId(const QString& base, const QSet<QString>& taken)
     return id;
 }
 
-CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine)
+CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine, QStringList* conflicts)
 {
+    const auto clash = [conflicts](const QString& what) {
+        if (conflicts)
+            conflicts->append(what);
+    };
     QHash<Slot, const ProjectCard*> baseBySlot;
     const QList<Slot> baseSlots = slotsOf(base.cards);
     for (qsizetype i = 0; i < base.cards.size(); ++i)
@@ -198,19 +271,30 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
                 placed.insert(slot);
                 continue;
             }
-            // Unchanged here: the other writer's version wins. Changed or new here: ours.
-            result.cards.append(was && *was == *ours ? theirs : *ours);
+            // Changed on one side: that side's version. Changed on both: merged field by field.
+            QStringList fields;
+            result.cards.append(mergeCard(was ? *was : theirs, theirs, *ours, &fields));
+            if (!fields.isEmpty())
+                clash(clashOf(was ? *was : theirs, fields));
             placed.insert(slot);
-        } else if (!baseBySlot.contains(slot)) {
+        } else if (const ProjectCard* was = baseBySlot.value(slot)) {
+            // Removed here: dropped, also when the other writer changed it meanwhile.
+            if (!(*was == theirs))
+                clash(clashOf(*was));
+        } else {
             // Added by another writer.
             result.cards.append(theirs);
             placed.insert(slot);
         }
-        // Otherwise removed here: dropped.
     }
     for (qsizetype i = 0; i < mine.cards.size(); ++i) {
-        if (!placed.contains(mineSlots[i]))
-            result.cards.append(mine.cards[i]);
+        if (placed.contains(mineSlots[i]))
+            continue;
+        // Made here, or removed by the other writer and still held here: written back.
+        const ProjectCard* was = baseBySlot.value(mineSlots[i]);
+        if (was && !(*was == mine.cards[i]))
+            clash(clashOf(*was));
+        result.cards.append(mine.cards[i]);
     }
     if (!addedOnBothSides.isEmpty()) {
         QSet<QString> taken;

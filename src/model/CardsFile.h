@@ -35,16 +35,19 @@ struct CardsFile
 // The three-way merge of a save. `base` is the file as this store last read or wrote it, `disk` the file on disk
 // now, `mine` the store's current values.
 //
-// Cards: disk order first; a card both sides hold is mine when I changed it since the base (or it is new here), else
-// the disk's; a disk card I no longer hold is dropped when the base had it (removed here) and kept otherwise (added
-// elsewhere); my cards not placed that way follow in my order. Tag maps: for every row key whose ids I changed since
+// Cards: disk order first; a card both sides hold takes the side that changed it since the base, and where both did,
+// merges field by field (its steps, links, groups and lists of texts row by row), mine winning a field both changed;
+// a disk card I no longer hold is dropped when the base had it (removed here) and kept otherwise (added elsewhere);
+// my cards not placed that way follow in my order. Each clash (a field both changed, a card changed on one side and
+// removed on the other) goes into `conflicts` as a person reads it: the card "Trip" (note, budget). Tag maps: for every row key whose ids I changed since
 // the base, my additions and removals are applied to the disk's ids. The ids of cards removed here leave every list.
 // Lists come out sorted; empty lists are removed.
 //
 // Cards that share an id (a hand edit can make them) are matched by their order among the cards with that id, so
 // nothing is lost or doubled on their account. When both sides added different cards under one id, the disk's keeps
 // its place and mine follows at the end under a free id.
-CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine);
+CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine,
+                     QStringList* conflicts = nullptr);
 
 // Drops every row key whose id list is empty.
 // `base`, or the first of base-2, base-3, … that no card in `taken` holds.

@@ -1,7 +1,9 @@
 #include "model/CardsStore.h"
 
 #include "engine/Engine.h"
+#include "model/FileWatch.h"
 #include "model/JsonFields.h"
+#include "model/JsonMerge.h"
 #include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
@@ -137,6 +139,10 @@ CardsStore::CardsStore(const QString& dataDir, Redraw redraw, Clock clock, QObje
     , m_redraw(std::move(redraw))
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
+    m_watch = new FileWatch(cardsPath(), [this] {
+        if (m_readOnly)
+            refresh();
+    }, this);
     load();
     migrateNotes();
     reloadSummaries();
@@ -237,25 +243,43 @@ QString CardsStore::now() const
 
 void CardsStore::load()
 {
-    reload();
+    reload(false);
 }
 
-bool CardsStore::reload()
+void CardsStore::refresh()
+{
+    reload(true);
+}
+
+bool CardsStore::hasUnsavedEdits() const
+{
+    return File{m_cards, withoutEmptyLists(m_tags), withoutEmptyLists(m_untags)} != m_snapshot;
+}
+
+bool CardsStore::reload(bool keepEdits)
 {
     QString problem;
     const auto file = readFile(cardsPath(), &problem);
     if (!file) {
         // The values in memory and the snapshot stay; nothing is written over the file until it reads again.
         m_readOnly = true;
+        m_watch->setOn(true);
         setError(readOnlyMessage(problem));
         return false;
     }
+    const bool wasReadOnly = m_readOnly;
     m_readOnly = false;
-    m_snapshot = *file;
-    setCards(file->cards);
-    setTags(file->tags);
-    setUntags(file->untags);
-    setError({});
+    m_watch->setOn(false);
+    if (!keepEdits || !hasUnsavedEdits()) {
+        m_snapshot = *file;
+        setCards(file->cards);
+        setTags(file->tags);
+        setUntags(file->untags);
+    }
+    if (!keepEdits || wasReadOnly)
+        setError({});
+    if (wasReadOnly)
+        emit fileReadsAgain();
     return true;
 }
 
@@ -266,26 +290,29 @@ void CardsStore::save()
 
 bool CardsStore::write()
 {
-    if (m_readOnly) {
+    if (m_readOnly && !reload(true)) {
         setError(QStringLiteral("cards.json could not be read, so nothing was saved (it would have replaced your "
-                                "board). Fix the file in a text editor; the board reads it again when it refreshes."));
+                                "board). Fix the file in a text editor, then save again: the changes made here are "
+                                "kept until then."));
         return false;
     }
     const DiskRead disk = readDisk(cardsPath());
     if (!disk.file) {
         // Another writer broke the file since it was read here: keep it as it is rather than write over it.
         m_readOnly = true;
+        m_watch->setOn(true);
         setError(readOnlyMessage(disk.problem));
         return false;
     }
 
-    File merged = mergeCards(m_snapshot, *disk.file, File{m_cards, m_tags, m_untags});
+    QStringList conflicts;
+    File merged = mergeCards(m_snapshot, *disk.file, File{m_cards, m_tags, m_untags}, &conflicts);
     merged.tags = withoutEmptyLists(merged.tags);
     merged.untags = withoutEmptyLists(merged.untags);
 
     // The backup is the file this save replaces; a failure to keep it does not stop the save.
-    if (disk.present)
-        writeFileAtomically(backupPath(), disk.bytes);
+    QString backupProblem;
+    const bool backedUp = disk.present && writeFileAtomically(backupPath(), disk.bytes, &backupProblem);
 
     QString problem;
     if (!writeFileAtomically(cardsPath(), jsonfields::pretty(merged.toJson()), &problem)) {
@@ -297,6 +324,8 @@ bool CardsStore::write()
     setTags(merged.tags);
     setUntags(merged.untags);
     setError({});
+    if (!conflicts.isEmpty())
+        emit clashed(clashNote(cardsFileName, conflicts, QStringLiteral("cards.json.bak"), backedUp, backupProblem));
     return true;
 }
 
@@ -323,7 +352,7 @@ void CardsStore::add(ProjectCard card)
 
 void CardsStore::remove(const QString& id)
 {
-    if (m_readOnly) {
+    if (m_readOnly && !reload(true)) {
         // Taking the card off the board would only pretend: the file cannot be written.
         write();
         return;
@@ -352,7 +381,8 @@ void CardsStore::touch(const QString& id)
 
 void CardsStore::apply(const QString& key, const QString& cardId, bool on)
 {
-    if (!reload())
+    // The file as it is now, without dropping what is being edited elsewhere in the application.
+    if (!reload(true))
         return;
     if (indexOf(cardId) < 0)
         return;
@@ -388,7 +418,7 @@ void CardsStore::handle(const QVariantMap& message)
         const auto value = textField(message, QStringLiteral("value"), 39);
         if (!cardId || !key || !value)
             return;
-        if (!reload())
+        if (!reload(true))
             return;
         const qsizetype i = indexOf(*cardId);
         if (i < 0)

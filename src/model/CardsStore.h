@@ -14,6 +14,7 @@
 #include <optional>
 
 class Engine;
+class FileWatch;
 
 using CardList = QList<ProjectCard>;
 using CardSummaryList = QList<CardSummary>;
@@ -22,9 +23,11 @@ using CardSummaryList = QList<CardSummary>;
 // the tools write (cards-summary.json). Main thread only, except the card redraw after a "tag" page message.
 //
 // cards.json has other writers (the command-line tool, hand edits), so a save merges three versions: the file as
-// this store last read or wrote it, the file on disk now, and the store's values; the previous file is kept as
-// cards.json.bak. A cards.json that exists but cannot be read makes the board read-only: nothing is written over it
-// until a load reads it again.
+// this store last read or wrote it, the file on disk now, and the store's values, down to the fields of one card; the
+// previous file is kept as cards.json.bak, and clashed() says where both changed the same thing. A cards.json that
+// exists but cannot be read makes the board read-only: nothing is written over it until it reads again. The edits
+// made meanwhile stay; once it reads (a save, refresh(), or the watch the store keeps on the file meanwhile), the next
+// save merges them over it.
 class CardsStore : public QObject
 {
     Q_OBJECT
@@ -77,8 +80,14 @@ public:
     QString backupPath() const;
     QString summariesPath() const;
 
-    // Rereads cards.json, replacing unsaved changes. A missing file is an empty board.
+    // Rereads cards.json, replacing unsaved changes ("Revert"). A missing file is an empty board.
     void load();
+    // Rereads cards.json without losing an edit: with nothing unsaved the board becomes the file's; with unsaved edits
+    // they stay as they are, for the next save to merge over the file. Either way a file that reads again ends the
+    // refusal to save.
+    void refresh();
+    // The cards or hand tags differ from cards.json as this store last read or wrote it.
+    bool hasUnsavedEdits() const;
     // Merges with the file on disk and writes it, keeping the previous file as cards.json.bak.
     void save();
     // Appends a card with a free id, a colour when it has none and its stamps. Does not save.
@@ -104,9 +113,14 @@ signals:
     void untagsChanged();
     void summariesChanged();
     void errorChanged();
+    // cards.json, which could not be read, reads again.
+    void fileReadsAgain();
+    // A save found a card changed both here and in the file and kept this store's version: `note` says which, and
+    // that the file's version is in cards.json.bak.
+    void clashed(const QString& note);
 
 private:
-    bool reload();
+    bool reload(bool keepEdits);
     bool write();
     void migrateNotes();
     void redrawAfterTag();
@@ -123,4 +137,5 @@ private:
     QString m_error;
     File m_snapshot;
     bool m_readOnly = false;
+    FileWatch* m_watch = nullptr;
 };

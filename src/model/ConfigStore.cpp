@@ -1,6 +1,7 @@
 #include "model/ConfigStore.h"
 
 #include "engine/Engine.h"
+#include "model/FileWatch.h"
 #include "model/JsonFields.h"
 #include "model/JsonMerge.h"
 #include "platform/Files.h"
@@ -8,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace {
 
@@ -73,6 +76,107 @@ QJsonValue plansAsWritten(const QJsonObject& top)
     return decoded ? QJsonValue(TavConfig::scenariosToJson(decoded->scenarios)) : plans;
 }
 
+template <typename Row>
+QStringList idsOf(const QList<Row>& rows)
+{
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const Row& row : rows)
+        ids << row.id.toString();
+    return ids;
+}
+
+// The editors' identities of a plan's rows, by the path of their list in tav.json.
+QHash<JsonRows::Path, QStringList> rowIds(const TavConfig& tav)
+{
+    QHash<JsonRows::Path, QStringList> ids{
+        {{QStringLiteral("cards")}, idsOf(tav.cards)},         {{QStringLiteral("watch")}, idsOf(tav.watch)},
+        {{QStringLiteral("monthly")}, idsOf(tav.monthly)},     {{QStringLiteral("incomes")}, idsOf(tav.incomes)},
+        {{QStringLiteral("milestones")}, idsOf(tav.milestones)},
+    };
+    for (auto it = tav.scenarios.begin(); it != tav.scenarios.end(); ++it)
+        ids.insert({scenariosKey, it.key(), QStringLiteral("events")}, idsOf(it->events));
+    return ids;
+}
+
+// How the lists of tav.json merge: bills, incomes, credit cards, watched balances, milestones and each plan's steps
+// row by row. Their rows carry no identity in the file; a person knows a credit card by its name, a watched balance
+// by its account and the others by their label (the third value of the row).
+JsonRows planRows(const TavConfig& base, const TavConfig& mine)
+{
+    JsonRows rows;
+    rows.lists = {{QStringLiteral("cards")},   {QStringLiteral("watch")},      {QStringLiteral("monthly")},
+                  {QStringLiteral("incomes")}, {QStringLiteral("milestones")}, {scenariosKey, QStringLiteral("*"), QStringLiteral("events")}};
+    rows.name = [](const JsonRows::Path& list, const QJsonValue& row) {
+        if (row.isArray())
+            return row.toArray().at(2).toString();
+        const QString key = list.first() == QLatin1String("watch") ? QStringLiteral("account") : QStringLiteral("name");
+        return row.toObject().value(key).toString();
+    };
+    rows.baseIds = rowIds(base);
+    rows.mineIds = rowIds(mine);
+    return rows;
+}
+
+// Rows of `fresh` (just decoded, so under new identities) take the identities of equal rows of `previous`, so an
+// editor that follows a row by its identity still finds it after a save published what the merge made.
+template <typename Row>
+void keepIds(QList<Row>& fresh, const QList<Row>& previous)
+{
+    QVector<bool> taken(previous.size(), false);
+    for (Row& row : fresh) {
+        for (qsizetype i = 0; i < previous.size(); ++i) {
+            Row same = row;
+            same.id = previous[i].id;
+            if (!taken[i] && same == previous[i]) {
+                taken[i] = true;
+                row.id = previous[i].id;
+                break;
+            }
+        }
+    }
+}
+
+void keepIds(QMap<QString, TavConfig::Scenario>& fresh, const QMap<QString, TavConfig::Scenario>& previous)
+{
+    for (auto it = fresh.begin(); it != fresh.end(); ++it) {
+        if (previous.contains(it.key()))
+            keepIds(it->events, previous[it.key()].events);
+    }
+}
+
+void keepIds(TavConfig& fresh, const TavConfig& previous)
+{
+    keepIds(fresh.cards, previous.cards);
+    keepIds(fresh.watch, previous.watch);
+    keepIds(fresh.monthly, previous.monthly);
+    keepIds(fresh.incomes, previous.incomes);
+    keepIds(fresh.milestones, previous.milestones);
+    keepIds(fresh.scenarios, previous.scenarios);
+}
+
+// One clash as a person reads it: "the bill “Yoga”", "the step “Laptop” of plan A", "title".
+QString clashText(const QString& where)
+{
+    static const QRegularExpression row(QStringLiteral(R"(^(\w+)\[(.*?)\])"));
+    static const QRegularExpression step(QStringLiteral(R"(^scenarios\.(.+)\.events\[(.*?)\])"));
+    static const QRegularExpression plan(QStringLiteral(R"(^scenarios\.([^.]+))"));
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("monthly"), QStringLiteral("the bill")},
+        {QStringLiteral("incomes"), QStringLiteral("the income")},
+        {QStringLiteral("milestones"), QStringLiteral("the milestone")},
+        {QStringLiteral("cards"), QStringLiteral("the credit card")},
+        {QStringLiteral("watch"), QStringLiteral("the watched balance")},
+    };
+    if (const auto m = step.match(where); m.hasMatch())
+        return QStringLiteral("the step “%1” of plan %2").arg(m.captured(2), m.captured(1));
+    if (const auto m = plan.match(where); m.hasMatch())
+        return QStringLiteral("plan %1").arg(m.captured(1));
+    if (const auto m = row.match(where); m.hasMatch() && kinds.contains(m.captured(1)))
+        return QStringLiteral("%1 “%2”").arg(kinds[m.captured(1)], m.captured(2));
+    return where.section(QLatin1Char('.'), 0, 0);
+}
+
 } // namespace
 
 ConfigStore::ConfigStore(Engine& engine, QObject* parent)
@@ -84,6 +188,13 @@ ConfigStore::ConfigStore(const QString& dataDir, QObject* parent)
     : QObject(parent)
     , m_dataDir(dataDir)
 {
+    // Until a read succeeds, what is in memory grew from the defaults: they are the base of the first merge.
+    m_snapshot = planObject(m_tav, {});
+    m_base = m_tav;
+    m_watch = new FileWatch(tavPath(), [this] {
+        if (m_loadFailed)
+            refresh();
+    }, this);
     load();
 }
 
@@ -128,6 +239,19 @@ void ConfigStore::setError(const QString& error)
 
 void ConfigStore::load()
 {
+    loadPlan(false);
+    loadAccounts();
+}
+
+void ConfigStore::refresh()
+{
+    loadPlan(true);
+}
+
+// Reads tav.json into the store. With `keepEdits` and anything unsaved here, only the refusal to save ends (when the
+// file reads): the edits stay, and so does the base they are to be merged from. False when the file cannot be read.
+bool ConfigStore::loadPlan(bool keepEdits)
+{
     QByteArray bytes;
     QString problem;
     const Read read = readBytes(tavPath(), bytes, problem);
@@ -135,27 +259,39 @@ void ConfigStore::load()
     if (read == Read::Ok)
         decoded = decodePlan(bytes, &problem);
 
-    if (decoded) {
-        m_passthrough = decoded->others;
-        m_snapshot = planObject(decoded->tav, decoded->others);
-        m_loadFailed = false;
-        setTav(decoded->tav);
-        setError({});
-    } else if (read == Read::Missing) {
-        m_passthrough = {};
-        m_snapshot = planObject(TavConfig(), {});
-        m_loadFailed = false;
-        setTav(TavConfig());
-        setError({});
-    } else {
+    if (!decoded && read != Read::Missing) {
         // The plan in memory stays as it is (the defaults at start), and nothing is saved over the file.
         m_loadFailed = true;
+        m_watch->setOn(true);
         setError(QStringLiteral("tav.json could not be read (%1) — fix it in a text editor, then Revert. "
                                 "Nothing is saved until then.")
                      .arg(problem));
+        return false;
     }
 
-    loadAccounts();
+    const bool wasFailed = m_loadFailed;
+    m_loadFailed = false;
+    m_watch->setOn(false);
+    if (!keepEdits || planObject(m_tav, m_passthrough) == m_snapshot) {
+        const Plan plan = decoded ? *decoded : Plan{TavConfig(), {}};
+        m_passthrough = plan.others;
+        m_snapshot = planObject(plan.tav, plan.others);
+        TavConfig tav = plan.tav;
+        keepIds(tav, m_tav);
+        m_base = tav;
+        setTav(tav);
+    }
+    if (!keepEdits || wasFailed)
+        setError({});
+    if (wasFailed)
+        emit fileReadsAgain();
+    return true;
+}
+
+// Where tav.json could not be read, whether it reads now; the edits here stay either way.
+bool ConfigStore::readableAgain()
+{
+    return !m_loadFailed || loadPlan(true);
 }
 
 void ConfigStore::loadAccounts()
@@ -186,7 +322,7 @@ void ConfigStore::loadAccounts()
 
 void ConfigStore::save()
 {
-    if (m_loadFailed) {
+    if (!readableAgain()) {
         setError(QStringLiteral("tav.json could not be read, so nothing was saved (it would have replaced your plan "
                                 "with blanks). Fix the file, then Revert."));
         return;
@@ -209,6 +345,8 @@ void ConfigStore::save()
             break;
         }
         // Broken elsewhere since it was read: kept as it is, and the edits here stay for a save once it is mended.
+        m_loadFailed = true;
+        m_watch->setOn(true);
         setError(QStringLiteral("tav.json could not be read (%1), so nothing was saved — fix it in a text editor, "
                                 "then save again.")
                      .arg(problem));
@@ -217,16 +355,18 @@ void ConfigStore::save()
 
     const QJsonObject mine = planObject(m_tav, m_passthrough);
     QStringList conflicts;
-    const QJsonObject merged = mergeJson(m_snapshot, disk, mine, &conflicts);
-    if (!conflicts.isEmpty())
-        keepBackup(bytes);
+    const QJsonObject merged = mergeJson(m_snapshot, disk, mine, &conflicts, planRows(m_base, m_tav));
+    const QString clash = conflicts.isEmpty() ? QString() : keepBackup(bytes, conflicts);
     if (!writeFileAtomically(tavPath(), jsonfields::pretty(merged), &problem)) {
         setError(QStringLiteral("could not save: ") + problem);
         return;
     }
+    if (!clash.isEmpty())
+        emit clashed(clash);
     m_snapshot = merged;
     if (merged != mine)
         publish(merged);
+    m_base = m_tav;
 
     if (m_accountsLoadFailed) {
         setError(QStringLiteral("accounts.json could not be read (%1), so the account names were not saved. "
@@ -243,7 +383,7 @@ void ConfigStore::save()
 
 bool ConfigStore::saveScenarios()
 {
-    if (m_loadFailed) {
+    if (!readableAgain()) {
         setError(QStringLiteral("tav.json could not be read, so the plans were not saved. "
                                 "Fix the file, then Settings → Revert."));
         return false;
@@ -269,32 +409,43 @@ bool ConfigStore::saveScenarios()
     QStringList conflicts;
     const QJsonValue plans = mergeJson(QJsonObject{{scenariosKey, m_snapshot.value(scenariosKey)}},
                                        QJsonObject{{scenariosKey, plansAsWritten(top)}},
-                                       QJsonObject{{scenariosKey, mine}}, &conflicts)
+                                       QJsonObject{{scenariosKey, mine}}, &conflicts, planRows(m_base, m_tav))
                                  .value(scenariosKey);
     top.insert(scenariosKey, plans);
-    if (!conflicts.isEmpty())
-        keepBackup(bytes);
+    const QString clash = conflicts.isEmpty() ? QString() : keepBackup(bytes, conflicts);
     if (!writeFileAtomically(tavPath(), jsonfields::pretty(top), &problem)) {
         setError(QStringLiteral("could not save the plans: ") + problem);
         return false;
     }
+    if (!clash.isEmpty())
+        emit clashed(clash);
     m_snapshot.insert(scenariosKey, plans);
     if (plans != mine) {
         // The other fields keep their unsaved edits: only the plans were written.
         if (const auto written = TavConfig::fromJson(QJsonValue(QJsonObject{{scenariosKey, plans}}))) {
             TavConfig tav = m_tav;
             tav.scenarios = written->scenarios;
+            keepIds(tav.scenarios, m_tav.scenarios);
             setTav(tav);
         }
     }
+    m_base.scenarios = m_tav.scenarios;
     setError({});
     return true;
 }
 
-void ConfigStore::keepBackup(const QByteArray& replaced)
+QString ConfigStore::keepBackup(const QByteArray& replaced, const QStringList& conflicts)
 {
     // What the other writer put there and this save overrode; a failure to keep it does not stop the save.
-    writeFileAtomically(backupPath(), replaced);
+    QString problem;
+    const bool kept = writeFileAtomically(backupPath(), replaced, &problem);
+    QStringList what;
+    for (const QString& where : conflicts) {
+        const QString text = clashText(where);
+        if (!what.contains(text))
+            what << text;
+    }
+    return clashNote(QStringLiteral("tav.json"), what, QStringLiteral("tav.json.bak"), kept, problem);
 }
 
 void ConfigStore::publish(const QJsonObject& plan)
@@ -306,5 +457,7 @@ void ConfigStore::publish(const QJsonObject& plan)
     for (const QString& key : TavConfig::keys())
         others.remove(key);
     m_passthrough = others;
-    setTav(*tav);
+    TavConfig published = *tav;
+    keepIds(published, m_tav);
+    setTav(published);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class Engine;
+class FileWatch;
 
 using AccountNameMap = QMap<QString, QString>;
 
@@ -19,8 +20,12 @@ using AccountNameMap = QMap<QString, QString>;
 // again. Keys of tav.json that the plan record does not model are carried through every save unchanged.
 //
 // tav.json has other writers (hand edits, an assistant pointed at the data folder), so a save merges three versions:
-// the file as this store last read or wrote it, the file on disk now, and the store's values. What changed here wins
-// where both changed one key; the file it replaced is then kept as tav.json.bak.
+// the file as this store last read or wrote it, the file on disk now, and the store's values, down to the rows of
+// each list (a bill, an income, a plan step). Only what both changed (one row, one key) is a clash: what changed here
+// wins, the file it replaced is kept as tav.json.bak, and clashed() says which.
+//
+// Edits made while tav.json cannot be read stay in memory: once it reads again (a save, refresh(), or the watch the
+// store keeps on the file meanwhile notices), the next save merges them over it.
 class ConfigStore : public QObject
 {
     Q_OBJECT
@@ -59,6 +64,10 @@ public:
 
     // Rereads both files; throws away unsaved edits ("Revert"). The outcome shows in error().
     void load();
+    // Rereads tav.json without losing an edit: with nothing unsaved the plan becomes the file's; with unsaved edits
+    // they stay as they are, for the next save to merge over the file. Either way a file that reads again ends the
+    // refusal to save.
+    void refresh();
     // Writes both files, tav.json merged with the file on disk; publishes what was written. error() is cleared on
     // success, set on failure.
     void save();
@@ -69,10 +78,18 @@ signals:
     void tavChanged();
     void accountsChanged();
     void errorChanged();
+    // tav.json, which could not be read, reads again.
+    void fileReadsAgain();
+    // A save found a row or key changed both here and in the file, and kept this store's version: `note` says which,
+    // and that the file's version is in tav.json.bak.
+    void clashed(const QString& note);
 
 private:
     void loadAccounts();
-    void keepBackup(const QByteArray& replaced);
+    bool loadPlan(bool keepEdits);
+    bool readableAgain();
+    // Keeps the file a save overrides as tav.json.bak; what to tell the person about the clash.
+    QString keepBackup(const QByteArray& replaced, const QStringList& conflicts);
     void publish(const QJsonObject& plan);
 
     QString m_dataDir;
@@ -82,6 +99,9 @@ private:
     QJsonObject m_passthrough;
     // The plan as last read or written, as the store writes it: the base of the merge.
     QJsonObject m_snapshot;
+    // The same plan as a record, its rows under the identities m_tav's rows keep while they are edited.
+    TavConfig m_base;
+    FileWatch* m_watch = nullptr;
     bool m_loadFailed = false;
     bool m_accountsLoadFailed = false;
     QString m_accountsProblem;

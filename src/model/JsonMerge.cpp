@@ -1,52 +1,245 @@
 #include "model/JsonMerge.h"
 
-#include <QJsonValue>
+#include <QJsonArray>
 #include <QSet>
+#include <QVector>
+
+#include <optional>
 
 namespace {
 
-QJsonObject mergeObjects(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
-                         const QString& where, QStringList* conflicts);
+using Path = JsonRows::Path;
 
-QJsonValue mergeValues(const QJsonValue& base, const QJsonValue& disk, const QJsonValue& mine, const QString& where,
-                       QStringList* conflicts)
+// The path element under which the inside of a row is merged.
+const QString rowElement = QStringLiteral("[]");
+
+bool matches(const Path& pattern, const Path& path)
 {
-    if (mine == base || disk == mine)
-        return disk;
-    if (disk == base)
+    if (pattern.size() != path.size())
+        return false;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (pattern[i] != QLatin1String("*") && pattern[i] != path[i])
+            return false;
+    }
+    return true;
+}
+
+// Which row of one side is which row of the base: -1 where none.
+struct Pairing
+{
+    QVector<int> sideOfBase;
+    QVector<int> baseOfSide;
+
+    Pairing(qsizetype bases, qsizetype rows)
+        : sideOfBase(bases, -1)
+        , baseOfSide(rows, -1)
+    {
+    }
+    void pair(int base, int row)
+    {
+        sideOfBase[base] = row;
+        baseOfSide[row] = base;
+    }
+};
+
+class Merger
+{
+public:
+    Merger(const JsonRows& rules, QStringList* conflicts)
+        : m_rules(rules)
+        , m_conflicts(conflicts)
+    {
+    }
+
+    QJsonValue values(const QJsonValue& base, const QJsonValue& disk, const QJsonValue& mine, const Path& path,
+                      const QString& where)
+    {
+        if (mine == base || disk == mine)
+            return disk;
+        if (disk == base)
+            return mine;
+        if (isRowList(path) && (base.isArray() || base.isUndefined()) && disk.isArray() && mine.isArray())
+            return rows(base.toArray(), disk.toArray(), mine.toArray(), path, where);
+        if (disk.isObject() && mine.isObject())
+            return objects(base.toObject(), disk.toObject(), mine.toObject(), path, where);
+        conflict(where);
         return mine;
-    if (disk.isObject() && mine.isObject())
-        return mergeObjects(base.toObject(), disk.toObject(), mine.toObject(), where, conflicts);
-    if (conflicts)
-        conflicts->append(where);
-    return mine;
-}
+    }
 
-QJsonObject mergeObjects(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
-                         const QString& where, QStringList* conflicts)
-{
-    QSet<QString> keySet;
-    for (const QJsonObject* side : {&base, &disk, &mine}) {
-        for (auto it = side->begin(); it != side->end(); ++it)
-            keySet.insert(it.key());
+    QJsonObject objects(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine, const Path& path,
+                        const QString& where)
+    {
+        QSet<QString> keySet;
+        for (const QJsonObject* side : {&base, &disk, &mine}) {
+            for (auto it = side->begin(); it != side->end(); ++it)
+                keySet.insert(it.key());
+        }
+        // In order, so the conflicts come out in the order of the file.
+        QStringList keys(keySet.begin(), keySet.end());
+        keys.sort();
+        QJsonObject merged;
+        for (const QString& key : keys) {
+            const QString at = where.isEmpty() ? key : where + QLatin1Char('.') + key;
+            const QJsonValue value = values(base.value(key), disk.value(key), mine.value(key), path + Path{key}, at);
+            if (!value.isUndefined())
+                merged.insert(key, value);
+        }
+        return merged;
     }
-    // In order, so the conflicts come out in the order of the file.
-    QStringList keys(keySet.begin(), keySet.end());
-    keys.sort();
-    QJsonObject merged;
-    for (const QString& key : keys) {
-        const QString path = where.isEmpty() ? key : where + QLatin1Char('.') + key;
-        const QJsonValue value = mergeValues(base.value(key), disk.value(key), mine.value(key), path, conflicts);
-        if (!value.isUndefined())
-            merged.insert(key, value);
+
+private:
+    bool isRowList(const Path& path) const
+    {
+        for (const Path& pattern : m_rules.lists) {
+            if (matches(pattern, path))
+                return true;
+        }
+        return false;
     }
-    return merged;
-}
+
+    void conflict(const QString& where)
+    {
+        if (m_conflicts)
+            m_conflicts->append(where);
+    }
+
+    QString identity(const Path& path, const QJsonValue& row) const
+    {
+        return m_rules.identity ? m_rules.identity(path, row) : QString();
+    }
+
+    QString rowWhere(const Path& path, const QString& where, const QJsonValue& row) const
+    {
+        return where + QLatin1Char('[') + (m_rules.name ? m_rules.name(path, row) : QString()) + QLatin1Char(']');
+    }
+
+    // Pairs the rows of one side with the base's: by the identity the file carries, then by this writer's own
+    // identities (mine only), then rows without either by equal content, then (without own identities) by name.
+    Pairing pairUp(const QJsonArray& base, const QJsonArray& side, const Path& path, const QStringList* baseIds,
+                   const QStringList* sideIds) const
+    {
+        Pairing p(base.size(), side.size());
+        QVector<QString> baseIdentity(base.size());
+        QVector<QString> sideIdentity(side.size());
+        for (qsizetype i = 0; i < base.size(); ++i)
+            baseIdentity[i] = identity(path, base[i]);
+        for (qsizetype j = 0; j < side.size(); ++j)
+            sideIdentity[j] = identity(path, side[j]);
+
+        const auto pairWhere = [&](const std::function<bool(int, int)>& same) {
+            for (int i = 0; i < base.size(); ++i) {
+                if (p.sideOfBase[i] >= 0)
+                    continue;
+                for (int j = 0; j < side.size(); ++j) {
+                    if (p.baseOfSide[j] < 0 && same(i, j)) {
+                        p.pair(i, j);
+                        break;
+                    }
+                }
+            }
+        };
+        pairWhere([&](int i, int j) { return !baseIdentity[i].isEmpty() && baseIdentity[i] == sideIdentity[j]; });
+        const bool ownIds = baseIds && sideIds && baseIds->size() == base.size() && sideIds->size() == side.size();
+        if (ownIds)
+            pairWhere([&](int i, int j) { return baseIds->at(i) == sideIds->at(j); });
+        const auto plain = [&](int i, int j) { return baseIdentity[i].isEmpty() && sideIdentity[j].isEmpty(); };
+        pairWhere([&](int i, int j) { return plain(i, j) && base[i] == side[j]; });
+        if (!ownIds && m_rules.name) {
+            pairWhere([&](int i, int j) {
+                return plain(i, j) && m_rules.name(path, base[i]) == m_rules.name(path, side[j]);
+            });
+        }
+        return p;
+    }
+
+    QJsonArray rows(const QJsonArray& base, const QJsonArray& disk, const QJsonArray& mine, const Path& path,
+                    const QString& where)
+    {
+        const auto ids = [&path](const QHash<Path, QStringList>& known) -> const QStringList* {
+            const auto it = known.constFind(path);
+            return it == known.constEnd() ? nullptr : &it.value();
+        };
+        const QStringList* baseIds = ids(m_rules.baseIds);
+        const QStringList* mineIds = ids(m_rules.mineIds);
+        const Pairing onDisk = pairUp(base, disk, path, nullptr, nullptr);
+        const Pairing here = pairUp(base, mine, path, baseIds, mineIds);
+        const Path inside = path + Path{rowElement};
+
+        // What becomes of the base's row i.
+        const auto resolve = [&](int i) -> std::optional<QJsonValue> {
+            const QJsonValue& b = base[i];
+            const int d = onDisk.sideOfBase[i];
+            const int m = here.sideOfBase[i];
+            if (d >= 0 && m >= 0)
+                return values(b, disk[d], mine[m], inside, rowWhere(path, where, b));
+            if (m >= 0) {
+                // Gone from the file: it goes, unless it was changed here.
+                if (mine[m] == b)
+                    return std::nullopt;
+                conflict(rowWhere(path, where, b));
+                return mine[m];
+            }
+            if (d >= 0 && disk[d] != b)
+                conflict(rowWhere(path, where, b)); // changed in the file, removed here
+            return std::nullopt;
+        };
+
+        QJsonArray merged;
+        QVector<bool> placed(mine.size(), false);
+        for (int j = 0; j < disk.size(); ++j) {
+            if (const int i = onDisk.baseOfSide[j]; i >= 0) {
+                if (const auto value = resolve(i))
+                    merged.append(*value);
+                continue;
+            }
+            // Added in the file; maybe the same row was added here too.
+            const QString id = identity(path, disk[j]);
+            QJsonValue row = disk[j];
+            for (int k = 0; k < mine.size(); ++k) {
+                if (placed[k] || here.baseOfSide[k] >= 0)
+                    continue;
+                const bool same = id.isEmpty() ? mine[k] == disk[j] : identity(path, mine[k]) == id;
+                if (!same)
+                    continue;
+                placed[k] = true;
+                if (mine[k] != disk[j]) {
+                    conflict(rowWhere(path, where, mine[k]));
+                    row = mine[k];
+                }
+                break;
+            }
+            merged.append(row);
+        }
+        for (int k = 0; k < mine.size(); ++k) {
+            const int i = here.baseOfSide[k];
+            if (i >= 0 && onDisk.sideOfBase[i] < 0) {
+                if (const auto value = resolve(i))
+                    merged.append(*value);
+            } else if (i < 0 && !placed[k]) {
+                merged.append(mine[k]);
+            }
+        }
+        return merged;
+    }
+
+    const JsonRows& m_rules;
+    QStringList* m_conflicts;
+};
 
 } // namespace
 
 QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
-                      QStringList* conflicts)
+                      QStringList* conflicts, const JsonRows& rows)
 {
-    return mergeObjects(base, disk, mine, QString(), conflicts);
+    return Merger(rows, conflicts).objects(base, disk, mine, Path(), QString());
+}
+
+QString clashNote(const QString& fileName, const QStringList& what, const QString& backup, bool backedUp,
+                  const QString& backupProblem)
+{
+    return QStringLiteral("%1 was changed elsewhere too; where both changed the same thing, the change made here was "
+                          "kept: %2. %3")
+        .arg(fileName, what.join(QStringLiteral(", ")),
+             backedUp ? QStringLiteral("The file's version is in %1.").arg(backup)
+                      : QStringLiteral("The file's version could not be kept in %1 (%2).").arg(backup, backupProblem));
 }

@@ -1,14 +1,51 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QStringList>
+
+#include <functional>
+
+// How a merge reads the lists of one kind of file. A list not named here is a single value: when both sides
+// changed it, mine wins whole.
+struct JsonRows
+{
+    // The path of a list from the top ("monthly", or "scenarios", "*", "events" where "*" stands for any key).
+    using Path = QStringList;
+
+    // Lists merged row by row.
+    QList<Path> lists;
+    // The identity a row carries in the file itself (a step's "id"); empty where rows carry none. Rows with an
+    // identity are the same row on every side exactly when their identities agree.
+    std::function<QString(const Path& list, const QJsonValue& row)> identity;
+    // What a person calls a row (a bill's label, a credit card's name). Rows without an identity are matched by
+    // their content first; a row gone from one side and a row new to it that share this name are then taken as one
+    // row changed. Also names the row in the conflicts.
+    std::function<QString(const Path& list, const QJsonValue& row)> name;
+    // Identities known only to this writer (the editors' row ids, never written), one per row in order, for the
+    // base and for mine; keyed by the list's actual path ("scenarios", "A", "events"). A row of mine whose identity
+    // is one of the base's is that row, changed or not.
+    QHash<Path, QStringList> baseIds;
+    QHash<Path, QStringList> mineIds;
+};
 
 // The three-way merge of a JSON file that has other writers (hand edits, an assistant, the tools): `base` is the file
 // as this writer last read or wrote it, `disk` the file as it is now, `mine` this writer's values.
 //
-// A key that only one side changed since the base takes that side's value, its removal included. Where both changed
-// a key to different values, objects merge again key by key and anything else (a text, a number, a whole list) takes
-// mine; the path of each such key ("scenarios.A.label") goes into `conflicts`, so the caller can keep the file's
-// version elsewhere.
+// A key that only one side changed since the base takes that side's value, its removal included; objects merge key by
+// key. A list named in `rows` merges row by row: a row added on either side is kept (once, when both added the same),
+// a row removed on one side and untouched on the other goes, a row changed on one side only takes that change, and a
+// row changed on both (or changed on one side and removed on the other) is a conflict that mine wins. Rows that are
+// objects merge key by key again, so a conflict there is one key of one row. Rows come out in the disk's order, rows
+// kept only here after them in my order.
+//
+// Anything else both sides changed to different values (a text, a number, a list not named) takes mine. Each conflict
+// goes into `conflicts` as its path, rows named in brackets: "title", "monthly[Yoga]", "cards[Visa].min_payment".
 QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
-                      QStringList* conflicts = nullptr);
+                      QStringList* conflicts = nullptr, const JsonRows& rows = {});
+
+// What a save that kept its own version of things both writers changed tells the person: `what` (as a person reads
+// it: "the bill “Yoga”"), and where the file's version went: `backup`, or why it could not be kept there.
+QString clashNote(const QString& fileName, const QStringList& what, const QString& backup, bool backedUp,
+                  const QString& backupProblem);

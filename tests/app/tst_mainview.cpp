@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -112,6 +113,9 @@ private slots:
     void revealAndHideSetting();
     void cardWizardFollowsHiddenNumbers();
     void errorBannerShowsAndDismisses();
+    void errorBannerFollowsTheFiles_data();
+    void errorBannerFollowsTheFiles();
+    void clashSaidInLogAndBanner();
     void newAccountsBanner();
     void pythonBanner();
     void logPane();
@@ -672,6 +676,97 @@ void TstMainView::errorBannerShowsAndDismisses()
     QVERIFY(!view->errorBanner()->isVisible());
     m_engine->setLastError("again");
     QVERIFY(view->errorBanner()->isVisible());
+}
+
+// An error about tav.json or cards.json goes from the banner as soon as the file reads again, whatever mended it;
+// an error about anything else stays.
+void TstMainView::errorBannerFollowsTheFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("brokenAtStart"); // else broken while the window is open, and found so by a tool
+    QTest::addColumn<QString>("mender");     // "outside": written by another program; "save": the application's save
+    QTest::addColumn<QString>("otherError"); // the banner's error when it is about something else
+
+    for (const char* file : {"tav.json", "cards.json"}) {
+        for (const bool atStart : {true, false}) {
+            for (const char* mender : {"outside", "save"})
+                QTest::addRow("%s broken %s, mended by %s", file, atStart ? "at start" : "later", mender)
+                    << QString::fromLatin1(file) << atStart << QString::fromLatin1(mender) << QString();
+        }
+        QTest::addRow("%s mended, the banner about the network", file)
+            << QString::fromLatin1(file) << false << QStringLiteral("outside")
+            << QStringLiteral("fetch failed: no route to host");
+    }
+}
+
+void TstMainView::errorBannerFollowsTheFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, brokenAtStart);
+    QFETCH(QString, mender);
+    QFETCH(QString, otherError);
+    const QString path = m_data + "/" + file;
+    const QByteArray good = file == "tav.json" ? QByteArray(R"({"title": "Ours"})")
+                                               : QByteArray(R"({"cards": [{"id": "trip", "name": "Trip"}]})");
+    const QByteArray broken = good.left(good.size() - 2);
+    const auto replaceFile = [&](const QByteArray& bytes) {
+        // Written as editors and the tools write: a whole new file renamed over the old.
+        writeFile(path + ".new", bytes);
+        QCOMPARE(std::rename(qPrintable(path + ".new"), qPrintable(path)), 0);
+    };
+    replaceFile(brokenAtStart ? broken : good);
+    m_store = std::make_unique<ConfigStore>(*m_engine);
+    m_cards = std::make_unique<CardsStore>(*m_engine);
+    MainView* view = makeView();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    if (!brokenAtStart)
+        replaceFile(broken);
+
+    // What the tools say of the broken file, as a redraw puts it on the banner.
+    const QString toolSays = file == "tav.json" ? QStringLiteral("tav.json has a JSON error at line 1, column 17")
+                                                : QStringLiteral("cards.json could not be read: Expecting ',' "
+                                                                 "delimiter — fix the file in a text editor");
+    m_engine->setLastError(Engine::friendly(otherError.isEmpty() ? toolSays : otherError));
+    QVERIFY(view->errorBanner()->isVisible());
+    QVERIFY(otherError.isEmpty() == view->errorBanner()->text().contains(file));
+
+    replaceFile(good);
+    if (mender == "save") {
+        // Saved before any watch could see the mend: the save reads it and takes the banner away at once.
+        if (file == "tav.json")
+            m_store->save();
+        else
+            m_cards->save();
+        QVERIFY2(!view->errorBanner()->isVisible(), qPrintable(view->errorBanner()->text()));
+    } else if (otherError.isEmpty()) {
+        QTRY_VERIFY2(!view->errorBanner()->isVisible(), qPrintable(view->errorBanner()->text()));
+    } else {
+        QTRY_VERIFY(!m_store->loadFailed() && !m_cards->readOnly());
+        QTest::qWait(300);
+        QVERIFY(view->errorBanner()->isVisible());
+    }
+    QVERIFY(m_store->error().isEmpty());
+    QVERIFY(m_cards->error().isEmpty());
+}
+
+// A save that kept its own version of a row changed outside too says so in the log pane and on the banner.
+void TstMainView::clashSaidInLogAndBanner()
+{
+    writeFile(m_data + "/tav.json", R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"]]})");
+    m_store = std::make_unique<ConfigStore>(*m_engine);
+    MainView* view = makeView();
+    view->show();
+    TavConfig tav = m_store->tav();
+    tav.monthly[1].amount = 40;
+    m_store->setTav(tav);
+    writeFile(m_data + "/tav.json", R"({"monthly": [[1, 1200, "Rent"], [5, 35, "Yoga"]]})");
+    m_store->save();
+    QVERIFY(view->errorBanner()->isVisible());
+    QVERIFY2(view->errorBanner()->text().contains(QStringLiteral("the bill “Yoga”")),
+             qPrintable(view->errorBanner()->text()));
+    QVERIFY(view->errorBanner()->text().contains("tav.json.bak"));
+    QVERIFY(view->logPane()->toPlainText().contains(view->errorBanner()->text()));
 }
 
 void TstMainView::newAccountsBanner()

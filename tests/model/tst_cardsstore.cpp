@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -50,6 +51,9 @@ private slots:
     void missingFileIsAnEmptyBoard();
     void saveMergesWithAnotherWriter();
     void saveKeepsABackup();
+    void oneCardMergesFieldByField_data();
+    void oneCardMergesFieldByField();
+    void editsMadeWhileBrokenAreSavedOnceMended();
     void addGivesFreeIdsColoursAndStamps();
     void addAvoidsIdsAnotherWriterSaved();
     void removeTakesTheIdOutOfTags();
@@ -142,6 +146,178 @@ void TstCardsStore::saveKeepsABackup()
     const QByteArray text = readBytes(path("cards.json"));
     QVERIFY(text.indexOf("\"accounts\"") < text.indexOf("\"budget\""));
     QVERIFY(text.indexOf("\"cards\"") < text.indexOf("\"tags\""));
+}
+
+namespace {
+
+using CardEdit = std::function<void(ProjectCard&)>;
+
+// The card both writers start from.
+ProjectCard tripCard()
+{
+    ProjectCard trip(QStringLiteral("Trip"), QString(), QStringLiteral("#dd6a52"));
+    trip.match = {QStringLiteral("hotel"), QStringLiteral("train")};
+    trip.budget = 900;
+    trip.todo = {{QStringLiteral("S1"), QStringLiteral("book hotel")}, {QStringLiteral("S2"), QStringLiteral("pack")}};
+    trip.links = {{QStringLiteral("Map"), QStringLiteral("https://example.org/map")}};
+    trip.updated = QStringLiteral("2026-01-01T10:00:00Z");
+    return trip;
+}
+
+QByteArray boardOf(const QList<ProjectCard>& cards)
+{
+    CardsFile file;
+    file.cards = cards;
+    return QJsonDocument(file.toJson()).toJson();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CardEdit)
+
+// Two writers change one card: every field either changed is kept, down to its steps, links and match words; only a
+// field both changed is a clash, which this store's version wins and the store says. A card changed on one side and
+// removed on the other is a clash too.
+void TstCardsStore::oneCardMergesFieldByField_data()
+{
+    QTest::addColumn<CardEdit>("outside"); // nothing: the other writer removed the card
+    QTest::addColumn<CardEdit>("here");    // nothing: removed here
+    QTest::addColumn<CardEdit>("expected"); // nothing: the card is gone
+    QTest::addColumn<QString>("clash");     // what the note names; empty: no clash
+
+    const CardEdit none;
+    QTest::newRow("note here, budget outside")
+        << CardEdit([](ProjectCard& c) { c.budget = 1200; }) << CardEdit([](ProjectCard& c) { c.note = "by train"; })
+        << CardEdit([](ProjectCard& c) { c.budget = 1200; c.note = "by train"; }) << QString();
+    QTest::newRow("note on both sides")
+        << CardEdit([](ProjectCard& c) { c.note = "theirs"; }) << CardEdit([](ProjectCard& c) { c.note = "mine"; })
+        << CardEdit([](ProjectCard& c) { c.note = "mine"; }) << QStringLiteral("the card “Trip” (note)");
+    QTest::newRow("a step added on each side")
+        << CardEdit([](ProjectCard& c) { c.todo.append(ProjectCard::PlanItem{"S3", "passport"}); })
+        << CardEdit([](ProjectCard& c) { c.todo.append(ProjectCard::PlanItem{"S4", "insurance"}); })
+        << CardEdit([](ProjectCard& c) {
+               c.todo.append(ProjectCard::PlanItem{"S3", "passport"});
+               c.todo.append(ProjectCard::PlanItem{"S4", "insurance"});
+           })
+        << QString();
+    QTest::newRow("a step done outside, another step renamed here")
+        << CardEdit([](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); })
+        << CardEdit([](ProjectCard& c) { c.todo[1].text = "pack light"; })
+        << CardEdit([](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); c.todo[0].text = "pack light"; })
+        << QString();
+    QTest::newRow("one step renamed on both sides")
+        << CardEdit([](ProjectCard& c) { c.todo[0].text = "book hostel"; })
+        << CardEdit([](ProjectCard& c) { c.todo[0].text = "book flat"; })
+        << CardEdit([](ProjectCard& c) { c.todo[0].text = "book flat"; }) << QStringLiteral("the card “Trip” (todo)");
+    QTest::newRow("match word added outside, another taken away here")
+        << CardEdit([](ProjectCard& c) { c.match.append("ferry"); })
+        << CardEdit([](ProjectCard& c) { c.match.removeAll("hotel"); })
+        << CardEdit([](ProjectCard& c) { c.match = QStringList{"train", "ferry"}; }) << QString();
+    QTest::newRow("link added outside, budget here, both stamped")
+        << CardEdit([](ProjectCard& c) {
+               c.links.append(ProjectCard::PlanLink{"Tickets", "https://example.org/t"});
+               c.updated = "2026-01-02T08:00:00Z";
+           })
+        << CardEdit([](ProjectCard& c) { c.budget = 950; c.updated = "2026-01-03T09:00:00Z"; })
+        << CardEdit([](ProjectCard& c) {
+               c.links.append(ProjectCard::PlanLink{"Tickets", "https://example.org/t"});
+               c.budget = 950;
+               c.updated = "2026-01-03T09:00:00Z";
+           })
+        << QString();
+    QTest::newRow("removed outside, changed here: written back")
+        << none << CardEdit([](ProjectCard& c) { c.budget = 950; })
+        << CardEdit([](ProjectCard& c) { c.budget = 950; }) << QStringLiteral("the card “Trip”");
+    QTest::newRow("removed here, changed outside: stays removed")
+        << CardEdit([](ProjectCard& c) { c.budget = 950; }) << none << none << QStringLiteral("the card “Trip”");
+}
+
+void TstCardsStore::oneCardMergesFieldByField()
+{
+    QFETCH(CardEdit, outside);
+    QFETCH(CardEdit, here);
+    QFETCH(CardEdit, expected);
+    QFETCH(QString, clash);
+    ProjectCard home(QStringLiteral("Home"), QString(), QStringLiteral("#5cae83"));
+    const QByteArray start = boardOf({tripCard(), home});
+    writeBytes(path("cards.json"), start);
+    auto store = makeStore();
+    QSignalSpy said(store.get(), &CardsStore::clashed);
+
+    if (here) {
+        ProjectCard trip = *store->card("trip");
+        here(trip);
+        store->setCard(store->indexOf("trip"), trip);
+    } else {
+        CardList cards = store->cards();
+        cards.removeFirst();
+        store->setCards(cards);
+    }
+    ProjectCard theirs = tripCard();
+    if (outside)
+        outside(theirs);
+    const QByteArray outsideFile = outside ? boardOf({theirs, home}) : boardOf({home});
+    writeBytes(path("cards.json"), outsideFile);
+    store->save();
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+
+    const auto written = CardsStore::readFile(path("cards.json"));
+    QVERIFY(written);
+    QCOMPARE(written->cards, store->cards());
+    const auto trip = store->card("trip");
+    if (expected) {
+        ProjectCard want = tripCard();
+        expected(want);
+        QVERIFY(trip);
+        QCOMPARE(trip->toJson(), want.toJson());
+    } else {
+        QVERIFY(!trip);
+    }
+    QVERIFY(store->card("home"));
+    QCOMPARE(readBytes(path("cards.json.bak")), outsideFile);
+    if (clash.isEmpty()) {
+        QCOMPARE(said.count(), 0);
+    } else {
+        QCOMPARE(said.count(), 1);
+        const QString note = said.at(0).at(0).toString();
+        QVERIFY2(note.contains(clash) && note.contains("cards.json.bak"), qPrintable(note));
+    }
+}
+
+// The person's trial: cards.json broken outside, a note typed, Save refused; the file mended, Save again: saved, with
+// the note and what the mended file holds.
+void TstCardsStore::editsMadeWhileBrokenAreSavedOnceMended()
+{
+    writeBytes(path("cards.json"), twoCards);
+    auto store = makeStore();
+    writeBytes(path("cards.json"), R"({"cards": [)");
+    ProjectCard trip = *store->card("trip");
+    trip.note = QStringLiteral("typed while broken");
+    store->setCard(store->indexOf("trip"), trip);
+    store->save();
+    QVERIFY(store->readOnly());
+    QVERIFY(!store->error().isEmpty());
+
+    // A refresh meanwhile (the board coming back) keeps the note.
+    store->refresh();
+    QCOMPARE(store->card("trip")->note, QStringLiteral("typed while broken"));
+
+    const QByteArray mended = R"({"cards": [{"id": "trip", "name": "Trip", "budget": 500},
+        {"id": "home", "name": "Home"}, {"id": "bike", "name": "Bike"}], "tags": {"r1": ["trip"]}})";
+    writeBytes(path("cards.json"), mended);
+    store->refresh(); // the board shown again: the file reads, the edit stays
+    QVERIFY(!store->readOnly());
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(store->card("trip")->note, QStringLiteral("typed while broken"));
+    QVERIFY(store->hasUnsavedEdits());
+
+    store->save();
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    const auto written = CardsStore::readFile(path("cards.json"));
+    QCOMPARE(idsOf(written->cards), (QStringList{"trip", "home", "bike"}));
+    QCOMPARE(written->cards[0].note, QStringLiteral("typed while broken"));
+    QCOMPARE(written->cards[0].budget, 500.0);
+    QVERIFY(!store->hasUnsavedEdits());
 }
 
 void TstCardsStore::addGivesFreeIdsColoursAndStamps()
@@ -299,38 +475,36 @@ void TstCardsStore::cardOption_data()
 {
     QTest::addColumn<QVariantMap>("message");
     QTest::addColumn<bool>("saved");
-    QTest::addColumn<bool>("reloaded");
     QTest::addColumn<QString>("shape");
     QTest::addColumn<QString>("stack");
 
     const auto option = [](const QVariant& card, const QVariant& key, const QVariant& value) {
         return QVariantMap{{"type", "card-option"}, {"card", card}, {"key", key}, {"value", value}};
     };
-    QTest::newRow("shape month") << option("trip", "shape", "month") << true << true << "month" << "category";
-    QTest::newRow("stack group") << option("trip", "stack", "group") << true << true << "running" << "group";
-    QTest::newRow("shape with a stack value only reloads")
-        << option("trip", "shape", "payee") << false << true << "running" << "category";
-    QTest::newRow("unknown key only reloads") << option("trip", "colour", "month") << false << true << "running"
+    QTest::newRow("shape month") << option("trip", "shape", "month") << true << "month" << "category";
+    QTest::newRow("stack group") << option("trip", "stack", "group") << true << "running" << "group";
+    QTest::newRow("shape with a stack value changes nothing")
+        << option("trip", "shape", "payee") << false << "running" << "category";
+    QTest::newRow("unknown key changes nothing") << option("trip", "colour", "month") << false << "running"
                                               << "category";
-    QTest::newRow("unknown card only reloads") << option("nobody", "shape", "month") << false << true
+    QTest::newRow("unknown card changes nothing") << option("nobody", "shape", "month") << false
                                                << "running" << "category";
     QTest::newRow("value of 40 characters does nothing")
-        << option("trip", "shape", QString(40, 'm')) << false << false << "running" << "category";
+        << option("trip", "shape", QString(40, 'm')) << false << "running" << "category";
     QTest::newRow("value that is not text does nothing")
-        << option("trip", "shape", 3) << false << false << "running" << "category";
+        << option("trip", "shape", 3) << false << "running" << "category";
     QTest::newRow("missing card does nothing") << QVariantMap{{"type", "card-option"}, {"key", "shape"},
                                                               {"value", "month"}}
-                                               << false << false << "running" << "category";
-    QTest::newRow("other type") << QVariantMap{{"type", "open"}, {"card", "trip"}} << false << false << "running"
+                                               << false << "running" << "category";
+    QTest::newRow("other type") << QVariantMap{{"type", "open"}, {"card", "trip"}} << false << "running"
                                 << "category";
-    QTest::newRow("no type") << QVariantMap{{"card", "trip"}} << false << false << "running" << "category";
+    QTest::newRow("no type") << QVariantMap{{"card", "trip"}} << false << "running" << "category";
 }
 
 void TstCardsStore::cardOption()
 {
     QFETCH(QVariantMap, message);
     QFETCH(bool, saved);
-    QFETCH(bool, reloaded);
     QFETCH(QString, shape);
     QFETCH(QString, stack);
 
@@ -342,13 +516,17 @@ void TstCardsStore::cardOption()
 
     store->handle(message);
     QCOMPARE(readBytes(path("cards.json")) != twoCards, saved);
-    QCOMPARE(store->card("home")->note.isEmpty(), reloaded);
+    // The file is read again for the message, but an edit waiting here is never dropped by it: it goes with the
+    // message's save, or waits for the next one.
+    QCOMPARE(store->card("home")->note, QStringLiteral("unsaved"));
     QCOMPARE(store->card("trip")->shape, shape);
     QCOMPARE(store->card("trip")->stack, stack);
     if (saved) {
         const QJsonObject trip = jsonOf(path("cards.json")).value("cards").toArray().at(0).toObject();
         QCOMPARE(trip.value("shape").toString(), shape);
         QCOMPARE(trip.value("stack").toString(), stack);
+        QCOMPARE(jsonOf(path("cards.json")).value("cards").toArray().at(1).toObject().value("note").toString(),
+                 QStringLiteral("unsaved"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -113,11 +114,33 @@ private slots:
     void outsideEditsSurviveASave_data();
     void outsideEditsSurviveASave();
     void planSaveKeepsPlansChangedOutside();
+    void rowsMergeWithOutsideEdits_data();
+    void rowsMergeWithOutsideEdits();
     void fileBrokenOutsideIsNotSavedOver();
+    void editsMadeWhileBrokenAreSavedOnceMended();
+    void watchNoticesTheMend();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+
+    // A store that read `base`, with `edit` made in it and not saved.
+    std::unique_ptr<ConfigStore> storeEditedHere(const QByteArray& base, const Edit& edit)
+    {
+        writeBytes(path("tav.json"), base);
+        auto store = std::make_unique<ConfigStore>(m_dir->path());
+        TavConfig edited = store->tav();
+        edit(edited);
+        store->setTav(edited);
+        return store;
+    }
+    // tav.json rewritten by another writer meanwhile: `base` with the keys of `change`; the bytes written.
+    QByteArray writtenOutside(const QByteArray& base, const QByteArray& change)
+    {
+        const QByteArray bytes = QJsonDocument(changed(base, change)).toJson();
+        writeBytes(path("tav.json"), bytes);
+        return bytes;
+    }
 };
 
 void TstConfigStore::init()
@@ -377,10 +400,10 @@ void TstConfigStore::outsideEditsSurviveASave_data()
     QTest::newRow("both changed the title: the application's wins")
         << QByteArray(R"({"title": "Theirs"})") << Edit([](TavConfig& t) { t.title = QStringLiteral("Mine"); })
         << QByteArray(R"({"title": "Mine"})") << true;
-    QTest::newRow("both changed the bills: the application's list wins whole")
+    QTest::newRow("both added a bill: both kept, no conflict")
         << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"]]})")
         << Edit([](TavConfig& t) { t.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Phone")}); })
-        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [20, 10, "Phone"]]})") << true;
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"], [20, 10, "Phone"]]})") << false;
     QTest::newRow("both made the same change: no conflict")
         << QByteArray(R"({"title": "Same"})") << Edit([](TavConfig& t) { t.title = QStringLiteral("Same"); })
         << QByteArray(R"({"title": "Same"})") << false;
@@ -402,15 +425,10 @@ void TstConfigStore::outsideEditsSurviveASave()
     QFETCH(Edit, edit);
     QFETCH(QByteArray, expected);
     QFETCH(bool, backedUp);
-    writeBytes(path("tav.json"), shared);
-    ConfigStore store(m_dir->path());
+    const auto stored = storeEditedHere(shared, edit);
+    ConfigStore& store = *stored;
     QVERIFY(store.error().isEmpty());
-    TavConfig edited = store.tav();
-    edit(edited);
-    store.setTav(edited);
-
-    const QByteArray outsideFile = QJsonDocument(changed(shared, outside)).toJson();
-    writeBytes(path("tav.json"), outsideFile);
+    const QByteArray outsideFile = writtenOutside(shared, outside);
     store.save();
     QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
 
@@ -464,6 +482,200 @@ void TstConfigStore::planSaveKeepsPlansChangedOutside()
     QCOMPARE(store.tav().title, QStringLiteral("Unsaved title"));
 }
 
+namespace {
+
+// A plan with a row of every kind, two plans of steps and two incomes under one label.
+const QByteArray rich = R"({
+  "title": "Where the money is",
+  "monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"]],
+  "incomes": [["2026-04-25", 2500, "Pay"], ["2026-05-25", 2500, "Pay"]],
+  "watch": [{"account": "Savings", "floor": 1000, "label": "Rainy day"}],
+  "cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 25}],
+  "milestones": [["2026-06-01", "x", "Holiday"]],
+  "scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -300, "car"], ["2026-05-01", -50, "gift"]]},
+                "B": {"label": "move", "events": [["2026-07-01", -900, "van"]]}}
+})";
+
+template <typename Row>
+Row* labelled(QList<Row>& rows, const QString& label)
+{
+    for (Row& row : rows) {
+        if (row.label == label)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Every change of each side kept, down to the row; only a row (or a key) both changed is a clash, which the store's
+// version wins, the file's version kept in tav.json.bak and the clash said.
+void TstConfigStore::rowsMergeWithOutsideEdits_data()
+{
+    QTest::addColumn<QByteArray>("outside");   // keys written into tav.json from outside while the application runs
+    QTest::addColumn<Edit>("edit");            // the edit made in the application meanwhile
+    QTest::addColumn<bool>("plansOnly");       // saved by the plan editor's save of the plans alone
+    QTest::addColumn<QByteArray>("expected");  // keys of the saved file
+    QTest::addColumn<QStringList>("clashes");  // what the clash note names; none: no clash, no tav.json.bak
+
+    const auto bill = [](const char* label, std::function<void(TavConfig::Bill&)> change) {
+        return Edit([=](TavConfig& t) { change(*labelled(t.monthly, QString::fromUtf8(label))); });
+    };
+    const auto step = [](const char* label, double amount) {
+        return Edit([=](TavConfig& t) { labelled(t.scenarios["A"].events, QString::fromUtf8(label))->amount = amount; });
+    };
+    const Edit rent = bill("Rent", [](TavConfig::Bill& b) { b.amount = 1250; });
+    const Edit noPhone = [](TavConfig& t) { t.monthly.removeIf([](const auto& b) { return b.label == "Phone"; }); };
+
+    QTest::newRow("bill changed here, a bill added and another changed outside")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 35, "Yoga"], [9, 12, "Phone"], [15, 49, "Cloud"]]})")
+        << rent << false
+        << QByteArray(R"({"monthly": [[1, 1250, "Rent"], [5, 35, "Yoga"], [9, 12, "Phone"], [15, 49, "Cloud"]]})")
+        << QStringList();
+    QTest::newRow("one bill changed on both sides")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 35, "Yoga"], [9, 12, "Phone"]]})")
+        << bill("Yoga", [](TavConfig::Bill& b) { b.amount = 40; }) << false
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 40, "Yoga"], [9, 12, "Phone"]]})")
+        << QStringList{"the bill “Yoga”"};
+    QTest::newRow("bill removed outside, another changed here")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"]]})") << rent << false
+        << QByteArray(R"({"monthly": [[1, 1250, "Rent"], [5, 30, "Yoga"]]})") << QStringList();
+    QTest::newRow("bill removed here, another changed outside")
+        << QByteArray(R"({"monthly": [[1, 1300, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"]]})") << noPhone << false
+        << QByteArray(R"({"monthly": [[1, 1300, "Rent"], [5, 30, "Yoga"]]})") << QStringList();
+    QTest::newRow("bill removed outside, changed here: kept")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"]]})")
+        << bill("Phone", [](TavConfig::Bill& b) { b.day = 10; }) << false
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [10, 12, "Phone"]]})")
+        << QStringList{"the bill “Phone”"};
+    QTest::newRow("bill removed here, changed outside: stays removed")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 15, "Phone"]]})") << noPhone << false
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"]]})") << QStringList{"the bill “Phone”"};
+    QTest::newRow("the same bill added on both sides: once")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [20, 10, "Gym"]]})")
+        << Edit([](TavConfig& t) { t.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Gym")}); }) << false
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [20, 10, "Gym"]]})")
+        << QStringList();
+    QTest::newRow("a copy of a bill added outside is a row of its own")
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [5, 30, "Yoga"]]})")
+        << rent << false
+        << QByteArray(R"({"monthly": [[1, 1250, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [5, 30, "Yoga"]]})")
+        << QStringList();
+    QTest::newRow("step added outside while another step of the plan is edited")
+        << QByteArray(R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -300, "car"],
+              ["2026-05-01", -50, "gift"], ["2026-06-01", -20, "tyres"]]}, "B": {"label": "move",
+              "events": [["2026-07-01", -900, "van"]]}}})")
+        << step("car", -350) << true
+        << QByteArray(R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -350, "car"],
+              ["2026-05-01", -50, "gift"], ["2026-06-01", -20, "tyres"]]}, "B": {"label": "move",
+              "events": [["2026-07-01", -900, "van"]]}}})")
+        << QStringList();
+    QTest::newRow("one step changed on both sides")
+        << QByteArray(R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -320, "car"],
+              ["2026-05-01", -50, "gift"]]}, "B": {"label": "move", "events": [["2026-07-01", -900, "van"]]}}})")
+        << step("car", -350) << true
+        << QByteArray(R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -350, "car"],
+              ["2026-05-01", -50, "gift"]]}, "B": {"label": "move", "events": [["2026-07-01", -900, "van"]]}}})")
+        << QStringList{"the step “car” of plan A"};
+    QTest::newRow("step removed outside from one plan, a step added here to another")
+        << QByteArray(R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-05-01", -50, "gift"]]},
+              "B": {"label": "move", "events": [["2026-07-01", -900, "van"]]}}})")
+        << Edit([](TavConfig& t) {
+               t.scenarios["B"].events.append({QUuid::createUuid(), QStringLiteral("2026-08-01"), -40, "boxes"});
+           })
+        << false
+        << QByteArray(R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-05-01", -50, "gift"]]},
+              "B": {"label": "move", "events": [["2026-07-01", -900, "van"], ["2026-08-01", -40, "boxes"]]}}})")
+        << QStringList();
+    QTest::newRow("incomes under one label: the second changed here, one added outside")
+        << QByteArray(R"({"incomes": [["2026-04-25", 2500, "Pay"], ["2026-05-25", 2500, "Pay"],
+                                      ["2026-06-01", 300, "Bonus"]]})")
+        << Edit([](TavConfig& t) { t.incomes[1].amount = 2600; }) << false
+        << QByteArray(R"({"incomes": [["2026-04-25", 2500, "Pay"], ["2026-05-25", 2600, "Pay"],
+                                      ["2026-06-01", 300, "Bonus"]]})")
+        << QStringList();
+    QTest::newRow("watched balance: floor here, label outside")
+        << QByteArray(R"({"watch": [{"account": "Savings", "floor": 1000, "label": "Emergency"}]})")
+        << Edit([](TavConfig& t) { t.watch[0].floor = 1500; }) << false
+        << QByteArray(R"({"watch": [{"account": "Savings", "floor": 1500, "label": "Emergency"}]})") << QStringList();
+    QTest::newRow("credit card: minimum payment changed on both sides")
+        << QByteArray(R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 30}]})")
+        << Edit([](TavConfig& t) { t.cards[0].min_payment = 40; }) << false
+        << QByteArray(R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 40}]})")
+        << QStringList{"the credit card “Visa”"};
+    QTest::newRow("milestone moved outside, another added here")
+        << QByteArray(R"({"milestones": [["2026-06-15", "x", "Holiday"]]})")
+        << Edit([](TavConfig& t) { t.milestones.append({QUuid::createUuid(), QStringLiteral("2026-09-01"), "y", "Move"}); })
+        << false << QByteArray(R"({"milestones": [["2026-06-15", "x", "Holiday"], ["2026-09-01", "y", "Move"]]})")
+        << QStringList();
+    QTest::newRow("title on both sides, a bill outside")
+        << QByteArray(R"({"title": "Theirs", "monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"],
+                                                          [15, 49, "Cloud"]]})")
+        << Edit([](TavConfig& t) { t.title = QStringLiteral("Mine"); }) << false
+        << QByteArray(R"({"title": "Mine", "monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"],
+                                                        [15, 49, "Cloud"]]})")
+        << QStringList{"title"};
+}
+
+void TstConfigStore::rowsMergeWithOutsideEdits()
+{
+    QFETCH(QByteArray, outside);
+    QFETCH(Edit, edit);
+    QFETCH(bool, plansOnly);
+    QFETCH(QByteArray, expected);
+    QFETCH(QStringList, clashes);
+    const auto stored = storeEditedHere(rich, edit);
+    ConfigStore& store = *stored;
+    QVERIFY(store.error().isEmpty());
+    const TavConfig edited = store.tav();
+    QSignalSpy said(&store, &ConfigStore::clashed);
+    const QByteArray outsideFile = writtenOutside(rich, outside);
+    if (plansOnly)
+        QVERIFY(store.saveScenarios());
+    else
+        store.save();
+    QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
+
+    const QJsonObject written = jsonOf(path("tav.json"));
+    const QJsonObject want = QJsonDocument::fromJson(expected).object();
+    QVERIFY(!want.isEmpty());
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QCOMPARE(written.value(it.key()), it.value());
+
+    if (clashes.isEmpty()) {
+        QCOMPARE(said.count(), 0);
+        QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+    } else {
+        QCOMPARE(said.count(), 1);
+        const QString note = said.at(0).at(0).toString();
+        for (const QString& clash : clashes)
+            QVERIFY2(note.contains(clash), qPrintable(note));
+        QVERIFY2(note.contains("tav.json.bak"), qPrintable(note));
+        QCOMPARE(readBytes(path("tav.json.bak")), outsideFile);
+        QCOMPARE(fileMode(path("tav.json.bak")), 0600);
+    }
+
+    // The store shows what it wrote; rows it kept as they were edited here keep their identity for the editors.
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QCOMPARE(planObjectOf(store).value(it.key()), it.value());
+    for (const TavConfig::Bill& before : edited.monthly) {
+        bool same = false, kept = false;
+        for (const TavConfig::Bill& bill : store.tav().monthly) {
+            if (before.day == bill.day && before.amount == bill.amount && before.label == bill.label) {
+                same = true;
+                kept = kept || bill.id == before.id;
+            }
+        }
+        QVERIFY2(kept || !same, qPrintable(before.label));
+    }
+    // And the next save finds nothing changed on either side.
+    said.clear();
+    store.save();
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QCOMPARE(jsonOf(path("tav.json")).value(it.key()), it.value());
+    QCOMPARE(said.count(), 0);
+}
+
 void TstConfigStore::fileBrokenOutsideIsNotSavedOver()
 {
     writeBytes(path("tav.json"), shared);
@@ -486,6 +698,53 @@ void TstConfigStore::fileBrokenOutsideIsNotSavedOver()
     QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
     QCOMPARE(jsonOf(path("tav.json")).value("title").toString(), QStringLiteral("Mine"));
     QCOMPARE(jsonOf(path("tav.json")).value("daily_subs").toDouble(), 3.0);
+}
+
+// Broken from the start, edited meanwhile, then mended: the edits are merged over the mended file, and the refusal
+// ends without a Revert that would drop them.
+void TstConfigStore::editsMadeWhileBrokenAreSavedOnceMended()
+{
+    writeBytes(path("tav.json"), R"({"title": "Ours", "monthly": [[1, 1200, "Rent"]],)");
+    ConfigStore store(m_dir->path());
+    QVERIFY(store.loadFailed());
+    TavConfig edited = store.tav();
+    edited.daily_variable = 25;
+    edited.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Phone")});
+    store.setTav(edited);
+    store.save();
+    QVERIFY(store.error().startsWith("tav.json could not be read, so nothing was saved"));
+
+    QSignalSpy readsAgain(&store, &ConfigStore::fileReadsAgain);
+    writeBytes(path("tav.json"), R"({"title": "Ours", "monthly": [[1, 1200, "Rent"]], "recurring_income": []})");
+    store.refresh(); // what the store's watch or the main window's return does
+    QCOMPARE(readsAgain.count(), 1);
+    QVERIFY(!store.loadFailed());
+    QVERIFY(store.error().isEmpty());
+    QCOMPARE(store.tav(), edited); // the edits stay
+
+    store.save();
+    QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
+    const QJsonObject written = jsonOf(path("tav.json"));
+    QCOMPARE(written.value("title").toString(), QStringLiteral("Ours"));
+    QCOMPARE(written.value("daily_variable").toDouble(), 25.0);
+    QCOMPARE(written.value("monthly"), QJsonDocument::fromJson(R"([[1, 1200, "Rent"], [20, 10, "Phone"]])").array());
+    QVERIFY(written.contains("recurring_income"));
+    QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+}
+
+// While tav.json cannot be read the store watches it; mended by a rename (as editors and the tools write), it reads
+// again at once, and with nothing edited here the plan becomes the file's.
+void TstConfigStore::watchNoticesTheMend()
+{
+    writeBytes(path("tav.json"), R"({"title": )");
+    ConfigStore store(m_dir->path());
+    QVERIFY(store.loadFailed());
+    QSignalSpy readsAgain(&store, &ConfigStore::fileReadsAgain);
+    writeBytes(path("tav.json.new"), R"({"title": "Mended"})");
+    QCOMPARE(std::rename(qPrintable(path("tav.json.new")), qPrintable(path("tav.json"))), 0);
+    QTRY_COMPARE(readsAgain.count(), 1);
+    QVERIFY(store.error().isEmpty());
+    QCOMPARE(store.tav().title, QStringLiteral("Mended"));
 }
 
 QTEST_GUILESS_MAIN(TstConfigStore)

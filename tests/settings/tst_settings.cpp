@@ -804,6 +804,70 @@ private slots:
         QVERIFY(waitForBackgroundWork(60000));
     }
 
+    // cards.json broken from outside while a note is typed in Settings › Cards: Save is refused and the note stays,
+    // also through a reload of the board; once the file is mended, Save saves the note over the mended file and the
+    // red text goes because it saved.
+    void cardsTabBrokenThenMended()
+    {
+        const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
+        QDir().mkpath(noTools);
+        Engine engine(m_dir.filePath("mend/home"), m_data, noTools);
+        engine.setUserDefaults(m_defaults.get());
+        CardsStore cards(engine);
+        cards.add(ProjectCard(QStringLiteral("Trip"), QString(), QStringLiteral("#dd6a52")));
+        cards.save();
+        SettingsView view(engine, *m_store, cards);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        int index = 0;
+        while (index < view.tabs()->count() && view.tabs()->tabText(index) != "Cards")
+            ++index;
+        view.tabs()->setCurrentIndex(index);
+        QWidget* page = view.tabs()->currentWidget();
+        QLineEdit* note = nullptr;
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            if (edit->placeholderText() == "optional")
+                note = edit;
+        QPushButton* save = nullptr;
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == "Save && redraw")
+                save = button;
+        QVERIFY(note && save);
+        const auto redText = [page] {
+            QStringList texts;
+            for (QLabel* label : page->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().startsWith("cards.json"))
+                    texts << label->text();
+            return texts.join('\n');
+        };
+
+        const QByteArray broken = R"({"cards": [{"id": "trip", "name": "Trip"}, )";
+        writeFile(m_data + "/cards.json", broken);
+        note->setFocus();
+        QTest::keyClicks(note, "by train");
+        QTest::keyClick(note, Qt::Key_Tab);
+        save->click();
+        QCOMPARE(readFile(m_data + "/cards.json"), broken);
+        QVERIFY2(redText().startsWith("cards.json could not be read"), qPrintable(redText()));
+        QCOMPARE(note->text(), QStringLiteral("by train"));
+        cards.refresh(); // the board shown again
+        QCOMPARE(cards.cards().first().note, QStringLiteral("by train"));
+        QCOMPARE(note->text(), QStringLiteral("by train"));
+
+        writeFile(m_data + "/cards.json", R"({"cards": [{"id": "trip", "name": "Trip", "budget": 300},
+            {"id": "bike", "name": "Bike"}]})");
+        cards.refresh(); // the board shown again, now that the file reads
+        QCOMPARE(note->text(), QStringLiteral("by train"));
+        save->click();
+        QCOMPARE(redText(), QString());
+        const auto written = CardsStore::readFile(m_data + "/cards.json");
+        QVERIFY(written && written->cards.size() == 2);
+        QCOMPARE(written->cards.first().note, QStringLiteral("by train"));
+        QCOMPARE(written->cards.first().budget, 300.0);
+        QCOMPARE(note->text(), QStringLiteral("by train"));
+        QVERIFY(waitForBackgroundWork(60000)); // the redraws use the engine made here
+    }
+
     // At the window's least size the Categories tab's explanation has every line it needs, between its heading and
     // its row of fields.
     void categoriesTabAtTheLeastSize()
