@@ -184,6 +184,12 @@ class Figures:
     def spent(self, cats, ym, sign=-1):
         return sum(self.sums.get(c, {}).get(ym, 0.0) for c in set(cats)) * sign
 
+    def average_heading(self):
+        """The average column's heading, naming the months it divides by: of the three before this one, those
+        the ledger covers whole."""
+        n = len(self.avg_months)
+        return "%d-month average" % n if n else "Average (no whole month yet)"
+
     def avg(self, cats, sign=-1):
         if not self.avg_months:
             return None
@@ -221,7 +227,7 @@ def lines_section(lines, fig):
                                      fig.avg(p["categories"], sign), kind, frac, _line_msg(l["name"]), "part"))
         totals[kind] = (tb, ta)
     head = ('<thead><tr><th>Line</th><th class="r">Budget / month</th><th class="r">This month</th><th></th>'
-            '<th class="r">Last month</th><th class="r">3-month average</th></tr></thead>')
+            '<th class="r">Last month</th><th class="r">%s</th></tr></thead>' % P.esc(fig.average_heading()))
     return '<table class="bl">%s<tbody>%s</tbody></table>' % (head, "".join(out)), totals
 
 
@@ -479,8 +485,8 @@ def category_table(columns, fig):
                   % (P.open_link(c, "ledger", P.hash_of(category=c)), P.num(a), P.num(b),
                      P.num(v) if v is not None else dash) for c, a, b, v in data)
     return P.section("Where the money went", '<table><thead><tr><th>Category</th><th class="r">This month</th>'
-                     '<th class="r">Last month</th><th class="r">3-month average</th></tr></thead><tbody>%s</tbody>'
-                     '</table>' % trs, sub="money out by category")
+                     '<th class="r">Last month</th><th class="r">%s</th></tr></thead><tbody>%s</tbody>'
+                     '</table>' % (P.esc(fig.average_heading()), trs), sub="money out by category")
 
 
 def build(exists, lines, columns, statements, today):

@@ -88,7 +88,7 @@ SCRIPT = r"""
   function shortMoney(v) {
     var a = Math.abs(v), s = a >= 1e6 ? (a / 1e6).toFixed(1).replace(/\.0$/, '') + 'M'
       : a >= 1e3 ? (a / 1e3).toFixed(1).replace(/\.0$/, '') + 'k' : String(Math.round(a));
-    return (v < 0 ? '\u2212$' : '$') + s;
+    return (v < 0 ? '\u2212' : '') + puMoney(s.replace('.', (window.PU_MONEY || {decimal: '.'}).decimal));
   }
   function niceAxis(hi) {
     if (hi <= 0) hi = 1;

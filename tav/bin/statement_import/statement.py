@@ -10,9 +10,8 @@ import tavlib
 # account of the next statement of it; what the import noted of the file; and the keys of the rows other
 # statements filed that this one holds too (space between), which stay in the ledger as its rows when those go.
 STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number", "note", "held"]
-# The ledger's one currency: the pages show every amount with "$". A statement in another is filed as it stands
+# The ledger's one currency is the person's (tavlib.money_forms): a statement in another is filed as it stands
 # (nothing converts it), and its note says so.
-LEDGER_CURRENCY = "USD"
 
 
 class ImportFailure(Exception):
