@@ -50,21 +50,12 @@ def fmt_money(x, *, cents=True, sign=False):
     """An amount in the person's currency, with two decimals (none with cents=False), rounded half away from zero
     on its decimal value: $1,234.56 / −$12.00 (a true minus sign) / 1.234,56 €; sign=True writes + for positive
     amounts."""
-    return _signed(_finite(x), 2 if cents else 0, sign)
+    return tavlib.money_text(_finite(x), 2 if cents else 0, sign=sign)
 
 
 def fmt_price(x):
     """A price per share with the digits it has, two to four decimals: $8.215, $12.50."""
-    return _signed(_finite(x), 4, False, keep=2)
-
-
-def _signed(x, places, sign, keep=None):
-    body = tavlib.digits_text(x, places, keep=keep)
-    value = tavlib.rounded(x, places)
-    text = tavlib.with_symbol(body)
-    if value < 0:
-        return MINUS + text
-    return ("+" if sign and value > 0 else "") + text
+    return tavlib.money_text(_finite(x), 4, keep=2)
 
 
 def fmt_num(x, digits=0):

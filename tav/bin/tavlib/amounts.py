@@ -119,6 +119,17 @@ def digits_text(value, places, forms=None, keep=None):
     return text.replace(",", "\0").replace(".", forms.decimal).replace("\0", forms.group)
 
 
+def money_text(x, places=2, *, sign=False, keep=None, forms=None):
+    """An amount in the person's currency: "$1,234.56", "−£12.00" (a true minus sign), "1.234,56 €"; `sign` writes
+    "+" before an amount above zero; `keep` as digits_text takes it (a price of 8.215 with places=4, keep=2)."""
+    forms = forms or money_forms()
+    value = rounded(x, places)
+    text = with_symbol(digits_text(x, places, forms, keep=keep), forms)
+    if value < 0:
+        return "\u2212" + text
+    return ("+" if sign and value > 0 else "") + text
+
+
 def with_symbol(body, forms=None):
     """Digits written with the currency's symbol in its place: "£12.50", "12,50 €"."""
     forms = forms or money_forms()
