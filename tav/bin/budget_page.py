@@ -349,7 +349,7 @@ def uncategorized_months(columns, fig):
     if not any(sums.values()):
         return ""
     bars = [(datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b"), sums[m], "neg") for m in months]
-    trs = "".join('<td class="amt">%s</td>' % P.num(sums[m], cents=False, text=P.fmt_short(sums[m])) for m in months)
+    trs = "".join('<td class="amt">%s</td>' % P.num(sums[m], text=P.fmt_short(sums[m])) for m in months)
     ths = "".join('<th class="r">%s</th>' % P.esc(datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b")) for m in months)
     return P.section("Uncategorized each month", P.bar_chart(bars, height=140, title="Uncategorized spending per month")
                      + '<table style="margin-top:6px"><thead><tr>%s</tr></thead><tbody><tr>%s</tr></tbody></table>'
@@ -503,15 +503,15 @@ def build(exists, lines, columns, statements, today):
         sp_b, sp_a = totals.get("spend", (0.0, 0.0))
         sv_b, _sv = totals.get("saving", (0.0, 0.0))
         left = sp_b - sp_a
-        tiles = [P.stat("Income this month", P.num(inc_a), P.Markup("budget %s" % P.num(inc_b, cents=False))),
-                 P.stat("Spent this month", P.num(sp_a), P.Markup("of %s budgeted" % P.num(sp_b, cents=False))),
+        tiles = [P.stat("Income this month", P.num(inc_a), P.Markup("budget %s" % P.num(inc_b))),
+                 P.stat("Spent this month", P.num(sp_a), P.Markup("of %s budgeted" % P.num(sp_b))),
                  P.stat("Left to spend" if left >= 0 else "Over budget", P.num(abs(left), cls="pos" if left >= 0 else "neg"),
                         "%d day%s to go" % (dim - t.day, "" if dim - t.day == 1 else "s")),
                  P.stat("Saving planned", P.num(sv_b), "a month")]
         body.append(P.stats(tiles))
         plan = inc_b - sp_b - sv_b
-        sub2 = P.Markup("%s a month not given a line" % P.num(plan, cents=False)) if plan > 0.5 else (
-            P.Markup("%s a month more than the income" % P.num(-plan, cents=False)) if plan < -0.5 else "every dollar has a line")
+        sub2 = P.Markup("%s a month not given a line" % P.num(plan)) if plan > 0.5 else (
+            P.Markup("%s a month more than the income" % P.num(-plan)) if plan < -0.5 else "every dollar has a line")
         body.append(P.section("Lines", table, sub=sub2))
         if not columns.n:
             body.append(P.empty_state("The lines are ready; the actual figures come from your transactions. Import a "

@@ -350,7 +350,7 @@ def card_page(card, on, off, figures):
         share = figures["out"] / card["budget"]
         parts.append('<div class="budget">%s<div class="pu-note">%s of %s budget%s</div></div>'
                      % (pagelib.hbar(figures["out"], card["budget"]),
-                        pagelib.num(0, text=pagelib.fmt_pct(share)), pagelib.num(card["budget"], cents=False),
+                        pagelib.num(0, text=pagelib.fmt_pct(share)), pagelib.num(card["budget"]),
                         " · over by " + pagelib.num(figures["out"] - card["budget"]) if share > 1 else ""))
     switches = '<div class="switches"><span>Chart%s</span><span>Bands%s</span></div>' % (
         _seg("shape", SHAPE_LABELS), _seg("stack", STACK_LABELS))

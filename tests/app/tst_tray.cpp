@@ -2,8 +2,10 @@
 
 #include "app/MenuBarExtra.h"
 #include "HoldingsCases.h"
+#include "engine/MoneyForms.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -59,6 +61,7 @@ private slots:
     void menu();
     void jumps();
     void noSecondUpdateCheck();
+    void titleFollowsTheProjectionThePageDraws();
     void netWorthNotKnownFromTheHoldingsTool_data();
     void netWorthNotKnownFromTheHoldingsTool();
 };
@@ -193,6 +196,47 @@ void TstTray::netWorthNotKnownFromTheHoldingsTool()
     QVERIFY2(summary->networthProblem->contains(reason), qPrintable(*summary->networthProblem));
     QStringList shown = lines(MenuBarContent::items({summary, false, false, false, false}, kUS));
     QVERIFY2(shown.contains("Net worth: not known"), qPrintable(shown.join(" | ")));
+}
+
+// A laptop of 3,600 on 22 December in every plan, 3,450.81 in the current account, the salary after it: the title
+// is the lowest point of the line the Today page draws for the plan that is "as things are", in the person's money.
+void TstTray::titleFollowsTheProjectionThePageDraws()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/data";
+    const QString fixture = QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/person");
+    QDirIterator files(fixture, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = data + from.mid(fixture.size());
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QVERIFY(QFile::copy(from, to));
+    }
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    QProcess today;
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", dir.path());
+    env.insert("LANG", "en_US.UTF-8");
+    env.insert("PURSLET_ROOT", data);
+    env.insert("PURSLET_TODAY", "2026-12-15");
+    env.insert("PURSLET_APP_BIN", "");
+    env.insert(engine::moneyFormsVariableName(), engine::moneyFormsVariable(gb));
+    today.setProcessEnvironment(env);
+    today.setWorkingDirectory(data);
+    today.start("/usr/bin/python3", {"-I", QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_today.py")});
+    QVERIFY(today.waitForFinished(60000));
+    QCOMPARE(today.exitCode(), 0);
+    QFile written(data + "/today.json");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const auto summary = Engine::Summary::fromJson(written.readAll());
+    QVERIFY(summary);
+    QCOMPARE(summary->effective, -149.19);
+    QCOMPARE(MenuBarContent::menuTitle(summary, false, gb), gb.toCurrencyString(-149.19, gb.currencySymbol(), 0));
+    QFile page(data + "/today.html");
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(page.readAll())
+                .contains(QStringLiteral("Safe to spend</div><div class=\"stat-value\"><span class=\"num neg\">−£149.19")));
 }
 
 QTEST_GUILESS_MAIN(TstTray)
