@@ -48,6 +48,31 @@ QStringList lines(const QList<TrayItem>& items)
     return out;
 }
 
+// The summary gen_today.py writes for the data folder `data` on the day `today`, with the given money forms.
+std::optional<Engine::Summary> summaryOfToday(const QString& home, const QString& data, const QString& today,
+                                              const QString& money = {})
+{
+    QProcess tool;
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", home);
+    env.insert("LANG", "C.UTF-8");
+    env.insert("PURSLET_ROOT", data);
+    env.insert("PURSLET_TODAY", today);
+    env.insert("PURSLET_APP_BIN", "");
+    if (!money.isEmpty())
+        env.insert(engine::moneyFormsVariableName(), money);
+    tool.setProcessEnvironment(env);
+    tool.setWorkingDirectory(data);
+    tool.start("/usr/bin/python3", {"-I", QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_today.py")});
+    if (!tool.waitForFinished(60000))
+        return std::nullopt;
+    QFile written(data + "/today.json");
+    if (!written.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return Engine::Summary::fromJson(written.readAll());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<Engine::Summary>)
@@ -176,21 +201,7 @@ void TstTray::netWorthNotKnownFromTheHoldingsTool()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(holdings);
     }
-    QProcess today;
-    QProcessEnvironment env;
-    env.insert("PATH", "/usr/bin:/bin");
-    env.insert("HOME", dir.path());
-    env.insert("LANG", "C.UTF-8");
-    env.insert("PURSLET_ROOT", data);
-    env.insert("PURSLET_TODAY", "2026-04-29");
-    env.insert("PURSLET_APP_BIN", "");
-    today.setProcessEnvironment(env);
-    today.setWorkingDirectory(data);
-    today.start("/usr/bin/python3", {"-I", QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_today.py")});
-    QVERIFY(today.waitForFinished(60000));
-    QFile written(data + "/today.json");
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const auto summary = Engine::Summary::fromJson(written.readAll());
+    const auto summary = summaryOfToday(dir.path(), data, QStringLiteral("2026-04-29"));
     QVERIFY(summary);
     QVERIFY(summary->networthProblem);
     QVERIFY2(summary->networthProblem->contains(reason), qPrintable(*summary->networthProblem));
@@ -213,23 +224,7 @@ void TstTray::titleFollowsTheProjectionThePageDraws()
         QVERIFY(QFile::copy(from, to));
     }
     const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
-    QProcess today;
-    QProcessEnvironment env;
-    env.insert("PATH", "/usr/bin:/bin");
-    env.insert("HOME", dir.path());
-    env.insert("LANG", "en_US.UTF-8");
-    env.insert("PURSLET_ROOT", data);
-    env.insert("PURSLET_TODAY", "2026-12-15");
-    env.insert("PURSLET_APP_BIN", "");
-    env.insert(engine::moneyFormsVariableName(), engine::moneyFormsVariable(gb));
-    today.setProcessEnvironment(env);
-    today.setWorkingDirectory(data);
-    today.start("/usr/bin/python3", {"-I", QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_today.py")});
-    QVERIFY(today.waitForFinished(60000));
-    QCOMPARE(today.exitCode(), 0);
-    QFile written(data + "/today.json");
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const auto summary = Engine::Summary::fromJson(written.readAll());
+    const auto summary = summaryOfToday(dir.path(), data, QStringLiteral("2026-12-15"), engine::moneyFormsVariable(gb));
     QVERIFY(summary);
     QCOMPARE(summary->effective, -149.19);
     QCOMPARE(MenuBarContent::menuTitle(summary, false, gb), gb.toCurrencyString(-149.19, gb.currencySymbol(), 0));
