@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/MoneyForms.h"
 #include "engine/ToolCommands.h"
 #include "engine/ToolReplies.h"
 #include "platform/Files.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QPointer>
 #include <QThread>
@@ -81,6 +83,9 @@ Engine::Result runIn(const Places& places, const QString& theme, const QString& 
         {QStringLiteral("PURSLET_THEME"), theme},
         {QStringLiteral("PURSLET_APP_BIN"), appBin},
     };
+    // The person's currency and number marks; LANG stays fixed, so the tools' own parsing never changes with them.
+    if (const QString money = engine::moneyFormsVariable(QLocale()); !money.isEmpty())
+        vars.insert(engine::moneyFormsVariableName(), money);
     for (auto it = env.begin(); it != env.end(); ++it)
         vars.insert(it.key(), it.value());
     QStringList environment;

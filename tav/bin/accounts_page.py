@@ -177,7 +177,7 @@ def build(balances, holdings, by_account, tav, today, duplicates=(), holdings_pr
             if name in floors and bal < floors[name][0]:
                 label = floors[name][1] or "floor"
                 marks.append('<span class="tag warn">below %s %s</span>'
-                             % (P.esc(label), P.num(floors[name][0], cents=False, text=P.fmt_money(floors[name][0], cents=False))))
+                             % (P.esc(label), P.num(floors[name][0])))
             hist = balance_history(by_account.get(name, NO_ROWS), bal, date) if date and kind != "investment" else []
             spark = P.sparkline(hist, width=110, height=26) if len(hist) > 1 else ""
             trs.append('<tr><td class="acct-name">%s %s</td><td class="amt">%s</td><td>%s</td><td>%s</td>'

@@ -184,7 +184,7 @@ def cmd_import(path):
 
 
 def _show(x):
-    return "%s" % ("{:,.2f}".format(x).rstrip("0").rstrip(".") if x != int(x) else "{:,}".format(int(x)))
+    return tavlib.money_text(x)
 
 
 # ---------------------------------------------------------------------------

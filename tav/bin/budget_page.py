@@ -184,6 +184,12 @@ class Figures:
     def spent(self, cats, ym, sign=-1):
         return sum(self.sums.get(c, {}).get(ym, 0.0) for c in set(cats)) * sign
 
+    def average_heading(self):
+        """The average column's heading, naming the months it divides by: of the three before this one, those
+        the ledger covers whole."""
+        n = len(self.avg_months)
+        return "%d-month average" % n if n else "Average (no whole month yet)"
+
     def avg(self, cats, sign=-1):
         if not self.avg_months:
             return None
@@ -221,7 +227,7 @@ def lines_section(lines, fig):
                                      fig.avg(p["categories"], sign), kind, frac, _line_msg(l["name"]), "part"))
         totals[kind] = (tb, ta)
     head = ('<thead><tr><th>Line</th><th class="r">Budget / month</th><th class="r">This month</th><th></th>'
-            '<th class="r">Last month</th><th class="r">3-month average</th></tr></thead>')
+            '<th class="r">Last month</th><th class="r">%s</th></tr></thead>' % P.esc(fig.average_heading()))
     return '<table class="bl">%s<tbody>%s</tbody></table>' % (head, "".join(out)), totals
 
 
@@ -343,7 +349,7 @@ def uncategorized_months(columns, fig):
     if not any(sums.values()):
         return ""
     bars = [(datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b"), sums[m], "neg") for m in months]
-    trs = "".join('<td class="amt">%s</td>' % P.num(sums[m], cents=False, text=P.fmt_short(sums[m])) for m in months)
+    trs = "".join('<td class="amt">%s</td>' % P.num(sums[m], text=P.fmt_short(sums[m])) for m in months)
     ths = "".join('<th class="r">%s</th>' % P.esc(datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b")) for m in months)
     return P.section("Uncategorized each month", P.bar_chart(bars, height=140, title="Uncategorized spending per month")
                      + '<table style="margin-top:6px"><thead><tr>%s</tr></thead><tbody><tr>%s</tr></tbody></table>'
@@ -479,8 +485,8 @@ def category_table(columns, fig):
                   % (P.open_link(c, "ledger", P.hash_of(category=c)), P.num(a), P.num(b),
                      P.num(v) if v is not None else dash) for c, a, b, v in data)
     return P.section("Where the money went", '<table><thead><tr><th>Category</th><th class="r">This month</th>'
-                     '<th class="r">Last month</th><th class="r">3-month average</th></tr></thead><tbody>%s</tbody>'
-                     '</table>' % trs, sub="money out by category")
+                     '<th class="r">Last month</th><th class="r">%s</th></tr></thead><tbody>%s</tbody>'
+                     '</table>' % (P.esc(fig.average_heading()), trs), sub="money out by category")
 
 
 def build(exists, lines, columns, statements, today):
@@ -497,15 +503,15 @@ def build(exists, lines, columns, statements, today):
         sp_b, sp_a = totals.get("spend", (0.0, 0.0))
         sv_b, _sv = totals.get("saving", (0.0, 0.0))
         left = sp_b - sp_a
-        tiles = [P.stat("Income this month", P.num(inc_a), P.Markup("budget %s" % P.num(inc_b, cents=False))),
-                 P.stat("Spent this month", P.num(sp_a), P.Markup("of %s budgeted" % P.num(sp_b, cents=False))),
+        tiles = [P.stat("Income this month", P.num(inc_a), P.Markup("budget %s" % P.num(inc_b))),
+                 P.stat("Spent this month", P.num(sp_a), P.Markup("of %s budgeted" % P.num(sp_b))),
                  P.stat("Left to spend" if left >= 0 else "Over budget", P.num(abs(left), cls="pos" if left >= 0 else "neg"),
                         "%d day%s to go" % (dim - t.day, "" if dim - t.day == 1 else "s")),
                  P.stat("Saving planned", P.num(sv_b), "a month")]
         body.append(P.stats(tiles))
         plan = inc_b - sp_b - sv_b
-        sub2 = P.Markup("%s a month not given a line" % P.num(plan, cents=False)) if plan > 0.5 else (
-            P.Markup("%s a month more than the income" % P.num(-plan, cents=False)) if plan < -0.5 else "every dollar has a line")
+        sub2 = P.Markup("%s a month not given a line" % P.num(plan)) if plan > 0.5 else (
+            P.Markup("%s a month more than the income" % P.num(-plan)) if plan < -0.5 else "every dollar has a line")
         body.append(P.section("Lines", table, sub=sub2))
         if not columns.n:
             body.append(P.empty_state("The lines are ready; the actual figures come from your transactions. Import a "

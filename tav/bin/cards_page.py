@@ -88,7 +88,7 @@ SCRIPT = r"""
   function shortMoney(v) {
     var a = Math.abs(v), s = a >= 1e6 ? (a / 1e6).toFixed(1).replace(/\.0$/, '') + 'M'
       : a >= 1e3 ? (a / 1e3).toFixed(1).replace(/\.0$/, '') + 'k' : String(Math.round(a));
-    return (v < 0 ? '\u2212$' : '$') + s;
+    return (v < 0 ? '\u2212' : '') + puMoney(s.replace('.', (window.PU_MONEY || {decimal: '.'}).decimal));
   }
   function niceAxis(hi) {
     if (hi <= 0) hi = 1;
@@ -350,7 +350,7 @@ def card_page(card, on, off, figures):
         share = figures["out"] / card["budget"]
         parts.append('<div class="budget">%s<div class="pu-note">%s of %s budget%s</div></div>'
                      % (pagelib.hbar(figures["out"], card["budget"]),
-                        pagelib.num(0, text=pagelib.fmt_pct(share)), pagelib.num(card["budget"], cents=False),
+                        pagelib.num(0, text=pagelib.fmt_pct(share)), pagelib.num(card["budget"]),
                         " · over by " + pagelib.num(figures["out"] - card["budget"]) if share > 1 else ""))
     switches = '<div class="switches"><span>Chart%s</span><span>Bands%s</span></div>' % (
         _seg("shape", SHAPE_LABELS), _seg("stack", STACK_LABELS))

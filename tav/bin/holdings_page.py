@@ -42,11 +42,6 @@ def _price(p):
     return float(v) / s if s and v is not None else None
 
 
-def _shares(x):
-    s = P.fmt_num(x, 4)
-    return s.rstrip("0").rstrip(".") if "." in s else s
-
-
 def is_cash(p):
     return str(p.get("symbol", "")).strip().upper() in ("CASH", "$CASH", "CASH$", "MMF", "SWEEP")
 
@@ -98,8 +93,8 @@ def account_section(name, snaps):
         trs.append('<tr><td class="sym">%s</td><td class="desc">%s</td><td class="amt">%s</td><td class="amt">%s</td>'
                    '<td class="amt">%s</td><td class="amt">%s%s</td></tr>'
                    % (P.esc(p["symbol"]), P.esc(p.get("description") or ""),
-                      P.num(0, text=_shares(shares)) if shares is not None else "—",
-                      P.num(price) if price is not None and not is_cash(p) else "—",
+                      P.num(0, text=P.fmt_shares(shares)) if shares is not None else "—",
+                      P.num(0, text=P.fmt_price(price)) if price is not None and not is_cash(p) else "—",
                       P.num(v), P.num(0, text=P.fmt_pct(share)), P.hbar(share, 1.0)))
     table = ('<table><thead><tr><th>Symbol</th><th>Name</th><th class="r">Shares</th><th class="r">Price</th>'
              '<th class="r">Value</th><th class="r">Share of account</th></tr></thead><tbody>%s</tbody></table>'

@@ -96,7 +96,7 @@ get();
 function idx(arr,v){for(var i=0;i<arr.length;i++)if(arr[i]===v)return i;return -1}
 function cardsOf(i){return CD[i]||[]}
 function totals(n,inn,out){
-  document.getElementById('s-count').textContent=n.toLocaleString('en-US')+(n===1?' row':' rows');
+  document.getElementById('s-count').textContent=String(n).replace(/\B(?=(\d{3})+(?!\d))/g,(window.PU_MONEY||{group:','}).group)+(n===1?' row':' rows');
   document.getElementById('s-in').textContent=puFmt(inn/100);
   document.getElementById('s-out').textContent=puFmt(out/100);
   document.getElementById('s-net').textContent=puFmt((inn-out)/100,true);

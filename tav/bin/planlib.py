@@ -10,6 +10,8 @@ import calendar
 import datetime as dt
 import math
 
+import tavlib
+
 PLAN_COLORS = {"A": "#8a7f6a", "B": "#c0392b", "C": "#1a7a6d"}
 DEFAULT_TITLE = "Where the money is"
 DEFAULT_CHECKING = "Checking"
@@ -156,8 +158,8 @@ def _monthly_dates(day, first, last):
 
 
 def cents(x):
-    value = round(x + 0.0, 2)
-    return 0.0 if value == 0 else value
+    """`x` to the cent, half away from zero (never -0.0)."""
+    return tavlib.money(x)
 
 
 def project(plan, start_balance, today, balances=None):
@@ -202,18 +204,26 @@ def project(plan, start_balance, today, balances=None):
                 shared[index[when]].append((-cents(pay), name + " autopay", "autopay"))
 
     base = _walk(start_balance, shared, plan["daily"], [[] for _ in dates])
-    lines, lows, ends, steps = {}, {}, {}, {}
-    for key, (label, events) in plan["scenarios"].items():
+
+    def placed(events):
+        """A plan's steps by the day they count on: a step dated today is still to come, and money out from one
+        dated earlier (past due) is still owed: both land on the first day of the walk; a past income is taken
+        as already in the balance."""
         extra = [[] for _ in dates]
         for day, amount, text in events:
             when = day
             if when < today and amount >= 0:
-                continue  # a past income is already in the balance
+                continue
             if when <= today:
                 when = first  # today's point is the known balance
             if when > last:
                 continue
             extra[index[when]].append((amount, text or "Plan step", day))
+        return extra
+
+    lines, lows, ends, steps = {}, {}, {}, {}
+    for key, (label, events) in plan["scenarios"].items():
+        extra = placed(events)
         series = _walk(start_balance, shared, plan["daily"], extra)
         lines[key] = series
         low = min(range(len(series)), key=lambda i: (series[i], i))
@@ -221,6 +231,18 @@ def project(plan, start_balance, today, balances=None):
         ends[key] = series[-1]
         # (the day it counts, amount, label, the day it was planned for)
         steps[key] = [(dates[i], a, t, d) for i in range(len(dates)) for a, t, d in extra[i]]
+
+    # The line the figures that speak of one future follow (safe to spend, the menu bar): the plan that is "as
+    # things are" when there is one; else the shared base with the steps every plan has, which happen whichever
+    # plan the person follows.
+    key = committed_key(plan)
+    every = steps_in_every_plan(plan)
+    if key is not None:
+        committed = lines[key]
+    elif every:
+        committed = _walk(start_balance, shared, plan["daily"], placed(every))
+    else:
+        committed = base
     return {
         "dates": dates,
         "base": base,
@@ -229,7 +251,34 @@ def project(plan, start_balance, today, balances=None):
         "ends": ends,
         "steps": steps,
         "shared": [(dates[i], a, t, k) for i in range(len(dates)) for a, t, k in shared[i]],
+        "committed": committed,
+        "committed_key": key,
+        "every_plan_steps": len(every),
     }
+
+
+AS_THINGS_ARE = "as things are"
+
+
+def committed_key(plan):
+    """The key of the plan labelled "as things are" (the seeded plan A; case and blanks aside), the first such in
+    key order, or None."""
+    for key, (label, _events) in sorted(plan["scenarios"].items()):
+        if " ".join(label.split()).casefold() == AS_THINGS_ARE:
+            return key
+    return None
+
+
+def steps_in_every_plan(plan):
+    """The steps (day, amount, label) that every plan holds, as many times as the plan holding fewest of them:
+    a step added to every plan. None without a plan."""
+    common = None
+    for _label, events in plan["scenarios"].values():
+        counts = {}
+        for step in events:
+            counts[step] = counts.get(step, 0) + 1
+        common = counts if common is None else {s: min(n, counts.get(s, 0)) for s, n in common.items()}
+    return [step for step, n in sorted((common or {}).items()) for _ in range(n)]
 
 
 def _walk(start, shared, daily, extra):
@@ -260,7 +309,7 @@ def safe_window(projection, today):
 
 
 def effective_balance(projection, plan, today):
-    """What checking can spend without going under before the next money comes in: the lowest point of the
-    shared base over safe_window."""
+    """What checking can spend without going under before the next money comes in: the lowest point over
+    safe_window of the line that is "as things are" (projection["committed"]), the one the page names beside it."""
     stop, _income = safe_window(projection, today)
-    return min(projection["base"][: stop + 1])
+    return min(projection["committed"][: stop + 1])

@@ -238,7 +238,7 @@ def build(columns, today, title="Spending calendar"):
     if avg > 0 and this_ym in monthly:
         dim = calendar.monthrange(t.year, t.month)[1]
         pace = monthly[this_ym] / day_of_month * dim
-        pace_note = P.Markup("on pace for %s" % P.num(pace, cents=False))
+        pace_note = P.Markup("on pace for %s" % P.num(pace))
     busiest = max(((d, e[0]) for d, e in days.items() if d[:7] in in_chart), key=lambda de: de[1], default=None)
     tiles = [
         P.stat("This month so far", P.num(monthly.get(this_ym, 0.0)), pace_note),

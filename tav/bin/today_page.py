@@ -170,7 +170,7 @@ def chart_svg(state, keys, width=1000, height=280):
     dated flags."""
     proj = state["projection"]
     dates = proj["dates"]
-    series = [proj["base"]] + [proj["lines"][k] for k in keys]
+    series = [dashed_line(proj) if keys else proj["base"]] + [proj["lines"][k] for k in keys]
     lo = min(min(s) for s in series)
     hi = max(max(s) for s in series)
     lo, hi, ticks = pagelib._axis(lo, hi)
@@ -211,7 +211,8 @@ def chart_svg(state, keys, width=1000, height=280):
         return " ".join("%.1f,%.1f" % (x(i), y(v)) for i, v in enumerate(s))
 
     if keys:
-        out.append('<polyline class="base" points="%s"><title>shared base</title></polyline>' % points(proj["base"]))
+        out.append('<polyline class="base" points="%s"><title>shared base</title></polyline>'
+                   % points(dashed_line(proj)))
     else:
         zero = y(max(lo, 0.0)) if lo >= 0 else y(0.0)
         out.append('<polygon class="soloarea" points="%.1f,%.1f %s %.1f,%.1f"/>'
@@ -231,16 +232,35 @@ def chart_svg(state, keys, width=1000, height=280):
         anchor = "end" if x(i) > width - 120 else "start"
         out.append('<text class="low" x="%.1f" y="%.1f" text-anchor="%s" style="fill:%s">%s</text>'
                    % (x(i) + (-7 if anchor == "end" else 7), y(s[i]) + 14, anchor, color,
-                      pagelib.esc(pagelib._short_money(s[i]))))
+                      pagelib.esc(pagelib.fmt_money(s[i]))))
     out.append("</svg>")
     return "".join(out)
+
+
+def dashed_line(proj):
+    """The dashed line drawn under the plans: the shared base, with the steps every plan has when no plan is "as
+    things are" (safe to spend then follows it)."""
+    return proj["base"] if proj["committed_key"] is not None else proj["committed"]
+
+
+def base_words(proj):
+    """What the dashed line holds, in words."""
+    n = proj["every_plan_steps"]
+    if proj["committed_key"] is None and n:
+        return "bills, incomes, spending and the %s every plan has" % ("step" if n == 1 else "%d steps" % n)
+    if proj["committed_key"] is not None:
+        return "bills, incomes and spending, no plan steps"
+    return "bills, incomes and spending"
 
 
 def legend(state, keys):
     proj, plan = state["projection"], state["plan"]
     if not keys:
         return ""
-    items = ['<span><span class="dash"></span>shared base</span>']
+    low = ""
+    if proj["committed_key"] is None:   # the line safe to spend follows: its low stands beside the plans' lows
+        low = " · low %s" % money(min(proj["committed"]))
+    items = ['<span><span class="dash"></span>shared base: %s%s</span>' % (pagelib.esc(base_words(proj)), low)]
     for k in keys:
         items.append('<span><span class="sw" style="background:%s"></span><b>%s</b> %s · low %s · ends %s</span>'
                      % (planlib.plan_color(k), pagelib.esc(k), pagelib.esc(plan["scenarios"][k][0]),
@@ -304,11 +324,20 @@ def below_zero(state, keys):
 
 
 def safe_note(state):
-    """What the safe-to-spend figure covers."""
-    days, income = planlib.safe_window(state["projection"], state["today"])
+    """What the safe-to-spend figure covers: over which days, and, with plans, of which line."""
+    proj = state["projection"]
+    days, income = planlib.safe_window(proj, state["today"])
+    key = proj["committed_key"]
+    if key is not None:
+        line = " of plan %s (%s)" % (key, state["plan"]["scenarios"][key][0])
+    elif proj["lines"]:
+        line = " of the shared base"
+    else:
+        line = ""
     if income is not None:
-        return "the lowest point before the next income, %s" % short_day(income)
-    return "the lowest point of the next %d day%s (no income in sight)" % (days, "" if days == 1 else "s")
+        return "the lowest point%s before the next income, %s" % (line, short_day(income))
+    return "the lowest point %s the next %d day%s (no income in sight)" % (
+        (line.strip() + " in") if line else "of", days, "" if days == 1 else "s")
 
 
 def problem_banner(problem):

@@ -2,8 +2,10 @@
 
 #include "app/MenuBarExtra.h"
 #include "HoldingsCases.h"
+#include "engine/MoneyForms.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -46,6 +48,31 @@ QStringList lines(const QList<TrayItem>& items)
     return out;
 }
 
+// The summary gen_today.py writes for the data folder `data` on the day `today`, with the given money forms.
+std::optional<Engine::Summary> summaryOfToday(const QString& home, const QString& data, const QString& today,
+                                              const QString& money = {})
+{
+    QProcess tool;
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", home);
+    env.insert("LANG", "C.UTF-8");
+    env.insert("PURSLET_ROOT", data);
+    env.insert("PURSLET_TODAY", today);
+    env.insert("PURSLET_APP_BIN", "");
+    if (!money.isEmpty())
+        env.insert(engine::moneyFormsVariableName(), money);
+    tool.setProcessEnvironment(env);
+    tool.setWorkingDirectory(data);
+    tool.start("/usr/bin/python3", {"-I", QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_today.py")});
+    if (!tool.waitForFinished(60000))
+        return std::nullopt;
+    QFile written(data + "/today.json");
+    if (!written.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return Engine::Summary::fromJson(written.readAll());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<Engine::Summary>)
@@ -59,6 +86,7 @@ private slots:
     void menu();
     void jumps();
     void noSecondUpdateCheck();
+    void titleFollowsTheProjectionThePageDraws();
     void netWorthNotKnownFromTheHoldingsTool_data();
     void netWorthNotKnownFromTheHoldingsTool();
 };
@@ -173,26 +201,37 @@ void TstTray::netWorthNotKnownFromTheHoldingsTool()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(holdings);
     }
-    QProcess today;
-    QProcessEnvironment env;
-    env.insert("PATH", "/usr/bin:/bin");
-    env.insert("HOME", dir.path());
-    env.insert("LANG", "C.UTF-8");
-    env.insert("PURSLET_ROOT", data);
-    env.insert("PURSLET_TODAY", "2026-04-29");
-    env.insert("PURSLET_APP_BIN", "");
-    today.setProcessEnvironment(env);
-    today.setWorkingDirectory(data);
-    today.start("/usr/bin/python3", {"-I", QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin/gen_today.py")});
-    QVERIFY(today.waitForFinished(60000));
-    QFile written(data + "/today.json");
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const auto summary = Engine::Summary::fromJson(written.readAll());
+    const auto summary = summaryOfToday(dir.path(), data, QStringLiteral("2026-04-29"));
     QVERIFY(summary);
     QVERIFY(summary->networthProblem);
     QVERIFY2(summary->networthProblem->contains(reason), qPrintable(*summary->networthProblem));
     QStringList shown = lines(MenuBarContent::items({summary, false, false, false, false}, kUS));
     QVERIFY2(shown.contains("Net worth: not known"), qPrintable(shown.join(" | ")));
+}
+
+// A laptop of 3,600 on 22 December in every plan, 3,450.81 in the current account, the salary after it: the title
+// is the lowest point of the line the Today page draws for the plan that is "as things are", in the person's money.
+void TstTray::titleFollowsTheProjectionThePageDraws()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/data";
+    const QString fixture = QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/person");
+    QDirIterator files(fixture, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = data + from.mid(fixture.size());
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QVERIFY(QFile::copy(from, to));
+    }
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    const auto summary = summaryOfToday(dir.path(), data, QStringLiteral("2026-12-15"), engine::moneyFormsVariable(gb));
+    QVERIFY(summary);
+    QCOMPARE(summary->effective, -149.19);
+    QCOMPARE(MenuBarContent::menuTitle(summary, false, gb), gb.toCurrencyString(-149.19, gb.currencySymbol(), 0));
+    QFile page(data + "/today.html");
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(page.readAll())
+                .contains(QStringLiteral("Safe to spend</div><div class=\"stat-value\"><span class=\"num neg\">−£149.19")));
 }
 
 QTEST_GUILESS_MAIN(TstTray)

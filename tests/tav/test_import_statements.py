@@ -336,6 +336,19 @@ class KeptAsFiled(ImportCase):
                 self.assertEqual(result["out"], out)
                 self.assertEqual(result.get("note"), note)
 
+    def test_the_note_speaks_of_the_persons_currency(self):
+        # one file read again under each locale: the reading the first run kept does not carry its note over
+        path = self.data.write("pounds.ofx", self.OFX % ("<CURDEF>GBP", "-12.00"))
+        for money, note in [("en_GB", None), ("de_DE", "the statement is in GBP, the ledger in EUR: its amounts are "
+                                                      "filed as they are, not converted"),
+                            (None, "the statement is in GBP, the ledger in USD: its amounts are filed as they are, "
+                                   "not converted")]:
+            with self.subTest(money=money):
+                self.data.money = money
+                _s, result, raw = self.imp(path, "--account", "Acct", "--dry-run")
+                self.assertTrue(result["ok"], raw)
+                self.assertEqual(result.get("note"), note)
+
 
 @needs_samples("statements")
 class RealSamples(ImportCase):

@@ -1,5 +1,6 @@
 """What the pages count: refunds on cards, rows with dates no ledger can hold, which months are complete, and the
 year on dates of another year."""
+import html
 import json
 import os
 import re
@@ -15,6 +16,10 @@ if BIN not in sys.path:
     sys.path.insert(0, BIN)
 
 import tavlib  # noqa: E402
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+with open(os.path.join(FIXTURES, "money_forms.json"), encoding="utf-8") as _f:
+    MONEY_FORMS = json.load(_f)
 
 TX_HEAD = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
 ST_HEAD = "id,file,account,kind,start,end,rows,added,check,format,opening,closing,sha256,imported,number\n"
@@ -35,17 +40,23 @@ class Folder:
         with open(os.path.join(self.root, name), "w", encoding="utf-8") as f:
             f.write(text)
 
-    def run(self, script, *args):
+    def run(self, script, *args, money=None):
         env = {"HOME": self.base, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "PURSLET_ROOT": self.root,
                "PURSLET_THEME": "classic", "PURSLET_APP_BIN": "", "PURSLET_TODAY": self.today}
+        if money:
+            env["PURSLET_MONEY"] = MONEY_FORMS[money]
         p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script), *args], cwd=self.root, env=env,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         return p.returncode, p.stdout.decode("utf-8", "replace")
 
-    def render(self, test):
-        for g in PAGES:
-            rc, out = self.run(g)
+    def render(self, test, pages=PAGES, money=None):
+        """Every page drawn; the last line each generator printed, by generator."""
+        said = {}
+        for g in pages:
+            rc, out = self.run(g, money=money)
             test.assertEqual(rc, 0, "%s: %s" % (g, out))
+            said[g] = out.strip().splitlines()[-1]
+        return said
 
     def read(self, name):
         with open(os.path.join(self.root, name), encoding="utf-8") as f:
@@ -449,10 +460,6 @@ class BudgetMonths(unittest.TestCase):
                                  [r for r in uncategorized if r[0][:7] >= since])
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class OwnMoves(unittest.TestCase):
     """A card payment or a transfer between two of the person's own accounts is no spending on either side, even
     where one side's words say nothing of it: the other side, of the equal and opposite amount within a few days,
@@ -587,3 +594,124 @@ class MovesByEvidence(unittest.TestCase):
                 finally:
                     del os.environ["PURSLET_ROOT"]
                 self.assertEqual([got["k%d" % i] for i in range(len(rows))], cats)
+
+
+def person_folder(test):
+    """Three months of one current account as a person keeps them: a statement from 14 September, groceries of
+    100.00 and 139.99 in the two whole months, a 3.45 coffee twice on 3 December, 3,450.81 in the account, a laptop
+    of 3,600 on 22 December in every plan (plan A is "as things are") with the salary after it on the 29th, and
+    300 shares at 8.215."""
+    f = Folder("2026-12-15")
+    test.addCleanup(f.cleanup)
+    shutil.rmtree(f.root)
+    shutil.copytree(os.path.join(FIXTURES, "person"), f.root)
+    os.makedirs(os.path.join(f.root, "ledger", "inbox"))
+    return f
+
+
+ALL_PAGES = ["gen_today.py"] + PAGES
+PAGE_FILES = ["today.html", "plans.html", "spend-calendar.html", "ledger.html", "holdings.html", "accounts.html",
+              "budget.html"]
+
+
+def visible(page):
+    """What a person reads on a page: its text without scripts, styles and tags."""
+    page = re.sub(r"<(script|style)\b.*?</\1>", " ", page, flags=re.S)
+    # only the blanks of the markup are folded: the no-break spaces are the locale's own
+    return re.sub(r"[ \t\r\n]+", " ", html.unescape(re.sub(r"<[^>]+>", " ", page)))
+
+
+class FiguresByHand(unittest.TestCase):
+    """Each figure of the person's folder as they work it out: what the page shows is what the sum gives."""
+
+    def test_each_figure(self):
+        f = person_folder(self)
+        f.render(self, ALL_PAGES)
+        today, calendar = visible(f.read("today.html")), f.read("spend-calendar.html")
+        holdings, budget = visible(f.read("holdings.html")), visible(f.read("budget.html"))
+        # 3,450.81 - 3,600 on 22 December, before the salary: what safe to spend, the menu bar and the low say
+        summary = json.loads(f.read("today.json"))
+        self.assertEqual(summary["effective"], -149.19)
+        self.assertEqual(summary["scenario_lows"], {"A": -149.19, "B": -149.19})
+        self.assertIn("Safe to spend −$149.19 the lowest point of plan A (as things are) before the next income, "
+                      "29 Dec", today)
+        self.assertIn("On plan A (as things are), Current goes below zero on Tue 22 Dec 2026.", today)
+        self.assertNotIn("3,450.81 the lowest", today)
+        # two coffees of 3.45 on one day
+        self.assertRegex(calendar, r'class="dn">3</span><span class="num amt">\$6\.90</span>')
+        # 300 × 8.215: the price with its three decimals beside the value it makes
+        self.assertRegex(holdings, r"ZZQX Index fund 300 \$8\.215 \$2,464\.50")
+        # the two whole months before this one (September starts on the 14th): (100.00 + 139.99) / 2 = 119.995
+        self.assertIn("2-month average", budget)
+        self.assertNotIn("3-month average", budget)
+        self.assertRegex(budget, r"Groceries \$0\.00 \$139\.99 \$120\.00")
+
+    def test_money_texts(self):
+        import pagelib
+        cases = [
+            # (name, function, value, text)
+            ("a tie in decimal that binary holds below", pagelib.fmt_money, 19.995, "$20.00"),
+            ("a tie in decimal that binary holds above", pagelib.fmt_money, 25.225, "$25.23"),
+            ("the noise of a sum is no value", pagelib.fmt_money, (19.99 + 20.00) / 2, "$20.00"),
+            ("half a cent below zero goes away from zero", pagelib.fmt_money, -0.005, "−$0.01"),
+            ("less than half a cent is no amount", pagelib.fmt_money, -0.0049, "$0.00"),
+            ("two decimals always", pagelib.fmt_money, 6.9, "$6.90"),
+            ("a whole amount", lambda x: pagelib.fmt_money(x, cents=False), 1234.5, "$1,235"),
+            ("a tight place keeps the cents below a thousand", pagelib.fmt_short, 6.9, "$6.90"),
+            ("a tight place shortens thousands", pagelib.fmt_short, 2345.0, "$2.3k"),
+            ("a price keeps its third decimal", pagelib.fmt_price, 8.215, "$8.215"),
+            ("a price shows two at least", pagelib.fmt_price, 12.5, "$12.50"),
+            ("a price to four decimals", pagelib.fmt_price, 0.123456, "$0.1235"),
+            ("shares with the digits they have", pagelib.fmt_shares, 300, "300"),
+            ("fractional shares to six decimals", pagelib.fmt_shares, 12.3456789, "12.345679"),
+        ]
+        for name, fn, value, text in cases:
+            with self.subTest(name):
+                self.assertEqual(fn(value), text)
+
+
+class PersonsCurrency(unittest.TestCase):
+    """The same folder drawn for a person in each locale: every page and the summary in that locale's money."""
+
+    # (locale, the other currencies' symbols, safe to spend, the price, the holding, the coffees, the balance)
+    CASES = [
+        ("en_US", "£€", "−$149.19", "$8.215", "$2,464.50", "$6.90", "$3,450.81"),
+        ("en_GB", "$€", "−£149.19", "£8.215", "£2,464.50", "£6.90", "£3,450.81"),
+        ("de_DE", "$£", "−149,19\u00a0€", "8,215\u00a0€", "2.464,50\u00a0€", "6,90\u00a0€", "3.450,81\u00a0€"),
+        ("fr_FR", "$£", "−149,19\u00a0€", "8,215\u00a0€", "2\u202f464,50\u00a0€", "6,90\u00a0€",
+         "3\u202f450,81\u00a0€"),
+    ]
+
+    def test_each_locale(self):
+        for money, others, safe, price, holding, coffees, balance in self.CASES:
+            with self.subTest(money):
+                f = person_folder(self)
+                said = f.render(self, ALL_PAGES, money=money)
+                pages = {name: f.read(name) for name in PAGE_FILES}
+                for name, page in pages.items():
+                    text = visible(page)
+                    for symbol in others:
+                        self.assertNotIn(symbol, text, name)
+                    # the page's own script writes amounts (the ledger's totals) with the same forms
+                    self.assertIn("var PU_MONEY=", page, name)
+                forms = json.loads(MONEY_FORMS[money])
+                script = re.search(r"var PU_MONEY=(\{.*?\});", pages["ledger.html"]).group(1)
+                self.assertEqual(json.loads(script), {k: forms[k] for k in ("symbol", "decimal", "group", "before",
+                                                                             "gap")})
+                self.assertIn("Safe to spend %s" % safe, visible(pages["today.html"]))
+                self.assertIn("%s %s" % (price, holding), visible(pages["holdings.html"]))
+                self.assertIn('<span class="num amt">%s</span>' % coffees, pages["spend-calendar.html"])
+                self.assertIn("Current checking %s" % balance, visible(pages["accounts.html"]))
+                # the summary: what the tool says, and the figures the menu bar reads, alike in every locale
+                self.assertEqual(said["gen_today.py"], "today: Current %s, 2 plan(s) over 40 days" % balance)
+                self.assertEqual(json.loads(f.read("today.json"))["effective"], -149.19)
+
+    def test_without_the_variable_the_tools_write_dollars(self):
+        import tavlib
+        for text in ("", "not json", "[]", '{"code": "GBP"}', MONEY_FORMS["en_GB"].replace('"."', '"12"')):
+            with self.subTest(text=text):
+                self.assertEqual(tavlib.money_forms(text), tavlib.DOLLARS)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -211,6 +211,32 @@ class Projection(unittest.TestCase):
         self.assertEqual(proj["lows"], {"A": 300.0, "B": -100.0})
         self.assertEqual(proj["ends"], {"A": 500.0, "B": 100.0})  # the big bill again on 1 June
 
+    def test_one_line_for_safe_to_spend(self):
+        """Safe to spend (and the menu bar, which shows it) follows the plan that is "as things are", or, without
+        one, the shared base with the steps every plan has: never a line without a step the person added to every
+        plan."""
+        laptop = ["2026-05-10", -1500, "Laptop"]
+        cases = [
+            # (name, plans, the line followed, the low of safe to spend)
+            ("a step in every plan, A as things are", {"A": ("as things are", [laptop]),
+                                                       "B": ("move", [laptop, ["2026-05-03", -50, "van"]])}, "A", -500.0),
+            ("the step in the other plan only", {"A": ("As Things  Are", []), "B": ("buy", [laptop])}, "A", 1000.0),
+            ("no plan as things are: the steps every plan has", {"A": ("car", [laptop, ["2026-05-01", -200, "x"]]),
+                                                                 "B": ("bike", [laptop])}, None, -500.0),
+            ("a step twice in one plan and once in the other counts once",
+             {"A": ("car", [laptop, laptop]), "B": ("bike", [laptop])}, None, -500.0),
+            ("no plans: the shared base", {}, None, 1000.0),
+        ]
+        for name, plans, key, low in cases:
+            with self.subTest(name):
+                tav = {"scenarios": {k: {"label": label, "events": events} for k, (label, events) in plans.items()}}
+                proj, _ = self.walk(tav)
+                plan = planlib.read_plan(dict({"horizon_days": 45}, **tav))
+                self.assertEqual(proj["committed_key"], key)
+                if key:
+                    self.assertEqual(proj["committed"], proj["lines"][key])
+                self.assertEqual(planlib.effective_balance(proj, plan, self.TODAY), low)
+
     def test_horizon_is_kept_within_reason(self):
         for value, days in ((None, 150), ("150", 150), (0, 1), (10 ** 9, planlib.MAX_HORIZON), (float("inf"), planlib.MAX_HORIZON), (30.0, 30)):
             with self.subTest(value=value):
@@ -368,11 +394,15 @@ class Wording(DataFolder):
         cases = [
             # (name, tav changes, texts on today.html, texts not on it)
             ("an income in sight bounds the safe-to-spend figure", {},
-             ["the lowest point before the next income, 15 May"], ["no income in sight"]),
+             ["the lowest point of plan A (as things are) before the next income, 15 May"], ["no income in sight"]),
             ("without an income the figure covers the next 30 days", {"incomes": []},
-             ["the lowest point of the next 30 days (no income in sight)"], ["before the next income"]),
+             ["the lowest point of plan A (as things are) in the next 30 days (no income in sight)"],
+             ["before the next income"]),
             ("a shorter chart is the whole window", {"incomes": [], "horizon_days": 12},
-             ["the lowest point of the next 12 days (no income in sight)"], ["before the next income"]),
+             ["the lowest point of plan A (as things are) in the next 12 days (no income in sight)"],
+             ["before the next income"]),
+            ("without plans the figure is the projected balance's", dict(no_plans, incomes=[]),
+             ["the lowest point of the next 30 days (no income in sight)"], ["plan", "shared base"]),
             ("without plans the sentence is the projected balance's",
              dict(no_plans, incomes=[], monthly=[[1, 2900, "Rent"]]),
              ["With the bills and spending as they are, Checking goes below zero on Tue 5 May 2026."], ["On plan"]),
@@ -397,6 +427,31 @@ class Wording(DataFolder):
                     self.assertIn(text, page)
                 for text in absent:
                     self.assertNotIn(text, page)
+
+    def test_the_page_names_the_line_safe_to_spend_follows(self):
+        laptop = ["2026-05-10", -2800, "Laptop"]
+        cases = [
+            # (name, plans, texts on today.html)
+            ("plan A as things are: the dashed line is the base alone",
+             {"A": {"label": "as things are", "events": [laptop]}, "B": {"label": "b", "events": [laptop]}},
+             ["Safe to spend $200.00 the lowest point of plan A (as things are) before the next income, 15 May",
+              "shared base: bills, incomes and spending, no plan steps A as things are · low $200.00"]),
+            ("no plan as things are: the dashed line carries the step every plan has, and its low",
+             {"A": {"label": "car", "events": [laptop]}, "B": {"label": "bike", "events": [laptop]}},
+             ["Safe to spend $200.00 the lowest point of the shared base before the next income, 15 May",
+              "shared base: bills, incomes, spending and the step every plan has · low $200.00"]),
+        ]
+        for name, plans, present in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.folder, ignore_errors=True)
+                self.fixture()
+                self.edit_tav(monthly=[], cards=[], daily_subs=0, daily_variable=0, scenarios=plans)
+                status, output = run_tool(self.folder)
+                self.assertEqual(status, 0, output)
+                page = self.words("today.html")
+                for text in present:
+                    self.assertIn(text, page)
+                self.assertEqual(json.loads(self.read("today.json"))["effective"], 200.0)
 
     def test_only_a_step_planned_before_today_is_past_due(self):
         folder = self.fixture()

@@ -17,6 +17,10 @@ FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 # The page generators of a full render, in the order the application runs them.
 RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py", "gen_holdings.py",
           "gen_accounts.py", "gen_budget.py"]
+# PURSLET_MONEY as the application builds it from each of these locales (tests/engine/tst_moneyforms.cpp holds the
+# application to the same texts).
+with open(os.path.join(FIXTURES, "money_forms.json"), encoding="utf-8") as _f:
+    MONEY_FORMS = json.load(_f)
 
 
 MAKE_DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "make_demo.py")
@@ -65,6 +69,7 @@ class DataFolder:
     """A temporary data folder and home folder for one test."""
 
     def __init__(self):
+        self.money = None   # a locale of MONEY_FORMS, whose forms the tools get as the application gives them
         self.base = tempfile.mkdtemp(prefix="purslet-tav-")
         self.root = os.path.join(self.base, "data")
         self.home = os.path.join(self.base, "home")
@@ -90,8 +95,11 @@ class DataFolder:
 
     def env(self):
         """The environment the application rebuilds for every tool run."""
-        return {"HOME": self.home, "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
-                "PURSLET_ROOT": self.root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
+        env = {"HOME": self.home, "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
+               "PURSLET_ROOT": self.root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
+        if self.money:
+            env["PURSLET_MONEY"] = MONEY_FORMS[self.money]
+        return env
 
     def run(self, script, *args, stdin=None, timeout=60, kill_at=None):
         """Run tav/bin/<script> as the application does; returns (status, output)

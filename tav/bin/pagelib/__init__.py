@@ -12,7 +12,8 @@ rows and files the pages share) and run (writing a page, running a generator and
 Public API (keep these names stable; other generators import them):
   page(title, body, *, tab, extra_css="", script="", head="") -> str
   esc(text), attr(text), Markup(text), script_json(obj)
-  fmt_money(x, *, cents=True, sign=False), fmt_num(x), fmt_pct(x), num(x, *, signed=False, cls="", cents=True)
+  fmt_money(x, *, cents=True, sign=False), fmt_price(x), fmt_shares(x), fmt_num(x), fmt_pct(x),
+  num(x, *, signed=False, cls="", cents=True), money_forms_json()
   fmt_date(iso), fmt_day(iso), fmt_month(yyyy_mm)
   hash_of(**params) / hash_of(dict), open_attrs(tab, hash="", account=""), msg_attrs(msg)
   open_link(label, tab, hash="", account="", cls=""), msg_button(label, msg, cls="")
@@ -42,5 +43,5 @@ from .frame import (BASE_CSS, BASE_JS, _TAIL_JS, empty_state, hash_of, hbar, hol
                     msg_attrs, msg_button, open_attrs, open_link, page, section, stat, stats, top)
 from .run import (_SEQUENCE_BUDGET, _drawn_here, _inputs_now, _reason, _restyled, _run_in_sequence,  # noqa: E402,F401
                   _run_main, _stamped, run, write_page)
-from .text import (CURRENCY, MINUS, Markup, _date, _finite, attr, esc, fmt_date, fmt_day, fmt_month,  # noqa: E402,F401
-                   fmt_money, fmt_num, fmt_pct, num, script_json, today)
+from .text import (MINUS, Markup, _date, _finite, attr, esc, fmt_date, fmt_day, fmt_month, fmt_price, fmt_shares,  # noqa: E402,F401
+                   fmt_money, fmt_num, fmt_pct, money_forms_json, num, script_json, today)

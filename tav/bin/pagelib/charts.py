@@ -1,7 +1,9 @@
 """The charts of the pages: inline SVG, class "chart", blurred while numbers are hidden."""
 import math
 
-from .text import CURRENCY, MINUS, _finite, esc, fmt_money
+import tavlib
+
+from .text import MINUS, _finite, esc, fmt_money
 
 
 def _nice_step(span, ticks=4):
@@ -16,16 +18,28 @@ def _nice_step(span, ticks=4):
 
 
 def fmt_short(v):
-    """Compact money for tight places: $182, $2.3k, $1.2M."""
-    return _short_money(_finite(v))
+    """Money for tight places (a calendar's day, a row of twelve months): the amount with its cents below a
+    thousand ($6.90, $182.40), in thousands or millions above ($2.3k, $1.2M)."""
+    v = _finite(v)
+    if tavlib.rounded(abs(v), 2) < 1000:
+        return fmt_money(v)
+    return _compact(v)
+
+
+def _compact(v):
+    a = abs(v)
+    if a >= 1e6:
+        body = tavlib.digits_text(a / 1e6, 1, keep=0) + "M"
+    elif a >= 1e3:
+        body = tavlib.digits_text(a / 1e3, 1, keep=0) + "k"
+    else:
+        body = tavlib.digits_text(a, 2, keep=0)
+    return (MINUS if tavlib.rounded(v, 2) < 0 else "") + tavlib.with_symbol(body)
 
 
 def _short_money(v):
-    a = abs(v)
-    s = ("%.1fM" % (a / 1e6)).replace(".0M", "M") if a >= 1e6 else (
-        ("%.1fk" % (a / 1e3)).replace(".0k", "k") if a >= 1e3 else (
-            "%d" % round(a) if a >= 10 or a == int(a) else ("%.2f" % a).rstrip("0")))
-    return (MINUS if v < 0 else "") + CURRENCY + s
+    """An axis tick: a round figure, as short as it goes ($0, $250, $2.5k, $0.25)."""
+    return _compact(_finite(v))
 
 
 def _axis(lo, hi):

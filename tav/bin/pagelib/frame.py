@@ -5,7 +5,7 @@ import urllib.parse
 
 import theme_lib
 
-from .text import _finite, esc
+from .text import _finite, esc, money_forms_json
 
 
 # ---------------------------------------------------------------- messages and jumps
@@ -190,9 +190,12 @@ function puRunJump(){var p=puParams();for(var i=0;i<puJumpFns.length;i++){try{pu
  el.classList.remove("pu-flash");void el.offsetWidth;el.classList.add("pu-flash")}}}
 function puEsc(s){return String(s==null?"":s).replace(/[&<>"']/g,function(c){return{"&":"&amp;","<":"&lt;",">":"&gt;",
  '"':"&quot;","'":"&#39;"}[c]})}
-function puFmt(x,sign){x=Math.round((+x||0)*100)/100;if(Math.abs(x)<0.005)x=0;
- var s=Math.abs(x).toFixed(2).replace(/\B(?=(\d{3})+(?!\d))/g,",");
- return x<0?"\u2212$"+s:((sign&&x>0)?"+$":"$")+s}
+function puMoney(body){var M=window.PU_MONEY||{symbol:"$",decimal:".",group:",",before:true,gap:""};
+ return M.before?M.symbol+M.gap+body:body+M.gap+M.symbol}
+function puFmt(x,sign){x=+x||0;var M=window.PU_MONEY||{decimal:".",group:","};
+ var c=Math.round(Number((Math.abs(x)*100).toPrecision(15)));
+ var s=String(Math.floor(c/100)).replace(/\B(?=(\d{3})+(?!\d))/g,M.group)+M.decimal+String(c%100).padStart(2,"0");
+ return (x<0&&c>0)?"\u2212"+puMoney(s):((sign&&c>0)?"+":"")+puMoney(s)}
 document.addEventListener("click",function(e){var el=e.target.closest&&e.target.closest("[data-msg]");if(!el)return;
  e.preventDefault();var m;try{m=JSON.parse(el.getAttribute("data-msg"))}catch(x){return}
  if(m&&m.type==="open")puOpen(m.tab,m.hash,m.account);else puPost(m)});
@@ -215,7 +218,7 @@ def page(title, body, *, tab, extra_css="", script="", head=""):
         "<title>%s</title>\n" % esc(title),
         theme_lib.theme_block(), "\n",
         "<style>%s%s</style>\n" % (BASE_CSS, extra_css),
-        "<script>%s</script>\n" % BASE_JS,
+        "<script>var PU_MONEY=%s;%s</script>\n" % (money_forms_json(), BASE_JS),
         head,
         "</head>\n<body class=\"pu-page pu-tab-%s\">\n<main>\n" % esc(tab),
         body,

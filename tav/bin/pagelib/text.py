@@ -5,8 +5,8 @@ import json
 import math
 
 import render_stamp
+import tavlib
 
-CURRENCY = "$"
 MINUS = "\u2212"
 
 
@@ -47,24 +47,40 @@ def _finite(x):
 
 
 def fmt_money(x, *, cents=True, sign=False):
-    """$1,234.56 / −$12.00 (a true minus sign); sign=True writes + for positive amounts."""
-    x = round(_finite(x), 2)
-    if abs(x) < 0.005:
-        x = 0.0
-    body = ("{:,.2f}" if cents else "{:,.0f}").format(abs(x))
-    if x < 0:
-        return MINUS + CURRENCY + body
-    return ("+" if sign and x > 0 else "") + CURRENCY + body
+    """An amount in the person's currency, with two decimals (none with cents=False), rounded half away from zero
+    on its decimal value: $1,234.56 / −$12.00 (a true minus sign) / 1.234,56 €; sign=True writes + for positive
+    amounts."""
+    return tavlib.money_text(_finite(x), 2 if cents else 0, sign=sign)
+
+
+def fmt_price(x):
+    """A price per share with the digits it has, two to four decimals: $8.215, $12.50."""
+    return tavlib.money_text(_finite(x), 4, keep=2)
 
 
 def fmt_num(x, digits=0):
+    """A plain number in the person's marks, with `digits` decimals: 1,234 / 1.234,5."""
     x = _finite(x)
-    s = "{:,.{d}f}".format(abs(x), d=digits)
-    return (MINUS + s) if x < 0 and s.strip("0.,") else s
+    s = tavlib.digits_text(x, digits)
+    return (MINUS + s) if tavlib.rounded(x, digits) < 0 else s
+
+
+def fmt_shares(x):
+    """A number of shares with the digits it has, up to six decimals: 300, 12.5, 0.123457."""
+    x = _finite(x)
+    s = tavlib.digits_text(x, 6, keep=0)
+    return (MINUS + s) if tavlib.rounded(x, 6) < 0 else s
 
 
 def fmt_pct(x, digits=0):
     return fmt_num(_finite(x) * 100, digits) + "%"
+
+
+def money_forms_json():
+    """The person's money forms for a page's script (puFmt writes amounts with them)."""
+    f = tavlib.money_forms()
+    return script_json({"symbol": f.symbol, "decimal": f.decimal, "group": f.group, "before": f.before,
+                        "gap": f.gap})
 
 
 def num(x, *, signed=False, cls="", cents=True, text=None):

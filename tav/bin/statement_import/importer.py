@@ -14,7 +14,7 @@ from .checks import balance_check, flip_signs, guess_account, guess_kind, orient
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows
-from .statement import LEDGER_CURRENCY, STATEMENT_COLUMNS, ImportFailure, decode, mark_unknown_held
+from .statement import STATEMENT_COLUMNS, ImportFailure, decode, mark_unknown_held
 
 MAX_NOTED_PROBLEMS = 5
 
@@ -103,10 +103,11 @@ def _kept_as_filed_notes(st):
         n = st.past_cents
         notes.append("%d amount%s had more than two decimals and %s rounded to the cent"
                      % (n, "" if n == 1 else "s", "was" if n == 1 else "were"))
-    foreign = sorted(st.currencies - {LEDGER_CURRENCY})
+    ledger = tavlib.money_forms().code   # the person's currency
+    foreign = sorted(st.currencies - {ledger})
     if foreign:
         notes.append("the statement is in %s, the ledger in %s: its amounts are filed as they are, not converted"
-                     % (" and ".join(foreign), LEDGER_CURRENCY))
+                     % (" and ".join(foreign), ledger))
     return notes
 
 

@@ -21,9 +21,10 @@ def mark_unknown_held(records):
     for r in records:
         if r.get("held") is None:
             r["held"] = UNKNOWN_HELD
-# The ledger's one currency: the pages show every amount with "$". A statement in another is filed as it stands
+
+
+# The ledger's one currency is the person's (tavlib.money_forms): a statement in another is filed as it stands
 # (nothing converts it), and its note says so.
-LEDGER_CURRENCY = "USD"
 
 
 class ImportFailure(Exception):

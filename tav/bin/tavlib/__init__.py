@@ -69,7 +69,8 @@ _FLOORS = (
 
 # Where each public name lives.
 _MODULES = {
-    "amounts": ("MAX_AMOUNT", "money", "cents", "fmt_amount", "parse_amount", "parse_number", "number_like",
+    "amounts": ("MAX_AMOUNT", "rounded", "money", "cents", "fmt_amount", "MONEY_VARIABLE", "MoneyForms", "DOLLARS",
+                "money_forms", "digits_text", "money_text", "with_symbol", "parse_amount", "parse_number", "number_like",
                 "cell_number", "plausible_amount"),
     "balances": ("latest_balances",),
     "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",

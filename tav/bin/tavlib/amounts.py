@@ -1,7 +1,12 @@
 """Money: amounts in cents, ledger text, and reading the amounts and numbers a person or a bank wrote."""
 
+import collections
+import json
 import math
+import os
 import re
+import unicodedata
+from decimal import ROUND_HALF_UP, Decimal, InvalidOperation
 
 from .outside import short_text
 
@@ -11,20 +16,124 @@ from .outside import short_text
 MAX_AMOUNT = 10 ** 13
 
 
+def rounded(x, places=2):
+    """`x` rounded half away from zero on the decimal value it stands for, as a person rounds it (19.995 -> 20.00,
+    25.225 -> 25.23), as a Decimal: never on the binary float, which holds 19.995 a hair below and 25.225 a hair
+    above. The value is the float's first 15 significant digits, which also drops the noise arithmetic leaves
+    ((19.99 + 20.00) / 2 is 19.994999999999997 in binary, 19.995 by hand)."""
+    try:
+        return Decimal("%.15g" % float(x)).quantize(_PLACES[places], ROUND_HALF_UP)
+    except (InvalidOperation, KeyError):   # not finite, or beyond what any account holds: as the float rounds
+        return Decimal(repr(round(float(x), places))) if math.isfinite(float(x)) else Decimal(0)
+
+
+_PLACES = {n: Decimal(1).scaleb(-n) for n in range(0, 7)}
+
+
+def _round(x, places):
+    """A float rounded as `rounded` does; the float's own rounding where the value is nowhere near a tie, which
+    is every value but one in about a million, and costs a tenth of the decimal one."""
+    scaled = abs(x) * 10 ** places
+    if abs(scaled - math.floor(scaled) - 0.5) > 1e-6:
+        return round(x, places)
+    return float(rounded(x, places))
+
+
 def money(x):
-    """`x` as a float rounded to cents (never -0.0)."""
-    v = round(float(x) + 0.0, 2)
+    """`x` as a float rounded to cents, half away from zero (never -0.0)."""
+    v = _round(float(x) + 0.0, 2)
     return 0.0 if v == 0 else v
 
 
 def cents(x):
-    """`x` in whole cents (int)."""
-    return int(round(float(x) * 100))
+    """`x` in whole cents (int), half a cent away from zero."""
+    return int(_round(float(x) * 100, 0)) if math.isfinite(float(x)) else int(float(x))
 
 
 def fmt_amount(x):
     """Money as ledger text: "-12.5" -> "-12.50"."""
     return "%.2f" % money(x)
+
+
+# ---------------------------------------------------------------- the person's money forms
+
+# The variable the application sets to the currency and number marks of the person's locale, a JSON object:
+# {"code": "GBP", "symbol": "£", "decimal": ".", "group": ",", "before": true, "gap": ""}; "before" says the
+# symbol stands before the digits, "gap" is what stands between them (a no-break space in fr_FR). Without it (the
+# command line, tests) the tools write dollars as they always have.
+MONEY_VARIABLE = "PURSLET_MONEY"
+
+
+class MoneyForms(collections.namedtuple("MoneyForms", "code symbol decimal group before gap")):
+    """How the person writes money: the currency's ISO code and symbol, the decimal and grouping marks, and where
+    the symbol stands."""
+
+
+DOLLARS = MoneyForms("USD", "$", ".", ",", True, "")
+_forms_cache = {}
+
+
+def money_forms(text=None):
+    """The person's money forms from PURSLET_MONEY (or `text`); DOLLARS when it is unset or not whole: a value
+    that does not read as the application writes it is taken as no value, never half of one."""
+    if text is None:
+        text = os.environ.get(MONEY_VARIABLE, "")
+    if text not in _forms_cache:
+        _forms_cache[text] = _read_forms(text)
+    return _forms_cache[text]
+
+
+def _read_forms(text):
+    if not text.strip():
+        return DOLLARS
+    try:
+        raw = json.loads(text)
+    except ValueError:
+        return DOLLARS
+    if not isinstance(raw, dict):
+        return DOLLARS
+    code, symbol, decimal, group, before, gap = (raw.get(k) for k in MoneyForms._fields)
+    texts = (code, symbol, decimal, group, gap)
+    if not all(isinstance(t, str) for t in texts) or not isinstance(before, bool):
+        return DOLLARS
+    marks_ok = (len(decimal) == 1 and len(group) <= 1 and decimal != group
+                and not any(c.isdigit() or c in "-+\u2212" for c in decimal + group))
+    symbol_ok = 0 < len(symbol) <= 8 and not any(c.isdigit() or c.isspace() or c in "<>&" for c in symbol)
+    gap_ok = gap == "" or (len(gap) == 1 and unicodedata.category(gap) == "Zs")
+    if not (re.fullmatch(r"[A-Z]{3}", code) and marks_ok and symbol_ok and gap_ok):
+        return DOLLARS
+    return MoneyForms(code, symbol, decimal, group, before, gap)
+
+
+def digits_text(value, places, forms=None, keep=None):
+    """A number's magnitude with `places` decimals (rounded as `rounded` does) in the person's marks: "1,234.50",
+    "1.234,50". With `keep` fewer than `places`, the zeros past `keep` decimals are dropped: a price of 8.215 keeps
+    its three, one of 8.2 shows 8.20."""
+    forms = forms or money_forms()
+    d = abs(rounded(value, places))
+    text = "{:,f}".format(d)
+    if keep is not None and "." in text:
+        whole, frac = text.split(".")
+        frac = frac.rstrip("0").ljust(keep, "0")
+        text = whole + ("." + frac if frac else "")
+    return text.replace(",", "\0").replace(".", forms.decimal).replace("\0", forms.group)
+
+
+def money_text(x, places=2, *, sign=False, keep=None, forms=None):
+    """An amount in the person's currency: "$1,234.56", "−£12.00" (a true minus sign), "1.234,56 €"; `sign` writes
+    "+" before an amount above zero; `keep` as digits_text takes it (a price of 8.215 with places=4, keep=2)."""
+    forms = forms or money_forms()
+    value = rounded(x, places)
+    text = with_symbol(digits_text(x, places, forms, keep=keep), forms)
+    if value < 0:
+        return "\u2212" + text
+    return ("+" if sign and value > 0 else "") + text
+
+
+def with_symbol(body, forms=None):
+    """Digits written with the currency's symbol in its place: "£12.50", "12,50 €"."""
+    forms = forms or money_forms()
+    return forms.symbol + forms.gap + body if forms.before else body + forms.gap + forms.symbol
 
 
 _RAISE = object()
