@@ -72,5 +72,13 @@ int main(int argc, char *argv[])
     // What was stored on the way out (the window's frame, when the application quits) reaches the disk: the settings
     // live to the end of the process and would not write it themselves, once the event loop has ended.
     UserDefaults::shared().sync();
+    // Quit does not wait for a tool still running for background work: the tool is left to finish on its own. That
+    // work reads the engine, the settings and the process's statics until it ends, so the process ends here without
+    // tearing them down under it (the engine and the settings are never destroyed; the application object and the
+    // statics would be). With nothing running, it ends as usual.
+    if (!waitForBackgroundWork(0)) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
     return status;
 }

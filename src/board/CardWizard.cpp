@@ -717,7 +717,7 @@ void CardWizard::create()
     auto goTo = m_goTo;
     inBackground([engine, cards, goTo] {
         engine->renderCards();
-        onMain([cards, goTo] {
+        onMain(cards, [cards, goTo] {
             cards->reloadSummaries();
             NotificationHub::instance().post(Notice::Rendered);
             if (goTo)

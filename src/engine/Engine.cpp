@@ -146,6 +146,7 @@ Engine::Engine()
     m_homeDir = places.home;
     m_dataDir = places.data;
     m_tavDir = places.tav;
+    followDefaults(UserDefaults::shared());
     makePrivateDir(m_dataDir);
     startUp();
 }
@@ -156,11 +157,18 @@ Engine::Engine(const QString& homeDir, const QString& dataDir, const QString& ta
     , m_dataDir(dataDir)
     , m_tavDir(tavDir)
 {
+    followDefaults(UserDefaults::shared());
     makePrivateDir(m_dataDir);
     startUp();
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    // Background work holds the engine by pointer, and its results come back to objects that check they still
+    // exist; the engine itself is kept until that work has ended. The queued steps it leaves for the main thread
+    // that use the engine are posted with it as their context and go with it.
+    waitForBackgroundWork(-1);
+}
 
 void Engine::startUp()
 {
@@ -239,6 +247,28 @@ QString Engine::guideHTML() const
 void Engine::setUserDefaults(UserDefaults* defaults)
 {
     m_defaults = defaults;
+    followDefaults(userDefaults());
+}
+
+void Engine::followDefaults(UserDefaults& defaults)
+{
+    QObject::disconnect(m_followed);
+    const auto copy = [this, &defaults] {
+        const QString theme = defaults.theme();
+        const QMutexLocker hold(&m_themeLock);
+        m_theme = theme;
+    };
+    copy();
+    m_followed = connect(&defaults, &UserDefaults::changed, this, [copy](const QString& key) {
+        if (key == UserDefaults::Theme)
+            copy();
+    });
+}
+
+QString Engine::runnerTheme() const
+{
+    const QMutexLocker hold(&m_themeLock);
+    return m_theme;
 }
 
 UserDefaults& Engine::userDefaults() const
@@ -268,7 +298,7 @@ void Engine::setHasStatements(bool has) { setOnMain(this, m_hasStatements, has, 
 Engine::Result Engine::run(const QString& program, const QStringList& args, double timeout,
                            const QMap<QString, QString>& env, const std::optional<QByteArray>& input) const
 {
-    return runIn({m_homeDir, m_dataDir, m_tavDir}, userDefaults().theme(), program, args, timeout, env, input);
+    return runIn({m_homeDir, m_dataDir, m_tavDir}, runnerTheme(), program, args, timeout, env, input);
 }
 
 QStringList Engine::pyArguments(const QString& script, const QStringList& args) const
@@ -284,7 +314,7 @@ Engine::Result Engine::py(const QString& script, const QStringList& args, double
 
 Engine::Result Engine::runTool(const ToolCommand& command) const
 {
-    return runToolIn({m_homeDir, m_dataDir, m_tavDir}, userDefaults().theme(), command);
+    return runToolIn({m_homeDir, m_dataDir, m_tavDir}, runnerTheme(), command);
 }
 
 void Engine::startAhead(const QList<ToolCommand>& commands)
@@ -307,7 +337,7 @@ std::optional<Engine::Result> Engine::takeAhead(const ToolCommand& command) cons
     {
         const std::lock_guard<std::mutex> hold(g_aheadLock);
         const Places mine{m_homeDir, m_dataDir, m_tavDir};
-        const QString theme = userDefaults().theme();
+        const QString theme = runnerTheme();
         const auto found = std::find_if(g_ahead.begin(), g_ahead.end(), [&](const AheadRun& run) {
             return run.command == command && run.places == mine && run.theme == theme;
         });

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,8 @@ public:
     // For tests: the three folders given; start-up runs as for the shared engine (the data folder is created,
     // seeded, the assistant folder written, the checks made).
     Engine(const QString& homeDir, const QString& dataDir, const QString& tavDir, QObject* parent = nullptr);
+    // Waits for the background work in flight (inBackground), which may be running this engine's tools: an engine is
+    // not destroyed under them. The shared engine is never destroyed.
     ~Engine() override;
 
     // PURSLET_DEMO_ROOT when set (read once per process), else nothing.
@@ -132,6 +135,8 @@ public:
     void setHasStatements(bool has);
 
     // Settings read by the runner (the theme); tests point this at their own. Defaults to UserDefaults::shared().
+    // Main thread. The runner reads its own copy of what it needs, kept as the settings change, so that a run in the
+    // background never reaches into a settings object (which a test may destroy before the run ends).
     void setUserDefaults(UserDefaults* defaults);
     UserDefaults& userDefaults() const;
 
@@ -297,6 +302,9 @@ private:
         bool recordFailure = true;
     };
     Result renderSequence(const QStringList& scripts, RenderSteps steps);
+    // The theme setting as the runner passes it to the tools: copied from the settings on the main thread.
+    QString runnerTheme() const;
+    void followDefaults(UserDefaults& defaults);
 
     Debouncer* m_pendingRedraw = nullptr; // the debounced redraw, made on first use (main thread)
 
@@ -304,6 +312,9 @@ private:
     QString m_dataDir;
     QString m_tavDir;
     UserDefaults* m_defaults = nullptr;
+    QMetaObject::Connection m_followed;  // the settings' changes, copied into m_theme
+    mutable QMutex m_themeLock;
+    QString m_theme;
 
     bool m_busy = false;
     QString m_log;

@@ -100,7 +100,7 @@ Engine::Result Engine::renderCategories()
 void Engine::themePass()
 {
     // theme() reads "classic" when the setting is unset.
-    if (userDefaults().theme() == QLatin1String("classic"))
+    if (runnerTheme() == QLatin1String("classic"))
         return;
     runTool(themeApply());
 }

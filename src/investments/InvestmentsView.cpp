@@ -19,13 +19,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,21 +33,6 @@ QStringList sortedNames(const QMap<QString, Holdings::Snapshot>& accounts)
     QStringList names = accounts.keys(); // QMap keys are in code-unit order already
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
     return names;
-}
-
-QString numberText(const std::optional<double>& v, int decimals)
-{
-    if (!v)
-        return {};
-    QString s = QLocale().toString(*v, 'f', decimals);
-    const QString point = QLocale().decimalPoint();
-    if (s.contains(point)) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(point))
-            s.chop(point.size());
-    }
-    return s;
 }
 
 QLabel* secondary(const QString& text, QWidget* parent)
@@ -73,8 +55,6 @@ QDate readDay(const QString& text)
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d : QDate::currentDate();
 }
-
-enum Field { Shares, Price, Value };
 
 } // namespace
 
@@ -176,64 +156,33 @@ QWidget* InvestmentsSheet::buildEditor()
     col->addLayout(accountRow);
     col->addWidget(new FieldNote(m_asOf, editor));
 
-    auto* headings = new QHBoxLayout;
-    headings->setSpacing(8);
-    const QList<std::pair<QString, int>> heads{{QStringLiteral("Symbol"), 90}, {QStringLiteral("Name (optional)"), -1},
-                                               {QStringLiteral("Shares"), 100}, {QStringLiteral("Price"), 100},
-                                               {QStringLiteral("Value"), 110}};
-    for (const auto& [text, width] : heads) {
-        auto* h = secondary(text, editor);
-        h->setFont(captionFont(h));
-        if (width > 0)
-            h->setFixedWidth(width);
-        headings->addWidget(h, width > 0 ? 0 : 1);
-    }
-    col->addLayout(headings);
-
-    auto* scroll = new QScrollArea(editor);
-    // Over the delete buttons, and over the room the rows lose to their trailing padding and the scroll bar, so
-    // each heading sits over its field.
-    headings->addSpacing(22 + 8 + 6 + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(220);
-    scroll->setMaximumHeight(360);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* inner = new QWidget(scroll);
-    auto* innerCol = new QVBoxLayout(inner);
-    innerCol->setContentsMargins(0, 0, 6, 0);
-    innerCol->setSpacing(6);
-    m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setSpacing(6);
-    innerCol->addLayout(m_rowsLayout);
-    auto* adds = new QHBoxLayout;
-    adds->setContentsMargins(0, 4, 0, 0);
-    auto* addPosition = new QPushButton(Appearance::bundledSymbol(QStringLiteral("list-add")),
-                                        QStringLiteral("Add a position"), inner);
-    addPosition->setObjectName(QStringLiteral("addPosition"));
-    connect(addPosition, &QPushButton::clicked, this, [this] {
+    m_model = new PositionsModel(m_rows, this);
+    connect(m_model, &PositionsModel::edited, this, [this] {
         m_typed = true;
-        m_rows.append(Holdings::Position{});
-        rebuildRows();
+        refreshDerived();
     });
+    m_table = new PositionsView(m_model, editor);
+    connect(m_table, &PositionsView::deleteClicked, this, [this](int row) { m_model->removeRowAt(row); });
+    col->addWidget(m_table);
+
+    auto* adds = new QHBoxLayout;
+    auto* addPosition = new QPushButton(Appearance::bundledSymbol(QStringLiteral("list-add")),
+                                        QStringLiteral("Add a position"), editor);
+    addPosition->setObjectName(QStringLiteral("addPosition"));
+    connect(addPosition, &QPushButton::clicked, this, [this] { addRow(Holdings::Position{}); });
     auto* addCash = new QPushButton(Appearance::bundledSymbol(QStringLiteral("wallet-open")),
-                                    QStringLiteral("Add cash"), inner);
+                                    QStringLiteral("Add cash"), editor);
     addCash->setObjectName(QStringLiteral("addCash"));
     connect(addCash, &QPushButton::clicked, this, [this] {
-        m_typed = true;
         Holdings::Position cash;
         cash.symbol = QStringLiteral("CASH");
         cash.description = QStringLiteral("Cash");
-        m_rows.append(cash);
-        rebuildRows();
+        addRow(cash);
     });
     adds->addWidget(addPosition);
     adds->addWidget(addCash);
     adds->addStretch(1);
-    innerCol->addLayout(adds);
-    innerCol->addStretch(1);
-    scroll->setWidget(inner);
-    col->addWidget(scroll);
+    col->addLayout(adds);
 
     auto* line = new QFrame(editor);
     line->setFrameShape(QFrame::HLine);
@@ -292,127 +241,17 @@ QWidget* InvestmentsSheet::buildEditor()
 
 QString InvestmentsSheet::account() const { return m_accountField->text(); }
 
-Holdings::Position* InvestmentsSheet::row(const QUuid& id)
-{
-    for (auto& r : m_rows)
-        if (r.id == id)
-            return &r;
-    return nullptr;
-}
-
 void InvestmentsSheet::rebuildRows()
 {
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            // Out of the sheet at once (a delete button may be the sender), gone on the next turn of the loop.
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    m_rowWidgets.clear();
-    for (const auto& position : m_rows) {
-        const QUuid id = position.id;
-        auto* w = new QWidget;
-        w->setObjectName(QStringLiteral("positionRow"));
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        RowWidgets rw;
-        rw.id = id;
-        rw.symbol = new QLineEdit(position.symbol, w);
-        rw.symbol->setObjectName(QStringLiteral("symbol"));
-        rw.symbol->setPlaceholderText(QStringLiteral("VTI"));
-        rw.symbol->setFixedWidth(90);
-        connect(rw.symbol, &QLineEdit::textChanged, this, [this, id, field = rw.symbol](const QString& text) {
-            const QString upper = text.toUpper();
-            if (upper != text) {
-                const int at = field->cursorPosition();
-                field->setText(upper);
-                field->setCursorPosition(at);
-                return;
-            }
-            if (auto* r = row(id); r && r->symbol != text) {
-                r->symbol = text;
-                m_typed = true;
-                refreshDerived();
-            }
-        });
-        rw.name = new QLineEdit(position.description, w);
-        rw.name->setObjectName(QStringLiteral("name"));
-        connect(rw.name, &QLineEdit::textChanged, this, [this, id](const QString& text) {
-            if (auto* r = row(id); r && r->description != text) {
-                r->description = text;
-                m_typed = true;
-                refreshDerived();
-            }
-        });
-        rw.shares = new QLineEdit(numberText(position.shares, 6), w);
-        rw.shares->setObjectName(QStringLiteral("shares"));
-        rw.shares->setPlaceholderText(QStringLiteral("0"));
-        rw.shares->setFixedWidth(100);
-        rw.price = new QLineEdit(numberText(position.price, 4), w);
-        rw.price->setObjectName(QStringLiteral("price"));
-        rw.price->setPlaceholderText(QStringLiteral("0.00"));
-        rw.price->setFixedWidth(100);
-        rw.value = new QLineEdit(numberText(position.value, 2), w);
-        rw.value->setObjectName(QStringLiteral("value"));
-        rw.value->setFixedWidth(110);
-        rw.value->setToolTip(
-            QStringLiteral("Leave empty to use shares × price; or type the value (cash, a fund with no price)"));
-        connect(rw.shares, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Shares, t); });
-        connect(rw.price, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Price, t); });
-        connect(rw.value, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Value, t); });
-        auto* del = new QToolButton(w);
-        del->setObjectName(QStringLiteral("delete"));
-        del->setIcon(Appearance::bundledSymbol(QStringLiteral("user-trash"), Appearance::Role::Secondary));
-        del->setAutoRaise(true);
-        del->setFixedWidth(22);
-        del->setToolTip(QStringLiteral("Remove this position"));
-        connect(del, &QToolButton::clicked, this, [this, id] {
-            m_typed = true;
-            m_rows.removeIf([&](const Holdings::Position& p) { return p.id == id; });
-            rebuildRows();
-        });
-        h->addWidget(rw.symbol);
-        h->addWidget(rw.name, 1);
-        h->addWidget(rw.shares);
-        h->addWidget(rw.price);
-        h->addWidget(rw.value);
-        h->addWidget(del);
-        m_rowsLayout->addWidget(w);
-        m_rowWidgets.append(rw);
-    }
+    m_model->reset();
     refreshDerived();
 }
 
-void InvestmentsSheet::numberEdited(const QUuid& id, int field, const QString& text)
+void InvestmentsSheet::addRow(const Holdings::Position& position)
 {
-    Holdings::Position* r = row(id);
-    if (!r)
-        return;
-    m_typed = true;
-    std::optional<double> parsed;
-    if (!text.trimmed().isEmpty()) {
-        parsed = Texts::readAmount(text);
-        if (!parsed)
-            return; // text that does not read as a number leaves the stored value as it was
-    }
-    if (field == Shares)
-        r->shares = parsed;
-    else if (field == Price)
-        r->price = parsed;
-    else
-        r->value = parsed;
-    if (field != Value && r->shares && r->price && r->value) {
-        // Shares and a price now say what the row is worth.
-        r->value.reset();
-        for (auto& rw : m_rowWidgets)
-            if (rw.id == id)
-                rw.value->clear();
-    }
-    refreshDerived();
+    m_model->append(position);
+    // Its first field open, in sight, for typing.
+    m_table->openField(int(m_rows.size()) - 1, PositionsModel::Symbol);
 }
 
 double InvestmentsSheet::editorTotal() const
@@ -444,17 +283,6 @@ bool InvestmentsSheet::canImport() const
 void InvestmentsSheet::refreshDerived()
 {
     m_total->setText(QStringLiteral("Total ") + ImportTexts::money(editorTotal()));
-    for (auto& rw : m_rowWidgets) {
-        const Holdings::Position* r = row(rw.id);
-        if (!r)
-            continue;
-        QString prompt = QStringLiteral("0.00");
-        if (r->value)
-            prompt = QString::asprintf("%.2f", *r->value);
-        else if (r->shares && r->price)
-            prompt = QString::asprintf("%.2f", *r->shares * *r->price);
-        rw.value->setPlaceholderText(prompt);
-    }
     const QStringList names = sortedNames(m_accounts);
     m_pick->setVisible(!names.isEmpty());
     m_pick->menu()->clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "investments/Holdings.h"
+#include "investments/PositionsTable.h"
 #include "investments/Ticker.h"
 
 #include <QDialog>
@@ -50,6 +51,8 @@ public:
     double editorTotal() const;
     bool canSave() const;
     bool canImport() const;
+    // The positions' table; its fields open one at a time, on the cell being edited.
+    PositionsView* positionsView() const { return m_table; }
 
 signals:
     // After every reload, save, removal or import has applied its result.
@@ -58,25 +61,14 @@ signals:
     void messageChanged(const QString& message);
 
 private:
-    struct RowWidgets
-    {
-        QUuid id;
-        QLineEdit* symbol = nullptr;
-        QLineEdit* name = nullptr;
-        QLineEdit* shares = nullptr;
-        QLineEdit* price = nullptr;
-        QLineEdit* value = nullptr;
-    };
-
     QWidget* buildEditor();
     void rebuildRows();
+    void addRow(const Holdings::Position& position);
     void rebuildImportPanel();
     void refreshDerived();
     void setMessage(const QString& msg);
     void setWorking(bool working);
     void confirmRemove();
-    Holdings::Position* row(const QUuid& id);
-    void numberEdited(const QUuid& id, int field, const QString& text);
 
     Engine& m_engine;
     QMap<QString, Holdings::Snapshot> m_accounts;
@@ -95,8 +87,8 @@ private:
     QLineEdit* m_accountField = nullptr;
     QToolButton* m_pick = nullptr;
     DateField* m_asOf = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<RowWidgets> m_rowWidgets;
+    PositionsModel* m_model = nullptr;
+    PositionsView* m_table = nullptr;
     QLabel* m_total = nullptr;
     QCheckBox* m_ticker = nullptr;
     QPushButton* m_remove = nullptr;

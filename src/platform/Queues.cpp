@@ -36,6 +36,14 @@ void onMain(std::function<void()> fn)
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
+void onMain(QObject* context, std::function<void()> fn)
+{
+    if (!context || !fn || !QCoreApplication::instance())
+        return;
+    // Queued calls to an object are removed with it.
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
 void inBackground(std::function<void()> fn)
 {
     if (!fn)

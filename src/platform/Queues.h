@@ -13,12 +13,19 @@
 // onMain() always queues: the function runs on the main thread's event loop after the caller's current work, never
 // at once, even when called on the main thread. inBackground() runs the function on a pool thread; tool runs block
 // their thread for up to minutes, so the pool is large enough that slow runs do not starve short ones.
+//
+// A function handed to inBackground() holds what it uses: values copied on the main thread, or objects that outlive
+// it. The engine waits for background work before it goes (~Engine); the application's own engine and settings live
+// to the end of the process, which does not tear them down under a run still going at quit (main.cpp).
 void onMain(std::function<void()> fn);
+// The same, dropped when `context` is gone by the time it would run: for work that comes back to an object that may
+// be destroyed meanwhile.
+void onMain(QObject* context, std::function<void()> fn);
 void inBackground(std::function<void()> fn);
 bool isMainThread();
 
-// Waits up to `msecs` for every function handed to inBackground() to end; true when none is left running. For tests
-// that destroy an engine which background work still uses.
+// Waits up to `msecs` (-1: as long as it takes) for every function handed to inBackground() to end; true when none
+// is left running or queued.
 bool waitForBackgroundWork(int msecs);
 
 // On the main thread: runs `assign` at once. On any other thread: queues it on the main thread and returns before it

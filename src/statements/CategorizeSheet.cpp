@@ -190,7 +190,7 @@ void CategorizeSheet::save()
     Engine* engine = &m_engine;
     inBackground([self, engine, words, category] {
         const Engine::Result r = engine->categorize(words, category);
-        onMain([self, engine, r] {
+        onMain(engine, [self, engine, r] {
             if (!self)
                 return;
             self->m_saving = false;

@@ -549,7 +549,7 @@ void ImportSheet::finish()
     auto goTo = m_goTo;
     inBackground([self, engine, goTo] {
         const Engine::Result r = engine->render();
-        onMain([self, engine, goTo, r] {
+        onMain(engine, [self, engine, goTo, r] {
             engine->setBusy(false);
             engine->setLog(QStringLiteral("▶ import + render\n") + r.output);
             NotificationHub::instance().post(Notice::Rendered);

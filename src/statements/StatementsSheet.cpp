@@ -404,7 +404,7 @@ void StatementsSheet::closeSheet()
         engine->setBusy(true);
         inBackground([engine] {
             const Engine::Result r = engine->render();
-            onMain([engine, r] {
+            onMain(engine, [engine, r] {
                 engine->setBusy(false);
                 engine->setLog(QStringLiteral("▶ statements changed\n") + r.output);
                 NotificationHub::instance().post(Notice::Rendered);

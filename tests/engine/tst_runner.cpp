@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "platform/Queues.h"
 #include "platform/UserDefaults.h"
 
 #include <QElapsedTimer>
@@ -132,6 +133,33 @@ private slots:
         m_defaults->remove(UserDefaults::Theme);
         QCOMPARE(r.output, QStringLiteral("forest\n"));
         QCOMPARE(sh("echo \"$PURSLET_THEME\"").output, QStringLiteral("classic\n"));
+    }
+
+    // Background work that runs an engine's tools ends before the engine goes, and reads none of the settings object,
+    // which may go first: a test or a window ending while a run is under way ends cleanly.
+    void anEngineGoesOnlyAfterTheRunsThatUseIt()
+    {
+        const QString base = m_root.filePath("lifetime");
+        QDir().mkpath(base + "/tav/bin");
+        auto defaults = std::make_unique<UserDefaults>(base + "/settings.ini");
+        defaults->setTheme("midnight");
+        auto engine = std::make_unique<Engine>(base + "/home", base + "/data", base + "/tav");
+        engine->setUserDefaults(defaults.get());
+        auto seen = std::make_shared<QString>();
+        Engine* used = engine.get();
+        const QString started = base + "/started";
+        inBackground([used, seen, started] {
+            // Started, then a pause in which the test takes the settings and the engine away.
+            const auto r = used->run(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), QStringLiteral(": > '%1'; sleep 0.4").arg(started)}, 10);
+            *seen = used->run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $PURSLET_THEME")},
+                              10).output + QString::number(r.status);
+        });
+        QTRY_VERIFY(QFile::exists(started));
+        defaults.reset();
+        engine.reset();
+        QVERIFY(waitForBackgroundWork(0)); // the engine waited for the work that used it
+        QCOMPARE(*seen, QStringLiteral("midnight\n0"));
     }
 
     void workingDirectoryIsTheDataFolder()

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTableView>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +36,15 @@
 namespace {
 
 const QString Fixtures = QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures");
+
+// The field of one position's cell, opened as a click on the cell opens it.
+QLineEdit* positionField(InvestmentsSheet& sheet, int row, const char* name)
+{
+    for (int column = 0; column < PositionsModel::Delete; ++column)
+        if (PositionsModel::fieldName(column) == QLatin1String(name))
+            return qobject_cast<QLineEdit*>(sheet.positionsView()->openField(row, column));
+    return nullptr;
+}
 
 QJsonObject readObject(const QString& path)
 {
@@ -194,9 +205,7 @@ private slots:
         QVERIFY(!sheet.findChild<QWidget*>("pick")->isVisible());
 
         QTest::keyClicks(sheet.findChild<QLineEdit*>("account"), "  Fidelity IRA ");
-        auto rowField = [&](int row, const char* name) {
-            return sheet.findChildren<QWidget*>("positionRow").at(row)->findChild<QLineEdit*>(name);
-        };
+        auto rowField = [&](int row, const char* name) { return positionField(sheet, row, name); };
         QTest::keyClicks(rowField(0, "symbol"), "vti");
         QCOMPARE(rowField(0, "symbol")->text(), QString("VTI"));
         QTest::keyClicks(rowField(0, "shares"), "2");
@@ -236,26 +245,23 @@ private slots:
         QVERIFY(sheet.findChild<QPushButton*>("remove")->isVisible());
     }
 
-    // Each column heading starts where its field does, whatever the scroll bar and the rows' padding take.
+    // Each column heading stands over its cells, and each cell's field is the one its heading names.
     void headingsSitOverTheirFields()
     {
         InvestmentsSheet sheet(*m_engine);
         QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
         sheet.show();
         QVERIFY(settled.wait(60000));
-        auto* row = sheet.findChild<QWidget*>("positionRow");
-        QVERIFY(row);
+        QTableView* table = sheet.positionsView();
         const QList<std::pair<QString, const char*>> columns{
             {"Symbol", "symbol"}, {"Name (optional)", "name"}, {"Shares", "shares"}, {"Price", "price"}, {"Value", "value"}};
-        for (const auto& [heading, field] : columns) {
-            QLabel* label = nullptr;
-            for (QLabel* l : sheet.findChildren<QLabel*>())
-                if (l->text() == heading)
-                    label = l;
-            QVERIFY2(label, qPrintable(heading));
-            const QWidget* under = row->findChild<QLineEdit*>(field);
-            QTRY_COMPARE(label->mapToGlobal(QPoint(0, 0)).x(), under->mapToGlobal(QPoint(0, 0)).x());
-            QCOMPARE(label->width(), under->width());
+        for (int c = 0; c < columns.size(); ++c) {
+            QCOMPARE(table->model()->headerData(c, Qt::Horizontal).toString(), columns[c].first);
+            QLineEdit* field = positionField(sheet, 0, columns[c].second);
+            QVERIFY2(field, columns[c].second);
+            const QRect cell = table->visualRect(table->model()->index(0, c));
+            QTRY_VERIFY(cell.contains(field->geometry().center()));
+            QVERIFY(table->horizontalHeader()->sectionViewportPosition(c) <= cell.left());
         }
     }
 
@@ -275,8 +281,8 @@ private slots:
         }
         InvestmentsSheet sheet(*m_engine);
         QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
-        auto* symbol = sheet.findChild<QWidget*>("positionRow")->findChild<QLineEdit*>("symbol");
-        QTest::keyClicks(symbol, "msft");
+        sheet.show();
+        QTest::keyClicks(positionField(sheet, 0, "symbol"), "msft");
         QVERIFY(settled.wait(60000));
         QCOMPARE(sheet.account(), QString());
         QCOMPARE(sheet.rows().size(), 1);
@@ -431,9 +437,8 @@ private slots:
         QVERIFY2(sheet.message().startsWith("Your investments are not known: " + reason), qPrintable(sheet.message()));
 
         QTest::keyClicks(sheet.findChild<QLineEdit*>("account"), "Brokerage");
-        auto* row = sheet.findChildren<QWidget*>("positionRow").at(0);
-        QTest::keyClicks(row->findChild<QLineEdit*>("symbol"), "vti");
-        QTest::keyClicks(row->findChild<QLineEdit*>("value"), "500");
+        QTest::keyClicks(positionField(sheet, 0, "symbol"), "vti");
+        QTest::keyClicks(positionField(sheet, 0, "value"), "500");
         QVERIFY(sheet.canSave());
         const QStringList& shown = messagesOf(sheet);
         QTest::mouseClick(sheet.findChild<QPushButton*>("save"), Qt::LeftButton);

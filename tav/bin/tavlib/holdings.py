@@ -21,13 +21,20 @@ def finite_number(v):
 
 def position_value(p):
     """A held position's value: its "value", else shares times price, else 0.
-    Numbers that are not finite count as nothing."""
+    Numbers that are not finite count as nothing; holdings_problem refuses a
+    file in which one does."""
     if finite_number(p.get("value")):
         return float(p["value"])
-    shares, price = p.get("shares"), p.get("price")
-    if finite_number(shares) and finite_number(price) and math.isfinite(shares * price):
-        return float(shares * price)
-    return 0.0
+    product = _product(p.get("shares"), p.get("price"))
+    return product if product is not None and math.isfinite(product) else 0.0
+
+
+def _product(shares, price):
+    """shares times price as a double, None when either is not a finite number. Taken in doubles: two whole
+    numbers would multiply exactly, past what a double holds."""
+    if not (finite_number(shares) and finite_number(price)):
+        return None
+    return float(shares) * float(price)
 
 
 HOLDINGS = "holdings.json"
@@ -44,7 +51,7 @@ def read_holdings_document():
     known, which is not the same as none. The one reader of every tool and page."""
     path = os.path.join(data_root(), HOLDINGS)
     try:
-        data = read_json_document(path, finite=False)
+        data = read_json_document(path, finite=False, pairs=_Object.of)
     except FileNotFoundError:
         if os.path.islink(path):
             raise TavError("%s could not be read (it is a link to nothing)" % HOLDINGS)
@@ -56,6 +63,27 @@ def read_holdings_document():
     if problem:
         raise TavError("%s is not as the holdings tool writes it: %s" % (HOLDINGS, problem))
     return data
+
+
+class _Object(dict):
+    """A JSON object as read: the last value of each key, as json keeps it, and the keys written in it more than
+    once, which the file then does not settle."""
+
+    @classmethod
+    def of(cls, pairs):
+        obj = cls(pairs)
+        seen, obj.twice = set(), []
+        for key, _ in pairs:
+            if key in seen and key not in obj.twice:
+                obj.twice.append(key)
+            seen.add(key)
+        return obj
+
+
+def _twice(obj):
+    """The first key written twice in a JSON object as read_holdings_document reads it, or None."""
+    twice = getattr(obj, "twice", None)
+    return twice[0] if twice else None
 
 
 def _kind(value):
@@ -73,9 +101,15 @@ def _kind(value):
 
 
 def holdings_problem(data):
-    """What makes holdings.json's content `data` other than what the tools write, in words; None when nothing."""
+    """What makes holdings.json's content `data` other than what the tools write, in words; None when nothing.
+    Read by read_holdings_document, a key written twice is a problem too: json would keep only its last value
+    (an account's last list of snapshots, say), and nothing says which one the person meant. So is a value that
+    is not a finite number: a position's shares times its price, or what positions add up to, past a double."""
     if not isinstance(data, dict):
         return "it holds %s, not an object of accounts" % _kind(data)
+    if _twice(data) is not None:
+        return "the account %s is written twice" % short_text(_twice(data))
+    latest = 0.0
     for account, snaps in data.items():
         if not isinstance(snaps, list):
             return "the snapshots of %s are %s, not a list" % (short_text(account), _kind(snaps))
@@ -83,6 +117,8 @@ def holdings_problem(data):
             where = "snapshot %d of %s" % (n, short_text(account))
             if not isinstance(snap, dict):
                 return "%s is %s, not an object" % (where, _kind(snap))
+            if _twice(snap) is not None:
+                return '%s has "%s" twice' % (where, short_text(_twice(snap)))
             try:
                 check_day(snap.get("date"), "the date of " + where)
             except ValueError as e:
@@ -93,11 +129,14 @@ def holdings_problem(data):
             positions = snap.get("positions")
             if not isinstance(positions, list):
                 return "the positions of %s are %s, not a list" % (where, _kind(positions))
+            total = 0.0
             for i, p in enumerate(positions, 1):
                 if not isinstance(p, dict):
                     return "position %d of %s is %s, not an object" % (i, where, _kind(p))
                 name = p.get("symbol") if isinstance(p.get("symbol"), str) and p["symbol"].strip() else \
                     "position %d" % i
+                if _twice(p) is not None:
+                    return '%s in %s has "%s" twice' % (short_text(name), where, short_text(_twice(p)))
                 for k in TEXT_FIELDS:
                     if p.get(k) is not None and not isinstance(p[k], str):
                         return "the %s of %s in %s is %s, not a text" % (k, short_text(name), where, _kind(p[k]))
@@ -105,6 +144,17 @@ def holdings_problem(data):
                     if p.get(k) is not None and not finite_number(p[k]):
                         return "the %s of %s in %s is %s, not a finite number" % (k, short_text(name), where,
                                                                                    _kind(p[k]))
+                product = _product(p.get("shares"), p.get("price"))
+                if not finite_number(p.get("value")) and product is not None and not math.isfinite(product):
+                    return "the value of %s in %s, its shares times its price, is past a double" % (
+                        short_text(name), where)
+                total += position_value(p)
+            if not math.isfinite(total):
+                return "the positions of %s add up past a double" % where
+        if snaps:   # the snapshot holdings_snapshots takes as the account's latest
+            latest += sum(position_value(p) for p in sorted(snaps, key=lambda s: s["date"][:10])[-1]["positions"])
+    if not math.isfinite(latest):
+        return "the latest snapshots of the accounts add up past a double"
     return None
 
 

@@ -94,15 +94,19 @@ def _short_number(text):
     return text if len(text) <= 24 else "%s… (%d digits)" % (text[:12], len(text))
 
 
-def read_json_document(path, limit=MAX_INPUT_BYTES, finite=True):
+def read_json_document(path, limit=MAX_INPUT_BYTES, finite=True, pairs=None):
     """The JSON value of a file that a tool is about to change. It must be a
     regular file of at most `limit` bytes of UTF-8 JSON (a BOM is allowed),
     nested no deeper than the parser goes, and (with `finite`) every number in
     it finite as a double: no NaN, Infinity or 1e400, which could not be
-    written back. FileNotFoundError passes through; anything else raises
+    written back. `pairs`, when given, makes each object from its list of
+    (key, value) pairs (json's object_pairs_hook), so a caller can see a key
+    written twice. FileNotFoundError passes through; anything else raises
     TavError with the reason alone, for the caller to name the file."""
     hooks = {"parse_constant": _refuse_constant, "parse_float": _finite_float, "parse_int": _bounded_int} \
         if finite else {}
+    if pairs is not None:
+        hooks["object_pairs_hook"] = pairs
     try:
         text = read_regular_file(path, limit).decode("utf-8")
         if text.startswith("\ufeff"):

@@ -1,0 +1,295 @@
+#include "investments/PositionsTable.h"
+
+#include "platform/Texts.h"
+#include "platform/gui/Appearance.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+
+namespace {
+
+// A number in the locale's form with up to `decimals` fraction digits, without trailing zeros.
+QString numberText(const std::optional<double>& v, int decimals)
+{
+    if (!v)
+        return {};
+    QString s = QLocale().toString(*v, 'f', decimals);
+    const QString point = QLocale().decimalPoint();
+    if (s.contains(point)) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(point))
+            s.chop(point.size());
+    }
+    return s;
+}
+
+std::optional<double>* numberField(Holdings::Position& row, int column)
+{
+    switch (column) {
+    case PositionsModel::Shares: return &row.shares;
+    case PositionsModel::Price: return &row.price;
+    case PositionsModel::Value: return &row.value;
+    default: return nullptr;
+    }
+}
+
+QString cellText(const Holdings::Position& row, int column)
+{
+    switch (column) {
+    case PositionsModel::Symbol: return row.symbol;
+    case PositionsModel::Name: return row.description;
+    case PositionsModel::Shares: return numberText(row.shares, 6);
+    case PositionsModel::Price: return numberText(row.price, 4);
+    case PositionsModel::Value: return numberText(row.value, 2);
+    default: return {};
+    }
+}
+
+} // namespace
+
+PositionsModel::PositionsModel(QList<Holdings::Position>& rows, QObject* parent)
+    : QAbstractTableModel(parent), m_rows(rows)
+{
+}
+
+int PositionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int PositionsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString PositionsModel::fieldName(int column)
+{
+    static const QStringList names{QStringLiteral("symbol"), QStringLiteral("name"), QStringLiteral("shares"),
+                                   QStringLiteral("price"), QStringLiteral("value")};
+    return column >= 0 && column < names.size() ? names.at(column) : QString();
+}
+
+QString PositionsModel::prompt(const Holdings::Position& row, int column)
+{
+    switch (column) {
+    case Symbol: return QStringLiteral("VTI");
+    case Shares: return QStringLiteral("0");
+    case Price: return QStringLiteral("0.00");
+    case Value:
+        // Two decimals with a point, whatever the locale.
+        if (row.value)
+            return QString::asprintf("%.2f", *row.value);
+        if (row.shares && row.price)
+            return QString::asprintf("%.2f", *row.shares * *row.price);
+        return QStringLiteral("0.00");
+    default: return {};
+    }
+}
+
+QVariant PositionsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Holdings::Position& row = m_rows.at(index.row());
+    const int column = index.column();
+    const QString text = cellText(row, column);
+    switch (role) {
+    case Qt::EditRole:
+        return text;
+    case PromptRole:
+        return prompt(row, column);
+    case Qt::DisplayRole:
+        return text.isEmpty() ? prompt(row, column) : text;
+    case Qt::ForegroundRole:
+        if (column != Delete && text.isEmpty())
+            return QApplication::palette().brush(QPalette::PlaceholderText);
+        return {};
+    case Qt::DecorationRole:
+        if (column == Delete)
+            return Appearance::bundledSymbol(QStringLiteral("user-trash"), Appearance::Role::Secondary);
+        return {};
+    case Qt::ToolTipRole:
+        if (column == Value)
+            return QStringLiteral("Leave empty to use shares × price; or type the value (cash, a fund with no price)");
+        if (column == Delete)
+            return QStringLiteral("Remove this position");
+        return {};
+    case Qt::AccessibleTextRole:
+        return column == Delete ? QStringLiteral("Remove this position") : text;
+    default:
+        return {};
+    }
+}
+
+QVariant PositionsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList headings{QStringLiteral("Symbol"), QStringLiteral("Name (optional)"),
+                                      QStringLiteral("Shares"), QStringLiteral("Price"), QStringLiteral("Value"),
+                                      QString()};
+    return section >= 0 && section < headings.size() ? headings.at(section) : QVariant();
+}
+
+Qt::ItemFlags PositionsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() == Delete)
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool PositionsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
+        return false;
+    Holdings::Position& row = m_rows[index.row()];
+    const int column = index.column();
+    const QString text = value.toString();
+    if (column == Symbol || column == Name) {
+        QString& field = column == Symbol ? row.symbol : row.description;
+        const QString taken = column == Symbol ? text.toUpper() : text;
+        if (field == taken)
+            return false;
+        field = taken;
+    } else if (std::optional<double>* field = numberField(row, column)) {
+        std::optional<double> parsed;
+        if (!text.trimmed().isEmpty()) {
+            parsed = Texts::readAmount(text);
+            if (!parsed)
+                return false; // text that does not read as a number leaves the stored value as it was
+        }
+        if (*field == parsed)
+            return false;
+        *field = parsed;
+        // Shares and a price now say what the row is worth.
+        if (column != Value && row.shares && row.price)
+            row.value.reset();
+    } else {
+        return false;
+    }
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), Delete));
+    emit edited();
+    return true;
+}
+
+void PositionsModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void PositionsModel::append(const Holdings::Position& position)
+{
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows.append(position);
+    endInsertRows();
+    emit edited();
+}
+
+void PositionsModel::removeRowAt(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+    emit edited();
+}
+
+QWidget* PositionsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const int column = index.column();
+    if (column < PositionsModel::Symbol || column > PositionsModel::Value)
+        return nullptr;
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(PositionsModel::fieldName(column));
+    field->setFrame(false);
+    field->setPlaceholderText(index.data(PositionsModel::PromptRole).toString());
+    if (column == PositionsModel::Value)
+        field->setToolTip(index.data(Qt::ToolTipRole).toString());
+    if (column == PositionsModel::Symbol) {
+        // Letters turn upper-case as they are typed or pasted.
+        connect(field, &QLineEdit::textChanged, field, [field](const QString& typed) {
+            const QString upper = typed.toUpper();
+            if (upper != typed) {
+                const int at = field->cursorPosition();
+                field->setText(upper);
+                field->setCursorPosition(at);
+            }
+        });
+    }
+    // Every keystroke reaches the row, so the total, the prompts and Save follow at once.
+    auto* self = const_cast<PositionsDelegate*>(this);
+    connect(field, &QLineEdit::textChanged, self, [self, field] { emit self->commitData(field); });
+    return field;
+}
+
+void PositionsDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    // Filled once, when the field opens: a later change of the row (made by this very field) must not rewrite what
+    // is being typed ("2." reads as 2).
+    auto* field = qobject_cast<QLineEdit*>(editor);
+    if (!field || field->property("filled").toBool())
+        return;
+    field->setText(index.data(Qt::EditRole).toString());
+    field->setProperty("filled", true);
+}
+
+void PositionsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* field = qobject_cast<QLineEdit*>(editor);
+    if (!field || !field->property("filled").toBool())
+        return;
+    model->setData(index, field->text(), Qt::EditRole);
+    // A value emptied shows what shares × price make.
+    field->setPlaceholderText(index.data(PositionsModel::PromptRole).toString());
+}
+
+PositionsView::PositionsView(PositionsModel* model, QWidget* parent) : QTableView(parent)
+{
+    setModel(model);
+    setItemDelegate(new PositionsDelegate(this));
+    setObjectName(QStringLiteral("positions"));
+    setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalHeader()->hide();
+    // Rows of one height: the view lays out thousands of them without measuring each.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 14);
+    QHeaderView* header = horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(PositionsModel::Name, QHeaderView::Stretch);
+    const QList<std::pair<int, int>> widths{{PositionsModel::Symbol, 90}, {PositionsModel::Shares, 100},
+                                            {PositionsModel::Price, 100}, {PositionsModel::Value, 110},
+                                            {PositionsModel::Delete, 30}};
+    for (const auto& [column, width] : widths)
+        header->resizeSection(column, width);
+    setMinimumHeight(220);
+    setMaximumHeight(360);
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == PositionsModel::Delete)
+            emit deleteClicked(index.row());
+    });
+}
+
+QWidget* PositionsView::openField(int row, int column)
+{
+    const QModelIndex index = model()->index(row, column);
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable))
+        return nullptr;
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    if (!indexWidget(index))
+        edit(index);
+    scrollTo(index);
+    return indexWidget(index);
+}
