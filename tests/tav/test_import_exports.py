@@ -244,9 +244,9 @@ def foreign(code):
 
 
 class RealExports(ImportCase):
-    """Real exports of banks in seven countries (fixtures/exports/README.md gives each one's source and the figures
-    worked out from it by hand): rows, first and last day, sum, closing balance, note, and a few rows' payee and
-    memo."""
+    """Real exports of banks in fifteen countries (fixtures/exports/README.md gives each one's source and the figures
+    worked out from it by hand): rows, first and last day (or the span the statement prints), sum, closing balance,
+    note, and a few rows' payee and memo."""
 
     GOLDEN = [
         # file, extra arguments, rows, first day, last day, closing, sum, note,
@@ -286,6 +286,61 @@ class RealExports(ImportCase):
          {0: ("Tesco", "general")}),
         ("csv2ofx-pcmastercard-ca.csv", [], 2, "2018-12-15", "2019-01-10", None, -50.31, CHARGES,
          {0: ("APL*ITUNES.COM/BILL", ""), 1: ("Mobil", "")}),
+        # no header: the cells say which is the day, the amount and the text
+        ("ofxstatement-austrian-easybank-at.csv", [], 10, "2014-01-01", "2015-10-07", None, -1562.86, euros(),
+         {0: ("Einbehaltene KESt BG/000000001", ""),
+          3: ("Abbuchung Einzugsermächtigung OG/000000004 Amazon *Mktplce EU-AT 01234 01234567890", ""),
+          9: ("/INV/123456790 1.10.2015 MB/000000010 ABCDEF12345 AT098765432109876543 Some company", "")}),
+        ("ofxstatement-austrian-raiffeisen-at.csv", [], 7, "2013-06-28", "2013-07-04", None, -157.89, euros(),
+         {0: ("0,125 % p.a. Habenzinsen ab 01.04.13", ""),
+          4: ("ELBA-INTERNET VOM 29.06 UM 09:16 Empfänger: A person Verwendungszweck: Invoice number 10", ""),
+          6: ("Gutschrift Auftraggeber: A person Kundendaten: reason", "")}),
+        ("ofxstatement-austrian-ingdiba-at.csv", [], 6, "2013-08-13", "2013-12-31", None, -992.03, euros(),
+         {0: ("Prämie Foo", ""), 1: ("Auszahlung - XXX", ""), 3: ("Eingang: XXX", "")}),
+        ("ofxstatement-austrian-livebank-at.csv", [], 6, "2013-05-03", "2013-07-03", None, 5050.00, euros(),
+         {0: ("Änderungsmitteilung gemäß Paragraph 29 ZaDiG",
+              "Bonuszins 0,60 % ab 01.05.2013 bis 31.05.2013 Basiszins 0,50 % ab 01.05.2013. Gesamtzinssatz (Basis + "
+              "Bonus) 1,10 % Details siehe www.livebank.at/konditionenblatt"),
+          2: ("A name", "A text REF: XXXXXXXXXXXXXXXXXXXXXXXXXXXX"), 3: ("A text", "A reference A text")}),
+        ("ofxstatement-lithuanian-swedbank-lt.csv", ["--force"], 5, "2012-01-02", "2012-02-29", None, 1058.46,
+         "the rows add up to 1058.46, but the statement goes from 2123.82 to 3917.30 (off by 735.02); "
+         + foreign("LTL"),
+         {0: ("McDonald's restoranas AKR Vilnius", "PIRKINYS 0000000000000000 2011.12.30 14.34 LTL (059553) "
+                                                    "McDonald's restoranas AKR Vilnius 00000"),
+          2: ("Company", "Salary"),
+          3: ('UAB "Naktida"', 'PIRKINYS 0000000000000000 2012.01.25 12.2 LTL (288622) UAB "Naktida" Vilnius 00000')}),
+        ("ofxstatement-bancoposta-it.csv", ["--force"], 4, "2018-01-03", "2018-01-23", None, -3.90,
+         "the rows add up to -3.90, but the statement goes from 26851.95 to 28359.05 (off by 1511.00)",
+         {0: ("IMPOSTA DI BOLLO", ""),
+          3: ("BONIFICO A VOSTRO FAVORE TRN BBBBBBBB XXXXXXXXXXXXXXXXXXXXXXXXXXXXIT DA NOME_MITTENTE PER "
+              "CAUSALE_BONIFICO", "")}),
+        ("ofxstatement-ee-seb-ee.csv", [], 59, "2022-07-04", "2022-08-01", None, 995.65, euros(),
+         {0: ("SEB", "1256846-SEB Super+ pakett - hooldustasu juuni eest"), 8: ("DORMIKOR OÜ", "Tellimus 458926-2INT1"),
+          12: ("BORISS LEVITIN", "Inv"), 25: ("Lep. 2014020809/intress/L140009145", ""),
+          46: ("TWILIO ESTONIA OU", "")}),
+        ("banks2ledger-seb-se.csv", [], 21, "2016-03-01", "2016-03-31", 5800.86, -4199.14, None,
+         {4: ("WWW IKEA SE /16-03-08", ""), 17: ("FKASSA", ""), 20: ("COOP KONSUM /16-03-29", "")}),
+        ("banks2ledger-ica-se.csv", [], 17, "2016-03-01", "2016-03-30", 2926.08, -2156.71, None,
+         {0: ("Avgift Bankkort", ""), 4: ("Ica Supermarket", ""), 15: ("Never Seen This Before", "")}),
+        ("nordeacsv-nordea-se.csv", [], 23, "2022-01-03", "2022-05-12", 268434.65, -110101.40, foreign("SEK"),
+         {0: ("BG INBETALNINGAR", "0755-0908 BM 00001"), 3: ("FASTIGHET ARNBOMSGATAN AB", "fr Metallen"),
+          7: ("E C A Redovisning i Örebro AB", "2642")}),
+        ("banks2ledger-budapestbank-hu.csv", [], 4, "2016-03-01", "2016-03-31", None, -30448.00, foreign("HUF"),
+         {0: ("Társasház Jókai utca", "Lakatos Joe, Jókai utca 129/E/4 folyoszamla kiegyenlites 2016.03.02-i ertesito "
+                                      "szerint"),
+          1: ("Dijbeszedo Holding Zrt.", "Teho: 4692987384 Fiz.azon.: 5298738743")}),
+        ("ofxstatement-french-banquepopulaire-fr.ofx", [], 69, "2022-08-02", "2022-08-28", 2655.11, 47.21, euros(),
+         {3: ("VIR SAS PAULISSOFT", "frais kilometrique"),
+          38: ("PRLV SEPA AVANSSUR", "Direct Assurance 965614915 965614915/2"),
+          50: ("EVI DIAC LOCATION", "304583011 DLLTG36234702")}),
+        ("ofxstatement-russian-vtb-ru.csv", [], 4, "2019-07-05", "2019-07-13", 82604.01, -1519.63, foreign("RUR"),
+         {0: ("Карта *1234 PAY MTS RU TOPUP 1234", ""), 3: ("Карта *1234 MEGAFON TOPUP 1234", "")}),
+        ("ofxstatement-russian-alfabank-ru.csv", [], 3, "2017-05-03", "2017-05-31", None, 31573.56, foreign("RUR"),
+         {0: ("Комиссия за переводы в рублях за период с1МАЙ17 по 1МАЙ17 поруч.поданы ч/з ИнтернетБанк "
+              "Согл.тариф.Банка Иванов Иван Иванович", ""),
+          2: ("{VO11111} Перечисление ден. средств (зарплата за май 2017 г.)", "")}),
+        ("ofxstatement-russian-sberbank-ru.csv", [], 11, "2019-04-01", "2019-10-31", None, 7338.83, None,
+         {2: ("Rocketbank.ru Card2Card", "MOSCOW"), 4: ("Прочие выплаты", "Moscow"), 9: ("ATM 762019", "MOSKVA")}),
     ]
 
     def test_golden_figures(self):
