@@ -102,4 +102,16 @@ std::optional<QList<QMap<QString, QString>>> statementRecordsFromJson(const QJso
     return Json::toTextMapList(value);
 }
 
+std::optional<StatementRemoval> StatementRemoval::fromJson(const QJsonValue& value)
+{
+    Json::ObjectReader o(value);
+    StatementRemoval r;
+    r.leave = o.integer(QStringLiteral("leave"));
+    r.stay = o.integer(QStringLiteral("stay"));
+    r.balance = o.boolean(QStringLiteral("balance"));
+    if (!o.ok() || r.leave < 0 || r.stay < 0)
+        return std::nullopt;
+    return r;
+}
+
 } // namespace engine

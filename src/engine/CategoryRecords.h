@@ -67,4 +67,16 @@ std::optional<QStringList> categoriesFromJson(const QJsonValue& value);
 // every value is a text.
 std::optional<QList<QMap<QString, QString>>> statementRecordsFromJson(const QJsonValue& value);
 
+// What removing one statement would do, as the import tool's dry run of the removal tells it: the rows that leave
+// the ledger, the rows that stay because another statement holds them too, and whether the balance it gave leaves.
+struct StatementRemoval
+{
+    qint64 leave = 0;
+    qint64 stay = 0;
+    bool balance = false;
+
+    bool operator==(const StatementRemoval&) const = default;
+    static std::optional<StatementRemoval> fromJson(const QJsonValue& value);
+};
+
 } // namespace engine

@@ -245,6 +245,8 @@ public:
                                                                      bool force = false, bool dryRun = false);
     // Removes one imported statement by its id, then refreshes the statements flag. Any thread.
     Result removeStatement(const QString& id);
+    // What removing that statement would do, changing nothing; nothing on any failure. Any thread.
+    std::optional<engine::StatementRemoval> removalPreview(const QString& id) const;
     // The imported statements as the import tool lists them; empty on any failure.
     QList<QMap<QString, QString>> statementRecords() const;
     // The account names known: the given linked names and those of ledger/balances.csv and ledger/statements.csv.

@@ -92,6 +92,12 @@ Engine::Result Engine::removeStatement(const QString& id)
     return r;
 }
 
+std::optional<engine::StatementRemoval> Engine::removalPreview(const QString& id) const
+{
+    const ToolCommand command = ToolCommands::removalPreview(id);
+    return toolJSON<engine::StatementRemoval>(command.script, command.args, engine::StatementRemoval::fromJson);
+}
+
 QList<QMap<QString, QString>> Engine::statementRecords() const
 {
     const ToolCommand command = ToolCommands::listStatements();

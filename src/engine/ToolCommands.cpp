@@ -77,6 +77,12 @@ ToolCommand removeStatement(const QString& statementId)
     return tool(QStringLiteral("import_statements.py"), {QStringLiteral("--remove"), statementId}, 60);
 }
 
+ToolCommand removalPreview(const QString& statementId)
+{
+    return tool(QStringLiteral("import_statements.py"),
+                {QStringLiteral("--remove"), statementId, QStringLiteral("--dry-run")}, 60);
+}
+
 ToolCommand listStatements()
 {
     return tool(QStringLiteral("import_statements.py"), {QStringLiteral("--list"), QStringLiteral("--json")}, 60);

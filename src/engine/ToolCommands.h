@@ -53,6 +53,7 @@ ToolCommand ingestDryRun();                     // ingest.py --dry-run, 60 s
 ToolCommand importStatement(const QString& path, const QString& account, const QString& kind, bool flip, bool force,
                             bool dryRun, const std::optional<QString>& pdfTextPath = std::nullopt);
 ToolCommand removeStatement(const QString& statementId);   // import_statements.py --remove <id>, 60 s
+ToolCommand removalPreview(const QString& statementId);   // import_statements.py --remove <id> --dry-run, 60 s
 ToolCommand listStatements();                               // import_statements.py --list --json, 60 s
 // import_statements.py balance <account> <amount text> --as-of <date> [--card], 30 s; the amount as typed.
 ToolCommand statementBalance(const QString& account, const QString& amountText, const QDate& asOf, bool card);

@@ -106,6 +106,36 @@ QString StatementsSheet::confirmText(const Record& r)
         + QStringLiteral(" rows and the balance it gave. You can import it again afterwards, into the right account.");
 }
 
+static QString rowCount(qint64 n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+// The rows another statement holds as well stay in the ledger as that statement's: the warning counts only the rows
+// that leave, and names the others.
+QString StatementsSheet::confirmText(const Record& r, const engine::StatementRemoval& removal)
+{
+    QString text = r.value(QStringLiteral("file")) + QStringLiteral(" comes out of ") + r.value(QStringLiteral("account"))
+        + QStringLiteral(": its ") + QString::number(removal.leave) + QStringLiteral(" rows and the balance it gave.");
+    if (removal.stay > 0)
+        text += QStringLiteral(" ") + rowCount(removal.stay)
+            + (removal.stay == 1 ? QStringLiteral(" stays: another statement holds it too.")
+                                 : QStringLiteral(" stay: another statement holds them too."));
+    return text + QStringLiteral(" You can import it again afterwards, into the right account.");
+}
+
+QString StatementsSheet::removedText(const Record& r, const std::optional<engine::StatementRemoval>& removal)
+{
+    QString text = QStringLiteral("Removed ") + r.value(QStringLiteral("file")) + QStringLiteral(".");
+    if (removal) {
+        text += QStringLiteral(" ") + rowCount(removal->leave) + QStringLiteral(" left the ledger");
+        if (removal->stay > 0)
+            text += QStringLiteral("; ") + rowCount(removal->stay) + QStringLiteral(" stayed with another statement");
+        text += QStringLiteral(".");
+    }
+    return text;
+}
+
 // ---- the sheet ----
 
 StatementsSheet::StatementsSheet(Engine& engine, QWidget* parent)
@@ -279,18 +309,45 @@ void StatementsSheet::focusSetBalance(const QString& account)
                 button->setFocus(Qt::OtherFocusReason);
 }
 
+// The warning counts what the removal would do, so the tool previews it first (the rows another statement holds
+// too stay); the question opens when the count is in, or with the statement's own count when the preview fails.
 void StatementsSheet::askRemove(const Record& record)
 {
     m_confirm = record;
-    QMessageBox* box = Confirm::destructive(this, QStringLiteral("Remove this statement?"), confirmText(record),
-                                            QString(), QStringLiteral("Remove"));
+    const quint64 number = ++m_asks;
+    emit stateChanged();
+    if (!record.contains(QStringLiteral("id"))) {
+        openConfirm(record, std::nullopt);
+        return;
+    }
+    QPointer<StatementsSheet> self(this);
+    Engine* engine = &m_engine;
+    const QString id = record.value(QStringLiteral("id"));
+    inBackground([self, engine, id, number] {
+        const std::optional<engine::StatementRemoval> removal = engine->removalPreview(id);
+        onMain([self, number, removal] {
+            if (!self || number != self->m_asks || !self->m_confirm)
+                return;
+            self->openConfirm(*self->m_confirm, removal);
+        });
+    });
+}
+
+void StatementsSheet::openConfirm(const Record& record, const std::optional<engine::StatementRemoval>& removal)
+{
+    if (m_confirmBox)
+        m_confirmBox->close();
+    m_confirm = record;
+    QMessageBox* box = Confirm::destructive(this, QStringLiteral("Remove this statement?"),
+                                            removal ? confirmText(record, *removal) : confirmText(record), QString(),
+                                            QStringLiteral("Remove"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::finished, this, [this, box] {
+    connect(box, &QMessageBox::finished, this, [this, box, removal] {
         const std::optional<Record> record = m_confirm;
         m_confirm.reset();
         if (Confirm::goAhead(box) && record)
-            remove(*record);
+            queueRemoval(*record, removal);
         emit stateChanged();
     });
     m_confirmBox = box;
@@ -302,9 +359,14 @@ void StatementsSheet::askRemove(const Record& record)
 // two removals never change the ledger at once.
 void StatementsSheet::remove(const Record& record)
 {
+    queueRemoval(record, std::nullopt);
+}
+
+void StatementsSheet::queueRemoval(const Record& record, const std::optional<engine::StatementRemoval>& removal)
+{
     if (!record.contains(QStringLiteral("id")))
         return;
-    m_removals.append(record);
+    m_removals.append({record, removal});
     startNextRemoval();
 }
 
@@ -313,17 +375,18 @@ void StatementsSheet::startNextRemoval()
     if (m_removing || m_removals.isEmpty())
         return;
     m_removing = true;
-    const Record record = m_removals.takeFirst();
+    const auto next = m_removals.takeFirst();
+    const Record record = next.first;
+    const std::optional<engine::StatementRemoval> removal = next.second;
     QPointer<StatementsSheet> self(this);
     Engine* engine = &m_engine;
-    inBackground([self, engine, record] {
+    inBackground([self, engine, record, removal] {
         const Engine::Result r = engine->removeStatement(record.value(QStringLiteral("id")));
-        onMain([self, record, r] {
+        onMain([self, record, removal, r] {
             if (!self)
                 return;
-            self->m_msg = r.status == 0
-                ? QStringLiteral("Removed ") + record.value(QStringLiteral("file")) + QStringLiteral(".")
-                : ToolReplies::failureLine(r.output, QStringLiteral("failed"));
+            self->m_msg = r.status == 0 ? removedText(record, removal)
+                                        : ToolReplies::failureLine(r.output, QStringLiteral("failed"));
             self->m_changed = true;
             self->m_removing = false;
             self->refreshMessage();

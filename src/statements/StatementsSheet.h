@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CategoryRecords.h"
 #include "statements/Symbols.h"
 
 #include <QDate>
@@ -42,6 +43,10 @@ public:
     static std::pair<QString, Symbols::Tone> rowIcon(const QString& check);
     static QString detailLine(const Record& record, const QLocale& locale = QLocale());
     static QString confirmText(const Record& record);
+    // The same with what the removal would do, as the tool previewed it: the rows that leave and those that stay.
+    static QString confirmText(const Record& record, const engine::StatementRemoval& removal);
+    // The message after a removal: "Removed <file>.", and what it did where the preview told it.
+    static QString removedText(const Record& record, const std::optional<engine::StatementRemoval>& removal);
 
     // State.
     QList<Record> records() const { return m_records; }
@@ -91,6 +96,8 @@ private:
     void refreshMessage();
     void refreshSave();
     void startNextRemoval();
+    void openConfirm(const Record& record, const std::optional<engine::StatementRemoval>& removal);
+    void queueRemoval(const Record& record, const std::optional<engine::StatementRemoval>& removal);
 
     Engine& m_engine;
     bool m_appeared = false;
@@ -104,7 +111,9 @@ private:
     bool m_changed = false;
 
     quint64 m_reads = 0;          // the number of the newest list read asked for
-    QList<Record> m_removals;     // confirmed removals waiting their turn
+    quint64 m_asks = 0;           // the number of the newest removal preview asked for
+    // confirmed removals waiting their turn, each with what its preview said it would do
+    QList<std::pair<Record, std::optional<engine::StatementRemoval>>> m_removals;
     bool m_removing = false;
 
     QWidget* m_list = nullptr;

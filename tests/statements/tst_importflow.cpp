@@ -292,15 +292,18 @@ void TstImportFlow::importRemoveImportAgain()
     }
     auto* removeButton = list->accountCard("Everyday")->findChild<QPushButton*>("remove");
     QTest::mouseClick(removeButton, Qt::LeftButton);
-    QVERIFY(list->confirmBox());
-    QCOMPARE(list->confirmBox()->text(), StatementsSheet::confirmText(mint));
+    // The warning waits for the tool's count of the rows that leave (and of those another statement keeps).
+    QTRY_VERIFY_WITH_TIMEOUT(list->confirmBox(), 30000);
+    const engine::StatementRemoval leaving{mint.value("added").toLongLong(), 0, true};
+    QCOMPARE(list->confirmBox()->text(), StatementsSheet::confirmText(mint, leaving));
     for (QAbstractButton* b : list->confirmBox()->buttons()) {
         if (b->text() == "Remove")
             b->click();
     }
     QVERIFY(!list->confirming());
     QTRY_COMPARE_WITH_TIMEOUT(list->records().size(), 1, 30000);
-    QCOMPARE(list->message(), QStringLiteral("Removed %1.").arg(csv.fileName()));
+    QCOMPARE(list->message(), QStringLiteral("Removed %1. %2 rows left the ledger.").arg(csv.fileName(),
+                                                                                        mint.value("added")));
     QVERIFY(list->changed());
     QVERIFY(!list->accountCard("Everyday"));
 

@@ -303,6 +303,21 @@ void TstStatementTexts::accountsAndOrder()
     QCOMPARE(StatementsSheet::confirmText({{"file", "may.csv"}, {"account", "Visa"}, {"added", "12"}}),
              "may.csv comes out of Visa: its 12 rows and the balance it gave. You can import it again afterwards, "
              "into the right account.");
+    // With the tool's preview: the rows that leave, and those another statement holds, which stay.
+    const StatementsSheet::Record may{{"file", "may.csv"}, {"account", "Visa"}, {"added", "36"}};
+    QCOMPARE(StatementsSheet::confirmText(may, engine::StatementRemoval{30, 6, true}),
+             "may.csv comes out of Visa: its 30 rows and the balance it gave. 6 rows stay: another statement holds "
+             "them too. You can import it again afterwards, into the right account.");
+    QCOMPARE(StatementsSheet::confirmText(may, engine::StatementRemoval{35, 1, true}),
+             "may.csv comes out of Visa: its 35 rows and the balance it gave. 1 row stays: another statement holds "
+             "it too. You can import it again afterwards, into the right account.");
+    QCOMPARE(StatementsSheet::confirmText(may, engine::StatementRemoval{36, 0, true}),
+             StatementsSheet::confirmText({{"file", "may.csv"}, {"account", "Visa"}, {"added", "36"}}));
+    QCOMPARE(StatementsSheet::removedText(may, engine::StatementRemoval{30, 6, true}),
+             "Removed may.csv. 30 rows left the ledger; 6 rows stayed with another statement.");
+    QCOMPARE(StatementsSheet::removedText(may, engine::StatementRemoval{1, 0, false}),
+             "Removed may.csv. 1 row left the ledger.");
+    QCOMPARE(StatementsSheet::removedText(may, std::nullopt), "Removed may.csv.");
 }
 
 void TstStatementTexts::categoryChoices_data()

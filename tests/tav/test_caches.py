@@ -246,6 +246,9 @@ def cases():
         ("an import through a linked ledger folder", lambda f: link_out(f.root, "ledger"),
          lambda f: import_more(f, dry_run=False), None, True),
         ("an import of the other side of a filed transfer", None, import_other_side, None, True),
+        ("an import of a third account's row that leaves a transfer's other side unsettled", None,
+         import_third_side, None, True),
+        ("a rule saved over the other side of a transfer", None, rule_over_other_side, None, True),
         ("the stamp's reply damaged during a run", None, None, damage_stamp_reply, False),
         ("the columns file damaged", None, flip_middle("ledger/.columns"), None, False),
         ("the stamp damaged", None, flip_middle("ledger/.pages-stamp.json"), None, False),
@@ -273,16 +276,36 @@ def import_more(folder, dry_run=True):
         assert status == 0, out
 
 
+def import_csv(folder, name, text, account):
+    """A bank statement of `account` imported as the application imports one: a dry run, then the import."""
+    path = os.path.join(folder.base, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    for extra in (["--dry-run"], []):
+        status, out = run_tool(folder.root, ["import_statements.py", path, "--json", "--account", account,
+                                             "--bank"] + extra, folder.today)
+        assert status == 0, out
+
+
 def import_other_side(folder):
     """The savings account's statement, whose deposit is the other side of the checking account's transfer to it:
     the deposit is a transfer, as a cold reading of the whole ledger finds."""
-    path = os.path.join(folder.base, "savings.csv")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("Date,Description,Amount\n2026-11-17,DEPOSIT,300.00\n2026-12-02,ZZQ INTEREST,1.25\n")
-    for extra in (["--dry-run"], []):
-        status, out = run_tool(folder.root, ["import_statements.py", path, "--json", "--account", "Savings",
-                                             "--bank"] + extra, folder.today)
-        assert status == 0, out
+    import_csv(folder, "savings.csv",
+               "Date,Description,Amount\n2026-11-17,DEPOSIT,300.00\n2026-12-02,ZZQ INTEREST,1.25\n", "Savings")
+
+
+def import_third_side(folder):
+    """The savings statement, then a joint account's of the same amount on the same days: neither is the transfer's
+    other side any more, as a cold reading finds."""
+    import_other_side(folder)
+    import_csv(folder, "joint.csv", "Date,Description,Amount\n2026-11-17,TOM BAKER,300.00\n", "Joint")
+
+
+def rule_over_other_side(folder):
+    """The savings statement, then a rule the person saves over its deposit: the rule stands."""
+    import_other_side(folder)
+    status, out = run_tool(folder.root, ["categorize_cli.py", "set", "deposit", "Income"], folder.today)
+    assert status == 0, out
 
 
 class WarmEqualsCold(unittest.TestCase):

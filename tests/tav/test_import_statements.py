@@ -342,7 +342,8 @@ class RealSamples(ImportCase):
     """Real bank exports against the figures a correct importer gives."""
 
     # file, args, rows, start, end, closing, sum; start and end are the period the file states (an OFX file's
-    # DTSTART and DTEND), widened to its rows, else its first and last rows' days
+    # DTSTART and DTEND), widened to its rows, else its first and last rows' days. (The files of several accounts
+    # are refused: KnownByWhatTheyAre.)
     GOLDEN = [
         ("ofx/ofxparse-checking.ofx", [], 3, "2000-01-01", "2013-05-25", 100.99, -59.50),
         ("ofx/ofxparse-v102-empty-tags.ofx", [], 1, "2018-05-06", "2018-08-04", None, 12.34),
@@ -350,11 +351,8 @@ class RealSamples(ImportCase):
         ("ofx/ofxparse-anzcc-xml203-unclosed.ofx", [], 1, "2017-03-11", "2017-05-09", -123.45, -5.50),
         ("ofx/ofxparser-oneline.ofx", [], 8, "2016-02-08", "2016-07-20", 100.00, -1977.10),
         ("ofx/ofxparser-cc-memo-ampersand.ofx", [], 16, "2018-09-13", "2018-10-13", -734.05, 393.82),
-        ("ofx/ofxparser-bb-two-stmtrs-cp1252.ofx", [], 36, "2017-02-20", "2017-03-29", None, -3648.66),
-        ("ofx/ofxparser-multiple-accounts-xml200.ofx", [], 3, "2014-06-28", "2014-07-18", None, 514.72),
         ("ofx/rubyofx-creditcard-closedtags.ofx", [], 3, "2007-05-09", "2007-06-08", -1111.01, -20.16),
         ("ofx/rubyofx-santander-comma-amounts.ofx", [], 4, "2017-09-01", "2017-09-04", 348.29, 0.00),
-        ("ofx/rubyofx-v211-spec-bank-and-cc.ofx", [], 3, "2004-08-01", "2005-08-31", None, 247.00),
         ("qfx/ofxparse-chase-cc.qfx", [], 1, "2020-01-01", "2020-01-02", -10.00, -10.00),
         ("qfx/qfxparser-special-chars-cp1252.qfx", [], 2, "2020-02-29", "2020-03-30", 1725.04, -1231.36),
         ("qfx/qfxparser-cc-no-ledgerbal.qfx", [], 2, "2018-04-27", "2018-05-25", None, -52.18),
@@ -496,9 +494,6 @@ class RepeatedRows(ImportCase):
             ("the account's statements of two months", ofx_file(("555", [t1, t2]), ("555", [t2, t3])),
              (4, 1, 0, 3, None), repeats(1)),
             ("two coffees on one day without ids", ofx_file(("555", [coffee, coffee])), (2, 0, 0, 2, None), None),
-            ("two accounts whose ids meet", ofx_file(("555", [("20240303", "-4.50", "1", "COFFEE BAR")]),
-                                                     ("777", [("20240303", "-4.50", "1", "COFFEE BAR")])),
-             (2, 0, 0, 2, None), TWO_ACCOUNTS),
             ("one id for two amounts is not taken for one row", ofx_file(
                 ("555", [("20240303", "-4.50", "1", "COFFEE BAR"), ("20240303", "-5.50", "1", "COFFEE BAR")])),
              (2, 0, 0, 2, None), None),
@@ -776,9 +771,11 @@ class Importing(ImportCase):
                     f.write("2024-01-06,New Shop,-1.00,1234679.29,\n")
                 _s, r, _o = self.imp(path, "--account", account)
                 self.assertEqual((r["added"], r["duplicates"]), (1, 5))
+        # An OFX row's key is its id, day and amount (a bank may number its ids afresh in every file); the rows
+        # filed under the id alone still match (KnownByWhatTheyAre).
         _s, r, _o = self.imp(fixture("bank_sgml.ofx"), "--account", "Checking")
         self.assertEqual([t["key"] for t in self.ledger() if t["key"].startswith("ofx:")],
-                         ["ofx:de0d9b7b1c36c7bc9ab0", "ofx:f219de4ca49ae84343cd", "ofx:bbd290e762866228490c"])
+                         ["ofx:251250208424c7662263", "ofx:8c5b6533d4f4c8302e1a", "ofx:433213b6d4ce2d5387ff"])
 
     def test_failed_check_needs_force_and_is_stamped(self):
         status, r, _o = self.imp(fixture("does_not_add_up.txt"), "--account", "Checking")
@@ -1068,3 +1065,143 @@ class Concurrency(ImportCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class KnownByWhatTheyAre(ImportCase):
+    """An OFX row already filed is one of the same account, id, day and amount; a file of several accounts is
+    refused with them named."""
+
+    JAN = [("20240105", "-4.50", "1", "COFFEE BAR"), ("20240110", "-9.00", "2", "DELI")]
+    FEB = [("20240205", "-5.00", "1", "BAKERY"), ("20240210", "-7.00", "2", "BOOKSHOP")]
+
+    def test_ids_numbered_afresh_in_every_file(self):
+        old_key = tavlib.make_key("ofx", "Checking", "1")
+        stored = ("key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
+                  "%s,2024-01-05,Checking,-4.50,COFFEE BAR #12,,,statement,old,\n" % old_key)
+        cases = [
+            # name, ledger before, files imported in turn, (added, already there) of the last
+            ("January, then February numbered from 1 again", None, [self.JAN, self.FEB], (2, 0)),
+            ("January, then a download of both months", None, [self.JAN, self.JAN + [
+                ("20240205", "-5.00", "3", "BAKERY")]], (1, 2)),
+            ("a row filed with its id alone matches its id, day and amount", stored, [self.JAN], (1, 1)),
+            ("a row filed with its id alone on another day is another row", stored, [self.FEB], (2, 0)),
+        ]
+        for name, ledger, files, (added, dups) in cases:
+            with self.subTest(name):
+                self.afresh()
+                if ledger:
+                    self.data.write("ledger/transactions.csv", ledger)
+                for n, rows in enumerate(files):
+                    path = self.data.write("month%d.ofx" % n, ofx_file(("555", rows)))
+                    for args in (["--dry-run"], []):
+                        _s, r, out = self.imp(path, "--account", "Checking", "--bank", *args)
+                        self.assertTrue(r["ok"], out)
+                self.assertEqual((r["added"], r["duplicates"]), (added, dups), out)
+                self.assertEqual(len(self.ledger()), sum(1 for _ in ledger.splitlines()[1:]) + added
+                                 if ledger else sum(len(f) for f in files) - dups)
+                self.assertEqual(len({t["key"] for t in self.ledger()}), len(self.ledger()))
+
+    def test_a_file_of_several_accounts_is_refused_with_them_named(self):
+        cases = [
+            ("two bank accounts", ofx_file(("1234555", self.JAN), ("98777", self.FEB)),
+             ["checking ending 4555", "checking ending 8777"]),
+            ("ids that meet in two accounts", ofx_file(("555", self.JAN), ("777", self.JAN)),
+             ["checking ending 555", "checking ending 777"]),
+        ]
+        for name, text, named in cases:
+            with self.subTest(name):
+                self.afresh()
+                path = self.data.write("both.ofx", text)
+                for args in (["--dry-run"], []):
+                    status, r, out = self.imp(path, "--account", "Checking", "--bank", *args)
+                    self.assertFalse(r["ok"], out)
+                    self.assertNotEqual(status, 0)
+                    for words in named:
+                        self.assertIn(words, r["error"])
+                    self.assertNotIn("check", r)
+                self.assertEqual(self.ledger(), [])
+
+    def test_the_banks_transfer_type_is_kept(self):
+        text = ofx_file(("555", [("20240105", "-300.00", "1", "ONLINE BANKING 4411")])).replace(
+            "<TRNTYPE>DEBIT", "<TRNTYPE>XFER")
+        _s, r, out = self.imp(self.data.write("xfer.ofx", text), "--account", "Checking", "--bank")
+        self.assertEqual(r["added"], 1, out)
+        self.assertEqual(self.filed(), [("ONLINE BANKING 4411", "XFER", "Transfer")])
+
+    @needs_samples("statements")
+    def test_real_files_of_several_accounts(self):
+        for rel, count in (("ofx/ofxparser-multiple-accounts-xml200.ofx", 3),
+                           ("ofx/rubyofx-v211-spec-bank-and-cc.ofx", 2),
+                           ("ofx/ofxparser-bb-two-stmtrs-cp1252.ofx", 2)):
+            with self.subTest(rel):
+                _s, r, out = self.imp(os.path.join(SAMPLES_DIR, "statements", rel), "--account", "Acct", "--dry-run")
+                self.assertFalse(r["ok"], out)
+                self.assertIn("holds the statements of %d accounts" % count, r["error"])
+
+
+class RemovalWithAnOlderList(ImportCase):
+    """A statements.csv written before it recorded which filed rows each statement holds as well: a removed
+    statement's rows within the days of another statement of the account stay with it, and the reply says so. The
+    removal's preview tells the rows that leave and those that stay, and changes nothing."""
+
+    CARD = ("2024-12-02,COFFEE BAR,-4.50\n2024-12-05,GROCER,-61.20\n2024-12-09,COFFEE BAR,-4.50\n"
+            "2024-12-14,BOOKSHOP,-18.00\n")
+    MORE = "2024-12-20,PHARMACY,-12.35\n2024-12-28,RESTAURANT,-48.00\n"
+
+    def setup_two(self):
+        part = self.data.write("december-card.csv", "Date,Description,Amount\n" + self.CARD)
+        whole = self.data.write("december.csv", "Date,Description,Amount\n" + self.CARD + self.MORE)
+        for path in (part, whole):
+            self.imp(path, "--account", "Visa", "--card")
+        return {r["file"]: r["id"] for r in self.listing()}
+
+    def drop_held(self):
+        path = self.data.path("ledger", "statements.csv")
+        with open(path, encoding="utf-8", newline="") as f:
+            rows = list(csv.DictReader(f))
+        fields = [k for k in rows[0] if k != "held"]
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            w = csv.DictWriter(f, fields, extrasaction="ignore", lineterminator="\n")
+            w.writeheader()
+            w.writerows(rows)
+
+    def preview(self, sid):
+        before = {name: self.data.read("ledger/" + name) for name in ("transactions.csv", "statements.csv")}
+        status, out = self.data.run(TOOL, "--remove", sid, "--dry-run")
+        self.assertEqual(status, 0, out)
+        self.assertEqual({name: self.data.read("ledger/" + name) for name in before}, before)
+        reply = json.loads(out)
+        return reply["leave"], reply["stay"]
+
+    def test_rows_in_another_statements_days_stay(self):
+        cases = [
+            # name, how statements.csv lost its column, removed, (leave, stay), rows left, words of the reply
+            ("held known", None, "december-card.csv", (0, 4), 6, "4 rows another statement holds stayed"),
+            ("held known, the other way", None, "december.csv", (2, 0), 4, None),
+            ("an older list", "drop", "december-card.csv", (0, 4), 6, "4 rows within the days of another"),
+            ("an older list an import has written since", "drop+import", "december-card.csv", (0, 4), 6,
+             "4 rows within the days of another"),
+        ]
+        for name, older, removed, counts, rows, words in cases:
+            with self.subTest(name):
+                self.afresh()
+                ids = self.setup_two()
+                if older:
+                    self.drop_held()
+                if older == "drop+import":
+                    self.imp(self.data.write("checking.csv", "Date,Description,Amount\n2024-12-03,RENT,-900.00\n"),
+                             "--account", "Checking", "--bank")
+                self.assertEqual(self.preview(ids[removed]), counts)
+                status, out = self.data.run(TOOL, "--remove", ids[removed])
+                self.assertEqual(status, 0, out)
+                self.assertEqual(len([t for t in self.ledger() if t["account"] == "Visa"]), rows, out)
+                if words:
+                    self.assertIn(words, out)
+                records = [r for r in self.listing() if r["account"] == "Visa"]
+                self.assertEqual([int(r["added"]) for r in records],
+                                 [sum(t["statement"] == r["id"] for t in self.ledger()) for r in records])
+
+    def test_preview_of_an_unknown_id(self):
+        status, out = self.data.run(TOOL, "--remove", "nope", "--dry-run")
+        self.assertNotEqual(status, 0)
+        self.assertIn("no imported statement", last_line(out))

@@ -507,3 +507,83 @@ class OwnMoves(unittest.TestCase):
         budget = text_of(f.read("budget.html"))
         # Uncategorized last month: the cash and the two rows no other side tells
         self.assertRegex(budget, r"Uncategorized\s*\$0\.00\s*\$400\.00")
+
+
+class MovesByEvidence(unittest.TestCase):
+    """Two rows are the sides of a card payment or a transfer only where the ledger says so; an equal and opposite
+    amount in another account within a few days changes no category on its own."""
+
+    # name, rules, rows (account, kind, day, amount, payee), the category of each row
+    CASES = [
+        ("a salary against a transfer to a person", [],
+         [("Everyday", "bank", "2026-02-27", "-2100.00", "ONLINE TRANSFER TO ANNA SMITH"),
+          ("Savings", "bank", "2026-02-28", "2100.00", "SALARY ACME LTD")],
+         ["Transfer", "Income"]),
+        ("a friend's repayment against a card purchase", [],
+         [("Visa", "card", "2026-03-10", "-180.00", "ZZQ BIKES"),
+          ("Everyday", "bank", "2026-03-11", "180.00", "TRANSFER FROM TOM BAKER")],
+         ["Uncategorized", "Transfer"]),
+        ("one amount in three accounts, nothing naming one", [],
+         [("Everyday", "bank", "2026-03-05", "-300.00", "ONLINE TRANSFER REF 5521"),
+          ("Joint", "bank", "2026-03-05", "300.00", "TOM BAKER"),
+          ("Savings", "bank", "2026-03-07", "300.00", "DEPOSIT")],
+         ["Transfer", "Income", "Income"]),
+        ("one amount in three accounts, the transfer naming one", [],
+         [("Everyday", "bank", "2026-03-05", "-300.00", "ONLINE TRANSFER TO SAVINGS"),
+          ("Joint", "bank", "2026-03-05", "300.00", "TOM BAKER"),
+          ("Savings", "bank", "2026-03-07", "300.00", "DEPOSIT")],
+         ["Transfer", "Income", "Transfer"]),
+        ("a rule over the other side", [{"match": "acme", "category": "Income"}],
+         [("Everyday", "bank", "2026-02-27", "-2100.00", "ONLINE TRANSFER"),
+          ("Savings", "bank", "2026-02-28", "2100.00", "ACME LTD")],
+         ["Transfer", "Income"]),
+        ("a rule over the side that reads as a move", [{"match": "anna", "category": "Rent"}],
+         [("Everyday", "bank", "2026-02-27", "-900.00", "ONLINE TRANSFER ANNA"),
+          ("Savings", "bank", "2026-02-28", "900.00", "ZZQ LTD")],
+         ["Rent", "Income"]),
+        # what the ledger says still pairs
+        ("a card payment said on the card's side", [],
+         [("Everyday", "bank", "2026-02-03", "-120.00", "BK OF AMER VISA ONLINE PMT"),
+          ("Venture", "card", "2026-02-06", "120.00", "PAYMENT - THANK YOU")],
+         ["CC Payment", "CC Payment"]),
+        ("a transfer said on one side, the other the one row it can be", [],
+         [("Everyday", "bank", "2026-02-14", "-500.00", "ONLINE TRANSFER TO SAV 9911"),
+          ("Savings", "bank", "2026-02-15", "500.00", "DEPOSIT")],
+         ["Transfer", "Transfer"]),
+        ("a row naming the other account, no move word on either side", [],
+         [("Everyday", "bank", "2026-02-14", "-250.00", "TO JOINT ACCOUNT"),
+          ("Joint", "bank", "2026-02-16", "250.00", "ZZQ CREDIT")],
+         ["Transfer", "Transfer"]),
+        ("a card's row naming the account that paid it", [],
+         [("Everyday", "bank", "2026-02-14", "-75.00", "ZZQ DEBIT 4411"),
+          ("Venture", "card", "2026-02-16", "75.00", "FROM EVERYDAY")],
+         ["CC Payment", "CC Payment"]),
+        ("two said sides, one to one", [],
+         [("Everyday", "bank", "2026-02-14", "-40.00", "TRANSFER TO SAVINGS"),
+          ("Everyday", "bank", "2026-02-15", "-40.00", "ZZQ SHOP"),
+          ("Savings", "bank", "2026-02-15", "40.00", "TRANSFER FROM EVERYDAY")],
+         ["Transfer", "Uncategorized", "Transfer"]),
+    ]
+
+    def test_only_what_the_ledger_says_pairs(self):
+        for name, rules, rows, cats in self.CASES:
+            with self.subTest(name):
+                f = Folder("2026-03-20")
+                self.addCleanup(f.cleanup)
+                accounts = {}
+                for account, kind, *_r in rows:
+                    accounts.setdefault(account, kind)
+                f.write("ledger/statements.csv", ST_HEAD + "".join(
+                    "s%d,%s.csv,%s,%s,2026-02-01,2026-03-31,1,1,tied,csv,,,h%d,2026-03-20T00:00:00Z,\n"
+                    % (n, account, account, kind, n) for n, (account, kind) in enumerate(accounts.items())))
+                sid = {account: "s%d" % n for n, account in enumerate(accounts)}
+                f.write("ledger/transactions.csv", TX_HEAD + "".join(
+                    "k%d,%s,%s,%s,%s,,,statement,%s,\n" % (i, day, account, amount, payee, sid[account])
+                    for i, (account, _kind, day, amount, payee) in enumerate(rows)))
+                f.write("rules.json", json.dumps({"rules": rules}))
+                os.environ["PURSLET_ROOT"] = f.root
+                try:
+                    got = {r["key"]: r["cat"] for r in tavlib.ledger_columns(False).rows()}
+                finally:
+                    del os.environ["PURSLET_ROOT"]
+                self.assertEqual([got["k%d" % i] for i in range(len(rows))], cats)

@@ -7,7 +7,7 @@ import os
 
 import tavlib
 
-from .statement import STATEMENT_COLUMNS
+from .statement import STATEMENT_COLUMNS, UNKNOWN_HELD, mark_unknown_held
 
 
 # A write that fails for want of room says so: the file was read, the ledger is as it was.
@@ -25,71 +25,104 @@ def list_statements():
     return 0
 
 
-def remove_statement(sid):
+def remove_statement(sid, dry_run=False):
+    """Remove statement `sid`: its rows and the balance it gave leave the ledger, but for the rows another listed
+    statement holds as well, which stay as that statement's. A dry run changes nothing and prints what the removal
+    would do, as JSON: the statement's file and account, the rows that would leave and those that would stay, and
+    whether its balance would leave."""
     sid = sid.strip()
+    if dry_run:
+        tavlib.settle_commit_if_needed()
+        return _removal(sid, dry_run)
     with tavlib.ledger_lock():
-        records = tavlib.read_csv(tavlib.statements_path(), strict=True)
-        match = [r for r in records if r.get("id") == sid]
-        if not sid or not match:
-            print("error: no imported statement has the id %r" % sid)
-            return 1
-        rec = match[0]
-        rest = [r for r in records if r.get("id") != sid]
-        ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
-        moved = _hand_over(ledger, sid, rest)
-        kept = [r for r in ledger if r.get("statement") != sid]
-        removed_rows = len(ledger) - len(kept)
-        balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
-        kept_b = [b for b in balances if b.get("source") != "statement " + sid]
-        # The record goes last: until the commit counts, the statement stays whole.
-        commit = tavlib.LedgerCommit()
-        try:
-            if removed_rows or moved:
-                commit.replace_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
-            if len(kept_b) != len(balances):
-                if kept_b:
-                    commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
-                else:
-                    commit.remove(tavlib.balances_path())
-            if rest:
-                commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
+        return _removal(sid, dry_run)
+
+
+def _removal(sid, dry_run):
+    records = tavlib.read_csv(tavlib.statements_path(), strict=True)
+    match = [r for r in records if r.get("id") == sid]
+    if not sid or not match:
+        print("error: no imported statement has the id %r" % sid)
+        return 1
+    rec = match[0]
+    rest = [r for r in records if r.get("id") != sid]
+    ledger = tavlib.read_csv(tavlib.transactions_path(), strict=True)
+    moved, spanned = _hand_over(ledger, rec, rest)
+    kept = [r for r in ledger if r.get("statement") != sid]
+    removed_rows = len(ledger) - len(kept)
+    balances = tavlib.read_csv(tavlib.balances_path(), strict=True)
+    kept_b = [b for b in balances if b.get("source") != "statement " + sid]
+    if dry_run:
+        print(tavlib.json_dumps({"id": sid, "file": rec.get("file") or "", "account": rec.get("account") or "",
+                                 "leave": removed_rows, "stay": moved + spanned,
+                                 "balance": len(kept_b) != len(balances)}))
+        return 0
+    mark_unknown_held(rest)
+    # The record goes last: until the commit counts, the statement stays whole.
+    commit = tavlib.LedgerCommit()
+    try:
+        if removed_rows or moved or spanned:
+            commit.replace_csv(tavlib.transactions_path(), tavlib.TRANSACTION_FIELDS, kept)
+        if len(kept_b) != len(balances):
+            if kept_b:
+                commit.replace_csv(tavlib.balances_path(), tavlib.BALANCE_FIELDS, kept_b)
             else:
-                commit.remove(tavlib.statements_path())
-            commit.commit()
-        finally:
-            commit.abandon()
-        tavlib.keep_columns()
-    print("removed %s from %s: %d row%s%s%s" % (
+                commit.remove(tavlib.balances_path())
+        if rest:
+            commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, rest)
+        else:
+            commit.remove(tavlib.statements_path())
+        commit.commit()
+    finally:
+        commit.abandon()
+    tavlib.keep_columns()
+    print("removed %s from %s: %d row%s%s%s%s" % (
         rec.get("file", "?"), rec.get("account", "?"), removed_rows, "" if removed_rows == 1 else "s",
         " and its balance" if len(kept_b) != len(balances) else "",
-        "; %d row%s another statement holds stayed" % (moved, "" if moved == 1 else "s") if moved else ""))
+        "; %d row%s another statement holds stayed" % (moved, "" if moved == 1 else "s") if moved else "",
+        "; %d row%s within the days of another statement of the account stayed with it (the ledger does not "
+        "record which rows that statement holds)" % (spanned, "" if spanned == 1 else "s") if spanned else ""))
     return 0
 
 
-def _hand_over(ledger, sid, records):
-    """Make the rows of statement `sid` that another of the listed `records` holds too that statement's rows (the
-    first listed that holds each), and count them in its rows added. Returns how many rows were handed over."""
+def _hand_over(ledger, rec, records):
+    """Make the rows of statement `rec` that another of the listed `records` holds too that statement's rows (the
+    first listed that holds each), and count them in its rows added. A statement listed before the ledger recorded
+    which rows each holds keeps every row of the same account within its days. Returns how many rows were handed
+    over by what the statements hold, and how many by their days."""
+    sid = rec.get("id")
     holders = {}
+    spans = []   # the statements of the account whose held rows are not known
     for r in records:
-        for key in (r.get("held") or "").split():
+        held = r.get("held")
+        if held is None or held.strip() == UNKNOWN_HELD:
+            if r.get("account") == rec.get("account") and r.get("start") and r.get("end"):
+                spans.append(r)
+            continue
+        for key in held.split():
             holders.setdefault(key, r)
-    moved = 0
+    moved = spanned = 0
     for row in ledger:
         if row.get("statement") != sid:
             continue
         holder = holders.get(row.get("key") or "")
-        if holder is None:
-            continue
+        if holder is not None:
+            held = holder["held"].split()
+            held.remove(row["key"])
+            holder["held"] = " ".join(held)
+            moved += 1
+        else:
+            day = row.get("date") or ""
+            holder = next((r for r in spans if r["start"] <= day <= r["end"]), None)
+            if holder is None:
+                continue
+            spanned += 1
         row["statement"] = holder["id"]
-        held = holder["held"].split()
-        held.remove(row["key"])
-        holder["held"] = " ".join(held)
         try:
             holder["added"] = str(int(holder.get("added") or 0) + 1)
         except ValueError:
             pass
-        moved += 1
-    return moved
+    return moved, spanned
 
 
 def save_balance(account, amount_text, as_of, card):
@@ -130,7 +163,7 @@ def save_balance(account, amount_text, as_of, card):
 
 
 USAGE = ("usage: import_statements.py <file> [--json] [--account NAME] [--card|--bank] [--flip] [--force] "
-         "[--dry-run] [--pdf-text FILE] | --list --json | --remove ID | balance ACCOUNT AMOUNT --as-of DATE [--card]")
+         "[--dry-run] [--pdf-text FILE] | --list --json | --remove ID [--dry-run] | balance ACCOUNT AMOUNT --as-of DATE [--card]")
 
 
 def parse_import_args(argv):
@@ -180,7 +213,11 @@ def main(argv):
             if len(argv) < 2:
                 print("error: --remove needs a statement id")
                 return 2
-            return remove_statement(argv[1])
+            rest = argv[2:]
+            if rest not in ([], ["--dry-run"], ["--dry-run", "--json"], ["--json", "--dry-run"]):
+                print("error: unexpected argument %r" % rest[0])
+                return 2
+            return remove_statement(argv[1], dry_run=bool(rest))
         if argv[0] == "balance":
             if len(argv) < 3:
                 print("error: balance needs an account and an amount")

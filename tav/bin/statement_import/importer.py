@@ -14,7 +14,7 @@ from .checks import balance_check, flip_signs, guess_account, guess_kind, orient
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows
-from .statement import LEDGER_CURRENCY, STATEMENT_COLUMNS, ImportFailure, decode
+from .statement import LEDGER_CURRENCY, STATEMENT_COLUMNS, ImportFailure, decode, mark_unknown_held
 
 MAX_NOTED_PROBLEMS = 5
 
@@ -330,6 +330,7 @@ def import_one(args):
                 "number": st.number, "note": result.get("note", ""),
                 "held": " ".join(sorted(set(filter(None, also_held)))),
             })
+            mark_unknown_held(records)
             commit.replace_csv(tavlib.statements_path(), STATEMENT_COLUMNS, records)
             commit.commit()
         finally:

@@ -13,16 +13,22 @@ class _Keys(list):
 
 
 def row_keys(table, account):
-    """Stable keys: from the bank's transaction id where it is unique in the file, else from the row's content
-    (date, amount and payee folded) and its place among the rows of the same content."""
+    """Stable keys: from the bank's transaction id with the row's day and amount where that is unique in the file
+    (a bank may number its ids afresh in every file: an id alone is no transaction), else from the row's content
+    (date, amount and payee folded) and its place among the rows of the same content.
+
+    Rows keyed by their id get `aliases` as well, {row's place: the key an earlier import gave such a row from its
+    id alone}: a filed row with that key is this row only when its day and amount are this row's too."""
     n = len(table)
     fitids = table.fitid
     if fitids is not None:
+        dates, cents = table.date, table.cents
         count = {}
-        for fitid in filter(None, fitids):
-            count[fitid] = count.get(fitid, 0) + 1
-        by_id = {i: tavlib.make_key("ofx", account, fitid) for i, fitid in enumerate(fitids)
-                 if fitid and count[fitid] == 1}
+        for i, fitid in enumerate(fitids):
+            if fitid:
+                count[fitid, dates[i], cents[i]] = count.get((fitid, dates[i], cents[i]), 0) + 1
+        by_id = {i: tavlib.make_key("ofx", account, fitid, dates[i], cents[i]) for i, fitid in enumerate(fitids)
+                 if fitid and count[fitid, dates[i], cents[i]] == 1}
         if by_id:
             rest = [i for i in range(n) if i not in by_id]
             keys = [None] * n
@@ -30,8 +36,14 @@ def row_keys(table, account):
                 keys[i] = key
             for i, key in zip(rest, _content_keys(table.taken(rest), account)):
                 keys[i] = key
-            return _Keys(keys) if len(set(keys)) == n else keys
+            keys = _Keys(keys) if len(set(keys)) == n else _AliasedKeys(keys)
+            keys.aliases = {i: tavlib.make_key("ofx", account, fitids[i]) for i in by_id}
+            return keys
     return _content_keys(table, account)
+
+
+class _AliasedKeys(list):
+    """Row keys, some of them alike, with the keys earlier imports gave them (row_keys)."""
 
 
 def _content_keys(table, account):

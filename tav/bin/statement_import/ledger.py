@@ -72,6 +72,7 @@ class LedgerIndex:
             if ck is None or cd is None or ca is None:
                 return
             want_keys = set(keys)
+            want_keys.update(getattr(keys, "aliases", {}).values())
             dates = set(rows.date)
             width = max(ck, cd, ca)
             fast = ck == 0 and cd == 1
@@ -183,6 +184,9 @@ def new_rows(table, keys, account, index, held=None):
     filed rows the statement's other rows are. With an empty ledger nothing needs looking up."""
     if held is None:
         held = []
+    aliases = getattr(keys, "aliases", None)
+    if aliases and index.filed_keys:
+        keys = _filed_aliases(table, keys, aliases, index)
     if not index.candidates and not index.filed_keys and \
             (getattr(keys, "unique", False) or len(set(keys)) == len(keys)):
         return table, keys
@@ -215,6 +219,26 @@ def new_rows(table, keys, account, index, held=None):
         seen.add(key)
         picked.append(i)
     return table.taken(picked), [keys[i] for i in picked]
+
+
+def _filed_aliases(table, keys, aliases, index):
+    """`keys` with the key an earlier import gave a row in place of the row's own where the ledger holds a row of
+    the account under that key with the row's day and amount: that row is this one. A filed row under the key with
+    another day or amount is another transaction that a bank numbering its ids afresh gave the same id."""
+    wanted = set(aliases.values()) & index.filed_keys
+    if not wanted:
+        return keys
+    filed = {}
+    for r in index.candidates:
+        if r["key"] in wanted:
+            filed.setdefault(r["key"], set()).add((r["date"], tavlib.cents(r["amount"])))
+    out = type(keys)(keys)
+    for i, alias in aliases.items():
+        if (table.date[i], table.cents[i]) in filed.get(alias, ()):
+            out[i] = alias
+    # a key of another account's row, or one seen with another day or amount, says nothing of this row
+    index.filed_keys = index.filed_keys - (wanted - set(out))
+    return out
 
 
 def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys, held):

@@ -101,6 +101,19 @@ def _account_of(s, i):
                                 for tag in ("BANKID", "BRANCHID", "ACCTID", "ACCTTYPE"))
 
 
+_ACCOUNT_TYPES = {"CHECKING": "checking", "SAVINGS": "savings", "MONEYMRKT": "money market",
+                  "CREDITLINE": "credit line", "CD": "deposit"}
+
+
+def _account_words(account):
+    """An account of the file (_account_of) as a person tells it: its type and the last digits of its number."""
+    if account[0] == "#":
+        return "a statement that names no account"
+    kind = "card" if account[0] == "CCACCTFROM" else _ACCOUNT_TYPES.get(account[4], "account")
+    digits = re.sub(r"\D", "", account[3])[-4:]
+    return "%s ending %s" % (kind, digits) if digits else "%s %s" % (kind, account[3] or "without a number")
+
+
 def _same_account(a, b):
     """Whether two statements' accounts are one: the same kind, number and type, and the same bank and branch
     where both name them (a statement may leave its bank id out)."""
@@ -186,6 +199,12 @@ def parse_ofx(text):
         if ledger is not None and ledger.value("BALAMT").strip():
             balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
                              ledger.value("BALAMT")))
+    if len(accounts) > 1:
+        # Rows of several accounts filed as one would make one account of them, with a check that says "exact"
+        # of none of them: the person downloads each account's statement on its own.
+        raise ImportFailure("the file holds the statements of %d accounts (%s); each is an account of its own: "
+                            "download each account's statement on its own and import it into its account"
+                            % (len(accounts), ", ".join(map(_account_words, accounts))))
     note_accounts(st, len(accounts))
     if len(accounts) == 1:
         digits = [re.sub(r"\D", "", n)[-4:] for n in numbers if re.sub(r"\D", "", n)]
@@ -229,6 +248,10 @@ def _ofx_row(st, t, n, seen, place):
         memo = ""
     elif memo == name:
         memo = ""
+    if (t.value("TRNTYPE") or "").strip().upper() == "XFER" and not tavlib.move_words(payee + " " + memo):
+        # The bank's type says the row is a transfer where its words may not: the memo keeps the type, which the
+        # move words read.
+        memo = (memo + " XFER").strip()
     if not payee:
         payee = (t.value("TRNTYPE") or "").strip().title()
         if t.value("CHECKNUM"):

@@ -31,7 +31,7 @@ from .ledger import ledger_lines
 from .statement import Table
 
 NAME = "statement-rows.bin"
-_MAGIC = b"purslet-statement 4\n"
+_MAGIC = b"purslet-statement 5\n"
 # What the import reads of the statement after the rows are keyed
 _STATEMENT_FIELDS = ("format", "opening", "closing", "balance_date", "period_end", "number", "repeated")
 # The text columns kept as the table of their distinct texts and each row's place in it, as the ledger's columns
@@ -108,7 +108,8 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid, s
                 yield part
             header = {"asked": _asked(ext, account, kind, flip), "digest": digest, "file": seen,
                       "code": _code_stamp(), "byteorder": sys.byteorder,
-                      "n": len(rows), "unique": bool(getattr(keys, "unique", False)), "result": result,
+                      "n": len(rows), "unique": bool(getattr(keys, "unique", False)),
+                      "aliases": sorted(getattr(keys, "aliases", {}).items()), "result": result,
                       "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
                       "ledger": ledger, "sid": sid, "sizes": sizes}
             yield b"\n" + json.dumps(header).encode("utf-8") + b"\n"
@@ -136,6 +137,7 @@ class Kept:
             header["n"], header["result"], key_text, indexed, cents
         self.digest, self.same_file = header["digest"], header["same_file"]
         self.lines, self._ledger, self._sid, self._unique = lines, header["ledger"], header["sid"], header["unique"]
+        self._aliases = dict(header["aliases"])
         for name, value in header["statement"].items():
             setattr(self, name, value)
 
@@ -147,7 +149,9 @@ class Kept:
             return self.rows
         if name == "keys":
             keys = self.key_text.decode("utf-8", "surrogatepass").split("\n") if self.n else []
-            self.keys = _UniqueKeys(keys) if self._unique else keys
+            self.keys = _UniqueKeys(keys) if self._unique else _Keys(keys)
+            if self._aliases:
+                self.keys.aliases = self._aliases
             return self.keys
         raise AttributeError(name)
 
@@ -160,6 +164,10 @@ class Kept:
                 not cache.FileStamp.of(*ledger["stamp"]).holds(tavlib.transactions_path()):
             return None
         return _Ledger(ledger["exists"], ledger["ends_with_newline"])
+
+
+class _Keys(list):
+    pass
 
 
 class _UniqueKeys(list):
@@ -212,7 +220,9 @@ def _decode(body, asked, stat):
     if type(sizes) is not list or len(sizes) != 2 * len(_INDEXED) + 3 or \
             not all(type(size) is int and size >= 0 for size in sizes) or sum(sizes) != len(blob) or \
             type(n) is not int or type(header["result"]) is not dict or len(tables) != len(_INDEXED) or \
-            type(header["sid"]) is not str or type(header["unique"]) is not bool:
+            type(header["sid"]) is not str or type(header["unique"]) is not bool or \
+            not all(type(a) is list and len(a) == 2 and type(a[0]) is int and 0 <= a[0] < n and type(a[1]) is str
+                    for a in header["aliases"]):
         return None
     if ledger is not None:
         cache.FileStamp.of(*ledger["stamp"])   # ValueError when it is none

@@ -10,6 +10,17 @@ import tavlib
 # account of the next statement of it; what the import noted of the file; and the keys of the rows other
 # statements filed that this one holds too (space between), which stay in the ledger as its rows when those go.
 STATEMENT_COLUMNS = tavlib.STATEMENT_FIELDS + ["number", "note", "held"]
+# `held` of a statement listed before statements.csv had the column: which rows it holds is not known.
+UNKNOWN_HELD = "?"
+
+
+def mark_unknown_held(records):
+    """Give the records read from a statements.csv written before it had `held` (or whose cell is missing) the mark
+    that says the rows they hold are not known, before they are written with the column: an empty cell would say
+    they hold none."""
+    for r in records:
+        if r.get("held") is None:
+            r["held"] = UNKNOWN_HELD
 # The ledger's one currency: the pages show every amount with "$". A statement in another is filed as it stands
 # (nothing converts it), and its note says so.
 LEDGER_CURRENCY = "USD"

@@ -74,7 +74,7 @@ _MODULES = {
     "balances": ("latest_balances",),
     "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",
                    "BUILTIN_CATEGORIES", "load_rules", "load_rules_document", "save_rules_document", "save_rules",
-                   "builtin_category", "categorize"),
+                   "builtin_category", "categorize", "move_words"),
     "columns": ("LedgerColumns", "COLUMNS_NAME", "filed_columns", "ledger_columns", "refresh_columns",
                 "keep_columns", "held_columns", "add_filed", "statement_columns", "kept_table",
                 "read_filed_transactions", "read_transactions", "categories_in_use"),

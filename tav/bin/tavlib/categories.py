@@ -75,18 +75,45 @@ REFUND = "Refund"
 
 BUILTIN_CATEGORIES = sorted({c for _p, c in BUILTIN_MERCHANTS} | {TRANSFER, CC_PAYMENT, INCOME, REFUND, UNCATEGORIZED})
 
-_CC_PAYMENT_RE = re.compile(
-    r"payment\s*(?:-\s*)?thank\s*you|thank\s*you\s*for\s*(?:your\s*)?payment|autopay|auto\s*pay|"
-    r"credit\s*(?:card|crd)\s*(?:e?-?pay|payment|pmt)|card\s*payment|\bepay(?:ment)?\b|e-payment|"
-    r"payment\s*received|pagamento\s*recebido|\b(?:chase|amex|american express|discover|citi|capital one|"
-    r"barclaycard|synchrony|wells fargo card)\b.*\b(?:pmt|payment|pymt|epay)\b", re.IGNORECASE)
+# The words that say a row is one side of a move between the person's own accounts: the category each gives, and
+# its patterns (regular expressions, matched without regard to case), the first table entry that matches winning.
+# A row that reads so is a card payment or a transfer whatever its amount; its other side may say nothing.
+MOVE_WORDS = [
+    (CC_PAYMENT, [
+        r"payment\s*(?:-\s*)?thank\s*you", r"thank\s*you\s*for\s*(?:your\s*)?payment", r"autopay", r"auto\s*pay",
+        r"credit\s*(?:card|crd)\s*(?:e?-?pay|payment|pmt)", r"card\s*payment", r"\bepay(?:ment)?\b", r"e-payment",
+        r"payment\s*received",
+        r"\b(?:chase|amex|american express|discover|citi|capital one|barclaycard|synchrony|wells fargo card)\b.*"
+        r"\b(?:pmt|payment|pymt|epay)\b",
+        # Portuguese, Spanish, German, French, Italian, Dutch
+        r"pagamento\s*recebido", r"pagamento\s*(?:de\s*)?fatura", r"pago\s*(?:de\s*)?(?:la\s*)?tarjeta",
+        r"kreditkartenabrechnung", r"kreditkarten?\s*-?\s*zahlung", r"remboursement\s*carte\s*de\s*cr[ée]dit",
+        r"pagamento\s*carta\s*di\s*credito", r"aflossing\s*creditcard",
+    ]),
+    (TRANSFER, [
+        r"\btransfer\b", r"\btrnsfr\b", r"\bxfer\b", r"\bxfr\b", r"\bto savings\b", r"\bfrom savings\b",
+        r"\bto checking\b", r"\bfrom checking\b", r"\binternal\s+tfr\b",
+        # French, German, Dutch, Italian, Spanish, Portuguese, Swedish, Danish, Norwegian, Polish, Czech, Lithuanian
+        r"\bvirement\b", r"\bumbuchung\b", r"\beigen[üu]bertrag\b", r"\beigen\s*rekening\b", r"\bgiroconto\b",
+        r"\btraspaso\b", r"\btransfer[êe]ncia\s*entre\s*contas\b", r"\begen\s*[öo]verf[öo]ring\b",
+        r"\boverf[øo]rsel\s*(?:mellem\s*)?egne\b", r"\boverf[øo]ring\s*(?:mellom\s*)?egne\b",
+        r"\bprzelew\s*(?:w[łl]asny|wewn[ęe]trzny)\b", r"\bp[řr]evod\s*mezi\s*(?:sv[ýy]mi\s*)?[úu][čc]ty\b",
+        r"\bpervedimas\s*tarp\s*savo\b",
+    ]),
+]
+_MOVE_RES = [(category, re.compile("|".join(patterns), re.IGNORECASE)) for category, patterns in MOVE_WORDS]
+
+
+def move_words(text):
+    """The category the move words give `text`, or ""."""
+    for category, pattern in _MOVE_RES:
+        if pattern.search(text):
+            return category
+    return ""
+
+
 # Money back for something bought, on any account: whole words only ("RETURN" but not "RETURNPATH").
 _REFUND_RE = re.compile(r"\b(?:refund(?:s|ed)?|returns?|reversals?)\b", re.IGNORECASE)
-_TRANSFER_RE = re.compile(
-    r"\btransfer\b|\btrnsfr\b|\bxfer\b|\bxfr\b|\bto savings\b|\bfrom savings\b|\bto checking\b|"
-    r"\bfrom checking\b|\binternal\s+tfr\b|\bvirement\b|\bumbuchung\b", re.IGNORECASE)
-
-
 def load_rules():
     """The person's rules from rules.json as a list of {"match", "category"}
     dicts in file order (match lower-cased). A missing or broken file gives []; one that is not a regular file
@@ -161,93 +188,139 @@ def _builtin_category(payee):
 
 # How many days apart the two sides of a move between one's own accounts may be filed.
 MOVE_DAYS = 5
-# The categories a row's words give a move between one's own accounts, and those its other side may have had from
-# nothing better than its sign (a refund stays one: money back is never taken for a move).
+# The categories that make a row one side of a move between one's own accounts, and those a row has from nothing
+# but its sign (a card's money in is a refund by its sign alone), which may become the category of the move the row
+# is the other side of. A refund the row's words name stays one: money back is never taken for a move.
 _MOVE_CATEGORIES = (CC_PAYMENT, TRANSFER)
-_PLAIN_CATEGORIES = (UNCATEGORIZED, INCOME)
+_PLAIN_CATEGORIES = (UNCATEGORIZED, INCOME, REFUND)
 
 
-def own_moves(dates, cents, accounts, typed, cats):
-    """The rows that are the other side of a card payment or a transfer: {row's place: category}. `cats`: each
-    row's category as its own words give it (categorize); `typed`: each row's hand category; the rest, each row's
-    day ("yyyy-MM-dd"), amount in cents and account, all sequences of one length.
+def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
+    """The rows that are the other side of a card payment or a transfer: {row's place: category}. `cats`: each row's
+    category as categorize gives it and `why` what gave it (categorize_why); the rest, each row's day
+    ("yyyy-MM-dd"), amount in cents, account, its kind ("card" or "bank"), payee and memo, all sequences of one
+    length.
 
-    A row whose words read as a card payment or a transfer is one side of a move between two of the person's own
-    accounts; the row of the equal and opposite amount in another account within MOVE_DAYS days is its other side,
-    whatever its words, unless it has a hand category or a category of its own beyond money in or out. Each row is
-    the other side of one move at most: two rows that both read as moves pair first, then the nearest day, then the
-    earlier row."""
+    Two rows of equal and opposite amounts in two accounts, at most MOVE_DAYS days apart, are the two sides of one
+    move only where the ledger says so: both rows read as moves, or one row's words name the other's account, or
+    one row reads as a move and it has no other row it could be. An equal amount alone is never enough. Only a row
+    whose category comes from nothing but its sign takes the move's category: a hand category, a rule and a row's
+    own words stand. A card's money out that does not say it is a move is a purchase, never the other side of one.
+    Each row is a side of one move at most."""
     import bisect  # only a ledger with moves in it needs these
     import datetime
-    import itertools
+    n = len(cents)
     moves = set(_MOVE_CATEGORIES)
-    seeds = [i for i in itertools.compress(range(len(cats)), map(moves.__contains__, cats)) if cents[i]]
-    if not seeds:
+    said = {i for i in range(n) if cats[i] in moves and cents[i]}
+    named = _rows_naming(accounts, payees, memos, cats, why, moves, n)
+    evidence = said | set(named)
+    if not evidence:
         return {}
-    wanted = {-cents[i] for i in seeds}
+    wanted = {-cents[i] for i in evidence}
     days = {}
 
     def day(d):
-        n = days.get(d, 0)
-        if n == 0:
+        got = days.get(d, 0)
+        if got == 0:
             try:
-                n = datetime.date.fromisoformat(d).toordinal()
+                got = datetime.date.fromisoformat(d).toordinal()
             except ValueError:
-                n = None
-            days[d] = n
-        return n
+                got = None
+            days[d] = got
+        return got
 
-    # the rows that may be a side, by amount, account and whether their words read as a move, in the order of
-    # their days; a row leaves its list once it is paired
-    lists = {}
-    for i in itertools.compress(range(len(cents)), map(wanted.__contains__, cents)):
-        seed = cats[i] in moves
-        if (seed or (cats[i] in _PLAIN_CATEGORIES and not typed[i].strip())) and day(dates[i]):
-            lists.setdefault((cents[i], seed), {}).setdefault(accounts[i], []).append((day(dates[i]), i))
-    for by_account in lists.values():
-        for sides in by_account.values():
-            sides.sort()
+    def may_be_side(i):
+        return cents[i] and (i in said or (why[i] == BY_SIGN and cats[i] in _PLAIN_CATEGORIES)) and day(dates[i])
 
-    def nearest(sides, on):
-        """The side nearest `on` (the earlier row of two as near) within MOVE_DAYS days: (days apart, place)."""
-        found = []
-        at = bisect.bisect_left(sides, (on, -1))
-        if at < len(sides):
-            found.append((sides[at][0] - on, sides[at][1]))
-        if at:
-            before = sides[at - 1][0]
-            found.append((on - before, sides[bisect.bisect_left(sides, (before, -1))][1]))
-        best = min(found) if found else None
-        return best if best is not None and best[0] <= MOVE_DAYS else None
+    by_amount = {}
+    for i in range(n):
+        if cents[i] in wanted and may_be_side(i):
+            by_amount.setdefault(cents[i], []).append((day(dates[i]), i))
+    for sides in by_amount.values():
+        sides.sort()
 
-    def leave(i):
-        sides = lists.get((cents[i], cats[i] in moves), {}).get(accounts[i], [])
-        at = bisect.bisect_left(sides, (day(dates[i]), i))
-        if at < len(sides) and sides[at][1] == i:
-            del sides[at]
+    def a_purchase(i, other):
+        # a card's money out that neither reads as a move nor names the other account
+        return kinds[i] == "card" and cents[i] < 0 and i not in said and accounts[other] not in named.get(i, ())
 
-    paired = set()
-    out = {}
-    for seeds_only in (True, False):
-        for i in seeds:
-            on = day(dates[i])
-            if i in paired or not on:
+    strong, weak = [], {}
+    for i in sorted(evidence):
+        on = day(dates[i])
+        if not on or not may_be_side(i):
+            continue
+        sides = by_amount.get(-cents[i], [])
+        for d, j in sides[bisect.bisect_left(sides, (on - MOVE_DAYS, -1)):bisect.bisect_right(sides, (on + MOVE_DAYS, n))]:
+            if accounts[j] == accounts[i] or a_purchase(i, j) or a_purchase(j, i):
                 continue
-            best = None
-            for seed in ((True,) if seeds_only else (True, False)):
-                for account, sides in lists.get((-cents[i], seed), {}).items():
-                    if account != accounts[i] and sides:
-                        side = nearest(sides, on)
-                        if side is not None and (best is None or side < best):
-                            best = side
-            if best is not None:
-                j = best[1]
-                paired.update((i, j))
-                leave(i)
-                leave(j)
-                if cats[j] not in moves:
-                    out[j] = cats[i]
+            apart = abs(d - on)
+            both = i in said and j in said
+            naming = accounts[j] in named.get(i, ()) or accounts[i] in named.get(j, ())
+            if both or naming:
+                if i < j or j not in evidence:
+                    # both sides reading as moves first, then a side naming the other's account; then the nearer
+                    strong.append((not both, not naming, apart, min(i, j), max(i, j)))
+            elif i in said:
+                weak.setdefault(i, []).append((apart, j))
+
+    paired = {}
+
+    def pair(i, j):
+        cat = cats[i] if i in said else cats[j] if j in said else \
+            CC_PAYMENT if "card" in (kinds[i], kinds[j]) else TRANSFER
+        paired[i] = paired[j] = cat
+
+    for *_rank, i, j in sorted(strong):
+        if i not in paired and j not in paired:
+            pair(i, j)
+    # one side reads as a move and the other says nothing: only where that row is the one row it can be
+    for i, sides in sorted(weak.items(), key=lambda item: (min(item[1]), item[0])):
+        free = [j for _apart, j in sides if j not in paired]
+        if i not in paired and len(free) == 1:
+            pair(i, free[0])
+    return {i: cat for i, cat in paired.items() if i not in said}
+
+
+def _rows_naming(accounts, payees, memos, cats, why, moves, n):
+    """{row: the names of other accounts its payee or memo names, as whole words}, for the rows that may be a side
+    of a move by their words (those whose category comes from their sign, or that read as moves). Each distinct
+    text is looked at once."""
+    import itertools
+    names = {}
+    for name in _distinct(accounts, n):
+        folded = _match_text(name)
+        if len(folded.strip()) >= 3:
+            names[name] = folded
+    if len(names) < 2:
+        return {}
+    found = {}
+    for column in (payees, memos):
+        table, places = _table_and_places(column, n)
+        named = []
+        for text in table:
+            text = _match_text(text) if text else ""
+            named.append(tuple(name for name, folded in names.items() if folded in text))
+        for i in itertools.compress(range(n), map(named.__getitem__, places)):
+            found[i] = found.get(i, ()) + named[places[i]]
+    out = {}
+    for i, found_names in found.items():
+        if cats[i] in moves or (why[i] == BY_SIGN and cats[i] in _PLAIN_CATEGORIES):
+            others = tuple(name for name in found_names if name != accounts[i])
+            if others:
+                out[i] = others
     return out
+
+
+def _table_and_places(column, n):
+    """A text column as the table of its distinct texts and each row's place in it: as kept, where it is kept so."""
+    if hasattr(column, "table") and hasattr(column, "places"):
+        return column.table, column.places
+    table = list(dict.fromkeys(column[i] for i in range(n)))
+    place = {text: k for k, text in enumerate(table)}
+    return table, [place[column[i]] for i in range(n)]
+
+
+def _distinct(column, n):
+    return _table_and_places(column, n)[0]
 
 
 def categorize(row, rules):
@@ -257,13 +330,23 @@ def categorize(row, rules):
     In this order: a hand category stands; then the person's rules (the
     payee, or the memo, contains the rule's words, case-insensitively; the
     longest match wins, then the earlier rule); then card payments ("CC
-    Payment") and moves between one's own accounts ("Transfer"); then the
-    built-in merchant table; money in becomes "Refund" on a card or where the
-    payee or memo names a refund, a return or a reversal, else "Income"; else
-    "Uncategorized"."""
+    Payment") and moves between one's own accounts ("Transfer") by the move
+    words; then the built-in merchant table; money in becomes "Refund" on a
+    card or where the payee or memo names a refund, a return or a reversal,
+    else "Income"; else "Uncategorized"."""
+    return categorize_why(row, rules)[0]
+
+
+# What gave a row its category (categorize_why): the person's hand or rule, the row's own words, or nothing but
+# the sign of its amount and the kind of its account.
+BY_HAND, BY_RULE, BY_WORDS, BY_SIGN = "hand", "rule", "words", "sign"
+
+
+def categorize_why(row, rules):
+    """categorize(row, rules) and what gave it: BY_HAND, BY_RULE, BY_WORDS or BY_SIGN."""
     hand = (row.get("category") or "").strip()
     if hand:
-        return hand
+        return hand, BY_HAND
     payee = row.get("payee") or ""
     memo = row.get("memo") or ""
     text = (payee + " " + memo).casefold()
@@ -274,25 +357,25 @@ def categorize(row, rules):
             if best is None or len(m) > len(best["match"]):
                 best = r
     if best is not None:
-        return best["category"]
+        return best["category"], BY_RULE
     both = payee + " " + memo
-    if _CC_PAYMENT_RE.search(both):
-        return CC_PAYMENT
-    if _TRANSFER_RE.search(both):
-        return TRANSFER
-    cat = builtin_category(payee) or builtin_category(memo)
-    if cat:
-        if cat == INCOME and float(row.get("amount") or 0) < 0:
-            return UNCATEGORIZED
-        return cat
+    move = move_words(both)
+    if move:
+        return move, BY_WORDS
     try:
         amount = float(row.get("amount") or 0)
     except (TypeError, ValueError):
         amount = 0.0
+    cat = builtin_category(payee) or builtin_category(memo)
+    if cat:
+        if cat == INCOME and amount < 0:
+            return UNCATEGORIZED, BY_SIGN
+        return cat, BY_WORDS
     if amount > 0:
+        if _REFUND_RE.search(both):
+            return REFUND, BY_WORDS
         kind = (row.get("kind") or "").lower()
-        if kind in ("card", "credit") or _REFUND_RE.search(both):
-            return REFUND
-        return INCOME
-    return UNCATEGORIZED
-
+        if kind in ("card", "credit"):
+            return REFUND, BY_SIGN
+        return INCOME, BY_SIGN
+    return UNCATEGORIZED, BY_SIGN

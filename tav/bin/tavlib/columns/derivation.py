@@ -5,7 +5,7 @@ still follow the files."""
 import array
 import operator
 
-from ..categories import CC_PAYMENT, TRANSFER, categorize, load_rules, own_moves
+from ..categories import BY_SIGN, categorize_why, load_rules, own_moves
 from ..ledger import RowKinds, feed_account_name
 from ..plan import load_accounts
 from .frame import DERIVED_TEXTS, _indexed, _places
@@ -140,6 +140,7 @@ def _categories(columns, rules):
     # numbers kept as machine integers: no object for each row
     combos = array.array("q", combos) if width < 1 << 63 else list(combos)
     # each combination's category, and the categories' table in the order the rows first meet them
+    # each combination's category and whether the sign alone gave it, numbered in the order the rows first meet them
     place_of = {}
     cat_place = {}
     for combo in dict.fromkeys(combos):
@@ -149,14 +150,32 @@ def _categories(columns, rules):
             rest, i = divmod(rest, max(len(table), 1))
             found.append(table[i])
         c, p, m, k = found
-        cat = categorize({"category": c, "payee": p, "memo": m, "amount": float(s - 1), "kind": k}, rule_dicts)
-        cat_place[combo] = place_of.setdefault(cat, len(place_of))
-    table = list(place_of)
-    places = _places(table, map(cat_place.__getitem__, combos))
-    if CC_PAYMENT in place_of or TRANSFER in place_of:
-        # the other sides of card payments and transfers, which their own words may not tell
-        moves = own_moves(_Column(*texts["date"]), list(map(round, map((100.0).__mul__, amounts))),
-                          _Column(*texts["account"]), _Column(*texts["category"]), list(map(table.__getitem__, places)))
-        for i, cat in moves.items():
-            places[i] = place_of[cat]
-    return table, places
+        cat, why = categorize_why({"category": c, "payee": p, "memo": m, "amount": float(s - 1), "kind": k},
+                                  rule_dicts)
+        cat_place[combo] = place_of.setdefault((cat, why == BY_SIGN), len(place_of))
+    given = list(place_of)
+    cat_of = [cat for cat, _sign in given]
+    places = list(map(cat_place.__getitem__, combos))
+    # the other sides of card payments and transfers, which their own words may not tell
+    moves = own_moves(_Column(*texts["date"]), list(map(round, map((100.0).__mul__, amounts))),
+                      _Column(*texts["account"]), _Column(*texts["kind"]), _Column(*texts["payee"]),
+                      _Column(*texts["memo"]), _Column(cat_of, places),
+                      _Why({p for p, (_cat, sign) in enumerate(given) if sign}, places))
+    table = list(dict.fromkeys(cat_of + sorted(set(moves.values()))))
+    number = {cat: n for n, cat in enumerate(table)}
+    renumber = [number[cat] for cat in cat_of]
+    places = list(map(renumber.__getitem__, places))
+    for i, cat in moves.items():
+        places[i] = number[cat]
+    return table, _places(table, places)
+
+
+class _Why:
+    """What gave each row its category: "sign" where the category's place is one given by the sign alone."""
+    __slots__ = ("by_sign", "places")
+
+    def __init__(self, by_sign, places):
+        self.by_sign, self.places = by_sign, places
+
+    def __getitem__(self, i):
+        return BY_SIGN if self.places[i] in self.by_sign else ""
