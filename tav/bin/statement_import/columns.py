@@ -8,7 +8,8 @@ import unicodedata
 
 from .statement import note_currency
 
-from .words import DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS, OTHER_PARTY as _OTHER_PARTY
+from .words import (CURRENCY_CODES, DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS,
+                    OTHER_PARTY as _OTHER_PARTY)
 
 _WORD_ROLES = frozenset(w for words in HEADER_WORDS.values() for w in words)
 # The least number of rows for a column with the same text on every row to be taken for a column of one text.
@@ -202,7 +203,6 @@ SAMPLE_ROWS = 400
 FEW_VALUES = 6
 SHORT_VALUE = 24
 _INTEGER = re.compile(r"\d+$")
-_CURRENCY_CODE = re.compile(r"[A-Z]{3}$")
 _CODE = re.compile(r"[A-Za-z]{1,4}$")
 _ID = re.compile(r"(?=\S*\d)\S+$")
 _BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
@@ -318,7 +318,7 @@ def cell_roles(header, rows, roles):
                 continue   # whole numbers without a sign: a count, a code, an id
             numbers.append((j, [None if a is None else tavlib.cents(a) for a in amounts]))
             continue
-        if all(_CURRENCY_CODE.match(v) for v in filled):
+        if all(v in CURRENCY_CODES for v in filled):
             roles.setdefault("currency", []).append(j)
             continue
         if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) for v in filled):
