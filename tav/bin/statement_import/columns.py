@@ -20,10 +20,15 @@ _CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
 _CODE_AFTER_NAME = re.compile(r"\s*\([a-z]{3}\)$")
 
 
+# Letters that carry no accent to drop but are written as plain letters in the words' table.
+_PLAIN_LETTERS = str.maketrans({"ø": "o", "æ": "ae", "ß": "ss", "ł": "l", "đ": "d", "œ": "oe", "ı": "i"})
+
+
 def fold(text):
-    """Text folded for comparing with words: accents dropped, lower case, blanks made single."""
-    s = unicodedata.normalize("NFKD", str(text)).encode("ascii", "ignore").decode("ascii")
-    return " ".join(s.strip().strip('"').lower().split())
+    """Text folded for comparing with words: accents dropped, lower case, blanks made single; letters of other
+    scripts kept (a Russian header folds to its words, without the marks of й and ё)."""
+    s = "".join(ch for ch in unicodedata.normalize("NFKD", str(text).lower()) if not unicodedata.combining(ch))
+    return " ".join(s.translate(_PLAIN_LETTERS).strip().strip('"').split())
 
 
 def _role_of(cell):

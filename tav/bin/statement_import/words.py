@@ -1,6 +1,6 @@
 """The words banks write above their columns and in their direction columns, in the languages of the banks we have
 seen (English, German, Dutch, French, Italian, Spanish, Portuguese, the Nordic languages, Polish, Czech,
-Lithuanian). They are hints: the cells decide what a column is (columns.py), and a word only says which of the
+Lithuanian, Russian). They are hints: the cells decide what a column is (columns.py), and a word only says which of the
 columns the cells allow is which, and tells a person's payee from a bank's description. A word missing here costs a
 hint, never a column's text. Words are written folded (columns.fold: no accents, lower case, single blanks)."""
 
@@ -28,6 +28,9 @@ HEADER_WORDS = {
         # Polish, Czech, Lithuanian
         "data ksiegowania", "data transakcji", "datum zauctovani", "datum provedeni", "data operacijos",
         "valuta",
+        # Russian
+        "дата операции", "дата совершения операции", "дата проводки", "дата обработки", "дата обработки операции",
+        "дата",
     ],
     # the other party's name
     "payee": [
@@ -49,6 +52,7 @@ HEADER_WORDS = {
         "descrizione", "causale", "descrizione operazione", "historico", "descricao", "meddelande", "beskrivning",
         "tekst", "tekstur", "viesti", "selite", "opis", "tytul", "tytul operacji", "popis", "zprava pro prijemce",
         "paskirtis", "aprasymas", "mokejimo paskirtis",
+        "описание", "описание операции", "основание", "назначение платежа", "содержание операции",
     ] + ["vwz%d" % i for i in range(1, 15)],
     # a kind of booking or a category: a memo only where the file has no description
     "kind": [
@@ -60,22 +64,26 @@ HEADER_WORDS = {
         "amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)", "amount (gbp)",
         "amount (eur)", "value", "bedrag", "umsatz", "sum", "importo", "valor", "belopp", "belob", "belop", "maara",
         "kwota", "castka", "suma", "addebiti/accrediti", "gutschrift/lastschrift", "montant de l'operation",
+        # the amount in the account's own currency, beside one in the currency the card was used in
+        "сумма в валюте счета", "сумма пересчитанная в валюту счета", "сумма",
     ],
     "debit": [
         "debit", "debits", "withdrawal", "withdrawals", "withdrawal (-)", "debit amount", "money out", "paid out",
         "soll", "cargo", "outflow", "amount debit", "ausgang", "charges", "charge", "debet", "af", "addebiti",
         "uscite", "debito", "saida", "uttag", "udbetaling", "obciazenia", "vydaj", "debetas", "belastung",
+        "расход", "списание", "дебет",
     ],
     "credit": [
         "credit", "credits", "deposit", "deposits", "deposit (+)", "credit amount", "money in", "paid in", "haben",
         "abono", "inflow", "amount credit", "eingang", "payments", "payment", "bij", "accrediti", "entrate",
         "credito", "entrada", "insattning", "indbetaling", "uznania", "prijem", "kreditas", "gutschrift",
+        "приход", "поступление", "кредит",
     ],
     "balance": [
         "balance", "running balance", "runningbalance", "running bal.", "current balance", "kontostand", "saldo",
         "solde", "available balance", "balance (usd)", "closing balance", "saldo na trn", "saldo na mutatie",
         "saldo contabile", "saldo disponibile", "saldo po operacji", "zustatek", "likutis", "disponibelt belopp",
-        "bokfort saldo",
+        "bokfort saldo", "остаток", "баланс",
     ],
     # a column that says which way the money went, or of what kind a card's row is
     "type": [
@@ -84,14 +92,15 @@ HEADER_WORDS = {
         "dare/avere", "c/d (sign)", "sentido",
     ],
     "currency": [
-        "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie", "devise", "moneda",
-        "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda",
+        # the account's own currency before the one a card was used in
+        "валюта счета", "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie", "devise", "moneda",
+        "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda", "валюта", "валюта операции",
     ],
     # the account a row is of, in an export of several accounts
     "account": [
         "auftragskonto", "account", "account name", "account number", "account no.", "account no", "konto",
         "kontonummer", "iban", "iban/bban", "rekening", "rekeningnummer", "compte", "numero de compte", "cuenta",
-        "conto", "conta", "rachunek", "ucet", "saskaita", "kontoname", "kontobezeichnung",
+        "conto", "conta", "rachunek", "ucet", "saskaita", "kontoname", "kontobezeichnung", "номер счета",
     ],
 }
 
