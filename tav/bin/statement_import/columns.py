@@ -212,7 +212,7 @@ _CODE = re.compile(r"[A-Za-z]{1,4}$")
 _ID = re.compile(r"(?=\S*\d)\S+$")
 _BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
 _MASKED = re.compile(r"[*xX#\u2022.]{2,}[ -]?\d{2,6}$")
-_TIME = re.compile(r"\d{1,2}:\d{2}(?::\d{2})?(?:\s*[AaPp][Mm])?$")
+_TIME = re.compile(r"\d{1,2}:\d{2}(?::\d{2})?(?:[:.,]\d{1,6})?(?:\s*[AaPp][Mm])?$")
 _SIGN_IN_HEADER = {"(-)": "debit", "(+)": "credit"}
 
 
@@ -223,6 +223,12 @@ def is_day(text):
         return False
     import tavlib
     return any(tavlib.parse_date(t, default=None, dayfirst=o) is not None for o in (False, True))
+
+
+def _stamp(text):
+    """Whether a cell is a day and a time of day after it ("28.06.2013 00:00:30:989")."""
+    day, _sep, time = text.partition(" ")
+    return bool(time) and is_day(day) and bool(_TIME.match(time.strip()))
 
 
 def _amount_of(text, decimal=None):
@@ -328,8 +334,8 @@ def cell_roles(header, rows, roles):
             continue
         if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) for v in filled):
             continue   # an id: an account number, a reference, a bank's code, a card's hidden number
-        if all(_TIME.match(v) for v in filled):
-            continue   # the time of day
+        if all(_TIME.match(v) or _stamp(v) for v in filled):
+            continue   # the time of day, or a day and its time: when the bank wrote the row
         if len(rows) >= 2 and len(distinct) == 1:
             continue   # one text on every row that has one: the holder, the account, a status
         if len(rows) >= 3 and len(distinct) < len(filled) and all(_CODE.match(v) for v in distinct):
