@@ -342,6 +342,10 @@ def cell_roles(header, rows, roles):
             roles.setdefault("kind", []).append(j)   # a bank's few codes of a kind of booking ("BA", "OV")
             continue
         roles.setdefault("description", []).append(j)
+    if len(roles.get("type", [])) > 1:
+        # of the columns named for a type, the one whose cells all say which way the money went comes first
+        directions = DIRECTION_OUT | DIRECTION_IN
+        roles["type"].sort(key=lambda j: not all(fold(v) in directions for v in cells(j) if v))
     if not roles.get("date"):
         raise ImportFailure("no column of days")
     if numbers:

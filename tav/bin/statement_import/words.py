@@ -41,6 +41,7 @@ HEADER_WORDS = {
         "name", "naam", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
         "mottaker", "saaja/maksaja", "kontrahent", "nazwa kontrahenta", "protistrana", "nazev protiuctu",
         "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
+        "beneficiary's name", "beneficiary name", "payer/beneficiary", "remitter/beneficiary",
     ],
     # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
     "description": [
