@@ -332,6 +332,9 @@ def cell_roles(header, rows, roles):
         if all(v in CURRENCY_CODES for v in filled):
             roles.setdefault("currency", []).append(j)
             continue
+        if j >= len(header):
+            roles.setdefault("description", []).append(j)   # a text run on past the header's last column
+            continue
         if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) for v in filled):
             continue   # an id: an account number, a reference, a bank's code, a card's hidden number
         if all(_TIME.match(v) or _stamp(v) for v in filled):

@@ -253,9 +253,11 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
     plain_amount = dec_amount != ","
     plain_balance = c_balance is not None and dec[c_balance] != ","
     days, amounts, payees, memos, lines, markers, bals = [], [], [], [], [], [], []
+    # Cells past the header's last that the cells' roles made texts of the row: the text runs on over them.
+    spill_texts = {c for c in (c_payee,) + tuple(c_memo) if c is not None and c >= width}
     for n, r in body:
         size = len(r)
-        if size > width and any(c.strip() for c in r[width:]):
+        if size > width and any(c.strip() for j, c in enumerate(r[width:], width) if j not in spill_texts):
             # A text with the delimiter in it, unquoted, spreads over more cells: joined where only one text
             # column can have held it. An unquoted "1,234.56" splits into two cells too: taking the first
             # would file the wrong amount.
