@@ -13,11 +13,14 @@ from .columns import (DIRECTION_IN, DIRECTION_OUT, SAMPLE_ROWS, account_column, 
                       header_roles, is_day,
                       joined_memos, pick_columns, sniff_delimiter, text_columns)
 from .days import read_day
+from .words import BALANCE_LABELS
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
 from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
                         note_currency)
 
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
+# A number among marks that are not its own ("26851.95|").
+_NUMBER_IN = re.compile(r"[-+\u2212]?\d[\d.,' ]*\d|\d")
 
 # What a line below the table starts with when it is a fact of the statement, not a row.
 _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
@@ -103,7 +106,7 @@ def parse_delimited(text, ext, by_columns=True):
     st = Statement("tsv" if delim == "\t" else "csv")
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
-    sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r)]
+    sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r) and not _label_of(r)]
     roles = cell_roles(header, sample, roles)
     above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
     header_currencies(st, header, roles)
@@ -137,6 +140,7 @@ def parse_delimited(text, ext, by_columns=True):
     below = _footer(body_rows, body_lines, c_date, len(header))
     if below:
         del body_rows[-len(below):], body_lines[-len(below):]
+    _balance_lines(st, body_rows, body_lines, roles)
     body = _Body(body_lines, body_rows)
     c_currency = roles.get("currency", [None])[0]
     if c_currency is not None:
@@ -203,6 +207,48 @@ def _footer(rows, lines, c_date, width):
                 len(rows[i]) != width or _FOOTER_LABEL.search(" ".join(c.strip() for c in rows[i]))):
             return rows[i:]
     return []
+
+
+def _label_of(row):
+    """What a line names itself in one of its cells: "opening", "closing", "total", or None."""
+    for c in row:
+        f = fold(c).strip("|:*-= ")
+        for label, words in BALANCE_LABELS.items():
+            if f in words:
+                return label
+    return None
+
+
+def _balance_lines(st, rows, lines, roles):
+    """Take out the lines before the first row and after the last that name themselves a balance or a total
+    ("SALDO INIZIALE", "Likutis pabaigai", "Apyvarta"): the first opening and closing balance they state are the
+    statement's, read from the money cells (a debit or a direction of money out makes one negative)."""
+    _d, c_amount, c_debit, c_credit, _b, c_type, _t = pick_columns(roles)
+    ends = []
+    while len(ends) < len(rows) and _label_of(rows[len(ends)]):
+        ends.append(len(ends))
+    last = len(rows)
+    while last > len(ends) and _label_of(rows[last - 1]):
+        last -= 1
+        ends.append(last)
+    for i in sorted(ends):
+        label = _label_of(rows[i])
+        value = None
+        for c, sign in ((c_amount, 1), (c_credit, 1), (c_debit, -1)):
+            number = _NUMBER_IN.search(_cell(rows[i], c))
+            if c is not None and number:
+                value = tavlib.parse_amount(number.group(0).strip(), default=None)
+                if value is not None:
+                    value *= sign
+                    break
+        if value is not None and c_type is not None and fold(_cell(rows[i], c_type)) in DIRECTION_OUT:
+            value = -abs(value)
+        if value is not None and label == "opening" and st.opening is None:
+            st.opening = value
+        elif value is not None and label == "closing" and st.closing is None:
+            st.closing = value
+    for i in sorted(ends, reverse=True):
+        del rows[i], lines[i]
 
 
 def _joined(row, width, delim, c_date, money, texts):

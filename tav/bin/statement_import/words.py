@@ -133,3 +133,22 @@ MAD MDL MGA MKD MMK MNT MOP MRO MRU MUR MVR MWK MXN MYR MZN NAD NGN NIO NOK NPR 
 QAR RON RSD RUB RUR RWF SAR SBD SCR SDG SEK SGD SHP SKK SLE SLL SOS SRD SSP STD STN SVC SYP SZL THB TJS TMT TND TOP
 TRY TTD TWD TZS UAH UGX USD UYU UZS VES VEF VND VUV WST XAF XCD XOF XPF YER ZAR ZMW ZWL
 """.split())
+
+# What a line inside a table says it is when it is a fact of the statement, not a row: the balance before the first
+# row, the balance after the last, a total of the rows (folded; a cell that is one of these names the line).
+BALANCE_LABELS = {
+    "opening": frozenset((
+        "opening balance", "saldo iniziale", "saldo inicial", "saldo anterior", "anfangssaldo", "solde initial",
+        "solde precedent", "beginsaldo", "ingaende saldo", "likutis pradziai", "pradinis likutis",
+        "saldo poczatkowe", "pocatecni zustatek", "входящии остаток", "остаток на начало периода",
+        "баланс на начало периода",
+    )),
+    "closing": frozenset((
+        "closing balance", "saldo finale", "saldo final", "endsaldo", "solde final", "eindsaldo", "utgaende saldo",
+        "likutis pabaigai", "galutinis likutis", "saldo koncowe", "konecny zustatek", "исходящии остаток",
+        "остаток на конец периода", "баланс на конец периода",
+    )),
+    "total": frozenset((
+        "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal",
+    )),
+}
