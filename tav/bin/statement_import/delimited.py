@@ -64,6 +64,35 @@ class _Body:
         return len(self.rows)
 
 
+class _RawLines:
+    """The lines of a file with quotes as it writes them, to mend a line whose quotes the CSV reader could not
+    follow."""
+
+    def __init__(self, text):
+        self.text = text
+        self.lines = None
+
+    def mended(self, row, number, delim):
+        """`row` read from line `number`; where a quote stands inside a quoted cell ("UAB "Naktida""), the cells
+        of a line that quotes every one of them, split at each quote, delimiter, quote: the quote is the text's."""
+        if not any('"' in c for c in row):
+            return row
+        if self.lines is None:
+            self.lines = self.text.split("\n")
+        line = self.lines[number - 1].strip() if 0 < number <= len(self.lines) else ""
+        trail = line.endswith(delim)
+        body = line[:-1] if trail else line
+        if not (len(body) >= 2 and body[0] == '"' and body[-1] == '"'):
+            return row
+        try:
+            next(csv.reader([line], delimiter=delim, strict=True))
+            return row   # quotes doubled as they should be: the reading stands
+        except csv.Error:
+            pass
+        cells = body[1:-1].split('"%s"' % delim)
+        return cells + [""] * trail
+
+
 def _cell(r, j):
     return r[j].strip() if j is not None and j < len(r) else ""
 
@@ -87,6 +116,9 @@ def parse_delimited(text, ext, by_columns=True):
         line_no.append(reader.line_num)
         if len(table) == SAMPLE_ROWS:
             break
+    raw = _RawLines(text) if '"' in text else None
+    if raw is not None:
+        table = [raw.mended(r, n, delim) for r, n in zip(table, line_no)]
     head, roles = find_header(table)
     header = None
     if head is None:
@@ -134,7 +166,7 @@ def parse_delimited(text, ext, by_columns=True):
     else:
         for r in reader:
             if r and (r[0].strip() or "".join(r).strip()):
-                body_rows.append(r)
+                body_rows.append(raw.mended(r, reader.line_num, delim))
                 body_lines.append(reader.line_num)
     c_date = pick_columns(roles)[0]
     below = _footer(body_rows, body_lines, c_date, len(header))
