@@ -447,4 +447,29 @@ def file_day_order(st, row_days, other_days, above, below, marks):
         note_stated_period(st, above + below, dayfirst=dayfirst)
         for line in above + below:
             note_balance(st, line, dayfirst)
+        if st.period_start is None:
+            span = _two_days(above + below, dayfirst)
+            if span:
+                st.period_start, st.period_end = span[0], st.period_end or span[1]
     return dayfirst
+
+
+_ISO_DAY_IN = re.compile(r"(?<![\d/.-])\d{4}[-/.]\d{1,2}[-/.]\d{1,2}(?![\d/.-])")
+_AMOUNT_IN = re.compile(r"\d[.,]\d{2}(?!\d)")
+
+
+def _two_days(lines, dayfirst):
+    """The span a line outside the table states with two days and no amount ("Datum: 2016-03-01 - 2016-03-31",
+    "Adatok,01N00560920,2016/03/01,2016/03/31 23:59:59"): (first day, last day), or None."""
+    from .days import days_in_line, read_day
+    for line in lines:
+        texts = _ISO_DAY_IN.findall(line) or days_in_line(line)
+        if len(texts) != 2:
+            continue
+        rest = line
+        for t in texts:
+            rest = rest.replace(t, " ")
+        days = [read_day(t, dayfirst) for t in texts]
+        if None not in days and days[0] <= days[1] and not _AMOUNT_IN.search(rest):
+            return days[0], days[1]
+    return None
