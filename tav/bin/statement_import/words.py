@@ -1,6 +1,6 @@
 """The words banks write above their columns and in their direction columns, in the languages of the banks we have
 seen (English, German, Dutch, French, Italian, Spanish, Portuguese, the Nordic languages, Polish, Czech,
-Lithuanian, Russian). They are hints: the cells decide what a column is (columns.py), and a word only says which of the
+Lithuanian, Hungarian, Russian). They are hints: the cells decide what a column is (columns.py), and a word only says which of the
 columns the cells allow is which, and tells a person's payee from a bank's description. A word missing here costs a
 hint, never a column's text. Words are written folded (columns.fold: no accents, lower case, single blanks)."""
 
@@ -31,6 +31,8 @@ HEADER_WORDS = {
         # Russian
         "дата операции", "дата совершения операции", "дата проводки", "дата обработки", "дата обработки операции",
         "дата",
+        # Hungarian
+        "erteknap", "konyveles datuma", "konyvelesi datum", "tranzakcio datuma",
     ],
     # the other party's name
     "payee": [
@@ -42,6 +44,7 @@ HEADER_WORDS = {
         "mottaker", "saaja/maksaja", "kontrahent", "nazwa kontrahenta", "protistrana", "nazev protiuctu",
         "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
         "beneficiary's name", "beneficiary name", "payer/beneficiary", "remitter/beneficiary",
+        "jogosult", "kedvezmenyezett", "kedvezmenyezett neve", "partner neve",
     ],
     # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
     "description": [
@@ -54,19 +57,21 @@ HEADER_WORDS = {
         "tekst", "tekstur", "viesti", "selite", "opis", "tytul", "tytul operacji", "popis", "zprava pro prijemce",
         "paskirtis", "aprasymas", "mokejimo paskirtis",
         "описание", "описание операции", "основание", "назначение платежа", "содержание операции",
+        "kozlemeny", "kozlemeny 1", "kozlemeny 2", "kozlemeny 3",
     ] + ["vwz%d" % i for i in range(1, 15)],
     # a kind of booking or a category: a memo only where the file has no description
     "kind": [
         "buchungstext", "category", "kategorie", "notes", "note", "labels", "reference", "mutatiesoort",
         "transaktionstyp", "umsatzart", "categoria", "categorie", "kategori", "kategoria", "typ", "tipo",
         "subcategory", "sub-category", "unterkategorie", "sous-categorie", "subcategoria", "sottocategoria",
+        "tranzakcio", "tranzakcio tipusa",
     ],
     "amount": [
         "amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)", "amount (gbp)",
         "amount (eur)", "value", "bedrag", "umsatz", "sum", "importo", "valor", "belopp", "belob", "belop", "maara",
         "kwota", "castka", "suma", "addebiti/accrediti", "gutschrift/lastschrift", "montant de l'operation",
         # the amount in the account's own currency, beside one in the currency the card was used in
-        "сумма в валюте счета", "сумма пересчитанная в валюту счета", "сумма",
+        "сумма в валюте счета", "сумма пересчитанная в валюту счета", "сумма", "osszeg",
     ],
     "debit": [
         "debit", "debits", "withdrawal", "withdrawals", "withdrawal (-)", "debit amount", "money out", "paid out",
@@ -95,7 +100,7 @@ HEADER_WORDS = {
     "currency": [
         # the account's own currency before the one a card was used in
         "валюта счета", "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie", "devise", "moneda",
-        "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda", "валюта", "валюта операции",
+        "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda", "валюта", "валюта операции", "deviza",
     ],
     # the account a row is of, in an export of several accounts
     "account": [
