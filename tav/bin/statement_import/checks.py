@@ -98,7 +98,7 @@ def balance_check(st, kind, flip):
     if st.exact:
         return "exact"
     amounts, bals = st.table.cents, st.table.bal
-    if amounts and bals is not None and None not in bals:
+    if amounts and bals is not None and (None not in bals or _every_day_balanced(st.table)):
         return _chain_check(st, kind, flip, amounts, bals)
     if st.opening is not None and st.closing is not None:
         o, c = tavlib.cents(st.opening), tavlib.cents(st.closing)
@@ -122,6 +122,15 @@ def balance_check(st, kind, flip):
     if st.closing is not None and kind == "card" and st.format in ("pdf", "txt"):
         st.closing = -st.closing
     return "unchecked"
+
+
+def _every_day_balanced(t):
+    """Whether a balance column printed on some rows only prints one for every day (a day's end balance)."""
+    days = dict.fromkeys(t.date, False)
+    for d, b in zip(t.date, t.bal):
+        if b is not None:
+            days[d] = True
+    return all(days.values())
 
 
 def _days(t):
@@ -152,7 +161,9 @@ def _chain(days, sign):
     any order). Returns (opening, closing) in cents, or (None, break) where
     break is (line, expected, found) of the first day that does not follow."""
     first, days = days
-    candidates = [b - sign * a for a, b in first]
+    # a balance of the first day is after its row, or after the whole day where it is printed once a day
+    candidates = [b - sign * a for a, b in first if b is not None]
+    candidates += [b - sign * days[0][0] for b in days[0][1] if b is not None]
     best_break = None
     for start in dict.fromkeys(candidates):
         prev = start
