@@ -210,6 +210,7 @@ SHORT_VALUE = 24
 _INTEGER = re.compile(r"\d+$")
 _CODE = re.compile(r"[A-Za-z]{1,4}$")
 _ID = re.compile(r"(?=\S*\d)\S+$")
+_NUMBER_ID = re.compile(r"\d[\d /-]*\d$")   # an account's number in groups: "192 69 56-2"
 _BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
 _MASKED = re.compile(r"[*xX#\u2022.]{2,}[ -]?\d{2,6}$")
 _TIME = re.compile(r"\d{1,2}:\d{2}(?::\d{2})?(?:[:.,]\d{1,6})?(?:\s*[AaPp][Mm])?$")
@@ -298,11 +299,18 @@ def cell_roles(header, rows, roles):
     from .statement import ImportFailure, decimal_mark
     import tavlib
     width = max([len(header)] + [len(r) for r in rows]) if rows else len(header)
-    placed = {j for cols in roles.values() for j in cols}
     roles = {k: list(v) for k, v in roles.items()}
 
     def cells(j):
         return [r[j].strip() if j < len(r) else "" for r in rows]
+
+    # A column a word names a date ("Valuta") whose cells hold no day is what its cells say it is; one named for
+    # the other party whose cells hold no letter is an account's number, not a name.
+    if rows and roles.get("date"):
+        roles["date"] = [j for j in roles["date"] if any(map(is_day, cells(j)))]
+    if rows and roles.get("payee"):
+        roles["payee"] = [j for j in roles["payee"] if any(ch.isalpha() for v in cells(j) for ch in v)]
+    placed = {j for cols in roles.values() for j in cols}
 
     numbers = []   # (column, cents a row) of the columns of numbers nothing placed
     for j in range(width):
@@ -335,7 +343,7 @@ def cell_roles(header, rows, roles):
         if j >= len(header):
             roles.setdefault("description", []).append(j)   # a text run on past the header's last column
             continue
-        if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) for v in filled):
+        if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) or _NUMBER_ID.match(v) for v in filled):
             continue   # an id: an account number, a reference, a bank's code, a card's hidden number
         if all(_TIME.match(v) or _stamp(v) for v in filled):
             continue   # the time of day, or a day and its time: when the bank wrote the row

@@ -40,7 +40,7 @@ HEADER_WORDS = {
         "beneficiary", "beneficiario", "beneficiaire", "auftraggeber/empfanger", "auftraggeber / empfanger",
         "auftraggeber/begunstigter", "auftraggeber / begunstigter", "begunstigter/zahlungspflichtiger",
         "beguenstigter/zahlungspflichtiger", "empfanger", "zahlungsempfanger", "handelaar", "counterparty",
-        "name", "naam", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
+        "name", "naam", "namn", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
         "mottaker", "saaja/maksaja", "kontrahent", "nazwa kontrahenta", "protistrana", "nazev protiuctu",
         "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
         "beneficiary's name", "beneficiary name", "payer/beneficiary", "remitter/beneficiary",
