@@ -330,7 +330,8 @@ class RealExports(ImportCase):
          {0: ("Társasház Jókai utca", "Lakatos Joe, Jókai utca 129/E/4 folyoszamla kiegyenlites 2016.03.02-i ertesito "
                                       "szerint"),
           1: ("Dijbeszedo Holding Zrt.", "Teho: 4692987384 Fiz.azon.: 5298738743")}),
-        ("ofxstatement-french-banquepopulaire-fr.ofx", [], 69, "2022-08-02", "2022-08-28", 2655.11, 47.21, euros(),
+        ("ofxstatement-french-banquepopulaire-fr.ofx", [], 69, "2022-08-02", "2022-08-28", 2655.11, 47.21,
+         euros("the file also gives the balance of savings ending 6572 (9556.42), with no rows: it is not filed"),
          {3: ("VIR SAS PAULISSOFT", "frais kilometrique"),
           38: ("PRLV SEPA AVANSSUR", "Direct Assurance 965614915 965614915/2"),
           50: ("EVI DIAC LOCATION", "304583011 DLLTG36234702")}),
