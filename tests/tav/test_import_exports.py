@@ -336,7 +336,8 @@ class RealExports(ImportCase):
           38: ("PRLV SEPA AVANSSUR", "Direct Assurance 965614915 965614915/2"),
           50: ("EVI DIAC LOCATION", "304583011 DLLTG36234702")}),
         ("ofxstatement-russian-vtb-ru.csv", [], 4, "2019-07-05", "2019-07-13", 82604.01, -1519.63, foreign("RUR"),
-         {0: ("Карта *1234 PAY MTS RU TOPUP 1234", ""), 3: ("Карта *1234 MEGAFON TOPUP 1234", "")}),
+         {0: ("Карта *1234 PAY MTS RU TOPUP 1234", "Исполнено"),
+          3: ("Карта *1234 MEGAFON TOPUP 1234", "В обработке")}),
         ("ofxstatement-russian-alfabank-ru.csv", [], 3, "2017-05-03", "2017-05-31", None, 31573.56, foreign("RUR"),
          {0: ("Комиссия за переводы в рублях за период с1МАЙ17 по 1МАЙ17 поруч.поданы ч/з ИнтернетБанк "
               "Согл.тариф.Банка Иванов Иван Иванович", ""),

@@ -141,6 +141,7 @@ def parse_delimited(text, ext, by_columns=True):
     sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r) and not _label_of(r)]
     roles = cell_roles(header, sample, roles)
     above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
+    _balances_under_labels(st, table[:max(head, 0)])
     header_currencies(st, header, roles)
     body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
     body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]
@@ -250,6 +251,20 @@ def _label_of(row):
             if f in words:
                 return label
     return None
+
+
+def _balances_under_labels(st, rows):
+    """The opening and closing balances a small table above the rows states: a line of labels ("Баланс на конец
+    периода") and, on the next line that holds anything, the figures under them."""
+    filled = [r for r in rows if any(c.strip() for c in r)]
+    for labels, values in zip(filled, filled[1:]):
+        for j, c in enumerate(labels):
+            label = _label_of([c])
+            number = _NUMBER_IN.search(_cell(values, j)) if label in ("opening", "closing") else None
+            value = tavlib.parse_amount(number.group(0).strip(), default=None) if number else None
+            if value is None or getattr(st, label) is not None:
+                continue
+            setattr(st, label, value)
 
 
 def _balance_lines(st, rows, lines, roles):
