@@ -98,8 +98,13 @@ def balance_check(st, kind, flip):
     if st.exact:
         return "exact"
     amounts, bals = st.table.cents, st.table.bal
-    if amounts and bals is not None and (None not in bals or _every_day_balanced(st.table)):
+    if amounts and bals is not None and None not in bals:
         return _chain_check(st, kind, flip, amounts, bals)
+    if amounts and bals is not None and _every_day_balanced(st.table):
+        said = len(st.notes)
+        if _chain_check(st, kind, flip, amounts, bals) == "tied":
+            return "tied"
+        del st.notes[said:]   # a balance on some rows only that does not follow them settles nothing
     if st.opening is not None and st.closing is not None:
         o, c = tavlib.cents(st.opening), tavlib.cents(st.closing)
         s = sum(amounts)
@@ -152,7 +157,8 @@ def _days(t):
     cuts.append(n)
     # A day's balances stay a list: a set for each day would cost more
     # memory than the look-ups it saves.
-    days = [(sum(cents[a:b]), bals[a:b], lines[b - 1], bals[b - 1]) for a, b in zip(cuts, cuts[1:])]
+    days = [(sum(cents[a:b]), bals[a:b], lines[b - 1], next((x for x in reversed(bals[a:b]) if x is not None), None))
+            for a, b in zip(cuts, cuts[1:])]
     return list(zip(cents[:cuts[1]], bals[:cuts[1]])), days
 
 

@@ -309,7 +309,8 @@ def cell_roles(header, rows, roles):
     if rows and roles.get("date"):
         roles["date"] = [j for j in roles["date"] if any(map(is_day, cells(j)))]
     if rows and roles.get("payee"):
-        roles["payee"] = [j for j in roles["payee"] if any(ch.isalpha() for v in cells(j) for ch in v)]
+        roles["payee"] = [j for j in roles["payee"]
+                          if not any(cells(j)) or any(ch.isalpha() for v in cells(j) for ch in v)]
     placed = {j for cols in roles.values() for j in cols}
 
     numbers = []   # (column, cents a row) of the columns of numbers nothing placed

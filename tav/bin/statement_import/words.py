@@ -1,7 +1,7 @@
 """The words banks write above their columns and in their direction columns, in the languages of the banks we have
 seen (English, German, Dutch, French, Italian, Spanish, Portuguese, the Nordic languages, Polish, Czech,
-Lithuanian, Hungarian, Russian). They are hints: the cells decide what a column is (columns.py), and a word only says which of the
-columns the cells allow is which, and tells a person's payee from a bank's description. A word missing here costs a
+Lithuanian, Hungarian, Russian). They are hints: the cells decide what a column is (columns.py), and a word only says
+which of the columns the cells allow is which, and tells a person's payee from a bank's description. A word missing here costs a
 hint, never a column's text. Words are written folded (columns.fold: no accents, lower case, single blanks)."""
 
 # role -> the header words, the likeliest first where a file may hold several columns of the role
@@ -99,8 +99,9 @@ HEADER_WORDS = {
     ],
     "currency": [
         # the account's own currency before the one a card was used in
-        "валюта счета", "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie", "devise", "moneda",
-        "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda", "валюта", "валюта операции", "deviza",
+        "валюта счета", "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie",
+        "devise", "moneda", "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda",
+        "валюта", "валюта операции", "deviza",
     ],
     # the account a row is of, in an export of several accounts
     "account": [
