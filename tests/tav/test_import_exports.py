@@ -362,7 +362,7 @@ class RealExports(ImportCase):
                                       "szerint"),
           1: ("Dijbeszedo Holding Zrt.", "Teho: 4692987384 Fiz.azon.: 5298738743")}),
         ("ofxstatement-french-banquepopulaire-fr.ofx", [], 69, "2022-08-02", "2022-08-28", 2655.11, 47.21,
-         euros("the file also gives the balance of savings ending 6572 (9556.42), with no rows: it is not filed"),
+         euros("the file also names savings ending 6572 (balance 9556.42) with no rows: it is not filed"),
          {3: ("VIR SAS PAULISSOFT", "frais kilometrique"),
           38: ("PRLV SEPA AVANSSUR", "Direct Assurance 965614915 965614915/2"),
           50: ("EVI DIAC LOCATION", "304583011 DLLTG36234702")}),

@@ -201,13 +201,14 @@ def parse_ofx(text):
         if ledger is not None and ledger.value("BALAMT").strip():
             balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
                              ledger.value("BALAMT"), same))
-    # An account the file gives only a balance of has nothing to file: the rows are the other account's.
-    only_balance = [a for a in accounts if a not in with_rows] if with_rows else []
+    # Where one account has rows, an account the file gives no rows of has nothing to file: the rows and the
+    # closing balance are the one account's.
+    only_balance = [a for a in accounts if a not in with_rows] if len(with_rows) == 1 else []
     for a in only_balance:
         del accounts[a]
         shown = [b[2].strip() for b in balances if b[3] == a]
-        st.notes.append("the file also gives the balance of %s%s, with no rows: it is not filed"
-                        % (_account_words(a), " (%s)" % shown[-1] if shown else ""))
+        st.notes.append("the file also names %s%s with no rows: it is not filed"
+                        % (_account_words(a), " (balance %s)" % shown[-1] if shown else ""))
     balances = [b for b in balances if b[3] in accounts]
     if len(accounts) > 1:
         # Rows of several accounts filed as one would make one account of them, with a check that says "exact"
