@@ -227,8 +227,8 @@ def parse_delimited(text, ext, by_columns=True):
 
 def _footer(rows, lines, c_date, width):
     """The lines after the table's last row (a total, a closing balance, a notice): from the first line after the
-    last one whose day cell holds a day that stands apart from the table (after a blank line, with a text where
-    the day goes, or starting with a label and with another count of cells or a label such as "Total"); the lines
+    last one whose day cell holds a day that stands apart from the table (after a blank line, with a text and no
+    amount where the day goes, or starting with a label and with another count of cells or a label such as "Total"); the lines
     before it go on with the last row's text, or are rows that cannot be read, which the reading reports."""
     last = len(rows)
     while last and not is_day(_cell(rows[last - 1], c_date)):
@@ -236,8 +236,11 @@ def _footer(rows, lines, c_date, width):
     if not last:
         return []
     for i in range(last, len(rows)):
-        # a text where the day goes (a heading, the header again) ends the table as a blank line does
-        if lines[i] != lines[i - 1] + 1 or _cell(rows[i], c_date) or rows[i][0].strip() and (
+        # a text where the day goes and no amount (a heading, the header again) ends the table as a blank line
+        # does; with an amount it is a row whose day cannot be read, which the reading reports
+        heading = _cell(rows[i], c_date) and not any(
+            tavlib.parse_amount(c, default=None) is not None for c in rows[i] if c.strip())
+        if lines[i] != lines[i - 1] + 1 or heading or rows[i][0].strip() and (
                 len(rows[i]) != width or _FOOTER_LABEL.search(" ".join(c.strip() for c in rows[i]))):
             return rows[i:]
     return []
