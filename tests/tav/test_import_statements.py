@@ -1144,12 +1144,28 @@ class KnownByWhatTheyAre(ImportCase):
     @needs_samples("statements")
     def test_real_files_of_several_accounts(self):
         for rel, count in (("ofx/ofxparser-multiple-accounts-xml200.ofx", 3),
-                           ("ofx/rubyofx-v211-spec-bank-and-cc.ofx", 2),
-                           ("ofx/ofxparser-bb-two-stmtrs-cp1252.ofx", 2)):
+                           ("ofx/rubyofx-v211-spec-bank-and-cc.ofx", 2)):
             with self.subTest(rel):
                 _s, r, out = self.imp(os.path.join(SAMPLES_DIR, "statements", rel), "--account", "Acct", "--dry-run")
                 self.assertFalse(r["ok"], out)
                 self.assertIn("holds the statements of %d accounts" % count, r["error"])
+
+    def test_an_account_without_rows_beside_one_with_rows(self):
+        """The rows and the closing balance are the one account's; the other is named and nothing of it filed."""
+        cases = [
+            # file, rows, closing, what the note names
+            (self.data.write("one.ofx", ofx_file(("555", self.JAN), ("777", []))), 2, None,
+             "the file also names checking ending 777 with no rows: it is not filed"),
+        ]
+        if SAMPLES_DIR and os.path.isdir(os.path.join(SAMPLES_DIR, "statements", "ofx")):
+            cases.append((os.path.join(SAMPLES_DIR, "statements", "ofx", "ofxparser-bb-two-stmtrs-cp1252.ofx"), 36,
+                          4555.28, "the file also names checking ending 0005 (balance 0.00) with no rows"))
+        for path, rows, closing, named in cases:
+            with self.subTest(os.path.basename(path)):
+                _s, r, out = self.imp(path, "--account", os.path.basename(path), "--bank")
+                self.assertTrue(r["ok"], out)
+                self.assertEqual((r["added"], r.get("closing")), (rows, closing), out)
+                self.assertIn(named, r.get("note", ""), out)
 
 
 class RemovalWithAnOlderList(ImportCase):

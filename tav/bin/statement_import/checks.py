@@ -100,6 +100,11 @@ def balance_check(st, kind, flip):
     amounts, bals = st.table.cents, st.table.bal
     if amounts and bals is not None and None not in bals:
         return _chain_check(st, kind, flip, amounts, bals)
+    if amounts and bals is not None and _every_day_balanced(st.table):
+        said = len(st.notes)
+        if _chain_check(st, kind, flip, amounts, bals) == "tied":
+            return "tied"
+        del st.notes[said:]   # a balance on some rows only that does not follow them settles nothing
     if st.opening is not None and st.closing is not None:
         o, c = tavlib.cents(st.opening), tavlib.cents(st.closing)
         s = sum(amounts)
@@ -124,6 +129,15 @@ def balance_check(st, kind, flip):
     return "unchecked"
 
 
+def _every_day_balanced(t):
+    """Whether a balance column printed on some rows only prints one for every day (a day's end balance)."""
+    days = dict.fromkeys(t.date, False)
+    for d, b in zip(t.date, t.bal):
+        if b is not None:
+            days[d] = True
+    return all(days.values())
+
+
 def _days(t):
     """The rows in date order, a day at a time, for _chain: the first day's
     (amount cents, balance cents) and [(net amount, the balances, line and
@@ -143,7 +157,8 @@ def _days(t):
     cuts.append(n)
     # A day's balances stay a list: a set for each day would cost more
     # memory than the look-ups it saves.
-    days = [(sum(cents[a:b]), bals[a:b], lines[b - 1], bals[b - 1]) for a, b in zip(cuts, cuts[1:])]
+    days = [(sum(cents[a:b]), bals[a:b], lines[b - 1], next((x for x in reversed(bals[a:b]) if x is not None), None))
+            for a, b in zip(cuts, cuts[1:])]
     return list(zip(cents[:cuts[1]], bals[:cuts[1]])), days
 
 
@@ -152,7 +167,9 @@ def _chain(days, sign):
     any order). Returns (opening, closing) in cents, or (None, break) where
     break is (line, expected, found) of the first day that does not follow."""
     first, days = days
-    candidates = [b - sign * a for a, b in first]
+    # a balance of the first day is after its row, or after the whole day where it is printed once a day
+    candidates = [b - sign * a for a, b in first if b is not None]
+    candidates += [b - sign * days[0][0] for b in days[0][1] if b is not None]
     best_break = None
     for start in dict.fromkeys(candidates):
         prev = start

@@ -8,7 +8,8 @@ import unicodedata
 
 from .statement import note_currency
 
-from .words import DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS, OTHER_PARTY as _OTHER_PARTY
+from .words import (CURRENCY_CODES, DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS,
+                    OTHER_PARTY as _OTHER_PARTY)
 
 _WORD_ROLES = frozenset(w for words in HEADER_WORDS.values() for w in words)
 # The least number of rows for a column with the same text on every row to be taken for a column of one text.
@@ -19,10 +20,15 @@ _CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
 _CODE_AFTER_NAME = re.compile(r"\s*\([a-z]{3}\)$")
 
 
+# Letters that carry no accent to drop but are written as plain letters in the words' table.
+_PLAIN_LETTERS = str.maketrans({"ø": "o", "æ": "ae", "ß": "ss", "ł": "l", "đ": "d", "œ": "oe", "ı": "i"})
+
+
 def fold(text):
-    """Text folded for comparing with words: accents dropped, lower case, blanks made single."""
-    s = unicodedata.normalize("NFKD", str(text)).encode("ascii", "ignore").decode("ascii")
-    return " ".join(s.strip().strip('"').lower().split())
+    """Text folded for comparing with words: accents dropped, lower case, blanks made single; letters of other
+    scripts kept (a Russian header folds to its words, without the marks of й and ё)."""
+    s = "".join(ch for ch in unicodedata.normalize("NFKD", str(text).lower()) if not unicodedata.combining(ch))
+    return " ".join(s.translate(_PLAIN_LETTERS).strip().strip('"').split())
 
 
 def _role_of(cell):
@@ -202,12 +208,12 @@ SAMPLE_ROWS = 400
 FEW_VALUES = 6
 SHORT_VALUE = 24
 _INTEGER = re.compile(r"\d+$")
-_CURRENCY_CODE = re.compile(r"[A-Z]{3}$")
 _CODE = re.compile(r"[A-Za-z]{1,4}$")
 _ID = re.compile(r"(?=\S*\d)\S+$")
+_NUMBER_ID = re.compile(r"\d[\d /-]*\d$")   # an account's number in groups: "192 69 56-2"
 _BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
 _MASKED = re.compile(r"[*xX#\u2022.]{2,}[ -]?\d{2,6}$")
-_TIME = re.compile(r"\d{1,2}:\d{2}(?::\d{2})?(?:\s*[AaPp][Mm])?$")
+_TIME = re.compile(r"\d{1,2}:\d{2}(?::\d{2})?(?:[:.,]\d{1,6})?(?:\s*[AaPp][Mm])?$")
 _SIGN_IN_HEADER = {"(-)": "debit", "(+)": "credit"}
 
 
@@ -218,6 +224,12 @@ def is_day(text):
         return False
     import tavlib
     return any(tavlib.parse_date(t, default=None, dayfirst=o) is not None for o in (False, True))
+
+
+def _stamp(text):
+    """Whether a cell is a day and a time of day after it ("28.06.2013 00:00:30:989")."""
+    day, _sep, time = text.partition(" ")
+    return bool(time) and is_day(day) and bool(_TIME.match(time.strip()))
 
 
 def _amount_of(text, decimal=None):
@@ -287,11 +299,19 @@ def cell_roles(header, rows, roles):
     from .statement import ImportFailure, decimal_mark
     import tavlib
     width = max([len(header)] + [len(r) for r in rows]) if rows else len(header)
-    placed = {j for cols in roles.values() for j in cols}
     roles = {k: list(v) for k, v in roles.items()}
 
     def cells(j):
         return [r[j].strip() if j < len(r) else "" for r in rows]
+
+    # A column a word names a date ("Valuta") whose cells hold no day is what its cells say it is; one named for
+    # the other party whose cells hold no letter is an account's number, not a name.
+    if rows and roles.get("date"):
+        roles["date"] = [j for j in roles["date"] if any(map(is_day, cells(j)))]
+    if rows and roles.get("payee"):
+        roles["payee"] = [j for j in roles["payee"]
+                          if not any(cells(j)) or any(ch.isalpha() for v in cells(j) for ch in v)]
+    placed = {j for cols in roles.values() for j in cols}
 
     numbers = []   # (column, cents a row) of the columns of numbers nothing placed
     for j in range(width):
@@ -318,19 +338,26 @@ def cell_roles(header, rows, roles):
                 continue   # whole numbers without a sign: a count, a code, an id
             numbers.append((j, [None if a is None else tavlib.cents(a) for a in amounts]))
             continue
-        if all(_CURRENCY_CODE.match(v) for v in filled):
+        if all(v in CURRENCY_CODES for v in filled):
             roles.setdefault("currency", []).append(j)
             continue
-        if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) for v in filled):
+        if j >= len(header):
+            roles.setdefault("description", []).append(j)   # a text run on past the header's last column
+            continue
+        if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) or _NUMBER_ID.match(v) for v in filled):
             continue   # an id: an account number, a reference, a bank's code, a card's hidden number
-        if all(_TIME.match(v) for v in filled):
-            continue   # the time of day
+        if all(_TIME.match(v) or _stamp(v) for v in filled):
+            continue   # the time of day, or a day and its time: when the bank wrote the row
         if len(rows) >= 2 and len(distinct) == 1:
             continue   # one text on every row that has one: the holder, the account, a status
         if len(rows) >= 3 and len(distinct) < len(filled) and all(_CODE.match(v) for v in distinct):
             roles.setdefault("kind", []).append(j)   # a bank's few codes of a kind of booking ("BA", "OV")
             continue
         roles.setdefault("description", []).append(j)
+    if len(roles.get("type", [])) > 1:
+        # of the columns named for a type, the one whose cells all say which way the money went comes first
+        directions = DIRECTION_OUT | DIRECTION_IN
+        roles["type"].sort(key=lambda j: not all(fold(v) in directions for v in cells(j) if v))
     if not roles.get("date"):
         raise ImportFailure("no column of days")
     if numbers:
@@ -429,4 +456,29 @@ def file_day_order(st, row_days, other_days, above, below, marks):
         note_stated_period(st, above + below, dayfirst=dayfirst)
         for line in above + below:
             note_balance(st, line, dayfirst)
+        if st.period_start is None:
+            span = _two_days(above + below, dayfirst)
+            if span:
+                st.period_start, st.period_end = span[0], st.period_end or span[1]
     return dayfirst
+
+
+_ISO_DAY_IN = re.compile(r"(?<![\d/.-])\d{4}[-/.]\d{1,2}[-/.]\d{1,2}(?![\d/.-])")
+_AMOUNT_IN = re.compile(r"\d[.,]\d{2}(?!\d)")
+
+
+def _two_days(lines, dayfirst):
+    """The span a line outside the table states with two days and no amount ("Datum: 2016-03-01 - 2016-03-31",
+    "Adatok,01N00560920,2016/03/01,2016/03/31 23:59:59"): (first day, last day), or None."""
+    from .days import days_in_line, read_day
+    for line in lines:
+        texts = _ISO_DAY_IN.findall(line) or days_in_line(line)
+        if len(texts) != 2:
+            continue
+        rest = line
+        for t in texts:
+            rest = rest.replace(t, " ")
+        days = [read_day(t, dayfirst) for t in texts]
+        if None not in days and days[0] <= days[1] and not _AMOUNT_IN.search(rest):
+            return days[0], days[1]
+    return None

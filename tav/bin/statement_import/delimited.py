@@ -13,11 +13,14 @@ from .columns import (DIRECTION_IN, DIRECTION_OUT, SAMPLE_ROWS, account_column, 
                       header_roles, is_day,
                       joined_memos, pick_columns, sniff_delimiter, text_columns)
 from .days import read_day
+from .words import BALANCE_LABELS
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
 from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
                         note_currency)
 
 _PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
+# A number among marks that are not its own ("26851.95|").
+_NUMBER_IN = re.compile(r"[-+\u2212]?\d[\d.,' ]*\d|\d")
 
 # What a line below the table starts with when it is a fact of the statement, not a row.
 _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
@@ -61,6 +64,35 @@ class _Body:
         return len(self.rows)
 
 
+class _RawLines:
+    """The lines of a file with quotes as it writes them, to mend a line whose quotes the CSV reader could not
+    follow."""
+
+    def __init__(self, text):
+        self.text = text
+        self.lines = None
+
+    def mended(self, row, number, delim):
+        """`row` read from line `number`; where a quote stands inside a quoted cell ("UAB "Naktida""), the cells
+        of a line that quotes every one of them, split at each quote, delimiter, quote: the quote is the text's."""
+        if not any('"' in c for c in row):
+            return row
+        if self.lines is None:
+            self.lines = self.text.split("\n")
+        line = self.lines[number - 1].strip() if 0 < number <= len(self.lines) else ""
+        trail = line.endswith(delim)
+        body = line[:-1] if trail else line
+        if not (len(body) >= 2 and body[0] == '"' and body[-1] == '"'):
+            return row
+        try:
+            next(csv.reader([line], delimiter=delim, strict=True))
+            return row   # quotes doubled as they should be: the reading stands
+        except csv.Error:
+            pass
+        cells = body[1:-1].split('"%s"' % delim)
+        return cells + [""] * trail
+
+
 def _cell(r, j):
     return r[j].strip() if j is not None and j < len(r) else ""
 
@@ -84,6 +116,9 @@ def parse_delimited(text, ext, by_columns=True):
         line_no.append(reader.line_num)
         if len(table) == SAMPLE_ROWS:
             break
+    raw = _RawLines(text) if '"' in text else None
+    if raw is not None:
+        table = [raw.mended(r, n, delim) for r, n in zip(table, line_no)]
     head, roles = find_header(table)
     header = None
     if head is None:
@@ -103,9 +138,10 @@ def parse_delimited(text, ext, by_columns=True):
     st = Statement("tsv" if delim == "\t" else "csv")
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
-    sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r)]
+    sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r) and not _label_of(r)]
     roles = cell_roles(header, sample, roles)
     above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
+    _balances_under_labels(st, table[:max(head, 0)])
     header_currencies(st, header, roles)
     body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
     body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]
@@ -131,12 +167,13 @@ def parse_delimited(text, ext, by_columns=True):
     else:
         for r in reader:
             if r and (r[0].strip() or "".join(r).strip()):
-                body_rows.append(r)
+                body_rows.append(raw.mended(r, reader.line_num, delim))
                 body_lines.append(reader.line_num)
     c_date = pick_columns(roles)[0]
     below = _footer(body_rows, body_lines, c_date, len(header))
     if below:
         del body_rows[-len(below):], body_lines[-len(below):]
+    _balance_lines(st, body_rows, body_lines, roles)
     body = _Body(body_lines, body_rows)
     c_currency = roles.get("currency", [None])[0]
     if c_currency is not None:
@@ -190,19 +227,79 @@ def parse_delimited(text, ext, by_columns=True):
 
 def _footer(rows, lines, c_date, width):
     """The lines after the table's last row (a total, a closing balance, a notice): from the first line after the
-    last one whose day cell holds a day that stands apart from the table (after a blank line, or starting with a
-    label and with another count of cells or a label such as "Total"); the lines before it go on with the last
-    row's text, or are rows that cannot be read, which the reading reports."""
+    last one whose day cell holds a day that stands apart from the table (after a blank line, with a text and no
+    amount where the day goes, or starting with a label and with another count of cells or a label such as "Total"); the lines
+    before it go on with the last row's text, or are rows that cannot be read, which the reading reports."""
     last = len(rows)
     while last and not is_day(_cell(rows[last - 1], c_date)):
         last -= 1
     if not last:
         return []
     for i in range(last, len(rows)):
-        if lines[i] != lines[i - 1] + 1 or rows[i][0].strip() and (
+        # a text where the day goes and no amount (a heading, the header again) ends the table as a blank line
+        # does; with an amount it is a row whose day cannot be read, which the reading reports
+        heading = _cell(rows[i], c_date) and not any(
+            tavlib.parse_amount(c, default=None) is not None for c in rows[i] if c.strip())
+        if lines[i] != lines[i - 1] + 1 or heading or rows[i][0].strip() and (
                 len(rows[i]) != width or _FOOTER_LABEL.search(" ".join(c.strip() for c in rows[i]))):
             return rows[i:]
     return []
+
+
+def _label_of(row):
+    """What a line names itself in one of its cells: "opening", "closing", "total", or None."""
+    for c in row:
+        f = fold(c).strip("|:*-= ")
+        for label, words in BALANCE_LABELS.items():
+            if f in words:
+                return label
+    return None
+
+
+def _balances_under_labels(st, rows):
+    """The opening and closing balances a small table above the rows states: a line of labels ("Баланс на конец
+    периода") and, on the next line that holds anything, the figures under them."""
+    filled = [r for r in rows if any(c.strip() for c in r)]
+    for labels, values in zip(filled, filled[1:]):
+        for j, c in enumerate(labels):
+            label = _label_of([c])
+            number = _NUMBER_IN.search(_cell(values, j)) if label in ("opening", "closing") else None
+            value = tavlib.parse_amount(number.group(0).strip(), default=None) if number else None
+            if value is None or getattr(st, label) is not None:
+                continue
+            setattr(st, label, value)
+
+
+def _balance_lines(st, rows, lines, roles):
+    """Take out the lines before the first row and after the last that name themselves a balance or a total
+    ("SALDO INIZIALE", "Likutis pabaigai", "Apyvarta"): the first opening and closing balance they state are the
+    statement's, read from the money cells (a debit or a direction of money out makes one negative)."""
+    _d, c_amount, c_debit, c_credit, _b, c_type, _t = pick_columns(roles)
+    ends = []
+    while len(ends) < len(rows) and _label_of(rows[len(ends)]):
+        ends.append(len(ends))
+    last = len(rows)
+    while last > len(ends) and _label_of(rows[last - 1]):
+        last -= 1
+        ends.append(last)
+    for i in sorted(ends):
+        label = _label_of(rows[i])
+        value = None
+        for c, sign in ((c_amount, 1), (c_credit, 1), (c_debit, -1)):
+            number = _NUMBER_IN.search(_cell(rows[i], c))
+            if c is not None and number:
+                value = tavlib.parse_amount(number.group(0).strip(), default=None)
+                if value is not None:
+                    value *= sign
+                    break
+        if value is not None and c_type is not None and fold(_cell(rows[i], c_type)) in DIRECTION_OUT:
+            value = -abs(value)
+        if value is not None and label == "opening" and st.opening is None:
+            st.opening = value
+        elif value is not None and label == "closing" and st.closing is None:
+            st.closing = value
+    for i in sorted(ends, reverse=True):
+        del rows[i], lines[i]
 
 
 def _joined(row, width, delim, c_date, money, texts):
@@ -253,9 +350,11 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
     plain_amount = dec_amount != ","
     plain_balance = c_balance is not None and dec[c_balance] != ","
     days, amounts, payees, memos, lines, markers, bals = [], [], [], [], [], [], []
+    # Cells past the header's last that the cells' roles made texts of the row: the text runs on over them.
+    spill_texts = {c for c in (c_payee,) + tuple(c_memo) if c is not None and c >= width}
     for n, r in body:
         size = len(r)
-        if size > width and any(c.strip() for c in r[width:]):
+        if size > width and any(c.strip() for j, c in enumerate(r[width:], width) if j not in spill_texts):
             # A text with the delimiter in it, unquoted, spreads over more cells: joined where only one text
             # column can have held it. An unquoted "1,234.56" splits into two cells too: taking the first
             # would file the wrong amount.

@@ -166,7 +166,8 @@ def parse_ofx(text):
     # one, and a transaction of it is known by its id (FITID), day and amount.
     accounts = {}   # account -> its rows read so far
     numbers = []
-    balances = []   # (as of, statement's place, balance) of the statements that give one
+    balances = []   # (as of, statement's place, balance, account) of the statements that give one
+    with_rows = set()   # the accounts the file gives rows of
     no_bank_id = False
     for i, s in enumerate(statements):
         account = _account_of(s, i)
@@ -195,10 +196,20 @@ def parse_ofx(text):
                 st.period_end = pe
             for n, t in enumerate(tranlist.iter("STMTTRN")):
                 _ofx_row(st, t, n + 1, seen, i)
+                with_rows.add(same)
         ledger = s.find("LEDGERBAL")
         if ledger is not None and ledger.value("BALAMT").strip():
             balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
-                             ledger.value("BALAMT")))
+                             ledger.value("BALAMT"), same))
+    # Where one account has rows, an account the file gives no rows of has nothing to file: the rows and the
+    # closing balance are the one account's.
+    only_balance = [a for a in accounts if a not in with_rows] if len(with_rows) == 1 else []
+    for a in only_balance:
+        del accounts[a]
+        shown = [b[2].strip() for b in balances if b[3] == a]
+        st.notes.append("the file also names %s%s with no rows: it is not filed"
+                        % (_account_words(a), " (balance %s)" % shown[-1] if shown else ""))
+    balances = [b for b in balances if b[3] in accounts]
     if len(accounts) > 1:
         # Rows of several accounts filed as one would make one account of them, with a check that says "exact"
         # of none of them: the person downloads each account's statement on its own.
@@ -212,7 +223,7 @@ def parse_ofx(text):
             st.number = digits[0]
         if balances:
             # the latest balance the account's statements give
-            as_of, _i, bal_text = max(balances)
+            as_of, _i, bal_text, _a = max(balances)
             bal = tavlib.parse_amount(bal_text, default=None)
             if bal is None:
                 raise ImportFailure("the statement's closing balance %r is not an amount this can file"

@@ -1,7 +1,7 @@
 """The words banks write above their columns and in their direction columns, in the languages of the banks we have
 seen (English, German, Dutch, French, Italian, Spanish, Portuguese, the Nordic languages, Polish, Czech,
-Lithuanian). They are hints: the cells decide what a column is (columns.py), and a word only says which of the
-columns the cells allow is which, and tells a person's payee from a bank's description. A word missing here costs a
+Lithuanian, Hungarian, Russian). They are hints: the cells decide what a column is (columns.py), and a word only says
+which of the columns the cells allow is which, and tells a person's payee from a bank's description. A word missing here costs a
 hint, never a column's text. Words are written folded (columns.fold: no accents, lower case, single blanks)."""
 
 # role -> the header words, the likeliest first where a file may hold several columns of the role
@@ -28,6 +28,11 @@ HEADER_WORDS = {
         # Polish, Czech, Lithuanian
         "data ksiegowania", "data transakcji", "datum zauctovani", "datum provedeni", "data operacijos",
         "valuta",
+        # Russian
+        "дата операции", "дата совершения операции", "дата проводки", "дата обработки", "дата обработки операции",
+        "дата",
+        # Hungarian
+        "erteknap", "konyveles datuma", "konyvelesi datum", "tranzakcio datuma",
     ],
     # the other party's name
     "payee": [
@@ -35,9 +40,11 @@ HEADER_WORDS = {
         "beneficiary", "beneficiario", "beneficiaire", "auftraggeber/empfanger", "auftraggeber / empfanger",
         "auftraggeber/begunstigter", "auftraggeber / begunstigter", "begunstigter/zahlungspflichtiger",
         "beguenstigter/zahlungspflichtiger", "empfanger", "zahlungsempfanger", "handelaar", "counterparty",
-        "name", "naam", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
+        "name", "naam", "namn", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
         "mottaker", "saaja/maksaja", "kontrahent", "nazwa kontrahenta", "protistrana", "nazev protiuctu",
         "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
+        "beneficiary's name", "beneficiary name", "payer/beneficiary", "remitter/beneficiary",
+        "jogosult", "kedvezmenyezett", "kedvezmenyezett neve", "partner neve",
     ],
     # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
     "description": [
@@ -49,33 +56,40 @@ HEADER_WORDS = {
         "descrizione", "causale", "descrizione operazione", "historico", "descricao", "meddelande", "beskrivning",
         "tekst", "tekstur", "viesti", "selite", "opis", "tytul", "tytul operacji", "popis", "zprava pro prijemce",
         "paskirtis", "aprasymas", "mokejimo paskirtis",
+        "описание", "описание операции", "основание", "назначение платежа", "содержание операции",
+        "kozlemeny", "kozlemeny 1", "kozlemeny 2", "kozlemeny 3",
     ] + ["vwz%d" % i for i in range(1, 15)],
     # a kind of booking or a category: a memo only where the file has no description
     "kind": [
         "buchungstext", "category", "kategorie", "notes", "note", "labels", "reference", "mutatiesoort",
         "transaktionstyp", "umsatzart", "categoria", "categorie", "kategori", "kategoria", "typ", "tipo",
         "subcategory", "sub-category", "unterkategorie", "sous-categorie", "subcategoria", "sottocategoria",
+        "tranzakcio", "tranzakcio tipusa",
     ],
     "amount": [
         "amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)", "amount (gbp)",
         "amount (eur)", "value", "bedrag", "umsatz", "sum", "importo", "valor", "belopp", "belob", "belop", "maara",
         "kwota", "castka", "suma", "addebiti/accrediti", "gutschrift/lastschrift", "montant de l'operation",
+        # the amount in the account's own currency, beside one in the currency the card was used in
+        "сумма в валюте счета", "сумма пересчитанная в валюту счета", "сумма", "osszeg",
     ],
     "debit": [
         "debit", "debits", "withdrawal", "withdrawals", "withdrawal (-)", "debit amount", "money out", "paid out",
         "soll", "cargo", "outflow", "amount debit", "ausgang", "charges", "charge", "debet", "af", "addebiti",
         "uscite", "debito", "saida", "uttag", "udbetaling", "obciazenia", "vydaj", "debetas", "belastung",
+        "расход", "списание", "дебет",
     ],
     "credit": [
         "credit", "credits", "deposit", "deposits", "deposit (+)", "credit amount", "money in", "paid in", "haben",
         "abono", "inflow", "amount credit", "eingang", "payments", "payment", "bij", "accrediti", "entrate",
         "credito", "entrada", "insattning", "indbetaling", "uznania", "prijem", "kreditas", "gutschrift",
+        "приход", "поступление", "кредит",
     ],
     "balance": [
         "balance", "running balance", "runningbalance", "running bal.", "current balance", "kontostand", "saldo",
         "solde", "available balance", "balance (usd)", "closing balance", "saldo na trn", "saldo na mutatie",
         "saldo contabile", "saldo disponibile", "saldo po operacji", "zustatek", "likutis", "disponibelt belopp",
-        "bokfort saldo",
+        "bokfort saldo", "остаток", "баланс",
     ],
     # a column that says which way the money went, or of what kind a card's row is
     "type": [
@@ -84,14 +98,16 @@ HEADER_WORDS = {
         "dare/avere", "c/d (sign)", "sentido",
     ],
     "currency": [
-        "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie", "devise", "moneda",
-        "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda",
+        # the account's own currency before the one a card was used in
+        "валюта счета", "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie",
+        "devise", "moneda", "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda",
+        "валюта", "валюта операции", "deviza",
     ],
     # the account a row is of, in an export of several accounts
     "account": [
         "auftragskonto", "account", "account name", "account number", "account no.", "account no", "konto",
         "kontonummer", "iban", "iban/bban", "rekening", "rekeningnummer", "compte", "numero de compte", "cuenta",
-        "conto", "conta", "rachunek", "ucet", "saskaita", "kontoname", "kontobezeichnung",
+        "conto", "conta", "rachunek", "ucet", "saskaita", "kontoname", "kontobezeichnung", "номер счета",
     ],
 }
 
@@ -112,3 +128,33 @@ ENGLISH_DATES = frozenset(("transaction date", "trans date", "trans. date", "dat
                            "completed date", "started date"))
 # A name column beside one of these is the account holder's, not the other party's.
 OTHER_PARTY = frozenset(("counterparty name", "naam tegenpartij", "partner name"))
+
+# The currencies' codes (ISO 4217, with the old codes banks still write, such as RUR for the rouble): a column of
+# three capital letters is the currency only where they are these; a country's code (RUS, SWE) is not one.
+CURRENCY_CODES = frozenset("""
+AED AFN ALL AMD ANG AOA ARS AUD AWG AZN BAM BBD BDT BGN BHD BIF BMD BND BOB BRL BSD BTN BWP BYN BYR BZD CAD CDF CHF
+CLP CNY COP CRC CUC CUP CVE CZK DJF DKK DOP DZD EEK EGP ERN ETB EUR FJD FKP GBP GEL GHS GIP GMD GNF GTQ GYD HKD HNL
+HRK HTG HUF IDR ILS INR IQD IRR ISK JMD JOD JPY KES KGS KHR KMF KPW KRW KWD KYD KZT LAK LBP LKR LRD LSL LTL LVL LYD
+MAD MDL MGA MKD MMK MNT MOP MRO MRU MUR MVR MWK MXN MYR MZN NAD NGN NIO NOK NPR NZD OMR PAB PEN PGK PHP PKR PLN PYG
+QAR RON RSD RUB RUR RWF SAR SBD SCR SDG SEK SGD SHP SKK SLE SLL SOS SRD SSP STD STN SVC SYP SZL THB TJS TMT TND TOP
+TRY TTD TWD TZS UAH UGX USD UYU UZS VES VEF VND VUV WST XAF XCD XOF XPF YER ZAR ZMW ZWL
+""".split())
+
+# What a line inside a table says it is when it is a fact of the statement, not a row: the balance before the first
+# row, the balance after the last, a total of the rows (folded; a cell that is one of these names the line).
+BALANCE_LABELS = {
+    "opening": frozenset((
+        "opening balance", "saldo iniziale", "saldo inicial", "saldo anterior", "anfangssaldo", "solde initial",
+        "solde precedent", "beginsaldo", "ingaende saldo", "likutis pradziai", "pradinis likutis",
+        "saldo poczatkowe", "pocatecni zustatek", "входящии остаток", "остаток на начало периода",
+        "баланс на начало периода",
+    )),
+    "closing": frozenset((
+        "closing balance", "saldo finale", "saldo final", "endsaldo", "solde final", "eindsaldo", "utgaende saldo",
+        "likutis pabaigai", "galutinis likutis", "saldo koncowe", "konecny zustatek", "исходящии остаток",
+        "остаток на конец периода", "баланс на конец периода",
+    )),
+    "total": frozenset((
+        "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal",
+    )),
+}

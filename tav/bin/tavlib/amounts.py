@@ -137,7 +137,10 @@ def with_symbol(body, forms=None):
 
 
 _RAISE = object()
-_CURRENCY = r"[$£€¥₹₩₽₺¢]|\b(?:USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK|R\$|US\$|CA\$|A\$)\b"
+# A currency's own short name written after the amount ("-25,00 kr", "12 zł") is a mark as a sign is; "kr" names
+# no one currency, so it is read as a mark and notes none.
+_CURRENCY = (r"[$£€¥₹₩₽₺¢]|\b(?:USD|EUR|GBP|CAD|AUD|CHF|NZD|JPY|BRL|SEK|NOK|DKK|R\$|US\$|CA\$|A\$)\b"
+             r"|\b(?:kr|zł|Kč|Ft)(?!\w)")
 _CURRENCY_RE = re.compile(_CURRENCY, re.IGNORECASE)
 # A currency belongs before or after the digits: one inside them ("1$2.00") makes the text no amount.
 _CURRENCY_EDGES = re.compile(r"^(?:%s)\s*|\s*(?:%s)$" % (_CURRENCY, _CURRENCY), re.IGNORECASE)
