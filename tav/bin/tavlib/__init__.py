@@ -70,7 +70,7 @@ _FLOORS = (
 # Where each public name lives.
 _MODULES = {
     "amounts": ("MAX_AMOUNT", "money", "cents", "fmt_amount", "parse_amount", "parse_number", "number_like",
-                "cell_number", "plausible_amount"),
+                "cell_number", "plausible_amount", "typed_amount", "TYPED_DIGITS", "TYPED_LIMIT"),
     "balances": ("latest_balances",),
     "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",
                    "BUILTIN_CATEGORIES", "load_rules", "load_rules_document", "save_rules_document", "save_rules",
