@@ -34,3 +34,31 @@ inline void addTypedAmountRows(const QStringList& locales = {})
             << locale << c["text"].toString() << stored;
     }
 }
+
+// The locales the amount fields are typed in, as people there type.
+inline const QStringList kTypingLocales = {QStringLiteral("en_US"), QStringLiteral("en_GB"), QStringLiteral("de_DE"),
+                                           QStringLiteral("fr_FR")};
+
+// The current row of a test made by addTypedAmountRows, with the row's locale the default one for as long as this
+// lives, so the fields made meanwhile read and write as people there do.
+class TypedAmountRow
+{
+public:
+    TypedAmountRow() { QLocale::setDefault(QLocale(locale)); }
+    ~TypedAmountRow() { QLocale::setDefault(m_before); }
+    TypedAmountRow(const TypedAmountRow&) = delete;
+    TypedAmountRow& operator=(const TypedAmountRow&) = delete;
+
+private:
+    template<class T>
+    static T fetch(const char* column)
+    {
+        return *static_cast<T*>(QTest::qData(column, qMetaTypeId<T>()));
+    }
+    const QLocale m_before;
+
+public:
+    const QString locale = fetch<QString>("locale");
+    const QString text = fetch<QString>("text");
+    const std::optional<double> stored = fetch<std::optional<double>>("stored");
+};

@@ -13,7 +13,8 @@
 //
 // Forms that keep what is typed at once follow amountEdited: it gives the reading of each text the reader takes
 // whole, and, as soon as the text stops being one ("12 d" on the way to "12 dollars", "0," on the way to "0,99"), the
-// amount kept before the typing again, so no half-typed reading stays behind for a save to write.
+// amount kept before the typing again, so no half-typed reading stays behind for a save to write. (A field that
+// began with no amount has none to give back: its form asks amount() or take() before it saves.)
 class AmountField : public QLineEdit
 {
     Q_OBJECT
