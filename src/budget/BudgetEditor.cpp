@@ -9,6 +9,8 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/FittedScrollArea.h"
 #include "platform/gui/Segmented.h"
+#include "platform/gui/AmountField.h"
+#include "platform/gui/FieldNote.h"
 #include "platform/gui/Typing.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -29,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace budget;
 
@@ -298,6 +303,11 @@ void BudgetEditor::save()
 {
     if (m_saving)
         return;
+    // A field being typed in takes what it shows, as leaving it would; an amount shown red holds the save back.
+    if (auto* amount = qobject_cast<AmountField*>(focusWidget()); amount && m_list->isAncestorOf(amount))
+        amount->take();
+    if (amountsRed())
+        return;
     if (const auto why = problem()) {
         setMsg(*why);
         return;
@@ -510,7 +520,7 @@ void BudgetEditor::refreshTexts()
     m_problemLabel->setVisible(why.has_value());
     m_problemLabel->setText(why.value_or(QString()));
     m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
-    m_save->setEnabled(!m_saving && !why);
+    m_save->setEnabled(!m_saving && !why && !amountsRed());
     // A message or a tip that came or went changes the sheet's height; the sheet follows, so nothing overlaps.
     if (isVisible())
         QTimer::singleShot(0, this, [this] { fitWindowHeight(this); });
@@ -529,6 +539,11 @@ void BudgetEditor::rebuildRows()
         focusMonthly = edit->property("monthly");
         typing = Typing::of(edit);
     }
+    // An amount left red stays as it was typed, red, in the row drawn anew: it holds the save until put right.
+    QHash<QString, QString> redTexts;
+    for (const AmountField* field : m_list->findChildren<AmountField*>())
+        if (field->refused() && field->property("owner").toString() != focusOwner)
+            redTexts.insert(field->property("owner").toString(), field->text());
     const int scroll = m_scroll->verticalScrollBar()->value();
 
     // The old rows go once the event that asked for the rebuild has run (it may come from a button in them); until
@@ -582,13 +597,20 @@ void BudgetEditor::rebuildRows()
                 break;
         }
     }
+    for (QWidget* row : newRows)
+        for (AmountField* field : row->findChildren<AmountField*>())
+            if (const auto red = redTexts.constFind(field->property("owner").toString()); red != redTexts.cend()) {
+                field->setText(*red);
+                field->take();
+            }
     if (focusEdit) {
-        // An amount half typed ("7.", or emptied to type anew) stays as typed, unless the rebuild itself changed the
-        // amount.
-        if (focusField == QLatin1String("amount") && focusEdit->property("monthly") == focusMonthly)
-            focusEdit->setText(typing.text);
+        // An amount half typed ("7.", or emptied to type anew, or red) stays as typed, unless the rebuild itself
+        // changed the amount.
         focusEdit->setFocus(Qt::OtherFocusReason);
-        typing.placeCursorIn(focusEdit);
+        if (focusField == QLatin1String("amount") && focusEdit->property("monthly") == focusMonthly)
+            typing.into(focusEdit);
+        else
+            typing.placeCursorIn(focusEdit);
     }
     for (QWidget* row : oldRows) {
         row->hide();
@@ -809,7 +831,7 @@ QWidget* BudgetEditor::amountField(const QUuid& owner, double monthly, Period pe
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    auto* field = new QLineEdit(amountText(shownAmount(monthly, period)));
+    auto* field = new AmountField(amountText(shownAmount(monthly, period)));
     field->setFixedWidth(90);
     field->setPlaceholderText(QStringLiteral("0"));
     field->setProperty("owner", owner.toString());
@@ -832,22 +854,35 @@ QWidget* BudgetEditor::amountField(const QUuid& owner, double monthly, Period pe
         if (field->text() != kept)
             field->setText(kept);
     };
-    connect(field, &QLineEdit::textEdited, this, [this, owner, picker, field](const QString& text) {
-        if (const auto v = Texts::readAmount(text)) {
-            const double monthly = monthlyFromTyped(*v, allPeriods.value(picker->currentIndex()));
-            field->setProperty("monthly", monthly);
-            setMonthly(owner, monthly);
-        }
+    // Each text read whole sets the amount; a text that is none gives back the amount kept before the typing, and
+    // the field stays red, holding the save, until it is put right.
+    connect(field, &AmountField::amountEdited, this, [this, owner, picker, field](double typed) {
+        const double monthly = monthlyFromTyped(typed, allPeriods.value(picker->currentIndex()));
+        field->setProperty("monthly", monthly);
+        setMonthly(owner, monthly);
     });
-    // Leaving the field shows what will be saved: text that is no amount gives way to the amount kept.
-    connect(field, &QLineEdit::editingFinished, this, showKept);
+    connect(field, &AmountField::refusedChanged, this, [this] { refreshTexts(); });
     connect(picker, &QComboBox::currentIndexChanged, this, [this, owner, showKept](int index) {
         setPeriod(owner, allPeriods.value(index));
         showKept();
     });
-    h->addWidget(field);
-    h->addWidget(picker);
+    h->addWidget(FieldNote::under(field), 0, Qt::AlignTop);
+    h->addWidget(picker, 0, Qt::AlignTop);
     return box;
+}
+
+bool BudgetEditor::amountsRed() const
+{
+    // Rows replaced by a rebuild are hidden until they go; rows just made are not shown yet, yet count.
+    const auto replaced = [this](const QWidget* field) {
+        for (const QWidget* w = field; w && w != m_list; w = w->parentWidget())
+            if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                return true;
+        return false;
+    };
+    const QList<AmountField*> fields = m_list->findChildren<AmountField*>();
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [&](const AmountField* field) { return field->refused() && !replaced(field); });
 }
 
 QToolButton* BudgetEditor::categoryMenu(const QStringList& current, const QUuid& owner)

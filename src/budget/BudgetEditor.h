@@ -88,6 +88,8 @@ private:
     QWidget* partRow(const Line& line, const Part& part);
     QWidget* addPartRow(const Line& line);
     QWidget* amountField(const QUuid& owner, double monthly, Period period);
+    // Whether an amount field of the list is red: its text names no amount, and nothing may be saved.
+    bool amountsRed() const;
     QToolButton* categoryMenu(const QStringList& current, const QUuid& owner);
     void fillMenu(QMenu* menu, const QUuid& owner);
     void setMonthly(const QUuid& owner, double monthly);

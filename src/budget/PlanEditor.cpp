@@ -59,6 +59,14 @@ QString grouped(double whole)
     return QLocale().toString(qlonglong(whole));
 }
 
+// What a step's amount field shows of an amount: its magnitude in the locale's own form with grouping, whole or
+// with two decimals, so the reader takes it back as it stands.
+QString magnitudeText(double amount)
+{
+    const double magnitude = std::abs(amount);
+    return QLocale().toString(magnitude, 'f', magnitude == std::floor(magnitude) ? 0 : 2);
+}
+
 // A card that selects its plan when clicked anywhere.
 class ClickCard : public QFrame
 {
@@ -672,7 +680,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     direction->setFixedWidth(90);
     h->addWidget(direction);
 
-    auto* amount = new AmountField(QLocale().toString(std::abs(step.amount), 'f', std::abs(step.amount) == std::floor(std::abs(step.amount)) ? 0 : 2));
+    auto* amount = new AmountField(magnitudeText(step.amount));
     amount->setPlaceholderText(QStringLiteral("amount"));
     amount->setAlignment(Qt::AlignRight);
     amount->setFixedWidth(100);
@@ -693,7 +701,7 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
             writeStep(key, *e);
             direction->setCurrentIndex(std::signbit(e->amount) ? 0 : 1);
             if (v < 0)
-                amount->setText(QLocale().toString(std::abs(v)));
+                amount->setText(magnitudeText(v));
         }
     });
 

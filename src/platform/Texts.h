@@ -17,9 +17,9 @@ namespace Texts {
 // typed instead of reading it as the mark of a keyboard mnemonic ("Phone & Internet", not "Phone _Internet").
 QString asLabel(const QString& text);
 
-// A typed amount as `locale` writes numbers, blanks around it ignored and its group separators wherever they were
-// typed ("1,6500" is 16500 where "," groups digits, as a field showing "1,650" reads after one more 0). Text that
-// the locale does not read is tried as a plain "C" number. Anything else, and infinity or NaN, is no amount.
+// A typed amount read whole, or nothing: the locale's own form (group marks only between whole groups, one decimal
+// mark) or a plain number with a point, one sign before it; no text around it, no more than 15 digits, none beyond
+// 1e12, no infinity or NaN. Texts.cpp says how a text both forms could read is decided ("1.650" in Germany).
 std::optional<double> readAmount(const QString& text, const QLocale& locale = QLocale());
 
 // ---- money ----

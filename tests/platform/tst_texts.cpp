@@ -3,13 +3,16 @@
 
 #include "platform/Texts.h"
 
+#include "AmountCases.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 
-Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
@@ -53,39 +56,26 @@ private slots:
         QCOMPARE(drawn(Texts::asLabel(text)), text);
     }
 
-    void amounts_data()
-    {
-        const QLocale us(QLocale::English, QLocale::UnitedStates);
-        const QLocale german(QLocale::German, QLocale::Germany);
-        const QLocale french(QLocale::French, QLocale::France);
-        QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<double>>("amount");
-        QTest::newRow("grouped as shown") << us << u"1,650"_qs << std::optional(1650.0);
-        QTest::newRow("a digit typed after a grouped amount") << us << u"1,6500"_qs << std::optional(16500.0);
-        QTest::newRow("separators anywhere") << us << u"16,50,0.5"_qs << std::optional(16500.5);
-        QTest::newRow("blanks around") << us << u"  950 "_qs << std::optional(950.0);
-        QTest::newRow("negative") << us << u"-1,200.25"_qs << std::optional(-1200.25);
-        QTest::newRow("German grouping and decimal comma") << german << u"1.650,5"_qs << std::optional(1650.5);
-        QTest::newRow("German separator after one more digit") << german << u"1.6500"_qs << std::optional(16500.0);
-        QTest::newRow("French space typed as a plain blank") << french << u"1 650,5"_qs << std::optional(1650.5);
-        QTest::newRow("French grouping as the locale writes it")
-            << french << french.toString(1650.5, 'f', 1) << std::optional(1650.5);
-        QTest::newRow("two decimal points") << us << u"1.2.3"_qs << std::optional<double>();
-        QTest::newRow("C decimal point in a comma locale") << french << u"12.5"_qs << std::optional(12.5);
-        QTest::newRow("words") << us << u"abc"_qs << std::optional<double>();
-        QTest::newRow("amount with a word after it") << us << u"950 dollars"_qs << std::optional<double>();
-        QTest::newRow("empty") << us << QString() << std::optional<double>();
-        QTest::newRow("blanks only") << us << u"   "_qs << std::optional<double>();
-        QTest::newRow("infinity") << us << u"inf"_qs << std::optional<double>();
-        QTest::newRow("not a number") << us << u"nan"_qs << std::optional<double>();
-    }
+    // Every row of the shared table, in its locale.
+    void amounts_data() { addTypedAmountRows(); }
     void amounts()
     {
-        QFETCH(QLocale, locale);
+        QFETCH(QString, locale);
         QFETCH(QString, text);
-        QFETCH(std::optional<double>, amount);
-        QCOMPARE(Texts::readAmount(text, locale), amount);
+        QFETCH(std::optional<double>, stored);
+        const QLocale here(locale);
+        QCOMPARE(here.name(), locale);
+        const std::optional<double> read = Texts::readAmount(text, here);
+        QCOMPARE(read, stored);
+        if (!read)
+            return;
+        // What is kept prints back as the same number: in the locale's own form, as a plain number (the form a
+        // tool is handed), and in the file.
+        QCOMPARE(Texts::readAmount(here.toString(*read, 'f', QLocale::FloatingPointShortest), here), read);
+        QCOMPARE(Texts::readAmount(QString::number(*read, 'f', QLocale::FloatingPointShortest), here), read);
+        const QByteArray json = QJsonDocument(QJsonArray{*read}).toJson(QJsonDocument::Compact);
+        QCOMPARE(QJsonDocument::fromJson(json).array().at(0).toDouble(), *read);
+        QVERIFY2(!json.contains("e+") || *read == 1e12, json.constData());
     }
 
     // Each money style, as the screens that use it write it.

@@ -20,6 +20,8 @@
 #include "settings/ThemeView.h"
 #include "settings/ThemedChrome.h"
 
+#include "AmountCases.h"
+#include "TypeKeys.h"
 #include "WriteFile.h"
 
 #include <QApplication>
@@ -709,17 +711,27 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("path");
         for (const char* locale : {"en_US", "en_GB", "de_DE"}) {
-            for (const char* typed : {"abc", "", "12 dollars"}) {
-                for (const char* path : {"button", "Ctrl+S", "Return"}) {
-                    QTest::addRow("%s bill amount '%s', %s", locale, typed, path)
-                        << QString::fromLatin1(locale) << u"Bills && income"_s << u"1200"_s
-                        << QString::fromLatin1(typed) << QString::fromLatin1(path);
+            // "0,99" is no amount where the comma groups digits; in Germany it is 0.99.
+            const QStringList texts = QString::fromLatin1(locale) == u"de_DE"_s
+                                          ? QStringList{u"abc"_s, u""_s, u"12 dollars"_s, u"1,650.50"_s}
+                                          : QStringList{u"abc"_s, u""_s, u"12 dollars"_s, u"0,99"_s};
+            for (const QString& typed : texts) {
+                for (const char* path : {"button", "Ctrl+S", "Return", "closed, then a save elsewhere"}) {
+                    QTest::addRow("%s bill amount '%s', %s", locale, qPrintable(typed), path)
+                        << QString::fromLatin1(locale) << u"Bills && income"_s << u"1200"_s << typed
+                        << QString::fromLatin1(path);
                 }
             }
             QTest::addRow("%s income amount 'abc', Ctrl+S", locale)
                 << QString::fromLatin1(locale) << u"Bills && income"_s << u"3000"_s << u"abc"_s << u"Ctrl+S"_s;
-            QTest::addRow("%s floor 'abc', Ctrl+S", locale)
-                << QString::fromLatin1(locale) << u"Accounts"_s << u"500"_s << u"abc"_s << u"Ctrl+S"_s;
+            for (const char* path : {"Ctrl+S", "closed, then a save elsewhere"}) {
+                QTest::addRow("%s daily rate '12 dollars', %s", locale, path)
+                    << QString::fromLatin1(locale) << u"Bills && income"_s << u"30"_s << u"12 dollars"_s
+                    << QString::fromLatin1(path);
+                QTest::addRow("%s floor '12 dollars', %s", locale, path)
+                    << QString::fromLatin1(locale) << u"Accounts"_s << u"500"_s << u"12 dollars"_s
+                    << QString::fromLatin1(path);
+            }
         }
     }
 
@@ -771,8 +783,22 @@ private slots:
             save->click();
         } else if (path == "Ctrl+S") {
             QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
-        } else {
+        } else if (path == "Return") {
             QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            // The window goes with the text in it; the next save of the plan, from anywhere, writes what the store
+            // holds: the other edit, and none of what was typed.
+            view.close();
+            m_store->save();
+            const TavConfig written = TavConfig::fromJson(readFile(m_data + "/tav.json")).value_or(TavConfig());
+            QCOMPARE(written.title, u"Changed"_s);
+            const TavConfig before = TavConfig::fromJson(onDisk).value_or(TavConfig());
+            QCOMPARE(written.monthly.first().amount, before.monthly.first().amount);
+            QCOMPARE(written.daily_variable, before.daily_variable);
+            QCOMPARE(written.watch.first().floor, before.watch.first().floor);
+            QCOMPARE(written.incomes.first().amount, before.incomes.first().amount);
+            QVERIFY(waitForBackgroundWork(60000));
+            return;
         }
         QCOMPARE(field->text(), typed);
         QVERIFY(field->property("refused").toBool());
@@ -787,9 +813,10 @@ private slots:
         QVERIFY2(note->text().startsWith(u"Not an amount."_s), qPrintable(note->text()));
         QVERIFY(note->height() >= note->heightForWidth(note->width()) - 1);
         QCOMPARE(readFile(m_data + "/tav.json"), onDisk);
-        // (A text that read as an amount on its way, "12" of "12 dollars", is what the tab holds meanwhile.)
-        if (!typed.contains(QRegularExpression(u"\\d"_s)))
-            QCOMPARE(m_store->tav().monthly.first().amount, 1200.0);
+        // Not even a text that read as an amount on its way ("12" of "12 dollars", "0" of "0,99") stays behind.
+        QCOMPARE(m_store->tav().monthly.first().amount, 1200.0);
+        QCOMPARE(m_store->tav().daily_variable, 30.0);
+        QCOMPARE(m_store->tav().watch.first().floor, 500.0);
 
         // Put right, it is taken and saved.
         field->setFocus();
@@ -866,6 +893,63 @@ private slots:
         QCOMPARE(written->cards.first().budget, 300.0);
         QCOMPARE(note->text(), QStringLiteral("by train"));
         QVERIFY(waitForBackgroundWork(60000)); // the redraws use the engine made here
+
+    // Each row of the shared table typed key by key into a bill's amount and a savings floor, then Return (which
+    // saves) and Tab away: the file holds the amount a person in that locale meant, or the field is red and the
+    // file is as it was.
+    void amountsAsTyped_data()
+    {
+        addTypedAmountRows(kTypingLocales);
+    }
+    void amountsAsTyped()
+    {
+        const TypedAmountRow row;
+        const QString& text = row.text;
+        const std::optional<double>& stored = row.stored;
+        const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
+        QDir().mkpath(noTools);
+        Engine engine(m_dir.filePath("typed/home"), m_data, noTools);
+        engine.setUserDefaults(m_defaults.get());
+        CardsStore cards(engine);
+        SettingsView view(engine, *m_store, cards);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        for (const QString tab : {u"Bills && income"_s, u"Accounts"_s}) {
+            int index = 0;
+            while (index < view.tabs()->count() && view.tabs()->tabText(index) != tab)
+                ++index;
+            view.tabs()->setCurrentIndex(index);
+            QWidget* page = view.tabs()->currentWidget();
+            const QString shown = tab == u"Accounts"_s ? u"500"_s : u"1200"_s;
+            QLineEdit* field = nullptr;
+            for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+                if (edit->text() == shown && !field)
+                    field = edit;
+            QVERIFY2(field, qPrintable(tab));
+            const QByteArray onDisk = readFile(m_data + "/tav.json");
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            typeKeys(field, text);
+            QCOMPARE(field->text(), text);
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClick(field, Qt::Key_Tab);
+            const TavConfig written = TavConfig::fromJson(readFile(m_data + "/tav.json")).value_or(TavConfig());
+            const double amount = tab == u"Accounts"_s ? written.watch.first().floor : written.monthly.first().amount;
+            if (stored) {
+                QVERIFY(!field->property("refused").toBool());
+                QCOMPARE(amount, *stored);
+            } else {
+                QVERIFY(field->property("refused").toBool());
+                QCOMPARE(readFile(m_data + "/tav.json"), onDisk);
+                // put back, so the next tab's save writes nothing of this one's
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClicks(field, shown);
+                QTest::keyClick(field, Qt::Key_Tab);
+            }
+            QVERIFY(waitForBackgroundWork(60000));
+        }
     }
 
     // At the window's least size the Categories tab's explanation has every line it needs, between its heading and

@@ -195,7 +195,8 @@ class Statements(HostileCase):
     def test_typed_balances(self):
         # (amount typed, saved balance or None when refused)
         cases = [("1.2.3", None), ("1.234.5", None), ("12,34,5", None), ("9" * 400, None), ("inf", None),
-                 ("1" * 25, None), ("1,234.56", "1234.56"), ("1.234,56", "1234.56")]
+                 ("1" * 25, None), ("1e308", None), ("1,234.56", "1234.56"), ("1.234,56", None),
+                 ("0,99", None), ("1650.5", "1650.50")]
         for typed, saved in cases:
             with self.subTest(typed[:20]):
                 status, out = self.run_tool(IMPORT, "balance", "Checking", typed, "--as-of", "2024-01-31")

@@ -821,9 +821,9 @@ class Importing(ImportCase):
         cases = [
             ("plain", "1234.56", [], "1234.56"),
             ("thousands", "1,234.56", [], "1234.56"),
-            ("dollar and blanks", "  $1,234.56 ", [], "1234.56"),
+            ("blanks around", "  1,234.56 ", [], "1234.56"),
             ("minus", "-50", [], "-50.00"),
-            ("parentheses", "(50)", [], "-50.00"),
+            ("the plain form the application sends", "1650.5", [], "1650.50"),
             ("card owes", "300", ["--card"], "-300.00"),
         ]
         for i, (name, text, extra, stored) in enumerate(cases):
@@ -834,6 +834,11 @@ class Importing(ImportCase):
                 row = [b for b in self.ledger("balances.csv") if b["account"] == account]
                 self.assertEqual([(b["date"], b["balance"]) for b in row], [("2024-02-01", stored)])
         for bad in (["balance", "Checking", "lots", "--as-of", "2024-02-01"],
+                    # the text around an amount, a guessed decimal comma, fractions of a cent: none is read
+                    ["balance", "Checking", "$1,234.56", "--as-of", "2024-02-01"],
+                    ["balance", "Checking", "(50)", "--as-of", "2024-02-01"],
+                    ["balance", "Checking", "1650,50", "--as-of", "2024-02-01"],
+                    ["balance", "Checking", "12.345", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "5", "--as-of", "Feb 31"],
                     ["balance", "Checking", "5", "--as-of", "2024-02-01 garbage"],
                     ["balance", "Checking", "5", "--as-of", ""],

@@ -58,6 +58,25 @@ class Amounts(unittest.TestCase):
                     tavlib.parse_amount(text)
                 self.assertIsNone(tavlib.parse_amount(text, default=None))
 
+    def test_typed_amounts(self):
+        """The rows of the application's table of typed amounts whose forms the tools read (a plain number with a
+        point, commas between groups of three): stored as the application stores them, or refused."""
+        with open(os.path.join(tools_support.FIXTURES, "typed_amounts.json"), encoding="utf-8") as f:
+            cases = [c for c in json.load(f)["cases"] if c["locale"] == "en_US"]
+        self.assertGreater(len(cases), 20)
+        for c in cases:
+            with self.subTest(c["case"], text=c["text"]):
+                if c["stored"] is None:
+                    with self.assertRaises(ValueError):
+                        tavlib.typed_amount(c["text"])
+                else:
+                    self.assertEqual(tavlib.typed_amount(c["text"]), c["stored"])
+                    # what is kept prints back as the same number
+                    self.assertEqual(float(repr(tavlib.typed_amount(c["text"]))), c["stored"])
+        for other in (None, 12, 12.5):
+            with self.assertRaises(ValueError):
+                tavlib.typed_amount(other)
+
     def test_money_rounds_to_cents_without_negative_zero(self):
         self.assertEqual(tavlib.money(0.1 + 0.2), 0.3)
         self.assertEqual(str(tavlib.money(-0.001)), "0.0")

@@ -7,21 +7,33 @@
 #include <QKeyEvent>
 #include <QLocale>
 
-namespace {
+#include <cmath>
 
-QString notAnAmount(const QLocale& locale)
+QString AmountField::refusal(const QLocale& locale)
 {
     return QStringLiteral("Not an amount. Type one like %1.").arg(locale.toString(1650.5, 'f', 2));
 }
 
-} // namespace
-
 AmountField::AmountField(const QString& text, QWidget* parent) : QLineEdit(text, parent)
 {
+    m_kept = amount();
+    m_given = m_kept;
     // Red at once only where no more typing can make an amount of it; the rest waits for Return or the field to be
     // left.
     connect(this, &QLineEdit::textEdited, this, &AmountField::edited);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { setRefused(!amount() && !onTheWay(t)); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+        // The person's own edits are told first, through textEdited; any other text is the program's (the form drawn
+        // anew, the amount shown another way), and where it names an amount it is what the form holds.
+        const bool typed = m_typing && t == m_typed;
+        m_typing = false;
+        setRefused(!amount() && !onTheWay(t));
+        if (typed) {
+            give();
+        } else if (const auto value = amount()) {
+            m_kept = value;
+            m_given = value;
+        }
+    });
 }
 
 std::optional<double> AmountField::amount() const
@@ -31,26 +43,38 @@ std::optional<double> AmountField::amount() const
 
 bool AmountField::take()
 {
-    setRefused(!amount());
-    return !m_refused;
+    const std::optional<double> value = amount();
+    setRefused(!value);
+    if (value)
+        m_kept = value;
+    return value.has_value();
 }
 
 void AmountField::edited(const QString& text)
 {
-    Q_UNUSED(text);
-    if (const auto value = amount())
-        emit amountEdited(*value);
+    m_typing = true;
+    m_typed = text;
+}
+
+void AmountField::give()
+{
+    const std::optional<double> value = amount() ? amount() : m_kept;
+    if (!value || (m_given && *value == *m_given && std::signbit(*value) == std::signbit(*m_given)))
+        return;
+    m_given = value;
+    emit amountEdited(*value);
 }
 
 bool AmountField::onTheWay(const QString& text) const
 {
-    const QLocale here = locale();
-    const QString marks = QStringLiteral("+-.,' \u2212\u00A0\u202F") + here.groupSeparator() + here.decimalPoint()
-        + here.negativeSign() + here.positiveSign();
-    for (const QChar c : text)
-        if (!c.isDigit() && !marks.contains(c) && c != QLatin1Char('e') && c != QLatin1Char('E'))
-            return false;
-    return true;
+    // Only what more typing at the end can still make an amount of: "1," of "1,650", "-" of "-5", "1.650," of
+    // "1.650,50"; not "0,9" in the US, which no more digits make a group of.
+    if (text.trimmed().isEmpty())
+        return true;
+    for (const char* more : {"0", "00", "000"})
+        if (Texts::readAmount(text + QLatin1String(more), locale()))
+            return true;
+    return false;
 }
 
 void AmountField::setRefused(bool refused)
@@ -58,7 +82,7 @@ void AmountField::setRefused(bool refused)
     // The state first: painting sends a palette change, and that repaints from the state.
     const bool changed = refused != m_refused;
     m_refused = refused;
-    FieldNote::showRefusal(this, refused, notAnAmount(locale()));
+    FieldNote::showRefusal(this, refused, refusal(locale()));
     if (changed)
         emit refusedChanged(refused);
 }

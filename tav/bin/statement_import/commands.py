@@ -131,9 +131,15 @@ def save_balance(account, amount_text, as_of, card):
         print("error: the account name is empty")
         return 1
     text = amount_text.strip()
-    amount = tavlib.parse_amount(text, default=None)
-    if amount is None:
+    # Read as the application reads a typed amount (it sends the plain form, "1650.5", whatever its locale): a
+    # text this reader does not take whole is refused, never guessed at.
+    try:
+        amount = tavlib.typed_amount(text)
+    except ValueError:
         print("error: %r is not an amount" % text)
+        return 1
+    if tavlib.money(amount) != amount + 0.0:
+        print("error: %r is not an amount in cents, as a balance is kept" % text)
         return 1
     try:
         d = tavlib.check_day(as_of.strip(), "--as-of") if as_of is not None else tavlib.today_iso()

@@ -71,7 +71,7 @@ _FLOORS = (
 _MODULES = {
     "amounts": ("MAX_AMOUNT", "rounded", "money", "cents", "fmt_amount", "MONEY_VARIABLE", "MoneyForms", "DOLLARS",
                 "money_forms", "digits_text", "money_text", "with_symbol", "parse_amount", "parse_number", "number_like",
-                "cell_number", "plausible_amount"),
+                "cell_number", "plausible_amount", "typed_amount", "TYPED_DIGITS", "TYPED_LIMIT"),
     "balances": ("latest_balances",),
     "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",
                    "BUILTIN_CATEGORIES", "load_rules", "load_rules_document", "save_rules_document", "save_rules",
