@@ -6,6 +6,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
@@ -312,6 +313,8 @@ void InvestmentsSheet::rebuildRows()
         delete item;
     }
     m_rowWidgets.clear();
+    // Texts that named no number go with their rows.
+    m_unread.removeIf([this](const auto& unread) { return !row(unread.key().first); });
     for (const auto& position : m_rows) {
         const QUuid id = position.id;
         auto* w = new QWidget;
@@ -348,22 +351,30 @@ void InvestmentsSheet::rebuildRows()
                 refreshDerived();
             }
         });
-        rw.shares = new QLineEdit(numberText(position.shares, 6), w);
-        rw.shares->setObjectName(QStringLiteral("shares"));
+        // The numbers as the person's locale writes them; an empty one is no number, a text that names none stays in
+        // sight, red, and holds back the save until it is mended.
+        const auto number = [this, id, w](const std::optional<double>& v, int decimals, Field field,
+                                          const QString& name, int width) {
+            auto* edit = new AmountField(numberText(v, decimals), w);
+            edit->setObjectName(name);
+            edit->setFixedWidth(width);
+            edit->allowEmpty();
+            if (const auto unread = m_unread.constFind({id, field}); unread != m_unread.cend()) {
+                edit->setText(*unread);
+                edit->take();
+            }
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, id, field](const QString& t) { numberEdited(id, field, t); });
+            connect(edit, &AmountField::refusedChanged, this, &InvestmentsSheet::refreshDerived);
+            return edit;
+        };
+        rw.shares = number(position.shares, 6, Shares, QStringLiteral("shares"), 100);
         rw.shares->setPlaceholderText(QStringLiteral("0"));
-        rw.shares->setFixedWidth(100);
-        rw.price = new QLineEdit(numberText(position.price, 4), w);
-        rw.price->setObjectName(QStringLiteral("price"));
-        rw.price->setPlaceholderText(QStringLiteral("0.00"));
-        rw.price->setFixedWidth(100);
-        rw.value = new QLineEdit(numberText(position.value, 2), w);
-        rw.value->setObjectName(QStringLiteral("value"));
-        rw.value->setFixedWidth(110);
+        rw.price = number(position.price, 4, Price, QStringLiteral("price"), 100);
+        rw.price->setPlaceholderText(QLocale().toString(0.0, 'f', 2));
+        rw.value = number(position.value, 2, Value, QStringLiteral("value"), 110);
         rw.value->setToolTip(
             QStringLiteral("Leave empty to use shares × price; or type the value (cash, a fund with no price)"));
-        connect(rw.shares, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Shares, t); });
-        connect(rw.price, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Price, t); });
-        connect(rw.value, &QLineEdit::textEdited, this, [this, id](const QString& t) { numberEdited(id, Value, t); });
         auto* del = new QToolButton(w);
         del->setObjectName(QStringLiteral("delete"));
         del->setIcon(Appearance::bundledSymbol(QStringLiteral("user-trash"), Appearance::Role::Secondary));
@@ -377,9 +388,9 @@ void InvestmentsSheet::rebuildRows()
         });
         h->addWidget(rw.symbol);
         h->addWidget(rw.name, 1);
-        h->addWidget(rw.shares);
-        h->addWidget(rw.price);
-        h->addWidget(rw.value);
+        h->addWidget(FieldNote::under(rw.shares, w), 0, Qt::AlignTop);
+        h->addWidget(FieldNote::under(rw.price, w), 0, Qt::AlignTop);
+        h->addWidget(FieldNote::under(rw.value, w), 0, Qt::AlignTop);
         h->addWidget(del);
         m_rowsLayout->addWidget(w);
         m_rowWidgets.append(rw);
@@ -394,11 +405,17 @@ void InvestmentsSheet::numberEdited(const QUuid& id, int field, const QString& t
         return;
     m_typed = true;
     std::optional<double> parsed;
-    if (!text.trimmed().isEmpty()) {
-        parsed = Texts::readAmount(text);
-        if (!parsed)
-            return; // text that does not read as a number leaves the stored value as it was
+    if (!Texts::trimBlanksAndTabs(text).isEmpty()) {
+        parsed = Texts::readAmount(text, locale());
+        if (!parsed) {
+            // Text that names no number leaves the stored value as it was, and is kept as typed so that it stays
+            // in sight, and holds the save, through a redrawing of the rows.
+            m_unread.insert({id, field}, text);
+            refreshDerived();
+            return;
+        }
     }
+    m_unread.remove({id, field});
     if (field == Shares)
         r->shares = parsed;
     else if (field == Price)
@@ -408,6 +425,7 @@ void InvestmentsSheet::numberEdited(const QUuid& id, int field, const QString& t
     if (field != Value && r->shares && r->price && r->value) {
         // Shares and a price now say what the row is worth.
         r->value.reset();
+        m_unread.remove({id, Value});
         for (auto& rw : m_rowWidgets)
             if (rw.id == id)
                 rw.value->clear();
@@ -425,7 +443,7 @@ double InvestmentsSheet::editorTotal() const
 
 bool InvestmentsSheet::canSave() const
 {
-    if (m_working || Texts::trimBlanksAndTabs(account()).isEmpty() || m_asOf->refused())
+    if (m_working || Texts::trimBlanksAndTabs(account()).isEmpty() || m_asOf->refused() || !m_unread.isEmpty())
         return false;
     return std::any_of(m_rows.begin(), m_rows.end(),
                        [](const Holdings::Position& p) { return !p.symbol.isEmpty() || !p.description.isEmpty(); });
@@ -448,12 +466,13 @@ void InvestmentsSheet::refreshDerived()
         const Holdings::Position* r = row(rw.id);
         if (!r)
             continue;
-        QString prompt = QStringLiteral("0.00");
+        // In the locale's own form, as the field would read it typed.
+        double prompt = 0;
         if (r->value)
-            prompt = QString::asprintf("%.2f", *r->value);
+            prompt = *r->value;
         else if (r->shares && r->price)
-            prompt = QString::asprintf("%.2f", *r->shares * *r->price);
-        rw.value->setPlaceholderText(prompt);
+            prompt = *r->shares * *r->price;
+        rw.value->setPlaceholderText(QLocale().toString(prompt, 'f', 2));
     }
     const QStringList names = sortedNames(m_accounts);
     m_pick->setVisible(!names.isEmpty());
@@ -542,8 +561,12 @@ void InvestmentsSheet::load(const QString& name)
 
 void InvestmentsSheet::save()
 {
-    // The day as its field shows it; while the field holds no day nothing is saved.
-    if (!m_asOf->take() || !canSave())
+    // The day and the numbers as their fields show them; while one holds none, nothing is saved.
+    bool numbers = true;
+    for (const RowWidgets& rw : std::as_const(m_rowWidgets))
+        for (AmountField* field : {rw.shares, rw.price, rw.value})
+            numbers = field->take() && numbers;
+    if (!m_asOf->take() || !numbers || !canSave())
         return;
     setMessage(QString());
     setWorking(true);

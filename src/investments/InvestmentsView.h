@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AmountField;
 class Engine;
 class QCheckBox;
 class DateField;
@@ -63,9 +64,9 @@ private:
         QUuid id;
         QLineEdit* symbol = nullptr;
         QLineEdit* name = nullptr;
-        QLineEdit* shares = nullptr;
-        QLineEdit* price = nullptr;
-        QLineEdit* value = nullptr;
+        AmountField* shares = nullptr;
+        AmountField* price = nullptr;
+        AmountField* value = nullptr;
     };
 
     QWidget* buildEditor();
@@ -84,6 +85,8 @@ private:
     QString m_msg;
     bool m_working = false;
     bool m_typed = false; // the person edited the rows or the name since the sheet opened
+    // Number fields whose text names no number, by row and field: the row keeps its number from before.
+    QMap<std::pair<QUuid, int>, QString> m_unread;
     std::optional<Holdings::PositionsFile> m_importing;
     QUrl m_importURL;
     QMap<QString, QString> m_importNames;
