@@ -404,18 +404,14 @@ void InvestmentsSheet::numberEdited(const QUuid& id, int field, const QString& t
     if (!r)
         return;
     m_typed = true;
-    std::optional<double> parsed;
-    if (!Texts::trimBlanksAndTabs(text).isEmpty()) {
-        parsed = Texts::readAmount(text, locale());
-        if (!parsed) {
-            // Text that names no number leaves the stored value as it was, and is kept as typed so that it stays
-            // in sight, and holds the save, through a redrawing of the rows.
-            m_unread.insert({id, field}, text);
-            refreshDerived();
-            return;
-        }
-    }
-    m_unread.remove({id, field});
+    const bool blank = Texts::trimBlanksAndTabs(text).isEmpty();
+    const std::optional<double> parsed = blank ? std::nullopt : Texts::readAmount(text, locale());
+    // Text that names no number holds none: no reading of part of it ("12" of "12 dollars") stays behind in the row
+    // or the total. It is kept as typed so that it stays in sight, and holds the save, through a redrawing of the rows.
+    if (blank || parsed)
+        m_unread.remove({id, field});
+    else
+        m_unread.insert({id, field}, text);
     if (field == Shares)
         r->shares = parsed;
     else if (field == Price)

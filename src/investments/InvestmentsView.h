@@ -85,7 +85,7 @@ private:
     QString m_msg;
     bool m_working = false;
     bool m_typed = false; // the person edited the rows or the name since the sheet opened
-    // Number fields whose text names no number, by row and field: the row keeps its number from before.
+    // Number fields whose text names no number, by row and field: the row holds no number for them meanwhile.
     QMap<std::pair<QUuid, int>, QString> m_unread;
     std::optional<Holdings::PositionsFile> m_importing;
     QUrl m_importURL;

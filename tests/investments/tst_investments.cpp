@@ -9,6 +9,8 @@
 #include "platform/gui/DateField.h"
 #include "statements/ImportView.h"
 
+#include "AmountCases.h"
+#include "AmountTyping.h"
 #include "FloodServer.h"
 #include "HostileReply.h"
 #include "HoldingsCases.h"
@@ -110,6 +112,8 @@ class TstInvestments : public QObject
     std::vector<std::unique_ptr<Engine>> m_earlier; // background runs of an earlier test may still use its engine
     std::unique_ptr<UserDefaults> m_defaults;
     int m_n = 0;
+    std::unique_ptr<InvestmentsSheet> m_typing; // the sheet the typed numbers go into, for the rows of one locale
+    QString m_typingLocale;
 
     QString data() const { return m_engine->dataDir(); }
 
@@ -137,7 +141,12 @@ class TstInvestments : public QObject
     }
 
 private slots:
-    void init() { freshEngine(); }
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "numbersAsTyped") != 0)
+            m_typing.reset();
+        freshEngine();
+    }
 
     void strictReplies_data()
     {
@@ -234,6 +243,103 @@ private slots:
         const QJsonArray stored = readObject(data() + "/holdings.json").value("Fidelity IRA").toArray();
         QCOMPARE(stored.last()["positions"].toArray().first()["value"].toDouble(), 500.0);
         QVERIFY(sheet.findChild<QPushButton*>("remove")->isVisible());
+    }
+
+    // Shares, price and value, each typed key by key in the person's locale, then Return and Tab away: the row holds
+    // the number meant (an empty field holds none), or the field is red with its word under it and Save stays held.
+    void numbersAsTyped_data()
+    {
+        addTypedAmountRows({"en_US", "en_GB", "de_DE", "fr_FR"});
+    }
+    void numbersAsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(std::optional<double>, stored);
+        const bool blank = text.trimmed().isEmpty();
+        const LocaleScope scope(locale);
+        // One sheet for the rows of a locale: each row types over the last one's numbers.
+        if (!m_typing || m_typingLocale != locale) {
+            m_typing = std::make_unique<InvestmentsSheet>(*m_engine);
+            m_typingLocale = locale;
+            QSignalSpy settled(m_typing.get(), &InvestmentsSheet::settled);
+            m_typing->show();
+            QVERIFY(settled.wait(60000));
+            QVERIFY(QTest::qWaitForWindowActive(m_typing.get()));
+            QTest::keyClicks(m_typing->findChild<QLineEdit*>("account"), "A");
+        }
+        InvestmentsSheet& sheet = *m_typing;
+        auto* row = sheet.findChildren<QWidget*>("positionRow").first();
+        auto* symbol = row->findChild<QLineEdit*>("symbol");
+        auto* save = sheet.findChild<QPushButton*>("save");
+        // No symbol and no name, so Return cannot save: what each field holds is looked at first.
+        QVERIFY(symbol->text().isEmpty());
+        for (const char* name : {"shares", "price", "value"}) {
+            auto* field = row->findChild<QLineEdit*>(name);
+            typeThenReturn(field, text);
+            tabAway(field);
+            QCOMPARE(shownRed(field), !blank && !stored);
+        }
+        const Holdings::Position held = sheet.rows().first();
+        QCOMPARE(held.shares, stored);
+        QCOMPARE(held.price, stored);
+        QCOMPARE(held.value, stored);
+        QTest::keyClicks(symbol, "vti");
+        QCOMPARE(save->isEnabled(), blank || stored.has_value());
+        symbol->clear();
+        QVERIFY(!sheet.working());
+    }
+
+    // The numbers as a person in Germany types them reach the holdings file as meant; a red one holds every save:
+    // the button, Return, the rows drawn anew, and closing writes nothing.
+    void typedNumbersSavedAndHeld()
+    {
+        const LocaleScope scope("de_DE");
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
+        QVERIFY(settled.wait(60000));
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTest::keyClicks(sheet.findChild<QLineEdit*>("account"), "Depot");
+        auto rowField = [&](int row, const char* name) {
+            return sheet.findChildren<QWidget*>("positionRow").at(row)->findChild<QLineEdit*>(name);
+        };
+        QTest::keyClicks(rowField(0, "symbol"), "vti");
+        QTest::keyClicks(rowField(0, "shares"), "1.5");
+        QTest::keyClicks(rowField(0, "price"), "296.85");
+        QCOMPARE(rowField(0, "value")->placeholderText(), QLocale().toString(1.5 * 296.85, 'f', 2)); // "445,28"
+        auto* save = sheet.findChild<QPushButton*>("save");
+        settled.clear();
+        rowField(0, "price")->setFocus(); // Return where the person typed: the sheet's default, Save
+        QTest::keyClick(rowField(0, "price"), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data() + "/holdings.json") && !sheet.working(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!settled.isEmpty(), 60000);
+        const QJsonObject first =
+            readObject(data() + "/holdings.json").value("Depot").toArray().last()["positions"].toArray().first().toObject();
+        QCOMPARE(first["shares"].toDouble(), 1.5);
+        QCOMPARE(first["price"].toDouble(), 296.85);
+
+        const QByteArray before = [&] {
+            QFile f(data() + "/holdings.json");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QLineEdit* price = rowField(0, "price");
+        typeThenReturn(price, "296.85 Euro");
+        QVERIFY(shownRed(price));
+        QVERIFY(!sheet.working());
+        QVERIFY(!save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        sheet.save();
+        QVERIFY(!sheet.working());
+        QTest::mouseClick(sheet.findChild<QPushButton*>("addPosition"), Qt::LeftButton);
+        QCOMPARE(rowField(0, "price")->text(), QString("296.85 Euro")); // the rows drawn anew keep it, red
+        QVERIFY(shownRed(rowField(0, "price")));
+        QVERIFY(!save->isEnabled());
+        QTest::mouseClick(sheet.findChild<QPushButton*>("close"), Qt::LeftButton);
+        QTest::qWait(100);
+        QFile after(data() + "/holdings.json");
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
     }
 
     // Each column heading starts where its field does, whatever the scroll bar and the rows' padding take.

@@ -252,6 +252,7 @@ void TstImportFlow::importRemoveImportAgain()
     // A balance that names no amount is red beside its field, with its word under it: no tool runs, nothing of the
     // after view is saved, nothing is redrawn.
     QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
+    const QString planBefore = readAll(m_engine->dataDir() + "/tav.json");
     QTest::keyClicks(sheet->balanceField("Everyday"), "lots");
     QTest::keyClick(sheet->balanceField("Everyday"), Qt::Key_Return);
     QVERIFY(sheet->balanceField("Everyday")->refused());
@@ -261,7 +262,7 @@ void TstImportFlow::importRemoveImportAgain()
     QVERIFY(sheet->message().isEmpty());
     QCOMPARE(readAll(balances), balancesBefore);
     QCOMPARE(posted.size(), 0);
-    QVERIFY(m_store->tav().checking_account.isEmpty());
+    QCOMPARE(readAll(m_engine->dataDir() + "/tav.json"), planBefore);
 
     sheet->balanceField("Everyday")->clear();
     QTest::keyClicks(sheet->balanceField("Everyday"), " 1234.50 ");
