@@ -1,11 +1,11 @@
 #include "board/AddSheet.h"
 
-#include "board/TypedNumber.h"
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
@@ -45,6 +45,18 @@ QLineEdit* field(const QString& placeholder, const QString& value, const char* n
     edit->setPlaceholderText(placeholder);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setClearButtonEnabled(false);
+    return edit;
+}
+
+// An amount as the person's locale writes it: red, with its word under it, while it names none.
+AmountField* amountField(const QString& placeholder, const QString& value, const char* name, QWidget* parent)
+{
+    auto* edit = new AmountField(value, parent);
+    edit->setPlaceholderText(placeholder);
+    edit->setObjectName(QString::fromLatin1(name));
+    // What was typed before another kind was chosen is shown as it was left: red when it names no amount.
+    if (!Texts::trimBlanksAndTabs(value).isEmpty() && !edit->amount())
+        edit->take();
     return edit;
 }
 
@@ -182,10 +194,12 @@ bool AddSheet::valid() const
 {
     // A day field shown red holds no day to add.
     const bool dayHeld = !(m_dateField && m_dateField->refused());
+    // So does an amount field shown red, or one whose text names no amount yet.
+    const bool amountHeld = m_amountField && !m_amountField->refused() && m_amountField->amount().has_value();
     switch (m_kind) {
-    case Kind::Event: return typedNumber(m_amount).has_value() && !m_label.isEmpty() && dayHeld;
-    case Kind::Bill: return typedNumber(m_amount).has_value() && !m_label.isEmpty();
-    case Kind::Watch: return !m_account.isEmpty() && typedNumber(m_floor).has_value();
+    case Kind::Event: return amountHeld && !m_label.isEmpty() && dayHeld;
+    case Kind::Bill: return amountHeld && !m_label.isEmpty();
+    case Kind::Watch: return !m_account.isEmpty() && amountHeld;
     case Kind::Milestone: return !m_label.isEmpty() && dayHeld;
     }
     return false;
@@ -203,6 +217,9 @@ void AddSheet::rebuildForm()
     if (m_dateField)
         m_dateField->blockSignals(true);
     m_dateField = nullptr;
+    if (m_amountField)
+        m_amountField->blockSignals(true);
+    m_amountField = nullptr;
     delete m_form;
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("form"));
@@ -215,6 +232,12 @@ void AddSheet::rebuildForm()
             target = t;
             refreshValid();
         });
+    };
+    const auto bindAmount = [this, &bindText](AmountField* edit, QString& target) {
+        bindText(edit, target);
+        m_amountField = edit;
+        connect(edit, &AmountField::refusedChanged, this, &AddSheet::refreshValid);
+        connect(edit, &AmountField::refusedChanged, this, [this] { QTimer::singleShot(0, this, [this] { adjustSize(); }); });
     };
     const auto bindDate = [this](DateField* edit) {
         if (!m_dateText.isEmpty())
@@ -248,10 +271,10 @@ void AddSheet::rebuildForm()
         QButtonGroup* outflow = Segmented::make(segments, segRow, {QStringLiteral("Money out"), QStringLiteral("Money in")},
                                           m_outflow ? 0 : 1);
         connect(outflow, &QButtonGroup::idClicked, this, [this](int id) { m_outflow = id == 0; });
-        row->addWidget(segments);
-        auto* amount = field(QStringLiteral("Amount"), m_amount, "amount", m_form);
-        bindText(amount, m_amount);
-        row->addWidget(amount, 1);
+        row->addWidget(segments, 0, Qt::AlignTop);
+        auto* amount = amountField(QStringLiteral("Amount"), m_amount, "amount", m_form);
+        bindAmount(amount, m_amount);
+        row->addWidget(FieldNote::under(amount, m_form), 1);
         form->addLayout(row);
 
         auto* label = field(QStringLiteral("What is it? (e.g. Pay off the Visa)"), m_label, "label", m_form);
@@ -292,9 +315,11 @@ void AddSheet::rebuildForm()
             refreshValid();
         });
         form->addWidget(titled(QStringLiteral("Account"), accounts, m_form));
-        auto* floor = field(QStringLiteral("Floor (e.g. 10000)"), m_floor, "floor", m_form);
-        bindText(floor, m_floor);
-        form->addWidget(floor);
+        // The example in the locale's own form, as the field reads it.
+        auto* floor = amountField(QStringLiteral("Floor (e.g. %1)").arg(locale().toString(10000)), m_floor, "floor",
+                                  m_form);
+        bindAmount(floor, m_floor);
+        form->addWidget(FieldNote::under(floor, m_form));
         auto* label = field(QStringLiteral("Label (e.g. Emergency fund)"), m_label, "label", m_form);
         bindText(label, m_label);
         form->addWidget(label);
@@ -315,9 +340,9 @@ void AddSheet::rebuildForm()
         dayRow->addWidget(day);
         dayRow->addStretch(1);
         form->addLayout(dayRow);
-        auto* amount = field(QStringLiteral("Amount"), m_amount, "amount", m_form);
-        bindText(amount, m_amount);
-        form->addWidget(amount);
+        auto* amount = amountField(QStringLiteral("Amount"), m_amount, "amount", m_form);
+        bindAmount(amount, m_amount);
+        form->addWidget(FieldNote::under(amount, m_form));
         auto* label = field(QStringLiteral("Label (e.g. Rent)"), m_label, "label", m_form);
         bindText(label, m_label);
         form->addWidget(label);
@@ -354,13 +379,16 @@ void AddSheet::add()
     // The day as its field shows it; while the field holds no day, nothing is added.
     if (m_dateField && !m_dateField->take())
         return;
+    // The amount likewise: read whole as the person's locale writes it, or red and nothing added.
+    if (m_amountField && !m_amountField->take())
+        return;
     if (!valid())
         return;
     TavConfig tav = m_store.tav();
     const Kind kind = m_kind;
     switch (kind) {
     case Kind::Event: {
-        const double typed = *typedNumber(m_amount);
+        const double typed = *m_amountField->amount();
         TavConfig::Event step;
         step.date = dayText(m_date);
         step.amount = m_outflow ? -typed : typed;
@@ -395,7 +423,7 @@ void AddSheet::add()
     case Kind::Watch: {
         TavConfig::Watch watch;
         watch.account = m_account;
-        watch.floor = *typedNumber(m_floor);
+        watch.floor = *m_amountField->amount();
         watch.label = m_label.isEmpty() ? m_account : m_label;
         tav.watch.append(watch);
         break;
@@ -403,7 +431,7 @@ void AddSheet::add()
     case Kind::Bill: {
         TavConfig::Bill bill;
         bill.day = m_day;
-        bill.amount = *typedNumber(m_amount);
+        bill.amount = *m_amountField->amount();
         bill.label = m_label;
         tav.monthly.append(bill);
         break;

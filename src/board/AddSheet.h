@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class AmountField;
 class CardsStore;
 class DateField;
 class ConfigStore;
@@ -66,6 +67,7 @@ private:
     QVBoxLayout* m_formHolder = nullptr;
     QWidget* m_form = nullptr;
     DateField* m_dateField = nullptr; // the form's day, for the kinds that have one
+    AmountField* m_amountField = nullptr; // the form's amount or floor, for the kinds that have one
     QLabel* m_problem = nullptr;
     QPushButton* m_addButton = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "board/ColorDots.h"
 #include "model/CardsStore.h"
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
@@ -114,9 +115,13 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     m_until = day(QStringLiteral("until"));
     m_since->setAccessibleName(QStringLiteral("From"));
     m_until->setAccessibleName(QStringLiteral("To"));
-    m_budget = new QLineEdit(this);
+    m_budget = new AmountField(QString(), this);
+    m_budget->setObjectName(QStringLiteral("budget"));
+    m_budget->setAccessibleName(QStringLiteral("Budget"));
     m_budget->setPlaceholderText(QStringLiteral("0"));
     m_budget->setFixedWidth(110);
+    m_budget->allowEmpty();
+    connect(m_budget, &AmountField::refusedChanged, this, &CardRules::holdChanged);
     auto* window = new QHBoxLayout;
     window->setSpacing(8);
     window->addWidget(m_since);
@@ -127,12 +132,13 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     window->addWidget(caption(QStringLiteral("Budget"), this));
     window->addWidget(m_budget);
     window->addStretch(1);
-    // The word on a red From or To, under the row, where a keyboard user sees it.
+    // The word on a red From, To or Budget, under the row, where a keyboard user sees it.
     auto* windowColumn = new QVBoxLayout;
     windowColumn->setSpacing(2);
     windowColumn->addLayout(window);
     windowColumn->addWidget(new FieldNote(m_since, this));
     windowColumn->addWidget(new FieldNote(m_until, this));
+    windowColumn->addWidget(new FieldNote(m_budget, this));
     grid->addWidget(caption(QStringLiteral("From"), this), 3, 0);
     grid->addLayout(windowColumn, 3, 1);
 
@@ -252,6 +258,8 @@ void CardRules::load()
     m_loading = false;
     m_loadedFor = m_id;
     m_touched.clear();
+    if (card.id == m_id)
+        showBudget(card.budget); // the card's budget over any text of the last card or before a revert, red or not
     syncDirect();
     emit holdChanged();
 }
@@ -335,6 +343,9 @@ QString CardRules::stored(F f, const ProjectCard& card)
 
 bool CardRules::holdsSave() const
 {
+    // A red budget is always the person's text: the card only ever holds a number.
+    if (m_budget->refused())
+        return true;
     // A stored text that is not a day is red too, but it is the card's: only the person's own text holds a save.
     for (F f : {F::Since, F::Until}) {
         const DateField* day = dayField(f);
@@ -361,7 +372,8 @@ void CardRules::syncDirect()
     m_dots->setCurrent(card->color);
     m_stack->setCurrentIndex(std::max(0, m_stack->findData(card->stack)));
     m_shape->setCurrentIndex(std::max(0, m_shape->findData(card->shape)));
-    if (!m_budget->hasFocus())
+    // The budget being typed, or shown red, stays as the person left it.
+    if (!m_budget->hasFocus() && !m_budget->refused())
         showBudget(card->budget);
     m_idLabel->setText(QStringLiteral("id ") + card->id);
 }
@@ -406,9 +418,12 @@ void CardRules::commitBudget()
     const auto card = m_store.card(m_id);
     if (!card)
         return;
-    // The budget as shown stands for itself, unrounded; only a typed change is read.
+    // The budget as shown stands for itself; only a typed change is read. An emptied field keeps the budget; a text
+    // that names no amount stays as typed, red, writes nothing and holds the host's save.
     if (m_budget->text() != budgetText(card->budget)) {
-        if (const std::optional<double> value = Texts::readAmount(m_budget->text()))
+        if (!m_budget->take())
+            return;
+        if (const std::optional<double> value = m_budget->amount())
             write([&](ProjectCard& c) { c.budget = *value; });
     }
     if (const auto now = m_store.card(m_id))
@@ -417,7 +432,8 @@ void CardRules::commitBudget()
 
 QString CardRules::budgetText(double budget)
 {
-    return QLocale().toString(budget, 'g', 12);
+    // Every digit it has, grouped as the locale writes it, so that it reads back as the same budget.
+    return QLocale().toString(budget, 'f', QLocale::FloatingPointShortest);
 }
 
 void CardRules::showBudget(double budget)

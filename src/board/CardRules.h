@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AmountField;
 class CardsStore;
 class ColorDots;
 class DateField;
@@ -44,19 +45,21 @@ public:
     // Fills the texts from the card and forgets which fields were touched.
     void load();
     QSet<F> touched() const { return m_touched; }
-    // Takes the budget as the field shows it; text that does not read as an amount leaves the budget as it was and
-    // the field shows the budget again.
+    // Takes the budget as the field shows it, read whole as the person's locale writes amounts. An emptied field
+    // leaves the budget as it was and shows it again; text that names no amount stays in sight, red, writes nothing
+    // and holds the host's save (holdsSave) until it is mended or the card is loaded again.
     void commitBudget();
     // Before a save: the day field in focus takes what it shows, as leaving it would, and the budget is taken. False
     // while the person's text in "From" or "To" names no day: the host then saves nothing.
     bool takeTyped();
-    // True while "From" or "To" shows, in red, a text the person typed that names no day.
+    // True while "From" or "To" shows, in red, a text the person typed that names no day, or "Budget" one that names
+    // no amount.
     bool holdsSave() const;
 
     QLineEdit* field(F f) const;
     DateField* dayField(F f) const;
     QPlainTextEdit* groupsEditor() const { return m_groups; }
-    QLineEdit* budgetField() const { return m_budget; }
+    AmountField* budgetField() const { return m_budget; }
     QComboBox* stackPicker() const { return m_stack; }
     QComboBox* shapePicker() const { return m_shape; }
     ColorDots* dots() const { return m_dots; }
@@ -106,7 +109,7 @@ private:
     QLineEdit* m_cats = nullptr;
     DateField* m_since = nullptr;
     DateField* m_until = nullptr;
-    QLineEdit* m_budget = nullptr;
+    AmountField* m_budget = nullptr;
     QLineEdit* m_note = nullptr;
     QPlainTextEdit* m_groups = nullptr;
     QComboBox* m_stack = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Blur.h"
 #include "platform/gui/DateField.h"
@@ -357,11 +358,13 @@ void CardWizard::buildStepThree(QWidget* page)
     m_budgetRow = new QWidget(page);
     auto* row = new QHBoxLayout(m_budgetRow);
     row->setContentsMargins(0, 0, 0, 0);
-    m_budget = new QLineEdit(m_budgetRow);
+    m_budget = new AmountField(QString(), m_budgetRow);
     m_budget->setObjectName(QStringLiteral("budget"));
     m_budget->setFixedWidth(170);
     m_budget->setPlaceholderText(QStringLiteral("Budget (optional)"));
-    row->addWidget(m_budget);
+    m_budget->allowEmpty();
+    connect(m_budget, &AmountField::refusedChanged, this, [this] { refresh(); });
+    row->addWidget(FieldNote::under(m_budget, m_budgetRow), 0, Qt::AlignTop);
     auto* stackBox = new QWidget(m_budgetRow);
     stackBox->setFixedWidth(240);
     auto* stackRow = new QHBoxLayout(stackBox);
@@ -373,7 +376,7 @@ void CardWizard::buildStepThree(QWidget* page)
     m_stack->addItem(QStringLiteral("by account"), QStringLiteral("account"));
     m_stack->addItem(QStringLiteral("by payee"), QStringLiteral("payee"));
     stackRow->addWidget(m_stack, 1);
-    row->addWidget(stackBox);
+    row->addWidget(stackBox, 0, Qt::AlignTop);
     row->addStretch(1);
     col->addWidget(m_budgetRow);
 
@@ -466,7 +469,8 @@ void CardWizard::refresh()
     m_error->setVisible(!m_preview && !m_previewError.isEmpty());
 
     // Step 3.
-    m_budgetRow->setVisible(hasRule());
+    // A budget shown red stays in sight, rules or not: it is what holds the card back.
+    m_budgetRow->setVisible(hasRule() || m_budget->refused());
     const QString emoji = m_emoji->text();
     m_boxTitle->setText(emoji.isEmpty() ? m_name->text() : emoji + QLatin1Char(' ') + m_name->text());
     m_boxRule->setText(hasRule() ? ruleText(m_words, m_cats) : QStringLiteral("no rules \u2014 a note"));
@@ -484,7 +488,7 @@ void CardWizard::refresh()
     m_next->setDefault(m_step < 3);
     m_create->setVisible(m_step == 3);
     m_create->setText(hasRule() ? QStringLiteral("Create card") : QStringLiteral("Create note"));
-    m_create->setEnabled(windowReady());
+    m_create->setEnabled(windowReady() && !m_budget->refused());
     m_create->setDefault(m_step == 3);
     m_saveErrorLabel->setText(m_saveError);
     m_saveErrorLabel->setVisible(!m_saveError.isEmpty());
@@ -689,6 +693,10 @@ void CardWizard::create()
     // The window's days as their fields show them; while one holds no day, no card is made.
     if (!nameReady() || !takeWindow())
         return;
+    // The budget as its field shows it; while it names no amount, no card is made.
+    const std::optional<double> budget = budgetValue(m_budget->text(), m_budget->locale());
+    if (!budget || !m_budget->take())
+        return;
     ProjectCard card(Texts::trimHorizontalSpace(m_name->text()), Texts::trimHorizontalSpace(m_emoji->text()), m_color);
     card.match = m_words;
     card.categories = m_cats;
@@ -696,7 +704,7 @@ void CardWizard::create()
         card.since = windowText(m_since->date());
         card.until = windowText(m_until->date());
     }
-    card.budget = budgetValue(m_budget->text());
+    card.budget = *budget;
     card.summary = m_summary->toPlainText();
     card.stack = m_stack->currentData().toString();
 

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+class AmountField;
 class CardsStore;
 class DateField;
 class Engine;
@@ -103,8 +105,9 @@ public:
     static QString chipDetail(const Suggestion& suggestion);
     // The payee chips: by money out, then rows, both falling, ties in reply order; the first 36.
     static QList<std::pair<QString, QString>> payeeChips(const QList<Suggestion>& payees);
-    // The budget as typed, "," and "$" removed; 0 unless the rest is one finite number.
-    static double budgetValue(const QString& text);
+    // The budget as typed, read whole as `locale` writes amounts: 0 when nothing but blanks was typed, nothing when
+    // the text names no amount (the field is then red and no card is made).
+    static std::optional<double> budgetValue(const QString& text, const QLocale& locale);
     // The first and last lines of a dry run's result ("" when a line is not shown).
     static QString previewHeadline(const Preview& preview);
     static QString previewBiggest(const Preview& preview);
@@ -185,7 +188,7 @@ private:
     QLabel* m_error = nullptr;
     QPlainTextEdit* m_summary = nullptr;
     QWidget* m_budgetRow = nullptr;
-    QLineEdit* m_budget = nullptr;
+    AmountField* m_budget = nullptr;
     QComboBox* m_stack = nullptr;
     QLabel* m_boxTitle = nullptr;
     QLabel* m_boxRule = nullptr;

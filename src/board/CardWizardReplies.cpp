@@ -2,7 +2,6 @@
 
 #include "board/CardWizard.h"
 
-#include "board/TypedNumber.h"
 #include "engine/ToolReplies.h"
 #include "platform/Json.h"
 #include "platform/Texts.h"
@@ -164,11 +163,11 @@ QList<std::pair<QString, QString>> CardWizard::payeeChips(const QList<Suggestion
     return out;
 }
 
-double CardWizard::budgetValue(const QString& text)
+std::optional<double> CardWizard::budgetValue(const QString& text, const QLocale& locale)
 {
-    QString plain = text;
-    plain.remove(QLatin1Char(',')).remove(QLatin1Char('$'));
-    return typedNumber(plain).value_or(0);
+    if (Texts::trimBlanksAndTabs(text).isEmpty())
+        return 0.0;
+    return Texts::readAmount(text, locale);
 }
 
 QString CardWizard::previewHeadline(const Preview& p)

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 namespace ToolCommands {
 namespace {
@@ -88,9 +89,11 @@ ToolCommand listStatements()
     return tool(QStringLiteral("import_statements.py"), {QStringLiteral("--list"), QStringLiteral("--json")}, 60);
 }
 
-ToolCommand statementBalance(const QString& account, const QString& amountText, const QDate& asOf, bool card)
+ToolCommand statementBalance(const QString& account, double amount, const QDate& asOf, bool card)
 {
-    QStringList args{QStringLiteral("balance"), account, amountText, QStringLiteral("--as-of"), dayText(asOf)};
+    // The shortest digits that read back as the same double, never in exponent form.
+    const QString plain = QString::number(amount, 'f', QLocale::FloatingPointShortest);
+    QStringList args{QStringLiteral("balance"), account, plain, QStringLiteral("--as-of"), dayText(asOf)};
     if (card)
         args << QStringLiteral("--card");
     return tool(QStringLiteral("import_statements.py"), args, 30);

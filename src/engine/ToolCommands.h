@@ -55,8 +55,9 @@ ToolCommand importStatement(const QString& path, const QString& account, const Q
 ToolCommand removeStatement(const QString& statementId);   // import_statements.py --remove <id>, 60 s
 ToolCommand removalPreview(const QString& statementId);   // import_statements.py --remove <id> --dry-run, 60 s
 ToolCommand listStatements();                               // import_statements.py --list --json, 60 s
-// import_statements.py balance <account> <amount text> --as-of <date> [--card], 30 s; the amount as typed.
-ToolCommand statementBalance(const QString& account, const QString& amountText, const QDate& asOf, bool card);
+// import_statements.py balance <account> <amount> --as-of <date> [--card], 30 s. The amount is one argument in one
+// plain form whatever the person's locale: a point, no grouping, no exponent, as many decimals as it has ("1650.5").
+ToolCommand statementBalance(const QString& account, double amount, const QDate& asOf, bool card);
 
 ToolCommand payeeKey(const QString& payee);                              // categorize_cli.py key <payee>, 60 s
 ToolCommand categorizeSet(const QString& match, const QString& category); // categorize_cli.py set, 30 s

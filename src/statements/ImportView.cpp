@@ -7,6 +7,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
 #include "platform/gui/FittedScrollArea.h"
@@ -31,6 +32,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using SheetParts::Size;
 using Tone = Symbols::Tone;
@@ -444,7 +447,7 @@ void ImportSheet::setForce(const QUuid& id, bool force)
 void ImportSheet::setBalanceText(const QString& account, const QString& text)
 {
     m_balanceText.insert(account, text);
-    if (QLineEdit* field = m_balanceFields.value(account); field && field->text() != text)
+    if (AmountField* field = m_balanceFields.value(account); field && field->text() != text)
         field->setText(text);
 }
 
@@ -517,15 +520,30 @@ void ImportSheet::finish()
     if (m_phase != Phase::After || m_drawing)
         return;
     // The balances' day as its field shows it; while the field holds no day nothing is written.
-    if (m_balanceDateField && !m_balanceDateField->take())
+    const bool dayTaken = !m_balanceDateField || m_balanceDateField->take();
+    // Each balance typed is read whole as the person's locale writes it before any tool runs; while one names no
+    // amount it is red beside its field and nothing is written.
+    QMap<QString, double> balances;
+    bool allRead = true;
+    for (const QString& name : std::as_const(m_missingBalance)) {
+        const QString text = m_balanceText.value(name);
+        if (Texts::trimBlanksAndTabs(text).isEmpty())
+            continue;
+        AmountField* field = m_balanceFields.value(name);
+        const std::optional<double> amount = Texts::readAmount(text, field ? field->locale() : locale());
+        if (!(field ? field->take() : amount.has_value()) || !amount)
+            allRead = false;
+        else
+            balances.insert(name, *amount);
+    }
+    if (!allRead || !dayTaken)
         return;
     QStringList failures;
     for (const QString& name : std::as_const(m_missingBalance)) {
-        const QString amount = Texts::trimBlanksAndTabs(m_balanceText.value(name));
-        if (amount.isEmpty())
+        if (!balances.contains(name))
             continue;
-        const Engine::Result r =
-            m_engine.runTool(ToolCommands::statementBalance(name, amount, m_balanceDate, isCard(name)));
+        const Engine::Result r = m_engine.runTool(
+            ToolCommands::statementBalance(name, balances.value(name), m_balanceDate, isCard(name)));
         if (r.status != 0)
             failures << name + QStringLiteral(": ") + ToolReplies::failureLine(r.output, QString());
     }
@@ -615,17 +633,21 @@ void ImportSheet::buildAfterView()
             label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, 156));
             label->setToolTip(name);
             row->addWidget(label);
-            auto* field = new QLineEdit(m_balanceText.value(name), box);
-            field->setPlaceholderText(QStringLiteral("0.00"));
+            auto* field = new AmountField(m_balanceText.value(name), box);
+            field->setObjectName(QStringLiteral("balance"));
+            field->setPlaceholderText(locale().toString(0.0, 'f', 2));
             field->setFixedWidth(120);
+            field->allowEmpty(); // an account left without a balance is left as it is
             connect(field, &QLineEdit::textEdited, this,
                     [this, name](const QString& text) { m_balanceText.insert(name, text); });
+            connect(field, &AmountField::refusedChanged, this, &ImportSheet::refresh);
             m_balanceFields.insert(name, field);
             row->addWidget(field);
             row->addWidget(SheetParts::label(isCard(name) ? QStringLiteral("owed") : QString(), Size::Callout,
                                              Tone::Secondary, box));
             row->addStretch(1);
             inner->addLayout(row);
+            inner->addWidget(new FieldNote(field, box)); // what a red balance wants, under its row
         }
         auto* dateRow = new QHBoxLayout;
         dateRow->addWidget(SheetParts::label(QStringLiteral("As of"), Size::Body, Tone::Primary, box));
@@ -711,7 +733,9 @@ void ImportSheet::refreshButtons()
     m_addFiles->setVisible(m_phase == Phase::Review);
     m_drawingNote->setVisible(after && m_drawing);
     m_done->setVisible(after);
-    m_done->setEnabled(!m_drawing && !(m_balanceDateField && m_balanceDateField->refused()));
+    const bool balanceRed = std::any_of(m_balanceFields.cbegin(), m_balanceFields.cend(),
+                                        [](const AmountField* field) { return field->refused(); });
+    m_done->setEnabled(!m_drawing && !balanceRed && !(m_balanceDateField && m_balanceDateField->refused()));
     m_cancel->setVisible(!after);
     m_cancel->setEnabled(!importing);
     m_import->setVisible(!after);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class AmountField;
 class ConfigStore;
 class Engine;
 class FittedScrollArea;
@@ -126,7 +127,7 @@ public:
     DateField* balanceDateField() const { return m_balanceDateField; }
     QScrollArea* list() const;
     QComboBox* checkingChoice() const { return m_checkingChoice; }
-    QLineEdit* balanceField(const QString& account) const { return m_balanceFields.value(account); }
+    AmountField* balanceField(const QString& account) const { return m_balanceFields.value(account); }
 
 signals:
     // Any state change, after the view has followed it.
@@ -171,7 +172,7 @@ private:
     DateField* m_balanceDateField = nullptr; // the after view's "As of", when it asks for balances
     QComboBox* m_checkingChoice = nullptr;
     QWidget* m_checkingBox = nullptr;
-    QHash<QString, QLineEdit*> m_balanceFields;
+    QHash<QString, AmountField*> m_balanceFields;
     QLabel* m_msgLabel = nullptr;
     QPushButton* m_addFiles = nullptr;
     QWidget* m_drawingNote = nullptr;

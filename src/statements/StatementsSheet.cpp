@@ -6,6 +6,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
@@ -257,7 +258,8 @@ void StatementsSheet::setAmount(const QString& amount)
 void StatementsSheet::refreshSave()
 {
     if (m_save)
-        m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty() && !(m_asOfField && m_asOfField->refused()));
+        m_save->setEnabled(!Texts::trimBlanksAndTabs(m_amount).isEmpty() && !(m_amountField && m_amountField->refused())
+                           && !(m_asOfField && m_asOfField->refused()));
 }
 
 void StatementsSheet::setAsOf(const QDate& date)
@@ -273,12 +275,16 @@ void StatementsSheet::saveBalance()
 {
     if (!m_balanceFor || Texts::trimBlanksAndTabs(m_amount).isEmpty())
         return;
-    // The day as the field shows it, or nothing at all while the field holds no day.
-    if (m_asOfField && !m_asOfField->take())
+    // The amount and the day as their fields show them, or nothing at all while one of them holds none: the amount
+    // is read whole as the person's locale writes it, and the tool gets it in one plain form ("1650.5").
+    const std::optional<double> amount = Texts::readAmount(m_amount, m_amountField ? m_amountField->locale() : locale());
+    const bool amountTaken = m_amountField ? m_amountField->take() : amount.has_value();
+    const bool dayTaken = !m_asOfField || m_asOfField->take();
+    if (!amount || !amountTaken || !dayTaken)
         return;
     const QString account = *m_balanceFor;
-    const Engine::Result r =
-        m_engine.runTool(ToolCommands::statementBalance(account, m_amount, m_asOf, isCard(m_records, account)));
+    const Engine::Result r = m_engine.runTool(
+        ToolCommands::statementBalance(account, *amount, m_asOf, isCard(m_records, account)));
     if (r.status == 0) {
         m_msg = QStringLiteral("Saved ") + account + QStringLiteral("'s balance.");
         m_balanceFor.reset();
@@ -439,6 +445,7 @@ void StatementsSheet::refreshMessage()
 void StatementsSheet::rebuild()
 {
     const bool hadFocus = m_amountField && m_amountField->hasFocus();
+    const bool amountRed = m_amountField && m_amountField->refused();
     // A day being typed goes on in the new field as it stands; the old one says nothing more as it goes.
     const bool asOfHadFocus = m_asOfField && m_asOfField->hasFocus();
     std::optional<Typing> asOfTyping;
@@ -452,6 +459,8 @@ void StatementsSheet::rebuild()
             w->deleteLater();
         delete item;
     }
+    if (m_amountField)
+        m_amountField->blockSignals(true);
     m_amountField = nullptr;
     m_save = nullptr;
 
@@ -489,10 +498,14 @@ void StatementsSheet::rebuild()
             editor->addWidget(SheetParts::label(isCard(m_records, account) ? QStringLiteral("Owed")
                                                                            : QStringLiteral("Balance"),
                                                 Size::Callout, Tone::Secondary, card));
-            m_amountField = new QLineEdit(m_amount, card);
-            m_amountField->setPlaceholderText(QStringLiteral("0.00"));
+            m_amountField = new AmountField(m_amount, card);
+            m_amountField->setObjectName(QStringLiteral("amount"));
+            m_amountField->setPlaceholderText(locale().toString(0.0, 'f', 2));
             m_amountField->setFixedWidth(110);
+            if (amountRed)
+                m_amountField->take(); // still red in the editor drawn anew
             connect(m_amountField, &QLineEdit::textEdited, this, [this](const QString& t) { setAmount(t); });
+            connect(m_amountField, &AmountField::refusedChanged, this, &StatementsSheet::refreshSave);
             editor->addWidget(m_amountField);
             editor->addWidget(SheetParts::label(QStringLiteral("as of"), Size::Callout, Tone::Primary, card));
             m_asOfField = new DateField(m_asOf, card);
@@ -512,7 +525,9 @@ void StatementsSheet::rebuild()
             editor->addWidget(cancel);
             editor->addStretch(1);
             col->addWidget(box);
-            col->addWidget(new FieldNote(m_asOfField, card)); // what a red day wants, in words under the row
+            // What a red amount or day wants, in words under the row.
+            col->addWidget(new FieldNote(m_amountField, card));
+            col->addWidget(new FieldNote(m_asOfField, card));
             refreshSave();
             if (hadFocus)
                 m_amountField->setFocus();

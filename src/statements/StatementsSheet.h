@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class AmountField;
 class Engine;
 class DateField;
 class QLabel;
@@ -78,7 +79,7 @@ public:
     QLabel* emptyLabel() const { return m_empty; }
     QMessageBox* confirmBox() const { return m_confirmBox; }
     QWidget* accountCard(const QString& account) const;
-    QLineEdit* amountField() const { return m_amountField; }
+    AmountField* amountField() const { return m_amountField; }
     QPushButton* saveButton() const { return m_save; }
     DateField* asOfField() const { return m_asOfField; }
 
@@ -122,7 +123,7 @@ private:
     QLabel* m_msgLabel = nullptr;
     QPushButton* m_done = nullptr;
     QPushButton* m_import = nullptr;
-    QLineEdit* m_amountField = nullptr;
+    AmountField* m_amountField = nullptr;
     DateField* m_asOfField = nullptr;
     QPushButton* m_save = nullptr;
     QPointer<QMessageBox> m_confirmBox;

@@ -1,20 +1,22 @@
-// The add sheet: which typed amounts count as numbers, what each kind writes into tav.json (other keys kept), and
-// the redraw and tab switch after Add.
+// The add sheet: typed amounts as the person's locale writes them, what each kind writes into tav.json (other keys
+// kept), and the redraw and tab switch after Add.
 
 #include "board/AddSheet.h"
-#include "board/TypedNumber.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/gui/DateField.h"
 
 #include "support/SheetFixture.h"
+#include "AmountCases.h"
+#include "AmountTyping.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +26,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QStringList kLocales{u"en_US"_s, u"en_GB"_s, u"de_DE"_s, u"fr_FR"_s};
 
 const QStringList kRenderTools{"gen_today.py",    "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py",
                                "gen_holdings.py", "gen_accounts.py",       "gen_budget.py", "theme_lib.py"};
@@ -99,42 +103,88 @@ class TestAddSheet : public QObject
     }
 
 private slots:
-    void numbersAsTyped_data()
+    // An amount or a floor typed key by key in the person's locale: the amount meant is written, or the field is red
+    // with its word under it and nothing is written, by Return, by leaving the field or by the Add button.
+    void amountsAsTyped_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("number");
-        QTest::addColumn<double>("value");
-        QTest::newRow("whole") << u"250"_s << true << 250.0;
-        QTest::newRow("negative") << u"-250"_s << true << -250.0;
-        QTest::newRow("plus sign and decimals") << u"+1.5"_s << true << 1.5;
-        QTest::newRow("leading point") << u".5"_s << true << 0.5;
-        QTest::newRow("exponent") << u"1e3"_s << true << 1000.0;
-        QTest::newRow("hexadecimal, as strtod reads it") << u"0x10"_s << true << 16.0;
-        QTest::newRow("empty") << u""_s << false << 0.0;
-        QTest::newRow("blank before") << u" 5"_s << false << 0.0;
-        QTest::newRow("tab before") << u"\t5"_s << false << 0.0;
-        QTest::newRow("blank after") << u"5 "_s << false << 0.0;
-        QTest::newRow("line break after") << u"5\n"_s << false << 0.0;
-        QTest::newRow("grouping comma") << u"1,000"_s << false << 0.0;
-        QTest::newRow("currency sign") << u"$5"_s << false << 0.0;
-        QTest::newRow("words after") << u"12 dollars"_s << false << 0.0;
-        QTest::newRow("decimal comma") << u"1,5"_s << false << 0.0;
-        QTest::newRow("infinity") << u"inf"_s << false << 0.0;
-        QTest::newRow("infinity spelled out") << u"-Infinity"_s << false << 0.0;
-        QTest::newRow("not a number") << u"nan"_s << false << 0.0;
-        QTest::newRow("too large") << u"1e999"_s << false << 0.0;
-        QTest::newRow("NUL inside") << u"5\u00005"_s << false << 0.0;
+        addTypedAmountRows(kLocales);
     }
 
-    void numbersAsTyped()
+    void amountsAsTyped()
     {
+        QFETCH(QString, locale);
         QFETCH(QString, text);
-        QFETCH(bool, number);
-        QFETCH(double, value);
-        const std::optional<double> got = typedNumber(text);
-        QCOMPARE(got.has_value(), number);
-        if (number)
-            QCOMPARE(*got, value);
+        QFETCH(std::optional<double>, stored);
+        start({});
+        const LocaleScope scope(locale);
+        for (const AddSheet::Kind kind : {AddSheet::Kind::Bill, AddSheet::Kind::Watch}) {
+            const QByteArray before = SheetFixture::read(fx.dataPath("tav.json"));
+            QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
+            auto s = sheet(kind);
+            s->show();
+            QVERIFY(QTest::qWaitForWindowActive(s.get()));
+            const bool bill = kind == AddSheet::Kind::Bill;
+            if (bill) {
+                child<QLineEdit>(s.get(), "label")->setText(u"Rent"_s);
+            } else {
+                auto* account = child<QComboBox>(s.get(), "account");
+                account->setCurrentIndex(account->findText(u"Savings"_s));
+            }
+            auto* field = child<QLineEdit>(s.get(), bill ? "amount" : "floor");
+            typeThenReturn(field, text);
+            if (stored) {
+                QCOMPARE(s->result(), int(QDialog::Accepted));
+                const QJsonObject plan = savedPlan();
+                const double written = bill ? plan.value("monthly").toArray().last().toArray().at(1).toDouble()
+                                            : plan.value("watch").toArray().last().toObject().value("floor").toDouble();
+                QCOMPARE(written, *stored);
+                QTRY_COMPARE(countOf(posted, Notice::Rendered), 1); // the redraw is over before the next sheet
+                continue;
+            }
+            QVERIFY(s->isVisible());
+            QVERIFY(shownRed(field));
+            tabAway(field);
+            QVERIFY(shownRed(field));
+            auto* add = child<QPushButton>(s.get(), "add");
+            QVERIFY(!add->isEnabled());
+            QTest::mouseClick(add, Qt::LeftButton);
+            QVERIFY(s->isVisible());
+            QCOMPARE(SheetFixture::read(fx.dataPath("tav.json")), before);
+        }
+        QVERIFY(stored || fx.standInsRan().isEmpty());
+    }
+
+    // A red amount holds on every way out of the sheet: Return, leaving it, Add, switching kinds and back, and
+    // closing; it says under it what to type, in the locale's own form.
+    void redAmountAddsNothing()
+    {
+        start({{"A", QJsonObject{{"label", "Base"}, {"events", QJsonArray{}}}}});
+        const QByteArray before = SheetFixture::read(fx.dataPath("tav.json"));
+        const LocaleScope scope(u"de_DE"_s);
+        auto s = sheet(AddSheet::Kind::Event);
+        s->show();
+        QVERIFY(QTest::qWaitForWindowActive(s.get()));
+        child<QLineEdit>(s.get(), "label")->setText(u"Pay off the Visa"_s);
+        typeThenReturn(child<QLineEdit>(s.get(), "amount"), u"12 Euro"_s);
+        QVERIFY(s->isVisible());
+        QTRY_COMPARE(shownNotes(s.get()), QStringList{u"Not an amount. Type one like 1.650,50."_s});
+        tabAway(child<QLineEdit>(s.get(), "amount"));
+        QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(s.get(), "add"), Qt::LeftButton);
+        buttonTitled(s.get(), u"Monthly bill"_s)->click();
+        QVERIFY(shownRed(child<QLineEdit>(s.get(), "amount")));
+        QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
+        buttonTitled(s.get(), u"Plan a step"_s)->click();
+        QTest::keyClick(child<QLineEdit>(s.get(), "amount"), Qt::Key_Return);
+        QVERIFY(s->isVisible());
+        QTest::keyClick(s.get(), Qt::Key_Escape);
+        QCOMPARE(s->result(), int(QDialog::Rejected));
+        QTest::qWait(50);
+        QCOMPARE(SheetFixture::read(fx.dataPath("tav.json")), before);
+        QVERIFY(fx.standInsRan().isEmpty());
+        // The floor's example is written as the locale writes it.
+        auto watch = sheet(AddSheet::Kind::Watch);
+        QCOMPARE(child<QLineEdit>(watch.get(), "floor")->placeholderText(), u"Floor (e.g. 10.000)"_s);
     }
 
     // The sheet opens ready for typing: its first field has the focus, whichever kind it opens on.
@@ -194,7 +244,7 @@ private slots:
         QCOMPARE(child<QSpinBox>(s.get(), "day")->text(), u"Day of month: 1"_s);
         QCOMPARE(child<QLineEdit>(s.get(), "label")->text(), u"Rent"_s);
         QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
-        child<QLineEdit>(s.get(), "amount")->setText(u"1,200"_s);
+        child<QLineEdit>(s.get(), "amount")->setText(u"1,20"_s); // a comma where no group can stand
         QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
         child<QLineEdit>(s.get(), "amount")->setText(u"1200"_s);
         QVERIFY(child<QPushButton>(s.get(), "add")->isEnabled());

@@ -6,9 +6,13 @@
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 
 #include "support/BoardFixture.h"
+#include "AmountCases.h"
+#include "AmountTyping.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -111,6 +115,9 @@ private slots:
     void windowDays_data();
     void windowDays();
     void storedTextThatIsNoDayShowsRedAndStays();
+    void budgetsAsTyped_data();
+    void budgetsAsTyped();
+    void redBudgetInTheRulesSheetSavesNothing();
 };
 
 void TstCardRules::words_data()
@@ -197,7 +204,7 @@ void TstCardRules::touchedFieldsWriteNormalised()
     rules.groupsEditor()->setPlainText("Trip: delta\nHalf line");
     QCOMPARE(f.store->card("trip")->groups, (Groups{{"Trip", {"delta"}}}));
 
-    // The budget follows the locale; text that does not read leaves it.
+    // The budget follows the locale; text that does not read leaves it, and stays in sight, red.
     QLineEdit* budget = rules.budgetField();
     focusOn(budget);
     budget->setText("1,250.5");
@@ -206,6 +213,8 @@ void TstCardRules::touchedFieldsWriteNormalised()
     budget->setText("abc");
     QTest::keyClick(budget, Qt::Key_Return);
     QCOMPARE(f.store->card("trip")->budget, 1250.5);
+    QCOMPARE(budget->text(), QStringLiteral("abc"));
+    QVERIFY(rules.holdsSave());
     QVERIFY(f.onDisk().first().match == (QStringList{"Delta", "  airbnb"})); // nothing saved by the editor
 }
 
@@ -516,6 +525,81 @@ void TstCardRules::storedTextThatIsNoDayShowsRedAndStays()
     QVERIFY(!since->refused());
     QCOMPARE(f.store->card("trip")->since, QStringLiteral("2026-12-09"));
     QVERIFY(waitForBackgroundWork(10000));
+}
+
+void TstCardRules::budgetsAsTyped_data()
+{
+    addTypedAmountRows({"en_US", "en_GB", "de_DE", "fr_FR"});
+}
+
+// "Budget" in the cards tab, typed key by key in the person's locale, then Return, Tab away and Ctrl+S: the card
+// gets the amount meant (an emptied field keeps the budget), or the field stays red with its word under it and no
+// way of saving writes it.
+void TstCardRules::budgetsAsTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(std::optional<double>, stored);
+    const LocaleScope scope(locale);
+    const std::optional<double> budget = text.trimmed().isEmpty() ? std::optional<double>(500) : stored;
+    Fixture f({::stored()});
+    QDialog settings;
+    auto* tab = cardsTabShownIn(settings, *f.store);
+    QApplication::setActiveWindow(&settings);
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    CardRules* rules = tab->editors().first();
+    QLineEdit* field = rules->budgetField();
+    const QByteArray before = readFile(f.dir.filePath("cards.json"));
+    typeThenReturn(field, text);
+    tabAway(field);
+    QTest::keyClick(&settings, Qt::Key_S, Qt::ControlModifier);
+    if (budget) {
+        QVERIFY(!shownRed(field));
+        QCOMPARE(f.onDisk().first().budget, *budget);
+        QCOMPARE(Texts::readAmount(field->text(), QLocale()), budget); // what is shown reads back as what is kept
+    } else {
+        QVERIFY(shownRed(field));
+        QCOMPARE(field->text(), text);
+        QVERIFY(rules->holdsSave());
+        QVERIFY(!tab->saveButton()->isEnabled());
+        QTest::mouseClick(tab->saveButton(), Qt::LeftButton);
+        tab->saveAndRedraw();
+        QCOMPARE(f.store->card("trip")->budget, 500.0);
+        QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
+        QTRY_COMPARE(shownNotes(&settings), QStringList{AmountField::refusal(QLocale())});
+    }
+    QVERIFY(waitForBackgroundWork(10000));
+}
+
+// A red budget in the card's rules sheet: Return and "Save & redraw" write nothing, and Escape leaves the file and
+// the card as they were.
+void TstCardRules::redBudgetInTheRulesSheetSavesNothing()
+{
+    const LocaleScope scope("de_DE");
+    Fixture f({stored()});
+    const QByteArray before = readFile(f.dir.filePath("cards.json"));
+    CardDetailSheet detail(*f.store, nullptr, "trip", false);
+    detail.show();
+    detail.openRules();
+    CardRulesSheet* sheet = detail.rulesSheet();
+    QVERIFY(sheet && sheet->editor());
+    QApplication::setActiveWindow(sheet);
+    QLineEdit* field = sheet->editor()->budgetField();
+    typeThenReturn(field, "1.650.5");
+    QVERIFY(shownRed(field));
+    QVERIFY(sheet->isVisible());
+    QPushButton* save = buttonNamed(sheet, "Save && redraw");
+    QVERIFY(!save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_VERIFY(!detail.rulesSheet());
+    QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
+    // Closing the card saves it as it is: with the budget it had.
+    detail.close();
+    QVERIFY(waitForBackgroundWork(10000));
+    QCOMPARE(f.store->card("trip")->budget, 500.0);
+    QCOMPARE(f.onDisk().first().budget, 500.0);
 }
 
 QTEST_MAIN(TstCardRules)

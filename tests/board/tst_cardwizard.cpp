@@ -10,6 +10,8 @@
 #include "platform/gui/DateField.h"
 
 #include "support/SheetFixture.h"
+#include "AmountCases.h"
+#include "AmountTyping.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -210,24 +212,57 @@ private slots:
                  u"\u201Cuber\u201D, \u201Clyft\u201D, category Travel"_s);
     }
 
-    void budgets_data()
+    // The budget typed key by key in the person's locale: the card gets the amount meant (nothing typed is no
+    // budget), or the field is red with its word under it and no card is made, by Return, by leaving the field or
+    // by the Create button.
+    void budgetsAsTyped_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("stored");
-        QTest::newRow("dollars and grouping") << u"$1,200.50"_s << 1200.5;
-        QTest::newRow("plain") << u"800"_s << 800.0;
-        QTest::newRow("blank before") << u" 500"_s << 0.0;
-        QTest::newRow("words after") << u"12 dollars"_s << 0.0;
-        QTest::newRow("infinity") << u"inf"_s << 0.0;
-        QTest::newRow("not a number") << u"nan"_s << 0.0;
-        QTest::newRow("empty") << u""_s << 0.0;
+        addTypedAmountRows({u"en_US"_s, u"en_GB"_s, u"de_DE"_s, u"fr_FR"_s});
     }
 
-    void budgets()
+    void budgetsAsTyped()
     {
-        QFETCH(QString, typed);
-        QFETCH(double, stored);
-        QCOMPARE(CardWizard::budgetValue(typed), stored);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(std::optional<double>, stored);
+        const std::optional<double> budget = text.trimmed().isEmpty() ? std::optional<double>(0) : stored;
+        startWithLedger();
+        const LocaleScope scope(locale);
+        auto w = wizard();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        child<QLineEdit>(w.get(), "name")->setText(u"Trip"_s);
+        child<QPushButton>(w.get(), "next")->click();
+        auto* words = child<QLineEdit>(w.get(), "wordText");
+        words->setText(u"uber"_s);
+        QTest::keyClick(words, Qt::Key_Return);
+        child<QPushButton>(w.get(), "next")->click();
+        QCOMPARE(w->step(), 3);
+        auto* field = child<QLineEdit>(w.get(), "budget");
+        typeThenReturn(field, text);
+        if (budget) {
+            QCOMPARE(w->result(), int(QDialog::Accepted));
+            const QJsonObject card = QJsonDocument::fromJson(SheetFixture::read(fx.dataPath("cards.json")))
+                                         .object()
+                                         .value("cards")
+                                         .toArray()
+                                         .last()
+                                         .toObject();
+            QCOMPARE(card.value("budget").toDouble(), *budget);
+            QTRY_COMPARE_WITH_TIMEOUT(tabs, QStringList{"board"}, 60000); // the redraw is over before the next row
+            return;
+        }
+        QVERIFY(w->isVisible());
+        QVERIFY(shownRed(field));
+        tabAway(field);
+        QVERIFY(shownRed(field));
+        auto* create = child<QPushButton>(w.get(), "create");
+        QVERIFY(!create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        QVERIFY(w->isVisible());
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QCOMPARE(w->result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(fx.dataPath("cards.json")));
+        QVERIFY(cards->cards().isEmpty());
     }
 
     void payeeChipOrder()
@@ -431,7 +466,7 @@ private slots:
         QCOMPARE(child<QPushButton>(w.get(), "create")->text(), u"Create card"_s);
         QCOMPARE(child<QLabel>(w.get(), "boxRows")->text(), u"3 rows \u00B7 out $61"_s);
         QCOMPARE(child<QLabel>(w.get(), "boxTitle")->text(), u"\u2708\uFE0F Trip"_s);
-        child<QLineEdit>(w.get(), "budget")->setText(u"$1,200.50"_s);
+        child<QLineEdit>(w.get(), "budget")->setText(u"1,200.50"_s);
         child<QPlainTextEdit>(w.get(), "summary")->setPlainText(u"Rides in Lisbon\n"_s);
         auto* stack = child<QComboBox>(w.get(), "stack");
         stack->setCurrentIndex(stack->findData(u"payee"_s));

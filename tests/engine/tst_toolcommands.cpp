@@ -77,9 +77,16 @@ private slots:
                                           << QStringList{"import_statements.py", "--remove", "st-7"} << 60.0;
         QTest::newRow("list statements") << listStatements()
                                          << QStringList{"import_statements.py", "--list", "--json"} << 60.0;
-        QTest::newRow("typed balance kept as typed")
-            << statementBalance("Visa", "1,234.50", d1, true)
-            << QStringList{"import_statements.py", "balance", "Visa", "1,234.50", "--as-of", "2026-03-01", "--card"}
+        QTest::newRow("a balance in one plain form")
+            << statementBalance("Visa", 1234.5, d1, true)
+            << QStringList{"import_statements.py", "balance", "Visa", "1234.5", "--as-of", "2026-03-01", "--card"}
+            << 30.0;
+        QTest::newRow("a small negative balance, no exponent")
+            << statementBalance("Checking", -0.000001, d1, false)
+            << QStringList{"import_statements.py", "balance", "Checking", "-0.000001", "--as-of", "2026-03-01"} << 30.0;
+        QTest::newRow("a trillion, no exponent")
+            << statementBalance("Checking", 1e12, d1, false)
+            << QStringList{"import_statements.py", "balance", "Checking", "1000000000000", "--as-of", "2026-03-01"}
             << 30.0;
         QTest::newRow("payee key") << payeeKey("SQ *COFFEE; rm -rf")
                                    << QStringList{"categorize_cli.py", "key", "SQ *COFFEE; rm -rf"} << 60.0;

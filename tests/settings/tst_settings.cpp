@@ -893,6 +893,7 @@ private slots:
         QCOMPARE(written->cards.first().budget, 300.0);
         QCOMPARE(note->text(), QStringLiteral("by train"));
         QVERIFY(waitForBackgroundWork(60000)); // the redraws use the engine made here
+    }
 
     // Each row of the shared table typed key by key into a bill's amount and a savings floor, then Return (which
     // saves) and Tab away: the file holds the amount a person in that locale meant, or the field is red and the

@@ -9,6 +9,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 #include "statements/ImportRowView.h"
 #include "statements/ImportView.h"
@@ -248,16 +249,20 @@ void TstImportFlow::importRemoveImportAgain()
     QVERIFY(sheet->doneButton()->isEnabled());
     sheet->balanceField("Everyday")->clear();
 
-    // A balance the tool refuses keeps the sheet open with the tool's words; nothing is redrawn.
+    // A balance that names no amount is red beside its field, with its word under it: no tool runs, nothing of the
+    // after view is saved, nothing is redrawn.
     QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
+    const QString planBefore = readAll(m_engine->dataDir() + "/tav.json");
     QTest::keyClicks(sheet->balanceField("Everyday"), "lots");
-    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTest::keyClick(sheet->balanceField("Everyday"), Qt::Key_Return);
+    QVERIFY(sheet->balanceField("Everyday")->refused());
+    QVERIFY(!sheet->doneButton()->isEnabled());
+    sheet->finish();
     QCOMPARE(sheet->phase(), ImportSheet::Phase::After);
-    QVERIFY(sheet->message().startsWith("Everyday: "));
-    QVERIFY(sheet->message().contains("lots"));
-    QVERIFY(!sheet->messageLabel()->isHidden());
+    QVERIFY(sheet->message().isEmpty());
+    QCOMPARE(readAll(balances), balancesBefore);
     QCOMPARE(posted.size(), 0);
-    QCOMPARE(m_store->tav().checking_account, QStringLiteral("Everyday"));
+    QCOMPARE(readAll(m_engine->dataDir() + "/tav.json"), planBefore);
 
     sheet->balanceField("Everyday")->clear();
     QTest::keyClicks(sheet->balanceField("Everyday"), " 1234.50 ");
@@ -307,14 +312,14 @@ void TstImportFlow::importRemoveImportAgain()
     QVERIFY(list->changed());
     QVERIFY(!list->accountCard("Everyday"));
 
-    // Return in the amount saves that balance only: the sheet stays open with the tool's words for a refused one.
+    // Return in the amount saves that balance only; one that names no amount stays red in the editor.
     list->openBalance("Visa");
     list->amountField()->setFocus();
     QTest::keyClicks(list->amountField(), "abc");
     QTest::keyClick(list->amountField(), Qt::Key_Return);
     QVERIFY(list && list->isVisible());
-    QVERIFY2(list->message().contains("abc"), qPrintable(list->message()));
-    QVERIFY(!list->messageLabel()->isHidden());
+    QVERIFY(list->amountField()->refused());
+    QVERIFY(!list->saveButton()->isEnabled());
     QCOMPARE(list->balanceFor(), std::optional<QString>("Visa"));
 
     // A balance typed for the card goes in as owed.

@@ -43,6 +43,10 @@ std::optional<double> AmountField::amount() const
 
 bool AmountField::take()
 {
+    if (m_emptyAllowed && text().trimmed().isEmpty()) {
+        setRefused(false);
+        return true;
+    }
     const std::optional<double> value = amount();
     setRefused(!value);
     if (value)

@@ -32,6 +32,10 @@ public:
     // What it takes is the amount kept from then on.
     bool take();
 
+    // For a field whose amount is optional: an empty text (or blanks only) is taken as no amount, never red. amount()
+    // is then nothing and take() true; the form reads the empty field as it means to.
+    void allowEmpty() { m_emptyAllowed = true; }
+
     // "Not an amount. Type one like 1,650.50.", the example in the locale's own form.
     static QString refusal(const QLocale& locale);
 
@@ -56,6 +60,7 @@ private:
     bool onTheWay(const QString& text) const;
 
     bool m_refused = false;
+    bool m_emptyAllowed = false;
     std::optional<double> m_kept;     // the amount the form held before the person's typing
     std::optional<double> m_given;    // the amount last given the form through amountEdited
     bool m_typing = false;            // the text about to change is the person's edit, to m_typed
