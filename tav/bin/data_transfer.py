@@ -109,8 +109,6 @@ def _open_folder(folder_fd, name, shown):
     except OSError as e:
         if e.errno == errno.ENOTDIR:
             raise tavlib.TavError("%s is not a folder; nothing was packed" % _shown(shown))
-        if e.errno == errno.ELOOP:
-            raise tavlib.TavError("%s is a link that leads round in a loop; nothing was packed" % _shown(shown))
         raise tavlib.TavError("could not read %s: %s" % (_shown(shown), e.strerror or e))
 
 

@@ -191,8 +191,8 @@ class Pack(unittest.TestCase):
             ("tav.json", lambda p: os.symlink("/dev/zero", p), "error: tav.json is not a regular file; nothing was packed"),
             ("ledger/inbox/20250301-simplefin-{x}.csv", lambda p: os.symlink("/dev/zero", p),
              "error: ledger/inbox/20250301-simplefin-(x).csv is not a regular file; nothing was packed"),
-            ("ledger/balances.csv", loop, "error: ledger/balances.csv is a link that leads round in a loop; "
-             "nothing was packed"),
+            ("ledger/balances.csv", loop, "error: could not read ledger/balances.csv: Too many levels of symbolic "
+             "links; nothing was packed"),
             ("rules.json", lambda p: os.symlink(feed("simplefin_access_url"), p), "error: rules.json " + private),
             ("budget.json", lambda p: os.link(feed("simplefin_state.json"), p), "error: budget.json " + private),
             ("ledger/inbox/c.csv", lambda p: os.link(feed("simplefin_access_url"), p),

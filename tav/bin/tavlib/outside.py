@@ -38,8 +38,9 @@ def _why(e):
 def open_regular(path, limit=MAX_INPUT_BYTES, shown=None, dir_fd=None):
     """A descriptor of `path` (in the folder `dir_fd` when given; links followed) opened to be read, once it is
     known to be a regular file of at most `limit` bytes: the one way the tools open a person's file. The open never
-    waits (a FIFO is opened without waiting for a writer, then refused); a FIFO, a device, a folder or a larger file
-    raises TavError at once, as does a link that leads round in a loop; FileNotFoundError passes through. Messages
+    waits (a FIFO is opened without waiting for a writer, then refused); a FIFO, a device, a socket, a folder or a
+    larger file raises TavError at once; FileNotFoundError and the other errors of the open (a link that leads
+    round in a loop) pass through. Messages
     name the file as `shown`, by default its base name."""
     shown = shown or os.path.basename(path)
     flags = os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | getattr(os, "O_CLOEXEC", 0)
@@ -48,8 +49,6 @@ def open_regular(path, limit=MAX_INPUT_BYTES, shown=None, dir_fd=None):
     except FileNotFoundError:
         raise
     except OSError as e:
-        if e.errno == errno.ELOOP:
-            raise TavError("%s is a link that leads round in a loop" % shown)
         if e.errno in (errno.ENXIO, errno.ENODEV, errno.EOPNOTSUPP):
             raise TavError("%s is not a regular file" % shown)
         raise
