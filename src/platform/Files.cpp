@@ -29,6 +29,15 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+// Takes the lock (flock) of the file or folder open at `fd` without waiting, and then checks that `native` still names
+// it: one who cleared it up while holding the lock before us has removed it, and the name may be another's by now.
+bool lockedStillThere(int fd, const QByteArray& native)
+{
+    struct stat mine, now;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && mine.st_nlink > 0
+        && ::lstat(native.constData(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
+}
+
 // The file a chain of symbolic links ends at (the path itself when it is no
 // link), so that a rename replaces that file and not the link: a regular file,
 // or none yet. A loop, or a chain that ends at anything else (a device, a FIFO,
@@ -79,9 +88,7 @@ int openPrivateTemp(const QString& folder, const QString& fileName, QString* pat
         }
         // A clearer that opened the file before the lock was ours removes it while holding the lock: once the lock is
         // ours, the name must still be this file.
-        struct stat mine, now;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && mine.st_nlink > 0
-            && ::lstat(native.constData(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino) {
+        if (lockedStillThere(fd, native)) {
             if (path)
                 *path = candidate;
             return fd;
@@ -119,10 +126,9 @@ bool removeUnheld(const QString& path)
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st, now;
+    struct stat st;
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &now) == 0
-        && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockedStillThere(fd, native))
         removed = ::unlink(native.constData()) == 0;
     ::close(fd);
     return removed;
@@ -363,9 +369,7 @@ std::shared_ptr<FolderLock> FolderLock::take(const QString& path)
         return nullptr;
     // A clearer that took the lock first removes the folder while holding it: once the lock is ours, the folder must
     // still be there under its name.
-    struct stat mine, now;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &mine) != 0 || mine.st_nlink == 0
-        || ::lstat(native.constData(), &now) != 0 || now.st_dev != mine.st_dev || now.st_ino != mine.st_ino) {
+    if (!lockedStillThere(fd, native)) {
         ::close(fd);
         return nullptr;
     }
@@ -383,10 +387,9 @@ bool removeUnheldFolder(const QString& path, const std::function<bool(const QStr
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st, now;
+    struct stat st;
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && ::lstat(native.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && lockedStillThere(fd, native)) {
         const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                        | QDir::NoDotAndDotDot);
         for (const QString& name : names) {
