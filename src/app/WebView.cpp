@@ -1,5 +1,6 @@
 #include "app/WebView.h"
 
+#include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/gui/Appearance.h"
 
@@ -33,6 +34,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace {
 
@@ -144,8 +147,12 @@ public:
         // handed over open, not read whole: a large data file streams to the page instead of
         // being copied into memory first, and a render that renames a new file in meanwhile
         // leaves this reply whole
-        auto* file = new QFile(path, job);
-        if (!file->open(QIODevice::ReadOnly)) {
+        // Only a regular file, opened without waiting: a FIFO or a device in a page's place would hold the window.
+        const int fd = openRegularFile(path, kPageFileCap);
+        auto* file = new QFile(job);
+        if (fd < 0 || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }

@@ -238,14 +238,12 @@ void BudgetEditor::setLines(const QList<Line>& lines)
 
 void BudgetEditor::load()
 {
-    QFile file(m_engine.dataDir() + QStringLiteral("/budget.json"));
+    const FileBytes file = readRegularFile(m_engine.dataDir() + QStringLiteral("/budget.json"), kDataFileCap);
     std::optional<QByteArray> bytes;
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        else
-            bytes = QByteArray("\x01"); // unreadable: read as a broken file, so saving is refused
-    }
+    if (file.ok())
+        bytes = file.bytes;
+    else if (!file.missing())
+        bytes = QByteArray("\x01"); // unreadable: read as a broken file, so saving is refused
     const FileRead read = readBudget(bytes);
     m_lines = read.lines;
     m_original = read.lines;

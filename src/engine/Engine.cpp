@@ -397,9 +397,8 @@ QString Engine::friendly(const QString& output)
 void Engine::reloadSummary()
 {
     std::optional<Summary> summary;
-    QFile f(m_dataDir + QStringLiteral("/today.json"));
-    if (f.open(QIODevice::ReadOnly))
-        summary = Summary::fromJson(f.readAll());
+    if (const FileBytes read = readRegularFile(m_dataDir + QStringLiteral("/today.json"), kDataFileCap); read.ok())
+        summary = Summary::fromJson(read.bytes);
     setSummary(summary);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/LedgerText.h"
 
-#include <QFile>
+#include "platform/Files.h"
+
 #include <QSet>
 #include <QStringDecoder>
 
@@ -8,14 +9,12 @@
 
 namespace engine {
 
-std::optional<QString> readUtf8File(const QString& path)
+std::optional<QString> readUtf8File(const QString& path, qint64 cap)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileBytes read = readRegularFile(path, cap);
+    if (!read.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const QByteArray& bytes = read.bytes;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

@@ -3,6 +3,8 @@
 // Small readers for the ledger files the engine tools write: UTF-8 text, its
 // lines, CSV cells, and the account names a ledger file lists.
 
+#include "platform/Files.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,9 @@
 
 namespace engine {
 
-// The file as UTF-8 text; absent when it is missing, unreadable or not valid UTF-8.
-std::optional<QString> readUtf8File(const QString& path);
+// The file as UTF-8 text; absent when it is missing, no regular file, larger than `cap` bytes, unreadable or not
+// valid UTF-8 (readRegularFile: never waited on).
+std::optional<QString> readUtf8File(const QString& path, qint64 cap = kDataFileCap);
 
 // The non-empty pieces of a text cut at every line-break character (LF, VT, FF,
 // CR, U+0085, U+2028, U+2029, each on its own). Pieces are not trimmed.

@@ -20,7 +20,7 @@ LinkStatus readLinkStatus(const QString& homeDir, const QString& dataDir)
     const QFileInfo access(toolDir + QStringLiteral("/simplefin_access_url"));
     status.linked = access.exists() || access.isSymLink();
 
-    if (const std::optional<QString> text = readUtf8File(toolDir + QStringLiteral("/simplefin_state.json"))) {
+    if (const std::optional<QString> text = readUtf8File(toolDir + QStringLiteral("/simplefin_state.json"), kSmallFileCap)) {
         const std::optional<QJsonValue> state = Json::parse(text->toUtf8());
         if (state && state->isObject()) {
             const QJsonValue end = state->toObject().value(QStringLiteral("last_pull_end"));

@@ -1,5 +1,7 @@
 #include "engine/PdfText.h"
 
+#include "platform/Files.h"
+
 #include <QFile>
 
 #include <poppler-document.h>
@@ -157,7 +159,13 @@ std::optional<QString> read(const QByteArray& path)
     static std::once_flag quiet;
     std::call_once(quiet, [] { poppler::set_debug_error_function(quietPoppler, nullptr); });
 
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path.toStdString()));
+    // Read the one safe way first: a FIFO or a device picked as a statement is refused, never waited on or read
+    // without end. The bytes stay alive for as long as the document reads from them.
+    const FileBytes file = readRegularFile(QFile::decodeName(path), kStatementFileCap);
+    if (!file.ok())
+        return std::nullopt;
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(file.bytes.constData(), int(file.bytes.size())));
     if (!document || document->is_locked())
         return std::nullopt;
 

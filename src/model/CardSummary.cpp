@@ -1,8 +1,8 @@
 #include "model/CardSummary.h"
 
 #include "model/JsonFields.h"
+#include "platform/Files.h"
 
-#include <QFile>
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -123,10 +123,10 @@ std::optional<QList<CardSummary>> CardSummary::fromJson(const QByteArray& bytes,
 
 QList<CardSummary> CardSummary::readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileBytes read = readRegularFile(path, kDataFileCap);
+    if (!read.ok())
         return {};
-    return fromJson(file.readAll()).value_or(QList<CardSummary>{});
+    return fromJson(read.bytes).value_or(QList<CardSummary>{});
 }
 
 size_t qHash(const CardSummary& s, size_t seed)

@@ -35,21 +35,17 @@ struct DiskRead
 DiskRead readDisk(const QString& path)
 {
     DiskRead r;
-    if (!QFileInfo::exists(path)) {
+    FileBytes read = readRegularFile(path, kDataFileCap);
+    if (read.missing()) {
         r.file = CardsFile{};
         return r;
     }
     r.present = true;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.problem = f.errorString();
+    if (!read.ok()) {
+        r.problem = read.problem;
         return r;
     }
-    r.bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        r.problem = f.errorString();
-        return r;
-    }
+    r.bytes = std::move(read.bytes);
     r.file = CardsFile::fromJson(r.bytes, &r.problem);
     return r;
 }
@@ -477,11 +473,10 @@ void CardsStore::migrateNotes()
     if (m_readOnly)
         return;
     const QString notesPath = QDir(m_dataDir).filePath(QStringLiteral("notes.json"));
-    QFile f(notesPath);
-    if (!f.open(QIODevice::ReadOnly))
+    const FileBytes read = readRegularFile(notesPath, kDataFileCap);
+    if (!read.ok())
         return;
-    const auto doc = jsonfields::parse(f.readAll(), nullptr);
-    f.close();
+    const auto doc = jsonfields::parse(read.bytes, nullptr);
     if (!doc || !doc->isObject())
         return;
     const QJsonValue notesValue = doc->object().value(u"notes");

@@ -20,20 +20,16 @@ enum class Read { Ok, Missing, Failed };
 // Reads a whole file. A file that is not there is Missing; one that is there but cannot be read is Failed.
 Read readBytes(const QString& path, QByteArray& bytes, QString& problem)
 {
-    QFile file(path);
-    if (!QFileInfo::exists(path)) {
+    FileBytes read = readRegularFile(path, kDataFileCap);
+    if (read.missing()) {
         problem = QStringLiteral("No such file or directory");
         return Read::Missing;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
+    if (!read.ok()) {
+        problem = read.problem;
         return Read::Failed;
     }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        problem = file.errorString();
-        return Read::Failed;
-    }
+    bytes = std::move(read.bytes);
     return Read::Ok;
 }
 

@@ -91,10 +91,10 @@ std::optional<QString> AutostartLoginItem::entryText(const QString& executable)
 
 bool AutostartLoginItem::enabled() const
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const FileBytes file = readRegularFile(entryPath(), kSmallFileCap);
+    if (!file.ok())
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(file.bytes);
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line == QLatin1String("Hidden=true") || line == QLatin1String("X-GNOME-Autostart-enabled=false"))

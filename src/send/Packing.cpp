@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
@@ -91,54 +91,78 @@ PackOutcome packForDevice(const Engine& engine)
     return packForDevice(engine, localHostName(), QDate::currentDate(), QDir::tempPath());
 }
 
+namespace {
+
+const QString kSendFolderLead = QStringLiteral("purslet-send-");
+
+// A folder name packForDevice gives: the lead and a UUID in upper case, nothing else.
+bool isSendFolderName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^purslet-send-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"));
+    return re.match(name).hasMatch();
+}
+
+// What a packing puts in its folder: the packed file and the writer's temporary files.
+bool isPackingFile(const QString& name)
+{
+    static const QRegularExpression packed(
+        QStringLiteral("^Purslet data from .+ [0-9]{4}-[0-9]{2}-[0-9]{2}\\.purslet\\z"));
+    return packed.match(name).hasMatch() || isPrivateTempName(name);
+}
+
+} // namespace
+
+QStringList sweepSendFolders(const QString& tempRoot)
+{
+    QStringList removed;
+    const QStringList names = QDir(tempRoot).entryList({kSendFolderLead + QLatin1Char('*')},
+                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (isSendFolderName(name) && removeUnheldFolder(QDir(tempRoot).filePath(name), isPackingFile))
+            removed << name;
+    }
+    return removed;
+}
+
 PackOutcome packForDevice(const Engine& engine, const QString& hostName, const QDate& day, const QString& tempRoot)
 {
-    const QString folder = QDir(tempRoot).filePath(
-        QStringLiteral("purslet-send-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    makePrivateDir(folder);
+    sweepSendFolders(tempRoot);
+    QString folder;
+    std::shared_ptr<FolderLock> held;
+    for (int tries = 0; tries < 5 && !held; ++tries) {
+        folder = QDir(tempRoot).filePath(kSendFolderLead
+                                         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        if (makePrivateDir(folder))
+            held = FolderLock::take(folder);
+    }
     const QString file = QDir(folder).filePath(deviceFileName(hostName, day));
 
     const Engine::Result result = engine.runTool(ToolCommands::pack(file, hostPart(hostName)));
     const qsizetype brace = result.output.indexOf(QLatin1Char('{'));
     if (result.status == 0 && brace >= 0) {
         if (const auto packed = Packed::fromJson(result.output.mid(brace).toUtf8()))
-            return {file, packed, QString()};
+            return {file, packed, QString(), held};
     }
     QDir(folder).removeRecursively();
     QString message = lastNonEmptyLine(result.output);
     if (message.isEmpty())
         message = QStringLiteral("could not pack the data");
-    return {QString(), std::nullopt, message};
+    return {QString(), std::nullopt, message, nullptr};
 }
 
 bool saveCopy(const QString& source, const QString& target, QString* error)
 {
+    const QString name = QFileInfo(target).fileName();
     if (QFileInfo(target).isDir()) {
-        *error = QStringLiteral("“%1” is a folder — choose another name.").arg(QFileInfo(target).fileName());
+        *error = QStringLiteral("“%1” is a folder — choose another name.").arg(name);
         return false;
     }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("could not read the packed file: ") + in.errorString();
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("could not save “%1”: %2").arg(QFileInfo(target).fileName(), out.errorString());
-        return false;
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            *error = QStringLiteral("could not save “%1”: %2").arg(QFileInfo(target).fileName(),
-                                                                  chunk.isEmpty() ? in.errorString() : out.errorString());
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        *error = QStringLiteral("could not save “%1”: %2").arg(QFileInfo(target).fileName(), out.errorString());
+    QString why;
+    if (!copyFileAtomically(source, target, &why)) {
+        // the reason without the path, which the person just chose
+        const qsizetype colon = why.lastIndexOf(QStringLiteral(": "));
+        *error = QStringLiteral("could not save “%1”: %2").arg(name, colon >= 0 ? why.mid(colon + 2) : why);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "platform/DeviceShare.h"
+#include "platform/Files.h"
 #include "platform/Queues.h"
 #include "platform/gui/Appearance.h"
 
@@ -216,6 +217,7 @@ void SendToDeviceSheet::startPacking()
 void SendToDeviceSheet::packed(const PackOutcome& outcome)
 {
     m_file = outcome.file;
+    m_held = outcome.held;
     m_packed = outcome.packed;
     m_msg = outcome.message;
     m_working = false;
@@ -278,6 +280,7 @@ void SendToDeviceSheet::cleanup()
 {
     removeFolderOf(m_file);
     m_file.clear();
+    m_held.reset();
 }
 
 void SendToDeviceSheet::done(int result)

@@ -65,6 +65,8 @@ private:
     Hooks m_hooks;
 
     QString m_file;
+    // the lock on the packed file's folder, held until the folder goes
+    std::shared_ptr<FolderLock> m_held;
     std::optional<Packed> m_packed;
     QString m_msg;
     bool m_working = true;

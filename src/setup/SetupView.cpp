@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
+#include "platform/Files.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
@@ -437,10 +438,10 @@ void SetupView::redraw()
 
 void SetupView::copyPrompt()
 {
-    QFile file(QDir(m_engine.aiDir()).filePath(QStringLiteral("prompt.txt")));
-    if (!file.open(QIODevice::ReadOnly))
+    const FileBytes file = readRegularFile(QDir(m_engine.aiDir()).filePath(QStringLiteral("prompt.txt")), kSmallFileCap);
+    if (!file.ok())
         return;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(file.bytes);
     QGuiApplication::clipboard()->clear();
     QGuiApplication::clipboard()->setText(text);
     m_copied = true;

@@ -9,13 +9,16 @@ ledger (ledger/*.csv and the bank feed's pulls in ledger/inbox/), the plan
 budget (budget.json), the categorization rules (rules.json) and the holdings
 (holdings.json). The bank link in the home folder's .config/purslet never goes
 in: only files below the data folder are read, and only those named here. A
-symbolic link among them (a file, or a folder such as ledger/) is never
-followed, wherever it points, and a file with more than one hard link is not
-read, as either may be the bank link or any other file by another name: each
-is skipped, and a line says so before the summary. A file that is one of the
-bank feed's own files (the same device and inode as a file in
-.config/purslet) is skipped the same way, whatever its name. The packed file
-itself may not be written inside the data folder.
+symbolic link among them (a file, or a folder such as ledger/) is followed
+where it leads to a regular file or a folder, as a person keeps their files
+linked into a synced folder; a link to nothing counts as no file. Anything
+else where a file should be (a FIFO, a device, a link that loops, a file too
+large or unreadable) stops the pack with a line naming it: what is packed is
+all there is, never less with a summary that says otherwise. A file that is
+one of the bank feed's own files (the same device and inode as a file in
+.config/purslet), whatever its name or the links on its way, stops the pack
+the same way. The packed file itself may not be written inside the data
+folder, nor through a link into it.
 
 The archive is written next to the output path and renamed over it (mode
 0600), while the data folder's lock is held so that no import or filing
@@ -56,17 +59,6 @@ MAX_FILE_BYTES = 512 * 1024 * 1024
 # The application stops the tool after 60 seconds: waiting for the ledger a little less leaves time to say why.
 LOCK_WAIT_SECONDS = 50
 
-NO_LINKS = os.O_NOFOLLOW | getattr(os, "O_CLOEXEC", 0)
-
-
-class Skipped(list):
-    """What was left out because it is a link or one of the bank feed's files, as the lines that say so (no "{"
-    in them: the application reads the summary from the first "{")."""
-
-    def add(self, shown, why="it is a link"):
-        shown = tavlib.clean_text(shown).replace("{", "(").replace("}", ")")
-        self.append("skipped %s: %s, and only what lies inside the data folder is packed" % (shown, why))
-
 
 def private_files():
     """(device, inode) of every file in the bank feed's folder: the access link, its state, and any file the
@@ -89,50 +81,59 @@ def private_files():
     return found
 
 
-def _open(folder_fd, name, shown, skipped, flags):
-    """A descriptor of `name` in the folder `folder_fd`, opened without following a link; None when it is
-    missing, or a link (noted in `skipped`)."""
+def _shown(shown):
+    # the application reads the summary from the first "{": no line before it may hold one
+    return tavlib.clean_text(shown).replace("{", "(").replace("}", ")")
+
+
+def _missing(folder_fd, name):
+    """Whether nothing is at `name` in the folder `folder_fd`: no entry, or a link that leads to nothing (a file
+    a synced folder has not brought yet, or one the tools removed through its link)."""
     try:
-        return os.open(name, flags | NO_LINKS, dir_fd=folder_fd)
+        os.stat(name, dir_fd=folder_fd)
+        return False
+    except FileNotFoundError:
+        return True
+    except OSError:
+        return False
+
+
+def _open_folder(folder_fd, name, shown):
+    """A descriptor of the folder `name` in the folder `folder_fd`, a link to one followed; None when there is
+    none. Anything else there is refused, named."""
+    if _missing(folder_fd, name):
+        return None
+    try:
+        return os.open(name, os.O_RDONLY | os.O_DIRECTORY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0),
+                       dir_fd=folder_fd)
+    except OSError as e:
+        if e.errno == errno.ENOTDIR:
+            raise tavlib.TavError("%s is not a folder; nothing was packed" % _shown(shown))
+        raise tavlib.TavError("could not read %s: %s" % (_shown(shown), e.strerror or e))
+
+
+def _read(folder_fd, name, shown, private):
+    """The bytes of the file `name` in the folder `folder_fd` (a link followed to a regular file, wherever it
+    lies), or None when there is none. Anything that cannot be packed whole (no regular file, one of the bank
+    feed's `private` files by any name, too large, unreadable) is refused, named: a pack never leaves out what
+    it says it holds."""
+    if _missing(folder_fd, name):
+        return None
+    shown = _shown(shown)
+
+    def not_the_feeds(st):
+        if (st.st_dev, st.st_ino) in private:
+            raise tavlib.TavError("%s is one of the bank feed's private files, which never leave this computer"
+                                  % shown)
+
+    try:
+        return tavlib.read_regular_file(name, MAX_FILE_BYTES, shown, dir_fd=folder_fd, check=not_the_feeds)
     except FileNotFoundError:
         return None
+    except tavlib.TavError as e:
+        raise tavlib.TavError("%s; nothing was packed" % e)
     except OSError as e:
-        # a link gives ELOOP, or ENOTDIR where a folder is asked for; ENOTDIR alone is a file where a folder
-        # should be, which holds nothing to pack
-        if e.errno not in (errno.ELOOP, errno.ENOTDIR):
-            raise tavlib.TavError("could not read %s: %s" % (shown, e.strerror or e))
-        if stat.S_ISLNK(os.stat(name, dir_fd=folder_fd, follow_symlinks=False).st_mode):
-            skipped.add(shown)
-        return None
-
-
-def _read(folder_fd, name, shown, skipped, private):
-    """The bytes of the regular file `name` in the folder `folder_fd`, or None when there is none there, or it is
-    another name of a file (noted in `skipped`), or one of the `private` files (device, inode)."""
-    fd = _open(folder_fd, name, shown, skipped, os.O_RDONLY | os.O_NONBLOCK)
-    if fd is None:
-        return None
-    try:
-        st = os.fstat(fd)
-        if not stat.S_ISREG(st.st_mode):
-            return None
-        if (st.st_dev, st.st_ino) in private:
-            skipped.add(shown, "it is one of the bank feed's private files")
-            return None
-        if st.st_nlink > 1:
-            skipped.add(shown, "it is a hard link")
-            return None
-        if st.st_size > MAX_FILE_BYTES:
-            raise tavlib.TavError("%s is too large to send" % shown)
-        chunks = []
-        while True:
-            chunk = os.read(fd, 1 << 20)
-            if not chunk:
-                break
-            chunks.append(chunk)
-        return b"".join(chunks)
-    finally:
-        os.close(fd)
+        raise tavlib.TavError("could not read %s: %s; nothing was packed" % (shown, e.strerror or e))
 
 
 def _count_rows(data):
@@ -146,7 +147,7 @@ def _count_rows(data):
         return 0
 
 
-def collect(skipped):
+def collect():
     """[(archive name, bytes)] of everything that travels, in archive order."""
     items = []
     private = private_files()
@@ -154,25 +155,25 @@ def collect(skipped):
     folders = [root]
     try:
         for name in DATA_FILES:
-            data = _read(root, name, name, skipped, private)
+            data = _read(root, name, name, private)
             if data is not None:
                 items.append((name, data))
-        ledger = _open(root, "ledger", "ledger/", skipped, os.O_RDONLY | os.O_DIRECTORY)
+        ledger = _open_folder(root, "ledger", "ledger/")
         if ledger is None:
             return items
         folders.append(ledger)
         for name in LEDGER_FILES:
-            data = _read(ledger, name, "ledger/" + name, skipped, private)
+            data = _read(ledger, name, "ledger/" + name, private)
             if data is not None:
                 items.append(("ledger/" + name, data))
-        inbox = _open(ledger, "inbox", "ledger/inbox/", skipped, os.O_RDONLY | os.O_DIRECTORY)
+        inbox = _open_folder(ledger, "inbox", "ledger/inbox/")
         if inbox is None:
             return items
         folders.append(inbox)
         for name in sorted(os.listdir(inbox)):
             if not name.endswith(".csv") or name.startswith("."):
                 continue
-            data = _read(inbox, name, "ledger/inbox/" + name, skipped, private)
+            data = _read(inbox, name, "ledger/inbox/" + name, private)
             if data is not None:
                 items.append(("ledger/inbox/" + name, data))
         return items
@@ -182,13 +183,17 @@ def collect(skipped):
 
 
 def inside_data_folder(path):
-    """True when `path` (its folder's links resolved) lies in the data folder."""
+    """True when `path` (its folder's links resolved), or the file a write of it replaces, lies in the data
+    folder."""
     root = os.path.realpath(tavlib.data_root())
-    target = os.path.join(os.path.realpath(os.path.dirname(path)), os.path.basename(path))
-    return target == root or target.startswith(root.rstrip(os.sep) + os.sep)
+    for each in (path, tavlib.written_path(path)):
+        target = os.path.join(os.path.realpath(os.path.dirname(each)), os.path.basename(each))
+        if target == root or target.startswith(root.rstrip(os.sep) + os.sep):
+            return True
+    return False
 
 
-def pack(output, machine, skipped):
+def pack(output, machine):
     output = os.path.abspath(output)
     folder = os.path.dirname(output)
     if not os.path.isdir(folder):
@@ -198,8 +203,16 @@ def pack(output, machine, skipped):
     if inside_data_folder(output):
         raise tavlib.TavError("the packed file cannot go inside the data folder; choose a place outside it")
 
+    # the lock lives in the ledger folder: anything else in its place is named before the lock is asked for
+    root = os.open(tavlib.data_root(), os.O_RDONLY | os.O_DIRECTORY | getattr(os, "O_CLOEXEC", 0))
+    try:
+        ledger = _open_folder(root, "ledger", "ledger/")
+        if ledger is not None:
+            os.close(ledger)
+    finally:
+        os.close(root)
     with tavlib.ledger_lock(timeout=LOCK_WAIT_SECONDS):
-        items = collect(skipped)
+        items = collect()
 
     names = [n for n, _ in items]
     by_name = dict(items)
@@ -250,17 +263,14 @@ def main(argv):
         print(USAGE)
         return 2
     output, machine = argv[1], argv[3]
-    skipped = Skipped()
     try:
-        summary = pack(output, machine, skipped)
+        summary = pack(output, machine)
     except tavlib.TavError as e:
         print("error: %s" % e)
         return 1
     except OSError as e:
         print("error: could not write %s: %s" % (os.path.basename(output), e.strerror or e))
         return 1
-    for line in skipped:
-        print(line)
     print("packed %d files" % summary["files"])
     print(json.dumps(summary))
     return 0

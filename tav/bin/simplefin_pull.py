@@ -225,13 +225,17 @@ def cmd_status():
     return 0
 
 
+# The feed's own small files: a state of a few numbers, an access address.
+MAX_STATE_BYTES = 1 << 20
+MAX_ACCESS_BYTES = 64 * 1024
+
+
 def read_state():
     import json
     try:
-        with open(state_path(), encoding="utf-8") as f:
-            data = json.load(f)
+        data = json.loads(tavlib.read_regular_file(state_path(), MAX_STATE_BYTES).decode("utf-8"))
         return data if isinstance(data, dict) else {}
-    except (OSError, ValueError):
+    except (OSError, ValueError, tavlib.TavError):
         return {}
 
 
@@ -283,11 +287,10 @@ def cmd_claim(argv, timeout=NETWORK_TIMEOUT):
 
 def read_access():
     try:
-        with open(access_path(), encoding="utf-8") as f:
-            url = f.read().strip()
+        url = tavlib.read_regular_file(access_path(), MAX_ACCESS_BYTES).decode("utf-8").strip()
     except FileNotFoundError:
         raise FeedError("no access URL configured")
-    except OSError:
+    except (OSError, ValueError, tavlib.TavError):
         raise FeedError("error: the access link file cannot be read")
     parts = check_address(url, "saved access address")
     if not parts.username or parts.password is None:

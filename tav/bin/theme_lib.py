@@ -153,11 +153,25 @@ def _write(path, data):
         os.replace(tmp, path)
 
 
+# A rendered page is some megabytes at most; anything far larger is no page of ours.
+MAX_PAGE_BYTES = 256 * 1024 * 1024
+
+
+def _read_page(path):
+    """The bytes of the page file at `path`; None when it is gone, or no regular file (never waited on)."""
+    import tavlib
+    try:
+        return tavlib.read_regular_file(path, MAX_PAGE_BYTES)
+    except (OSError, tavlib.TavError):
+        return None
+
+
 def restyle_file(path, theme_id=None):
     """Give the page file at `path` the theme's block (the tools' theme unless given); whether it changed."""
     # As bytes: the markers are ASCII, and a page need not be decoded to have its block swapped.
-    with open(path, "rb") as f:
-        page = f.read()
+    page = _read_page(path)
+    if page is None:
+        return False
     new = replace_block(page, theme_block(theme_id).encode(), THEME_BLOCK_START.encode(), THEME_BLOCK_END.encode())
     if new == page:
         return False

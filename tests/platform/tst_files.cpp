@@ -9,7 +9,12 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +38,59 @@ bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// Sets a file's times `days` days back, as a file left untouched that long.
+void age(const QString& path, int days)
+{
+    const time_t then = ::time(nullptr) - time_t(days) * 86400;
+    struct timeval times[2] = {{then, 0}, {then, 0}};
+    ::utimes(QFile::encodeName(path).constData(), times);
+}
+
+// What `work` answers, run in a child process that an alarm stops after five seconds: a call that waits fails its
+// row instead of holding the run. Absent when the child did not answer in time.
+std::optional<QByteArray> answerInTime(const std::function<QByteArray()>& work)
+{
+    int said[2];
+    if (::pipe(said) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        ::alarm(5);
+        const QByteArray text = work();
+        [[maybe_unused]] const ssize_t put = ::write(said[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+// Runs `work` in a child process that sees a file system of `size` at `folder`, its own: the child's exit status, or
+// 77 when no mount namespace can be made here.
+int onASmallDisk(const QString& folder, const char* size, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                       (QByteArray("size=") + size).constData()) != 0)
+            ::_exit(77);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 } // namespace
 
@@ -216,8 +274,11 @@ private slots:
         const QStringList ours = list("ours"), old = list("old"), kept = list("kept");
         QVERIFY(!ours.isEmpty() && !old.isEmpty() && !kept.isEmpty());
         QTemporaryDir dir;
-        for (const QString& name : ours + old + kept)
+        // untouched for days: the names of long ago, a person's now, stay however old
+        for (const QString& name : ours + old + kept) {
             QVERIFY(writeFile(dir.filePath(name), "a person's words"));
+            age(dir.filePath(name), 40);
+        }
         for (const QString& name : ours)
             QVERIFY2(isPrivateTempName(name), qPrintable(name));
         for (const QString& name : old + kept)
@@ -266,6 +327,117 @@ private slots:
         QCOMPARE(clearPrivateTemps(dir.path()).size(), 2);
         for (int p : {ready[0], ready[1], done[0], done[1]})
             ::close(p);
+    }
+
+    // A file kept elsewhere and linked in is written beside the file the link leads to, so that is where a killed
+    // write leaves its temporary file: clearing the folder of the link clears that one too, and nothing else there.
+    void clearingUpReachesBesideALinkedFile()
+    {
+        QFile table(QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/temp_names.json"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QJsonObject names = QJsonDocument::fromJson(table.readAll()).object();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("data") && QDir(dir.path()).mkpath("synced"));
+        QVERIFY(writeFile(dir.filePath("synced/statements.csv"), "id\n"));
+        QVERIFY(::symlink(QFile::encodeName(dir.filePath("synced/statements.csv")).constData(),
+                          QFile::encodeName(dir.filePath("data/statements.csv")).constData()) == 0);
+        QStringList persons;
+        for (const char* key : {"ours", "old", "kept"}) {
+            for (const QJsonValue& v : names.value(QLatin1String(key)).toArray())
+                persons << v.toString();
+        }
+        persons << QStringLiteral(".rules.json.purslet-42-0123456789abcdef.tmp");   // ours, of a file not linked
+        for (const QString& name : persons) {
+            QVERIFY(writeFile(dir.filePath("synced/" + name), "x"));
+            age(dir.filePath("synced/" + name), 40);
+        }
+        const QString left = dir.filePath("synced/.statements.csv.purslet-42-0123456789abcdef.tmp");
+        QVERIFY(writeFile(left, "half a file"));
+        QCOMPARE(clearPrivateTemps(dir.filePath("data")), QStringList{left});
+        QStringList stays = QDir(dir.filePath("synced")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        stays.sort();
+        persons << QStringLiteral("statements.csv");
+        persons.sort();
+        QCOMPARE(stays, persons);
+        QVERIFY(QFileInfo(dir.filePath("data/statements.csv")).isSymLink());
+    }
+
+    // Every kind of thing a person's file may be, read the one way: only a regular file (or a link to one) within the
+    // cap is read; nothing is waited on or read without end, and each answers at once.
+    void readingAPersonsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("answer"); // outcome and, when refused, the reason
+        QTest::newRow("a regular file") << "file" << "read 5";
+        QTest::newRow("a link to a regular file") << "link to file" << "read 5";
+        QTest::newRow("nothing") << "nothing" << "missing";
+        QTest::newRow("a link to nothing") << "link to nothing" << "missing";
+        QTest::newRow("a FIFO") << "fifo" << "refused it is not a regular file";
+        QTest::newRow("a link to a FIFO") << "link to fifo" << "refused it is not a regular file";
+        QTest::newRow("a link to /dev/zero") << "link to zero" << "refused it is not a regular file";
+        QTest::newRow("a folder") << "folder" << "refused it is not a regular file";
+        QTest::newRow("a link in a loop") << "loop" << "refused it is a link that leads round in a loop";
+        QTest::newRow("larger than the cap") << "large" << "refused it is larger than 1 MiB";
+    }
+
+    void readingAPersonsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, answer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("today.json");
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(writeFile(dir.filePath("real.json"), "hello"));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
+        const QHash<QString, QString> links{{"link to file", "real.json"}, {"link to nothing", "gone.json"},
+                                            {"link to fifo", "pipe"}, {"link to zero", "/dev/zero"},
+                                            {"loop", "today.json"}};
+        if (kind == "file")
+            QVERIFY(writeFile(path, "hello"));
+        else if (links.contains(kind))
+            QVERIFY(::symlink(QFile::encodeName(links.value(kind)).constData(), native.constData()) == 0);
+        else if (kind == "fifo")
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        else if (kind == "folder")
+            QVERIFY(QDir(dir.path()).mkdir("today.json"));
+        else if (kind == "large")
+            QVERIFY(writeFile(path, "") && QFile::resize(path, 2 << 20));
+        const auto said = answerInTime([&] {
+            const FileBytes read = readRegularFile(path, 1 << 20);
+            return read.ok() ? "read " + QByteArray::number(read.bytes.size())
+                : read.missing() ? QByteArray("missing") : "refused " + read.problem.toUtf8();
+        });
+        QVERIFY2(said, "the read waited");
+        QCOMPARE(QString::fromUtf8(*said), answer);
+    }
+
+    // A copy onto a disk too small for it says why and leaves no piece of itself; what was there stays whole.
+    void aCopyOntoAFullDiskLeavesNoPiece()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("small"));
+        const QString source = dir.filePath("packed.purslet");
+        QVERIFY(writeFile(source, QByteArray(2 << 20, 'p')));
+        const QString small = dir.filePath("small");
+        const int status = onASmallDisk(small, "1m", [&] {
+            if (!writeFile(small + "/saved.purslet", "the copy before"))
+                return 2;
+            QString error;
+            if (copyFileAtomically(source, small + "/saved.purslet", &error))
+                return 3;
+            if (!error.contains(QStringLiteral("No space left on device")))
+                return 4;
+            const QStringList there = QDir(small).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            return there == QStringList{"saved.purslet"} && contentOf(small + "/saved.purslet") == "the copy before"
+                ? 0 : 5;
+        });
+        if (status == 77)
+            QSKIP("no file system of a small size can be made here (a mount namespace needs privileges)");
+        QCOMPARE(status, 0);
+        // and where there is room, the copy is whole and private
+        QVERIFY(copyFileAtomically(source, dir.filePath("saved.purslet")));
+        QCOMPARE(contentOf(dir.filePath("saved.purslet")).size(), 2 << 20);
+        QCOMPARE(modeOf(dir.filePath("saved.purslet")), 0600);
     }
 
     // A commit's files are the tools' to settle, whoever clears up.

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "platform/DeviceShare.h"
+#include "platform/Files.h"
 #include "platform/UserDefaults.h"
 #include "send/Packing.h"
 #include "send/SendToDevice.h"
@@ -236,6 +237,40 @@ private slots:
         }
         QVERIFY(!saveCopy(path("missing.purslet"), path("out/other.purslet"), &error));
         QVERIFY(!QFile::exists(path("out/other.purslet")));
+    }
+
+    // What a packing killed with the application left behind goes at the next packing; a packing still held, a
+    // person's file, a folder named not quite as ours and a link stay.
+    void killedPackingsAreSweptAndNothingElse()
+    {
+        makeEngine("import sys\nsys.exit(1)\n");
+        const QString packedName = QStringLiteral("Purslet data from Den 2025-03-14.purslet");
+        const QString left = "tmp/purslet-send-0A1B2C3D-0000-4000-8000-00000000000A";
+        const QString held = "tmp/purslet-send-0A1B2C3D-0000-4000-8000-00000000000B";
+        const QString persons = "tmp/purslet-send-0A1B2C3D-0000-4000-8000-00000000000C";
+        const QString lower = "tmp/purslet-send-0a1b2c3d-0000-4000-8000-00000000000d";
+        const QString linked = "tmp/purslet-send-0A1B2C3D-0000-4000-8000-00000000000E";
+        for (const QString& folder : {left, held, persons, lower, QString("elsewhere")})
+            QVERIFY(writeText(path(folder + "/" + packedName), "packed"));
+        QVERIFY(writeText(path(left + "/." + packedName + ".purslet-5-0123456789abcdef.tmp"), "half"));
+        QVERIFY(writeText(path(persons + "/notes.txt"), "the person's"));
+        QVERIFY(QFile::link(path("elsewhere"), path(linked)));
+        auto lock = FolderLock::take(path(held));
+        QVERIFY(lock);
+
+        const PackOutcome out = packForDevice(*m_engine, "Den", QDate(2025, 3, 14), path("tmp"));
+        QVERIFY(out.file.isEmpty());
+        QVERIFY(!QFileInfo::exists(path(left)));
+        QVERIFY(QFileInfo::exists(path(held + "/" + packedName)));
+        QCOMPARE(QDir(path(persons)).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.txt"});
+        QVERIFY(QFileInfo::exists(path(lower + "/" + packedName)));
+        QVERIFY(QFileInfo(path(linked)).isSymLink());
+        QVERIFY(QFileInfo::exists(path("elsewhere/" + packedName)));
+
+        // once its holder lets go, the held one goes too
+        QCOMPARE(sweepSendFolders(path("tmp")), QStringList());
+        lock.reset();
+        QCOMPARE(sweepSendFolders(path("tmp")), QStringList{QFileInfo(path(held)).fileName()});
     }
 
     // The sheet over a packing that succeeds at once: sending through the fake service, and closing cleans up.

@@ -50,6 +50,9 @@ def balanced_statement(rows, start_day, opening=500.0):
 
 
 class KilledCommits(unittest.TestCase):
+    # every how many file-system steps a kill falls
+    STRIDE = 1
+
     def setUp(self):
         self.data = tools_support.DataFolder()
         self.first = self.data.write("in/march.csv", balanced_statement(30, (3, 1)))
@@ -116,7 +119,7 @@ class KilledCommits(unittest.TestCase):
                 self.assertEqual(self.leftovers(), [])
             if code != -9:
                 break
-            kill_at += 1
+            kill_at += self.STRIDE
         self.assertIn("in", outcomes[:-1], "no kill fell after the commit counted")
         self.assertIn("out", outcomes, "no kill fell before the commit counted")
 
@@ -137,12 +140,38 @@ class KilledCommits(unittest.TestCase):
                 self.assertEqual(self.state("march.csv"), "in")
             if code != -9:
                 break
-            kill_at += 1
+            kill_at += self.STRIDE
         # The last run, not killed, took the lock and cleared what the kills left.
         self.assertEqual(self.leftovers(), [])
         self.assertEqual(outcomes[-1], "out")
         self.assertIn("in", outcomes[:-1])
         self.assertGreaterEqual(kill_at, 4)
+
+
+class KilledCommitsThroughLinks(KilledCommits):
+    """The same, with the ledger's files kept in a synced folder and linked into the ledger: every step writes
+    through the links (they stay links, the synced files change), and what a kill leaves beside the synced files
+    goes too."""
+
+    LEDGER = ("transactions.csv", "balances.csv", "statements.csv")
+    # The steps are those above, one by one: every other one is enough to fall on each side of the commit.
+    STRIDE = 2
+
+    def setUp(self):
+        super().setUp()
+        self.synced = os.path.join(self.data.base, "synced")
+        os.mkdir(self.synced)
+        os.mkdir(self.data.path("ledger"))
+        for name in self.LEDGER:
+            # not there yet: the first import makes the file where the link leads
+            os.symlink(os.path.join(self.synced, name), self.data.path("ledger", name))
+
+    def leftovers(self):
+        for name in self.LEDGER:
+            self.assertTrue(os.path.islink(self.data.path("ledger", name)), name + " is no link any more")
+            self.assertTrue(os.path.isfile(os.path.join(self.synced, name)), name)
+        self.assertEqual(sorted(os.listdir(self.synced)), sorted(self.LEDGER))
+        return super().leftovers()
 
 
 class AppendedBytes(unittest.TestCase):

@@ -2,6 +2,8 @@
 
 import json
 import os
+import shutil
+import subprocess
 import types
 import unittest
 import zipfile
@@ -123,94 +125,136 @@ class Pack(unittest.TestCase):
             self.assertEqual(f.read(), b"old file")
         self.assertTrue(os.path.isdir(self.out_dir))
 
-    def test_links_are_never_followed(self):
-        self.fill()
-        secret = os.path.join(self.data.home, ".config", "purslet", "access_url")
-        # (what is made a link, where it points, the line that says it was skipped)
-        links = [("rules.json", secret, "skipped rules.json"),
-                 ("budget.json", secret, "skipped budget.json"),
-                 ("tav.json", "/etc/passwd", "skipped tav.json"),
-                 ("ledger/inbox/20250301-simplefin-{x}.csv", secret, "skipped ledger/inbox/20250301-simplefin-(x).csv")]
-        for name, target, said in links:
-            with self.subTest(name):
-                path = self.data.path(name)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                if os.path.lexists(path):
-                    os.remove(path)
-                os.symlink(target, path)
-                status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den", timeout=30)
-                summary = summary_of(status, out)
-                self.assertIsNotNone(summary, out)
-                self.assertIn(said, out)
-                self.assertNotIn("{", out[:out.find("{")])
-                with zipfile.ZipFile(self.out) as zf:
-                    self.assertNotIn(name, zf.namelist())
-                    blob = b"".join(zf.read(n) for n in zf.namelist())
-                self.assertNotIn(b"secret", blob)
-                self.assertNotIn(b"root:", blob)
-        # a ledger folder that is itself a link: nothing of it travels
-        ledger = self.data.path("ledger")
-        os.rename(ledger, os.path.join(self.data.base, "elsewhere"))
-        os.symlink(os.path.join(self.data.base, "elsewhere"), ledger)
+    def packed(self):
+        """(the summary, {archive name: bytes}) of a pack that must succeed."""
         status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den", timeout=30)
         summary = summary_of(status, out)
         self.assertIsNotNone(summary, out)
-        self.assertIn("skipped ledger/", out)
-        self.assertEqual((summary["transactions"], summary["statements"]), (0, 0))
         with zipfile.ZipFile(self.out) as zf:
-            self.assertEqual([n for n in zf.namelist() if n.startswith("ledger/")], [])
+            return summary, {n: zf.read(n) for n in zf.namelist()}
 
-    def test_another_name_of_a_file_is_never_packed(self):
-        """A hard link reads as the file it names, wherever that lies: the bank link, or any file outside the data
-        folder. It is skipped and named as a symbolic link is; a file that is one of the bank feed's own is never
-        packed, whatever its name and however many names it has."""
-        def feed(name=""):
+    def refused(self, said):
+        """A pack that must stop with the line `said`, leaving nothing at the output."""
+        status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den", timeout=30)
+        self.assertEqual(status, 1, out)
+        self.assertEqual(last_line(out), said)
+        self.assertNotIn("{", out)
+        self.assertEqual(os.listdir(self.out_dir), [])
+
+    def test_links_to_files_and_folders_are_followed(self):
+        """Files kept in a synced folder and linked into the data folder travel as if they lay there, and so does a
+        ledger folder that is itself a link; the summary counts what they hold."""
+        self.fill()
+        synced = os.path.join(self.data.base, "synced")
+        os.mkdir(synced)
+        for name in ("tav.json", "budget.json"):
+            os.rename(self.data.path(name), os.path.join(synced, name))
+            os.symlink(os.path.join(synced, name), self.data.path(name))
+        os.symlink("../rules.json", os.path.join(synced, "rules link"))     # a link to a link, relative
+        os.rename(self.data.path("rules.json"), os.path.join(self.data.base, "rules.json"))
+        os.symlink(os.path.join(synced, "rules link"), self.data.path("rules.json"))
+        os.rename(self.data.path("ledger"), os.path.join(synced, "ledger"))
+        os.symlink(os.path.join(synced, "ledger"), self.data.path("ledger"))
+        os.remove(self.data.path("holdings.json"))
+        os.symlink(os.path.join(synced, "not synced yet.json"), self.data.path("holdings.json"))
+        os.remove(self.data.path("cards.json"))
+        os.symlink(self.data.path("accounts.json"), self.data.path("cards.json"))
+        summary, files = self.packed()
+        self.assertEqual((summary["transactions"], summary["statements"]), (3, 2))
+        self.assertTrue(summary["has_budget"])
+        self.assertEqual(set(files), {"manifest.json", "tav.json", "accounts.json", "cards.json", "budget.json",
+                                      "rules.json", "ledger/transactions.csv", "ledger/statements.csv",
+                                      "ledger/balances.csv"})
+        self.assertEqual(files["tav.json"], b'{"title": "Where the money is"}\n')
+        self.assertIn(b"safeway", files["rules.json"])
+        self.assertEqual(files["cards.json"], files["accounts.json"])
+
+    def test_what_cannot_be_packed_whole_stops_the_pack_by_name(self):
+        """A FIFO, a device, a loop or one of the bank feed's files where a file of the data should be: the pack
+        stops at once and names it, instead of leaving it out under a summary that says it went."""
+        def feed(name):
             return os.path.join(self.data.home, ".config", "purslet", name)
 
-        def elsewhere():
-            return os.path.join(self.data.base, "elsewhere.txt")
+        def loop(path):
+            os.symlink(path + ".b", path)
+            os.symlink(path, path + ".b")
 
         def feed_file_made_there(path):
-            # the feed's file is this very file, reached from the feed's folder by a symbolic link: one name only
+            # the feed's file is this very file, reached from the feed's folder by a symbolic link
             os.rename(feed("simplefin_access_url"), path)
             os.symlink(path, feed("simplefin_access_url"))
 
-        # (the name in the data folder, how it is made, the line that names it)
+        private = "is one of the bank feed's private files, which never leave this computer; nothing was packed"
+        # (the name in the data folder, how it is made, the last line)
         cases = [
-            ("ledger/inbox/c.csv", lambda path: os.link(feed("simplefin_access_url"), path),
-             "skipped ledger/inbox/c.csv: it is one of the bank feed's private files"),
-            ("rules.json", lambda path: os.link(feed("simplefin_state.json"), path),
-             "skipped rules.json: it is one of the bank feed's private files"),
-            ("cards.json", lambda path: os.link(elsewhere(), path), "skipped cards.json: it is a hard link"),
-            ("ledger/transactions.csv", lambda path: os.link(elsewhere(), path),
-             "skipped ledger/transactions.csv: it is a hard link"),
-            ("accounts.json", feed_file_made_there, "skipped accounts.json: it is one of the bank feed's private files"),
+            ("tav.json", os.mkfifo, "error: tav.json is not a regular file; nothing was packed"),
+            ("tav.json", lambda p: os.symlink("/dev/zero", p), "error: tav.json is not a regular file; nothing was packed"),
+            ("ledger/inbox/20250301-simplefin-{x}.csv", lambda p: os.symlink("/dev/zero", p),
+             "error: ledger/inbox/20250301-simplefin-(x).csv is not a regular file; nothing was packed"),
+            ("ledger/balances.csv", loop, "error: could not read ledger/balances.csv: Too many levels of symbolic "
+             "links; nothing was packed"),
+            ("rules.json", lambda p: os.symlink(feed("simplefin_access_url"), p), "error: rules.json " + private),
+            ("budget.json", lambda p: os.link(feed("simplefin_state.json"), p), "error: budget.json " + private),
+            ("ledger/inbox/c.csv", lambda p: os.link(feed("simplefin_access_url"), p),
+             "error: ledger/inbox/c.csv " + private),
+            ("accounts.json", feed_file_made_there, "error: accounts.json " + private),
+            ("ledger", lambda p: os.symlink(feed("simplefin_state.json"), p), "error: ledger/ is not a folder; "
+             "nothing was packed"),
         ]
         for name, make, said in cases:
-            with self.subTest(name):
+            with self.subTest(name, said=said):
                 self.data.cleanup()
                 self.setUp()
                 self.fill()
                 for secret in ("simplefin_access_url", "simplefin_state.json"):
                     with open(feed(secret), "w") as f:
                         f.write("https://user:secret@bridge.example/simplefin\n")
-                with open(elsewhere(), "w") as f:
-                    f.write("secret, from outside the data folder\n")
                 path = self.data.path(name)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
-                if os.path.lexists(path):
+                if os.path.isdir(path) and not os.path.islink(path):
+                    shutil.rmtree(path)
+                elif os.path.lexists(path):
                     os.remove(path)
                 make(path)
-                status, out = self.data.run(TOOL, "pack", self.out, "--from", "Den", timeout=30)
-                summary = summary_of(status, out)
-                self.assertIsNotNone(summary, out)
-                self.assertIn(said + ", and only what lies inside the data folder is packed", out.splitlines())
-                self.assertNotIn("{", out[:out.find("{")])
-                with zipfile.ZipFile(self.out) as zf:
-                    self.assertNotIn(name, zf.namelist())
-                    self.assertIn("tav.json", zf.namelist())
-                    blob = b"".join(zf.read(n) for n in zf.namelist())
-                self.assertNotIn(b"secret", blob)
+                self.refused(said)
+
+    def test_a_hard_link_is_the_file_it_names(self):
+        """Another name of a file that is not the bank feed's is packed as the file it is."""
+        self.fill()
+        elsewhere = os.path.join(self.data.base, "kept elsewhere.csv")
+        os.rename(self.data.path("ledger", "transactions.csv"), elsewhere)
+        os.link(elsewhere, self.data.path("ledger", "transactions.csv"))
+        summary, files = self.packed()
+        self.assertEqual(summary["transactions"], 3)
+        with open(elsewhere, "rb") as f:
+            self.assertEqual(files["ledger/transactions.csv"], f.read())
+
+    def test_a_full_disk_says_so_and_leaves_no_piece(self):
+        """The packed file is written onto a disk too small for it: the pack fails with the reason, and neither the
+        file nor its temporary piece is left."""
+        unshare = shutil.which("unshare")
+        if unshare is None:
+            self.skipTest("no unshare here to make a small disk")
+        self.fill()
+        self.data.write("ledger/inbox/20250301-simplefin-transactions.csv", "".join(
+            "k%d,2025-03-01,A1,Checking,-1.00,%s,,false,t%d\n" % (i, os.urandom(16).hex(), i) for i in range(40000)))
+        script = ("mount -t tmpfs -o size=256k none \"$1\" || exit 77; "
+                  "/usr/bin/python3 -I \"$2\" pack \"$1/out.purslet\" --from Den; status=$?; "
+                  "ls -A \"$1\"; exit $status")
+        for command in ([unshare, "--mount"], [unshare, "--user", "--map-root-user", "--mount"]):
+            p = subprocess.run(command + ["sh", "-c", script, "sh", self.out_dir,
+                                          os.path.join(tools_support.BIN_DIR, TOOL)],
+                               cwd=self.data.root, env=self.data.env(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+            if p.returncode != 77 and "unshare failed" not in p.stdout.decode(errors="replace"):
+                break
+        else:
+            self.skipTest("no file system of a small size can be made here (a mount namespace needs privileges)")
+        out = p.stdout.decode("utf-8", "replace")
+        self.assertEqual(p.returncode, 1, out)
+        self.assertEqual(out.rstrip("\n").splitlines()[-1], "error: could not write out.purslet: "
+                         "No space left on device", out)
+        self.assertNotIn("{", out)
 
     def test_a_target_inside_the_data_folder_is_refused(self):
         self.fill()
@@ -244,7 +288,7 @@ class Pack(unittest.TestCase):
         os.environ["PURSLET_ROOT"] = self.data.root
         try:
             with self.assertRaisesRegex(tavlib.TavError, "busy"):
-                data_transfer.pack(self.out, "Den", data_transfer.Skipped())
+                data_transfer.pack(self.out, "Den")
         finally:
             lock_module.time = saved[0]
             if saved[1] is None:

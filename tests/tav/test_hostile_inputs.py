@@ -8,6 +8,7 @@ import http.server
 import io
 import json
 import os
+import shutil
 import stat
 import struct
 import threading
@@ -627,6 +628,36 @@ class DataFiles(HostileCase):
                         self.assertNotEqual(status, 0, out)
                         self.assertIn(name, last_line(out))
                         self.assertIn(said, last_line(out))
+
+
+class FeedAndPageFiles(HostileCase):
+    """The bank feed's own files in the home folder and the rendered pages: a FIFO or a link to /dev/zero in their
+    place is never waited on or read, and the tool answers at once as it does for a missing or broken file."""
+
+    def test_no_file_kind_keeps_a_reader_waiting(self):
+        feed = os.path.join(self.data.home, ".config", "purslet")
+        # (the file, the tool run, what it answers)
+        readers = [
+            (os.path.join(feed, "simplefin_state.json"), ("simplefin_pull.py", "status"), 0, "access URL: configured"),
+            (os.path.join(feed, "simplefin_access_url"), ("simplefin_pull.py", "pull"), 1,
+             "error: the access link file cannot be read"),
+            (self.data.path("today.html"), ("theme_lib.py", "apply"), 0, None),
+        ]
+        for path, args, status_wanted, said in readers:
+            for kind, make in (("a FIFO", os.mkfifo), ("a link to /dev/zero", lambda p: os.symlink("/dev/zero", p))):
+                with self.subTest(os.path.basename(path), kind=kind):
+                    shutil.rmtree(feed, ignore_errors=True)
+                    os.makedirs(feed)
+                    with open(os.path.join(feed, "simplefin_access_url"), "w") as f:
+                        f.write("https://user:pw@127.0.0.1:9/simplefin\n")
+                    if os.path.lexists(path):
+                        os.remove(path)
+                    make(path)
+                    status, out = self.run_tool(*args, timeout=QUICK)
+                    self.assertEqual(status, status_wanted, out)
+                    if said:
+                        self.assertIn(said, out)
+                    os.remove(path)
 
 
 class Help(HostileCase):

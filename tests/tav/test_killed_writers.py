@@ -10,6 +10,7 @@ import sys
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 from tools_support import BIN_DIR, FIXTURES, KILL_AT_RENAME, DataFolder, make_demo
 
@@ -98,17 +99,40 @@ SWEPT = ["", "ai", "cards", "ledger", os.path.join("ledger", "inbox"), ".cache"]
 CONFIG = os.path.join("..", "home", ".config", "purslet")
 
 
+DAYS_AGO = time.time() - 40 * 86400
+
+
 class PersonsFilesStay(unittest.TestCase):
     def setUp(self):
         self.data = DataFolder()
         self.addCleanup(self.data.cleanup)
         self.data.write("rules.json", '{"rules": []}\n')
-        self.folders = SWEPT + [CONFIG]
+        # The ledger's files kept in a synced folder, linked in: what lies beside them there is swept as well, but
+        # only what is theirs.
+        self.synced = os.path.join(self.data.base, "synced")
+        os.makedirs(self.data.path("ledger"))
+        os.mkdir(self.synced)
+        for name in ("statements.csv", "transactions.csv"):
+            with open(os.path.join(self.synced, name), "w") as f:
+                f.write("id\n")
+            os.symlink(os.path.join(self.synced, name), self.data.path("ledger", name))
+        self.folders = SWEPT + [CONFIG, os.path.join("..", "synced")]
         for sub in self.folders:
             os.makedirs(self.data.path(sub), exist_ok=True)
             for name in NAMES["ours"] + NAMES["old"] + NAMES["kept"]:
-                with open(os.path.join(self.data.path(sub), name), "wb") as f:
-                    f.write(b"a person's words")
+                self.put(sub, name)
+        # beside the synced files: temporary files of theirs (ours to clear) and of another file (not ours to know)
+        self.beside = [".statements.csv.purslet-4242-0123456789abcdef.tmp",
+                       ".pending-transactions.csv.purslet-77-00000000000000ff.tmp"]
+        self.others = [".budget.xlsx.purslet-4242-0123456789abcdef.tmp"]
+        for name in self.beside + self.others:
+            self.put(os.path.join("..", "synced"), name)
+
+    def put(self, sub, name):
+        path = os.path.join(self.data.path(sub), name)
+        with open(path, "wb") as f:
+            f.write(b"a person's words")
+        os.utime(path, (DAYS_AGO, DAYS_AGO))
 
     def left(self, names):
         return sorted(os.path.normpath(os.path.join(sub, n)) for sub in self.folders for n in names
@@ -120,18 +144,29 @@ class PersonsFilesStay(unittest.TestCase):
         os.close(fd)
         os.unlink(path)
         self.assertRegex(os.path.basename(path), r"\A\.rules\.json\.purslet-%d-[0-9a-f]{16}\.tmp\Z" % os.getpid())
-        for argv in (["categorize_cli.py", "set", "CORNER SHOP", "Groceries"], ["simplefin_pull.py", "status"]):
-            self.data.run(*argv)
-        everyone = [os.path.normpath(os.path.join(sub, n)) for sub in self.folders for n in NAMES["kept"]]
-        self.assertEqual(self.left(NAMES["kept"]), sorted(everyone))
-        self.assertEqual(self.left(NAMES["ours"]), [])
-        # The older names of the tools go only once untouched for an hour.
-        self.assertEqual(len(self.left(NAMES["old"])), len(self.folders) * len(NAMES["old"]))
-        later = time.time_ns() + 2 * 3600 * 10 ** 9
-        for sub in self.folders:
-            tavlib.clear_temps(self.data.path(sub), now=later)
-        self.assertEqual(self.left(NAMES["old"]), [])
-        self.assertEqual(self.left(NAMES["kept"]), sorted(everyone))
+        # Every sweep: a tool taking the data folder's lock (and settling a commit), the bank feed's tool in its
+        # folder; and then each folder swept again with the clock days on, as a sweep at any later time would.
+        for argv in (["categorize_cli.py", "set", "CORNER SHOP", "Groceries"], ["simplefin_pull.py", "status"],
+                     ["import_statements.py", "--list", "--json"]):
+            status, out = self.data.run(*argv)
+            self.assertIn(status, (0, 1), out)
+        later = time.time_ns() + 40 * 86400 * 10 ** 9
+        with mock.patch("time.time_ns", return_value=later), mock.patch("time.time", return_value=later / 1e9):
+            for sub in SWEPT + [CONFIG]:
+                tavlib.clear_temps(self.data.path(sub))
+        everyone = [os.path.normpath(os.path.join(sub, n)) for sub in self.folders
+                    for n in NAMES["kept"] + NAMES["old"]]
+        self.assertEqual(self.left(NAMES["kept"] + NAMES["old"]), sorted(everyone))
+        # ours go everywhere but in the synced folder, where only the linked files' own are ours
+        self.assertEqual(self.left(NAMES["ours"]), [os.path.normpath(os.path.join("..", "synced", n))
+                                                    for n in sorted(NAMES["ours"])])
+        there = sorted(os.listdir(self.synced))
+        for name in self.beside:
+            self.assertNotIn(name, there)
+        for name in self.others:
+            self.assertIn(name, there)
+        for name in ("statements.csv", "transactions.csv"):
+            self.assertTrue(os.path.islink(self.data.path("ledger", name)))
 
 
 # A writer of rules.json that makes its temporary file, says where, and renames it once told to (its standard input

@@ -16,7 +16,8 @@ while a cache is read counts as no cache (the caller reads its inputs and makes 
 Clearing up. A cache, like every file the tools write, is written through a temporary file in its folder, named
 after the file and the writing process, and renamed over it; a writer killed in between leaves the temporary file.
 The writer holds a lock on its temporary file until the rename. The next tool to take the data folder's lock removes
-those whose lock it can take, in the data folder, ai/, cards/, ledger/ and .cache/ alike (files.clear_temps).
+those whose lock it can take, in the data folder, ai/, cards/, ledger/ and .cache/ alike, and beside the file each
+link there leads to (files.clear_temps).
 
 Only os, sys, time and zlib are loaded here (hashlib and mmap when first needed): a generator that finds its page
 drawn already asks here before it loads anything else.
@@ -342,11 +343,11 @@ TEMP_FOLDERS = ("", "ai", "cards", "ledger", os.path.join("ledger", "inbox"), ".
 _COMMIT_TEMPS = ("pending-",)
 
 
-def clear_dead_temps(root, now=None):
+def clear_dead_temps(root):
     """Remove the temporary files below the data folder `root` that no writer holds any more, named as the tools
-    (and the application) name theirs, in the folders they write in (files.clear_temps); anything else is left
-    alone, whatever its name. Call while holding the data folder's lock (a commit's temporary files are left to
-    it)."""
+    (and the application) name theirs, in the folders they write in and beside the files their links lead to
+    (files.clear_temps); anything else is left alone, whatever its name or age. Call while holding the data folder's
+    lock (a commit's temporary files are left to it)."""
     from .files import clear_temps
     for sub in TEMP_FOLDERS:
-        clear_temps(os.path.join(root, sub) if sub else root, _COMMIT_TEMPS if sub == "ledger" else (), now)
+        clear_temps(os.path.join(root, sub) if sub else root, _COMMIT_TEMPS if sub == "ledger" else ())

@@ -4,18 +4,24 @@ An import or a removal changes transactions.csv, balances.csv and statements.csv
 written whole beside its target; then the journal ledger/.commit.json, naming every step, is written (its rename is
 the moment the change counts); then the steps run and the journal goes. Whoever next takes the lock finds a journal
 and runs its steps again (each step can be repeated), or finds temporary files without a journal and removes them,
-so a kill at any moment leaves the change whole or absent."""
+so a kill at any moment leaves the change whole or absent.
+
+A ledger file that is a link to a regular file (kept in a synced folder, say) is written through: its new file is
+written beside the file the link leads to and renamed over that, and a removal removes that file; the link stays.
+The journal names the ledger file, and the file it leads to is found again whenever the steps run."""
 
 import contextlib
 import errno
 import fcntl
 import json
 import os
+import stat
 import time
 
 from .cache import clear_dead_temps
 from .core import TavError, data_root, ledger_dir
-from .files import csv_text, make_private_dir, private_temp, temp_writer, write_atomic
+from .files import (clear_temps, csv_text, linked_targets, make_private_dir, private_temp, temp_writer, write_atomic,
+                    written_path)
 from .outside import _why, loads_json, read_regular_file
 
 
@@ -105,14 +111,19 @@ class LedgerCommit:
         self.folder = make_private_dir(ledger_dir())
         self.steps = []
         self._temps = []
+        # The temporary files stay open, and so locked, until the commit has run or been dropped: a clearer of the
+        # folder a linked file lies in (which may be another data folder's) leaves them alone meanwhile.
+        self._held = []
         self.journaled = False
 
-    def _temp(self, data, name):
-        """`data`: text, bytes, or an iterable of texts (or bytes, as UTF-8) written one by one (a large file need
-        not be held whole)."""
-        fd, tmp = private_temp(self.folder, _PENDING_PREFIX + name)
+    def _temp(self, data, path):
+        """A new file beside the file a write of `path` replaces (written_path), holding `data`: text, bytes, or an
+        iterable of texts (or bytes, as UTF-8) written one by one (a large file need not be held whole)."""
+        target = written_path(path)
+        fd, tmp = private_temp(os.path.dirname(target), _PENDING_PREFIX + os.path.basename(target))
         self._temps.append(tmp)
-        with os.fdopen(fd, "wb") as f:
+        self._held.append(fd)
+        with os.fdopen(fd, "wb", closefd=False) as f:
             os.fchmod(f.fileno(), 0o600)
             if isinstance(data, (str, bytes)):
                 f.write(data.encode("utf-8") if isinstance(data, str) else data)
@@ -123,10 +134,14 @@ class LedgerCommit:
             os.fsync(f.fileno())
         return tmp
 
+    def _release(self):
+        while self._held:
+            os.close(self._held.pop())
+
     def replace(self, path, data):
         """The file at `path` becomes `data`."""
         name = os.path.basename(path)
-        self.steps.append({"op": "replace", "file": name, "temp": os.path.basename(self._temp(data, name))})
+        self.steps.append({"op": "replace", "file": name, "temp": os.path.basename(self._temp(data, path))})
 
     def replace_csv(self, path, fields, rows):
         self.replace(path, csv_text(fields, rows))
@@ -135,11 +150,16 @@ class LedgerCommit:
         """`data` is added at the end of the file at `path` as it is now."""
         name = os.path.basename(path)
         try:
-            size = os.path.getsize(path)
+            st = os.lstat(written_path(path))
         except FileNotFoundError:
             size = 0
+        else:
+            # a link to a FIFO, a device or a folder has no end to add to
+            if not stat.S_ISREG(st.st_mode):
+                raise TavError("ledger/%s is not a regular file; nothing was changed" % name)
+            size = st.st_size
         self.steps.append({"op": "append", "file": name, "size": size,
-                           "temp": os.path.basename(self._temp(data, name))})
+                           "temp": os.path.basename(self._temp(data, path))})
 
     def remove(self, path):
         self.steps.append({"op": "remove", "file": os.path.basename(path)})
@@ -147,35 +167,51 @@ class LedgerCommit:
     def commit(self):
         if not self.steps:
             return
-        _fsync_dir(self.folder)
-        write_atomic(journal_path(), json.dumps({"steps": self.steps}))
-        self.journaled = True
-        _fsync_dir(self.folder)
-        _run_journal(self.folder, self.steps)
+        try:
+            for folder in {os.path.dirname(t) for t in self._temps} | {self.folder}:
+                _fsync_dir(folder)
+            write_atomic(journal_path(), json.dumps({"steps": self.steps}))
+            self.journaled = True
+            _fsync_dir(self.folder)
+            _run_journal(self.folder, self.steps)
+        finally:
+            if self.journaled:
+                self._release()
 
     def abandon(self):
         """Drop the temporary files of a commit that never counted (once the
         journal is written they belong to it)."""
         if self.journaled:
+            self._release()
             return
         for tmp in self._temps:
             try:
                 os.unlink(tmp)
             except OSError:
                 pass
+        self._release()
 
 
 def _run_journal(folder, steps):
+    beside = set()
     for step in steps:
-        target = os.path.join(folder, step["file"])
-        temp = os.path.join(folder, step["temp"]) if step.get("temp") else None
+        target = written_path(os.path.join(folder, step["file"]))
+        beside.add(os.path.dirname(target))
+        temp = os.path.join(os.path.dirname(target), step["temp"]) if step.get("temp") else None
         if step["op"] == "replace":
             if os.path.exists(temp):
                 os.replace(temp, target)
         elif step["op"] == "append":
             if os.path.exists(temp):
-                fd = os.open(target, os.O_WRONLY | os.O_CREAT, 0o600)
+                # Never waits on a FIFO, never writes through a link that leads anywhere but to a regular file.
                 try:
+                    fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_NOFOLLOW | os.O_NONBLOCK
+                                 | getattr(os, "O_CLOEXEC", 0), 0o600)
+                except OSError as e:
+                    raise TavError("ledger/%s cannot be written (%s)" % (step["file"], _why(e)))
+                try:
+                    if not stat.S_ISREG(os.fstat(fd).st_mode):
+                        raise TavError("ledger/%s is not a regular file" % step["file"])
                     os.ftruncate(fd, step["size"])
                     with open(temp, "rb") as f:
                         _copy_at(f.fileno(), fd, step["size"])
@@ -187,13 +223,15 @@ def _run_journal(folder, steps):
                 os.unlink(target)
             except FileNotFoundError:
                 pass
-    _fsync_dir(folder)
+    for each in beside:
+        _fsync_dir(each)
     # An append whose data is gone is not run again, so its data can go
     # before the journal does.
     for step in steps:
         if step["op"] == "append":
             try:
-                os.unlink(os.path.join(folder, step["temp"]))
+                target = written_path(os.path.join(folder, step["file"]))
+                os.unlink(os.path.join(os.path.dirname(target), step["temp"]))
             except FileNotFoundError:
                 pass
     os.unlink(os.path.join(folder, JOURNAL_NAME))
@@ -258,6 +296,10 @@ def settle_commit():
                 os.unlink(os.path.join(folder, name))
             except OSError:
                 pass
+    # Beside the file a linked ledger file leads to, in a folder other writers may share, only those of that file
+    # whose writer is gone.
+    for folder_there, names_there in linked_targets(folder, names).items():
+        clear_temps(folder_there, only={_PENDING_PREFIX.lstrip(".") + n for n in names_there})
 
 
 def settle_commit_if_needed():

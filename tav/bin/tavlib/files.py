@@ -7,11 +7,10 @@ import io
 import os
 import re
 import stat
-import time
 
 from .amounts import fmt_amount
 from .core import TavError
-from .outside import MAX_INPUT_BYTES, _shown_path, _why, read_regular_file
+from .outside import MAX_INPUT_BYTES, _shown_path, _why, open_regular, read_regular_file
 
 
 def make_private_dir(path):
@@ -42,13 +41,11 @@ def make_private_dir(path):
 # writes the same way (platform/Files.cpp). No one writes such a name by hand, so whoever clears up after a killed
 # writer takes only names of exactly this form; and a writer holds a lock (flock) on its temporary file until it is
 # renamed, so a file whose lock can be taken has no writer any more, whatever process namespace the writer ran in.
+# Nothing else is ever taken for ours, however old and however like a temporary file its name looks: the names the
+# tools gave long ago carry no mark of ours, and a person may name a file the same way.
 TEMP_SUFFIX = ".tmp"
 TEMP_WORD = "purslet"
 _TEMP_NAME = re.compile(r"\.(?P<file>[^./][^/]*?)\.purslet-(?P<pid>[1-9][0-9]{0,9})-[0-9a-f]{16}\.tmp\Z")
-# The exact names the tools gave before: ".<file>.<process id>-<12 hex>.tmp", and before that ".<file>.<12
-# hex>.tmp". Their writers held no lock: one is taken for left over only when nothing has touched it for an hour.
-_OLD_TEMP_NAME = re.compile(r"\.(?P<file>[^./][^/]*?)\.(?:[1-9][0-9]{0,6}-)?[0-9a-f]{12}\.tmp\Z")
-OLD_TEMP_AGE_NS = 3600 * 10 ** 9
 
 
 def private_temp(folder, name):
@@ -86,19 +83,16 @@ def _same_file(st, path):
 
 def temp_writer(name):
     """For a file name private_temp gives (or the application does): (the file it was to become, its writer's
-    process id as written); for one of the names the tools gave before: (that file, None); else None."""
+    process id as written); else None."""
     m = _TEMP_NAME.match(name)
     if m is not None:
         return m.group("file"), int(m.group("pid"))
-    m = _OLD_TEMP_NAME.match(name)
-    if m is not None:
-        return m.group("file"), None
     return None
 
 
-def remove_unheld(path, older_than_ns=None):
+def remove_unheld(path):
     """Remove the regular file at `path` when no one holds its lock (a writer of private_temp's holds it until its
-    rename), and, with `older_than_ns`, when nothing changed it since that time. Whether it was removed."""
+    rename). Whether it was removed."""
     try:
         fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_CLOEXEC", 0))
     except OSError:
@@ -106,8 +100,6 @@ def remove_unheld(path, older_than_ns=None):
     try:
         st = os.fstat(fd)
         if not stat.S_ISREG(st.st_mode):
-            return False
-        if older_than_ns is not None and max(st.st_mtime_ns, st.st_ctime_ns) >= older_than_ns:
             return False
         fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
         if not _same_file(st, path):
@@ -120,22 +112,42 @@ def remove_unheld(path, older_than_ns=None):
         os.close(fd)
 
 
-def clear_temps(folder, skip=(), now=None):
-    """Remove from `folder` the temporary files (named as private_temp names them) no writer holds any more, and
-    those of the older names left untouched for an hour; none for a file whose name starts with one of `skip`.
-    Nothing else in the folder is touched, whatever its name. The names removed."""
-    now = time.time_ns() if now is None else now
+def linked_targets(folder, names):
+    """{folder: {file names}} of the files that the links among `names` in `folder` lead to and that a write
+    replaces there (written_path), where that lies in another folder: the writers' temporary files of a linked file
+    are left beside its target, not beside the link."""
+    found = {}
+    for name in names:
+        path = os.path.join(folder, name)
+        if not os.path.islink(path):
+            continue
+        target = written_path(path)
+        there = os.path.dirname(target)
+        if target != os.path.abspath(path) and there != os.path.abspath(folder):
+            found.setdefault(there, set()).add(os.path.basename(target))
+    return found
+
+
+def clear_temps(folder, skip=(), only=None):
+    """Remove from `folder` the temporary files (named as private_temp names them) no writer holds any more; none
+    for a file whose name starts with one of `skip`, and with `only` (a set of file names) none but those of the
+    files named there. Without `only`, the same for the files the folder's links lead to, beside each (only that
+    file's, as others' files may lie there). Nothing else is touched, whatever its name or age. The names removed."""
     try:
         with os.scandir(folder) as it:
-            names = [e.name for e in it if e.name.startswith(".") and e.name.endswith(TEMP_SUFFIX)]
+            entries = [(e.name, e.is_symlink()) for e in it]
     except OSError:
         return []
+    names = [n for n, _ in entries if n.startswith(".") and n.endswith(TEMP_SUFFIX)]
     removed = []
+    if only is None:
+        for there, files in linked_targets(folder, [n for n, link in entries if link]).items():
+            clear_temps(there, skip, only=files)
     for name in sorted(names):
         named = temp_writer(name)
-        if named is None or named[0].startswith(tuple(skip)):
+        if named is None or named[0].startswith(tuple(skip)) or (only is not None and named[0] not in only):
             continue
-        if remove_unheld(os.path.join(folder, name), None if named[1] is not None else now - OLD_TEMP_AGE_NS):
+        if remove_unheld(os.path.join(folder, name)):
             removed.append(name)
     return removed
 
@@ -219,21 +231,12 @@ def open_data_file(path, limit=MAX_INPUT_BYTES):
     refused)."""
     shown = _shown_path(path)
     try:
-        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+        fd = open_regular(path, limit, shown)
     except FileNotFoundError:
         raise
     except OSError as e:
         raise TavError("%s cannot be read (%s)" % (shown, _why(e)))
-    try:
-        st = os.fstat(fd)
-        if not stat.S_ISREG(st.st_mode):
-            raise TavError("%s is not a regular file" % shown)
-        if st.st_size > limit:
-            raise TavError("%s is larger than %d MiB" % (shown, limit // (1024 * 1024)))
-        return os.fdopen(fd, "rb")
-    except BaseException:
-        os.close(fd)
-        raise
+    return os.fdopen(fd, "rb")
 
 
 def data_text(path, limit=MAX_INPUT_BYTES):

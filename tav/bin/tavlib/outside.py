@@ -1,10 +1,12 @@
 """Reading outside input safely: regular files only, a size cap, JSON of a bounded depth, text without control
 characters."""
 
+import errno
 import json
 import math
 import os
 import re
+import stat
 
 from .core import TavError, data_root
 
@@ -33,33 +35,71 @@ def _why(e):
     return str(e) or e.__class__.__name__
 
 
-def read_regular_file(path, limit=MAX_INPUT_BYTES, shown=None):
-    """The bytes of `path`, which must be a regular file of at most `limit`
-    bytes. A FIFO, a device or a folder raises TavError at once (a FIFO is
-    opened without waiting for a writer); FileNotFoundError passes through.
-    Messages name the file as `shown`, by default its base name."""
+def open_regular(path, limit=MAX_INPUT_BYTES, shown=None, dir_fd=None):
+    """A descriptor of `path` (in the folder `dir_fd` when given; links followed) opened to be read, once it is
+    known to be a regular file of at most `limit` bytes: the one way the tools open a person's file. The open never
+    waits (a FIFO is opened without waiting for a writer, then refused); a FIFO, a device, a socket, a folder or a
+    larger file raises TavError at once; FileNotFoundError and the other errors of the open (a link that leads
+    round in a loop) pass through. Messages
+    name the file as `shown`, by default its base name."""
     shown = shown or os.path.basename(path)
-    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    flags = os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | getattr(os, "O_CLOEXEC", 0)
+    try:
+        fd = os.open(path, flags, dir_fd=dir_fd)
+    except FileNotFoundError:
+        raise
+    except OSError as e:
+        if e.errno in (errno.ENXIO, errno.ENODEV, errno.EOPNOTSUPP):
+            raise TavError("%s is not a regular file" % shown)
+        raise
     try:
         st = os.fstat(fd)
-        import stat as _stat
-        if not _stat.S_ISREG(st.st_mode):
+        if not stat.S_ISREG(st.st_mode):
             raise TavError("%s is not a regular file" % shown)
         if st.st_size > limit:
-            raise TavError("%s is larger than %d MiB" % (shown, limit // (1024 * 1024)))
-        # One read of the size fstat gives (without building the file up
-        # from small pieces), then more in case it grew.
-        first = os.read(fd, st.st_size + 1) if st.st_size else b""
-        chunks, total = [first], len(first)
-        while first:
-            chunk = os.read(fd, min(1 << 20, limit + 1 - total))
-            if not chunk:
-                break
-            chunks.append(chunk)
-            total += len(chunk)
-            if total > limit:
-                raise TavError("%s is larger than %d MiB" % (shown, limit // (1024 * 1024)))
-        return b"".join(chunks)
+            raise TavError("%s is larger than %s" % (shown, _size_text(limit)))
+        return fd
+    except BaseException:
+        os.close(fd)
+        raise
+
+
+def _size_text(limit):
+    return "%d MiB" % (limit // (1024 * 1024)) if limit >= 1024 * 1024 else "%d KiB" % max(1, limit // 1024)
+
+
+def read_open(fd, limit, shown):
+    """The bytes of the regular file open at `fd` (open_regular), read to its end but never past `limit`: a file
+    that grows while it is read is refused as too large."""
+    size = os.fstat(fd).st_size
+    # One read of the size fstat gives (without building the file up from small pieces), then more in case it grew.
+    first = os.read(fd, min(size, limit) + 1) if size else b""
+    chunks, total = [first], len(first)
+    if total > limit:
+        raise TavError("%s is larger than %s" % (shown, _size_text(limit)))
+    while first:
+        chunk = os.read(fd, min(1 << 20, limit + 1 - total))
+        if not chunk:
+            break
+        chunks.append(chunk)
+        total += len(chunk)
+        if total > limit:
+            raise TavError("%s is larger than %s" % (shown, _size_text(limit)))
+    return b"".join(chunks)
+
+
+def read_regular_file(path, limit=MAX_INPUT_BYTES, shown=None, dir_fd=None, check=None):
+    """The bytes of `path`, which must be a regular file of at most `limit`
+    bytes (open_regular: nothing else is waited on or read). `check`, given
+    the file's stat, may refuse it by raising. FileNotFoundError passes
+    through; every refusal is a TavError naming the file as `shown`, by
+    default its base name."""
+    shown = shown or os.path.basename(path)
+    fd = open_regular(path, limit, shown, dir_fd)
+    try:
+        if check is not None:
+            check(os.fstat(fd))
+        return read_open(fd, limit, shown)
     finally:
         os.close(fd)
 
