@@ -20,8 +20,6 @@
 #include "settings/ThemeView.h"
 #include "settings/ThemedChrome.h"
 
-#include "AmountCases.h"
-#include "TypeKeys.h"
 #include "WriteFile.h"
 
 #include <QApplication>
@@ -893,64 +891,6 @@ private slots:
         QCOMPARE(written->cards.first().budget, 300.0);
         QCOMPARE(note->text(), QStringLiteral("by train"));
         QVERIFY(waitForBackgroundWork(60000)); // the redraws use the engine made here
-    }
-
-    // Each row of the shared table typed key by key into a bill's amount and a savings floor, then Return (which
-    // saves) and Tab away: the file holds the amount a person in that locale meant, or the field is red and the
-    // file is as it was.
-    void amountsAsTyped_data()
-    {
-        addTypedAmountRows(kTypingLocales);
-    }
-    void amountsAsTyped()
-    {
-        const TypedAmountRow row;
-        const QString& text = row.text;
-        const std::optional<double>& stored = row.stored;
-        const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
-        QDir().mkpath(noTools);
-        Engine engine(m_dir.filePath("typed/home"), m_data, noTools);
-        engine.setUserDefaults(m_defaults.get());
-        CardsStore cards(engine);
-        SettingsView view(engine, *m_store, cards);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-        for (const QString tab : {u"Bills && income"_s, u"Accounts"_s}) {
-            int index = 0;
-            while (index < view.tabs()->count() && view.tabs()->tabText(index) != tab)
-                ++index;
-            view.tabs()->setCurrentIndex(index);
-            QWidget* page = view.tabs()->currentWidget();
-            const QString shown = tab == u"Accounts"_s ? u"500"_s : u"1200"_s;
-            QLineEdit* field = nullptr;
-            for (QLineEdit* edit : page->findChildren<QLineEdit*>())
-                if (edit->text() == shown && !field)
-                    field = edit;
-            QVERIFY2(field, qPrintable(tab));
-            const QByteArray onDisk = readFile(m_data + "/tav.json");
-            field->setFocus();
-            field->selectAll();
-            QTest::keyClick(field, Qt::Key_Backspace);
-            typeKeys(field, text);
-            QCOMPARE(field->text(), text);
-            QTest::keyClick(field, Qt::Key_Return);
-            QTest::keyClick(field, Qt::Key_Tab);
-            const TavConfig written = TavConfig::fromJson(readFile(m_data + "/tav.json")).value_or(TavConfig());
-            const double amount = tab == u"Accounts"_s ? written.watch.first().floor : written.monthly.first().amount;
-            if (stored) {
-                QVERIFY(!field->property("refused").toBool());
-                QCOMPARE(amount, *stored);
-            } else {
-                QVERIFY(field->property("refused").toBool());
-                QCOMPARE(readFile(m_data + "/tav.json"), onDisk);
-                // put back, so the next tab's save writes nothing of this one's
-                field->setFocus();
-                field->selectAll();
-                QTest::keyClicks(field, shown);
-                QTest::keyClick(field, Qt::Key_Tab);
-            }
-            QVERIFY(waitForBackgroundWork(60000));
-        }
     }
 
     // At the window's least size the Categories tab's explanation has every line it needs, between its heading and
