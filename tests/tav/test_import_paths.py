@@ -209,13 +209,15 @@ class ColumnImport(unittest.TestCase):
 
 
 def reference_keys(table, account):
-    """Each row's key as tavlib.make_key spells it: from the bank's id where no other row has it, else from the
-    date, the amount, the payee folded and the row's place among the rows that share them."""
+    """Each row's key as tavlib.make_key spells it: from the bank's id, the day and the amount where no other row
+    has all three, else from the date, the amount, the payee folded and the row's place among the rows that share
+    them."""
     ids = table.fitid or [""] * len(table)
+    rows = list(zip(ids, table.date, table.cents))
     seen, out = {}, []
     for d, c, payee, fitid in zip(table.date, table.cents, table.payee, ids):
-        if fitid and ids.count(fitid) == 1:
-            out.append(tavlib.make_key("ofx", account, fitid))
+        if fitid and rows.count((fitid, d, c)) == 1:
+            out.append(tavlib.make_key("ofx", account, fitid, d, c))
             continue
         sig = (d, c, " ".join(payee.casefold().split()))
         seen[sig] = place = seen.get(sig, 0) + 1
