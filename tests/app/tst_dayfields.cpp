@@ -17,6 +17,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 #include "settings/BillsTab.h"
 #include "settings/SaveBar.h"
