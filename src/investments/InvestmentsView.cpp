@@ -58,6 +58,14 @@ QDate readDay(const QString& text)
 
 } // namespace
 
+// The table's model edits m_rows in place, and an open cell commits its text when the window's children are
+// torn down: the table and its model go first, while the rows they edit are still there.
+InvestmentsSheet::~InvestmentsSheet()
+{
+    delete m_table;
+    delete m_model;
+}
+
 InvestmentsSheet::InvestmentsSheet(Engine& engine, QWidget* parent) : QDialog(parent), m_engine(engine)
 {
     setWindowTitle(QStringLiteral("Investments"));

@@ -27,6 +27,7 @@ class InvestmentsSheet : public QDialog
     Q_OBJECT
 public:
     explicit InvestmentsSheet(Engine& engine, QWidget* parent = nullptr);
+    ~InvestmentsSheet() override;
 
     // Lists the saved accounts in the background, then loads `name` (or the first account while nothing was typed).
     void reload(const std::optional<QString>& name = std::nullopt);
