@@ -17,10 +17,9 @@ namespace MenuBarContent {
 
 QString menuTitle(const std::optional<Engine::Summary>& summary, bool hideNumbers, const QLocale& locale)
 {
-    if (summary && !hideNumbers) {
-        if (const std::optional<QString> text = Texts::localeWholeMoney(summary->effective, locale))
-            return *text;
-    }
+    // Whole units in the person's currency, as the pages write the figure (dollars where the locale names none).
+    if (summary && !hideNumbers)
+        return Texts::wholeMoney(summary->effective, locale);
     return QStringLiteral("Purslet");
 }
 
@@ -34,10 +33,7 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
 
     if (state.summary && !state.hideNumbers) {
         const Engine::Summary& s = *state.summary;
-        // Where the locale writes no currency text, the amount's plain decimal form stands in.
-        const auto money = [&locale](double amount) {
-            return Texts::localeWholeMoney(amount, locale).value_or(QString::number(amount, 'f', -1));
-        };
+        const auto money = [&locale](double amount) { return Texts::wholeMoney(amount, locale); };
         menu << TrayItem{Kind::Button, s.checkingAccount + QStringLiteral(": ") + money(s.effective), true,
                          Action::Jump,
                          {{QStringLiteral("tab"), QStringLiteral("ledger")},
@@ -49,8 +45,9 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
                          true, Action::Jump,
                          {{QStringLiteral("tab"), QStringLiteral("accounts")}}};
         if (s.source && *s.source == QLatin1String("statements"))
-            menu << TrayItem{Kind::Text, QStringLiteral("From statements · as of ") + s.balanceDate, false,
-                             Action::None, {}};
+            menu << TrayItem{Kind::Text,
+                             QStringLiteral("From statements · as of ") + Texts::mediumDay(s.balanceDate, locale),
+                             false, Action::None, {}};
         else if (s.staleDays >= 1)
             menu << TrayItem{Kind::Text,
                              QStringLiteral("⚠️ feed ") + QString::number(s.staleDays) + QStringLiteral(" day(s) stale"),

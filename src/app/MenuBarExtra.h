@@ -50,8 +50,8 @@ struct TrayState
 };
 
 namespace MenuBarContent {
-// The effective balance in the locale's currency without cents, or "Purslet"
-// while numbers are hidden, without a summary, or when the locale gives no text.
+// The effective balance in the person's currency without cents, or "Purslet"
+// while numbers are hidden or without a summary.
 QString menuTitle(const std::optional<Engine::Summary>& summary, bool hideNumbers, const QLocale& locale);
 // The whole menu, its first line the title.
 QList<TrayItem> items(const TrayState& state, const QLocale& locale);

@@ -260,9 +260,9 @@ std::optional<QString> CardDetailSheet::page() const
 
 QString CardDetailSheet::figuresLine(const CardSummary& n)
 {
-    return QString::number(n.rows) + QStringLiteral(" rows · out ") + Texts::wholeDollars(n.out)
-           + QStringLiteral(" · in ") + Texts::wholeDollars(n.in) + QStringLiteral(" · net ")
-           + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeDollars(n.net);
+    return QString::number(n.rows) + QStringLiteral(" rows · out ") + Texts::wholeMoney(n.out)
+           + QStringLiteral(" · in ") + Texts::wholeMoney(n.in) + QStringLiteral(" · net ")
+           + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeMoney(n.net);
 }
 
 QString CardDetailSheet::rulesButtonText() const

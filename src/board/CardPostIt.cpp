@@ -213,15 +213,15 @@ QString CardPostIt::title(const ProjectCard& card)
 QPair<QString, QString> CardPostIt::moneyRow(const CardSummary& n)
 {
     if (n.out == 0 && n.in > 0)
-        return {QStringLiteral("+") + Texts::wholeDollars(n.in), {}};
-    return {Texts::wholeDollars(-n.out), n.in > 0 ? QStringLiteral("+") + Texts::wholeDollars(n.in) : QString()};
+        return {QStringLiteral("+") + Texts::wholeMoney(n.in), {}};
+    return {Texts::wholeMoney(-n.out), n.in > 0 ? QStringLiteral("+") + Texts::wholeMoney(n.in) : QString()};
 }
 
 QString CardPostIt::netLine(const CardSummary& n)
 {
     if (!(n.in > 0 && n.out > 0))
         return {};
-    return QStringLiteral("net ") + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeDollars(n.net);
+    return QStringLiteral("net ") + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeMoney(n.net);
 }
 
 QString CardPostIt::budgetLine(const ProjectCard& card, const CardSummary& n)
@@ -230,7 +230,7 @@ QString CardPostIt::budgetLine(const ProjectCard& card, const CardSummary& n)
         return {};
     const double percent = n.out / card.budget * 100;
     const QString whole = std::isfinite(percent) ? QString::number(std::round(percent), 'f', 0) : QStringLiteral("—");
-    return whole + QStringLiteral("% of ") + Texts::wholeDollars(card.budget) + QStringLiteral(" budget");
+    return whole + QStringLiteral("% of ") + Texts::wholeMoney(card.budget) + QStringLiteral(" budget");
 }
 
 double CardPostIt::budgetFraction(const ProjectCard& card, const CardSummary& n)
@@ -246,7 +246,7 @@ QString CardPostIt::payeeLine(const CardSummary& n)
     if (n.top_payees.isEmpty())
         return {};
     const auto& top = n.top_payees.first();
-    return QStringLiteral("biggest: ") + top.name + QLatin1Char(' ') + Texts::wholeDollars(top.out);
+    return QStringLiteral("biggest: ") + top.name + QLatin1Char(' ') + Texts::wholeMoney(top.out);
 }
 
 QString CardPostIt::footerText(const ProjectCard& card, const std::optional<CardSummary>& numbers)
@@ -281,7 +281,7 @@ QString CardPostIt::accessibleText(const ProjectCard& card, const std::optional<
 {
     QString text = card.name + QStringLiteral(". ");
     if (showsNumbers(numbers))
-        text += Texts::wholeDollars(numbers->out) + QStringLiteral(" out.");
+        text += Texts::wholeMoney(numbers->out) + QStringLiteral(" out.");
     text += QStringLiteral(" %1 done, %2 left.").arg(card.done.size()).arg(card.todo.size());
     return text;
 }

@@ -479,7 +479,7 @@ void CardWizard::refresh()
     setBlurred(m_boxRows, m_hide);
     if (rows)
         m_boxRows->setText(QString::number(m_preview->rows) + QStringLiteral(" rows \u00B7 out ")
-                           + Texts::wholeDollars(m_preview->out));
+                           + Texts::wholeMoney(m_preview->out));
 
     // Buttons.
     m_back->setVisible(m_step > 1);

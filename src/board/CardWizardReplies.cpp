@@ -145,7 +145,7 @@ QString CardWizard::ruleText(const QStringList& words, const QStringList& catego
 
 QString CardWizard::chipDetail(const Suggestion& s)
 {
-    const QString amount = s.out > 0 ? Texts::wholeDollars(-s.out) : QStringLiteral("+") + Texts::wholeDollars(s.in);
+    const QString amount = s.out > 0 ? Texts::wholeMoney(-s.out) : QStringLiteral("+") + Texts::wholeMoney(s.in);
     return amount + QStringLiteral(" \u00B7 ") + QString::number(s.rows);
 }
 
@@ -175,18 +175,19 @@ QString CardWizard::previewHeadline(const Preview& p)
     if (p.rows == 0)
         return QStringLiteral("\u2717 Nothing matches \u2014 loosen the words or pick a category.");
     QString line = QStringLiteral("\u2713 ") + QString::number(p.rows) + QStringLiteral(" rows \u00B7 out ")
-                   + Texts::wholeDollars(p.out);
+                   + Texts::wholeMoney(p.out);
     if (p.in > 0)
-        line += QStringLiteral(" \u00B7 in ") + Texts::wholeDollars(p.in);
-    return line + QStringLiteral(" \u00B7 ") + p.first + QStringLiteral(" \u2192 ") + p.last;
+        line += QStringLiteral(" \u00B7 in ") + Texts::wholeMoney(p.in);
+    return line + QStringLiteral(" \u00B7 ") + Texts::mediumDay(p.first) + QStringLiteral(" \u2192 ")
+           + Texts::mediumDay(p.last);
 }
 
 QString CardWizard::previewBiggest(const Preview& p)
 {
     if (!p.biggest)
         return {};
-    return QStringLiteral("biggest: ") + p.biggest->date + QLatin1Char(' ') + p.biggest->payee + QLatin1Char(' ')
-        + Texts::wholeDollars(p.biggest->amount);
+    return QStringLiteral("biggest: ") + Texts::mediumDay(p.biggest->date) + QLatin1Char(' ') + p.biggest->payee
+        + QLatin1Char(' ') + Texts::wholeMoney(p.biggest->amount);
 }
 
 QString CardWizard::previewSample(const Preview& p)
@@ -196,8 +197,8 @@ QString CardWizard::previewSample(const Preview& p)
     QStringList entries;
     for (qsizetype i = std::max<qsizetype>(0, p.sample.size() - 4); i < p.sample.size(); ++i) {
         const Preview::Row& r = p.sample.at(i);
-        entries << r.date + QLatin1Char(' ') + Texts::firstUserCharacters(r.payee, 22) + QLatin1Char(' ')
-                       + Texts::wholeDollars(r.amount);
+        entries << Texts::mediumDay(r.date) + QLatin1Char(' ') + Texts::firstUserCharacters(r.payee, 22)
+                       + QLatin1Char(' ') + Texts::wholeMoney(r.amount);
     }
     return QStringLiteral("last rows: ") + entries.join(QStringLiteral(" \u00B7 "));
 }

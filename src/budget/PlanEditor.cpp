@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,13 +51,6 @@ QLabel* caption(const QString& text, qreal scale = 0.85, const QString& color = 
     else
         l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
     return l;
-}
-
-QString grouped(double whole)
-{
-    if (!std::isfinite(whole) || std::abs(whole) > 9.2e18)
-        return QStringLiteral("a lot");
-    return QLocale().toString(qlonglong(whole));
 }
 
 // What a step's amount field shows of an amount: its magnitude in the locale's own form with grouping, whole or
@@ -318,10 +312,11 @@ QString PlanEditor::sharedLine() const
     for (const auto& b : tav.monthly)
         bills += b.amount;
     const auto nb = tav.monthly.size(), ni = tav.incomes.size();
+    // Whole units, rounded as every figure is: 1,169.99 a month reads 1,170, never 1,169.
     return QStringLiteral("Every plan also carries the shared base: ") + QString::number(nb)
-           + QStringLiteral(" monthly bill") + (nb == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" ($")
-           + grouped(std::trunc(bills)) + QStringLiteral("/mo), $")
-           + grouped(std::trunc(tav.daily_subs + tav.daily_variable)) + QStringLiteral("/day everyday spending, ")
+           + QStringLiteral(" monthly bill") + (nb == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (")
+           + Texts::wholeMoney(bills) + QStringLiteral("/mo), ")
+           + Texts::wholeMoney(tav.daily_subs + tav.daily_variable) + QStringLiteral("/day everyday spending, ")
            + QString::number(ni) + QStringLiteral(" known income") + (ni == 1 ? QString() : QStringLiteral("s"))
            + QStringLiteral(" — Settings → Bills & income.");
 }
@@ -495,7 +490,7 @@ QWidget* PlanEditor::stat(const QString& label, std::optional<double> value)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(1);
     v->addWidget(caption(label, 0.75));
-    auto* figure = new QLabel(value ? Texts::wholeDollars(*value) : QStringLiteral("—"));
+    auto* figure = new QLabel(value ? Texts::wholeMoney(*value) : QStringLiteral("—"));
     QFont f(QStringLiteral("DejaVu Sans Mono"));
     f.setPointSizeF(figure->font().pointSizeF() * 0.95);
     figure->setFont(f);
@@ -661,7 +656,8 @@ QWidget* PlanEditor::stepRow(const QString& key, const TavConfig::Event& step)
     };
 
     auto* date = new DateField;
-    date->setFixedWidth(120);
+    // Wide enough for the longest day in the locale's form ("30. Sept. 2026").
+    date->setFixedWidth(std::max(120, date->sizeHint().width()));
     date->setProperty("step", id.toString());
     date->setProperty("field", QStringLiteral("date"));
     const QDate parsed = QDate::fromString(step.date, kIso);

@@ -1,8 +1,12 @@
 #include "engine/MoneyForms.h"
 
+#include "platform/Texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace engine {
 
@@ -11,52 +15,75 @@ QString moneyFormsVariableName()
     return QStringLiteral("PURSLET_MONEY");
 }
 
-namespace {
-
-bool isGap(const QString& text)
+QString moneyFormsVariable(const QLocale& locale)
 {
-    return text.isEmpty() || (text.size() == 1 && text.front().category() == QChar::Separator_Space);
+    // The windows write money in these same forms (Texts), so a figure reads alike on a page and beside it.
+    const std::optional<Texts::MoneyForms> forms = Texts::localeMoneyForms(locale);
+    if (!forms)
+        return {};
+    QJsonObject object{
+        {QStringLiteral("before"), forms->before}, {QStringLiteral("code"), forms->code},
+        {QStringLiteral("decimal"), forms->decimal}, {QStringLiteral("gap"), forms->gap},
+        {QStringLiteral("group"), forms->group},   {QStringLiteral("symbol"), forms->symbol},
+    };
+    // Most currencies have cents; the key is there only for one that has not (the yen).
+    if (forms->places != 2)
+        object.insert(QStringLiteral("places"), forms->places);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-bool isMark(const QString& mark)
+namespace {
+
+// How much of a page is read for its forms: they stand in its head, after the theme's colours and the styles.
+constexpr qint64 kPageHead = 1024 * 1024;
+
+// The money forms a page was drawn in, from the script "var PU_MONEY={...};" in its head; nothing when the page
+// carries none or cannot be read. Only a regular file is opened: nothing is waited on.
+std::optional<QJsonObject> pageForms(const QString& path)
 {
-    return mark.size() == 1 && !mark.front().isDigit() && mark != QLatin1String("-") && mark != QLatin1String("+")
-        && mark != QStringLiteral("\u2212");
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(kPageHead);
+    static const QByteArray mark("var PU_MONEY=");
+    const qsizetype at = head.indexOf(mark);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = at + mark.size();
+    const qsizetype end = head.indexOf("};", start);
+    if (end < 0)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument forms = QJsonDocument::fromJson(head.mid(start, end + 1 - start), &error);
+    if (error.error != QJsonParseError::NoError || !forms.isObject())
+        return std::nullopt;
+    return forms.object();
 }
 
 } // namespace
 
-QString moneyFormsVariable(const QLocale& locale)
+bool pagesDrawnInOtherForms(const QString& dataDir, const QLocale& locale)
 {
-    const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-    const QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
-    const QString decimal = locale.decimalPoint();
-    const QString group = locale.groupSeparator();
-    static const QRegularExpression isoCode(QStringLiteral("^[A-Z]{3}$"));
-    if (!isoCode.match(code).hasMatch() || symbol.isEmpty() || symbol.size() > 8 || !isMark(decimal)
-        || (!group.isEmpty() && !isMark(group)) || group == decimal)
-        return {};
-    for (const QChar c : symbol) {
-        if (c.isDigit() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&') || c.isSpace())
-            return {};
+    // The forms the tools write in: the locale's own, else dollars, as the windows do.
+    const Texts::MoneyForms now = Texts::moneyForms(locale);
+    const QStringList pages = QDir(dataDir).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    for (const QString& name : pages) {
+        const std::optional<QJsonObject> drawn = pageForms(QDir(dataDir).filePath(name));
+        if (!drawn)
+            continue;
+        const bool same = drawn->value(QStringLiteral("symbol")).toString() == now.symbol
+            && drawn->value(QStringLiteral("decimal")).toString() == now.decimal
+            && drawn->value(QStringLiteral("group")).toString() == now.group
+            && drawn->value(QStringLiteral("gap")).toString() == now.gap
+            && drawn->value(QStringLiteral("before")) == QJsonValue(now.before)
+            && drawn->value(QStringLiteral("places")).toInt(2) == now.places;
+        if (!same)
+            return true;
     }
-
-    // Where the locale puts the symbol, read off the way it writes one unit: "£1", "1 €" (a no-break space).
-    const QString one = locale.toCurrencyString(1.0, symbol, 0);
-    const qsizetype at = one.indexOf(symbol);
-    const qsizetype digit = one.indexOf(locale.toString(1));
-    if (at < 0 || digit < 0)
-        return {};
-    const bool before = at < digit;
-    const QString gap = before ? one.mid(at + symbol.size(), digit - at - symbol.size()) : one.mid(digit + 1, at - digit - 1);
-    if (!isGap(gap))
-        return {};
-
-    const QJsonObject forms{
-        {QStringLiteral("before"), before},   {QStringLiteral("code"), code},   {QStringLiteral("decimal"), decimal},
-        {QStringLiteral("gap"), gap},         {QStringLiteral("group"), group}, {QStringLiteral("symbol"), symbol},
-    };
-    return QString::fromUtf8(QJsonDocument(forms).toJson(QJsonDocument::Compact));
+    return false;
 }
 
 } // namespace engine

@@ -15,8 +15,14 @@ QString moneyFormsVariableName();
 // The variable's value for `locale`: one compact JSON object, {"before": the symbol stands before the digits,
 // "code": the ISO 4217 code, "decimal": the decimal mark, "gap": what stands between the symbol and the digits ("",
 // or a space of some kind), "group": the grouping mark ("" when the locale groups none), "symbol": the currency
-// symbol}. Empty when the locale names no currency (the C locale) or writes it in a way the tools cannot take
-// (a decimal mark of more than one character, say): the tools then write dollars as they do without the variable.
+// symbol, and "places": the currency's decimals, only where they are not two (0 for the yen)}: the forms of
+// Texts::localeMoneyForms. Empty when the locale has none (the C locale names no currency): the tools then write
+// dollars as they do without the variable, as the windows do.
 QString moneyFormsVariable(const QLocale& locale);
+
+// Whether a page in the data folder was drawn in other money forms than `locale`'s (another currency, other marks):
+// read off the forms each page carries for its own scripts. A page that carries none says nothing. The pages then
+// want drawing again, as after a change to the files they are drawn from.
+bool pagesDrawnInOtherForms(const QString& dataDir, const QLocale& locale);
 
 } // namespace engine

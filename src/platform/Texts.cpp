@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace Texts {
@@ -212,68 +213,365 @@ std::optional<double> readAmount(const QString& text, const QLocale& locale)
 
 // ---- money ----
 
-QString localeMoney(double amount, const QLocale& locale)
+namespace {
+
+bool isGap(const QString& text)
 {
-    // The currency's own number of decimals, but never more than two.
-    QString text = locale.toCurrencyString(amount, locale.currencySymbol());
-    const QString two = locale.toCurrencyString(amount, locale.currencySymbol(), 2);
-    if (text.size() > two.size())
-        text = two;
-    if (text.trimmed().isEmpty())
-        return QString::asprintf("%.2f", amount);
-    return text;
+    return text.isEmpty() || (text.size() == 1 && text.front().category() == QChar::Separator_Space);
 }
 
-std::optional<QString> localeWholeMoney(double amount, const QLocale& locale)
+// A decimal or grouping mark the tools can take: one character, no digit and no sign.
+bool isMark(const QString& mark)
 {
-    const QString text = locale.toCurrencyString(amount, locale.currencySymbol(), 0);
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    return text;
+    return mark.size() == 1 && !mark.front().isDigit() && mark != QLatin1String("-") && mark != QLatin1String("+")
+        && mark != QStringLiteral("\u2212");
 }
 
-QString wholeDollars(double amount, const QLocale& locale)
+const MoneyForms& dollars()
+{
+    static const MoneyForms forms{QStringLiteral("USD"), QStringLiteral("$"), QStringLiteral("."),
+                                  QStringLiteral(","), true, QString(), 2};
+    return forms;
+}
+
+// The magnitude of `amount` with `places` decimals, as digits and a point ("1234.50"), rounded half away from zero
+// on the decimal value the amount stands for: its first 15 significant digits, which is what a double holds of a
+// typed amount and drops the noise of arithmetic ((19.99 + 20.00) / 2 is 19.995 by hand, a hair below it in
+// binary). The engine tools round the same way, so a window and a page never differ by a cent.
+std::pair<QString, QString> roundedDigits(double magnitude, int places)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude); // d.dddddddddddddde±XX: 15 significant digits
+    const QByteArray text(buffer);
+    const qsizetype e = text.indexOf('e');
+    QByteArray digits = text.left(e);
+    digits.remove(1, 1);
+    const int exponent = text.mid(e + 1).toInt();
+    // The point stands after `point` digits; leading zeros make room for it in an amount below 1.
+    qsizetype point = exponent + 1;
+    if (point < 1) {
+        digits.prepend(QByteArray(1 - point, '0'));
+        point = 1;
+    }
+    const qsizetype kept = point + places;
+    if (digits.size() <= kept)
+        digits.append(QByteArray(kept + 1 - digits.size(), '0'));
+    const bool up = digits.at(kept) >= '5';
+    digits.truncate(kept);
+    if (up) {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0 && digits.at(i) == '9'; --i)
+            digits[i] = '0';
+        if (i < 0) {
+            digits.prepend('1');
+            ++point;
+        } else {
+            ++digits[i];
+        }
+    }
+    QByteArray whole = digits.left(point);
+    while (whole.size() > 1 && whole.front() == '0')
+        whole.remove(0, 1);
+    return {QString::fromLatin1(whole), QString::fromLatin1(digits.mid(point))};
+}
+
+QString moneyText(double amount, int places, const MoneyForms& forms)
 {
     if (!std::isfinite(amount))
         return QStringLiteral("—");
-    // The double form keeps huge magnitudes from overflowing an integer; whole numbers print exactly up to 2^53.
-    const QString digits = locale.toString(std::round(std::fabs(amount)), 'f', 0);
-    return (amount < 0 ? QStringLiteral("−$") : QStringLiteral("$")) + digits;
+    const auto [whole, fraction] = roundedDigits(std::fabs(amount), places);
+    QString body;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            body += forms.group;
+        body += whole.at(i);
+    }
+    if (!fraction.isEmpty())
+        body += forms.decimal + fraction;
+    const QString text = forms.before ? forms.symbol + forms.gap + body : body + forms.gap + forms.symbol;
+    // A figure that rounds to zero has no sign.
+    const bool zero = std::all_of(whole.begin(), whole.end(), [](QChar c) { return c == u'0'; })
+        && std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == u'0'; });
+    return amount < 0 && !zero ? QStringLiteral("\u2212") + text : text;
+}
+
+} // namespace
+
+std::optional<MoneyForms> localeMoneyForms(const QLocale& locale)
+{
+    MoneyForms forms;
+    forms.code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+    forms.symbol = locale.currencySymbol(QLocale::CurrencySymbol);
+    forms.decimal = locale.decimalPoint();
+    forms.group = locale.groupSeparator();
+    static const QRegularExpression isoCode(QStringLiteral("^[A-Z]{3}$"));
+    if (!isoCode.match(forms.code).hasMatch() || forms.symbol.isEmpty() || forms.symbol.size() > 8
+        || !isMark(forms.decimal) || (!forms.group.isEmpty() && !isMark(forms.group)) || forms.group == forms.decimal)
+        return std::nullopt;
+    for (const QChar c : forms.symbol) {
+        if (c.isDigit() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&') || c.isSpace())
+            return std::nullopt;
+    }
+
+    // Where the locale puts the symbol, read off the way it writes one unit: "£1", "1 €" (a no-break space).
+    const QString one = locale.toCurrencyString(1.0, forms.symbol, 0);
+    const qsizetype at = one.indexOf(forms.symbol);
+    const qsizetype digit = one.indexOf(locale.toString(1));
+    if (at < 0 || digit < 0)
+        return std::nullopt;
+    forms.before = at < digit;
+    forms.gap = forms.before ? one.mid(at + forms.symbol.size(), digit - at - forms.symbol.size())
+                             : one.mid(digit + 1, at - digit - 1);
+    if (!isGap(forms.gap))
+        return std::nullopt;
+
+    // The currency's own decimals, read off the way the locale writes one and a half of it, never more than two.
+    const QString half = locale.toCurrencyString(1.5, forms.symbol);
+    const qsizetype mark = half.indexOf(forms.decimal);
+    int places = 0;
+    if (mark >= 0)
+        while (mark + 1 + places < half.size() && half.at(mark + 1 + places).isDigit())
+            ++places;
+    forms.places = std::min(places, 2);
+    return forms;
+}
+
+MoneyForms moneyForms(const QLocale& locale)
+{
+    return localeMoneyForms(locale).value_or(dollars());
+}
+
+QString localeMoney(double amount, const QLocale& locale)
+{
+    const MoneyForms forms = moneyForms(locale);
+    return moneyText(amount, forms.places, forms);
+}
+
+QString wholeMoney(double amount, const QLocale& locale)
+{
+    return moneyText(amount, 0, moneyForms(locale));
+}
+
+QString currencySymbol(const QLocale& locale)
+{
+    return moneyForms(locale).symbol;
 }
 
 // ---- days and times ----
 
-QString mediumDatePattern()
+namespace {
+
+// One piece of a date pattern: a run of one pattern letter ("MMMM"), a quoted text ("'de'"), or other characters.
+struct PatternPiece
 {
-    return QStringLiteral("MMM d, yyyy");
+    QString text;
+    QChar letter; // the pattern letter of a run; null for literal text
+};
+
+QList<PatternPiece> patternPieces(const QString& pattern)
+{
+    QList<PatternPiece> pieces;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        qsizetype j = i + 1;
+        if (c == QLatin1Char('\'')) {
+            // A quoted text, '' standing for a quote inside it.
+            while (j < pattern.size()) {
+                if (pattern.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < pattern.size() && pattern.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            pieces.append({pattern.mid(i, j - i), QChar()});
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            while (j < pattern.size() && pattern.at(j) == c)
+                ++j;
+            pieces.append({pattern.mid(i, j - i), c});
+        } else {
+            while (j < pattern.size()) {
+                const QChar n = pattern.at(j);
+                if (n == QLatin1Char('\'') || (n >= u'a' && n <= u'z') || (n >= u'A' && n <= u'Z'))
+                    break;
+                ++j;
+            }
+            pieces.append({pattern.mid(i, j - i), QChar()});
+        }
+        i = j;
+    }
+    return pieces;
 }
 
-QString mediumDay(const QString& day, const QLocale& locale)
+// Text that only separates the parts of a day (", ", " "), as opposed to words that belong to one ("日", "'de'").
+bool onlySeparates(const PatternPiece& piece)
+{
+    return piece.letter.isNull() && !piece.text.startsWith(QLatin1Char('\''))
+        && std::all_of(piece.text.begin(), piece.text.end(),
+                       [](QChar c) { return c.isSpace() || c.isPunct(); });
+}
+
+bool isWeekday(const PatternPiece& piece)
+{
+    return piece.letter == u'd' && piece.text.size() >= 3;
+}
+
+// The spaces and commas that set a weekday apart taken from `piece`, removed where nothing else is left; a point
+// that ends a day ("d., dddd") stays.
+void dropWeekdaySeparators(QList<PatternPiece>& pieces, qsizetype at)
+{
+    if (at < 0 || at >= pieces.size() || !onlySeparates(pieces.at(at)))
+        return;
+    QString& text = pieces[at].text;
+    text.removeIf([](QChar c) { return c.isSpace() || c == u',' || c == u'\u060C' || c == u';'; });
+    if (text.isEmpty())
+        pieces.removeAt(at);
+}
+
+// The pieces of `pattern` with the weekday and the separators that went with it left out.
+QList<PatternPiece> withoutWeekday(const QString& pattern)
+{
+    QList<PatternPiece> pieces = patternPieces(pattern);
+    for (qsizetype i = 0; i < pieces.size();) {
+        if (!isWeekday(pieces.at(i))) {
+            ++i;
+            continue;
+        }
+        pieces.removeAt(i);
+        if (i < pieces.size())
+            dropWeekdaySeparators(pieces, i); // "dddd, d MMMM": the comma after it
+        else
+            dropWeekdaySeparators(pieces, i - 1); // "yyyy. MMMM d., dddd": the comma before it
+    }
+    return pieces;
+}
+
+bool holdsDayMonthYear(const QList<PatternPiece>& pieces)
+{
+    bool d = false, m = false, y = false;
+    for (const PatternPiece& p : pieces) {
+        d = d || p.letter == u'd';
+        m = m || p.letter == u'M';
+        y = y || p.letter == u'y';
+    }
+    return d && m && y;
+}
+
+QString joined(const QList<PatternPiece>& pieces)
+{
+    QString out;
+    for (const PatternPiece& p : pieces)
+        out += p.text;
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// The locale's long form without the weekday and with the year written whole, as pieces; a locale whose long form
+// does not come apart that way gets "d MMMM yyyy".
+QList<PatternPiece> longPieces(const QLocale& locale)
+{
+    QList<PatternPiece> pieces = withoutWeekday(locale.dateFormat(QLocale::LongFormat));
+    if (!holdsDayMonthYear(pieces))
+        pieces = patternPieces(QStringLiteral("d MMMM yyyy"));
+    for (PatternPiece& p : pieces) {
+        if (p.letter == u'y')
+            p.text = QStringLiteral("yyyy");
+    }
+    return pieces;
+}
+
+} // namespace
+
+// Qt knows a short form (digits only, often a two-digit year) and a long one (the weekday and the month's whole
+// name), but not the long form without the weekday, nor the medium form people read in lists: that one is the
+// long form with the month's name shortened.
+QString longDatePattern(const QLocale& locale)
+{
+    return joined(longPieces(locale));
+}
+
+QString mediumDatePattern(const QLocale& locale)
+{
+    QList<PatternPiece> pieces = longPieces(locale);
+    for (PatternPiece& p : pieces) {
+        if (p.letter == u'M' && p.text.size() == 4)
+            p.text = QStringLiteral("MMM");
+    }
+    return joined(pieces);
+}
+
+QString longDate(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, longDatePattern(locale));
+}
+
+QString mediumDate(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, mediumDatePattern(locale));
+}
+
+namespace {
+
+// A "yyyy-MM-dd" text as the day it names; nothing for any other shape or a day that does not exist.
+std::optional<QDate> plainDay(const QString& day)
 {
     static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     if (!shape.match(day).hasMatch())
-        return day;
+        return std::nullopt;
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        return day;
-    return locale.toString(date, mediumDatePattern());
+    return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-QString monthAndDay(const QString& day)
+} // namespace
+
+QString mediumDay(const QString& day, const QLocale& locale)
 {
-    if (day.size() < 10)
+    const auto date = plainDay(day);
+    return date ? mediumDate(*date, locale) : day;
+}
+
+QString mediumDayRange(const QString& from, const QString& to, const QLocale& locale)
+{
+    return mediumDay(from, locale) + QStringLiteral(" – ") + mediumDay(to, locale);
+}
+
+QString monthAndDay(const QString& day, const QLocale& locale)
+{
+    const auto date = plainDay(day.left(10));
+    if (!date)
         return day;
-    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    bool ok = false;
-    int month = day.mid(5, 2).toInt(&ok);
-    if (!ok)
-        month = 1;
-    const int index = std::clamp(month - 1, 0, 11);
-    int date = day.mid(8, 2).toInt(&ok);
-    if (!ok)
-        date = 0;
-    return QStringLiteral("%1 %2").arg(QLatin1String(names[index])).arg(date);
+    // The medium form without the year and the words that go with it: "MMM d, yyyy" gives "MMM d", "d. MMM yyyy"
+    // gives "d. MMM", "yyyy年M月d日" gives "M月d日", "d MMM yyyy 'г'." gives "d MMM".
+    QList<PatternPiece> pieces = patternPieces(mediumDatePattern(locale));
+    const auto isField = [](const PatternPiece& p) { return !p.letter.isNull() && p.letter != u'y'; };
+    const auto year = std::find_if(pieces.begin(), pieces.end(), [](const PatternPiece& p) { return p.letter == u'y'; });
+    if (year != pieces.end()) {
+        const qsizetype at = year - pieces.begin();
+        const bool fieldBefore = std::any_of(pieces.begin(), year, isField);
+        const bool fieldAfter = std::any_of(year + 1, pieces.end(), isField);
+        if (!fieldBefore) {
+            // First: up to the next part of the day.
+            qsizetype end = at + 1;
+            while (end < pieces.size() && !isField(pieces.at(end)))
+                ++end;
+            pieces.remove(0, end);
+        } else if (!fieldAfter) {
+            // Last: from the separator before it to the end.
+            qsizetype start = at;
+            if (start > 0 && onlySeparates(pieces.at(start - 1)))
+                --start;
+            pieces.remove(start, pieces.size() - start);
+        } else {
+            pieces.remove(at, at + 1 < pieces.size() && onlySeparates(pieces.at(at + 1)) ? 2 : 1);
+        }
+    }
+    return locale.toString(*date, joined(pieces)).trimmed();
 }
 
 std::optional<QDateTime> readTimestamp(const QString& stamp)
@@ -293,7 +591,7 @@ QString mediumDateOfTimestamp(const QString& stamp)
     const auto parsed = readTimestamp(stamp);
     if (!parsed)
         return stamp;
-    return QLocale().toString(parsed->toLocalTime().date(), mediumDatePattern());
+    return mediumDate(parsed->toLocalTime().date());
 }
 
 QString relativeTime(const QDateTime& date, const QDateTime& now)

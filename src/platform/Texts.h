@@ -24,33 +24,69 @@ std::optional<double> readAmount(const QString& text, const QLocale& locale = QL
 
 // ---- money ----
 
-// An amount in the locale's currency format with the currency's own decimals, never more than two ("$1,234.50",
-// "($1,111.01)", "￥1,234"); the amount with two decimals and no sign of a currency ("%.2f") where the locale
-// writes no text for it.
+// How the person writes money: their currency (its ISO 4217 code and symbol, where the symbol stands and what
+// stands between it and the digits), the marks of their numbers, and how many decimals the currency has (two at
+// most). Qt reads these from the environment as the person set it: the currency from LC_MONETARY, the decimal and
+// grouping marks from LC_NUMERIC, the symbol's place from the locale's own currency pattern. The engine tools get
+// the same forms, so a window and a page write one amount alike.
+struct MoneyForms
+{
+    QString code;    // "EUR"
+    QString symbol;  // "€"
+    QString decimal; // ","
+    QString group;   // "." ("" where the locale groups none)
+    bool before = true;
+    QString gap;     // "" or one space character ("1.234,50 €" has a no-break space)
+    int places = 2;  // 0 for the yen
+    bool operator==(const MoneyForms&) const = default;
+};
+
+// The locale's own money forms; nothing where the locale names no currency (the C locale) or writes it in a way
+// the tools cannot take (a decimal mark of more than one character, a symbol with digits or spaces in it).
+std::optional<MoneyForms> localeMoneyForms(const QLocale& locale = QLocale());
+
+// The forms every money text is written in: the locale's own, else dollars ("$1,234.50"), as the engine tools
+// write them when they are told no forms.
+MoneyForms moneyForms(const QLocale& locale = QLocale());
+
+// An amount with the currency's decimals: "$1,234.50", "−1.234,50 €" (a true minus sign, U+2212, before it all),
+// "￥1,235". Rounded half away from zero on the decimal value the amount stands for (19.995 is 20.00), and digits
+// grouped in threes, as the pages write it. A non-finite amount reads "—" rather than a made-up figure.
 QString localeMoney(double amount, const QLocale& locale = QLocale());
 
-// An amount in the locale's currency format without fraction digits ("$1,235", "($20)"), the menu bar's figures;
-// nothing where the locale writes no text for it, so each caller says what stands in.
-std::optional<QString> localeWholeMoney(double amount, const QLocale& locale = QLocale());
+// An amount rounded to whole units, the same way: "$1,235", "−3.570 €"; an amount that rounds to 0 has no sign.
+// The figures of the board, the plans and the menu bar.
+QString wholeMoney(double amount, const QLocale& locale = QLocale());
 
-// Whole dollars, the board's and the plans' figures: the magnitude rounded half away from zero, with the locale's
-// grouping, after "$" or, below zero, "−$" (U+2212), so −0.4 reads "−$0". A non-finite amount reads "—" rather
-// than a made-up figure.
-QString wholeDollars(double amount, const QLocale& locale = QLocale());
+// The currency symbol alone, for a label that names the unit of a figure ("€/day").
+QString currencySymbol(const QLocale& locale = QLocale());
 
 // ---- days and times ----
 
-// The pattern of a medium date, "MMM d, yyyy" ("Feb 3, 2025"): how the texts below write a day, and how the date
-// fields show theirs, so a day reads alike in a field and in the text beside it.
-QString mediumDatePattern();
+// The locale's own long form of a day without the weekday: "MMMM d, yyyy" in the US, "d. MMMM yyyy" in Germany.
+QString longDatePattern(const QLocale& locale = QLocale());
 
-// A "yyyy-MM-dd" day as a medium date ("Feb 3, 2025", the pattern "MMM d, yyyy" in the locale); a text of any other
-// shape, or a day that does not exist, comes back unchanged.
+// A day in that form ("March 3, 2025", "3. März 2025").
+QString longDate(const QDate& date, const QLocale& locale = QLocale());
+
+// The locale's own medium form of a day: the long form with the month's name shortened ("MMM d, yyyy" in the US,
+// "d. MMM yyyy" in Germany, "d MMM yyyy" in France and Britain, "yyyy年M月d日" in Japan). How the texts below write
+// a day, and how the date fields show theirs, so a day reads alike in a field and in the text beside it.
+QString mediumDatePattern(const QLocale& locale = QLocale());
+
+// A day in that form.
+QString mediumDate(const QDate& date, const QLocale& locale = QLocale());
+
+// A "yyyy-MM-dd" day in the medium form ("Feb 3, 2025", "3. Feb. 2025"); a text of any other shape, or a day that
+// does not exist, comes back unchanged.
 QString mediumDay(const QString& day, const QLocale& locale = QLocale());
 
-// A "yyyy-MM-dd" day as an English month abbreviation and the day ("Mar 7"); the month is clamped to the year and
-// an unreadable day of the month reads 0. Texts shorter than a day come back unchanged.
-QString monthAndDay(const QString& day);
+// Two "yyyy-MM-dd" days as a range, each in the medium form: "Sep 1, 2026 – Sep 30, 2026".
+QString mediumDayRange(const QString& from, const QString& to, const QLocale& locale = QLocale());
+
+// The day and the month of a "yyyy-MM-dd" day (or of the day a time stamp begins with), as the medium form writes
+// them without the year: "Mar 7", "7. März", "7 mars". A text that does not begin with a day comes back unchanged.
+QString monthAndDay(const QString& day, const QLocale& locale = QLocale());
 
 // An ISO-8601 internet time stamp with a zone ("Z" or an offset), with or without fractional seconds.
 std::optional<QDateTime> readTimestamp(const QString& stamp);

@@ -1,6 +1,7 @@
 #include "settings/BillsTab.h"
 
 #include "model/ConfigStore.h"
+#include "platform/Texts.h"
 #include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
@@ -160,9 +161,11 @@ void BillsTab::rebuild()
         daily->addLayout(row);
         daily->addWidget(new FieldNote(field, m_content));
     };
-    rateRow(QStringLiteral("Subscriptions & small recurring ($/day)"), tav.daily_subs,
+    // The rates are in the person's currency: "(€/day)" in Germany.
+    const QString perDay = QStringLiteral(" (") + Texts::currencySymbol() + QStringLiteral("/day)");
+    rateRow(QStringLiteral("Subscriptions & small recurring") + perDay, tav.daily_subs,
             [](TavConfig& t, double v) { t.daily_subs = v; });
-    rateRow(QStringLiteral("Groceries, gas, misc ($/day)"), tav.daily_variable,
+    rateRow(QStringLiteral("Groceries, gas, misc") + perDay, tav.daily_variable,
             [](TavConfig& t, double v) { t.daily_variable = v; });
 
     QVBoxLayout* incomes = section(QStringLiteral("Known incomes (date · amount · label)"), m_column, m_content);
@@ -180,7 +183,7 @@ void BillsTab::rebuild()
         date->setObjectName(QStringLiteral("incomeDate"));
         date->allowNoDay(QStringLiteral("No date"));
         date->setDay(QDate::fromString(income.date, QStringLiteral("yyyy-MM-dd")));
-        date->setFixedWidth(130);
+        date->setFixedWidth(std::max(130, date->sizeHint().width())); // the longest day in the locale's form
         date->setProperty("income", id.toString());
         connect(date, &DateField::dateChanged, this, [edit](const QDate& day) {
             const QString text = day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();

@@ -10,13 +10,13 @@
 // the sheet.
 namespace ImportTexts {
 
-// An amount in the locale's currency format with at most two decimals.
+// An amount in the person's currency with its decimals, as the pages write it (Texts::localeMoney).
 inline QString money(double amount, const QLocale& locale = QLocale())
 {
     return Texts::localeMoney(amount, locale);
 }
 
-// A "yyyy-MM-dd" text written "MMM d, yyyy" in the locale; any other text unchanged.
+// A "yyyy-MM-dd" text in the locale's medium form ("Jan 5, 2025", "5. Jan. 2025"); any other text unchanged.
 inline QString day(const QString& text, const QLocale& locale = QLocale())
 {
     return Texts::mediumDay(text, locale);

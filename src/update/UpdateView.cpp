@@ -1,13 +1,13 @@
 #include "update/UpdateView.h"
 
 #include "engine/Engine.h"
+#include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -22,7 +22,7 @@ std::optional<QString> UpdatePresentation::day(const Updater::Release& release)
     const QDate d = QDate::fromString(*release.date, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         return std::nullopt;
-    return QLocale().toString(d, QStringLiteral("MMMM d, yyyy"));
+    return Texts::longDate(d);
 }
 
 UpdatePresentation UpdatePresentation::of(const Updater& updater, const Updater::State& state,

@@ -25,9 +25,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include "PaintedText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -285,22 +288,23 @@ private slots:
     {
         auto p = CardWizard::Preview::decode(kPreview);
         QVERIFY(p);
-        QCOMPARE(CardWizard::previewHeadline(*p), u"\u2713 2 rows \u00B7 out $43 \u00B7 2026-01-01 \u2192 2026-02-01"_s);
+        QCOMPARE(CardWizard::previewHeadline(*p),
+                 u"\u2713 2 rows \u00B7 out $43 \u00B7 Jan 1, 2026 \u2192 Feb 1, 2026"_s);
         p->in = 120;
         QCOMPARE(CardWizard::previewHeadline(*p),
-                 u"\u2713 2 rows \u00B7 out $43 \u00B7 in $120 \u00B7 2026-01-01 \u2192 2026-02-01"_s);
-        QCOMPARE(CardWizard::previewBiggest(*p), u"biggest: 2026-02-01 UBER *TRIP \u2212$30"_s);
+                 u"\u2713 2 rows \u00B7 out $43 \u00B7 in $120 \u00B7 Jan 1, 2026 \u2192 Feb 1, 2026"_s);
+        QCOMPARE(CardWizard::previewBiggest(*p), u"biggest: Feb 1, 2026 UBER *TRIP \u2212$30"_s);
         p->sample.clear();
         for (int i = 1; i <= 6; ++i)
             p->sample << CardWizard::Preview::Row{u"2026-01-0%1"_s.arg(i), u"A PAYEE NAME THIRTY CHARS LONG"_s, {}, {},
                                                   -double(i)};
         QCOMPARE(CardWizard::previewSample(*p),
-                 u"last rows: 2026-01-03 A PAYEE NAME THIRTY CH \u2212$3 \u00B7 2026-01-04 A PAYEE NAME THIRTY CH "
-                 u"\u2212$4 \u00B7 2026-01-05 A PAYEE NAME THIRTY CH \u2212$5 \u00B7 2026-01-06 A PAYEE NAME THIRTY CH "
+                 u"last rows: Jan 3, 2026 A PAYEE NAME THIRTY CH \u2212$3 \u00B7 Jan 4, 2026 A PAYEE NAME THIRTY CH "
+                 u"\u2212$4 \u00B7 Jan 5, 2026 A PAYEE NAME THIRTY CH \u2212$5 \u00B7 Jan 6, 2026 A PAYEE NAME THIRTY CH "
                  u"\u2212$6"_s);
         p->sample = {CardWizard::Preview::Row{u"2026-02-01"_s, u"CAFÉ CRÈME 😀😀 LISBOA PORTO"_s, {}, {}, 4}};
         QCOMPARE(CardWizard::previewSample(*p),
-                 u"last rows: 2026-02-01 CAFÉ CRÈME 😀😀 LISBOA P $4"_s);
+                 u"last rows: Feb 1, 2026 CAFÉ CRÈME 😀😀 LISBOA P $4"_s);
         p->rows = 0;
         QCOMPARE(CardWizard::previewHeadline(*p),
                  u"\u2717 Nothing matches \u2014 loosen the words or pick a category."_s);
@@ -448,7 +452,7 @@ private slots:
         child<QPushButton>(w.get(), "check")->click();
         auto* result = child<QLabel>(w.get(), "result");
         QTRY_VERIFY_WITH_TIMEOUT(shown(result), 30000);
-        QCOMPARE(result->text(), u"\u2713 3 rows \u00B7 out $61 \u00B7 2026-01-05 \u2192 2026-04-20"_s);
+        QCOMPARE(result->text(), u"\u2713 3 rows \u00B7 out $61 \u00B7 Jan 5, 2026 \u2192 Apr 20, 2026"_s);
         QVERIFY(shown(child<QLabel>(w.get(), "biggest")));
         shot(w.get(), u"wizard-2"_s);
 
@@ -500,6 +504,51 @@ private slots:
         QVERIFY(summary != cards->summaries().cend());
         QCOMPARE(summary->rows, 3);
         QCOMPARE(summary->out, 60.75);
+    }
+
+    // The suggestions and the dry run in the person's currency and days, as the wizard shows them: in Germany no
+    // dollar sign and no US order of a day.
+    void previewInThePersonsLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("biggest");
+        QTest::newRow("de_DE") << "de_DE" << u"\u221261\u00A0€ \u00B7 3"_s
+                               << u"\u2713 3 rows \u00B7 out 61\u00A0€ \u00B7 5. Jan. 2026 \u2192 20. Apr. 2026"_s
+                               << u"biggest: 10. Feb. 2026 UBER *TRIP 7781 \u221230\u00A0€"_s;
+        QTest::newRow("en_US") << "en_US" << u"\u2212$61 \u00B7 3"_s
+                               << u"\u2713 3 rows \u00B7 out $61 \u00B7 Jan 5, 2026 \u2192 Apr 20, 2026"_s
+                               << u"biggest: Feb 10, 2026 UBER *TRIP 7781 \u2212$30"_s;
+    }
+
+    void previewInThePersonsLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, chip);
+        QFETCH(QString, result);
+        QFETCH(QString, biggest);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        startWithLedger();
+        auto w = wizard();
+        child<QLineEdit>(w.get(), "name")->setText(u"Taxi"_s);
+        child<QPushButton>(w.get(), "next")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(this->chip(w.get(), "payeeChips", u"UBER"_s), 30000);
+        auto* uber = qobject_cast<FlowChip*>(this->chip(w.get(), "payeeChips", u"UBER"_s));
+        QVERIFY(uber);
+        QCOMPARE(uber->detail(), chip);
+        uber->click();
+        child<QPushButton>(w.get(), "check")->click();
+        auto* shownResult = child<QLabel>(w.get(), "result");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(shownResult), 30000);
+        QCOMPARE(shownResult->text(), result);
+        QCOMPARE(child<QLabel>(w.get(), "biggest")->text(), biggest);
+        const QString painted = PaintedText::of(w.get()).join(u'\n');
+        QVERIFY2(painted.contains(result), qPrintable(painted));
+        if (locale == u"de_DE"_s)
+            QVERIFY2(!painted.contains(u'$'), qPrintable(painted));
     }
 
     void aNoteHasNoRule()

@@ -2,6 +2,8 @@
 
 #include "support/BoardFixture.h"
 
+#include "PaintedText.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -35,6 +37,8 @@ private slots:
     void drawsWithoutClippingItsTitle();
     void summaryKeepsItsLineBreaks_data();
     void summaryKeepsItsLineBreaks();
+    void paintsThePersonsMoneyAndDays_data();
+    void paintsThePersonsMoneyAndDays();
 };
 
 void TstPostIt::moneyLines_data()
@@ -202,6 +206,44 @@ void TstPostIt::summaryKeepsItsLineBreaks()
     const qreal spacing = QFontMetricsF(font).lineSpacing();
     QVERIFY2(qAbs(height - oneLine - (lines - 1) * spacing) <= 1,
              qPrintable(QStringLiteral("%1 more than one line, %2 a line").arg(height - oneLine).arg(spacing)));
+}
+
+void TstPostIt::paintsThePersonsMoneyAndDays_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("de_DE") << "de_DE"
+                           << QStringList{u"\u2212310\u00A0€"_qs, u"21% of 1.500\u00A0€ budget"_qs,
+                                          u"biggest: REWE Markt GmbH 622\u00A0€"_qs, u"1. Sept. \u2192 now"_qs,
+                                          u"last 30. Nov."_qs};
+    QTest::newRow("en_US") << "en_US"
+                           << QStringList{u"\u2212$310"_qs, u"21% of $1,500 budget"_qs,
+                                          u"biggest: REWE Markt GmbH $622"_qs, u"Sep 1 \u2192 now"_qs,
+                                          u"last Nov 30"_qs};
+}
+
+// The note as it is painted, in the person's currency and days: in Germany no dollar sign and no US order.
+void TstPostIt::paintsThePersonsMoneyAndDays()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    ProjectCard card = makeCard("italy", "Italien", {"rewe"});
+    card.since = "2026-09-01";
+    card.budget = 1500;
+    CardSummary n = figures(12, 310.4, 0, -310.4);
+    n.top_payees = {{"REWE Markt GmbH", 621.5}};
+    n.last_row = CardSummary::Row{"2026-11-30", "REWE Markt GmbH", -20};
+    CardPostIt note(card, n, false);
+    note.resize(330 + 2 * CardPostIt::margin, note.heightForWidth(330 + 2 * CardPostIt::margin));
+    const QStringList painted = PaintedText::of(&note);
+    QLocale::setDefault(before);
+    const QString all = painted.join(u'\n');
+    for (const QString& text : texts)
+        QVERIFY2(all.contains(text), qPrintable(text + u" not in:\n"_qs + all));
+    if (locale == u"de_DE"_qs)
+        QVERIFY2(!all.contains(u'$'), qPrintable(all));
 }
 
 QTEST_MAIN(TstPostIt)

@@ -11,6 +11,7 @@
 #include "platform/gui/Blur.h"
 #include "platform/gui/DateField.h"
 
+#include "PaintedText.h"
 #include "WriteFile.h"
 
 #include <QApplication>
@@ -574,6 +575,49 @@ private slots:
                 bare << e->text();
         QVERIFY(seen >= 2); // the shared base's sentence and the step's amount
         QVERIFY2(bare.isEmpty(), qPrintable(bare.join(QStringLiteral(" | "))));
+    }
+
+    // The plan editor in the person's locale: the plans' figures and the shared base in their currency, whole amounts
+    // rounded (1,169.99 a month is 1,170, not 1,169), the steps' days in their order; in Germany no dollar sign.
+    void planEditorInThePersonsLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("de_DE") << "de_DE"
+                               << QStringList{u"3.570\u00A0€"_s, u"13.731\u00A0€"_s, u"(1.170\u00A0€/mo)"_s,
+                                              u"23\u00A0€/day everyday spending"_s, u"1. März 2027"_s, u"1.500"_s};
+        QTest::newRow("en_US") << "en_US"
+                               << QStringList{u"$3,570"_s, u"$13,731"_s, u"($1,170/mo)"_s,
+                                              u"$23/day everyday spending"_s, u"Mar 1, 2027"_s, u"1,500"_s};
+    }
+
+    void planEditorInThePersonsLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        writeFile(m_engine->dataDir() + "/tav.json",
+                  R"({"monthly":[[1,1169.99,"Miete"]],"daily_subs":2.5,"daily_variable":20.4,)"
+                  R"("scenarios":{"B":{"label":"Urlaub","events":[["2027-03-01",-1500,"Urlaub"]]}}})");
+        writeFile(m_engine->dataDir() + "/today.json",
+                  R"({"generated":"2026-05-14T08:00:00Z","checking_account":"Girokonto","checking":3569.95,)"
+                  R"("effective":3569.95,"networth":3569.95,"assets":3569.95,"debts":0,"stale_days":0,)"
+                  R"("balance_date":"2026-05-14","accounts":{"Girokonto":3569.95},)"
+                  R"("scenario_lows":{"B":3569.95},"scenario_ends":{"B":13731.2}})");
+        m_engine->reloadSummary();
+        QVERIFY(m_engine->summary());
+        ConfigStore store(*m_engine);
+        PlanEditor editor(*m_engine, store, false, true);
+        editor.resize(1000, 900);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const QString painted = PaintedText::of(&editor).join(u'\n');
+        for (const QString& text : texts)
+            QVERIFY2(painted.contains(text), qPrintable(text + u" not in:\n"_s + painted));
+        if (locale == u"de_DE"_s)
+            QVERIFY2(!painted.contains(u'$'), qPrintable(painted));
     }
 
     void plansTabPanes_data()

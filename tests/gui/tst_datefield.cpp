@@ -1,8 +1,11 @@
 // The date field: a day typed whole, in the locale's short form, as yyyy-mm-dd, as digits alone or as the field
 // shows it, becomes that day; anything else is refused in sight; the pop-up moves by year.
 
+#include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
+
+#include "TypeKeys.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -144,6 +147,14 @@ private slots:
                 << u"de_DE"_s << u"9. Dezember 2026"_s << byReturn << dec9;
             QTest::addRow("de_DE Dez. 9, 2026, %s", byReturn ? "Return" : "Tab")
                 << u"de_DE"_s << u"Dez. 9, 2026"_s << byReturn << dec9;
+            // Each locale's own medium form, as the field shows a day there, read back as that day.
+            for (const char* locale : {"de_DE", "fr_FR", "en_GB", "ja_JP"}) {
+                for (const QDate day : {dec9, QDate(2026, 9, 30)})
+                    QTest::addRow("%s as shown %s, %s", locale, qPrintable(day.toString(Qt::ISODate)),
+                                  byReturn ? "Return" : "Tab")
+                        << QString::fromLatin1(locale) << Texts::mediumDate(day, QLocale(QString::fromLatin1(locale)))
+                        << byReturn << day;
+            }
         }
     }
 
@@ -163,11 +174,11 @@ private slots:
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(field->text(), QLocale(locale).toString(before, u"MMM d, yyyy"_s));
+        QCOMPARE(field->text(), Texts::mediumDate(before, QLocale(locale)));
 
         field->setFocus();
         field->selectAll();
-        QTest::keyClicks(field, typed);
+        typeKeys(field, typed);
         QCOMPARE(field->text(), typed);
         QTest::keyClick(field, byReturn ? Qt::Key_Return : Qt::Key_Tab);
         if (!byReturn)
@@ -176,7 +187,7 @@ private slots:
         if (day.isValid()) {
             QCOMPARE(field->date(), day);
             QCOMPARE(field->day(), std::optional<QDate>(day));
-            QCOMPARE(field->text(), QLocale(locale).toString(day, u"MMM d, yyyy"_s));
+            QCOMPARE(field->text(), Texts::mediumDate(day, QLocale(locale)));
             QVERIFY(!field->refused());
             QVERIFY(field->toolTip().isEmpty());
             QCOMPARE(form.returns, byReturn ? 1 : 0);

@@ -7,15 +7,20 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+
+// Set in the environment of the test's own child (mixedSettingsAsQtReadsThem).
+constexpr const char* kChildVariable = "PURSLET_TEXTS_CHILD";
 
 // What a menu item or button draws for its text: "&&" is one "&", a lone "&" marks the mnemonic and is not drawn.
 QString drawn(const QString& label)
@@ -78,90 +83,199 @@ private slots:
         QVERIFY2(!json.contains("e+") || *read == 1e12, json.constData());
     }
 
-    // Each money style, as the screens that use it write it.
+    // Money as every window writes it, in the person's currency and marks: amounts with the currency's decimals
+    // and whole amounts, rounded half away from zero on the decimal value, never cut.
     void money_data()
     {
-        const QLocale us(QLocale::English, QLocale::UnitedStates);
-        const QLocale german(QLocale::German, QLocale::Germany);
         const double nan = std::nan("");
         const double inf = std::numeric_limits<double>::infinity();
         QTest::addColumn<QString>("style");
-        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("text");
-        QTest::newRow("dollars: zero") << "dollars" << us << 0.0 << "$0";
-        QTest::newRow("dollars: half rounds up, grouped") << "dollars" << us << 999.5 << "$1,000";
-        QTest::newRow("dollars: half away from zero") << "dollars" << us << 1234.5 << "$1,235";
-        QTest::newRow("dollars: negative half away from zero") << "dollars" << us << -2.5 << "−$3";
-        QTest::newRow("dollars: negative uses the minus sign") << "dollars" << us << -1234.49 << "−$1,234";
-        QTest::newRow("dollars: a plan's low point") << "dollars" << us << -250.4 << "−$250";
-        QTest::newRow("dollars: sign follows the unrounded amount") << "dollars" << us << -0.4 << "−$0";
-        QTest::newRow("dollars: a third of a dollar below zero") << "dollars" << us << -0.3 << "−$0";
-        QTest::newRow("dollars: millions") << "dollars" << us << 1234567.0 << "$1,234,567";
-        QTest::newRow("dollars: the locale's grouping") << "dollars" << german << 1234567.0 << "$1.234.567";
-        QTest::newRow("dollars: not a number") << "dollars" << us << nan << "—";
-        QTest::newRow("dollars: infinity") << "dollars" << us << inf << "—";
-        QTest::newRow("dollars: minus infinity") << "dollars" << us << -inf << "—";
-        QTest::newRow("whole currency: rounded to whole dollars") << "whole currency" << us << 1234.56 << "$1,235";
-        QTest::newRow("whole currency: negative in the locale's own form")
-            << "whole currency" << us << -20.4 << "($20)";
-        QTest::newRow("whole currency: zero") << "whole currency" << us << 0.0 << "$0";
-        QTest::newRow("currency: cents below a dollar, negative") << "currency" << us << -0.5 << "($0.50)";
-        QTest::newRow("currency: euro after the amount") << "currency" << german << -1234.5 << "-1.234,50\u00A0€";
+        const auto row = [](const char* name, const char* style, const char* locale, double amount, const QString& text) {
+            QTest::newRow(name) << QString::fromLatin1(style) << QString::fromLatin1(locale) << amount << text;
+        };
+        // Cents.
+        row("us: grouped, two decimals", "cents", "en_US", 1234.5, u"$1,234.50"_qs);
+        row("us: a true minus before it all", "cents", "en_US", -1111.01, u"\u2212$1,111.01"_qs);
+        row("us: zero", "cents", "en_US", 0.0, u"$0.00"_qs);
+        row("us: a half cent rounds away from zero", "cents", "en_US", -0.005, u"\u2212$0.01"_qs);
+        row("us: below a half cent is no minus", "cents", "en_US", -0.004, u"$0.00"_qs);
+        row("us: 19.995 is 20.00 as a person rounds it", "cents", "en_US", 19.995, u"$20.00"_qs);
+        row("us: 25.225 is 25.23, not the binary 25.22", "cents", "en_US", 25.225, u"$25.23"_qs);
+        row("us: arithmetic noise is no cent", "cents", "en_US", (19.99 + 20.00) / 2, u"$20.00"_qs);
+        row("de: euro after the amount, German marks", "cents", "de_DE", 3569.95, u"3.569,95\u00A0€"_qs);
+        row("de: negative", "cents", "de_DE", -1234.5, u"\u22121.234,50\u00A0€"_qs);
+        row("gb: pounds", "cents", "en_GB", 1234.5, u"£1,234.50"_qs);
+        row("fr: narrow no-break space between groups", "cents", "fr_FR", 1234567.891,
+            u"1\u202F234\u202F567,89\u00A0€"_qs);
+        row("ja: the yen has no decimals", "cents", "ja_JP", 1234.5, u"￥1,235"_qs);
+        row("ja: negative yen", "cents", "ja_JP", -1234.4, u"\u2212￥1,234"_qs);
+        row("C: no currency is dollars, as the tools write", "cents", "C", 1234.5, u"$1,234.50"_qs);
+        row("us: not a number", "cents", "en_US", nan, u"—"_qs);
+        // Whole units.
+        row("whole us: zero", "whole", "en_US", 0.0, u"$0"_qs);
+        row("whole us: half rounds up, grouped", "whole", "en_US", 999.5, u"$1,000"_qs);
+        row("whole us: negative half away from zero", "whole", "en_US", -2.5, u"\u2212$3"_qs);
+        row("whole us: millions", "whole", "en_US", 1234567.0, u"$1,234,567"_qs);
+        row("whole us: rounds to zero without a sign", "whole", "en_US", -0.4, u"$0"_qs);
+        row("whole de: 1169.99 is 1.170, never cut to 1.169", "whole", "de_DE", 1169.99, u"1.170\u00A0€"_qs);
+        row("whole de: a plan's low point", "whole", "de_DE", -3570.4, u"\u22123.570\u00A0€"_qs);
+        row("whole gb", "whole", "en_GB", -20.4, u"\u2212£20"_qs);
+        row("whole fr", "whole", "fr_FR", 13731.0, u"13\u202F731\u00A0€"_qs);
+        row("whole ja", "whole", "ja_JP", 1234567.5, u"￥1,234,568"_qs);
+        row("whole C", "whole", "C", -1234.5, u"\u2212$1,235"_qs);
+        row("whole: infinity", "whole", "en_US", inf, u"—"_qs);
+        row("whole: minus infinity", "whole", "de_DE", -inf, u"—"_qs);
+        // The unit of a rate.
+        row("symbol de", "symbol", "de_DE", 0.0, u"€"_qs);
+        row("symbol ja", "symbol", "ja_JP", 0.0, u"￥"_qs);
+        row("symbol C is the dollar", "symbol", "C", 0.0, u"$"_qs);
     }
     void money()
     {
         QFETCH(QString, style);
-        QFETCH(QLocale, locale);
+        QFETCH(QString, locale);
         QFETCH(double, amount);
         QFETCH(QString, text);
-        if (style == QLatin1String("dollars"))
-            QCOMPARE(Texts::wholeDollars(amount, locale), text);
-        else if (style == QLatin1String("whole currency"))
-            QCOMPARE(Texts::localeWholeMoney(amount, locale), std::optional(text));
+        const QLocale here(locale);
+        if (style == QLatin1String("whole"))
+            QCOMPARE(Texts::wholeMoney(amount, here), text);
+        else if (style == QLatin1String("symbol"))
+            QCOMPARE(Texts::currencySymbol(here), text);
         else
-            QCOMPARE(Texts::localeMoney(amount, locale), text);
+            QCOMPARE(Texts::localeMoney(amount, here), text);
     }
 
-    // Days in the default locale (English here) and the local time zone (UTC under the tests).
+    // What the forms hold of a locale, and the dollars of one that names no currency.
+    void formsOfALocale()
+    {
+        const Texts::MoneyForms german = Texts::moneyForms(QLocale(u"de_DE"_qs));
+        QCOMPARE(german.code, u"EUR"_qs);
+        QCOMPARE(german.decimal, u","_qs);
+        QCOMPARE(german.group, u"."_qs);
+        QVERIFY(!german.before);
+        QCOMPARE(german.places, 2);
+        QCOMPARE(Texts::moneyForms(QLocale(u"ja_JP"_qs)).places, 0);
+        QVERIFY(!Texts::localeMoneyForms(QLocale::c()));
+        QCOMPARE(Texts::moneyForms(QLocale::c()).symbol, u"$"_qs);
+    }
+
+    // A person's settings as Qt reads them from the environment at start: the currency of LC_MONETARY (with the
+    // symbol placed as the main locale places it), the marks of LC_NUMERIC, the days of LC_TIME. A child process
+    // starts with them, as the application would.
+    void mixedSettingsAsQtReadsThem()
+    {
+        QProcess child;
+        QProcessEnvironment env;
+        env.insert(u"PATH"_qs, u"/usr/bin:/bin"_qs);
+        env.insert(u"LANG"_qs, u"en_US.UTF-8"_qs);
+        env.insert(u"LC_MONETARY"_qs, u"de_DE.UTF-8"_qs);
+        env.insert(u"LC_NUMERIC"_qs, u"fr_FR.UTF-8"_qs);
+        env.insert(u"LC_TIME"_qs, u"de_DE.UTF-8"_qs);
+        env.insert(QString::fromLatin1(kChildVariable), u"1"_qs);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+                 u"−€1 234,50|−€1 235|31. Dez. 2026"_qs);
+    }
+
+    // Days in each locale's own medium form, as every window writes them, and ranges of them.
     void days_data()
     {
         QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("text");
-        QTest::newRow("month and day: plain day") << "month and day" << "2025-03-07" << "Mar 7";
-        QTest::newRow("month and day: december") << "month and day" << "2025-12-31" << "Dec 31";
-        QTest::newRow("month and day: too short comes back") << "month and day" << "2025-03" << "2025-03";
-        QTest::newRow("month and day: month not a number is Jan") << "month and day" << "2025-xx-07" << "Jan 7";
-        QTest::newRow("month and day: day not a number is 0") << "month and day" << "2025-03-xx" << "Mar 0";
-        QTest::newRow("month and day: month 13 clamps to Dec") << "month and day" << "2025-13-01" << "Dec 1";
-        QTest::newRow("month and day: month 00 clamps to Jan") << "month and day" << "2025-00-01" << "Jan 1";
-        QTest::newRow("month and day: a time stamp reads its day") << "month and day" << "2025-03-07T10:00:00Z"
-                                                                   << "Mar 7";
-        QTest::newRow("stamp: whole seconds") << "stamp" << "2025-03-07T10:00:00Z" << "Mar 7, 2025";
-        QTest::newRow("stamp: milliseconds read too") << "stamp" << "2025-03-07T10:00:00.123Z" << "Mar 7, 2025";
-        QTest::newRow("stamp: offset moves to local (UTC here)") << "stamp" << "2025-03-07T23:30:00-02:00"
-                                                                << "Mar 8, 2025";
-        QTest::newRow("stamp: no zone is no time stamp") << "stamp" << "2025-03-07T10:00:00" << "2025-03-07T10:00:00";
-        QTest::newRow("stamp: a bare day is no time stamp") << "stamp" << "2025-03-07" << "2025-03-07";
-        QTest::newRow("stamp: junk comes back") << "stamp" << "yesterday" << "yesterday";
-        QTest::newRow("stamp: empty") << "stamp" << "" << "";
-        QTest::newRow("medium day: a leap day") << "medium day" << "2024-02-29" << "Feb 29, 2024";
-        QTest::newRow("medium day: no leap day in a common year") << "medium day" << "2025-02-29" << "2025-02-29";
-        QTest::newRow("medium day: a time stamp is no day") << "medium day" << "2025-03-07T10:00:00Z"
-                                                            << "2025-03-07T10:00:00Z";
+        const auto row = [](const char* name, const char* style, const char* locale, const QString& input,
+                            const QString& text) {
+            QTest::newRow(name) << QString::fromLatin1(style) << QString::fromLatin1(locale) << input << text;
+        };
+        row("medium us", "medium", "en_US", u"2026-12-31"_qs, u"Dec 31, 2026"_qs);
+        row("medium de: day first, never Dez. 31, 2026", "medium", "de_DE", u"2026-12-31"_qs, u"31. Dez. 2026"_qs);
+        row("medium gb", "medium", "en_GB", u"2026-09-01"_qs, u"1 Sept 2026"_qs);
+        row("medium fr", "medium", "fr_FR", u"2027-03-01"_qs, u"1 mars 2027"_qs);
+        row("medium ja", "medium", "ja_JP", u"2026-09-01"_qs, u"2026年9月1日"_qs);
+        row("medium: a leap day", "medium", "en_US", u"2024-02-29"_qs, u"Feb 29, 2024"_qs);
+        row("medium: no leap day in a common year", "medium", "de_DE", u"2025-02-29"_qs, u"2025-02-29"_qs);
+        row("medium: a time stamp is no day", "medium", "en_US", u"2025-03-07T10:00:00Z"_qs,
+            u"2025-03-07T10:00:00Z"_qs);
+        row("medium: empty", "medium", "de_DE", QString(), QString());
+        row("range de", "range", "de_DE", u"2026-09-01"_qs, u"1. Sept. 2026 – 30. Sept. 2026"_qs);
+        row("range us", "range", "en_US", u"2026-09-01"_qs, u"Sep 1, 2026 – Sep 30, 2026"_qs);
+        row("month and day us", "month and day", "en_US", u"2025-03-07"_qs, u"Mar 7"_qs);
+        row("month and day de", "month and day", "de_DE", u"2025-03-07"_qs, u"7. März"_qs);
+        row("month and day fr", "month and day", "fr_FR", u"2025-12-31"_qs, u"31 déc."_qs);
+        row("month and day ja: the year's word goes with it", "month and day", "ja_JP", u"2025-03-07"_qs,
+            u"3月7日"_qs);
+        row("month and day: a time stamp reads its day", "month and day", "en_US", u"2025-03-07T10:00:00Z"_qs,
+            u"Mar 7"_qs);
+        row("month and day: too short comes back", "month and day", "en_US", u"2025-03"_qs, u"2025-03"_qs);
+        row("month and day: no such day comes back", "month and day", "de_DE", u"2025-13-01"_qs, u"2025-13-01"_qs);
+        row("long us", "long", "en_US", u"2025-03-03"_qs, u"March 3, 2025"_qs);
+        row("long de", "long", "de_DE", u"2025-03-03"_qs, u"3. März 2025"_qs);
+        row("long ja", "long", "ja_JP", u"2025-03-03"_qs, u"2025年3月3日"_qs);
     }
     void days()
     {
         QFETCH(QString, style);
+        QFETCH(QString, locale);
         QFETCH(QString, input);
         QFETCH(QString, text);
+        const QLocale here(locale);
         if (style == QLatin1String("month and day"))
-            QCOMPARE(Texts::monthAndDay(input), text);
-        else if (style == QLatin1String("stamp"))
-            QCOMPARE(Texts::mediumDateOfTimestamp(input), text);
+            QCOMPARE(Texts::monthAndDay(input, here), text);
+        else if (style == QLatin1String("range"))
+            QCOMPARE(Texts::mediumDayRange(input, input.left(8) + u"30"_qs, here), text);
+        else if (style == QLatin1String("long"))
+            QCOMPARE(Texts::longDate(QDate::fromString(input, Qt::ISODate), here), text);
         else
-            QCOMPARE(Texts::mediumDay(input), text);
+            QCOMPARE(Texts::mediumDay(input, here), text);
+    }
+
+    // Locales whose long form is built otherwise still give a medium form with the day, the month and the whole
+    // year, and without the weekday.
+    void mediumPatterns_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("us") << u"en_US"_qs << u"MMM d, yyyy"_qs;
+        QTest::newRow("de") << u"de_DE"_qs << u"d. MMM yyyy"_qs;
+        QTest::newRow("ja: the weekday at the end goes") << u"ja_JP"_qs << u"yyyy年M月d日"_qs;
+        QTest::newRow("hu: the weekday after a comma goes with it") << u"hu_HU"_qs << u"yyyy. MMM d."_qs;
+        QTest::newRow("es: quoted words stay") << u"es_ES"_qs << u"d 'de' MMM 'de' yyyy"_qs;
+        QTest::newRow("ru: the year's word stays") << u"ru_RU"_qs << u"d MMM yyyy 'г'."_qs;
+        QTest::newRow("tr: the weekday last") << u"tr_TR"_qs << u"d MMM yyyy"_qs;
+        QTest::newRow("C") << u"C"_qs << u"d MMM yyyy"_qs;
+    }
+    void mediumPatterns()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, pattern);
+        QCOMPARE(Texts::mediumDatePattern(QLocale(locale)), pattern);
+    }
+
+    // A time stamp in the default locale (English here) and the local time zone (UTC under the tests).
+    void stamps_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole seconds") << "2025-03-07T10:00:00Z" << "Mar 7, 2025";
+        QTest::newRow("milliseconds read too") << "2025-03-07T10:00:00.123Z" << "Mar 7, 2025";
+        QTest::newRow("offset moves to local (UTC here)") << "2025-03-07T23:30:00-02:00" << "Mar 8, 2025";
+        QTest::newRow("no zone is no time stamp") << "2025-03-07T10:00:00" << "2025-03-07T10:00:00";
+        QTest::newRow("a bare day is no time stamp") << "2025-03-07" << "2025-03-07";
+        QTest::newRow("junk comes back") << "yesterday" << "yesterday";
+        QTest::newRow("empty") << "" << "";
+    }
+    void stamps()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        QCOMPARE(Texts::mediumDateOfTimestamp(input), text);
     }
 
     // Where one unit of the relative time gives way to the next.
@@ -252,5 +366,17 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTexts)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildVariable)) {
+        // The child of mixedSettingsAsQtReadsThem: money and a day in the settings it was started with.
+        const QString text = Texts::localeMoney(-1234.5) + u"|"_qs + Texts::wholeMoney(-1234.5) + u"|"_qs
+            + Texts::mediumDay(u"2026-12-31"_qs);
+        std::fputs(text.toUtf8().constData(), stdout);
+        return 0;
+    }
+    TstTexts test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_texts.moc"

@@ -9,6 +9,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
@@ -20,6 +21,7 @@
 #include "settings/ThemeView.h"
 #include "settings/ThemedChrome.h"
 
+#include "PaintedText.h"
 #include "WriteFile.h"
 
 #include <QApplication>
@@ -648,9 +650,9 @@ private slots:
             saved = [&] { return !plan().monthly.isEmpty() && plan().monthly.first().amount == 1250; };
         } else if (tab == "Income date") {
             // A date field: typed as yyyy-mm-dd, kept as one.
-            field = fieldShowing(QStringLiteral("Jun 1, 2026"));
+            field = fieldShowing(Texts::mediumDate(QDate(2026, 6, 1)));
             typed = QStringLiteral("2026-07-01");
-            shown = QStringLiteral("Jul 1, 2026");
+            shown = Texts::mediumDate(QDate(2026, 7, 1));
             saved = [&] { return !plan().incomes.isEmpty() && plan().incomes.first().date == "2026-07-01"; };
         } else if (tab == "Accounts") {
             field = fieldShowing(QStringLiteral("Savings"));

@@ -696,8 +696,9 @@ class PersonsCurrency(unittest.TestCase):
                     self.assertIn("var PU_MONEY=", page, name)
                 forms = json.loads(MONEY_FORMS[money])
                 script = re.search(r"var PU_MONEY=(\{.*?\});", pages["ledger.html"]).group(1)
-                self.assertEqual(json.loads(script), {k: forms[k] for k in ("symbol", "decimal", "group", "before",
-                                                                             "gap")})
+                self.assertEqual(json.loads(script), dict({k: forms[k] for k in ("symbol", "decimal", "group",
+                                                                                  "before", "gap")},
+                                                          places=forms.get("places", 2)))
                 self.assertIn("Safe to spend %s" % safe, visible(pages["today.html"]))
                 self.assertIn("%s %s" % (price, holding), visible(pages["holdings.html"]))
                 self.assertIn('<span class="num amt">%s</span>' % coffees, pages["spend-calendar.html"])
@@ -705,6 +706,24 @@ class PersonsCurrency(unittest.TestCase):
                 # the summary: what the tool says, and the figures the menu bar reads, alike in every locale
                 self.assertEqual(said["gen_today.py"], "today: Current %s, 2 plan(s) over 40 days" % balance)
                 self.assertEqual(json.loads(f.read("today.json"))["effective"], -149.19)
+
+    def test_a_currency_without_cents(self):
+        """The yen has no decimals: amounts with cents are written whole, rounded as a person rounds, on the pages and
+        in their script alike; a price keeps the digits it has."""
+        import tavlib
+        yen = tavlib.money_forms(MONEY_FORMS["ja_JP"])
+        self.assertEqual(yen.places, 0)
+        for x, text in ((1234.5, "￥1,235"), (-1234.4, "\u2212￥1,234"), (0.4, "￥0"), (-0.5, "\u2212￥1")):
+            with self.subTest(x=x):
+                self.assertEqual(tavlib.money_text(x, forms=yen), text)
+                self.assertEqual(tavlib.money_text(x, 0, forms=yen), text)
+        self.assertEqual(tavlib.money_text(8.215, 4, keep=2, forms=yen), "￥8.215")
+        # a value the application does not write is no forms at all
+        for places in ("0", 3, -1, True, 1.5):
+            with self.subTest(places=places):
+                forms = json.loads(MONEY_FORMS["ja_JP"])
+                forms["places"] = places
+                self.assertEqual(tavlib.money_forms(json.dumps(forms)), tavlib.DOLLARS)
 
     def test_without_the_variable_the_tools_write_dollars(self):
         import tavlib

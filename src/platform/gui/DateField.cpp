@@ -146,7 +146,7 @@ bool DateField::blank(const QString& text) const
 
 QString DateField::shown(const QDate& date) const
 {
-    return locale().toString(date, Texts::mediumDatePattern());
+    return Texts::mediumDate(date, locale());
 }
 
 std::optional<QDate> DateField::day() const
@@ -394,9 +394,10 @@ std::optional<QDate> DateField::read(const QString& text, const QLocale& locale,
         return own ? own : yearFirst;
     }
 
-    // Month names: the form the field shows, and the locale's own, in the locale's words or in English, the
-    // application's language.
-    QStringList formats{Texts::mediumDatePattern(),
+    // Month names: the form the field shows, the locale's own and the US one, in the locale's words or in English,
+    // the application's language.
+    QStringList formats{Texts::mediumDatePattern(locale),
+                        QStringLiteral("MMM d, yyyy"),
                         QStringLiteral("MMMM d, yyyy"),
                         QStringLiteral("MMM d yyyy"),
                         QStringLiteral("MMMM d yyyy"),

@@ -9,9 +9,10 @@
 class QCalendarWidget;
 class QFrame;
 
-// The one date field of the application: a text field that shows a day as "Dec 1, 2019", with a pop-up calendar
-// that moves by month and by year. It takes a day typed as a whole, the way a person writes it: in the locale's short
-// form ("12/1/2019", "12/01/19"), as yyyy-mm-dd, as the digits alone ("12012019", "20191201"), or as it shows them.
+// The one date field of the application: a text field that shows a day in the locale's medium form ("Dec 1, 2019",
+// "1. Dez. 2019"), with a pop-up calendar that moves by month and by year. It takes a day typed as a whole, the way a
+// person writes it: in the locale's short form ("12/1/2019", "12/01/19"), as yyyy-mm-dd, as the digits alone
+// ("12012019", "20191201"), or as it shows them.
 // What is typed is read as one text, never digit by digit into the parts of a shown date, and only the field's own
 // reading decides what it meant.
 //

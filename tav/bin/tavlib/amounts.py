@@ -59,17 +59,18 @@ def fmt_amount(x):
 
 # The variable the application sets to the currency and number marks of the person's locale, a JSON object:
 # {"code": "GBP", "symbol": "£", "decimal": ".", "group": ",", "before": true, "gap": ""}; "before" says the
-# symbol stands before the digits, "gap" is what stands between them (a no-break space in fr_FR). Without it (the
-# command line, tests) the tools write dollars as they always have.
+# symbol stands before the digits, "gap" is what stands between them (a no-break space in fr_FR); "places", only
+# for a currency without cents (0 for the yen), how many decimals an amount of it has. Without it (the command
+# line, tests) the tools write dollars as they always have.
 MONEY_VARIABLE = "PURSLET_MONEY"
 
 
-class MoneyForms(collections.namedtuple("MoneyForms", "code symbol decimal group before gap")):
-    """How the person writes money: the currency's ISO code and symbol, the decimal and grouping marks, and where
-    the symbol stands."""
+class MoneyForms(collections.namedtuple("MoneyForms", "code symbol decimal group before gap places")):
+    """How the person writes money: the currency's ISO code and symbol, the decimal and grouping marks, where
+    the symbol stands, and the currency's decimals (2, or fewer)."""
 
 
-DOLLARS = MoneyForms("USD", "$", ".", ",", True, "")
+DOLLARS = MoneyForms("USD", "$", ".", ",", True, "", 2)
 _forms_cache = {}
 
 
@@ -92,9 +93,12 @@ def _read_forms(text):
         return DOLLARS
     if not isinstance(raw, dict):
         return DOLLARS
-    code, symbol, decimal, group, before, gap = (raw.get(k) for k in MoneyForms._fields)
+    code, symbol, decimal, group, before, gap, places = (raw.get(k) for k in MoneyForms._fields)
     texts = (code, symbol, decimal, group, gap)
     if not all(isinstance(t, str) for t in texts) or not isinstance(before, bool):
+        return DOLLARS
+    places = 2 if places is None else places
+    if type(places) is not int or not 0 <= places <= 2:
         return DOLLARS
     marks_ok = (len(decimal) == 1 and len(group) <= 1 and decimal != group
                 and not any(c.isdigit() or c in "-+\u2212" for c in decimal + group))
@@ -102,7 +106,7 @@ def _read_forms(text):
     gap_ok = gap == "" or (len(gap) == 1 and unicodedata.category(gap) == "Zs")
     if not (re.fullmatch(r"[A-Z]{3}", code) and marks_ok and symbol_ok and gap_ok):
         return DOLLARS
-    return MoneyForms(code, symbol, decimal, group, before, gap)
+    return MoneyForms(code, symbol, decimal, group, before, gap, places)
 
 
 def digits_text(value, places, forms=None, keep=None):
@@ -120,9 +124,12 @@ def digits_text(value, places, forms=None, keep=None):
 
 
 def money_text(x, places=2, *, sign=False, keep=None, forms=None):
-    """An amount in the person's currency: "$1,234.56", "−£12.00" (a true minus sign), "1.234,56 €"; `sign` writes
-    "+" before an amount above zero; `keep` as digits_text takes it (a price of 8.215 with places=4, keep=2)."""
+    """An amount in the person's currency: "$1,234.56", "−£12.00" (a true minus sign), "1.234,56 €", "￥1,235";
+    `sign` writes "+" before an amount above zero; `keep` as digits_text takes it (a price of 8.215 with places=4,
+    keep=2). An amount with cents (places=2) has the currency's own decimals: none for the yen."""
     forms = forms or money_forms()
+    if places == 2 and keep is None:
+        places = forms.places
     value = rounded(x, places)
     text = with_symbol(digits_text(x, places, forms, keep=keep), forms)
     if value < 0:
