@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSet>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -303,9 +302,9 @@ void AddSheet::rebuildForm()
         auto* accounts = new QComboBox(m_form);
         accounts->setObjectName(QStringLiteral("account"));
         accounts->addItem(QStringLiteral("choose\u2026"), QString());
-        QStringList names = QSet<QString>(m_store.accounts().cbegin(), m_store.accounts().cend()).values();
-        std::sort(names.begin(), names.end());
-        for (const QString& name : names)
+        // Every account the ledger knows, whether its figures come from the feed, from statements or from
+        // holdings: a folder of statements alone names no account in accounts.json.
+        for (const QString& name : m_engine.accountsToWatch(m_store.accounts().values()))
             accounts->addItem(name, name);
         const int at = accounts->findData(m_account);
         accounts->setCurrentIndex(at < 0 ? 0 : at);

@@ -254,8 +254,11 @@ public:
     std::optional<engine::StatementRemoval> removalPreview(const QString& id) const;
     // The imported statements as the import tool lists them; empty on any failure.
     QList<QMap<QString, QString>> statementRecords() const;
-    // The account names known: the given linked names and those of ledger/balances.csv and ledger/statements.csv.
+    // Every account the ledger knows: the given linked names, those of ledger/balances.csv and
+    // ledger/statements.csv, and those of the last render's summary. Any thread.
     QStringList knownAccounts(const QStringList& linked) const;
+    // Those and the investment accounts of holdings.json: every account a balance can be watched on. Any thread.
+    QStringList accountsToWatch(const QStringList& linked) const;
     // The accounts with statements but no balance.
     QStringList accountsWithoutBalance() const;
     // The names in the "account" column of one CSV file, without duplicates, sorted.

@@ -110,6 +110,11 @@ QStringList Engine::knownAccounts(const QStringList& linked) const
     return engine::knownAccounts(dataDir(), linked);
 }
 
+QStringList Engine::accountsToWatch(const QStringList& linked) const
+{
+    return engine::accountsToWatch(dataDir(), linked);
+}
+
 QStringList Engine::accountsWithoutBalance() const
 {
     return engine::accountsWithoutBalance(dataDir());

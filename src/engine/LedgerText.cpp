@@ -2,6 +2,8 @@
 
 #include "platform/Files.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -134,6 +136,28 @@ QStringList knownAccountsIn(const QString& path)
     return uniqueSorted(names);
 }
 
+namespace {
+
+// The keys of a JSON object in one file, or of one object inside it; nothing for a missing or unreadable file or
+// another shape. Names only: the values are the tools' to read.
+QStringList objectKeys(const QString& path, const QString& inside = {})
+{
+    const std::optional<QString> text = readUtf8File(path);
+    if (!text)
+        return {};
+    QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
+    if (!inside.isEmpty())
+        object = object.value(inside).toObject();
+    QStringList names;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.key().isEmpty())
+            names.append(it.key());
+    }
+    return names;
+}
+
+} // namespace
+
 QStringList knownAccounts(const QString& dataDir, const QStringList& linked)
 {
     QStringList names;
@@ -143,7 +167,19 @@ QStringList knownAccounts(const QString& dataDir, const QStringList& linked)
     }
     names += knownAccountsIn(dataDir + QStringLiteral("/ledger/balances.csv"));
     names += knownAccountsIn(dataDir + QStringLiteral("/ledger/statements.csv"));
+    // The balances the last render found: the feed's accounts under the names they are filed by, named or not.
+    names += objectKeys(dataDir + QStringLiteral("/today.json"), QStringLiteral("accounts"));
     return uniqueSorted(names);
+}
+
+QStringList holdingsAccounts(const QString& dataDir)
+{
+    return uniqueSorted(objectKeys(dataDir + QStringLiteral("/holdings.json")));
+}
+
+QStringList accountsToWatch(const QString& dataDir, const QStringList& linked)
+{
+    return uniqueSorted(knownAccounts(dataDir, linked) + holdingsAccounts(dataDir));
 }
 
 QStringList accountsWithoutBalance(const QString& dataDir)

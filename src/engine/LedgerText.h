@@ -35,9 +35,19 @@ QStringList csvCells(const QString& line);
 // duplicates, sorted; empty for a missing or unreadable file or no such column.
 QStringList knownAccountsIn(const QString& path);
 
-// The account names known from the linked feed accounts (empty names dropped)
-// and the "account" columns of ledger/balances.csv and ledger/statements.csv.
+// Every account the ledger knows: the linked feed accounts' names (empty names
+// dropped), the "account" columns of ledger/balances.csv and ledger/statements.csv,
+// and the accounts of the summary the last render wrote (today.json), where the
+// feed's accounts stand under the names they are filed by. Sorted, once each.
 QStringList knownAccounts(const QString& dataDir, const QStringList& linked);
+
+// The investment accounts of holdings.json, sorted; empty when it is missing or
+// cannot be read.
+QStringList holdingsAccounts(const QString& dataDir);
+
+// The accounts a balance can be watched on: those the ledger knows and the
+// investment accounts.
+QStringList accountsToWatch(const QString& dataDir, const QStringList& linked);
 
 // The accounts that have statements (ledger/statements.csv) but no balance
 // (ledger/balances.csv), sorted.

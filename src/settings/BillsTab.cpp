@@ -9,6 +9,7 @@
 #include "settings/SaveBar.h"
 #include "settings/SettingsForm.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,8 +241,8 @@ void BillsTab::holdSave()
         m_bar->holdSave(anyRed(m_incomeDates) || anyRed(m_amounts));
 }
 
-AccountsTab::AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent)
-    : QWidget(parent), m_store(store), m_bar(bar)
+AccountsTab::AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent, std::function<QStringList()> accounts)
+    : QWidget(parent), m_store(store), m_bar(bar), m_accounts(std::move(accounts))
 {
     setObjectName(QStringLiteral("accountsTab"));
     m_column = scrollingColumn(this, m_content, bar);
@@ -254,9 +255,28 @@ AccountsTab::AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent)
     rebuild();
 }
 
+void AccountsTab::showEvent(QShowEvent* event)
+{
+    // The ledger's accounts may have changed since the rows were drawn: the lists offer them as they are now, and
+    // what each field holds stays.
+    const QStringList choices = m_accounts ? m_accounts() : QStringList();
+    for (QComboBox* field : std::as_const(m_floorAccounts)) {
+        if (!field)
+            continue;
+        const QString text = field->currentText();
+        const QSignalBlocker quiet(field);
+        field->clear();
+        field->addItems(choices);
+        field->setCurrentIndex(-1);
+        field->setEditText(text);
+    }
+    QWidget::showEvent(event);
+}
+
 void AccountsTab::rebuild()
 {
     m_amounts.clear();
+    m_floorAccounts.clear();
     clear(m_column);
     const TavConfig& tav = m_store.tav();
 
@@ -289,6 +309,7 @@ void AccountsTab::rebuild()
                                          "moves under the new names."), m_content));
 
     QVBoxLayout* floors = section(QStringLiteral("Savings floor to watch (optional)"), m_column, m_content);
+    const QStringList choices = m_accounts ? m_accounts() : QStringList();
     for (const TavConfig::Watch& watch : tav.watch) {
         const QUuid id = watch.id;
         auto* row = new QHBoxLayout;
@@ -299,9 +320,11 @@ void AccountsTab::rebuild()
                         change(w);
             });
         };
-        row->addWidget(textField(watch.account, QStringLiteral("account name"),
-                                 [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.account = v; }); },
-                                 m_content), 1);
+        QComboBox* account = accountField(watch.account, choices, QStringLiteral("account name"),
+                                          [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.account = v; }); },
+                                          m_content);
+        m_floorAccounts.append(account);
+        row->addWidget(account, 1);
         AmountField* floor = numberField(watch.floor, QStringLiteral("floor"),
                                          [edit](double v) { edit([v](TavConfig::Watch& w) { w.floor = v; }); },
                                          m_content);

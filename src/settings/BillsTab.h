@@ -4,10 +4,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class AmountField;
 class ConfigStore;
 class DateField;
 class Engine;
+class QComboBox;
 class QVBoxLayout;
 class SaveBar;
 
@@ -38,7 +41,13 @@ class AccountsTab : public QWidget
 {
     Q_OBJECT
 public:
-    AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent = nullptr);
+    // `accounts` gives the accounts a floor's account field offers (every account the ledger knows); the field
+    // takes any name typed as well.
+    AccountsTab(ConfigStore& store, SaveBar* bar, QWidget* parent = nullptr,
+                std::function<QStringList()> accounts = {});
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
@@ -47,6 +56,8 @@ private:
 
     ConfigStore& m_store;
     SaveBar* m_bar = nullptr;
+    std::function<QStringList()> m_accounts;
+    QList<QPointer<QComboBox>> m_floorAccounts;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
     QList<QPointer<AmountField>> m_amounts;

@@ -5,6 +5,7 @@
 #include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -41,6 +42,24 @@ QLineEdit* textField(const QString& value, const QString& placeholder, std::func
     auto* field = new QLineEdit(value, parent);
     field->setPlaceholderText(placeholder);
     QObject::connect(field, &QLineEdit::textEdited, field, std::move(changed));
+    return field;
+}
+
+QComboBox* accountField(const QString& value, const QStringList& choices, const QString& placeholder,
+                        std::function<void(QString)> changed, QWidget* parent)
+{
+    auto* field = new QComboBox(parent);
+    field->setEditable(true);
+    // A name typed is the floor's account as it stands; it does not join the list.
+    field->setInsertPolicy(QComboBox::NoInsert);
+    field->addItems(choices);
+    field->setCurrentIndex(-1);
+    field->setEditText(value);
+    field->lineEdit()->setPlaceholderText(placeholder);
+    // Typing and choosing from the list both change the text; only the person's own changes are edits.
+    QObject::connect(field->lineEdit(), &QLineEdit::textEdited, field, changed);
+    QObject::connect(field, &QComboBox::activated, field,
+                     [field, changed](int index) { changed(field->itemText(index)); });
     return field;
 }
 

@@ -11,6 +11,7 @@
 
 class AmountField;
 class ConfigStore;
+class QComboBox;
 class QFormLayout;
 class QGroupBox;
 class QLabel;
@@ -30,6 +31,10 @@ AmountField* numberField(double value, const QString& placeholder, std::function
 // A field that hands every typed text to `changed`.
 QLineEdit* textField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
                      QWidget* parent);
+// A field for an account's name that offers `choices` in its list and takes any name typed too; it hands every
+// change, chosen or typed, to `changed`.
+QComboBox* accountField(const QString& value, const QStringList& choices, const QString& placeholder,
+                        std::function<void(QString)> changed, QWidget* parent);
 // The borderless remove button of a row.
 QToolButton* removeButton(std::function<void()> clicked, QWidget* parent);
 // A note in caption size and the secondary colour.

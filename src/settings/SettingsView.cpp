@@ -110,7 +110,8 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
     hooks.checkForUpdates = [this] { emit checkForUpdatesRequested(); };
     auto* general = new GeneralTab(m_store, m_engine, new SaveBar(m_store, m_engine), hooks);
     auto* bills = new BillsTab(m_store, new SaveBar(m_store, m_engine));
-    auto* accounts = new AccountsTab(m_store, new SaveBar(m_store, m_engine));
+    auto* accounts = new AccountsTab(m_store, new SaveBar(m_store, m_engine), nullptr,
+                                     [this] { return m_engine.accountsToWatch(m_store.accounts().values()); });
 
     struct Tab
     {

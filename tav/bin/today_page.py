@@ -379,6 +379,8 @@ def today_page(state, problem=""):
     watch = []
     for account, floor, label in plan["watch"]:
         bal = state["balances"].get(account)
+        if bal is None and account in state["holdings"]:
+            bal = state["holdings"][account][0]   # an investment account: what its positions were last worth
         if bal is None:
             watch.append(tile(label, "—", "no balance for %s yet · floor %s" % (pagelib.esc(account), money(floor))))
         elif bal < floor:

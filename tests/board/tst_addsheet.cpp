@@ -40,6 +40,9 @@ QPushButton* buttonTitled(QWidget* root, const QString& text)
     return nullptr;
 }
 
+// Files laid out in the data folder: path below it, content.
+using Files = QMap<QString, QByteArray>;
+
 QStringList comboTexts(QComboBox* box)
 {
     QStringList out;
@@ -385,13 +388,52 @@ private slots:
         QVERIFY(tabs.isEmpty()); // only a plan step moves to the Plans tab
     }
 
-    void noAccountNamesNoWatch()
+    // A balance can be watched on every account the ledger knows, wherever its figures come from: the feed's names,
+    // statements, typed balances, the last render's balances and the holdings. A folder of statements alone names
+    // none in accounts.json.
+    void watchOffersEveryAccountTheLedgerKnows_data()
     {
-        start({}, QJsonObject{});
+        QTest::addColumn<QJsonObject>("names");
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QStringList>("offered");
+        const QByteArray statements = "id,file,account,kind,start,end,rows,added,check\n"
+                                      "s1,giro-sep.csv,Girokonto,bank,2026-09-01,2026-09-30,40,40,tied\n"
+                                      "s2,tg-sep.csv,Tagesgeld,bank,2026-09-01,2026-09-30,2,2,tied\n"
+                                      "s3,giro-okt.csv,Girokonto,bank,2026-10-01,2026-10-31,38,38,tied\n";
+        QTest::newRow("a folder of statements only")
+            << QJsonObject{} << Files{{"ledger/statements.csv", statements}}
+            << QStringList{u"choose\u2026"_s, u"Girokonto"_s, u"Tagesgeld"_s};
+        QTest::newRow("feed, typed balances, the last render and holdings")
+            << QJsonObject{{"a1", "Savings"}, {"a2", ""}}
+            << Files{
+                   {"ledger/balances.csv", "account,date,balance,kind,source\nKreditkarte,2026-11-30,-310.40,credit,typed\n"},
+                   {"today.json", R"j({"accounts": {"Savings": 1200, "Joint (from the bank)": 80}})j"},
+                   {"holdings.json", R"({"Depot": [{"date": "2026-11-30", "positions": []}]})"}}
+            << QStringList{u"choose\u2026"_s, u"Depot"_s, u"Joint (from the bank)"_s, u"Kreditkarte"_s, u"Savings"_s};
+        QTest::newRow("nothing known: nothing to watch")
+            << QJsonObject{} << Files{} << QStringList{u"choose\u2026"_s};
+    }
+
+    void watchOffersEveryAccountTheLedgerKnows()
+    {
+        QFETCH(QJsonObject, names);
+        QFETCH(Files, files);
+        QFETCH(QStringList, offered);
+        start({}, names);
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(SheetFixture::write(fx.dataPath(it.key()), it.value()));
         auto s = sheet(AddSheet::Kind::Watch);
-        QCOMPARE(comboTexts(child<QComboBox>(s.get(), "account")), QStringList{u"choose\u2026"_s});
-        child<QLineEdit>(s.get(), "floor")->setText(u"5"_s);
+        auto* account = child<QComboBox>(s.get(), "account");
+        QCOMPARE(comboTexts(account), offered);
+        child<QLineEdit>(s.get(), "floor")->setText(u"500"_s);
         QVERIFY(!child<QPushButton>(s.get(), "add")->isEnabled());
+        if (offered.size() == 1)
+            return;
+        account->setCurrentIndex(offered.size() - 1);
+        QVERIFY(child<QPushButton>(s.get(), "add")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(s.get(), "add"), Qt::LeftButton);
+        QCOMPARE(savedPlan().value("watch").toArray(),
+                 (QJsonArray{QJsonObject{{"account", offered.last()}, {"floor", 500}, {"label", offered.last()}}}));
     }
 
     void cancelChangesNothing()

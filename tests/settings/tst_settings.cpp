@@ -281,6 +281,63 @@ private slots:
         QCOMPARE(ids, QStringList({"ACCT-Z", "acct-a", "acct-b"}));
     }
 
+    // A floor's account is chosen from every account the ledger knows, or typed as any name.
+    void floorsOfferEveryAccount()
+    {
+        AccountsTab tab(*m_store, nullptr, nullptr, [] { return QStringList{"Depot", "Girokonto", "Tagesgeld"}; });
+        tab.show();
+        const QList<QComboBox*> floors = tab.findChildren<QComboBox*>();
+        QCOMPARE(floors.size(), 2);
+        QComboBox* first = floors.first();
+        QCOMPARE(first->currentText(), u"Savings"_s);
+        QStringList offered;
+        for (int i = 0; i < first->count(); ++i)
+            offered << first->itemText(i);
+        QCOMPARE(offered, (QStringList{"Depot", "Girokonto", "Tagesgeld"}));
+        // Chosen from the list.
+        first->activated(first->findText(u"Tagesgeld"_s));
+        QCOMPARE(m_store->tav().watch[0].account, u"Tagesgeld"_s);
+        QCOMPARE(m_store->tav().watch[1].account, u"Savings"_s);
+        // Typed: any name, not added to the list.
+        QComboBox* second = tab.findChildren<QComboBox*>().last();
+        second->lineEdit()->selectAll();
+        QTest::keyClicks(second->lineEdit(), u"Notgroschen"_s);
+        QCOMPARE(m_store->tav().watch[1].account, u"Notgroschen"_s);
+        QCOMPARE(second->count(), 3);
+    }
+
+    // Bills & income in the person's locale: the rates' unit is their currency, the days are in their order and
+    // the amounts in their marks; in Germany no dollar sign anywhere.
+    void billsInThePersonsLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("de_DE") << "de_DE"
+                               << QStringList{u"Subscriptions & small recurring (€/day)"_s,
+                                              u"Groceries, gas, misc (€/day)"_s, u"1. Juni 2026"_s, u"2,5"_s};
+        QTest::newRow("en_US") << "en_US"
+                               << QStringList{u"Subscriptions & small recurring ($/day)"_s,
+                                              u"Groceries, gas, misc ($/day)"_s, u"Jun 1, 2026"_s, u"2.5"_s};
+    }
+
+    void billsInThePersonsLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        BillsTab tab(*m_store, new SaveBar(*m_store, [] {}));
+        tab.resize(900, 1200);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        const QString painted = PaintedText::of(&tab).join(u'\n');
+        for (const QString& text : texts)
+            QVERIFY2(painted.contains(text), qPrintable(text + u" not in:\n"_s + painted));
+        if (locale == u"de_DE"_s)
+            QVERIFY2(!painted.contains(u'$'), qPrintable(painted));
+    }
+
     void checkingChoices_data()
     {
         QTest::addColumn<QStringList>("known");

@@ -428,6 +428,33 @@ class Wording(DataFolder):
                 for text in absent:
                     self.assertNotIn(text, page)
 
+    def test_a_balance_watched_on_any_account(self):
+        """A watched balance reads the account's balance wherever it comes from; an investment account has none in
+        the ledger, and its positions' worth stands in."""
+        holdings = {"Depot": [{"date": "2026-04-28", "positions": [{"symbol": "VWRL", "description": "World",
+                                                                    "shares": 100, "price": 75}]}]}
+        cases = [
+            # (name, watched account, floor, holdings.json, texts on today.html)
+            ("a savings account from statements", "Savings", 5000, None,
+             ["Savings $4,200.00 below floor by $800.00 · floor $5,000.00"]),
+            ("an investment account", "Depot", 8000, holdings,
+             ["Depot $7,500.00 below floor by $500.00 · floor $8,000.00"]),
+            ("an account with no figures yet", "Depot", 8000, None, ["Depot — no balance for Depot yet"]),
+        ]
+        for name, account, floor, held, present in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.folder, ignore_errors=True)
+                self.fixture()
+                self.edit_tav(watch=[{"account": account, "floor": floor, "label": account}])
+                if held is not None:
+                    with open(os.path.join(self.folder, "holdings.json"), "w", encoding="utf-8") as fh:
+                        json.dump(held, fh)
+                status, output = run_tool(self.folder)
+                self.assertEqual(status, 0, output)
+                page = self.words("today.html")
+                for text in present:
+                    self.assertIn(text, page)
+
     def test_the_page_names_the_line_safe_to_spend_follows(self):
         laptop = ["2026-05-10", -2800, "Laptop"]
         cases = [
