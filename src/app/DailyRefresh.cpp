@@ -107,8 +107,14 @@ void DailyRefresh::catchUpRefresh()
 
 void DailyRefresh::launchRefresh()
 {
-    if (!guardsHold())
+    if (!guardsHold()) {
+        // No refresh draws the pages now; those drawn in the forms of another locale are drawn again, as after a
+        // change to their files, so the person never reads another country's money until they refresh.
+        const bool busy = m_hooks.busy && m_hooks.busy();
+        if (!busy && m_hooks.pagesInOtherForms && m_hooks.redraw && m_hooks.pagesInOtherForms())
+            m_hooks.redraw();
         return;
+    }
     // Every start refreshes once; a start after the set time counts as the day's refresh.
     const Reading clock = readClock();
     if (clock.due && clock.now >= *clock.due)

@@ -89,6 +89,8 @@ PursletApp::PursletApp(QObject* parent)
     hooks.busy = [this] { return m_engine.busy(); };
     hooks.demo = [] { return Engine::demoMode(); };
     hooks.morning = [this] { refreshNow(); };
+    hooks.pagesInOtherForms = [this] { return m_engine.pagesInOtherForms(); };
+    hooks.redraw = [this] { m_engine.redraw(); };
     m_refresh = std::make_unique<DailyRefresh>(std::move(hooks), UserDefaults::shared());
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Pickers::wheelOnlyWhenFocused(*app);

@@ -3,11 +3,13 @@
 
 #include "engine/Engine.h"
 
+#include "engine/MoneyForms.h"
 #include "engine/ToolCommands.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QUuid>
 
@@ -157,6 +159,26 @@ void Engine::fileProvisional()
 
         finishOnMain(self, transcript, false);
     });
+}
+
+void Engine::redraw()
+{
+    QPointer<Engine> self(this);
+    onMain([self] {
+        if (!self)
+            return;
+        self->setBusy(true);
+        self->clearLastError();
+    });
+    inBackground([this, self] {
+        const QString transcript = kRenderHeading.mid(1) + render().output;
+        finishOnMain(self, transcript, false);
+    });
+}
+
+bool Engine::pagesInOtherForms() const
+{
+    return engine::pagesDrawnInOtherForms(dataDir(), QLocale());
 }
 
 void Engine::redrawSoon(double after)

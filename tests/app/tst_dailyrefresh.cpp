@@ -22,7 +22,9 @@ struct World {
     bool statements = false;
     bool busy = false;
     bool demo = false;
+    bool otherForms = false;
     int mornings = 0;
+    int redraws = 0;
 
     QTimeZone zone;
 
@@ -33,7 +35,7 @@ struct World {
             zone = fixed;
         return {[this] { return now; }, [this] { return zone; }, [this] { return linked; },
                 [this] { return statements; }, [this] { return busy; }, [this] { return demo; },
-                [this] { ++mornings; }};
+                [this] { ++mornings; }, [this] { return otherForms; }, [this] { ++redraws; }};
     }
 };
 
@@ -55,6 +57,8 @@ private slots:
     void startAfterTheDaysRefresh();
     void startAfterTheSetTimeCountsAsTheDays();
     void nothingWithoutLinkOrStatements();
+    void pagesInAnotherLocalesFormsDrawnAtTheStart_data();
+    void pagesInAnotherLocalesFormsDrawnAtTheStart();
     void scheduledOnce();
     void setTimeReadAtEveryCheck();
     void zoneReadAtEveryCheck_data();
@@ -338,6 +342,44 @@ void TstDailyRefresh::wakeSeenByTheMinuteTimer()
     QFETCH(qint64, steady);
     QFETCH(bool, wake);
     QCOMPARE(DailyRefresh::looksLikeWake(wall, steady), wake);
+}
+
+// A start that does not refresh (a demo folder, neither link nor statements) still draws the pages again when they
+// were drawn in another locale's money forms; a start that refreshes draws them anyway, once.
+void TstDailyRefresh::pagesInAnotherLocalesFormsDrawnAtTheStart_data()
+{
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("otherForms");
+    QTest::addColumn<int>("mornings");
+    QTest::addColumn<int>("redraws");
+    QTest::newRow("demo, other forms: drawn again") << true << false << false << true << 0 << 1;
+    QTest::newRow("demo, the same forms: nothing") << true << false << false << false << 0 << 0;
+    QTest::newRow("no link, no statements, other forms: drawn again") << false << false << false << true << 0 << 1;
+    QTest::newRow("linked: the refresh draws them") << false << true << false << true << 1 << 0;
+    QTest::newRow("busy: nothing on top of it") << true << false << true << true << 0 << 0;
+}
+
+void TstDailyRefresh::pagesInAnotherLocalesFormsDrawnAtTheStart()
+{
+    QFETCH(bool, demo);
+    QFETCH(bool, linked);
+    QFETCH(bool, busy);
+    QFETCH(bool, otherForms);
+    QFETCH(int, mornings);
+    QFETCH(int, redraws);
+    World world;
+    world.now = local(QStringLiteral("2026-12-16T08:00:00"), kNewYork);
+    world.demo = demo;
+    world.linked = linked;
+    world.busy = busy;
+    world.otherForms = otherForms;
+    DailyRefresh refresh(world.hooks(kNewYork), *m_defaults);
+    refresh.scheduleDailyRefresh();
+    refresh.scheduleDailyRefresh();
+    QCOMPARE(world.mornings, mornings);
+    QCOMPARE(world.redraws, redraws);
 }
 
 QTEST_GUILESS_MAIN(TstDailyRefresh)
