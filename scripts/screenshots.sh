@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes a picture of every screen Purslet shows, to review the look in one go.
-#   scripts/screenshots.sh [folder] [pattern]      (default: ./screenshots; with a pattern, an extended regular
-#                                                   expression, only the pictures whose names match it)
+#   scripts/screenshots.sh [folder] [pattern] [locale]
+#                              (default: ./screenshots; with a pattern, an extended regular expression, only the
+#                              pictures whose names match it; with a locale such as de_DE, the application runs in
+#                              it, its money and days as a person there sees them, and each name starts with it)
 #
 # It makes a fresh demo folder, starts build/bin/purslet on it under Xvfb and drives the real application from
 # outside, as a person would: clicks, keyboard shortcuts and the menus. Nothing in the application knows about it.
@@ -17,6 +19,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(realpath -m "${1:-$here/screenshots}")"
 only="${2:-}"
+shots_locale="${3:-}"
 
 SCREENS=$(cat <<'EOF'
 tab-today-{numbers}        | tab 0
@@ -104,7 +107,7 @@ if [ -z "${PURSLET_SCREENSHOTS_INNER:-}" ]; then
   trap 'rm -rf "$work"' EXIT
   "$here/scripts/make-demo.sh" "$work/demo" >"$work/make-demo.log" 2>&1 || {
     cat "$work/make-demo.log" >&2; echo "screenshots: the demo folder could not be made" >&2; exit 1; }
-  PURSLET_SCREENSHOTS_INNER="$work" xvfb-run -a -s "-screen 0 ${SIZE}x24" "$0" "$out" "$only"
+  PURSLET_SCREENSHOTS_INNER="$work" xvfb-run -a -s "-screen 0 ${SIZE}x24" "$0" "$out" "$only" "$shots_locale"
   echo "Pictures in $out"
   exit 0
 fi
@@ -308,6 +311,8 @@ start_app() {
   printf '[General]\nhideNumbers=%s\ntickerOn=%s\ntheme=%s\n' "$hide" "${2:-false}" "${3:-classic}" \
     >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
   [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+  # The person's locale, as the desktop hands it to a program it starts: money, numbers and days all follow it.
+  [ -n "$shots_locale" ] && export LANG="$shots_locale.UTF-8" LC_ALL="$shots_locale.UTF-8"
   PURSLET_DEMO_ROOT="$work/demo" QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$DEBUG_PORT" \
     "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
   app_pid=$!
@@ -394,9 +399,11 @@ settle() {
 
 # Saves the part of the screen the application's windows cover.
 capture() {
+  local shot="$1"
+  [ -n "$shots_locale" ] && shot="$shots_locale-$1"
   settle
-  import -window root -quality 10 -crop "$(window_area)" +repage "$out/$1.png"
-  echo "  $1.png"
+  import -window root -quality 10 -crop "$(window_area)" +repage "$out/$shot.png"
+  echo "  $shot.png"
 }
 
 take() {
