@@ -42,6 +42,17 @@ void finishOnMain(QPointer<Engine> self, const QString& transcript, bool recheck
     });
 }
 
+// On the main thread before a refresh, a filing or a redraw: the engine is busy and the last error goes.
+void startOnMain(QPointer<Engine> self)
+{
+    onMain([self] {
+        if (!self)
+            return;
+        self->setBusy(true);
+        self->clearLastError();
+    });
+}
+
 } // namespace
 
 Engine::Result Engine::renderSequence(const QStringList& scripts, RenderSteps steps)
@@ -114,12 +125,7 @@ void Engine::morning(bool fresh)
     const bool linkedNow = m_linked;
 
     QPointer<Engine> self(this);
-    onMain([self] {
-        if (!self)
-            return;
-        self->setBusy(true);
-        self->clearLastError();
-    });
+    startOnMain(self);
     inBackground([this, self, fresh, demo, linkedNow] {
         QString transcript = kPullHeading;
         if (demo) {
@@ -142,12 +148,7 @@ void Engine::morning(bool fresh)
 void Engine::fileProvisional()
 {
     QPointer<Engine> self(this);
-    onMain([self] {
-        if (!self)
-            return;
-        self->setBusy(true);
-        self->clearLastError();
-    });
+    startOnMain(self);
     inBackground([this, self] {
         QString transcript = kIngestHeading;
         const Result filed = runTool(ingest());
@@ -164,12 +165,7 @@ void Engine::fileProvisional()
 void Engine::redraw()
 {
     QPointer<Engine> self(this);
-    onMain([self] {
-        if (!self)
-            return;
-        self->setBusy(true);
-        self->clearLastError();
-    });
+    startOnMain(self);
     inBackground([this, self] {
         const QString transcript = kRenderHeading.mid(1) + render().output;
         finishOnMain(self, transcript, false);
