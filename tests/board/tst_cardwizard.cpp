@@ -25,11 +25,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "DefaultLocale.h"
 #include "PaintedText.h"
 
 using namespace Qt::StringLiterals;
@@ -528,9 +528,7 @@ private slots:
         QFETCH(QString, chip);
         QFETCH(QString, result);
         QFETCH(QString, biggest);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const DefaultLocale here(locale);
         startWithLedger();
         auto w = wizard();
         child<QLineEdit>(w.get(), "name")->setText(u"Taxi"_s);
@@ -545,10 +543,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(shownResult), 30000);
         QCOMPARE(shownResult->text(), result);
         QCOMPARE(child<QLabel>(w.get(), "biggest")->text(), biggest);
-        const QString painted = PaintedText::of(w.get()).join(u'\n');
-        QVERIFY2(painted.contains(result), qPrintable(painted));
-        if (locale == u"de_DE"_s)
-            QVERIFY2(!painted.contains(u'$'), qPrintable(painted));
+        const QString lacking = PaintedText::lacking(w.get(), {result, biggest}, locale == u"de_DE"_s);
+        QVERIFY2(lacking.isEmpty(), qPrintable(lacking));
     }
 
     void aNoteHasNoRule()

@@ -2,6 +2,7 @@
 
 #include "support/BoardFixture.h"
 
+#include "DefaultLocale.h"
 #include "PaintedText.h"
 
 #include <QtTest>
@@ -227,8 +228,7 @@ void TstPostIt::paintsThePersonsMoneyAndDays()
 {
     QFETCH(QString, locale);
     QFETCH(QStringList, texts);
-    const QLocale before;
-    QLocale::setDefault(QLocale(locale));
+    const DefaultLocale here(locale);
     ProjectCard card = makeCard("italy", "Italien", {"rewe"});
     card.since = "2026-09-01";
     card.budget = 1500;
@@ -237,13 +237,8 @@ void TstPostIt::paintsThePersonsMoneyAndDays()
     n.last_row = CardSummary::Row{"2026-11-30", "REWE Markt GmbH", -20};
     CardPostIt note(card, n, false);
     note.resize(330 + 2 * CardPostIt::margin, note.heightForWidth(330 + 2 * CardPostIt::margin));
-    const QStringList painted = PaintedText::of(&note);
-    QLocale::setDefault(before);
-    const QString all = painted.join(u'\n');
-    for (const QString& text : texts)
-        QVERIFY2(all.contains(text), qPrintable(text + u" not in:\n"_qs + all));
-    if (locale == u"de_DE"_qs)
-        QVERIFY2(!all.contains(u'$'), qPrintable(all));
+    const QString lacking = PaintedText::lacking(&note, texts, locale == u"de_DE"_qs);
+    QVERIFY2(lacking.isEmpty(), qPrintable(lacking));
 }
 
 QTEST_MAIN(TstPostIt)

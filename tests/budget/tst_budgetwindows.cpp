@@ -11,6 +11,7 @@
 #include "platform/gui/Blur.h"
 #include "platform/gui/DateField.h"
 
+#include "DefaultLocale.h"
 #include "PaintedText.h"
 #include "WriteFile.h"
 
@@ -595,9 +596,7 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QStringList, texts);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const DefaultLocale here(locale);
         writeFile(m_engine->dataDir() + "/tav.json",
                   R"({"monthly":[[1,1169.99,"Miete"]],"daily_subs":2.5,"daily_variable":20.4,)"
                   R"("scenarios":{"B":{"label":"Urlaub","events":[["2027-03-01",-1500,"Urlaub"]]}}})");
@@ -613,11 +612,8 @@ private slots:
         editor.resize(1000, 900);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        const QString painted = PaintedText::of(&editor).join(u'\n');
-        for (const QString& text : texts)
-            QVERIFY2(painted.contains(text), qPrintable(text + u" not in:\n"_s + painted));
-        if (locale == u"de_DE"_s)
-            QVERIFY2(!painted.contains(u'$'), qPrintable(painted));
+        const QString lacking = PaintedText::lacking(&editor, texts, locale == u"de_DE"_s);
+        QVERIFY2(lacking.isEmpty(), qPrintable(lacking));
     }
 
     void plansTabPanes_data()

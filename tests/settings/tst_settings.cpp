@@ -21,6 +21,7 @@
 #include "settings/ThemeView.h"
 #include "settings/ThemedChrome.h"
 
+#include "DefaultLocale.h"
 #include "PaintedText.h"
 #include "WriteFile.h"
 
@@ -324,18 +325,13 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QStringList, texts);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const DefaultLocale here(locale);
         BillsTab tab(*m_store, new SaveBar(*m_store, [] {}));
         tab.resize(900, 1200);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
-        const QString painted = PaintedText::of(&tab).join(u'\n');
-        for (const QString& text : texts)
-            QVERIFY2(painted.contains(text), qPrintable(text + u" not in:\n"_s + painted));
-        if (locale == u"de_DE"_s)
-            QVERIFY2(!painted.contains(u'$'), qPrintable(painted));
+        const QString lacking = PaintedText::lacking(&tab, texts, locale == u"de_DE"_s);
+        QVERIFY2(lacking.isEmpty(), qPrintable(lacking));
     }
 
     void checkingChoices_data()

@@ -29,6 +29,20 @@ public:
         return device.m_texts;
     }
 
+    // What a window's money and days test reports: each text of `expected` that `widget` does not paint, and a
+    // dollar sign where `noDollar` wants none, with all it paints; empty when all is as expected.
+    static QString lacking(QWidget* widget, const QStringList& expected, bool noDollar)
+    {
+        const QString painted = of(widget).join(QLatin1Char('\n'));
+        QStringList wrong;
+        for (const QString& text : expected)
+            if (!painted.contains(text))
+                wrong << QStringLiteral("not painted: ") + text;
+        if (noDollar && painted.contains(QLatin1Char('$')))
+            wrong << QStringLiteral("a dollar sign");
+        return wrong.isEmpty() ? QString() : wrong.join(QLatin1Char('\n')) + QStringLiteral("\nin:\n") + painted;
+    }
+
     QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
 
 protected:
