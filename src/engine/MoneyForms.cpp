@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -26,9 +27,12 @@ QString moneyFormsVariable(const QLocale& locale)
         {QStringLiteral("decimal"), forms->decimal}, {QStringLiteral("gap"), forms->gap},
         {QStringLiteral("group"), forms->group},   {QStringLiteral("symbol"), forms->symbol},
     };
-    // Most currencies have cents; the key is there only for one that has not (the yen).
+    // Most currencies have cents and most locales group digits in threes; each key is there only where they do not
+    // (the yen; lakhs and crores in India).
     if (forms->places != 2)
         object.insert(QStringLiteral("places"), forms->places);
+    if (forms->lowestGroup != 3 || forms->higherGroups != 3)
+        object.insert(QStringLiteral("groups"), QJsonArray{forms->lowestGroup, forms->higherGroups});
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -79,7 +83,9 @@ bool pagesDrawnInOtherForms(const QString& dataDir, const QLocale& locale)
             && drawn->value(QStringLiteral("group")).toString() == now.group
             && drawn->value(QStringLiteral("gap")).toString() == now.gap
             && drawn->value(QStringLiteral("before")) == QJsonValue(now.before)
-            && drawn->value(QStringLiteral("places")).toInt(2) == now.places;
+            && drawn->value(QStringLiteral("places")).toInt(2) == now.places
+            && drawn->value(QStringLiteral("groups")).toArray(QJsonArray{3, 3})
+                   == QJsonArray{now.lowestGroup, now.higherGroups};
         if (!same)
             return true;
     }

@@ -15,9 +15,10 @@ QString moneyFormsVariableName();
 // The variable's value for `locale`: one compact JSON object, {"before": the symbol stands before the digits,
 // "code": the ISO 4217 code, "decimal": the decimal mark, "gap": what stands between the symbol and the digits ("",
 // or a space of some kind), "group": the grouping mark ("" when the locale groups none), "symbol": the currency
-// symbol, and "places": the currency's decimals, only where they are not two (0 for the yen)}: the forms of
-// Texts::localeMoneyForms. Empty when the locale has none (the C locale names no currency): the tools then write
-// dollars as they do without the variable, as the windows do.
+// symbol, "places": the currency's decimals, only where they are not two (0 for the yen), and "groups": the
+// digits of the lowest group and of each above it, only where they are not three and three ([3, 2] in India)}: the
+// forms of Texts::localeMoneyForms. Empty when the locale has none (the C locale names no currency): the tools then
+// write dollars as they do without the variable, as the windows do.
 QString moneyFormsVariable(const QLocale& locale);
 
 // Whether a page in the data folder was drawn in other money forms than `locale`'s (another currency, other marks):

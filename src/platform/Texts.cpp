@@ -280,12 +280,15 @@ QString moneyText(double amount, int places, const MoneyForms& forms)
     if (!std::isfinite(amount))
         return QStringLiteral("—");
     const auto [whole, fraction] = roundedDigits(std::fabs(amount), places);
-    QString body;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            body += forms.group;
-        body += whole.at(i);
+    // The groups from the right: the lowest, then the higher ones.
+    QStringList groups;
+    qsizetype end = whole.size();
+    for (int size = forms.lowestGroup; end > 0; size = forms.higherGroups) {
+        const qsizetype start = std::max<qsizetype>(0, end - size);
+        groups.prepend(whole.mid(start, end - start));
+        end = start;
     }
+    QString body = groups.join(forms.group);
     if (!fraction.isEmpty())
         body += forms.decimal + fraction;
     const QString text = forms.before ? forms.symbol + forms.gap + body : body + forms.gap + forms.symbol;
@@ -333,6 +336,13 @@ std::optional<MoneyForms> localeMoneyForms(const QLocale& locale)
         while (mark + 1 + places < half.size() && half.at(mark + 1 + places).isDigit())
             ++places;
     forms.places = std::min(places, 2);
+    if (!forms.group.isEmpty()) {
+        const auto [lowest, higher] = groupSizes(locale, {forms.group});
+        if (lowest >= 1 && lowest <= 9 && higher >= 1 && higher <= 9) {
+            forms.lowestGroup = lowest;
+            forms.higherGroups = higher;
+        }
+    }
     return forms;
 }
 

@@ -38,6 +38,10 @@ struct MoneyForms
     bool before = true;
     QString gap;     // "" or one space character ("1.234,50 €" has a no-break space)
     int places = 2;  // 0 for the yen
+    // How many digits the lowest group holds and how many each group above it: 3 and 3, but 3 and 2 in India
+    // ("12,34,567.50").
+    int lowestGroup = 3;
+    int higherGroups = 3;
     bool operator==(const MoneyForms&) const = default;
 };
 
@@ -51,7 +55,7 @@ MoneyForms moneyForms(const QLocale& locale = QLocale());
 
 // An amount with the currency's decimals: "$1,234.50", "−1.234,50 €" (a true minus sign, U+2212, before it all),
 // "￥1,235". Rounded half away from zero on the decimal value the amount stands for (19.995 is 20.00), and digits
-// grouped in threes, as the pages write it. A non-finite amount reads "—" rather than a made-up figure.
+// grouped as the locale groups them, as the pages write it. A non-finite amount reads "—" rather than a made-up figure.
 QString localeMoney(double amount, const QLocale& locale = QLocale());
 
 // An amount rounded to whole units, the same way: "$1,235", "−3.570 €"; an amount that rounds to 0 has no sign.

@@ -111,6 +111,7 @@ private slots:
         row("fr: narrow no-break space between groups", "cents", "fr_FR", 1234567.891,
             u"1\u202F234\u202F567,89\u00A0€"_qs);
         row("ja: the yen has no decimals", "cents", "ja_JP", 1234.5, u"￥1,235"_qs);
+        row("in: lakhs and crores", "cents", "en_IN", 123456789.5, u"₹12,34,56,789.50"_qs);
         row("ja: negative yen", "cents", "ja_JP", -1234.4, u"\u2212￥1,234"_qs);
         row("C: no currency is dollars, as the tools write", "cents", "C", 1234.5, u"$1,234.50"_qs);
         row("us: not a number", "cents", "en_US", nan, u"—"_qs);

@@ -698,7 +698,8 @@ class PersonsCurrency(unittest.TestCase):
                 script = re.search(r"var PU_MONEY=(\{.*?\});", pages["ledger.html"]).group(1)
                 self.assertEqual(json.loads(script), dict({k: forms[k] for k in ("symbol", "decimal", "group",
                                                                                   "before", "gap")},
-                                                          places=forms.get("places", 2)))
+                                                          places=forms.get("places", 2),
+                                                          groups=forms.get("groups", [3, 3])))
                 self.assertIn("Safe to spend %s" % safe, visible(pages["today.html"]))
                 self.assertIn("%s %s" % (price, holding), visible(pages["holdings.html"]))
                 self.assertIn('<span class="num amt">%s</span>' % coffees, pages["spend-calendar.html"])
@@ -707,9 +708,9 @@ class PersonsCurrency(unittest.TestCase):
                 self.assertEqual(said["gen_today.py"], "today: Current %s, 2 plan(s) over 40 days" % balance)
                 self.assertEqual(json.loads(f.read("today.json"))["effective"], -149.19)
 
-    def test_a_currency_without_cents(self):
-        """The yen has no decimals: amounts with cents are written whole, rounded as a person rounds, on the pages and
-        in their script alike; a price keeps the digits it has."""
+    def test_a_currency_without_cents_and_groups_of_two(self):
+        """The yen has no decimals: amounts with cents are written whole, rounded as a person rounds; a price keeps
+        the digits it has. Where digits are grouped in lakhs and crores, amounts are grouped so."""
         import tavlib
         yen = tavlib.money_forms(MONEY_FORMS["ja_JP"])
         self.assertEqual(yen.places, 0)
@@ -718,11 +719,18 @@ class PersonsCurrency(unittest.TestCase):
                 self.assertEqual(tavlib.money_text(x, forms=yen), text)
                 self.assertEqual(tavlib.money_text(x, 0, forms=yen), text)
         self.assertEqual(tavlib.money_text(8.215, 4, keep=2, forms=yen), "￥8.215")
+        # lakhs and crores where the person groups digits so
+        rupees = json.loads(MONEY_FORMS["en_US"])
+        rupees.update(code="INR", symbol="\u20b9", groups=[3, 2])
+        rupees = tavlib.money_forms(json.dumps(rupees))
+        self.assertEqual(tavlib.money_text(123456789.5, forms=rupees), "\u20b912,34,56,789.50")
+        self.assertEqual(tavlib.money_text(-999.5, 0, forms=rupees), "\u2212\u20b91,000")
         # a value the application does not write is no forms at all
-        for places in ("0", 3, -1, True, 1.5):
-            with self.subTest(places=places):
+        for key, value in (("places", "0"), ("places", 3), ("places", -1), ("places", True), ("places", 1.5),
+                           ("groups", [3]), ("groups", [3, 0]), ("groups", "3,2"), ("groups", [3, 2.5])):
+            with self.subTest(key=key, value=value):
                 forms = json.loads(MONEY_FORMS["ja_JP"])
-                forms["places"] = places
+                forms[key] = value
                 self.assertEqual(tavlib.money_forms(json.dumps(forms)), tavlib.DOLLARS)
 
     def test_without_the_variable_the_tools_write_dollars(self):

@@ -194,7 +194,9 @@ function puMoney(body){var M=window.PU_MONEY||{symbol:"$",decimal:".",group:",",
  return M.before?M.symbol+M.gap+body:body+M.gap+M.symbol}
 function puFmt(x,sign){x=+x||0;var M=window.PU_MONEY||{decimal:".",group:","};
  var n=M.places===0?1:100,c=Math.round(Number((Math.abs(x)*n).toPrecision(15)));
- var s=String(Math.floor(c/n)).replace(/\B(?=(\d{3})+(?!\d))/g,M.group)+(n===1?"":M.decimal+String(c%100).padStart(2,"0"));
+ var w=String(Math.floor(c/n)),G=M.groups||[3,3],p=[],e=w.length,z=G[0];
+ while(e>0){p.unshift(w.slice(Math.max(0,e-z),e));e-=z;z=G[1]}
+ var s=p.join(M.group)+(n===1?"":M.decimal+String(c%100).padStart(2,"0"));
  return (x<0&&c>0)?"\u2212"+puMoney(s):((sign&&c>0)?"+":"")+puMoney(s)}
 document.addEventListener("click",function(e){var el=e.target.closest&&e.target.closest("[data-msg]");if(!el)return;
  e.preventDefault();var m;try{m=JSON.parse(el.getAttribute("data-msg"))}catch(x){return}

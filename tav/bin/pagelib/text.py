@@ -80,7 +80,7 @@ def money_forms_json():
     """The person's money forms for a page's script (puFmt writes amounts with them)."""
     f = tavlib.money_forms()
     return script_json({"symbol": f.symbol, "decimal": f.decimal, "group": f.group, "before": f.before,
-                        "gap": f.gap, "places": f.places})
+                        "gap": f.gap, "places": f.places, "groups": list(f.groups)})
 
 
 def num(x, *, signed=False, cls="", cents=True, text=None):

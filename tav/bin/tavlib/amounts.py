@@ -60,17 +60,18 @@ def fmt_amount(x):
 # The variable the application sets to the currency and number marks of the person's locale, a JSON object:
 # {"code": "GBP", "symbol": "£", "decimal": ".", "group": ",", "before": true, "gap": ""}; "before" says the
 # symbol stands before the digits, "gap" is what stands between them (a no-break space in fr_FR); "places", only
-# for a currency without cents (0 for the yen), how many decimals an amount of it has. Without it (the command
-# line, tests) the tools write dollars as they always have.
+# for a currency without cents (0 for the yen), how many decimals an amount of it has; "groups", only where digits
+# are not grouped in threes, the digits of the lowest group and of each above it ([3, 2] in India: 12,34,567).
+# Without it (the command line, tests) the tools write dollars as they always have.
 MONEY_VARIABLE = "PURSLET_MONEY"
 
 
-class MoneyForms(collections.namedtuple("MoneyForms", "code symbol decimal group before gap places")):
+class MoneyForms(collections.namedtuple("MoneyForms", "code symbol decimal group before gap places groups")):
     """How the person writes money: the currency's ISO code and symbol, the decimal and grouping marks, where
-    the symbol stands, and the currency's decimals (2, or fewer)."""
+    the symbol stands, the currency's decimals (2, or fewer) and the sizes of the digit groups (lowest, higher)."""
 
 
-DOLLARS = MoneyForms("USD", "$", ".", ",", True, "", 2)
+DOLLARS = MoneyForms("USD", "$", ".", ",", True, "", 2, (3, 3))
 _forms_cache = {}
 
 
@@ -93,12 +94,15 @@ def _read_forms(text):
         return DOLLARS
     if not isinstance(raw, dict):
         return DOLLARS
-    code, symbol, decimal, group, before, gap, places = (raw.get(k) for k in MoneyForms._fields)
+    code, symbol, decimal, group, before, gap, places, groups = (raw.get(k) for k in MoneyForms._fields)
     texts = (code, symbol, decimal, group, gap)
     if not all(isinstance(t, str) for t in texts) or not isinstance(before, bool):
         return DOLLARS
     places = 2 if places is None else places
     if type(places) is not int or not 0 <= places <= 2:
+        return DOLLARS
+    groups = [3, 3] if groups is None else groups
+    if not (isinstance(groups, list) and len(groups) == 2 and all(type(g) is int and 1 <= g <= 9 for g in groups)):
         return DOLLARS
     marks_ok = (len(decimal) == 1 and len(group) <= 1 and decimal != group
                 and not any(c.isdigit() or c in "-+\u2212" for c in decimal + group))
@@ -106,7 +110,7 @@ def _read_forms(text):
     gap_ok = gap == "" or (len(gap) == 1 and unicodedata.category(gap) == "Zs")
     if not (re.fullmatch(r"[A-Z]{3}", code) and marks_ok and symbol_ok and gap_ok):
         return DOLLARS
-    return MoneyForms(code, symbol, decimal, group, before, gap, places)
+    return MoneyForms(code, symbol, decimal, group, before, gap, places, tuple(groups))
 
 
 def digits_text(value, places, forms=None, keep=None):
@@ -115,12 +119,21 @@ def digits_text(value, places, forms=None, keep=None):
     its three, one of 8.2 shows 8.20."""
     forms = forms or money_forms()
     d = abs(rounded(value, places))
-    text = "{:,f}".format(d)
-    if keep is not None and "." in text:
-        whole, frac = text.split(".")
+    if forms.groups == (3, 3):   # the common case, in one step
+        whole, _, frac = "{:,f}".format(d).replace(",", "\0").partition(".")
+        whole = whole.replace("\0", forms.group)
+    else:
+        digits, _, frac = "{:f}".format(d).partition(".")
+        lowest, higher = forms.groups
+        groups, end = [], len(digits)
+        while end > 0:
+            size = higher if groups else lowest
+            groups.insert(0, digits[max(0, end - size):end])
+            end -= size
+        whole = forms.group.join(groups)
+    if keep is not None and frac:
         frac = frac.rstrip("0").ljust(keep, "0")
-        text = whole + ("." + frac if frac else "")
-    return text.replace(",", "\0").replace(".", forms.decimal).replace("\0", forms.group)
+    return whole + (forms.decimal + frac if frac else "")
 
 
 def money_text(x, places=2, *, sign=False, keep=None, forms=None):
