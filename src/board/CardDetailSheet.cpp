@@ -4,6 +4,7 @@
 #include "board/BoardPaper.h"
 #include "board/BoardTape.h"
 #include "board/CardPlan.h"
+#include "board/CardPostIt.h"
 #include "board/ColorDots.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
@@ -262,7 +263,7 @@ QString CardDetailSheet::figuresLine(const CardSummary& n)
 {
     return QString::number(n.rows) + QStringLiteral(" rows · out ") + Texts::wholeMoney(n.out)
            + QStringLiteral(" · in ") + Texts::wholeMoney(n.in) + QStringLiteral(" · net ")
-           + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeMoney(n.net);
+           + CardPostIt::netMoney(n.net);
 }
 
 QString CardDetailSheet::rulesButtonText() const

@@ -221,7 +221,13 @@ QString CardPostIt::netLine(const CardSummary& n)
 {
     if (!(n.in > 0 && n.out > 0))
         return {};
-    return QStringLiteral("net ") + (n.net >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeMoney(n.net);
+    return QStringLiteral("net ") + netMoney(n.net);
+}
+
+QString CardPostIt::netMoney(double net)
+{
+    // The sign goes with the figure shown, as the money text's own minus does.
+    return (std::round(net) >= 0 ? QStringLiteral("+") : QString()) + Texts::wholeMoney(net);
 }
 
 QString CardPostIt::budgetLine(const ProjectCard& card, const CardSummary& n)

@@ -45,6 +45,9 @@ public:
     // The big money figure and, when money came in as well, the smaller "+" figure beside it.
     static QPair<QString, QString> moneyRow(const CardSummary& numbers);
     static QString netLine(const CardSummary& numbers);
+    // A net amount in whole units with its sign: "+" before a figure that is not below zero once rounded ("+$0" for
+    // a loss of 40 cents as for none), the minus of the money text before one that is.
+    static QString netMoney(double net);
     static QString budgetLine(const ProjectCard& card, const CardSummary& numbers);
     static double budgetFraction(const ProjectCard& card, const CardSummary& numbers);
     static QString payeeLine(const CardSummary& numbers);

@@ -166,7 +166,9 @@ void TstCardDetail::figuresLine_data()
     QTest::newRow("grouped, negative net") << 12 << 1234.4 << 56.0 << -1178.4
                                            << "12 rows · out $1,234 · in $56 · net −$1,178";
     QTest::newRow("all zero gets +") << 3 << 0.0 << 0.0 << 0.0 << "3 rows · out $0 · in $0 · net +$0";
-    QTest::newRow("a small loss keeps its sign") << 1 << 0.4 << 0.0 << -0.4 << "1 rows · out $0 · in $0 · net −$0";
+    QTest::newRow("a loss that rounds to none reads as none") << 1 << 0.4 << 0.0 << -0.4
+                                                            << "1 rows · out $0 · in $0 · net +$0";
+    QTest::newRow("half a unit of loss is one") << 1 << 0.5 << 0.0 << -0.5 << "1 rows · out $1 · in $0 · net −$1";
     QTest::newRow("not a number reads a dash") << 2 << qQNaN() << 0.0 << qQNaN() << "2 rows · out — · in $0 · net —";
 }
 
