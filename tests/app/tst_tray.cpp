@@ -111,20 +111,20 @@ void TstTray::menu_data()
                                     << menu({"~Purslet", "-", "Refresh Now"});
     QTest::newRow("shown, fresh feed: no third line")
         << std::optional(summary(std::nullopt, 0)) << false << false << true << false
-        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: ($20,500)", "-", "Refresh Now"});
+        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: −$20,500", "-", "Refresh Now"});
     QTest::newRow("stale feed") << std::optional(summary(QStringLiteral("feed"), 3)) << false << false << true << false
-                                << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: ($20,500)",
+                                << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: −$20,500",
                                          "~⚠️ feed 3 day(s) stale", "-", "Refresh Now"});
     QTest::newRow("statements win over the stale warning")
         << std::optional(summary(QStringLiteral("statements"), 4)) << false << false << false << true
-        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: ($20,500)",
-                 "~From statements · as of 2026-06-09", "-", "Refresh Now"});
+        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: −$20,500",
+                 "~From statements · as of Jun 9, 2026", "-", "Refresh Now"});
     Engine::Summary unknownWorth = summary(QStringLiteral("statements"), 0);
     unknownWorth.networthProblem = QStringLiteral("holdings.json is not a regular file");
     QTest::newRow("net worth not known: no figure short of the investments")
         << std::optional(unknownWorth) << false << false << false << true
         << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: not known",
-                 "~From statements · as of 2026-06-09", "-", "Refresh Now"});
+                 "~From statements · as of Jun 9, 2026", "-", "Refresh Now"});
     QTest::newRow("refresh running") << std::optional<Engine::Summary>() << true << true << true << false
                                      << menu({"~Purslet", "-", "[x]Refreshing…"});
     QTest::newRow("neither bank link nor statements: refresh still offered")
@@ -227,7 +227,8 @@ void TstTray::titleFollowsTheProjectionThePageDraws()
     const auto summary = summaryOfToday(dir.path(), data, QStringLiteral("2026-12-15"), engine::moneyFormsVariable(gb));
     QVERIFY(summary);
     QCOMPARE(summary->effective, -149.19);
-    QCOMPARE(MenuBarContent::menuTitle(summary, false, gb), gb.toCurrencyString(-149.19, gb.currencySymbol(), 0));
+    // The page's figure in whole pounds, as the page writes it.
+    QCOMPARE(MenuBarContent::menuTitle(summary, false, gb), QStringLiteral("−£149"));
     QFile page(data + "/today.html");
     QVERIFY(page.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(page.readAll())

@@ -5,6 +5,7 @@
 #include "investments/Holdings.h"
 #include "investments/InvestmentsView.h"
 #include "platform/Notifications.h"
+#include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/DateField.h"
 #include "statements/ImportView.h"
@@ -274,7 +275,7 @@ private slots:
             QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
             QVERIFY(settled.wait(60000));
             QCOMPARE(sheet.account(), QString("Alpha")); // the first name, nothing typed
-            QVERIFY(sheet.message().startsWith("Last saved as of Jan 3, 2026."));
+            QVERIFY(sheet.message().startsWith("Last saved as of " + Texts::mediumDay("2026-01-03") + "."));
             QCOMPARE(sheet.rows().size(), 1);
             QVERIFY(!sheet.rows()[0].value);
             QCOMPARE(sheet.editorTotal(), 50.0);
@@ -316,7 +317,8 @@ private slots:
         const QStringList& shown = messagesOf(sheet);
         QTest::mouseClick(sheet.findChild<QPushButton*>("doImport"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.importing(), 120000);
-        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QString("Imported 2 accounts as of Dec 10, 2026.")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains("Imported 2 accounts as of " + Texts::mediumDay("2026-12-10") + "."),
+                                 60000);
         QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Last saved as of"), 60000);
         QCOMPARE(sheet.account(), QString("Individual"));
         QCOMPARE(sheet.accounts().keys(), (QStringList{"Individual", "Roth"}));

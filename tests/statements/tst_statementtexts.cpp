@@ -57,7 +57,7 @@ void TstStatementTexts::moneyAndDay_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("money with cents") << "money" << "1234.5" << "$1,234.50";
     QTest::newRow("money zero") << "money" << "0" << "$0.00";
-    QTest::newRow("money negative, the locale's own sign placement") << "money" << "-1111.01" << "($1,111.01)";
+    QTest::newRow("money negative, a true minus as on the pages") << "money" << "-1111.01" << "−$1,111.01";
     QTest::newRow("money rounds to cents") << "money" << "2.005001" << "$2.01";
     QTest::newRow("day") << "day" << "2025-02-03" << "Feb 3, 2025";
     QTest::newRow("day single digit") << "day" << "2025-01-05" << "Jan 5, 2025";
@@ -83,12 +83,12 @@ void TstStatementTexts::moneyInOtherLocales_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("expected");
     QTest::newRow("euro after the amount, decimal comma") << "de_DE" << 1234.5 << QStringLiteral("1.234,50\u00A0€");
-    QTest::newRow("franc with apostrophe grouping") << "de_CH" << -1234.5 << QStringLiteral("-1’234.50\u00A0CHF");
+    QTest::newRow("franc with apostrophe grouping") << "de_CH" << -1234.5 << QStringLiteral("\u22121’234.50\u00A0CHF");
     QTest::newRow("yen has no cents") << "ja_JP" << 1234.4 << QStringLiteral("￥1,234");
     QTest::newRow("rupee with lakh grouping") << "en_IN" << 1234567.5 << QStringLiteral("₹12,34,567.50");
     QTest::newRow("three-decimal dinar shows two") << "fr_TN" << 1234.5 << QStringLiteral("1\u202F234,50\u00A0DT");
     QTest::newRow("three-decimal dinar rounds the third away")
-        << "fr_TN" << -1234.5678 << QStringLiteral("(1\u202F234,57\u00A0DT)");
+        << "fr_TN" << -1234.5678 << QStringLiteral("\u22121\u202F234,57\u00A0DT");
 }
 
 void TstStatementTexts::moneyInOtherLocales()

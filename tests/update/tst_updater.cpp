@@ -2,6 +2,7 @@
 // machine to an installed copy swapped and relaunched, with every tampered download refused.
 
 #include "engine/Engine.h"
+#include "platform/Texts.h"
 #include "platform/UserDefaults.h"
 #include "update/UpdateView.h"
 #include "update/Updater.h"
@@ -415,7 +416,9 @@ private slots:
 
         r.date = QStringLiteral("2025-03-03");
         p = UpdatePresentation::of(updater, {Updater::Kind::UpToDate, r, 0, {}}, std::nullopt, false);
-        QCOMPARE(p.details.at(0).text, QStringLiteral("Version 1.4.2, from March 3, 2025, is the latest."));
+        // The release day in the locale's own long form, "March 3, 2025" in the US.
+        QCOMPARE(p.details.at(0).text,
+                 QStringLiteral("Version 1.4.2, from %1, is the latest.").arg(Texts::longDate(QDate(2025, 3, 3))));
 
         p = UpdatePresentation::of(updater, {Updater::Kind::Installing, r, 0, {}}, std::nullopt, false);
         QVERIFY(!p.buttons.at(0).enabled);
