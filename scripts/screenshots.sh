@@ -312,9 +312,11 @@ start_app() {
     >"$XDG_CONFIG_HOME/Purslet/Purslet.conf"
   [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
   # The person's locale, as the desktop hands it to a program it starts: money, numbers and days all follow it.
-  [ -n "$shots_locale" ] && export LANG="$shots_locale.UTF-8" LC_ALL="$shots_locale.UTF-8"
+  # (Given to Purslet alone: this script's own shell need not have the locale installed.)
+  local locale=()
+  [ -n "$shots_locale" ] && locale=(LANG="$shots_locale.UTF-8" LC_ALL="$shots_locale.UTF-8")
   PURSLET_DEMO_ROOT="$work/demo" QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$DEBUG_PORT" \
-    "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
+    env "${locale[@]}" "$here/build/bin/purslet" >>"$work/purslet.log" 2>&1 &
   app_pid=$!
   main=""
   local i
