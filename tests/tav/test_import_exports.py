@@ -629,6 +629,7 @@ def read_as_a_person_reads(case, path, extra, args, figures, note, texts, more):
     case.assertEqual(r.get("added"), rows, out)
     check_texts(case, case.ledger(), texts)
 
+
 class RealPrinted(ImportCase):
     """Real PDF statements (fixtures/printed/README.md gives each one's source and the figures worked out from its
     pages by hand), read through the text the application hands the import: the figures, the note and a few rows'
