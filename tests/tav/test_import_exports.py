@@ -362,8 +362,8 @@ NOT_YET_READ = {
     "ofxstatement-cd-rawbank-cd.pdf": "the rows' days, not the period printed in words (Période du ... au ...)",
     "monopoly-example-sg.pdf": "refused: '02/07' is not a date with a year (the year is in the statement date)",
     "monopoly-ocbc365-sg.pdf": "refused: '02/07' is not a date with a year (the year is in the statement date)",
-    "cvigo-certoone-ch.pdf": "no closing balance: the Saldovortrag and Saldo per lines are not read",
-    "cvigo-certoone-ch-2.pdf": "no closing balance: the Saldovortrag and Saldo per lines are not read",
+    "cvigo-certoone-ch.pdf": "the payment in the Gutschrift column counted as a charge (sum -747.00); no balances",
+    "cvigo-certoone-ch-2.pdf": "the Gutschrift column counted as charges (sum -3067.55); no balances",
     # the code page is chosen without a word in the reply
     "ofxstatement-austrian-easybank-at.csv: its code page": "not named",
     "ofxstatement-austrian-raiffeisen-at.csv: its code page": "not named",
