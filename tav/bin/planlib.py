@@ -173,7 +173,7 @@ def project(plan, start_balance, today, balances=None, since=None, booked=()):
     `start_balance` is the checking account's balance on the day `since` (today when None). What the plan has
     dated after that day up to today (bills, incomes, plan steps) has happened since, so it is counted into
     today's point, the first; only what `booked` (the checking account's ledger rows up to `since`, as (day,
-    cents)) already holds is not counted twice: a row of the same amount at most BOOKED_DAYS days before the day
+    amount)) already holds is not counted twice: a row of the same amount at most BOOKED_DAYS days before the day
     it was due. Days today+1 .. today+horizon each take that day's bills, incomes, everyday spending, card
     autopays and plan steps. A plan step dated today is still to come (when the balance is today's), and money
     out from one dated before the balance's day (past due) is still owed: both land on the first day of the
