@@ -47,6 +47,8 @@ CSS = """
 .pick select{font:inherit;font-size:12.5px;color:var(--text);background:var(--panel);border:1px solid var(--line);
  border-radius:7px;padding:3px 6px;max-width:190px}
 .done{color:var(--up);font-size:12.5px}
+.cats{table-layout:fixed}
+.cats th:first-child{width:40%}
 .cov li{margin:3px 0}
 .cov .ok{color:var(--up)}
 ul.cov{list-style:none;padding:0;margin:0}
@@ -498,7 +500,7 @@ def _category_section(title, data, fig, sub):
     trs = "".join('<tr><td>%s</td><td class="amt">%s</td><td class="amt">%s</td><td class="amt">%s</td></tr>'
                   % (P.open_link(c, "ledger", P.hash_of(category=c)), P.num(a), P.num(b),
                      P.num(v) if v is not None else dash) for c, a, b, v in data)
-    return P.section(title, '<table><thead><tr><th>Category</th><th class="r">This month</th>'
+    return P.section(title, '<table class="cats"><thead><tr><th>Category</th><th class="r">This month</th>'
                      '<th class="r">Last month</th><th class="r">%s</th></tr></thead><tbody>%s</tbody>'
                      '</table>' % (P.esc(fig.average_heading()), trs), sub=sub)
 
