@@ -342,12 +342,13 @@ def _plain_rows(accounts, payees, memos, n, rows):
         known.update(_match_text(name).split())
     plain_text = {}
 
+    def says_nothing(word):
+        return len(word) <= 2 or word in known or any(ch.isdigit() for ch in word) or not any(map(str.isalpha, word))
+
     def is_plain(text):
         got = plain_text.get(text)
         if got is None:
-            got = plain_text[text] = all(
-                len(word) <= 2 or word in known or any(ch.isdigit() for ch in word) or not any(ch.isalpha() for ch in word)
-                for word in _match_text(text).split())
+            got = plain_text[text] = all(map(says_nothing, _match_text(text).split()))
         return got
     return {i for i in rows if is_plain(payees[i] or "") and is_plain(memos[i] or "")}
 
