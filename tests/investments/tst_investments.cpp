@@ -623,6 +623,13 @@ private slots:
                                              << 0.0 << 0.0;
         QTest::newRow("previous close of 1e308 counts as none")
             << QuoteServer::Answer{200, QuoteServer::chart(10, 1e308)} << 10.0 << 10.0;
+        // a feed without a close for the day says 0: not a gain of the whole position
+        QTest::newRow("previous close of 0 counts as none")
+            << QuoteServer::Answer{200, QuoteServer::chart(10, 0)} << 10.0 << 10.0;
+        QTest::newRow("negative previous close counts as none")
+            << QuoteServer::Answer{200, QuoteServer::chart(10, -3)} << 10.0 << 10.0;
+        QTest::newRow("chart's close of 0 gives way to the previous close")
+            << QuoteServer::Answer{200, withPrice + R"(10,"chartPreviousClose":0,"previousClose":9}}]}})"} << 10.0 << 9.0;
         QTest::newRow("reply without end") << QuoteServer::Answer{200, withPrice + "10,\"x\":\"", {}, QuoteServer::Answer::Endless}
                                            << 0.0 << 0.0;
         QTest::newRow("reply claiming 5 GB") << QuoteServer::Answer{200, QuoteServer::chart(10, 9), {}, QuoteServer::Answer::HugeLength}
@@ -665,6 +672,11 @@ private slots:
         QCOMPARE(model.items()[0].quote->price, price);
         QCOMPARE(model.items()[0].quote->prev, prev);
         QCOMPARE(model.dayChange(), 2 * (price - prev));
+        // the item's change and the day's total say the same
+        const QString pct = QString::asprintf("%.2f%%", std::abs((price - prev) / prev * 100));
+        QVERIFY2(strip.tapeText().startsWith(QString("Today %1 %2 VTI 10.00 %1%3")
+                                                 .arg(price >= prev ? "▲" : "▼", ImportSheet::money(std::abs(2 * (price - prev))), pct)),
+                 qPrintable(strip.tapeText()));
     }
 
     void symbolsAndReplies()

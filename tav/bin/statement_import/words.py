@@ -158,3 +158,8 @@ BALANCE_LABELS = {
         "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal",
     )),
 }
+
+# The labels of a period a file states over two lines, its first day on one and its last on the next ("Von:
+# 01.09.2026", "Bis: 30.09.2026"), folded and without the colon.
+PERIOD_FROM = frozenset(("from", "von", "vom", "du", "van", "vanaf", "desde", "dal", "od", "fran", "fra"))
+PERIOD_TO = frozenset(("to", "until", "bis", "au", "tot", "tot en met", "hasta", "al", "do", "till", "til"))
