@@ -101,6 +101,8 @@ class Statement:
         self.exact = False        # the bank's machine-made download (OFX)
         self.kind_hint = None     # "card" / "bank"
         self.number = ""          # last digits of the account number
+        self.number_kind = None   # what the number is: "iban", "card", "account" (None: not said)
+        self.account_name = ""    # the account's name as the file gives it
         self.accounts_in_file = 1
         self.repeated = 0         # rows left out as the same transaction of the same account again (OFX)
         self.notes = []
@@ -129,6 +131,9 @@ def note_account_column(st, cells):
     if len(names) > 1:
         note_accounts(st, len(names))
         st.table.bal = None
+    elif names:
+        from .facts import note_account_cell
+        note_account_cell(st, next(iter(names)))
 
 
 def decode(data):

@@ -6,6 +6,7 @@ import re
 import tavlib
 
 from .days import days_in_line, read_day, settle_order
+from .facts import note_heading, text_cells
 from .statement import Statement, amount_marker, note_amount_text
 
 PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
@@ -197,6 +198,8 @@ def parse_text(text, fmt):
             two_amounts += 1
         pending.append((n, d, desc, amounts, section))
     note_stated_period(st, heads, ref, dayfirst)
+    first_row = pending[0][0] if pending else len(lines) + 1
+    note_heading(st, [text_cells(line) for line in lines[:first_row - 1]], [text_cells(line) for line in heads])
     use_balance = pending and two_amounts * 2 > len(pending)
     for n, d, desc, amounts, sec in pending:
         atext = amounts[0] if not use_balance or len(amounts) < 2 else amounts[-2]
