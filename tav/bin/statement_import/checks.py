@@ -124,7 +124,8 @@ def balance_check(st, kind, flip):
             tavlib.fmt_amount(abs(c - o - s) / 100.0)))
         st.opening = st.closing = None
         return "failed"
-    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt"):
+    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed:
+        # a card's printed balance is what is owed, unless the statement writes its sign
         st.closing = -st.closing
     return "unchecked"
 

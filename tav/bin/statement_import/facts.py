@@ -155,14 +155,15 @@ def _account_line(facts, line):
     line of words, "Account activity" names nothing."""
     is_name = line.label in ACCOUNT_LABELS["name"]
     is_card = line.label in ACCOUNT_LABELS["card"]
-    if not (is_name or is_card or line.label in ACCOUNT_LABELS["number"]):
+    card_number = is_card or line.label in ACCOUNT_LABELS["card number"]
+    if not (is_name or card_number or line.label in ACCOUNT_LABELS["number"]):
         return
     if is_card:
         facts.card = True
     text = " ".join(line.values).strip()
     if not text:
         return
-    number, kind, rest = _number_in(text)
+    number, kind, rest = _number_in(text, card_number)
     if number and facts.number is None:
         facts.number, facts.number_kind = number, kind
         if kind == "card":
@@ -178,27 +179,30 @@ def _account_line(facts, line):
         facts.fallback_name = facts.fallback_name or rest
 
 
-def _number_in(text):
+def _number_in(text, card_label=False):
     """(the last four digits of the account number `text` holds, what the number is: "iban", "card" or "account",
-    the text left around it); (None, None, text) where it holds none."""
+    the text left around it); (None, None, text) where it holds none. An IBAN whose check digits fail is no number,
+    nor are its digits read as another; a card's number written out whole counts as one beside a card's label
+    (`card_label`), as a bank account's number of as many places may pass the Luhn check too."""
     tokens = text.split()
     for i, token in enumerate(tokens):
         first = token.strip(",;/|").upper()
         if not _IBAN_START.match(first):
             continue
-        joined, best = "", None
+        joined, best, last = "", None, i
         for j in range(i, len(tokens)):
             part = tokens[j].strip(",;/|").upper()
-            if not re.fullmatch(r"[A-Z0-9]+", part):
+            if not re.fullmatch(r"[A-Z0-9]+", part) or len(joined + part) > 34:
                 break
-            joined += part
-            if len(joined) > 34:
-                break
+            joined, last = joined + part, j
             if len(joined) >= 15 and _iban_holds(joined):
                 best = j
         if best is not None:
             digits = re.sub(r"\D", "", "".join(tokens[i:best + 1]))
             return digits[-4:], "iban", " ".join(tokens[:i] + tokens[best + 1:])
+        if len(joined) >= 15:
+            # written as an IBAN, but its check digits fail: none of it is the account's number or name
+            return None, None, " ".join(tokens[:i] + tokens[last + 1:])
     # a day is no number ("seit 01.01.2026")
     undated = _DAY_TEXT.sub(lambda m: " " * len(m.group(0)), text)
     for m in _NUMBER_RUN.finditer(undated):
@@ -209,7 +213,8 @@ def _number_in(text):
         # a number's last four places are digits; four digits alone may be a year, a masked four are a number's tail
         if not places[-4:].isdigit() or len(digits) < (4 if masked else 5):
             continue
-        card = 13 <= len(places) <= 19 and (masked and places[0] in "3456*•xX" or not masked and _luhn(digits))
+        card = 13 <= len(places) <= 19 and (masked and places[0] in "3456*•xX" or
+                                            not masked and card_label and _luhn(digits))
         return digits[-4:], "card" if card else "account", text[:m.start()] + " " + text[m.end():]
     return None, None, text
 
@@ -258,22 +263,25 @@ def _balances(st, lines):
         read = _stated_amount(" ".join(line.values)) if which else None
         if read is None:
             continue
-        amount, text, day_in_value = read
+        amount, text, day_in_value, signed = read
         if amount is None:
             st.notes.append("the balance %s beside %s could be read as a whole number or with decimals: it is not "
                             "taken" % (_quoted(text), _quoted(line.shown)))
             continue
         stated.setdefault(which, []).append((amount, text, line.day or day_in_value or _day_beside(lines, i),
-                                             line.shown))
+                                             line.shown, signed))
     for which, found in stated.items():
         if getattr(st, which) is not None:
             continue
         if len({amount for amount, *_rest in found}) > 1:
             st.notes.append("the heading states %s: which is the %s balance is left open, and neither is taken"
-                            % (" and ".join("%s %s" % (_quoted(shown), text) for _a, text, _d, shown in found), which))
+                            % (" and ".join("%s %s" % (_quoted(shown), text) for _a, text, _d, shown, _s in found),
+                               which))
             continue
-        amount, text, day_text, _shown = found[0]
+        amount, text, day_text, _shown, signed = found[0]
         setattr(st, which, amount)
+        if signed:
+            st.balances_signed = True
         if which == "closing" and day_text:
             st.balance_date = _read_day(day_text, days)
         for word in re.findall(r"[A-Za-z]{3}", text):
@@ -320,9 +328,9 @@ def _read_day(text, others):
 
 
 def _stated_amount(text):
-    """(amount, the value's text without its day, the day it names) of a balance's value: "-1.234,56 EUR", "1.234,56 H",
-    "€ 512.30", "1 234,56 € au 31/01/2026"; the amount is None where its marks fit two readings. None for a value
-    that holds anything else."""
+    """(amount, the value's text without its day, the day it names, whether the text gives the sign) of a balance's
+    value: "-1.234,56 EUR", "1.234,56 H", "€ 512.30", "1 234,56 € au 31/01/2026"; the amount is None where its
+    marks fit two readings. None for a value that holds anything else."""
     day = _DAY_TEXT.search(text)
     day_text = day.group(1) if day else None
     rest = text if day is None else text[:day.start()] + " " + text[day.end():]
@@ -331,25 +339,27 @@ def _stated_amount(text):
         return None
     around = (rest[:m.start()] + " " + rest[m.end():]).replace("(", " ").replace(")", " ")
     negative = bool(m.group("sign") and m.group("sign").strip() in "-\u2212") != bool(m.group("after"))
+    signed = bool(m.group("sign") or m.group("after"))
     for word in around.split():
         w = fold(word).strip(".:")
         if w in DAY_JOINERS or word.upper() in CURRENCY_CODES or all(ch in _CURRENCY_SIGNS for ch in word):
             continue
         if w in ("s", "soll", "dr", "debit", "d") and w in DIRECTION_OUT:
-            negative = True
+            negative = signed = True
             continue
         if w in ("h", "haben", "cr", "credit", "c") and w in DIRECTION_IN:
+            signed = True
             continue
         return None
     number = m.group("number").strip()
     decimal = _decimal_of(number)
     shown = " ".join(rest.split())
     if decimal == "?":
-        return None, shown, day_text
+        return None, shown, day_text, signed
     value = tavlib.parse_amount(number, default=None, decimal=decimal)
     if value is None:
         return None
-    return (-value if negative else value), shown, day_text
+    return (-value if negative else value), shown, day_text, signed
 
 
 def _decimal_of(number):

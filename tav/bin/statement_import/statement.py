@@ -107,6 +107,7 @@ class Statement:
         self.repeated = 0         # rows left out as the same transaction of the same account again (OFX)
         self.notes = []
         self.card_words = False
+        self.balances_signed = False   # a balance the statement states carries its own sign ("-1.234,56", "1.234,56 S")
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
         self.period_start = None
         self.period_end = None

@@ -179,11 +179,14 @@ ACCOUNT_LABELS = {
         "compte", "numero de compte", "n de compte", "no de compte", "compte n", "iban du compte",
         "rekening", "rekeningnummer", "rekeningnr", "rekening nr", "iban rekening", "bankrekening",
         "cuenta", "numero de cuenta", "conto", "numero conto", "conta", "numero da conta",
+    )),
+    # a card's number (a debit card's too): a number of a card's length written out whole is a card's only here
+    "card number": frozenset((
         "card", "card number", "card no", "karte", "kartennummer", "karten nr", "karte nr", "carte",
         "numero de carte", "n de carte", "no de carte", "kaart", "kaartnummer", "tarjeta", "numero de tarjeta",
         "carta", "numero carta",
     )),
-    # a label that says the account is a credit card's (its number beside it, or nothing)
+    # a label that says the account is a credit card's (its number beside it, or nothing); a card's number too
     "card": frozenset((
         "kreditkarte", "kreditkartennummer", "kreditkarten nr", "kreditkartenkonto", "credit card",
         "credit card number", "credit card account", "creditcard", "creditcardnummer", "carte de credit",
