@@ -10,6 +10,7 @@ from datetime import date
 import tavlib
 
 from .columns import fold
+from .facts import account_words
 from .statement import ImportFailure
 
 
@@ -239,7 +240,6 @@ def choose_account(st, file_name, records):
     known account the file's own name carries. Otherwise `account` is only offered (the name the file gives its
     account, or None) and `question` says what is open; nothing is filed under a guess, least of all under the
     account a statement of the same digits went to last."""
-    from .facts import account_words
     numbers = {}   # account -> the numbers of its statements
     for r in records:
         if r.get("account"):

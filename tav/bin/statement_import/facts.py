@@ -14,6 +14,7 @@ import tavlib
 
 from .columns import fold
 from .days import orders_of, read_day
+from .statement import note_currency
 from .words import (ACCOUNT_LABELS, BALANCE_DAY_LABELS, CARD_TITLES, CURRENCY_CODES, DAY_JOINERS, DIRECTION_IN,
                     DIRECTION_OUT, HEADING_BALANCES)
 
@@ -79,19 +80,30 @@ def _filled(cells):
     return [c.strip() for c in cells if c and c.strip()]
 
 
-def text_cells(line):
-    """The cells of a line of a text statement: the pieces between its tabs and wider gaps."""
+def note_text_heading(st):
+    """note_heading for a text statement, whose lines parse_text kept: each line's cells are the pieces between
+    its tabs and wider gaps."""
+    if st.heading is None:
+        return
+    before, others = st.heading
+    st.heading = None
+    note_heading(st, list(map(_text_cells, before)), list(map(_text_cells, others)))
+
+
+def _text_cells(line):
     return [c for c in re.split(r"\t| {2,}", line.replace("\u00a0", " ")) if c.strip()]
 
 
-def note_account_cell(st, text):
-    """What the one value of an account column ("Auftragskonto") says of the account, where the heading said
-    nothing of it."""
+def note_account_cell(st):
+    """What the one value of the file's account column ("Auftragskonto") says of the account, where the heading
+    said nothing of it."""
+    if not st.account_cell:
+        return
     facts = AccountFacts()
-    _account_line(facts, Line("account", None, [text], text, True))
+    _account_line(facts, Line("account", None, [st.account_cell], st.account_cell, True))
     if st.number:
         facts.number = facts.number_kind = None
-    if getattr(st, "account_name", None):
+    if st.account_name:
         facts.name = facts.fallback_name = None
     _apply(st, facts)
 
@@ -100,7 +112,7 @@ def _apply(st, facts):
     if facts.number and not st.number:
         st.number, st.number_kind = facts.number, facts.number_kind
     name = facts.name or facts.fallback_name
-    if name and not getattr(st, "account_name", None):
+    if name and not st.account_name:
         st.account_name = name
     if facts.card:
         st.kind_hint = "card"
@@ -243,7 +255,7 @@ def account_words(st):
     names no number."""
     if not st.number:
         return ""
-    kind = getattr(st, "number_kind", None) or "account"
+    kind = st.number_kind or "account"
     return {"iban": "account with IBAN", "card": "card", "account": "account"}[kind] + " ending " + st.number
 
 
@@ -253,7 +265,6 @@ def _balances(st, lines):
     """Take the opening and closing balances the heading states, where the statement has none of its own. Two
     lines that state different balances under labels of one kind ("Saldo vom 01.01.2026", "Saldo vom 31.01.2026")
     leave open which is which: neither is taken, and a note says so."""
-    from .statement import note_currency
     days = [d for line in lines if line is not None for d in [line.day] + _days_in(line.values) if d]
     stated = {}   # "opening"/"closing" -> [(amount, its text, day text, the label as written)]
     for i, line in enumerate(lines):

@@ -11,7 +11,7 @@ import tavlib
 from tavlib.files import _clean_cell
 
 from .checks import balance_check, choose_account, flip_signs, guess_kind, orient, screen
-from .facts import account_words
+from .facts import account_words, note_account_cell, note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows
@@ -45,6 +45,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
             alt = parse_text(first, "pdf")
             if len(alt.table):
                 st = alt
+        note_text_heading(st)
         return st
     if text is None:
         text = decode(data)
@@ -66,7 +67,9 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
         from .columns import what_is_missing
         raise ImportFailure(what_is_missing(text))
     from .text import parse_text
-    return parse_text(text, "txt")
+    st = parse_text(text, "txt")
+    note_text_heading(st)
+    return st
 
 
 def run_pdf_reader(path):
@@ -136,6 +139,7 @@ def _read_rows(args, st, file_name, result):
         return None
 
     records = tavlib.read_csv(tavlib.statements_path())
+    note_account_cell(st)
     account = (args.get("account") or "").strip()
     sure, question = True, None
     if not account:

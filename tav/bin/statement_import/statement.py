@@ -103,6 +103,8 @@ class Statement:
         self.number = ""          # last digits of the account number
         self.number_kind = None   # what the number is: "iban", "card", "account" (None: not said)
         self.account_name = ""    # the account's name as the file gives it
+        self.account_cell = ""    # the one value of the file's account column
+        self.heading = None       # a text statement's lines: (those before its first row, all that are not rows)
         self.accounts_in_file = 1
         self.repeated = 0         # rows left out as the same transaction of the same account again (OFX)
         self.notes = []
@@ -133,8 +135,7 @@ def note_account_column(st, cells):
         note_accounts(st, len(names))
         st.table.bal = None
     elif names:
-        from .facts import note_account_cell
-        note_account_cell(st, next(iter(names)))
+        st.account_cell = next(iter(names))   # the account the file is of, as its account column names it
 
 
 def decode(data):

@@ -6,7 +6,6 @@ import re
 import tavlib
 
 from .days import days_in_line, read_day, settle_order
-from .facts import note_heading, text_cells
 from .statement import Statement, amount_marker, note_amount_text
 
 PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
@@ -198,8 +197,8 @@ def parse_text(text, fmt):
             two_amounts += 1
         pending.append((n, d, desc, amounts, section))
     note_stated_period(st, heads, ref, dayfirst)
-    first_row = pending[0][0] if pending else len(lines) + 1
-    note_heading(st, [text_cells(line) for line in lines[:first_row - 1]], [text_cells(line) for line in heads])
+    # what the statement says of itself before its first row, and in its other lines (facts.note_text_heading)
+    st.heading = (lines[:(pending[0][0] if pending else len(lines) + 1) - 1], heads)
     use_balance = pending and two_amounts * 2 > len(pending)
     for n, d, desc, amounts, sec in pending:
         atext = amounts[0] if not use_balance or len(amounts) < 2 else amounts[-2]
