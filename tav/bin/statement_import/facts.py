@@ -2,8 +2,8 @@
 account is a credit card's, and the balance it states beside a label ("Saldo:;-1.234,56 EUR").
 
 A label only says which line to read; what the cells beside it hold decides what they are. An IBAN is a number only
-when its check digits hold; a card's number is one of 13 to 19 places, masked or passing the Luhn check; a name is the
-words that are left. A balance is taken only when its line holds a label, the amount, and nothing but a day, a
+when its check digits hold; a card's number is one of 13 to 19 places, masked, or written out whole beside a card's
+label and passing the Luhn check; a name is the words that are left. A balance is taken only when its line holds a label, the amount, and nothing but a day, a
 currency and a direction beside it, and only where the statement states none already: a figure whose marks fit two
 readings ("1.234") is not taken, and a note says so."""
 
@@ -56,17 +56,15 @@ class AccountFacts:
         self.card = None
 
 
-def note_heading(st, rows, later=()):
-    """Read what the heading says of the statement into `st`: its account's name and number and whether it is a
-    card's (from `rows` and `later`), and its opening and closing balances with their days (from `rows` alone).
-    `rows`: the lines before the statement's first row, each a list of cells (a text line is one cell); `later`:
-    other lines that are not rows, each a list of cells."""
+def note_heading(st, rows):
+    """Read what the heading says of the statement into `st`: its account's name and number, whether it is a
+    card's, and its opening and closing balances with their days. `rows`: the lines before the statement's first
+    row, each a list of cells. Lines among and after the rows are not read: a description carried onto a line of
+    its own ("VISA", "Card XXXX XXXX XXXX 1234") speaks of a row, not of the account."""
     facts = AccountFacts()
     filled = [r for r in map(_filled, rows) if r]
-    if filled and len(filled[0]) == 1 and label(filled[0][0]) in CARD_TITLES:
-        facts.card = True
     lines = [_split(r) for r in filled]
-    for line in lines + [_split(r) for r in map(_filled, later) if r]:
+    for line in lines:
         if line is None:
             continue
         if line.label in CARD_TITLES and not line.values:
@@ -81,13 +79,12 @@ def _filled(cells):
 
 
 def note_text_heading(st):
-    """note_heading for a text statement, whose lines parse_text kept: each line's cells are the pieces between
-    its tabs and wider gaps."""
+    """note_heading for a text statement, whose lines before its first row parse_text kept: each line's cells are
+    the pieces between its tabs and wider gaps."""
     if st.heading is None:
         return
-    before, others = st.heading
-    st.heading = None
-    note_heading(st, list(map(_text_cells, before)), list(map(_text_cells, others)))
+    before, st.heading = st.heading, None
+    note_heading(st, list(map(_text_cells, before)))
 
 
 def _text_cells(line):

@@ -104,7 +104,7 @@ class Statement:
         self.number_kind = None   # what the number is: "iban", "card", "account" (None: not said)
         self.account_name = ""    # the account's name as the file gives it
         self.account_cell = ""    # the one value of the file's account column
-        self.heading = None       # a text statement's lines: (those before its first row, all that are not rows)
+        self.heading = None       # a text statement's lines before its first row
         self.accounts_in_file = 1
         self.repeated = 0         # rows left out as the same transaction of the same account again (OFX)
         self.notes = []
