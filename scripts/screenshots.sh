@@ -512,6 +512,7 @@ samples="$(realpath -m "${PURSLET_SAMPLES_DIR:-$here/../shared/samples}")/statem
 IMPORT_SCREENS=$(cat <<'EOF'
 sheet-import-review        | CSV OFX PDF      | sleep 1
 sheet-import-errors        | BROKEN MISSING CSV CARD | sleep 1
+sheet-import-card-heading  | DECARD           | sleep 1
 sheet-import-after         | CSV OFX PDF      | in_window 'Import statements' 185 334; typed Riverside; keys Return; sleep 8
 sheet-import-after-balance | CARD             | in_window 'Import statements' 185 148; typed Travel Card; keys Return; sleep 8
 sheet-statements-imported  | NONE             | menubar 1 6
@@ -550,6 +551,7 @@ import_pass() {
   declare -A file=(
     [CSV]="$samples/csv/csv2ofx-schwab-checking.csv" [OFX]="$samples/ofx/ofxparse-checking.ofx"
     [CARD]="$samples/qfx/qfxparser-cc-no-ledgerbal.qfx" [PDF]="$work/riverside-statement.pdf"
+    [DECARD]="$here/tests/tav/fixtures/de_card_preamble.csv"
     [BROKEN]="$work/not-a-statement.csv" [MISSING]="$work/moved-away.ofx")
   make_statement_pdf "$work/riverside-statement.pdf"
   printf 'Nothing here is a statement.\n' >"$work/not-a-statement.csv"

@@ -10,6 +10,7 @@ from datetime import date
 import tavlib
 
 from .columns import fold
+from .facts import account_words
 from .statement import ImportFailure
 
 
@@ -124,7 +125,8 @@ def balance_check(st, kind, flip):
             tavlib.fmt_amount(abs(c - o - s) / 100.0)))
         st.opening = st.closing = None
         return "failed"
-    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt"):
+    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed:
+        # a card's printed balance is what is owed, unless the statement writes its sign
         st.closing = -st.closing
     return "unchecked"
 
@@ -232,25 +234,66 @@ def known_accounts():
     return names
 
 
-def guess_account(st, file_name, records):
+def choose_account(st, file_name, records):
+    """The account a statement goes to when the person named none: (account, sure, question). `sure`: the ledger
+    tells it, as the account its statements of the file's number went to, the known account the file names, or the
+    known account the file's own name carries. Otherwise `account` is only offered (the name the file gives its
+    account, or None) and `question` says what is open; nothing is filed under a guess, least of all under the
+    account a statement of the same digits went to last."""
+    numbers = {}   # account -> the numbers of its statements
+    for r in records:
+        if r.get("account"):
+            numbers.setdefault(r["account"], set()).add(r.get("number") or "")
+    told = account_words(st)
     if st.number:
-        for r in reversed(records):
-            if r.get("number") == st.number and r.get("account"):
-                return r["account"]
+        same = [a for a, held in numbers.items() if st.number in held]
+        if len(same) > 1 and st.kind_hint:
+            # of the accounts with these digits, those of the kind the file says it is
+            kinds = {}
+            for r in records:
+                if r.get("account") in same and r.get("number") == st.number:
+                    kinds.setdefault(r["account"], set()).add(r.get("kind"))
+            same = [a for a in same if st.kind_hint in kinds.get(a, ())] or same
+        if len(same) > 1 and st.account_name:
+            same = [a for a in same if fold(a) == fold(st.account_name)] or same
+        if len(same) == 1:
+            return same[0], True, None
+        if same:
+            return None, False, "statements ending %s went to %s: which account is this one?" % (
+                st.number, " and ".join(sorted(same)))
+
+    def other_number(name):
+        """Whether the ledger files statements of another number under `name`."""
+        held = numbers.get(name, set()) - {""}
+        return bool(st.number and held and st.number not in held)
+
+    known = known_accounts()
+    if st.account_name:
+        same = sorted(n for n in known if fold(n) == fold(st.account_name))
+        if same and not other_number(same[0]):
+            return same[0], True, None
+        if same:
+            return None, False, "the ledger's %s holds statements ending %s, but this file is of the %s: which " \
+                                "account is it?" % (same[0], ", ".join(sorted(numbers[same[0]] - {""})), told)
     stem = fold(os.path.splitext(file_name)[0]).replace("_", " ").replace("-", " ")
     best = None
-    for name in known_accounts():
+    for name in known:
         f = fold(name)
         if len(f) >= 3 and re.search(r"(?<![a-z0-9])" + re.escape(f) + r"(?![a-z0-9])", stem):
             if best is None or len(name) > len(best):
                 best = name
-    if best:
-        return best
+    if best and not other_number(best):
+        return best, True, None
     if st.number:
-        for name in known_accounts():
-            if st.number in name:
-                return name
-    return None
+        named = [name for name in known if st.number in name and not other_number(name)]
+        if len(named) == 1:
+            return named[0], True, None
+    if st.account_name:
+        return st.account_name, False, "a new account? the file names it %s%s, and no statement in the ledger is " \
+                                       "of it" % (st.account_name, " (%s)" % told if told else "")
+    if told:
+        return None, False, "the file is of the %s, and no statement in the ledger is: which account is it?" % told
+    return None, False, None
 
 
 def guess_kind(st, account, file_name, records):

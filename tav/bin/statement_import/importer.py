@@ -10,7 +10,8 @@ from datetime import datetime, timezone
 import tavlib
 from tavlib.files import _clean_cell
 
-from .checks import balance_check, flip_signs, guess_account, guess_kind, orient, screen
+from .checks import balance_check, choose_account, flip_signs, guess_kind, orient, screen
+from .facts import account_words, note_account_cell, note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows
@@ -44,6 +45,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
             alt = parse_text(first, "pdf")
             if len(alt.table):
                 st = alt
+        note_text_heading(st)
         return st
     if text is None:
         text = decode(data)
@@ -65,7 +67,9 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
         from .columns import what_is_missing
         raise ImportFailure(what_is_missing(text))
     from .text import parse_text
-    return parse_text(text, "txt")
+    st = parse_text(text, "txt")
+    note_text_heading(st)
+    return st
 
 
 def run_pdf_reader(path):
@@ -135,10 +139,13 @@ def _read_rows(args, st, file_name, result):
         return None
 
     records = tavlib.read_csv(tavlib.statements_path())
+    note_account_cell(st)
     account = (args.get("account") or "").strip()
+    sure, question = True, None
     if not account:
-        account = guess_account(st, file_name, records) or ""
-    kind = args.get("kind") or guess_kind(st, account, file_name, records)
+        account, sure, question = choose_account(st, file_name, records)
+        account = account or ""
+    kind = args.get("kind") or guess_kind(st, account if sure else "", file_name, records)
     orient(st, kind)
     if args.get("flip"):
         flip_signs(st)
@@ -175,17 +182,22 @@ def _read_rows(args, st, file_name, result):
     result["out"] = tavlib.money(-sum(filter((0).__gt__, cents)) / 100)
     result["in"] = tavlib.money(sum(filter((0).__lt__, cents)) / 100)
     if st.number:
-        result["hint"] = "account number ending " + st.number
+        result["hint"] = account_words(st)
+        result["account_number"] = st.number
+    if st.account_name:
+        result["account_name"] = st.account_name
     if account:
-        result["account"] = account
+        result["account"] = account   # filed under, or only offered where `sure` is not
     notes = list(st.notes)
+    if question:
+        notes.insert(0, question)   # what the person is asked comes first
     problem_note = _problem_note(st.problems)
     if problem_note:
         notes.append(problem_note)
     notes += _kept_as_filed_notes(st)
     if notes:
         result["note"] = "; ".join(notes)
-    return records, rows, account, kind, check
+    return records, rows, account if sure else "", kind, check
 
 
 def import_one(args):

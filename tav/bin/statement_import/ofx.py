@@ -165,7 +165,7 @@ def parse_ofx(text):
     # A file may hold the statement of one account more than once (two downloads put together): the account is
     # one, and a transaction of it is known by its id (FITID), day and amount.
     accounts = {}   # account -> its rows read so far
-    numbers = []
+    numbers = {}    # account -> the numbers and kinds its statements give: the file's are those of the account kept
     balances = []   # (as of, statement's place, balance, account) of the statements that give one
     with_rows = set()   # the accounts the file gives rows of
     no_bank_id = False
@@ -176,16 +176,9 @@ def parse_ofx(text):
             no_bank_id = True
         seen = accounts.setdefault(same, _AccountRows())
         note_currency(st, s.value("CURDEF"))
-        if s.name == "CCSTMTRS":
-            st.kind_hint = "card"
-        elif st.kind_hint is None:
-            st.kind_hint = "bank"
         acct = s.find("BANKACCTFROM") or s.find("CCACCTFROM")
-        if acct is not None:
-            number = acct.value("ACCTID").strip()
-            numbers.append(number)
-            if acct.value("ACCTTYPE").upper() in ("CREDITLINE",):
-                st.kind_hint = "card"
+        card = s.name == "CCSTMTRS" or acct is not None and acct.value("ACCTTYPE").upper() in ("CREDITLINE",)
+        numbers.setdefault(same, []).append((acct.value("ACCTID").strip() if acct is not None else "", card))
         tranlist = s.find("BANKTRANLIST")
         if tranlist is not None:
             ps = tavlib.parse_date(tranlist.value("DTSTART"), default=None)
@@ -218,9 +211,13 @@ def parse_ofx(text):
                             % (len(accounts), ", ".join(map(_account_words, accounts))))
     note_accounts(st, len(accounts))
     if len(accounts) == 1:
-        digits = [re.sub(r"\D", "", n)[-4:] for n in numbers if re.sub(r"\D", "", n)]
+        # the number and kind of the account whose rows are filed, never those of an account the file only names
+        given = numbers[next(iter(accounts))]
+        st.kind_hint = "card" if any(card for _n, card in given) else "bank"
+        digits = [re.sub(r"\D", "", n)[-4:] for n, _card in given if re.sub(r"\D", "", n)]
         if digits:
             st.number = digits[0]
+            st.number_kind = "card" if st.kind_hint == "card" else "account"
         if balances:
             # the latest balance the account's statements give
             as_of, _i, bal_text, _a = max(balances)

@@ -197,6 +197,8 @@ def parse_text(text, fmt):
             two_amounts += 1
         pending.append((n, d, desc, amounts, section))
     note_stated_period(st, heads, ref, dayfirst)
+    # the lines before the first row, where the statement says what it is of (facts.note_text_heading)
+    st.heading = lines[:(pending[0][0] if pending else len(lines) + 1) - 1]
     use_balance = pending and two_amounts * 2 > len(pending)
     for n, d, desc, amounts, sec in pending:
         atext = amounts[0] if not use_balance or len(amounts) < 2 else amounts[-2]

@@ -163,3 +163,75 @@ BALANCE_LABELS = {
 # 01.09.2026", "Bis: 30.09.2026"), folded and without the colon.
 PERIOD_FROM = frozenset(("from", "von", "vom", "du", "van", "vanaf", "desde", "dal", "od", "fran", "fra"))
 PERIOD_TO = frozenset(("to", "until", "bis", "au", "tot", "tot en met", "hasta", "al", "do", "till", "til"))
+# What a statement's heading lines ("Kontoname;Girokonto", "IBAN: DE89 …", "Kreditkarte;4930 **** **** 1234") say of
+# the account the statement is of. The labels are written as facts.label() leaves them: folded, with the marks
+# ". : # ° * ( )" and dashes made blanks. A label only says which line to read: the cells beside it decide what they
+# hold (an IBAN whose check digits hold, a card's number, a name).
+ACCOUNT_LABELS = {
+    # the account's own name, as the bank or the person gave it (never its holder's name)
+    "name": frozenset((
+        "account name", "account nickname", "account description", "nickname", "product", "product name",
+        "kontoname", "kontobezeichnung", "produkt", "produktbezeichnung", "bezeichnung",
+        "nom du compte", "intitule du compte", "libelle du compte", "produit",
+        "rekeningnaam", "naam rekening", "omschrijving rekening", "productnaam",
+        "nombre de la cuenta", "nome conto", "descrizione conto",
+    )),
+    # the account's (or card's) number: an IBAN, a number, a card's number
+    "number": frozenset((
+        "account", "account number", "account no", "acct", "acct no", "iban", "account iban",
+        "konto", "kontonummer", "konto nr", "kontonr", "iban konto", "girokonto", "sparkonto",
+        "compte", "numero de compte", "n de compte", "no de compte", "compte n", "iban du compte",
+        "rekening", "rekeningnummer", "rekeningnr", "rekening nr", "iban rekening", "bankrekening",
+        "cuenta", "numero de cuenta", "conto", "numero conto", "conta", "numero da conta",
+    )),
+    # a card's number (a debit card's too): a number of a card's length written out whole is a card's only here
+    "card number": frozenset((
+        "card", "card number", "card no", "karte", "kartennummer", "karten nr", "karte nr", "carte",
+        "numero de carte", "n de carte", "no de carte", "kaart", "kaartnummer", "tarjeta", "numero de tarjeta",
+        "carta", "numero carta",
+    )),
+    # a label that says the account is a credit card's (its number beside it, or nothing); a card's number too
+    "card": frozenset((
+        "kreditkarte", "kreditkartennummer", "kreditkarten nr", "kreditkartenkonto", "credit card",
+        "credit card number", "credit card account", "creditcard", "creditcardnummer", "carte de credit",
+        "numero de carte de credit", "tarjeta de credito", "carta di credito", "visa", "visa card", "mastercard",
+        "amex", "american express",
+    )),
+}
+# A line of its own that says the statement is a credit card's: "Kreditkarte", "Credit card statement".
+CARD_TITLES = frozenset((
+    "kreditkarte", "kreditkartenabrechnung", "kreditkartenumsatze", "kreditkartenumsaetze", "umsatze kreditkarte",
+    "kreditkartentransaktionen", "credit card", "credit card statement", "credit card transactions",
+    "card statement", "creditcard", "creditcardafschrift", "creditcard transacties", "carte de credit",
+    "releve de carte de credit", "releve carte de credit", "tarjeta de credito", "carta di credito",
+    "estratto conto carta di credito",
+))
+# The balance a statement's heading states beside a label ("Saldo:;-1.234,56 EUR", "Kontostand vom 31.01.2026:").
+HEADING_BALANCES = {
+    "closing": frozenset((
+        "saldo", "kontostand", "aktueller saldo", "aktueller kontostand", "neuer saldo", "neuer kontostand",
+        "endsaldo", "schlusssaldo", "saldo neu", "buchungssaldo",
+        "balance", "current balance", "closing balance", "ending balance", "new balance", "statement balance",
+        "ledger balance", "account balance", "balance at end of period",
+        "solde", "solde actuel", "nouveau solde", "solde final", "solde comptable", "solde fin de periode",
+        "solde de fin de periode",
+        "eindsaldo", "nieuw saldo", "huidig saldo", "saldo einde periode",
+        "saldo actual", "saldo final", "saldo attuale", "saldo finale", "saldo contabile", "saldo atual",
+    )),
+    "opening": frozenset((
+        "anfangssaldo", "alter saldo", "alter kontostand", "saldo alt", "vorheriger saldo", "startsaldo",
+        "opening balance", "previous balance", "starting balance", "beginning balance", "balance brought forward",
+        "solde initial", "ancien solde", "solde precedent", "solde debut de periode", "solde de debut de periode",
+        "beginsaldo", "vorig saldo", "oud saldo", "saldo begin periode",
+        "saldo anterior", "saldo inicial", "saldo iniziale",
+    )),
+}
+# The label of the day a heading's balance is of, on a line of its own next to it ("Saldo:;…" then "Datum:;31.01.2026").
+BALANCE_DAY_LABELS = frozenset((
+    "datum", "date", "stand", "stichtag", "as of", "as at", "fecha", "data", "per", "au",
+))
+# The words that join a balance's label to its day: "Saldo vom 31.01.2026", "Balance as of 01/31/2026".
+DAY_JOINERS = frozenset((
+    "vom", "am", "per", "zum", "stand", "as of", "as at", "on", "at", "au", "du", "le", "op", "van", "al", "del",
+    "a fecha", "a", "em",
+))
