@@ -167,6 +167,12 @@ def _read_rows(args, st, file_name, result):
     first, last = (dates[0], dates[-1]) if len(rows) else (None, None)
     stated = st.balance_date or st.period_end
     st.balance_date = stated if stated and (last is None or stated >= last) else last
+    if not len(rows) and st.balance_date is None:
+        # a balance with no row and no day of its own would be filed as today's, whatever day it was of
+        result["error"] = ("no transactions could be read, and the balance it states (%s) says not what day it "
+                           "is of" % tavlib.fmt_amount(st.closing))
+        result["rows"] = 0
+        return None
     start = min(filter(None, (st.period_start, first)), default=None)
     end = max(filter(None, (st.period_end or st.balance_date, last)), default=None)
     if start and end:
