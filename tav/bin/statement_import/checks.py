@@ -72,9 +72,16 @@ def orient(st, kind):
     """Give every row its sign from the account's point of view (money out
     negative). In files that mark credits with CR, plain numbers are money
     out; card files often list charges as plain positive numbers."""
-    if st.exact or st.signs_fixed:
+    if st.exact:
         return
     t = st.table
+    if st.signs_from_balance and kind == "card":
+        # What raises a card's printed balance is a charge: the balance is what is owed.
+        t.cents = [-c if m == "=" else c for c, m in zip(t.cents, t.marker)]
+        st.notes.append("the card's balances are what is owed: amounts that raise them are charges")
+        return
+    if st.signs_fixed:
+        return
     marks = set(t.marker)
     if "+" in marks and ("-" in marks or "=" in marks) and not marks & {"cr", "dr"}:
         return  # amounts written with their signs, both of them
@@ -95,6 +102,41 @@ def orient(st, kind):
 def balance_check(st, kind, flip):
     """Compare the rows with the balances the file prints. Returns the check
     word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
+    check = _balance_check(st, kind, flip)
+    if check in ("tied", "unchecked") and st.checkpoints:
+        broke = _checkpoint_broken(st, kind)
+        if broke is not None:
+            line, stated, expected = broke
+            st.notes.append("the balance on line %d (%s) is not what the rows before it add up to (%s)"
+                            % (line, tavlib.fmt_amount(stated / 100.0), tavlib.fmt_amount(expected / 100.0)))
+            st.opening = st.closing = None
+            return "failed"
+    return check
+
+
+def _checkpoint_broken(st, kind):
+    """The first balance the statement states between its rows that the rows do not reach, as (its line, its
+    amount, what the rows give), in cents; None when all of them hold (or nothing to count from is known). A
+    card's balance may be printed as what is owed."""
+    t = st.table
+    lines = list(t.line)
+    if st.opening is not None:
+        start, before = tavlib.cents(st.opening), True
+    elif st.closing is not None:
+        start, before = tavlib.cents(st.closing), False
+    else:
+        return None
+    for limit, stated, line in st.checkpoints:
+        if before:
+            expected = start + sum(c for c, n in zip(t.cents, lines) if n < limit)
+        else:
+            expected = start - sum(c for c, n in zip(t.cents, lines) if n >= limit)
+        if stated != expected and not (kind == "card" and -stated == expected):
+            return line, stated, expected
+    return None
+
+
+def _balance_check(st, kind, flip):
     if st.exact:
         return "exact"
     amounts, bals = st.table.cents, st.table.bal
@@ -110,9 +152,12 @@ def balance_check(st, kind, flip):
         s = sum(amounts)
         if o + s == c:
             return "tied"
+        if kind == "card":
+            # what is owed; a balance marked CR is one in the card holder's favour
+            o, c = [-v if st.balance_marks.get(name) == "cr" else v for name, v in (("opening", o), ("closing", c))]
         if o - s == c:
             if kind == "card":
-                st.opening, st.closing = -st.opening, -st.closing
+                st.opening, st.closing = -o / 100, -c / 100
                 st.notes.append("the statement's balances are what is owed")
                 return "tied"
             if not flip:
@@ -124,7 +169,8 @@ def balance_check(st, kind, flip):
             tavlib.fmt_amount(abs(c - o - s) / 100.0)))
         st.opening = st.closing = None
         return "failed"
-    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt"):
+    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and \
+            st.balance_marks.get("closing") != "cr":
         st.closing = -st.closing
     return "unchecked"
 
