@@ -22,6 +22,7 @@ import tavlib
 from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_place, read_day, settle_order,
                    words_days)
 from .statement import ImportFailure, Statement, amount_marker, note_amount_text
+from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
 from .words import HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING, PRINTED_TOTALS
 
 # The day a row starts with: 2026-01-05, 05/01, 05/01/2026, 05.01., 05.01.2026, 05-01-2026, 5 Jan, 5. Januar 2026,
@@ -30,15 +31,8 @@ _DAY_LEAD = re.compile(
     r"(?P<date>\d{4}(?P<ysep>[-/.:])\d{1,2}(?P=ysep)\d{1,2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
     r"\d{1,2}-\d{1,2}-\d{2,4}|\d{1,2}\.?[ -]" + MONTH_WORD + r"\.?(?:[ -,]+\d{4}|[ -]\d{2}(?!\d))?|"
     + MONTH_WORD + r"\.? \d{1,2}(?:,? \d{4})?)(?=\s|$)", re.IGNORECASE)
-# An amount: groups of three after commas, points, apostrophes or (as a cell of its own) blanks, and two decimals;
-# a sign before it or a minus after it, brackets, CR or DR, a currency sign or code.
-_NUMBER = r"\d{1,3}(?:,\d{3})+\.\d{2}|\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?:'\d{3})+[.,]\d{2}|\d+[.,]\d{2}"
-_SPACED = r"\d{1,3}(?: \d{3})+[.,]\d{2}"
-_CURRENCY = r"(?:[$£€¥]|EUR|USD|GBP|CHF|CAD|AUD)"
-_AMOUNT_FORM = (r"(?:\(\s*)?(?:[-+\u2212]\s?)?(?:%s\s?)?(?:[-+\u2212]\s?)?(?:{number})(?:\s*\))?(?:\s?%s)?"
-                r"(?:\s?(?:CR|DR)\b|-(?!\d))?" % (_CURRENCY, _CURRENCY))
-_AMOUNT_CELL = re.compile(_AMOUNT_FORM.format(number=_SPACED + "|" + _NUMBER), re.IGNORECASE)
-_AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + _AMOUNT_FORM.format(number=_NUMBER) + r")$", re.IGNORECASE)
+_AMOUNT_CELL = re.compile(AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
+_AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER) + r")$", re.IGNORECASE)
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
 _SPLIT_GROUP = re.compile(r"(?:^|\s)\d{1,3} $")
@@ -191,9 +185,8 @@ def _read_line(n, text):
     return line
 
 
-_AMOUNT_ANY = re.compile(r"(?<![\d.,])(" + _AMOUNT_FORM.format(number=_NUMBER) + r")(?![\d])", re.IGNORECASE)
 # The same with blanks between groups, for the amount of a balance line, which holds no other number
-_BALANCE_AMOUNT = re.compile(r"(?<![\d.,])(" + _AMOUNT_FORM.format(number=_SPACED + "|" + _NUMBER) + r")(?![\d])",
+_BALANCE_AMOUNT = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER) + r")(?![\d])",
                              re.IGNORECASE)
 _FULL_DAY_IN = re.compile(r"\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}")
 
@@ -312,7 +305,6 @@ class _Reading:
 
 def read_printed(text, fmt):
     """The Statement a printed statement's text holds."""
-    from .text import note_stated_period
     st = Statement(fmt)
     st.checkpoints = []
     if _CARD_RE.search(text):
@@ -375,7 +367,6 @@ def read_printed(text, fmt):
 def _day_order(st, lines):
     """Whether the statement's days put the day first, settled by every day it writes: the rows' days, and the
     days with their year in any line (the period, the balances, a posting date)."""
-    from .text import period_texts
     texts, rows = [], []
     for line in lines:
         if line.day is not None:
@@ -715,8 +706,7 @@ def _settle_balances(st, lines, rows, reading, dayfirst):
 
 def _day_before(text, dayfirst):
     """The last day with its year that `text` (a balance line up to its amount) prints, or None."""
-    from .text import _FULL_DATE_RE
-    found = list(_FULL_DATE_RE.finditer(text))
+    found = list(FULL_DATE_RE.finditer(text))
     return day_of(found[-1].group(1), dayfirst) if found else None
 
 

@@ -1,5 +1,5 @@
-"""Reading plain text and a PDF's text (layout.py reads their lines), and what any statement's lines outside its
-table say of it: the period it covers, the day it is made up to, and its opening and closing balance."""
+"""What a statement's lines outside its table say of it: the period it covers, the day it is made up to, its
+opening and closing balance; how an amount is written in a line; and the two readings of a PDF's text."""
 
 import re
 
@@ -10,6 +10,17 @@ from .statement import note_amount_text
 from .words import PERIOD_WORDS, PRINTED_BALANCES, STATEMENT_DATE_WORDS
 
 PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
+
+
+# An amount: groups of three after commas, points, apostrophes or (in a cell of its own, or the one number of a
+# balance line) blanks, and two decimals; a sign before it or a minus after it, brackets, CR or DR, a currency sign
+# or code.
+NUMBER = r"\d{1,3}(?:,\d{3})+\.\d{2}|\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?:'\d{3})+[.,]\d{2}|\d+[.,]\d{2}"
+SPACED_NUMBER = r"\d{1,3}(?: \d{3})+[.,]\d{2}"
+_CURRENCY = r"(?:[$£€¥]|EUR|USD|GBP|CHF|CAD|AUD)"
+AMOUNT_FORM = (r"(?:\(\s*)?(?:[-+\u2212]\s?)?(?:%s\s?)?(?:[-+\u2212]\s?)?(?:{number})(?:\s*\))?(?:\s?%s)?"
+               r"(?:\s?(?:CR|DR)\b|-(?!\d))?" % (_CURRENCY, _CURRENCY))
+AMOUNT_ANY = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=NUMBER) + r")(?![\d])", re.IGNORECASE)
 
 
 def _phrases(words):
@@ -25,7 +36,7 @@ _OPEN_RE = re.compile(_phrases(PRINTED_BALANCES["opening"]))
 _CLOSE_RE = re.compile(_phrases(PRINTED_BALANCES["closing"]))
 # A day written with its year anywhere in a line: 2026-01-31, 01/31/2026, 31.01.2026, January 31, 2026,
 # 31 janvier 2026, 31. Januar 2026, 31 de enero de 2026
-_FULL_DATE_RE = re.compile(
+FULL_DATE_RE = re.compile(
     r"(?<![\w./-])(\d{4}([-/.:])\d{1,2}\2\d{1,2}|\d{1,2}/\d{1,2}/\d{4}|\d{1,2}\.\d{1,2}\.\d{4}|\d{1,2}-\d{1,2}-\d{4}|"
     + MONTH_WORD + r"\.? \d{1,2}(?:st|nd|rd|th)?,? \d{4}|"
     r"\d{1,2}(?:er|st|nd|rd|th|\.)?\s*(?:de\s+)?" + MONTH_WORD + r"\.?,?\s*(?:de\s+)?\d{4})(?![\w])", re.IGNORECASE)
@@ -67,11 +78,10 @@ def balance_day(line, keyword, dayfirst=False):
     """(the day, the amount's match) of the balance a line names after `keyword` (its match): "Closing balance on
     31.01.2026 1.234,56". The day is one printed before the amount, not a due date after it; None for either
     that is not there."""
-    from .layout import _AMOUNT_ANY
-    day = _FULL_DATE_RE.search(line)
+    day = FULL_DATE_RE.search(line)
     # the day's digits are not the amount
     bare = line if day is None else line[:day.start()] + " " * len(day.group(0)) + line[day.end():]
-    am = _AMOUNT_ANY.search(bare, keyword.end())
+    am = AMOUNT_ANY.search(bare, keyword.end())
     if day is None or (am is not None and day.start() > am.start()):
         return None, am
     return day_of(day.group(1), dayfirst), am
@@ -123,12 +133,6 @@ def _date_with_year(dtext, ref, dayfirst=False):
     """A day text as "yyyy-MM-dd"; one without its year in the year of `ref`, or the one before when that would put
     it after `ref`."""
     return day_of(dtext, dayfirst) or (day_without_year(dtext, dayfirst, None, ref) if ref else None)
-
-
-def parse_text(text, fmt):
-    """The Statement of a plain text statement or a PDF's text: read by its layout (layout.py)."""
-    from .layout import read_printed
-    return read_printed(text, fmt)
 
 
 def note_balance(st, line, dayfirst):
