@@ -138,6 +138,8 @@ def _say(notes, text):
 def fold_in_place(line):
     """`line` folded for finding words (lower case, accents dropped) with every character where it stood, so that a
     word found keeps its column."""
+    if line.isascii():
+        return line.lower()
     out = []
     for ch in line.lower():
         base = unicodedata.normalize("NFKD", ch)[:1] or ch

@@ -319,8 +319,10 @@ def read_printed(text, fmt):
     heads = [line.text.strip() for line in lines if not line.is_row]
     ref = None
     for line in lines:
-        for d in [read_day(t, dayfirst) for t in days_in_line(line.text)] + [d for _s, _e, d in
-                                                                            words_days(line.text)]:
+        found = [read_day(t, dayfirst) for t in days_in_line(line.text)]
+        if not line.is_row:
+            found += [d for _s, _e, d in words_days(line.text)]
+        for d in found:
             if d and (ref is None or d > ref):
                 ref = d
     note_stated_period(st, heads, ref, dayfirst)
@@ -332,10 +334,13 @@ def read_printed(text, fmt):
             st.problems.append((line.n, "a line starting with a date has no amount"))
     days = {}
     rows = []
+    read = {}   # day texts read so far: a statement prints each day on many rows
     for line in lines:
         if not line.is_row:
             continue
-        d = day_of(line.day, dayfirst) or day_without_year(line.day, dayfirst, period, anchor)
+        if line.day not in read:
+            read[line.day] = day_of(line.day, dayfirst) or day_without_year(line.day, dayfirst, period, anchor)
+        d = read[line.day]
         if d is None:
             st.problems.append((line.n, "%r is not a date with a year" % line.day))
             continue
