@@ -62,6 +62,16 @@ Date        Description               Paid out       Paid in
 """, ["--bank"], {"check": "unchecked", "out": 31.2, "in": 250.0},
      [("2026-04-02", "-31.20", "WATER BILL", ""), ("2026-04-06", "250.00", "TRANSFER FROM JOINT", "")]),
 
+    ("English bank: money in whose numbers happen to follow the money out is no running balance", """
+Example Savings
+Date        Description               Paid out       Paid in
+04/02/2026  TRANSFER FROM JOINT                       100.00
+04/03/2026  WATER BILL                   50.00
+04/04/2026  TRANSFER FROM JOINT                       150.00
+""", ["--bank"], {"check": "unchecked", "out": 50.0, "in": 250.0},
+     [("2026-04-02", "100.00", "TRANSFER FROM JOINT", ""), ("2026-04-03", "-50.00", "WATER BILL", ""),
+      ("2026-04-04", "150.00", "TRANSFER FROM JOINT", "")]),
+
     ("French bank: Débit and Crédit, blanks between thousands, decimal commas, balances in the Crédit column", """
 Banque Exemple                                          Relevé de compte
 Période du 1er janvier 2026 au 31 janvier 2026

@@ -497,8 +497,11 @@ def _by_columns(st, lines, rows, cols):
         return all(amount_marker(cells[i][j].text) is None for i in filled[j])
 
     def shape(balance):
-        """The other columns as "single" (one column), "pair" (two, each row filling one) or None."""
+        """The other columns as "single" (one column), "pair" (two, each row filling one) or None; None too where a
+        row holds nothing but the balance, which no transaction does."""
         others = [j for j in range(k) if j != balance and filled[j]]
+        if any(all(cells[i][j] is None for j in others) for i in range(len(rows))):
+            return None, others
         if len(others) == 1:
             return "single", others
         if len(others) == 2 and not set(filled[others[0]]) & set(filled[others[1]]):
