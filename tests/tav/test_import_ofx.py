@@ -59,8 +59,9 @@ DRESSINGS = [
 
 
 def ofx_files():
-    """Every OFX, QFX and QBO file of the fixtures and of the shared samples."""
-    paths = [p for p in glob.glob(os.path.join(FIXTURES, "*")) if p.lower().endswith((".ofx", ".qfx", ".qbo"))]
+    """Every OFX, QFX and QBO file of the fixtures (the real exports among them) and of the shared samples."""
+    paths = [p for p in glob.glob(os.path.join(FIXTURES, "**", "*"), recursive=True)
+             if p.lower().endswith((".ofx", ".qfx", ".qbo"))]
     if SAMPLES_DIR:
         for ext in ("ofx", "qfx", "qbo"):
             paths += glob.glob(os.path.join(SAMPLES_DIR, "statements", "*", "*." + ext))

@@ -130,7 +130,7 @@ Datum        Omschrijving                           Af          Bij
 
     ("English card: CR payments, previous and new balance, days without their year across the new year", """
 Example Card Services                             Visa Signature credit card
-Statement date: January 14, 2026                  Payment due date: February 8, 2026
+Statement closing date: January 14, 2026          Payment due date: February 8, 2026
 Previous balance                                            $500.00
 New balance                                                 $612.34
 Trans   Post    Description                                  Amount

@@ -153,8 +153,10 @@ def _balance_check(st, kind, flip):
         if o + s == c:
             return "tied"
         if kind == "card":
-            # what is owed; a balance marked CR is one in the card holder's favour
-            o, c = [-v if st.balance_marks.get(name) == "cr" else v for name, v in (("opening", o), ("closing", c))]
+            # What is owed: a plain number. One marked CR or DR, or standing in a credit or debit column, was read with
+            # the sign that marks it (CR in the card holder's favour), which is the other way round.
+            o, c = [-v if st.balance_marks.get(name) in ("cr", "dr") else v
+                    for name, v in (("opening", o), ("closing", c))]
         if o - s == c:
             if kind == "card":
                 st.opening, st.closing = -o / 100, -c / 100
@@ -170,7 +172,7 @@ def _balance_check(st, kind, flip):
         st.opening = st.closing = None
         return "failed"
     if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and \
-            st.balance_marks.get("closing") != "cr":
+            st.balance_marks.get("closing") not in ("cr", "dr"):
         st.closing = -st.closing
     return "unchecked"
 
@@ -236,11 +238,14 @@ def _chain(days, sign):
 def _chain_check(st, kind, flip, amounts, bals):
     n = len(amounts)
     if n == 1:
+        # one row and its balance: they tie with the opening balance the statement states, if it states one
+        stated = st.opening
         st.opening = tavlib.money((bals[0] - amounts[0]) / 100.0)
         st.closing = tavlib.money(bals[0] / 100.0)
+        ties = stated is not None and tavlib.cents(stated) == bals[0] - amounts[0]
         if kind == "card":
             st.opening, st.closing = -st.opening, -st.closing
-        return "unchecked"
+        return "tied" if ties else "unchecked"
     days = _days(st.table)
     opening, closing = _chain(days, 1)
     negated = False

@@ -152,10 +152,10 @@ MONTH_WORD = r"(?:%s)" % "|".join(sorted(
     {re.escape(n) for n in MONTH_NAMES} | {"janv", "f[eé]v(?:r(?:ier)?)?", "d[eé]c(?:embre)?", "ao[uû]t",
                                            "m[aä]r(?:z)?", "j[aä]nner"}, key=len, reverse=True))
 # A day with its month in words anywhere in a line: "1er janvier 2026", "31. Januar 2026", "31 de enero de 2026",
-# "January 31, 2026", "Jan 31".
+# "01 AUG 23", "January 31, 2026", "Jan 31".
 _WORD_DAY = re.compile(
     r"(?<![\w.])(?:(?P<d>\d{1,2})(?:er|st|nd|rd|th|\.)?\s*(?:de\s+)?(?P<m>" + MONTH_WORD + r")\.?"
-    r"(?:,?\s*(?:de\s+)?(?P<y>\d{4}))?|(?P<m2>" + MONTH_WORD + r")\.?\s+(?P<d2>\d{1,2})(?:st|nd|rd|th)?"
+    r"(?:,?\s*(?:de\s+)?(?P<y>\d{4}|\d{2}(?![\d.,:/])))?|(?P<m2>" + MONTH_WORD + r")\.?\s+(?P<d2>\d{1,2})(?:st|nd|rd|th)?"
     r"(?:,?\s*(?P<y2>\d{4}))?)(?![\w])", re.IGNORECASE)
 
 
@@ -179,8 +179,11 @@ def _ymd(m, year):
     y = m.group("y") or m.group("y2") or year
     if month is None or y is None:
         return None
+    y = int(y)
+    if y < 100:
+        y += 2000 if y < 70 else 1900   # as the days of rows with two digits of their year are read
     try:
-        return date(int(y), month, day).isoformat()
+        return date(y, month, day).isoformat()
     except ValueError:
         return None
 

@@ -21,17 +21,19 @@ import tavlib
 
 from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_place, read_day, settle_order,
                    words_days)
-from .statement import ImportFailure, Statement, amount_marker, note_amount_text
+from .statement import ImportFailure, Statement, amount_marker, note_amount_text, note_currency
 from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
 from .words import HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING, PRINTED_TOTALS
 
 # The day a row starts with: 2026-01-05, 05/01, 05/01/2026, 05.01., 05.01.2026, 05-01-2026, 5 Jan, 5. Januar 2026,
 # 5 janv., Jan 5, January 5, 2026.
 _DAY_LEAD = re.compile(
-    r"(?P<date>\d{4}(?P<ysep>[-/.:])\d{1,2}(?P=ysep)\d{1,2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
+    r"(?P<date>\d{4}(?P<ysep>[-/.:])\d{1,2}(?P=ysep)\d{1,2}|\d{1,2} ?/ ?\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
     r"\d{1,2}-\d{1,2}-\d{2,4}|\d{1,2}\.?[ -]" + MONTH_WORD + r"\.?(?:[ -,]+\d{4}|[ -]\d{2}(?!\d))?|"
     + MONTH_WORD + r"\.? \d{1,2}(?:,? \d{4})?)(?=\s|$)", re.IGNORECASE)
-_AMOUNT_CELL = re.compile(AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
+# (a text layer made by character recognition may put a blank before the decimal mark: "702 .10")
+_LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
+_AMOUNT_CELL = re.compile(AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER), re.IGNORECASE)
 _AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER) + r")$", re.IGNORECASE)
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
@@ -147,7 +149,7 @@ def _read_line(n, text):
     lead = _DAY_LEAD.match(text, len(text) - len(text.lstrip()))
     after = 0
     if lead:
-        line.day = lead.group("date")
+        line.day = lead.group("date").replace(" /", "/").replace("/ ", "/")
         after = lead.end()
         second = _DAY_LEAD.match(text, after + len(text[after:]) - len(text[after:].lstrip()))
         if second:
@@ -314,7 +316,9 @@ def read_printed(text, fmt):
         clean = _clean(raw)
         if clean.strip():
             lines.append(_read_line(n, clean))
+    _slashes_read_as_ones(st, lines)
     dayfirst = _day_order(st, lines)
+    _header_currencies(st, lines)
     # The statement's period and day, from the lines that are not rows; a day without its year takes it from them.
     heads = [line.text.strip() for line in lines if not line.is_row]
     ref = None
@@ -327,10 +331,12 @@ def read_printed(text, fmt):
                 ref = d
     note_stated_period(st, heads, ref, dayfirst)
     period = (st.period_start, st.period_end) if st.period_start and st.period_end else None
-    anchor = st.period_end or ref
+    anchor = st.period_end or st.statement_date or ref
+    table = [line.n for line in lines if line.is_row]
     for line in lines:
+        # inside the table; a day above it or below it heads a summary ("01-07-2023  24-07-2023  S$22,800")
         if line.day is not None and not line.amounts and not line.facts and not line.daily and \
-                line.ambiguous is None:
+                line.ambiguous is None and table and table[0] <= line.n <= table[-1]:
             st.problems.append((line.n, "a line starting with a date has no amount"))
     days = {}
     rows = []
@@ -346,7 +352,7 @@ def read_printed(text, fmt):
             continue
         days[line.n] = d
         rows.append(line)
-    reading = _read_columns(st, lines, rows)
+    reading = _read_columns(st, lines, rows, days, dayfirst)
     memos = _continuations(lines, rows, reading)
     _left_out(st, lines, rows, memos)
     sections = _sections(lines)
@@ -360,13 +366,53 @@ def read_printed(text, fmt):
             amount, marker = (abs(amount), "=") if sections[line.n] == "in" else (-abs(amount), "=")
         st.table.add(days[line.n], amount, line.desc or "(no description)", " ".join(memos.get(line.n, ())),
                      line.n, marker, reading.bal[i])
-    _settle_balances(st, lines, rows, reading, dayfirst)
+    _settle_balances(st, lines, rows, reading, days, dayfirst)
     if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
         # amounts printed without a sign beside a running balance
         _signs_from_balances(st)
     st.signs_from_balance = st.signs_from_balance or reading.by_balance or any(m == "b" for m in st.table.marker)
     st.table.marker = ["=" if m == "b" else m for m in st.table.marker]
     return st
+
+
+# A row's day whose slash the text layer (made by character recognition) gives as a 1: "07107" for 07/07
+_SLASH_AS_ONE = re.compile(r"(\s*)(\d\d)1(\d\d)(?=\s)")
+
+
+def _slashes_read_as_ones(st, lines):
+    """Where the rows write their days as 07/07 and a line in their midst starts with 07107 and holds an amount, the
+    1 stands where the others' slash does: the line is read with its day, and the note says so."""
+    days = [line.day for line in lines if line.is_row]
+    if len(days) < 3 or sum(1 for d in days if re.fullmatch(r"\d\d/\d\d", d)) * 10 < len(days) * 9:
+        return
+    first, last = next(line.n for line in lines if line.is_row), [line.n for line in lines if line.is_row][-1]
+    for k, line in enumerate(lines):
+        m = _SLASH_AS_ONE.match(line.text)
+        if line.day is not None or not line.amounts or line.facts or not first < line.n < last or not m or \
+                not (1 <= int(m.group(2)) <= 31 and 1 <= int(m.group(3)) <= 12):
+            continue
+        fixed = _read_line(line.n, line.text[:m.start(2)] + m.group(2) + "/" + m.group(3) + line.text[m.end(3):])
+        if fixed.is_row:
+            lines[k] = fixed
+            st.notes.append("line %d: %s%s was read as the day %s, as the other rows write theirs"
+                            % (line.n, m.group(2), "1" + m.group(3), fixed.day))
+
+
+def _header_currencies(st, lines):
+    """The currency a table's header names over its amounts: "AMOUNT (SGD)", "Gutschrift CHF"."""
+    from .words import CURRENCY_CODES
+    for line in lines:
+        if line.day is not None or line.amounts or sum(1 for rx in _COLUMN_WORDS.values()
+                                                        if rx.search(line.folded)) < 2:
+            continue
+        for cell in _CELL.findall(line.text):
+            codes = re.findall(r"\(([A-Z]{3})\)", cell)
+            words = cell.split()
+            if not codes and len(words) >= 2 and words[-1] in CURRENCY_CODES:
+                codes = [words[-1]]
+            for code in codes:
+                if code in CURRENCY_CODES:
+                    note_currency(st, code)
 
 
 def _day_order(st, lines):
@@ -442,15 +488,15 @@ def _sections(lines):
 
 
 def _cents(text):
-    v = _value(text)
+    v = _value(re.sub(r"(\d) ([.,]\d\d)(?!\d)", r"\1\2", text))
     return None if v is None else tavlib.cents(v)
 
 
-def _read_columns(st, lines, rows):
+def _read_columns(st, lines, rows, days, dayfirst):
     """How the rows' amounts read: by their columns where the text has them, else by their order."""
     cols = _columns(rows) if rows else None
     if cols is not None and len(cols) > 1:
-        reading = _by_columns(st, lines, rows, cols)
+        reading = _by_columns(st, lines, rows, cols, days, dayfirst)
         if reading is not None:
             return reading
     return _by_order(st, rows, cols)
@@ -477,7 +523,7 @@ def _by_order(st, rows, cols=None):
     return reading
 
 
-def _by_columns(st, lines, rows, cols):
+def _by_columns(st, lines, rows, cols, days, dayfirst):
     """The amounts read by the columns they stand in (module doc); None where the columns are not of a table of
     amounts and a balance (three columns of amounts, or two filled on one row with no balance among them)."""
     k = len(cols)
@@ -561,7 +607,7 @@ def _by_columns(st, lines, rows, cols):
                 note_amount_text(st, cells[i][a].text, None)
         return reading
     left, right = others
-    out_col = _pair_direction(st, lines, rows, cols, cells, signed, others, raising, words)
+    out_col = _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, others, raising, words)
     reading.pair = (out_col, right if out_col == left else left)
     reading.by_balance = raising is not None
     for i in range(len(rows)):
@@ -573,7 +619,7 @@ def _by_columns(st, lines, rows, cols):
     return reading
 
 
-def _pair_direction(st, lines, rows, cols, cells, signed, pair, raising, words):
+def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, raising, words):
     """Which of two columns, each row filling one, is money out: where a running balance tells which one raises
     it, the other (for a bank account; a card's balance is what is owed, which orient turns); else the opening and
     closing balances the statement prints, which add up with one of them as money in only; else the signs written
@@ -581,22 +627,19 @@ def _pair_direction(st, lines, rows, cols, cells, signed, pair, raising, words):
     left, right = pair
     if raising is not None:
         return right if raising == left else left
-    # The balances the statement prints: their amounts as written, or signed by the column they stand in.
-    facts = _fact_roles(lines, rows)
+    # The balances the statement prints with their signs as written (one standing in the columns of the table takes
+    # its sign from the column, which is what is being asked).
+    start = _table_start(lines, rows)
+    values = {}
+    for role, line, a, _pos in _fact_roles(lines, rows, days, dayfirst):
+        v = _cents(a.text)
+        if v is not None and role != "checkpoint" and (line.n < start or _column_of(a, cols) not in pair):
+            values.setdefault(role, []).append(-abs(v) if _OWING_WORDS.search(line.folded[:a.start]) else v)
     verdicts = set()
     for out_col in pair:
         in_col = right if out_col == left else left
         total = sum(-abs(signed[i][out_col] or 0) if cells[i][out_col] else abs(signed[i][in_col] or 0)
                     for i in range(len(rows)))
-        values = {}
-        for role, _line, a, _pos in facts:
-            v = _cents(a.text)
-            if v is None or role == "checkpoint":
-                continue
-            j = _column_of(a, cols)
-            if j in pair:
-                v = -abs(v) if j == out_col else abs(v)
-            values.setdefault(role, []).append(v)
         if values.get("opening") and values.get("closing") and \
                 values["opening"][0] + total == values["closing"][-1]:
             verdicts.add(out_col)
@@ -654,32 +697,56 @@ def _column_words(lines, cols):
     return out
 
 
-def _fact_roles(lines, rows):
+def _fact_roles(lines, rows, days, dayfirst):
     """The balances the statement states, each as (role, its line, its amount, the rows before it): "opening"
-    (before the rows: an opening, previous or brought-forward balance, or a balance on a day, standing above the
-    rows or in a summary after them), "closing" (after the rows, or in a summary above them), or "checkpoint" (a
-    balance stated between rows, carried from one page to the next)."""
-    row_lines = sorted(line.n for line in rows)
+    (before the rows: an opening, previous or brought-forward balance, standing above the rows or in a summary after
+    them), "closing" (after the rows, or in a summary above them), or "checkpoint" (a balance stated between rows,
+    carried from one page to the next). A balance on a day takes its role from its day where that lies before the
+    first row or on or after the last, else from its place."""
     import bisect
+    row_lines = [line.n for line in rows]
+    first_day = min((days[n] for n in row_lines), default=None)
+    last_day = max((days[n] for n in row_lines), default=None)
     out = []
     for line in lines:
         for kind, a, _end in line.facts:
             pos = bisect.bisect_left(row_lines, line.n)
-            at_end = pos == len(row_lines)
-            if 0 < pos < len(row_lines):
+            day = _day_before(line.text[:a.start], dayfirst) if kind == "at" else None
+            if kind == "at" and day and first_day and day < first_day:
+                role = "opening"
+            elif kind == "at" and day and last_day and day >= last_day:
+                role = "closing"
+            elif 0 < pos < len(row_lines):
                 role = "checkpoint"
             elif kind == "at":
-                role = "closing" if at_end else "opening"
+                role = "closing" if pos == len(row_lines) else "opening"
             else:
                 role = kind
             out.append((role, line, a, pos))
     return out
 
 
-def _settle_balances(st, lines, rows, reading, dayfirst):
+def _table_start(lines, rows):
+    """The line the table of rows starts at: the header (a line naming two columns or more) nearest above its first
+    row, else the first row. Balance lines from there on may stand in its columns; those above are a summary."""
+    if not rows:
+        return None
+    first = rows[0].n
+    for line in reversed(lines):
+        if line.n >= first or line.day is not None or line.amounts or line.facts:
+            continue
+        if sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) >= 2:
+            return line.n
+    return first
+
+
+def _settle_balances(st, lines, rows, reading, days, dayfirst):
     """The statement's opening and closing balances and the balances on the way (st.checkpoints: (rows' lines
-    before it, cents, its line)), each signed as written or, standing in a column of money out or in, by it."""
-    facts = _fact_roles(lines, rows)
+    before it, cents, its line)), each as written; a balance line inside the table standing in a column of money out
+    or in, where the words told the columns apart, is one as the column writes it (a debit or a credit)."""
+    facts = _fact_roles(lines, rows, days, dayfirst)
+    start = _table_start(lines, rows)
+    by_column = reading.pair is not None and not (reading.by_balance or st.signs_from_balance)
     st.balance_marks = {}
     openings, closings = [], []
     for role, line, a, pos in facts:
@@ -687,29 +754,30 @@ def _settle_balances(st, lines, rows, reading, dayfirst):
         if v is None:
             continue
         note_amount_text(st, a.text, None)
-        j = _column_of(a, reading.cols) if reading.cols and reading.pair else None
-        if reading.pair and j in reading.pair:
-            v = -abs(v) if j == reading.pair[0] else abs(v)
+        mark = amount_marker(a.text)
+        j = _column_of(a, reading.cols) if by_column and start is not None and line.n >= start else None
+        if j is not None and j in reading.pair:
+            v, mark = (-abs(v), "dr") if j == reading.pair[0] else (abs(v), "cr")
         elif _OWING_WORDS.search(line.folded[:a.start]):
             v = -abs(v)
         if role == "checkpoint":
             st.checkpoints.append((rows[pos].n, v, line.n))
         elif role == "opening":
-            openings.append((v, line, a))
+            openings.append((v, line, a, mark))
         else:
-            closings.append((v, line, a))
+            closings.append((v, line, a, mark))
     if openings:
-        v, line, a = openings[0]
+        v, line, a, mark = openings[0]
         st.opening = v / 100
-        st.balance_marks["opening"] = amount_marker(a.text)
+        st.balance_marks["opening"] = mark
         # an opening balance printed again (in a summary, and above the rows) must be the same
-        st.checkpoints += [(0, w, other.n) for w, other, _a in openings[1:]]
+        st.checkpoints += [(0, w, other.n) for w, other, _a, _m in openings[1:]]
     if closings:
-        v, line, a = closings[-1]
+        v, line, a, mark = closings[-1]
         st.closing = v / 100
-        st.balance_marks["closing"] = amount_marker(a.text)
+        st.balance_marks["closing"] = mark
         st.balance_date = _day_before(line.text[:a.start], dayfirst)
-        st.checkpoints += [(1 << 30, w, other.n) for w, other, _a in closings[:-1]]
+        st.checkpoints += [(1 << 30, w, other.n) for w, other, _a, _m in closings[:-1]]
 
 
 def _day_before(text, dayfirst):

@@ -115,6 +115,7 @@ class Statement:
         self.checkpoints = []
         self.balance_marks = {}   # "opening"/"closing" -> how the balance's sign was written (amount_marker)
         self.signs_from_balance = False   # the printed balances gave signs: what raised them is money in
+        self.statement_date = None   # the day the statement says it was made on
 
 
 def note_accounts(st, count):

@@ -7,7 +7,7 @@ import tavlib
 
 from .days import MONTH_WORD, day_of, day_without_year, fold_in_place
 from .statement import note_amount_text
-from .words import PERIOD_WORDS, PRINTED_BALANCES, STATEMENT_DATE_WORDS
+from .words import CLOSING_DATE_WORDS, PERIOD_WORDS, PRINTED_BALANCES, STATEMENT_DATE_WORDS
 
 PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 
@@ -39,12 +39,13 @@ _CLOSE_RE = re.compile(_phrases(PRINTED_BALANCES["closing"]))
 FULL_DATE_RE = re.compile(
     r"(?<![\w./-])(\d{4}([-/.:])\d{1,2}\2\d{1,2}|\d{1,2}/\d{1,2}/\d{4}|\d{1,2}\.\d{1,2}\.\d{4}|\d{1,2}-\d{1,2}-\d{4}|"
     + MONTH_WORD + r"\.? \d{1,2}(?:st|nd|rd|th)?,? \d{4}|"
-    r"\d{1,2}(?:er|st|nd|rd|th|\.)?\s*(?:de\s+)?" + MONTH_WORD + r"\.?,?\s*(?:de\s+)?\d{4})(?![\w])", re.IGNORECASE)
+    r"\d{1,2}(?:er|st|nd|rd|th|\.)?\s*(?:de\s+)?" + MONTH_WORD + r"\.?,?\s*(?:de\s+)?(?:\d{4}|\d{2}(?![\d.,:/])))(?![\w])",
+    re.IGNORECASE)
 
 
 # A day as a statement prints it in its text, with or without its year (in a folded line).
 _DAY_TEXT = (r"(?:\d{4}-\d{2}-\d{2}|\d{1,2}[/.-]\d{1,2}(?:[/.-]\d{4}|[/.-]\d{2}(?!\d)|\.(?!\d))?|"
-             r"\d{1,2}(?:er|st|nd|rd|th|\.)?\s*(?:de\s+)?" + MONTH_WORD + r"\.?(?:,?\s*(?:de\s+)?\d{4})?|"
+             r"\d{1,2}(?:er|st|nd|rd|th|\.)?\s*(?:de\s+)?" + MONTH_WORD + r"\.?(?:,?\s*(?:de\s+)?(?:\d{4}|\d{2}(?![\d.,:/])))?|"
              + MONTH_WORD + r"\.? \d{1,2}(?:st|nd|rd|th)?(?:,? \d{4})?)")
 # The period a statement prints: "Statement period 01/01/2026 - 01/31/2026", "For the period January 1 to
 # January 31, 2026", "Billing cycle: 12/15/2025 through 01/14/2026", "Période du 1er janvier au 31 janvier 2026",
@@ -70,8 +71,11 @@ def stated_period(line, ref=None, dayfirst=False):
     return start, end
 
 
-# The day a statement closes on, where it prints no period: "Statement closing date 01/14/2024".
-_CLOSING_DAY_RE = re.compile(_phrases(STATEMENT_DATE_WORDS) + r"\s*:?\s*(?P<day>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
+# The day a statement closes on, where it prints no period: "Statement closing date 01/14/2024"; and the day it was
+# made on: "Statement date: 01 AUG 23", "Kontoauszug vom 31. Januar 2026".
+_CLOSING_DAY_RE = re.compile(_phrases(CLOSING_DATE_WORDS) + r"\s*:?\s*(?P<day>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
+_STATEMENT_DAY_RE = re.compile(_phrases(STATEMENT_DATE_WORDS) + r"\s*:?\s*(?P<day>" + _DAY_TEXT
+                               + r")(?![\d/.-]*\d)")
 
 
 def balance_day(line, keyword, dayfirst=False):
@@ -101,8 +105,13 @@ def note_stated_period(st, lines, ref=None, dayfirst=False):
     """Record what `lines` (texts that are not a statement's rows: a PDF's headings and balance lines, a CSV's
     lines above its header) say of the statement's period: the first period they print; else the day it closes
     on ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening
-    balance as its first day."""
+    balance as its first day; and the day the statement says it was made on."""
     opened = None
+    for line in lines:
+        if st.statement_date is None:
+            m = _STATEMENT_DAY_RE.search(fold_in_place(line))
+            if m:
+                st.statement_date = _date_with_year(line[m.start("day"):m.end("day")], ref, dayfirst)
     for line in lines:
         period = stated_period(line, ref, dayfirst)
         if period:

@@ -171,6 +171,7 @@ PRINTED_BALANCES = {
         "opening balance", "beginning balance", "previous balance", "starting balance", "prior balance",
         "balance brought forward", "brought forward", "balance forward", "balance b/f", "last statement balance",
         "balance from last statement", "balance from previous statement", "old balance", "start balance",
+        "last month's balance", "previous statement balance",
         # French
         "solde precedent", "ancien solde", "solde initial", "solde d'ouverture", "solde de debut", "solde reporte",
         "report de solde", "solde anterieur",
@@ -185,7 +186,7 @@ PRINTED_BALANCES = {
     ),
     "closing": (
         "closing balance", "ending balance", "new balance", "statement balance", "balance carried forward",
-        "carried forward", "balance c/f", "end balance", "final balance",
+        "carried forward", "balance c/f", "end balance", "final balance", "total amount due", "total balance due",
         "nouveau solde", "solde final", "solde de cloture", "solde a reporter", "solde en fin de periode",
         "endsaldo", "neuer kontostand", "neuer saldo", "saldo neu", "kontostand neu", "schlusssaldo",
         "saldo final", "nuevo saldo", "saldo de cierre", "saldo al cierre",
@@ -213,10 +214,17 @@ PERIOD_WORDS = (
     "periode", "periode du", "releve du", "zeitraum", "abrechnungszeitraum", "kontoauszug vom", "auszug vom",
     "periodo", "periodo del", "extracto del", "periode van", "afschrift van",
 )
+# The day the statement's period ends on, where it prints no period (folded)
+CLOSING_DATE_WORDS = (
+    "statement closing date", "closing date", "date d'arrete", "arrete au", "fecha de corte", "fecha de cierre",
+    "abschlussdatum",
+)
+# The day the statement was made (folded): its year is the rows' where they print none, but it may fall after the
+# period's end
 STATEMENT_DATE_WORDS = (
-    "statement date", "statement closing date", "closing date", "date d'arrete", "arrete au", "date du releve",
-    "releve au", "kontoauszug vom", "auszug vom", "auszugsdatum", "abrechnungsdatum", "erstellt am",
-    "fecha de emision", "fecha del extracto", "fecha de corte", "datum afschrift", "afschriftdatum",
+    "statement date", "date du releve", "releve au", "kontoauszug vom", "auszug vom", "auszugsdatum",
+    "abrechnungsdatum", "rechnungsdatum", "erstellt am", "fecha de emision", "fecha del extracto", "datum afschrift",
+    "afschriftdatum",
 )
 # Month names and their short forms as statements print them (folded), in English, French, German, Spanish, Dutch,
 # Italian and Portuguese, with the month each names.
