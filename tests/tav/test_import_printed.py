@@ -12,6 +12,7 @@ import subprocess
 import unittest
 
 from test_import_statements import ImportCase
+from tools_support import FIXTURES
 
 APP = os.environ.get("PURSLET_APP_BINARY", "")
 SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
@@ -342,6 +343,30 @@ class Printed(ImportCase):
                     self.assertIn(note, r.get("note", ""), out)
                 else:
                     self.assertNotIn("left out", r.get("note", ""), out)
+
+    def test_real_statements_read_the_same_dressed(self):
+        """The real PDF statements (fixtures/printed) read the same from their text with every column moved right
+        and further apart, or closer together, as another page size or type would set it."""
+        if not APP:
+            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        printed = os.path.join(FIXTURES, "printed")
+        names = sorted(n for n in os.listdir(printed) if n.endswith(".pdf"))
+        self.assertGreaterEqual(len(names), 5, names)
+        keys = ("ok", "rows", "start", "end", "opening", "closing", "check", "out", "in", "kind", "error")
+        for name in names:
+            with self.subTest(name):
+                self.afresh()
+                path = os.path.join(printed, name)
+                text = subprocess.run([APP, "--pdf-text", path], stdout=subprocess.PIPE, check=True, timeout=120,
+                                      env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"}).stdout
+                first, second = text.decode("utf-8").split(SEPARATOR, 1)
+                readings = []
+                for dressed in (second, stretched(second), stretched(second, margin=0, scale=0.85)):
+                    text_file = self.data.write("statement.pdftext.txt", first + SEPARATOR + dressed)
+                    _s, r, out = self.imp(path, "--account", "Acct", "--dry-run", "--pdf-text", text_file)
+                    readings.append({k: r.get(k) for k in keys})
+                self.assertEqual(readings[1], readings[0])
+                self.assertEqual(readings[2], readings[0])
 
     def afresh_ledger(self):
         """No ledger, for the next reading of the same statement."""
