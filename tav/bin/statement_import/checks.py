@@ -78,7 +78,7 @@ def orient(st, kind):
     if st.signs_from_balance and kind == "card":
         # What raises a card's printed balance is a charge: the balance is what is owed.
         t.cents = [-c if m == "=" else c for c, m in zip(t.cents, t.marker)]
-        st.notes.append("the card's balances are what is owed: amounts that raise them are charges")
+        st.notes.append("amounts that raise the card's balance count as charges")
         return
     if st.signs_fixed:
         return
