@@ -23,7 +23,8 @@ from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_p
                    words_days)
 from .statement import ImportFailure, Statement, amount_marker, note_amount_text, note_currency
 from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
-from .words import HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING, PRINTED_TOTALS
+from .words import (CURRENCY_CODES, HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING,
+                    PRINTED_TOTALS)
 
 # The day a row starts with: 2026-01-05, 05/01, 05/01/2026, 05.01., 05.01.2026, 05-01-2026, 5 Jan, 5. Januar 2026,
 # 5 janv., Jan 5, January 5, 2026.
@@ -300,7 +301,6 @@ class _Reading:
         self.bal = [None] * n
         self.marker = [None] * n
         self.cols = None          # the columns' spans
-        self.balance_col = None
         self.pair = None          # (the out column, the in column)
         self.by_balance = False   # the balances told the pair apart, or the signs of unsigned amounts
 
@@ -308,7 +308,6 @@ class _Reading:
 def read_printed(text, fmt):
     """The Statement a printed statement's text holds."""
     st = Statement(fmt)
-    st.checkpoints = []
     if _CARD_RE.search(text):
         st.card_words = True
     lines = []
@@ -354,7 +353,7 @@ def read_printed(text, fmt):
         rows.append(line)
     reading = _read_columns(st, lines, rows, days, dayfirst)
     memos = _continuations(lines, rows, reading)
-    _left_out(st, lines, rows, memos)
+    _left_out(st, lines, rows)
     sections = _sections(lines)
     for i, line in enumerate(rows):
         amount, marker = reading.cents[i], reading.marker[i]
@@ -394,13 +393,12 @@ def _slashes_read_as_ones(st, lines):
         fixed = _read_line(line.n, line.text[:m.start(2)] + m.group(2) + "/" + m.group(3) + line.text[m.end(3):])
         if fixed.is_row:
             lines[k] = fixed
-            st.notes.append("line %d: %s%s was read as the day %s, as the other rows write theirs"
-                            % (line.n, m.group(2), "1" + m.group(3), fixed.day))
+            st.notes.append("line %d: %s was read as the day %s, as the other rows write theirs"
+                            % (line.n, line.text[m.start(2):m.end(3)], fixed.day))
 
 
 def _header_currencies(st, lines):
     """The currency a table's header names over its amounts: "AMOUNT (SGD)", "Gutschrift CHF"."""
-    from .words import CURRENCY_CODES
     for line in lines:
         if line.day is not None or line.amounts or sum(1 for rx in _COLUMN_WORDS.values()
                                                         if rx.search(line.folded)) < 2:
@@ -455,7 +453,7 @@ def _continuations(lines, rows, reading):
     return out
 
 
-def _left_out(st, lines, rows, memos):
+def _left_out(st, lines, rows):
     """Name the lines inside the table (between its first and last row) that hold an amount but are no row, no
     balance and no total: an amount without a day of its own, or one the line leaves open."""
     if not rows:
@@ -594,7 +592,7 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
             return None
     b, kind, others, raising = found
     reading = _Reading(kind, len(rows))
-    reading.cols, reading.balance_col = cols, b
+    reading.cols = cols
     if b is not None:
         reading.bal = balances(b)
         for i in filled[b]:
