@@ -359,11 +359,6 @@ NOT_YET_READ = {
     "cvigo-revolut-chf.csv": "check failed: the 0.42 fee is left out of its row; days of the Completed Date column",
     "ofxstatement-revolut-eur.csv": "days of the Completed Date column (2021-09-05 to 2021-09-08)",
     "ofxstatement-lithuanian-danske-lt.csv": 'refused: "no amount" on every line (rows narrower than the header)',
-    "ofxstatement-cd-rawbank-cd.pdf": "the rows' days, not the period printed in words (Période du ... au ...)",
-    "monopoly-example-sg.pdf": "refused: '02/07' is not a date with a year (the year is in the statement date)",
-    "monopoly-ocbc365-sg.pdf": "refused: '02/07' is not a date with a year (the year is in the statement date)",
-    "cvigo-certoone-ch.pdf": "the payment in the Gutschrift column counted as a charge (sum -747.00); no balances",
-    "cvigo-certoone-ch-2.pdf": "the Gutschrift column counted as charges (sum -3067.55); no balances",
     # the code page is chosen without a word in the reply
     "ofxstatement-austrian-easybank-at.csv: its code page": "not named",
     "ofxstatement-austrian-raiffeisen-at.csv: its code page": "not named",

@@ -73,9 +73,16 @@ def orient(st, kind):
     """Give every row its sign from the account's point of view (money out
     negative). In files that mark credits with CR, plain numbers are money
     out; card files often list charges as plain positive numbers."""
-    if st.exact or st.signs_fixed:
+    if st.exact:
         return
     t = st.table
+    if st.signs_from_balance and kind == "card":
+        # What raises a card's printed balance is a charge: the balance is what is owed.
+        t.cents = [-c if m == "=" else c for c, m in zip(t.cents, t.marker)]
+        st.notes.append("amounts that raise the card's balance count as charges")
+        return
+    if st.signs_fixed:
+        return
     marks = set(t.marker)
     if "+" in marks and ("-" in marks or "=" in marks) and not marks & {"cr", "dr"}:
         return  # amounts written with their signs, both of them
@@ -96,6 +103,41 @@ def orient(st, kind):
 def balance_check(st, kind, flip):
     """Compare the rows with the balances the file prints. Returns the check
     word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
+    check = _balance_check(st, kind, flip)
+    if check in ("tied", "unchecked") and st.checkpoints:
+        broke = _checkpoint_broken(st, kind)
+        if broke is not None:
+            line, stated, expected = broke
+            st.notes.append("the balance on line %d (%s) is not what the rows before it add up to (%s)"
+                            % (line, tavlib.fmt_amount(stated / 100.0), tavlib.fmt_amount(expected / 100.0)))
+            st.opening = st.closing = None
+            return "failed"
+    return check
+
+
+def _checkpoint_broken(st, kind):
+    """The first balance the statement states between its rows that the rows do not reach, as (its line, its
+    amount, what the rows give), in cents; None when all of them hold (or nothing to count from is known). A
+    card's balance may be printed as what is owed."""
+    t = st.table
+    lines = list(t.line)
+    if st.opening is not None:
+        start, before = tavlib.cents(st.opening), True
+    elif st.closing is not None:
+        start, before = tavlib.cents(st.closing), False
+    else:
+        return None
+    for limit, stated, line in st.checkpoints:
+        if before:
+            expected = start + sum(c for c, n in zip(t.cents, lines) if n < limit)
+        else:
+            expected = start - sum(c for c, n in zip(t.cents, lines) if n >= limit)
+        if stated != expected and not (kind == "card" and -stated == expected):
+            return line, stated, expected
+    return None
+
+
+def _balance_check(st, kind, flip):
     if st.exact:
         return "exact"
     amounts, bals = st.table.cents, st.table.bal
@@ -111,9 +153,14 @@ def balance_check(st, kind, flip):
         s = sum(amounts)
         if o + s == c:
             return "tied"
+        if kind == "card":
+            # What is owed: a plain number. One marked CR or DR, or standing in a credit or debit column, was read with
+            # the sign that marks it (CR in the card holder's favour), which is the other way round.
+            o, c = [-v if st.balance_marks.get(name) in ("cr", "dr") else v
+                    for name, v in (("opening", o), ("closing", c))]
         if o - s == c:
             if kind == "card":
-                st.opening, st.closing = -st.opening, -st.closing
+                st.opening, st.closing = -o / 100, -c / 100
                 st.notes.append("the statement's balances are what is owed")
                 return "tied"
             if not flip:
@@ -125,7 +172,8 @@ def balance_check(st, kind, flip):
             tavlib.fmt_amount(abs(c - o - s) / 100.0)))
         st.opening = st.closing = None
         return "failed"
-    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed:
+    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed and \
+            st.balance_marks.get("closing") not in ("cr", "dr"):
         # a card's printed balance is what is owed, unless the statement writes its sign
         st.closing = -st.closing
     return "unchecked"
@@ -192,11 +240,14 @@ def _chain(days, sign):
 def _chain_check(st, kind, flip, amounts, bals):
     n = len(amounts)
     if n == 1:
+        # one row and its balance: they tie with the opening balance the statement states, if it states one
+        stated = st.opening
         st.opening = tavlib.money((bals[0] - amounts[0]) / 100.0)
         st.closing = tavlib.money(bals[0] / 100.0)
+        ties = stated is not None and tavlib.cents(stated) == bals[0] - amounts[0]
         if kind == "card":
             st.opening, st.closing = -st.opening, -st.closing
-        return "unchecked"
+        return "tied" if ties else "unchecked"
     days = _days(st.table)
     opening, closing = _chain(days, 1)
     negated = False

@@ -33,16 +33,17 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
     """Read the file's rows (from `text` when the caller decoded `data`
     already); returns the Statement."""
     if ext == "pdf":
-        from .text import parse_text, pdf_second_reading
+        from .layout import read_printed
+        from .text import pdf_second_reading
         text = None
         if pdf_text_path:
             text = _read_pdf_text(pdf_text_path).decode("utf-8", errors="replace")
         else:
             text = run_pdf_reader(path)
         second, first = pdf_second_reading(text)
-        st = parse_text(second, "pdf")
+        st = read_printed(second, "pdf")
         if not len(st.table) and first.strip():
-            alt = parse_text(first, "pdf")
+            alt = read_printed(first, "pdf")
             if len(alt.table):
                 st = alt
         note_text_heading(st)
@@ -66,8 +67,8 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
     if ext in ("csv", "tsv"):
         from .columns import what_is_missing
         raise ImportFailure(what_is_missing(text))
-    from .text import parse_text
-    st = parse_text(text, "txt")
+    from .layout import read_printed
+    st = read_printed(text, "txt")
     note_text_heading(st)
     return st
 

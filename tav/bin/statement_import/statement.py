@@ -115,6 +115,12 @@ class Statement:
         self.period_end = None
         self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
         self.currencies = set()   # the currencies the file names (ISO codes)
+        # balances the statement states between its rows (carried from one page to the next): (rows before it, by
+        # their line: those on lines before this one; cents; the line that states it)
+        self.checkpoints = []
+        self.balance_marks = {}   # "opening"/"closing" -> how the balance's sign was written (amount_marker)
+        self.signs_from_balance = False   # the printed balances gave signs: what raised them is money in
+        self.statement_date = None   # the day the statement says it was made on
 
 
 def note_accounts(st, count):
