@@ -115,7 +115,7 @@ class WhatTheFileSays(ImportCase):
          {"kind": "bank", "account_number": "0002"}, None),
         ("text statement: a card's first line, its name, number and balance", "statement.txt",
          "Kreditkarte\nKontoname: Visa Gold\nKartennummer: 4930 XXXX XXXX 1234\nSaldo: -1.234,56 EUR\n\n"
-         "15.01.2026  DEUTSCHE BAHN  -89,00\n20.01.2026  REWE  -45,20\n",
+         "15.01.2026  DEUTSCHE BAHN  -89,00\n20.01.2026  REWE           -45,20\n",
          {"kind": "card", "account_name": "Visa Gold", "account_number": "1234", "closing": -1234.56}, None),
         ("text statement: an IBAN on a line of words, and words that name no account", "statement.txt",
          "First Example Bank\nAccount activity\nIBAN GB29 NWBK 6016 1331 9268 19\n\n"
