@@ -69,6 +69,18 @@ struct Fixture
     }
 };
 
+// The sheet's rules sheet, opened with the match words in focus as a person clicks into them; null if it did not open.
+CardRulesSheet* openRulesAtMatchWords(CardDetailSheet& sheet)
+{
+    sheet.openRules();
+    CardRulesSheet* rules = sheet.rulesSheet();
+    if (!rules || !rules->editor())
+        return nullptr;
+    rules->editor()->field(CardRules::F::Match)->setFocus();
+    QApplication::setActiveWindow(rules);
+    return QTest::qWaitFor([&] { return rules->editor()->touched().contains(CardRules::F::Match); }) ? rules : nullptr;
+}
+
 using FieldOfSheet = std::function<QLineEdit*(CardDetailSheet&)>;
 
 ProjectCard trip()
@@ -375,15 +387,11 @@ void TstCardDetail::rulesSheetCancelSaveAndGone()
     HandTimer* timer = nullptr;
     auto sheet = f.sheet("trip", &timer);
     sheet->show();
-    sheet->openRules();
-    CardRulesSheet* rules = sheet->rulesSheet();
-    QVERIFY(rules && rules->editor());
+    CardRulesSheet* rules = openRulesAtMatchWords(*sheet);
+    QVERIFY(rules);
 
     // Edits land in the store at once; "Cancel" goes back to the file.
     QLineEdit* match = rules->editor()->field(CardRules::F::Match);
-    match->setFocus();
-    QApplication::setActiveWindow(rules);
-    QTRY_VERIFY(rules->editor()->touched().contains(CardRules::F::Match));
     match->setText("Delta, United");
     QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "united"}));
     rules->cancel();
@@ -391,13 +399,10 @@ void TstCardDetail::rulesSheetCancelSaveAndGone()
     QTRY_VERIFY(!sheet->rulesSheet());
 
     // "Save & redraw" writes the file.
-    sheet->openRules();
-    rules = sheet->rulesSheet();
+    rules = openRulesAtMatchWords(*sheet);
+    QVERIFY(rules);
     QCOMPARE(rules->errorLabel()->text(), QString());
     match = rules->editor()->field(CardRules::F::Match);
-    match->setFocus();
-    QApplication::setActiveWindow(rules);
-    QTRY_VERIFY(rules->editor()->touched().contains(CardRules::F::Match));
     match->setText("tap air");
     rules->saveAndRedraw();
     QCOMPARE(CardsStore::readFile(f.path("cards.json"))->cards.first().match, QStringList{"tap air"});
@@ -451,13 +456,9 @@ void TstCardDetail::rulesSheetCancelKeepsAnotherCardsUnsavedStep()
 
     auto sheet = f.sheet("trip", &timer);
     sheet->show();
-    sheet->openRules();
-    CardRulesSheet* rules = sheet->rulesSheet();
-    QVERIFY(rules && rules->editor());
+    CardRulesSheet* rules = openRulesAtMatchWords(*sheet);
+    QVERIFY(rules);
     QLineEdit* match = rules->editor()->field(CardRules::F::Match);
-    match->setFocus();
-    QApplication::setActiveWindow(rules);
-    QTRY_VERIFY(rules->editor()->touched().contains(CardRules::F::Match));
     match->end(false);
     QTest::keyClicks(match, ", united");
     QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "united"}));

@@ -295,12 +295,15 @@ void TstStoresKeepWhatTheyRead::outsideEditBetweenEditAndSave()
 
     QSignalSpy planClash(stores.plan.get(), &ConfigStore::clashed);
     QSignalSpy cardsClash(stores.cards.get(), &CardsStore::clashed);
-    if (!plan)
-        stores.cards->save();
-    else if (c.plansOnly)
-        QVERIFY(stores.plan->saveScenarios());
-    else
-        stores.plan->save();
+    const auto save = [&] {
+        if (!plan)
+            stores.cards->save();
+        else if (c.plansOnly)
+            QVERIFY(stores.plan->saveScenarios());
+        else
+            stores.plan->save();
+    };
+    save();
     QVERIFY2(stores.plan->error().isEmpty(), qPrintable(stores.plan->error()));
     QVERIFY2(stores.cards->error().isEmpty(), qPrintable(stores.cards->error()));
 
@@ -331,12 +334,7 @@ void TstStoresKeepWhatTheyRead::outsideEditBetweenEditAndSave()
     const QByteArray saved = readBytes(file);
     planClash.clear();
     cardsClash.clear();
-    if (!plan)
-        stores.cards->save();
-    else if (c.plansOnly)
-        QVERIFY(stores.plan->saveScenarios());
-    else
-        stores.plan->save();
+    save();
     QCOMPARE(planClash.count() + cardsClash.count(), 0);
     QCOMPARE(QJsonDocument::fromJson(readBytes(file)), QJsonDocument::fromJson(saved));
 }
