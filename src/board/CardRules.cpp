@@ -26,6 +26,21 @@
 
 namespace {
 
+// Groups read from the typed lines, each still carrying what the file gave the group of that label beyond its
+// label and words.
+QList<ProjectCard::Group> keepingWhatTheyCarry(QList<ProjectCard::Group> typed, const QList<ProjectCard::Group>& had)
+{
+    for (ProjectCard::Group& g : typed) {
+        for (const ProjectCard::Group& old : had) {
+            if (old.label == g.label) {
+                g.extra = old.extra;
+                break;
+            }
+        }
+    }
+    return typed;
+}
+
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -408,7 +423,7 @@ void CardRules::commit(F f)
         case F::Since: c.since = Texts::trimBlanksAndTabs(value); break;
         case F::Until: c.until = Texts::trimBlanksAndTabs(value); break;
         case F::Note: c.note = value; break;
-        case F::Groups: c.groups = parseGroups(value); break;
+        case F::Groups: c.groups = keepingWhatTheyCarry(parseGroups(value), c.groups); break;
         }
     });
 }
@@ -526,4 +541,20 @@ QString CardRules::groupsText(const QList<ProjectCard::Group>& groups)
     for (const auto& g : groups)
         lines << g.label + QStringLiteral(": ") + g.match.join(QStringLiteral(", "));
     return lines.join(QLatin1Char('\n'));
+}
+
+void CardRules::takeRules(ProjectCard& into, const ProjectCard& from)
+{
+    into.emoji = from.emoji;
+    into.name = from.name;
+    into.color = from.color;
+    into.match = from.match;
+    into.categories = from.categories;
+    into.since = from.since;
+    into.until = from.until;
+    into.budget = from.budget;
+    into.note = from.note;
+    into.stack = from.stack;
+    into.shape = from.shape;
+    into.groups = from.groups;
 }

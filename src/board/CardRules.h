@@ -69,6 +69,9 @@ public:
     // "Label: word, word" lines; lines without a label or without anything after the colon are skipped.
     static QList<ProjectCard::Group> parseGroups(const QString& text);
     static QString groupsText(const QList<ProjectCard::Group>& groups);
+    // Copies the members this editor writes (emoji, name, colour, words, categories, window, budget, note, chart bands
+    // and shape, groups) from `from` into `into`, leaving the rest of `into` (its steps, links, summary) as it is.
+    static void takeRules(ProjectCard& into, const ProjectCard& from);
 
 signals:
     // holdsSave() may have changed.
