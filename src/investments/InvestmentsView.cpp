@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -175,6 +176,7 @@ QWidget* InvestmentsSheet::buildEditor()
     col->addWidget(m_table);
     // What a red number wants, in words under the table, where a keyboard user sees it.
     m_numbersNote = new FieldNote(editor);
+    m_numbersNote->setWordWrap(false); // one line, as wide as the table: its height is what the sheet grows by
     col->addWidget(m_numbersNote);
 
     auto* adds = new QHBoxLayout;
@@ -295,7 +297,12 @@ bool InvestmentsSheet::canImport() const
 void InvestmentsSheet::refreshDerived()
 {
     m_total->setText(QStringLiteral("Total ") + ImportTexts::money(editorTotal()));
+    const bool noted = m_numbersNote->isVisibleTo(this);
     m_numbersNote->say(m_model->anyRed() ? AmountField::refusal(QLocale()) : QString());
+    // The sheet's width is fixed, so its layout does not make it taller by itself: it grows by the note, and shrinks
+    // back when the note goes.
+    if (m_numbersNote->isVisibleTo(this) != noted)
+        QTimer::singleShot(0, this, [this] { adjustSize(); });
     const QStringList names = sortedNames(m_accounts);
     m_pick->setVisible(!names.isEmpty());
     m_pick->menu()->clear();
