@@ -633,6 +633,7 @@ void TstCardRules::anEmptiedNameKeepsTheCard()
     }
     typeInto(name, QString(), true);
     QCOMPARE(name->text(), QString());
+    QCOMPARE(name->placeholderText(), QStringLiteral("Trip"));
     QVERIFY(shownRed(name));
     QVERIFY(shownNotes(name->window())
                 .contains(QStringLiteral("Still “Trip”: it keeps its name until you type another.")));

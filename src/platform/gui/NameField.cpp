@@ -36,6 +36,13 @@ void NameField::follow()
     const bool refused = blank(text()) && !blank(m_kept);
     const bool changed = refused != m_refused;
     m_refused = refused;
+    // Emptied, the field shows in grey the name the row keeps, in place of its own placeholder.
+    if (changed && refused)
+        m_placeholder = placeholderText();
+    if (refused)
+        setPlaceholderText(m_kept);
+    else if (changed)
+        setPlaceholderText(m_placeholder);
     FieldNote::showRefusal(this, refused,
                            QStringLiteral("Still “%1”: it keeps its name until you type another.").arg(m_kept));
     if (changed)

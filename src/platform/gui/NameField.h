@@ -3,8 +3,8 @@
 #include <QLineEdit>
 
 // The field of a name a row cannot be without (a board card's): emptying it never empties the name. While the
-// text is blank the row keeps its last name, the field is red and says so ("Still “Trip” …"), and leaving the field
-// shows that name again. A name typed over it, blanks around it and all, is the row's new name.
+// text is blank the row keeps its last name, shown in grey, the field is red and says so ("Still “Trip” …"), and
+// leaving the field shows that name again. A name typed over it, blanks around it and all, is the row's new name.
 class NameField : public QLineEdit
 {
     Q_OBJECT
@@ -35,5 +35,6 @@ private:
     void follow();
 
     QString m_kept;
+    QString m_placeholder; // the form's own, while the kept name stands in for it
     bool m_refused = false;
 };
