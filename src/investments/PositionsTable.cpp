@@ -384,6 +384,15 @@ PositionsView::PositionsView(PositionsModel* model, QWidget* parent) : QTableVie
     });
 }
 
+void PositionsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The cell's text reached the row as it was typed; what is left to do is to show a text that names no number
+    // red, whichever way the cell was left (Tab and Return have done so already).
+    if (qobject_cast<AmountField*>(editor))
+        commitData(editor);
+    QTableView::closeEditor(editor, hint);
+}
+
 QWidget* PositionsView::openField(int row, int column)
 {
     const QModelIndex index = model()->index(row, column);

@@ -104,4 +104,8 @@ public:
 
 signals:
     void deleteClicked(int row);
+
+protected:
+    // Every way out of a cell, Escape included, leaves its text as it stands: one that names no number shows red.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };

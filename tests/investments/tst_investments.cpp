@@ -376,6 +376,15 @@ private slots:
         QVERIFY(shownRed(price));
         QTest::keyClick(price, Qt::Key_Tab);
         QVERIFY(cellRed(sheet, 0, PositionsModel::Price));
+        // A cell left with Escape on a text on its way to a number is red too.
+        QLineEdit* shares = positionField(sheet, 0, "shares");
+        typeKeys(shares, "-");
+        QVERIFY(!shownRed(shares));
+        QTest::keyClick(shares, Qt::Key_Escape);
+        QVERIFY(cellRed(sheet, 0, PositionsModel::Shares));
+        QCOMPARE(sheet.rows().first().shares, std::optional<double>(1.5));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(sheet.isVisible());
         QTest::mouseClick(sheet.findChild<QPushButton*>("close"), Qt::LeftButton);
         QTest::qWait(200);
         QVERIFY(!sheet.working());
