@@ -41,6 +41,22 @@ QJsonObject readObject(const QString& path)
     return QJsonDocument::fromJson(readFile(path)).object();
 }
 
+// The plan editor alone in a window of its own, over the plan file of the data folder under `root` and no tools.
+struct PlanEditorWindow
+{
+    Engine engine;
+    ConfigStore store;
+    PlanEditor editor;
+
+    explicit PlanEditorWindow(const QString& root)
+        : engine(root + "/home", root + "/data", root + "/no-tools"), store(engine), editor(engine, store, false, true)
+    {
+        editor.resize(900, 600);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+    }
+};
+
 } // namespace
 
 class TstAmountFields : public QObject
@@ -136,13 +152,10 @@ private slots:
         const QString& text = row.text;
         const std::optional<double>& stored = row.stored;
         writeFile(m_dir.path() + "/data/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
-        const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
-        Engine engine(m_dir.path() + "/home", m_dir.path() + "/data", noTools);
-        ConfigStore store(engine);
-        PlanEditor editor(engine, store, false, true);
-        editor.resize(900, 600);
-        editor.show();
-        QApplication::setActiveWindow(&editor);
+        PlanEditorWindow window(m_dir.path());
+        const Engine& engine = window.engine;
+        ConfigStore& store = window.store;
+        PlanEditor& editor = window.editor;
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         QLineEdit* amount = nullptr;
         for (QLineEdit* e : editor.findChildren<QLineEdit*>())
@@ -177,12 +190,9 @@ private slots:
     {
         const LocaleScope scope(u"en_US"_s);
         writeFile(m_dir.path() + "/data/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[]}}})");
-        Engine engine(m_dir.path() + "/home", m_dir.path() + "/data", m_dir.filePath(QStringLiteral("no-tools")));
-        ConfigStore store(engine);
-        PlanEditor editor(engine, store, false, true);
-        editor.resize(900, 600);
-        editor.show();
-        QApplication::setActiveWindow(&editor);
+        PlanEditorWindow window(m_dir.path());
+        const ConfigStore& store = window.store;
+        PlanEditor& editor = window.editor;
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         QPushButton* add = nullptr;
         for (QPushButton* b : editor.findChildren<QPushButton*>())
