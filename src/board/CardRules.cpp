@@ -7,6 +7,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
+#include "platform/gui/NameField.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -97,7 +98,9 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     m_emoji->setFixedWidth(44);
     m_emoji->setAlignment(Qt::AlignCenter);
     m_emoji->setAccessibleName(QStringLiteral("🔥"));
-    m_name = line(QString());
+    m_name = new NameField(this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->installEventFilter(this);
     m_name->setAccessibleName(QStringLiteral("Name"));
     m_dots = new ColorDots(5, this);
     auto* top = new QHBoxLayout;
@@ -106,8 +109,13 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     top->addWidget(m_name, 1);
     top->addSpacing(6);
     top->addWidget(m_dots);
+    // An emptied name says which name the card keeps.
+    auto* topColumn = new QVBoxLayout;
+    topColumn->setSpacing(2);
+    topColumn->addLayout(top);
+    topColumn->addWidget(new FieldNote(m_name, this));
     grid->addWidget(caption(QStringLiteral("🔥 Name"), this), 0, 0);
-    grid->addLayout(top, 0, 1);
+    grid->addLayout(topColumn, 0, 1);
 
     m_match = line(QStringLiteral("comma-separated bits of payee names, e.g. delta, airbnb"));
     grid->addWidget(caption(QStringLiteral("Match words"), this), 1, 0);
@@ -308,7 +316,7 @@ void CardRules::fill(F f, const ProjectCard& card)
 {
     switch (f) {
     case F::Emoji: m_emoji->setText(card.emoji); break;
-    case F::Name: m_name->setText(card.name); break;
+    case F::Name: m_name->showName(card.name); break;
     case F::Match: m_match->setText(card.match.join(QStringLiteral(", "))); break;
     case F::Cats: m_cats->setText(card.categories.join(QStringLiteral(", "))); break;
     case F::Note: m_note->setText(card.note); break;
@@ -405,6 +413,9 @@ void CardRules::commit(F f)
     if (m_loading || !m_touched.contains(f))
         return;
     QString value = text(f);
+    // An emptied name writes nothing: the card keeps its name until another is typed.
+    if (f == F::Name && NameField::blank(value))
+        return;
     if (DateField* day = dayField(f)) {
         // A day is kept as yyyy-MM-dd, an emptied field as nothing; a text that names no day (yet) writes nothing.
         if (const auto date = day->day())

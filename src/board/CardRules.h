@@ -13,6 +13,7 @@ class AmountField;
 class CardsStore;
 class ColorDots;
 class DateField;
+class NameField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -107,7 +108,7 @@ private:
     bool m_loading = false;
 
     QLineEdit* m_emoji = nullptr;
-    QLineEdit* m_name = nullptr;
+    NameField* m_name = nullptr;
     QLineEdit* m_match = nullptr;
     QLineEdit* m_cats = nullptr;
     DateField* m_since = nullptr;

@@ -826,6 +826,7 @@ class Importing(ImportCase):
             ("thousands", "1,234.56", [], "1234.56"),
             ("blanks around", "  1,234.56 ", [], "1234.56"),
             ("minus", "-50", [], "-50.00"),
+            ("dollars as the US writes them", "$1,234.56", [], "1234.56"),
             ("the plain form the application sends", "1650.5", [], "1650.50"),
             ("card owes", "300", ["--card"], "-300.00"),
         ]
@@ -838,7 +839,7 @@ class Importing(ImportCase):
                 self.assertEqual([(b["date"], b["balance"]) for b in row], [("2024-02-01", stored)])
         for bad in (["balance", "Checking", "lots", "--as-of", "2024-02-01"],
                     # the text around an amount, a guessed decimal comma, fractions of a cent: none is read
-                    ["balance", "Checking", "$1,234.56", "--as-of", "2024-02-01"],
+                    ["balance", "Checking", "1,234.56 $", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "(50)", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "1650,50", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "12.345", "--as-of", "2024-02-01"],
