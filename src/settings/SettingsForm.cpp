@@ -4,6 +4,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/NameField.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -41,6 +42,16 @@ QLineEdit* textField(const QString& value, const QString& placeholder, std::func
     auto* field = new QLineEdit(value, parent);
     field->setPlaceholderText(placeholder);
     QObject::connect(field, &QLineEdit::textEdited, field, std::move(changed));
+    return field;
+}
+
+NameField* nameField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
+                     QWidget* parent)
+{
+    auto* field = new NameField(parent);
+    field->setPlaceholderText(placeholder);
+    field->showName(value);
+    QObject::connect(field, &NameField::nameEdited, field, std::move(changed));
     return field;
 }
 

@@ -18,6 +18,7 @@ class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class NameField;
 
 namespace SettingsForm {
 
@@ -29,6 +30,10 @@ QString plainNumber(double value);
 AmountField* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent);
 // A field that hands every typed text to `changed`.
 QLineEdit* textField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
+                     QWidget* parent);
+// The field of a name a row cannot be without: `changed` gets every name typed, never a blank one; emptied, the row
+// keeps its last name and the field says so.
+NameField* nameField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
                      QWidget* parent);
 // The borderless remove button of a row.
 QToolButton* removeButton(std::function<void()> clicked, QWidget* parent);
