@@ -3,6 +3,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Texts.h"
 #include "platform/gui/AmountField.h"
+#include "platform/gui/NameField.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
 #include "platform/gui/Typing.h"
@@ -361,7 +362,7 @@ void AccountsTab::rebuild()
                         change(c);
             });
         };
-        row->addWidget(textField(card.name, QStringLiteral("card name (as named above)"),
+        row->addWidget(nameField(card.name, QStringLiteral("card name (as named above)"),
                                  [edit](const QString& v) { edit([v](TavConfig::Card& c) { c.name = v; }); },
                                  m_content), 1);
         row->addWidget(dayStepper(card.autopay_day, QStringLiteral("day "), 110,

@@ -4,6 +4,7 @@
 #include "platform/Texts.h"
 #include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/NameField.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -60,6 +61,16 @@ QComboBox* accountField(const QString& value, const QStringList& choices, const 
     QObject::connect(field->lineEdit(), &QLineEdit::textEdited, field, changed);
     QObject::connect(field, &QComboBox::activated, field,
                      [field, changed](int index) { changed(field->itemText(index)); });
+    return field;
+}
+
+NameField* nameField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
+                     QWidget* parent)
+{
+    auto* field = new NameField(parent);
+    field->setPlaceholderText(placeholder);
+    field->showName(value);
+    QObject::connect(field, &NameField::nameEdited, field, std::move(changed));
     return field;
 }
 

@@ -19,6 +19,7 @@ class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class NameField;
 
 namespace SettingsForm {
 
@@ -35,6 +36,10 @@ QLineEdit* textField(const QString& value, const QString& placeholder, std::func
 // change, chosen or typed, to `changed`.
 QComboBox* accountField(const QString& value, const QStringList& choices, const QString& placeholder,
                         std::function<void(QString)> changed, QWidget* parent);
+// The field of a name a row cannot be without: `changed` gets every name typed, never a blank one; emptied, the row
+// keeps its last name and the field says so.
+NameField* nameField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
+                     QWidget* parent);
 // The borderless remove button of a row.
 QToolButton* removeButton(std::function<void()> clicked, QWidget* parent);
 // A note in caption size and the secondary colour.

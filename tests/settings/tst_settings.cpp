@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/NameField.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
@@ -270,6 +271,46 @@ private slots:
         QVERIFY(names.contains("acct-a"));
         QCOMPARE(names["acct-a"].toString(), QString(""));
         QVERIFY(waitFor([this] { return m_posted.contains(Notice::Rendered); }));
+    }
+
+    // A credit card's name emptied key by key is never saved empty: the card keeps it until another is typed.
+    void creditCardKeepsItsNameWhenEmptied()
+    {
+        TavConfig plan = m_store->tav();
+        TavConfig::Card visa;
+        visa.id = QUuid::createUuid();
+        visa.name = "Visa";
+        visa.autopay_day = 5;
+        plan.cards = {visa};
+        m_store->setTav(plan);
+        QWidget host;
+        auto* bar = new SaveBar(*m_store, [] {});
+        auto* accounts = new AccountsTab(*m_store, bar, &host);
+        NameField* name = nullptr;
+        for (NameField* field : accounts->findChildren<NameField*>())
+            if (field->text() == "Visa")
+                name = field;
+        QVERIFY(name);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QVERIFY(name->refused());
+        QCOMPARE(m_store->tav().cards.first().name, QString("Visa"));
+        QTest::keyClick(name, Qt::Key_Space);
+        QTest::keyClick(name, Qt::Key_Tab);
+        QCOMPARE(name->text(), QString("Visa"));
+        QCOMPARE(m_store->tav().cards.first().name, QString("Visa"));
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Amex");
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(m_store->tav().cards.first().name, QString("Amex"));
+        bar->save();
+        const QJsonObject saved = QJsonDocument::fromJson(readFile(m_data + "/tav.json")).object();
+        QCOMPARE(saved["cards"].toArray().first().toObject()["name"].toString(), QString("Amex"));
     }
 
     void accountRowsInCharacterOrder()
