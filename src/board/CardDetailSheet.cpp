@@ -108,7 +108,9 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     auto* first = new QHBoxLayout;
     first->setSpacing(10);
     m_tag = new QLineEdit(header);
-    m_tag->setPlaceholderText(QStringLiteral("Tag (e.g. ⏰ Due Oct 3)"));
+    // The example day is written as the person writes days ("Due 3. Okt." in Germany).
+    m_tag->setPlaceholderText(QStringLiteral("Tag (e.g. ⏰ Due ") + Texts::monthAndDay(QStringLiteral("2026-10-03"))
+                              + QStringLiteral(")"));
     m_tag->setMaximumWidth(260);
     m_tag->setMinimumWidth(180);
     m_tag->setMinimumHeight(24);

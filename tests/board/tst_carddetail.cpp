@@ -5,6 +5,8 @@
 
 #include "support/BoardFixture.h"
 
+#include "DefaultLocale.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -105,6 +107,8 @@ private slots:
     void figuresLine_data();
     void figuresLine();
     void headerFollowsTheCard();
+    void daysInThePersonsLocale_data();
+    void daysInThePersonsLocale();
     void goneCardShowsThePlaceholder();
     void pagePath_data();
     void pagePath();
@@ -228,6 +232,31 @@ void TstCardDetail::headerFollowsTheCard()
     f.store->setCard(0, changed);
     QCOMPARE(sheet->nameField()->text(), QStringLiteral("Renamed"));
     QVERIFY(timer->pending());
+}
+
+void TstCardDetail::daysInThePersonsLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("tagExample");
+    QTest::newRow("de_DE") << "de_DE" << QStringLiteral("made 7. März 2025")
+                           << QStringLiteral("Tag (e.g. ⏰ Due 3. Okt.)");
+    QTest::newRow("en_US") << "en_US" << QStringLiteral("made Mar 7, 2025")
+                           << QStringLiteral("Tag (e.g. ⏰ Due Oct 3)");
+}
+
+// The day the card was made and the tag's example day are written as the person writes days.
+void TstCardDetail::daysInThePersonsLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, made);
+    QFETCH(QString, tagExample);
+    const DefaultLocale here(locale);
+    Fixture f({trip()});
+    HandTimer* timer = nullptr;
+    auto sheet = f.sheet("trip", &timer);
+    QCOMPARE(sheet->madeText(), made);
+    QCOMPARE(sheet->tagField()->placeholderText(), tagExample);
 }
 
 void TstCardDetail::goneCardShowsThePlaceholder()
