@@ -539,6 +539,20 @@ def wait_for(what, look, timeout=30):
 # The application, driven from outside
 
 
+def tool_name(pid):
+    """The engine tool a python3 process runs, with its first argument ("categorize_cli.py set")."""
+    try:
+        with open("/proc/%s/cmdline" % pid, "rb") as f:
+            argv = f.read().decode("utf-8", "replace").split("\0")
+    except OSError:
+        return "?"
+    scripts = [i for i, a in enumerate(argv) if a.endswith(".py")]
+    if not scripts:
+        return "python3"
+    i = scripts[0]
+    return " ".join([os.path.basename(argv[i])] + [a for a in argv[i + 1:i + 2] if a and not a.startswith("/")])
+
+
 class App:
     def __init__(self, binary, screen, desktop, home, cache):
         self.screen, self.desktop, self.home = screen, desktop, home
@@ -554,6 +568,7 @@ class App:
         self.log = open(os.path.join(home, "purslet.log"), "wb")
         self.binary = binary
         self.proc = None
+        self.tools = {}
         self.root = None
         self.main = None
         self.page = None
@@ -580,8 +595,11 @@ class App:
         return r.stdout.decode().split()
 
     def tools_running(self):
-        """Whether one of the engine tools (a python3 child of the application) is running."""
+        """Whether one of the engine tools (a python3 child of the application) is running. Each one seen is noted
+        in `tools` (its process: the tool's name, when it was first and last seen) for --verbose."""
         parent = str(self.proc.pid).encode()
+        running = False
+        now = time.perf_counter()
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
@@ -592,8 +610,15 @@ class App:
                 continue
             comm, _, rest = stat.rpartition(b")")
             if rest.split()[1] == parent and comm.endswith(b"(python3"):
-                return True
-        return False
+                running = True
+                if VERBOSE:
+                    self.tools.setdefault(pid, [tool_name(pid), now, now])[2] = now
+        return running
+
+    def tools_since(self, t0):
+        """The tools seen since t0, as "name start-end" in seconds from t0, for --verbose."""
+        seen = sorted(v for v in self.tools.values() if v[2] >= t0)
+        return ", ".join("%s %.2f-%.2f" % (name, first - t0, last - t0) for name, first, last in seen) or "none"
 
     # -- windows and controls, by what they are
 
@@ -693,6 +718,7 @@ class Watch:
         self.screen, self.rects = screen, rects
         self.frame = self.grab()
         self.last_change = None
+        self.changes = []  # when each change counted was seen
 
     def grab(self):
         rows = []
@@ -710,6 +736,7 @@ class Watch:
         self.frame = cur
         if wide:
             self.last_change = now
+            self.changes.append(now)
         return wide
 
     def has_content(self):
@@ -750,6 +777,14 @@ def wait_redrawn(screen, rects, app, t0, before, settle=2.0, timeout=180, drawn=
     did not finish within `timeout`. With drawn false, a view that shows what the tools read without looking
     different: the later of its last change and the end of the tools."""
     watch = Watch(screen, rects)
+    try:
+        return _wait_redrawn(watch, screen, app, t0, before, settle, timeout, drawn)
+    finally:
+        note("the page changed at %s s after the click" % (" ".join("%.2f" % (t - t0) for t in watch.changes)
+                                                           or "no time"))
+
+
+def _wait_redrawn(watch, screen, app, t0, before, settle, timeout, drawn):
     written = not before
     seen_tools = False
     idle_polls, tools_end, next_tools = 0, None, 0
@@ -879,7 +914,10 @@ def timed(app, screen, press, files=(), drawn=True):
     before = {path: mtime(path) for path in (os.path.join(app.data, f) for f in files)}
     t0 = time.perf_counter()
     press()
-    return wait_redrawn(screen, app.page, app, t0, before, drawn=drawn)
+    try:
+        return wait_redrawn(screen, app.page, app, t0, before, drawn=drawn)
+    finally:
+        note("tools after the click: " + app.tools_since(t0))
 
 
 def to_tab(app, screen, tab, quiet=1.0):
