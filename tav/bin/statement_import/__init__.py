@@ -5,8 +5,10 @@
   columns     what a CSV header and its columns say: the roles, the payee's column, day-first dates
   delimited   reading CSV and TSV files a cell at a time, or a column at a time when every row is plain
   plain_body  reading a CSV body without quotes a slice of lines at a time
-  text        reading plain text and a PDF's text
-  checks      leaving out rows that cannot be real, the signs, the balance check, the account and kind guessed
+  text        what a statement's lines outside its table say of it, how amounts are written, a PDF's readings
+  layout      reading a printed statement's lines: each number by the column it stands in, balance lines as facts
+  facts       what a file says of itself in its heading: its account's name and number, a card, a balance
+  checks      leaving out rows that cannot be real, the signs, the balance check, the account chosen and kind guessed
   keys        the rows' keys
   ledger      what the ledger holds already, and writing the new rows
   reading     a dry run's rows and keys, kept for the import that follows it

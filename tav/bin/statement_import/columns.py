@@ -8,8 +8,8 @@ import unicodedata
 
 from .statement import note_currency
 
-from .words import (CURRENCY_CODES, DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS,
-                    OTHER_PARTY as _OTHER_PARTY)
+from .words import (CURRENCY_CODES, DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS, PERIOD_FROM,
+                    PERIOD_TO, OTHER_PARTY as _OTHER_PARTY)
 
 _WORD_ROLES = frozenset(w for words in HEADER_WORDS.values() for w in words)
 # The least number of rows for a column with the same text on every row to be taken for a column of one text.
@@ -464,21 +464,36 @@ def file_day_order(st, row_days, other_days, above, below, marks):
 
 
 _ISO_DAY_IN = re.compile(r"(?<![\d/.-])\d{4}[-/.]\d{1,2}[-/.]\d{1,2}(?![\d/.-])")
+# a day written with points, as German, Austrian, Swiss and Nordic banks write it: "01.09.2026" (always day first)
+_POINTED_DAY_IN = re.compile(r"(?<![\d.,])\d{1,2}\.\d{1,2}\.\d{4}(?![\d.,]*\d)")
 _AMOUNT_IN = re.compile(r"\d[.,]\d{2}(?!\d)")
+
+
+def _days_of(line):
+    from .days import days_in_line
+    return _ISO_DAY_IN.findall(line) or days_in_line(line) or _POINTED_DAY_IN.findall(line)
 
 
 def _two_days(lines, dayfirst):
     """The span a line outside the table states with two days and no amount ("Datum: 2016-03-01 - 2016-03-31",
-    "Adatok,01N00560920,2016/03/01,2016/03/31 23:59:59"): (first day, last day), or None."""
-    from .days import days_in_line, read_day
+    "Adatok,01N00560920,2016/03/01,2016/03/31 23:59:59", "Zeitraum: 01.09.2026 - 30.09.2026"), or two lines one
+    after the other, each a label and a day, the first labelled as the first day and the second as the last
+    ("Von: 01.09.2026", "Bis: 30.09.2026"): (first day, last day), or None."""
+    from .days import read_day
+    alone = []
     for line in lines:
-        texts = _ISO_DAY_IN.findall(line) or days_in_line(line)
-        if len(texts) != 2:
-            continue
+        texts = _days_of(line)
         rest = line
         for t in texts:
             rest = rest.replace(t, " ")
+        if _AMOUNT_IN.search(rest):
+            alone.append(None)
+            continue
         days = [read_day(t, dayfirst) for t in texts]
-        if None not in days and days[0] <= days[1] and not _AMOUNT_IN.search(rest):
+        if len(texts) == 2 and None not in days and days[0] <= days[1]:
             return days[0], days[1]
+        alone.append((fold(rest).strip(" :.-"), days[0]) if len(texts) == 1 and days[0] else None)
+    for first, last in zip(alone, alone[1:]):
+        if first and last and first[0] in PERIOD_FROM and last[0] in PERIOD_TO and first[1] <= last[1]:
+            return first[1], last[1]
     return None

@@ -13,6 +13,7 @@ from .columns import (DIRECTION_IN, DIRECTION_OUT, SAMPLE_ROWS, account_column, 
                       header_roles, is_day,
                       joined_memos, pick_columns, sniff_delimiter, text_columns)
 from .days import read_day
+from .facts import note_heading
 from .words import BALANCE_LABELS
 from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
 from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
@@ -142,6 +143,7 @@ def parse_delimited(text, ext, by_columns=True):
     roles = cell_roles(header, sample, roles)
     above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
     _balances_under_labels(st, table[:max(head, 0)])
+    note_heading(st, table[:max(head, 0)])
     header_currencies(st, header, roles)
     body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
     body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]

@@ -101,15 +101,26 @@ class Statement:
         self.exact = False        # the bank's machine-made download (OFX)
         self.kind_hint = None     # "card" / "bank"
         self.number = ""          # last digits of the account number
+        self.number_kind = None   # what the number is: "iban", "card", "account" (None: not said)
+        self.account_name = ""    # the account's name as the file gives it
+        self.account_cell = ""    # the one value of the file's account column
+        self.heading = None       # a text statement's lines before its first row
         self.accounts_in_file = 1
         self.repeated = 0         # rows left out as the same transaction of the same account again (OFX)
         self.notes = []
         self.card_words = False
+        self.balances_signed = False   # a balance the statement states carries its own sign ("-1.234,56", "1.234,56 S")
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
         self.period_start = None
         self.period_end = None
         self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
         self.currencies = set()   # the currencies the file names (ISO codes)
+        # balances the statement states between its rows (carried from one page to the next): (rows before it, by
+        # their line: those on lines before this one; cents; the line that states it)
+        self.checkpoints = []
+        self.balance_marks = {}   # "opening"/"closing" -> how the balance's sign was written (amount_marker)
+        self.signs_from_balance = False   # the printed balances gave signs: what raised them is money in
+        self.statement_date = None   # the day the statement says it was made on
 
 
 def note_accounts(st, count):
@@ -129,6 +140,8 @@ def note_account_column(st, cells):
     if len(names) > 1:
         note_accounts(st, len(names))
         st.table.bal = None
+    elif names:
+        st.account_cell = next(iter(names))   # the account the file is of, as its account column names it
 
 
 def decode(data):
