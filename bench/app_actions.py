@@ -34,6 +34,8 @@ What is timed is what a person sees. Xvfb keeps its screen in a file (-fbdir), w
           the later of its last change and the end of the tools it runs.
 The page is the main window's pages under the tabs (where the accessibility tree puts them); a change narrower than 4
 pixels (a blinking text cursor) does not count.
+The table ends with the machine's cores and its load average as the runs started and ended: on a shared machine
+the same build gives other figures under other load, so compare builds in one invocation (--app twice).
 
 Actions, in this order in every run, each once the screen has settled:
   use     "Save" in the categorize sheet: the Ledger tab, the third row's category, a new category typed
@@ -1139,6 +1141,7 @@ def main():
         SHOTS = keep
     columns = COLUMNS[:3] if a.launch_only else COLUMNS
     troubles = []
+    loads = []  # the machine's load as each timed run starts and ends: figures from a busy machine say so
 
     def told(where):
         def tell(text):
@@ -1163,8 +1166,10 @@ def main():
                 for i, binary in enumerate(apps):
                     work = os.path.join(scratch, "run-%d-%d-%d" % (n, r, i))
                     where = "%d rows, #%d, run %d" % (n, i + 1, r + 1)
+                    loads.append(os.getloadavg()[0])
                     results[binary].append(one_run(binary, folder, work, caches[binary], not a.launch_only,
                                                    told(where)))
+                    loads.append(os.getloadavg()[0])
                     shutil.rmtree(work, ignore_errors=True)
             for i, binary in enumerate(apps):
                 cells = [cell([f.get(key) for f in results[binary]]) for key, _title in columns]
@@ -1175,6 +1180,9 @@ def main():
           "(or whose window did not open), %s an action after which nothing on the page was redrawn"
           % (a.runs, FAILED, NOT_DRAWN))
     print("columns: " + "; ".join("%s = %s" % (key, title) for key, title in columns))
+    if loads:
+        print("machine: %d cores; load average (1 min) as the runs started and ended: %.1f to %.1f, median %.1f"
+              % (os.cpu_count() or 0, min(loads), max(loads), statistics.median(loads)))
     if len(apps) > 1:
         print("apps: " + "; ".join("#%d %s" % (i + 1, p) for i, p in enumerate(apps)))
     if troubles:
