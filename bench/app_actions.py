@@ -1,38 +1,55 @@
 #!/usr/bin/python3
 """What a person waits for in the running application, at 100k and 1M ledger rows (not a test: it prints figures).
 
-  python3 bench/app_actions.py                             # 100k and 1M rows, 3 runs each, medians
-  python3 bench/app_actions.py --sizes 100000 --runs 5 --launch-only
-  python3 bench/app_actions.py --app OLD/build/bin/purslet --app build/bin/purslet   # two builds, turn about
-  python3 bench/app_actions.py --keep DIR --verbose        # keep the folders for the next run; tell each step
+  bench/app_actions.py                             # 100k and 1M rows, 3 runs each, medians
+  bench/app_actions.py --sizes 100000 --runs 5 --launch-only
+  bench/app_actions.py --app OLD/build/bin/purslet --app build/bin/purslet   # two builds, turn about
+  bench/app_actions.py --keep DIR --verbose        # keep the folders for the next run; tell each step
 
 Each size: a real (not demo) data folder with the demo's plan, statements, rules, cards, budget and holdings
 (scripts/make_demo.py) and a bank statement of N rows imported beside them, every page rendered. Every run starts the
 application on a fresh copy of that folder, under an Xvfb of its own, with its settings in a throwaway home (the
 caches of fonts, shaders and the web engine kept from run to run, as on a person's computer, and filled by one untimed
-run first), and drives it from outside as a person would: keys and clicks through xdotool. Nothing in the application
-knows about it; a build's engine tools are the ones it finds itself (its source tree's tav/).
+run first), and drives it from outside as a person would: clicks and keys through xdotool.
+
+Where to click is found by what a control is, never by where it once was: the run has a session D-Bus of its own with
+the desktop's accessibility bus beside it (at-spi-bus-launcher), and the application, started with Qt's bridge on
+(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) and the web engine's pages in it (QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1),
+publishes there what a screen reader reads: every window, tab, menu item, button, field and page element with its
+role, its name and its place on the screen. The bench finds "the push button Create card in the window New card" and
+clicks the middle of it; a window that moved, a button that changed rows or a tab that was added does not stop it.
+Nothing in the application knows about the bench: a person with a screen reader gets the same tree.
+
+A step that cannot find its control stops there and names the control it looked for; a timed action after which
+nothing on the page was redrawn says so. Both are told on standard error, marked in the table ("!" and "?") and make
+the exit status 1: no time is printed for something other than the action.
 
 What is timed is what a person sees. Xvfb keeps its screen in a file (-fbdir), which the bench reads every 10 ms:
   shown   launch to the first pixels of the main window;
   today   launch to the Today page on screen with its content: the last change of the page before the refresh that a
           real folder runs at start has finished;
   render  launch to the end of that refresh (its tools done; Today looks the same after it, as nothing changed);
-  the actions: from the click (or the key that presses the default button) to the last change of the page once the
-          tools have rewritten its file, finished, and the pixels have settled for 2 s; "-" when nothing changed on
-          screen after the tools finished. The budget editor shows no sign of being filled: it counts as filled at the
-          later of its last change and the end of the tools it runs.
-A change narrower than 4 pixels (a blinking text cursor) does not count; the toolbar's busy bar is outside the page.
+  the actions: from the click to the last change of the page once the tools have rewritten its file, finished, and
+          the pixels have settled for 2 s. The budget editor shows no sign of being filled: it counts as filled at
+          the later of its last change and the end of the tools it runs.
+The page is the main window's pages under the tabs (where the accessibility tree puts them); a change narrower than 4
+pixels (a blinking text cursor) does not count.
+The table ends with the machine's cores and its load average as the runs started and ended: on a shared machine
+the same build gives other figures under other load, so compare builds in one invocation (--app twice).
 
 Actions, in this order in every run, each once the screen has settled:
-  use     "Use" in the categorize sheet: the Ledger tab, the third row's category, a new category typed, Save
-  rule    a rule saved: Settings, Categories, the same words with another category, Return (Add rule)
-  card    a card saved: New Card, a name, one word checked, Create card (the Board shows it)
+  use     "Save" in the categorize sheet: the Ledger tab, the third row's category, a new category typed
+  rule    a rule saved: Settings, Categories, the same words with another category, Add rule
+  card    a card saved: Actions > New Card, a name, Next, one word added and checked, Next, Create card (the Board
+          shows it)
   theme   a theme chosen: from the Today tab, Settings, Appearance, the Midnight swatch (the pages drawn in it)
-  import  Done after an import: Import Statements, a 40-row CSV, an account, Import, then Done (the Budget tab)
-  budget  the budget editor opened and filled: Edit the Budget
+  import  Done after an import: Actions > Import Statements, a 40-row CSV, its account, Import, then Done (the Budget
+          tab)
+  budget  the budget editor opened and filled: Actions > Edit the Budget
 
-Needs Xvfb, xdotool and the application built (scripts/build.sh).
+Needs these Debian 12 packages (scripts/install-deps.sh installs them): xvfb, xdotool, dbus-daemon, at-spi2-core (the
+accessibility bus) and python3-gi (Gio, which speaks D-Bus; it is there for Debian's /usr/bin/python3, which runs
+this file), and the application built (scripts/build.sh). The bench says which one is missing.
 """
 import argparse
 import datetime as dt
@@ -40,6 +57,7 @@ import importlib.util
 import json
 import mmap
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -59,10 +77,16 @@ RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.p
           "gen_accounts.py", "gen_budget.py"]
 BIG_ACCOUNT = "Everyday"
 SMALL_ACCOUNT = "Bench savings"
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
 class StepFailed(Exception):
-    """An action could not be driven to its timed step (a window that did not open, a screen that did not settle)."""
+    """An action could not be driven to its timed step: a control that is not there, a window that did not open, a
+    screen that did not settle. The text says what was looked for."""
+
+
+class NothingDrawn(Exception):
+    """A timed action after which the page did not change once its tools had finished, or whose tools never ran."""
 
 
 def note(text):
@@ -196,24 +220,360 @@ def changed_width(before, after):
 
 
 # ---------------------------------------------------------------------------
+# The desktop session: a D-Bus of the run's own and the accessibility bus beside it
+
+# No service folders: nothing is started on demand, so the application's questions to desktop services (the colour
+# portal, a tray) are answered at once, as on a desktop that lacks them.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+GI = None
+
+
+def gio():
+    """Gio and GLib from python3-gi, loaded on first use (the folder maker of this file runs without them)."""
+    global GI
+    if GI is None:
+        try:
+            import gi
+            gi.require_version("Gio", "2.0")
+            from gi.repository import Gio, GLib
+        except (ImportError, ValueError):
+            raise SystemExit("bench: python3-gi is missing for %s (apt install python3-gi, or run this file with "
+                             "Debian's /usr/bin/python3)" % sys.executable)
+        GI = (Gio, GLib)
+    return GI
+
+
+def connect(address):
+    Gio, _GLib = gio()
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def call(conn, bus, path, interface, method, args=None, timeout_ms=10000):
+    """One D-Bus method call; its reply unpacked into Python values. GLib.Error when it fails."""
+    Gio, _GLib = gio()
+    return conn.call_sync(bus, path, interface, method, args, None, Gio.DBusCallFlags.NONE, timeout_ms,
+                          None).unpack()
+
+
+class Desktop:
+    """The session bus and the accessibility bus a desktop session has, for one run. Each process the bench starts
+    here leads a process group of its own, which the processes it starts in turn (the accessibility bus, its
+    registry) join; the groups go as a whole when the run ends."""
+
+    def __init__(self, folder, display):
+        self.groups = []
+        try:
+            self._start(folder, display)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, folder, display):
+        sockets = os.path.join(folder, "bus")
+        os.makedirs(sockets, mode=0o700)
+        conf = os.path.join(folder, "session-bus.conf")
+        with open(conf, "w") as f:
+            f.write(BUS_CONFIG % sockets)
+        read, write = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + conf, "--nofork", "--print-address=%d" % write],
+                               pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write)
+        self.groups.append(bus)
+        with os.fdopen(read) as f:
+            self.address = f.readline().strip()
+        if not self.address:
+            raise SystemExit("bench: the session D-Bus did not start")
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "DISPLAY": display,
+               "DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": runtime}
+        self.groups.append(subprocess.Popen([LAUNCHER, "--launch-immediately", "--a11y=1"], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, start_new_session=True))
+        self.session = connect(self.address)
+        # The application asks the launcher for the accessibility bus as it starts: it is there before.
+        start = time.perf_counter()
+        while not call(self.session, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "NameHasOwner", gio()[1].Variant("(s)", ("org.a11y.Bus",)))[0]:
+            if time.perf_counter() - start > 20:
+                raise SystemExit("bench: at-spi-bus-launcher did not come onto the session bus")
+            time.sleep(0.05)
+        address = call(self.session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
+        self.tree = Tree(connect(address))
+
+    def close(self):
+        for proc in reversed(self.groups):
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        self.groups = []
+
+
+# ---------------------------------------------------------------------------
+# The accessibility tree (AT-SPI over D-Bus), as a screen reader reads it
+
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+SHOWING = 25          # in the first word of a state set
+IS_DEFAULT = 39 - 32  # in the second
+WINDOWS = ("frame", "dialog", "window", "popup menu")
+
+
+class Gone(Exception):
+    """An element that left the tree while it was read (a window closing, a page drawn again)."""
+
+
+class Tree:
+    def __init__(self, conn):
+        self.conn = conn
+
+    def call(self, bus, path, interface, method, args=None):
+        _Gio, GLib = gio()
+        try:
+            return call(self.conn, bus, path, interface, method, args)
+        except GLib.Error as e:
+            raise Gone(e.message)
+
+    def application(self, pid, timeout=60):
+        """The root of the application whose process is `pid`, once it has joined the registry's list."""
+        _Gio, GLib = gio()
+        start = time.perf_counter()
+        while time.perf_counter() - start < timeout:
+            try:
+                apps = self.call("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", ACCESSIBLE,
+                                 "GetChildren")[0]
+            except Gone:
+                apps = []
+            for bus, path in apps:
+                try:
+                    owner = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "GetConnectionUnixProcessID", GLib.Variant("(s)", (bus,)))[0]
+                except Gone:
+                    continue
+                if owner == pid:
+                    return Node(self, bus, path, None)
+            time.sleep(0.1)
+        raise StepFailed("the application did not show up on the accessibility bus within %d s (it needs Qt's "
+                         "AT-SPI bridge)" % timeout)
+
+
+class Node:
+    """One element of the tree; what it is is read once, where it is and its state each time they are asked."""
+
+    def __init__(self, tree, bus, path, parent):
+        self.tree, self.bus, self.path, self.parent = tree, bus, path, parent
+        self._role = self._name = self._description = None
+
+    def _call(self, interface, method, args=None):
+        return self.tree.call(self.bus, self.path, interface, method, args)
+
+    def _property(self, name):
+        _Gio, GLib = gio()
+        return self._call("org.freedesktop.DBus.Properties", "Get", GLib.Variant("(ss)", (ACCESSIBLE, name)))[0]
+
+    @property
+    def role(self):
+        if self._role is None:
+            self._role = self._call(ACCESSIBLE, "GetRoleName")[0]
+        return self._role
+
+    @property
+    def name(self):
+        if self._name is None:
+            self._name = self._property("Name")
+        return self._name
+
+    @property
+    def description(self):
+        if self._description is None:
+            self._description = self._property("Description")
+        return self._description
+
+    def states(self):
+        return self._call(ACCESSIBLE, "GetState")[0]
+
+    def showing(self):
+        return bool(self.states()[0] >> SHOWING & 1)
+
+    def is_default(self):
+        return bool(self.states()[1] >> IS_DEFAULT & 1)
+
+    def extents(self):
+        """(x, y, width, height) on the screen."""
+        _Gio, GLib = gio()
+        return tuple(self._call("org.a11y.atspi.Component", "GetExtents", GLib.Variant("(u)", (0,)))[0])
+
+    def children(self):
+        return [Node(self.tree, bus, path, self) for bus, path in self._call(ACCESSIBLE, "GetChildren")[0]]
+
+    def visible_middle(self):
+        """The middle of the part of it that its windows, scroll areas and page leave on the screen; None when
+        none is (scrolled out of view, hidden, of no size)."""
+        x0, y0, w, h = self.extents()
+        x1, y1 = x0 + w, y0 + h
+        up = self if self.role in WINDOWS else self.parent
+        while up is not None and up.parent is not None:  # the application's root has no place
+            ax, ay, aw, ah = up.extents()
+            if aw > 0 and ah > 0:  # the layouts' own elements have no size
+                x0, y0, x1, y1 = max(x0, ax), max(y0, ay), min(x1, ax + aw), min(y1, ay + ah)
+            if up.role in WINDOWS:  # a menu that drops down is a window of its own, outside its menu bar
+                break
+            up = up.parent
+        if x1 - x0 < 2 or y1 - y0 < 2:
+            return None
+        return (x0 + x1) // 2, (y0 + y1) // 2
+
+    def __str__(self):
+        return "%s %r" % (self.role, self.name)
+
+
+class Control:
+    """What a person looks for: a role and a name, or a field by the words beside it. `name` is the exact name, or a
+    pattern looked for in the name and the description (a field's placeholder, a button's tip); `label` finds a field
+    by the label just before it; `nth` counts matches in reading order; `web` looks inside the pages."""
+
+    def __init__(self, role, name=None, label=None, nth=0, web=False):
+        self.role, self.name, self.label, self.nth, self.web = role, name, label, nth, web
+
+    def matches(self, node):
+        if node.role != self.role:
+            return False
+        if self.name is None:
+            return True
+        if isinstance(self.name, str):
+            return node.name == self.name
+        return bool(self.name.search(node.name) or self.name.search(node.description))
+
+    def __str__(self):
+        what = "the %s" % self.role
+        if isinstance(self.name, str):
+            what += " %r" % self.name
+        elif self.name is not None:
+            what += " matching /%s/" % self.name.pattern
+        if self.label:
+            what += " beside the label %r" % self.label
+        if self.nth:
+            what = "%s (number %d)" % (what, self.nth + 1)
+        return what
+
+
+def showing_nodes(root, web=False):
+    """The elements under `root` that are on the screen, in reading order; a page's own elements only with `web`."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        try:
+            if node is not root and not node.showing():
+                continue
+            yield node
+            if node.role == "web document" and not web:
+                continue
+            stack.extend(reversed(node.children()))
+        except Gone:
+            continue
+
+
+def find(root, control):
+    """The control under `root`, or None."""
+    seen = 0
+    if control.label:
+        labels = [n for n in showing_nodes(root, control.web) if n.role == "label" and n.name == control.label]
+        for label in labels:
+            try:
+                after = label.parent.children()
+                place = [n.path for n in after].index(label.path)
+            except (Gone, ValueError):
+                continue
+            for node in after[place + 1:]:
+                if control.matches(node):
+                    if seen == control.nth:
+                        return node
+                    seen += 1
+                    break
+        return None
+    for node in showing_nodes(root, control.web):
+        try:
+            if control.matches(node):
+                if seen == control.nth:
+                    return node
+                seen += 1
+        except Gone:
+            continue
+    return None
+
+
+def wait_for(what, look, timeout=30):
+    """What `look()` gives once it gives something; StepFailed naming `what` when nothing comes within `timeout`."""
+    start = time.perf_counter()
+    while True:
+        try:
+            found = look()
+        except Gone:
+            found = None
+        if found is not None:
+            return found
+        if time.perf_counter() - start > timeout:
+            raise StepFailed("%s did not appear within %d s" % (what, timeout))
+        time.sleep(0.2)
+
+
+# ---------------------------------------------------------------------------
 # The application, driven from outside
 
 
+def tool_name(pid):
+    """The engine tool a python3 process runs, with its first argument ("categorize_cli.py set")."""
+    try:
+        with open("/proc/%s/cmdline" % pid, "rb") as f:
+            argv = f.read().decode("utf-8", "replace").split("\0")
+    except OSError:
+        return "?"
+    scripts = [i for i, a in enumerate(argv) if a.endswith(".py")]
+    if not scripts:
+        return "python3"
+    i = scripts[0]
+    return " ".join([os.path.basename(argv[i])] + [a for a in argv[i + 1:i + 2] if a and not a.startswith("/")])
+
+
 class App:
-    def __init__(self, binary, screen, home, cache):
-        self.screen, self.home = screen, home
+    def __init__(self, binary, screen, desktop, home, cache):
+        self.screen, self.desktop, self.home = screen, desktop, home
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "DISPLAY": screen.display,
                     "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_DATA_HOME": os.path.join(home, ".local",
                                                                                                  "share"),
                     "XDG_CACHE_HOME": cache, "LANG": "C.UTF-8", "QT_QPA_PLATFORM": "xcb",
-                    "TZ": os.environ.get("TZ", "UTC")}
+                    "TZ": os.environ.get("TZ", "UTC"), "DBUS_SESSION_BUS_ADDRESS": desktop.address,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY": "1"}
         if os.geteuid() == 0:
             self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"  # Chromium's sandbox refuses to run as root
         self.data = os.path.join(home, ".local", "share", "Purslet")
         self.log = open(os.path.join(home, "purslet.log"), "wb")
         self.binary = binary
         self.proc = None
+        self.tools = {}
+        self.root = None
         self.main = None
+        self.page = None
 
     def start(self):
         self.started = time.perf_counter()
@@ -236,18 +596,12 @@ class App:
                            stderr=subprocess.DEVNULL)
         return r.stdout.decode().split()
 
-    def window(self, name):
-        """The newest visible window of the application with this exact title, or None."""
-        found = self.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, "--name", "^%s$" % name)
-        return found[-1] if found else None
-
-    def geometry(self, window):
-        out = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window))
-        return (int(out["X"]), int(out["Y"]), int(out["WIDTH"]), int(out["HEIGHT"]))
-
     def tools_running(self):
-        """Whether one of the engine tools (a python3 child of the application) is running."""
+        """Whether one of the engine tools (a python3 child of the application) is running. Each one seen is noted
+        in `tools` (its process: the tool's name, when it was first and last seen) for --verbose."""
         parent = str(self.proc.pid).encode()
+        running = False
+        now = time.perf_counter()
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
@@ -258,31 +612,96 @@ class App:
                 continue
             comm, _, rest = stat.rpartition(b")")
             if rest.split()[1] == parent and comm.endswith(b"(python3"):
-                return True
-        return False
+                running = True
+                if VERBOSE:
+                    self.tools.setdefault(pid, [tool_name(pid), now, now])[2] = now
+        return running
 
-    def wait_window(self, name, timeout=60, other_than=None):
-        """The application's window with this title once it is on the screen."""
-        start = time.perf_counter()
-        while time.perf_counter() - start < timeout:
-            found = self.window(name)
-            if found and found != other_than:
-                return found
-            time.sleep(0.05)
-        raise StepFailed("the window %r did not open" % name)
+    def tools_since(self, t0):
+        """The tools seen since t0, as "name start-end" in seconds from t0, for --verbose."""
+        seen = sorted(v for v in self.tools.values() if v[2] >= t0)
+        return ", ".join("%s %.2f-%.2f" % (name, first - t0, last - t0) for name, first, last in seen) or "none"
+
+    # -- windows and controls, by what they are
+
+    def windows(self):
+        """The application's windows on the screen, newest last."""
+        found = []
+        for node in self.root.children():
+            try:
+                if node.role in WINDOWS and node.showing():
+                    found.append(node)
+            except Gone:
+                continue
+        return found
+
+    def window(self, title, holding=None):
+        """The newest window with this title (holding this control, where two share the title), or None."""
+        for node in reversed(self.windows()):
+            try:
+                if node.name == title and (holding is None or find(node, holding) is not None):
+                    return node
+            except Gone:
+                continue
+        return None
+
+    def wait_window(self, title, holding=None, timeout=60):
+        what = "the window %r" % title + (" with %s" % holding if holding else "")
+        return wait_for(what, lambda: self.window(title, holding), timeout)
+
+    def control(self, window, control, timeout=30):
+        """The control in the window once it is on the screen; StepFailed naming both when it does not come."""
+        return wait_for("%s in the window %r" % (control, window.name), lambda: find(window, control), timeout)
+
+    def xwindow(self, window):
+        """The X window of one of the application's windows: its title and its place on the screen."""
+        title = window.name
+        place = window.extents()
+        ids = self.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, "--name", "^%s$" % re.escape(title))
+        for wid in ids:
+            out = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", wid))
+            if tuple(int(out[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")) == place:
+                return wid
+        if len(ids) == 1:
+            return ids[0]
+        raise StepFailed("no X window for the window %r at %s" % (title, place))
 
     def focus(self, window):
-        self.xdotool("windowfocus", "--sync", window)
+        """The keyboard to this window: without a window manager a click does not move it."""
+        self.xdotool("windowfocus", "--sync", self.xwindow(window))
+
+    def click(self, node):
+        """A click in the middle of the element, the pointer then back in its corner (a pointer left over a page
+        would show its hover look)."""
+        try:
+            middle = node.visible_middle()
+        except Gone:
+            middle = None
+        if middle is None:
+            raise StepFailed("%s is not on the screen" % node)
+        self.xdotool("mousemove", middle[0], middle[1], "click", 1, "mousemove", *CORNER)
+
+    def press(self, window, control, timeout=30):
+        """The control found in the window, then clicked."""
+        self.click(self.control(window, control, timeout))
+
+    def fill(self, window, field, text):
+        """A field found, clicked into and typed in."""
+        self.focus(window)
+        self.press(window, field)
+        self.type(text)
+
+    def menu_item(self, menu, item):
+        """The main window's menu opened and the item found in it (not chosen yet)."""
+        self.focus(self.main)
+        self.press(self.main, Control("menu item", menu))
+        return self.control(self.main, Control("menu item", item), timeout=10)
 
     def key(self, *keys):
         self.xdotool("key", "--delay", 60, *keys)
 
     def type(self, text):
         self.xdotool("type", "--delay", 30, text)
-
-    def click(self, window, x, y):
-        """A click, the pointer then back in its corner (a pointer left over a page would show its hover look)."""
-        self.xdotool("mousemove", "--window", window, x, y, "click", 1, "mousemove", *CORNER)
 
 
 # ---------------------------------------------------------------------------
@@ -301,6 +720,7 @@ class Watch:
         self.screen, self.rects = screen, rects
         self.frame = self.grab()
         self.last_change = None
+        self.changes = []  # when each change counted was seen
 
     def grab(self):
         rows = []
@@ -318,6 +738,7 @@ class Watch:
         self.frame = cur
         if wide:
             self.last_change = now
+            self.changes.append(now)
         return wide
 
     def has_content(self):
@@ -354,10 +775,18 @@ def wait_quiet(screen, rects, app=None, quiet=1.0, timeout=120, tools_first=Fals
 def wait_redrawn(screen, rects, app, t0, before, settle=2.0, timeout=180, drawn=True):
     """Seconds from t0 to the last change of the rectangles once the application's tools have rewritten one of
     the files in `before` (their modification times before t0; without files, have run) and finished, and the
-    pixels have settled; None when nothing on screen
-    changed after the tools finished. With drawn false, a view that shows what the tools read without looking
+    pixels have settled; NothingDrawn when nothing on screen changed after the tools finished, or when the tools
+    did not finish within `timeout`. With drawn false, a view that shows what the tools read without looking
     different: the later of its last change and the end of the tools."""
     watch = Watch(screen, rects)
+    try:
+        return _wait_redrawn(watch, screen, app, t0, before, settle, timeout, drawn)
+    finally:
+        note("the page changed at %s s after the click" % (" ".join("%.2f" % (t - t0) for t in watch.changes)
+                                                           or "no time"))
+
+
+def _wait_redrawn(watch, screen, app, t0, before, settle, timeout, drawn):
     written = not before
     seen_tools = False
     idle_polls, tools_end, next_tools = 0, None, 0
@@ -382,13 +811,17 @@ def wait_redrawn(screen, rects, app, t0, before, settle=2.0, timeout=180, drawn=
                 return max(watch.last_change or t0, tools_end) - t0
             if watch.last_change is None or watch.last_change < tools_end - TOOL_POLL:
                 shot(screen, "nothing redrawn")
-                return None
+                raise NothingDrawn("the tools finished %.1f s after the click, and the page did not change after "
+                                   "them" % (tools_end - t0))
             return watch.last_change - t0
         if now - t0 > timeout:
-            note("timed out: files written %s, tools idle for %d looks, last change %s s ago"
-                 % (written, idle_polls, "-" if watch.last_change is None else "%.1f" % (now - watch.last_change)))
             shot(screen, "timed out")
-            return None
+            files = ", ".join(os.path.basename(f) for f in before) or "nothing"
+            raise NothingDrawn("nothing was done within %d s of the click: %s, tools %s, the page %s"
+                               % (timeout, ("%s rewritten" if written else "%s not rewritten") % files,
+                                  "still running" if idle_polls < 2 else "idle",
+                                  "unchanged" if watch.last_change is None
+                                  else "last changed %.1f s after the click" % (watch.last_change - t0)))
         time.sleep(POLL)
 
 
@@ -396,7 +829,7 @@ SHOTS = None
 
 
 def shot(screen, why):
-    """With --verbose, the screen as it was when a step went wrong."""
+    """With --verbose and --keep, the screen as it was when a step went wrong."""
     if SHOTS:
         path = os.path.join(SHOTS, "%s-%s.png" % (time.strftime("%H%M%S"), why.replace(" ", "-")))
         screen.save_png(path)
@@ -414,19 +847,26 @@ def mtime(path):
 # One run: a launch and the actions, on a fresh copy of the folder
 
 SCREEN = (1920, 1000)
-TODAY_TAB = (20, 72)          # in the main window (1100 x 760, at the top left: there is no window manager)
-LEDGER_CATEGORY = (655, 386)  # the third row's category on the Ledger tab
-SETTINGS_AT = (1120, 0)       # the settings window is moved here, off the main window
-SETTINGS_TAB = (75, 25)
-RULE_WORDS = (139, 138)       # on the Categories tab
-MIDNIGHT = (285, 170)         # the second swatch on the Appearance tab
-CARD_NAME = (352, 141)        # in the new-card wizard
-IMPORT_ACCOUNT = (185, 148)   # in the import sheet
-TOP = 100                     # the menu, the toolbar (with its busy bar) and the tabs above the page
+SETTINGS_AT = (1120, 0)       # the settings window goes here, off the main window's pages (there is no window
+                              # manager: the main window sits at the top left, 1100 x 760)
 
 COLUMNS = [("shown", "window shown"), ("today", "Today painted"), ("render", "start-up render done"),
-           ("use", "\"Use\" in categorize"), ("rule", "rule saved"), ("card", "card saved"), ("theme", "theme"),
+           ("use", "\"Save\" in categorize"), ("rule", "rule saved"), ("card", "card saved"), ("theme", "theme"),
            ("import", "import's Done"), ("budget", "budget editor filled")]
+
+
+def find_main(app):
+    """The main window (the one with the pages' tabs) and its pages' place on the screen."""
+    def look():
+        for window in reversed(app.windows()):
+            if window.name == "Purslet" and find(window, Control("page tab list")) is not None:
+                return window
+        return None
+    app.main = wait_for("the main window (\"Purslet\", with the pages' tabs)", look)
+    # The pages are the tab widget's stack: below the menu, the toolbar (with its busy bar) and the tabs.
+    pages = app.control(app.main, Control("layered pane"))
+    app.page = [pages.extents()]
+    note("main window at %s, its pages at %s" % (app.main.extents(), app.page[0]))
 
 
 def launch(app, screen):
@@ -441,10 +881,8 @@ def launch(app, screen):
         time.sleep(POLL)
     shown = whole.last_change - t0
     note("window shown after %.2f s" % shown)
-    app.main = app.wait_window("Purslet")
-    x, y, w, h = app.geometry(app.main)
-    app.page = [(x, y + TOP, w, h - TOP)]
-    note("main window %s at %d,%d %dx%d" % (app.main, x, y, w, h))
+    app.root = app.desktop.tree.application(app.proc.pid)
+    find_main(app)
     watch = Watch(screen, app.page)
     changes = []  # (time, whether the page shows content after it)
     written, idle_polls, tools_end, next_tools = False, 0, None, 0
@@ -474,153 +912,156 @@ def launch(app, screen):
 
 
 def timed(app, screen, press, files=(), drawn=True):
-    """Seconds from `press` (a key or a click) to the page drawn again (wait_redrawn)."""
+    """Seconds from `press` (a click) to the page drawn again (wait_redrawn)."""
     before = {path: mtime(path) for path in (os.path.join(app.data, f) for f in files)}
     t0 = time.perf_counter()
     press()
-    return wait_redrawn(screen, app.page, app, t0, before, drawn=drawn)
+    try:
+        return wait_redrawn(screen, app.page, app, t0, before, drawn=drawn)
+    finally:
+        note("tools after the click: " + app.tools_since(t0))
+
+
+def to_tab(app, screen, tab, quiet=1.0):
+    """One of the main window's tabs, and its page settled."""
+    app.focus(app.main)
+    app.press(app.main, Control("page tab", tab))
+    wait_quiet(screen, app.page, app, quiet=quiet)
 
 
 def use_in_categorize(app, screen):
-    """The Ledger tab, the third row's category, a new category typed, then Save (Return on the default button)."""
-    app.focus(app.main)
-    app.click(app.main, *TODAY_TAB)
-    app.key(*["ctrl+Tab"] * 5)
-    wait_quiet(screen, app.page, app, quiet=3.0)  # a big ledger page fills in steps
-    app.click(app.main, *LEDGER_CATEGORY)
+    """The Ledger tab, the third row's category, a new category typed, then Save."""
+    to_tab(app, screen, "Ledger", quiet=3.0)  # a big ledger page fills in steps
+    page = app.control(app.main, Control("web document"))
+    app.press(page, Control("section", "Change the category", nth=2, web=True))
     sheet = app.wait_window("What is this?")
     wait_quiet(screen, app.page, app, quiet=1.5, tools_first=True)  # the sheet reads the words and categories
-    app.focus(sheet)
-    app.key("Tab")
-    app.type("Bench A")
-    return timed(app, screen, lambda: app.key("Return"), ["ledger.html"])
+    app.fill(sheet, Control("text", re.compile("categor", re.I)), "Bench A")
+    save = app.control(sheet, Control("push button", "Save"))
+    return timed(app, screen, lambda: app.click(save), ["ledger.html"])
+
+
+def open_settings(app, screen, tab):
+    """Settings from the application's menu, moved off the main window's pages, at one of its tabs."""
+    app.click(app.menu_item("Purslet", "Settings…"))
+    settings = app.wait_window("Settings")
+    app.xdotool("windowmove", "--sync", app.xwindow(settings), *SETTINGS_AT)
+    x, y, w, h = wait_for("the window 'Settings' at %d,%d" % SETTINGS_AT,
+                          lambda: settings.extents() if settings.extents()[:2] == SETTINGS_AT else None, 10)
+    px, py, pw, ph = app.page[0]
+    if x < px + pw and px < x + w and y < py + ph and py < y + h:
+        raise StepFailed("the window 'Settings' (%d x %d) does not fit beside the main window's pages" % (w, h))
+    app.focus(settings)
+    app.press(settings, Control("page tab", tab))
+    wait_quiet(screen, [(x, y, w, h)], app, quiet=1.0)
+    return settings
+
+
+def close_window(app, window):
+    app.focus(window)
+    app.key("Escape")
+    time.sleep(0.3)
 
 
 def save_rule(app, screen):
-    """Settings, Categories: the words of the rule just made with another category, Return (Add rule)."""
+    """Settings, Categories: the words of the rule just made with another category, then Add rule."""
     with open(os.path.join(app.data, "rules.json"), encoding="utf-8") as f:
         made = [r["match"] for r in json.load(f)["rules"] if r.get("category") == "Bench A"]
     if not made:
         raise StepFailed("the categorize sheet made no rule to change")
-    words = made[0]
-    settings = open_settings(app, screen, 4)
-    app.click(settings, *RULE_WORDS)
-    app.type(words)
-    app.key("Tab")
-    app.type("Bench B")
-    took = timed(app, screen, lambda: app.key("Return"), ["ledger.html"])
-    close_settings(app, settings)
+    settings = open_settings(app, screen, "Categories")
+    app.fill(settings, Control("text", re.compile("payee", re.I)), made[0])
+    app.fill(settings, Control("text", re.compile("^category$", re.I)), "Bench B")
+    add = app.control(settings, Control("push button", "Add rule"))
+    took = timed(app, screen, lambda: app.click(add), ["ledger.html"])
+    close_window(app, settings)
     return took
 
 
 def save_card(app, screen):
-    """New Card: a name, one word checked, Next, then Create card; the board shows it."""
-    app.focus(app.main)
-    app.key("ctrl+shift+n")
+    """New Card: a name, Next, a word added and checked, Next, then Create card; the board shows it."""
+    app.click(app.menu_item("Actions", "New Card…"))
     wizard = app.wait_window("New card")
     wait_quiet(screen, app.page, app, quiet=0.5)
-    app.focus(wizard)
-    app.click(wizard, *CARD_NAME)
-    app.type("Bench card")
-    app.key("Return")
+    app.fill(wizard, Control("text", re.compile("^Name")), "Bench card")
+    app.press(wizard, Control("push button", "Next"))
+    words = app.control(wizard, Control("text", re.compile("words")))
     wait_quiet(screen, app.page, app, quiet=1.0, tools_first=True)  # the payees it suggests
+    app.click(words)
     app.type("netflix")
-    app.key("Return", "Tab", "Tab", "space")
-    wait_quiet(screen, app.page, app, quiet=1.0, tools_first=True)  # Check: the rows the word catches
-    app.key("Return")
-    wait_quiet(screen, app.page, app, quiet=0.5)
-    _x, _y, w, h = app.geometry(wizard)
-    return timed(app, screen, lambda: app.click(wizard, w - 55, h - 27), ["cards-summary.json"])
+    app.press(wizard, Control("push button", "Add"))
+    app.control(wizard, Control("label", re.compile("netflix")), timeout=10)  # the rule it makes, shown
+    app.press(wizard, Control("push button", "Check"))
+    wait_quiet(screen, app.page, app, quiet=1.0, tools_first=True)  # the rows the word catches
+    app.press(wizard, Control("push button", "Next"))
+    create = app.control(wizard, Control("push button", "Create card"), timeout=10)
+    return timed(app, screen, lambda: app.click(create), ["cards-summary.json"])
 
 
 def choose_theme(app, screen):
     """From the Today tab, Settings, Appearance, the Midnight swatch; every page drawn again in it."""
-    app.focus(app.main)
-    app.click(app.main, *TODAY_TAB)
-    wait_quiet(screen, app.page, app, quiet=1.0)
-    settings = open_settings(app, screen, 5)
-    took = timed(app, screen, lambda: app.click(settings, *MIDNIGHT), ["today.html"])
-    close_settings(app, settings)
+    to_tab(app, screen, "Today")
+    settings = open_settings(app, screen, "Appearance")
+    swatch = app.control(settings, Control("push button", "Midnight"))
+    took = timed(app, screen, lambda: app.click(swatch), ["today.html"])
+    close_window(app, settings)
     return took
 
 
 def import_done(app, screen):
-    """Import Statements, the small statement, an account, Import; then Done (the Budget tab)."""
-    app.focus(app.main)
-    app.key("ctrl+shift+i")
-    picker = app.wait_window("Import statements")
-    wait_quiet(screen, app.page, app, quiet=0.5)
-    app.type(os.path.join(app.home, "small.csv"))
+    """Import Statements, the small statement, its account, Import; then Done (the Budget tab)."""
+    app.click(app.menu_item("Actions", "Import Statements…"))
+    picker = app.wait_window("Import statements", Control("text", "File name:"))
+    app.fill(picker, Control("text", "File name:"), os.path.join(app.home, "small.csv"))
     app.key("Return")
-    sheet = app.wait_window("Import statements", other_than=picker)
+    importing = Control("push button", re.compile(r"^Import \d+ files?$"))
+    sheet = app.wait_window("Import statements", importing)
     wait_quiet(screen, app.page, app, quiet=1.0, tools_first=True)  # the file's dry run
-    app.focus(sheet)  # without a window manager a click does not move the keyboard's focus
-    app.click(sheet, *IMPORT_ACCOUNT)
-    app.type(SMALL_ACCOUNT)
-    app.key("Return")
-    wait_quiet(screen, app.page, app, quiet=1.5, tools_first=True)  # the import
+    app.fill(sheet, Control("text", label="Account"), SMALL_ACCOUNT)
+    app.press(sheet, Control("push button", "Import 1 file"))
+    done = app.control(sheet, Control("push button", "Done"), timeout=180)
+    wait_quiet(screen, app.page, app, quiet=1.5)
     with open(os.path.join(app.data, "ledger", "statements.csv"), encoding="utf-8") as f:
         if SMALL_ACCOUNT not in f.read():
-            shot(screen, "not imported")
-            app.focus(sheet)
-            app.key("Escape")
-            return None
-    app.focus(sheet)
-    return timed(app, screen, lambda: app.key("Return"), ["budget.html"])
+            raise StepFailed("the import sheet says Done, and %r is not in the ledger" % SMALL_ACCOUNT)
+    return timed(app, screen, lambda: app.click(done), ["budget.html"])
 
 
 def open_budget_editor(app, screen):
     """Edit the Budget, to the editor filled with what is spent."""
-    app.focus(app.main)
-    took = timed(app, screen, lambda: app.key("ctrl+shift+b"), drawn=False)
-    if not app.window("Your budget"):
-        shot(screen, "no budget editor")
-        return None
+    item = app.menu_item("Actions", "Edit the Budget…")
+    took = timed(app, screen, lambda: app.click(item), drawn=False)
+    if app.window("Your budget") is None:
+        raise StepFailed("the window 'Your budget' did not open")
     return took
 
 
 ACTIONS = [("use", use_in_categorize), ("rule", save_rule), ("card", save_card), ("theme", choose_theme),
            ("import", import_done), ("budget", open_budget_editor)]
+FAILED, NOT_DRAWN = "!", "?"
 
 
-def run_actions(app, screen):
+def run_actions(app, screen, told):
     out = {}
     for key, action in ACTIONS:
         try:
             out[key] = action(app, screen)
-        except StepFailed as e:
-            note("%s: %s" % (key, e))
+        except (StepFailed, NothingDrawn) as e:
+            out[key] = FAILED if isinstance(e, StepFailed) else NOT_DRAWN
+            told("%s: %s" % (key, e))
             shot(screen, key + " failed")
-            out[key] = None
-            for window in (app.window("What is this?"), app.window("New card"), app.window("Import statements"),
-                           app.window("Settings")):
-                if window:  # whatever the action left open goes, so that the next one starts clean
-                    app.focus(window)
-                    app.key("Escape")
+            for window in app.windows():  # whatever the action left open goes, so that the next one starts clean
+                if window.path != app.main.path:
+                    try:
+                        close_window(app, window)
+                    except (StepFailed, Gone):
+                        pass
             wait_quiet(screen, app.page, app, quiet=2.0)
-        note("%s: %s" % (key, "-" if out[key] is None else "%.2f s" % out[key]))
+        note("%s: %s" % (key, "%.2f s" % out[key] if isinstance(out[key], float) else out[key]))
     return out
 
 
-def open_settings(app, screen, tab):
-    app.focus(app.main)
-    app.key("ctrl+comma")
-    settings = app.wait_window("Settings")
-    app.xdotool("windowmove", "--sync", settings, *SETTINGS_AT)
-    app.focus(settings)
-    app.click(settings, *SETTINGS_TAB)
-    app.key(*["ctrl+Tab"] * tab)
-    wait_quiet(screen, [(SETTINGS_AT[0], 0, SCREEN[0] - SETTINGS_AT[0] - 20, SCREEN[1] - 20)], app, quiet=1.0)
-    return settings
-
-
-def close_settings(app, settings):
-    app.focus(settings)
-    app.key("Escape")
-    time.sleep(0.3)
-
-
-def one_run(binary, folder, work, cache, actions):
+def one_run(binary, folder, work, cache, actions, told):
     """A launch (and the actions) on a fresh copy of `folder`; the figures in seconds. The caches (fonts, shaders,
     the web engine's) are the application's own from one run to the next, as on a person's computer."""
     os.makedirs(work)
@@ -634,20 +1075,45 @@ def one_run(binary, folder, work, cache, actions):
     with open(os.path.join(config, "Purslet.conf"), "w") as f:
         f.write("[General]\nfirstRunDone=true\nhideNumbers=false\ntickerOn=false\n")
     screen = Screen(SCREEN[0], SCREEN[1], work)
-    app = App(binary, screen, home, cache)
+    desktop = app = None
     try:
+        desktop = Desktop(work, screen.display)
+        app = App(binary, screen, desktop, home, cache)
         app.xdotool("mousemove", *CORNER)
         figures = launch(app, screen)
         if actions:
-            figures.update(run_actions(app, screen))
-        note("run: " + ", ".join("%s %s" % (k, "-" if v is None else "%.2f" % v) for k, v in figures.items()))
+            figures.update(run_actions(app, screen, told))
+        note("run: " + ", ".join("%s %s" % (k, "%.2f" % v if isinstance(v, float) else v)
+                                 for k, v in figures.items()))
         return figures
     finally:
-        app.stop()
+        if app:
+            app.stop()
+        if desktop:
+            desktop.close()
         screen.close()
 
 
 # ---------------------------------------------------------------------------
+
+
+def check_needs(apps):
+    for tool, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool"), ("dbus-daemon", "dbus-daemon")):
+        if not shutil.which(tool):
+            raise SystemExit("bench: %s is missing (apt install %s; scripts/install-deps.sh)" % (tool, package))
+    if not os.access(LAUNCHER, os.X_OK):
+        raise SystemExit("bench: %s is missing (apt install at-spi2-core; scripts/install-deps.sh)" % LAUNCHER)
+    gio()
+    for binary in apps:
+        if not os.access(binary, os.X_OK):
+            raise SystemExit("bench: %s is not built (scripts/build.sh)" % binary)
+
+
+def cell(figures):
+    """The median of the runs' seconds, and a mark for each run that gave none."""
+    got = [f for f in figures if isinstance(f, float)]
+    marks = "".join(f if isinstance(f, str) else "?" for f in figures if not isinstance(f, float))
+    return "%12s" % (("%.2f" % statistics.median(got) if got else "-") + marks)
 
 
 def main():
@@ -664,22 +1130,26 @@ def main():
     a = ap.parse_args()
     global VERBOSE, SHOTS
     VERBOSE = a.verbose
-    # Stopped from outside, the application and its Xvfb still go.
+    # Stopped from outside, the application, its desktop session and its Xvfb still go.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     apps = [os.path.abspath(p) for p in (a.app or [os.path.join(ROOT, "build", "bin", "purslet")])]
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            raise SystemExit("bench: %s is missing (scripts/install-deps.sh)" % tool)
-    for binary in apps:
-        if not os.access(binary, os.X_OK):
-            raise SystemExit("bench: %s is not built (scripts/build.sh)" % binary)
+    check_needs(apps)
     tav = os.path.join(ROOT, "tav")
     scratch = tempfile.mkdtemp(prefix="purslet-actions-")
     keep = os.path.abspath(a.keep) if a.keep else scratch
     if a.verbose and a.keep:
         SHOTS = keep
     columns = COLUMNS[:3] if a.launch_only else COLUMNS
-    print("%-8s %-10s %s" % ("rows", "app", " ".join("%12s" % key for key, _ in columns)))
+    troubles = []
+    loads = []  # the machine's load as each timed run starts and ends: figures from a busy machine say so
+
+    def told(where):
+        def tell(text):
+            troubles.append(text)
+            print("bench: %s: %s" % (where, text), file=sys.stderr, flush=True)
+        return tell
+
+    print("%-8s %-10s %s" % ("rows", "app", " ".join("%12s" % key for key, _ in columns)), flush=True)
     try:
         for n in [int(s) for s in a.sizes.split(",")]:
             folder = os.path.join(keep, "folder-%d" % n)
@@ -690,27 +1160,34 @@ def main():
             caches = {binary: os.path.join(scratch, "cache-%d" % i) for i, binary in enumerate(apps)}
             for i, binary in enumerate(apps):  # not timed: fills the caches a person's computer would have
                 work = os.path.join(scratch, "warm-%d-%d" % (n, i))
-                one_run(binary, folder, work, caches[binary], False)
+                one_run(binary, folder, work, caches[binary], False, told("%d rows, warming #%d" % (n, i + 1)))
                 shutil.rmtree(work, ignore_errors=True)
             for r in range(a.runs):
                 for i, binary in enumerate(apps):
                     work = os.path.join(scratch, "run-%d-%d-%d" % (n, r, i))
-                    results[binary].append(one_run(binary, folder, work, caches[binary], not a.launch_only))
+                    where = "%d rows, #%d, run %d" % (n, i + 1, r + 1)
+                    loads.append(os.getloadavg()[0])
+                    results[binary].append(one_run(binary, folder, work, caches[binary], not a.launch_only,
+                                                   told(where)))
+                    loads.append(os.getloadavg()[0])
                     shutil.rmtree(work, ignore_errors=True)
             for i, binary in enumerate(apps):
-                cells = []
-                for key, _title in columns:
-                    got = [f[key] for f in results[binary] if f.get(key) is not None]
-                    missing = len(results[binary]) - len(got)
-                    cells.append("%12s" % (("%.2f" % statistics.median(got) if got else "-") + ("?" * missing)))
+                cells = [cell([f.get(key) for f in results[binary]]) for key, _title in columns]
                 print("%-8d %-10s %s" % (n, "#%d" % (i + 1), " ".join(cells)), flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print("seconds, medians of %d runs; ? marks a run where nothing on screen changed after the tools finished"
-          % a.runs)
+    print("seconds, medians of %d runs; a run that gave no time is marked: %s a step whose control was not found "
+          "(or whose window did not open), %s an action after which nothing on the page was redrawn"
+          % (a.runs, FAILED, NOT_DRAWN))
     print("columns: " + "; ".join("%s = %s" % (key, title) for key, title in columns))
+    if loads:
+        print("machine: %d cores; load average (1 min) as the runs started and ended: %.1f to %.1f, median %.1f"
+              % (os.cpu_count() or 0, min(loads), max(loads), statistics.median(loads)))
     if len(apps) > 1:
         print("apps: " + "; ".join("#%d %s" % (i + 1, p) for i, p in enumerate(apps)))
+    if troubles:
+        print("bench: %d step(s) gave no time (told above)" % len(troubles), file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ PACKAGES=(
   libpoppler-cpp-dev libsodium-dev libarchive-dev
   python3 openssl
   xvfb xauth dbus dbus-daemon fonts-dejavu-core fonts-noto-color-emoji
-  xdotool imagemagick x11-apps
+  xdotool imagemagick x11-apps at-spi2-core python3-gi
 )
 
 missing=()
