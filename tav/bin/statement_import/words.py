@@ -33,6 +33,11 @@ HEADER_WORDS = {
         "дата",
         # Hungarian
         "erteknap", "konyveles datuma", "konyvelesi datum", "tranzakcio datuma",
+        # Chinese, Japanese, Korean
+        "交易日期", "记账日期", "記帳日期", "交易日", "交易时间", "交易時間", "日期", "日付", "取引日", "お取引日",
+        "利用日", "ご利用日", "年月日", "거래일자", "거래일시", "거래일", "일자",
+        # Czech, Polish, Hungarian, Turkish, Finnish, Indonesian
+        "datum transakce", "data operacji", "datum", "konyvelesi nap", "tarih", "islem tarihi", "tanggal",
     ],
     # the other party's name
     "payee": [
@@ -45,6 +50,8 @@ HEADER_WORDS = {
         "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
         "beneficiary's name", "beneficiary name", "payer/beneficiary", "remitter/beneficiary",
         "jogosult", "kedvezmenyezett", "kedvezmenyezett neve", "partner neve",
+        "对方户名", "对方账户名称", "對方戶名", "交易对方", "商户名称", "利用店名", "ご利用店名", "お取引先", "거래처",
+        "받는분", "보낸분", "nazev protistrany", "partner", "karsi taraf",
     ],
     # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
     "description": [
@@ -65,6 +72,8 @@ HEADER_WORDS = {
         "transaktionstyp", "umsatzart", "categoria", "categorie", "kategori", "kategoria", "typ", "tipo",
         "subcategory", "sub-category", "unterkategorie", "sous-categorie", "subcategoria", "sottocategoria",
         "tranzakcio", "tranzakcio tipusa",
+        "摘要", "内容", "お取引内容", "取引内容", "備考", "备注", "交易摘要", "用途", "交易说明", "적요", "내용", "비고",
+        "popis transakce", "zprava", "megnevezes", "aciklama", "keterangan",
     ],
     "amount": [
         "amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)", "amount (gbp)",
@@ -72,36 +81,44 @@ HEADER_WORDS = {
         "kwota", "castka", "suma", "addebiti/accrediti", "gutschrift/lastschrift", "montant de l'operation",
         # the amount in the account's own currency, beside one in the currency the card was used in
         "сумма в валюте счета", "сумма пересчитанная в валюту счета", "сумма", "osszeg",
+        "金額", "金额", "交易金额", "交易金額", "利用金額", "ご利用金額", "거래금액", "금액", "tutar", "jumlah",
     ],
     "debit": [
         "debit", "debits", "withdrawal", "withdrawals", "withdrawal (-)", "debit amount", "money out", "paid out",
         "soll", "cargo", "outflow", "amount debit", "ausgang", "charges", "charge", "debet", "af", "addebiti",
         "uscite", "debito", "saida", "uttag", "udbetaling", "obciazenia", "vydaj", "debetas", "belastung",
         "расход", "списание", "дебет",
+        "支出金额", "支出", "出金", "出金金額", "お支払金額", "お引出し", "引出額", "出账金额", "借方金额", "借方發生額",
+        "출금액", "출금", "terheles", "borc",
     ],
     "credit": [
         "credit", "credits", "deposit", "deposits", "deposit (+)", "credit amount", "money in", "paid in", "haben",
         "abono", "inflow", "amount credit", "eingang", "payments", "payment", "bij", "accrediti", "entrate",
         "credito", "entrada", "insattning", "indbetaling", "uznania", "prijem", "kreditas", "gutschrift",
         "приход", "поступление", "кредит",
+        "收入金额", "收入", "入金", "入金金額", "お預り金額", "お預入れ", "預入額", "入账金额", "贷方金额", "貸方發生額",
+        "입금액", "입금", "jovairas", "alacak",
     ],
     "balance": [
         "balance", "running balance", "runningbalance", "running bal.", "current balance", "kontostand", "saldo",
         "solde", "available balance", "balance (usd)", "closing balance", "saldo na trn", "saldo na mutatie",
         "saldo contabile", "saldo disponibile", "saldo po operacji", "zustatek", "likutis", "disponibelt belopp",
         "bokfort saldo", "остаток", "баланс",
+        "余额", "餘額", "联机余额", "账户余额", "帳戶餘額", "残高", "差引残高", "잔액", "거래후잔액", "egyenleg", "bakiye",
     ],
     # a column that says which way the money went, or of what kind a card's row is
     "type": [
         "transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit", "af bij", "af/bij",
         "bij/af", "d/c", "c/d", "s/h", "soll/haben", "direction", "d/k", "k/d", "debet/kredit", "debetas/kreditas",
         "dare/avere", "c/d (sign)", "sentido",
+        "借贷标志", "借贷", "借貸", "收支", "收/支", "入出金",
     ],
     "currency": [
         # the account's own currency before the one a card was used in
         "валюта счета", "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie",
         "devise", "moneda", "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda",
         "валюта", "валюта операции", "deviza",
+        "币种", "幣別", "通貨", "통화",
     ],
     # the account a row is of, in an export of several accounts
     "account": [
@@ -116,12 +133,29 @@ HEADER_WORDS = {
 DIRECTION_OUT = frozenset((
     "debit", "dr", "d", "af", "soll", "s", "debet", "sale", "purchase", "fee", "interest", "charge", "debito",
     "lastschrift", "addebito", "uscita", "dare", "cargo", "w", "withdrawal", "obciazenie", "debetas", "out",
+    "借", "支出", "支", "出", "转出", "出账", "出金", "引出", "お支払", "출금", "지출", "vydaj", "vydej", "odchozi",
+    "odchozi platba", "terheles", "borc", "списание", "расход", "uttag", "otto", "money out",
 ))
 DIRECTION_IN = frozenset((
     "credit", "cr", "c", "bij", "haben", "h", "k", "kredit", "payment", "return", "refund", "credito",
     "gutschrift", "accredito", "entrata", "avere", "abono", "deposit", "uznanie", "kreditas", "in",
+    "贷", "收入", "收", "入", "转入", "入账", "入金", "預入", "お預り", "입금", "수입", "prijem", "prichozi",
+    "prichozi platba", "jovairas", "alacak", "зачисление", "приход", "insattning", "pano", "money in",
+))
+# The values of a column of two words that are not which way the money went, though the column splits the rows in
+# two: a row's state, a yes or a no.
+NOT_DIRECTIONS = frozenset((
+    "posted", "pending", "booked", "cleared", "uncleared", "completed", "gebucht", "vorgemerkt", "исполнено",
+    "в обработке", "yes", "no", "ja", "nein", "true", "false", "y", "n",
 ))
 
+# The names of a column of the day the money was valued or the bank processed the row, beside the day of the row
+# itself: of two columns of days, the other is the row's.
+LATER_DATES = frozenset((
+    "value date", "wertstellung", "valutadatum", "rentedatum", "date de valeur", "data valuta", "fecha valor",
+    "f. valor", "arvopaiva", "valuta", "erteknap", "posted date", "post date", "posting date", "date processed",
+    "datum verrekening", "дата обработки", "дата обработки операции", "дата проводки",
+))
 # The English names of date columns: a date column named otherwise points to a country that writes the day first.
 ENGLISH_DATES = frozenset(("transaction date", "trans date", "trans. date", "date", "booking date",
                            "date processed", "posting date", "posted date", "post date", "value date", "created",
@@ -155,6 +189,7 @@ BALANCE_LABELS = {
         "остаток на конец периода", "баланс на конец периода",
     )),
     "total": frozenset((
-        "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal",
+        "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal", "итого",
+        "合计", "合計", "总计", "總計", "합계", "celkem", "osszesen", "razem", "yhteensa", "gesamt", "total general",
     )),
 }
