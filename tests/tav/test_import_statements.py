@@ -311,9 +311,12 @@ class KeptAsFiled(ImportCase):
         ("a currency column", "euros.csv",
          "Date,Payee,Amount,Currency\n2024-01-02,A,-12.00,EUR\n2024-01-03,B,-3.00,EUR\n", 15.0,
          "the statement is in EUR, the ledger in USD: its amounts are filed as they are, not converted"),
-        ("a currency column of two currencies, quoted cells", "two.csv",
-         'Date,Payee,Amount,Currency\n2024-01-02,"A, Ltd",-12.00,EUR\n2024-01-03,B,-3.00,CHF\n', 15.0,
-         "the statement is in CHF and EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("a row in another currency than the rest, quoted cells", "two.csv",
+         'Date,Payee,Amount,Currency\n2024-01-02,"A, Ltd",-12.00,EUR\n2024-01-03,B,-3.00,CHF\n'
+         '2024-01-04,C,-3.00,EUR\n', 15.0,
+         "1 line with an amount was left out, so the rows cannot be said to add up; 1 line left out "
+         "(line 3: in CHF, while the account's rows are in EUR: not added to its money); the statement is in EUR, "
+         "the ledger in USD: its amounts are filed as they are, not converted"),
         ("the amount column named with its currency", "header.csv",
          "Date,Payee,Amount (GBP)\n2024-01-02,A,-12.00\n2024-01-03,B,-3.00\n", 15.0,
          "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
