@@ -254,7 +254,7 @@ def _total_row(st):
     t = st.table
     if len(t) < 2:
         return
-    last = max(range(len(t)), key=lambda i: (t.line[i] if isinstance(t.line, list) else i))
+    last = len(t) - 1   # the rows stand in the file's order
     text = (t.payee[last] + " " + t.memo[last]).strip()
     if not _TOTAL_WORDS.search(fold(text)):
         return
@@ -520,8 +520,8 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
                     bal = bm.cents
         days.append(d)
         amounts.append(amt)
-        payees.append(_cell(r, c_payee))
-        memos.append(" ".join(filter(None, (_cell(r, c) for c in c_memo))))
+        payees.append(_words(_cell(r, c_payee)))
+        memos.append(" ".join(filter(None, (_words(_cell(r, c)) for c in c_memo))))
         lines.append(n)
         markers.append(marker)
         bals.append(bal)
@@ -553,6 +553,11 @@ def _reads(row, c_date, money, decimal, width):
     return is_day(_cell(row, c_date)) and any(_cell(row, c) for c in money) and all(
         not _cell(row, c) or money_in(_cell(row, c), decimal) is not None for c in money) and \
         money_in(extra) is None
+
+
+def _words(text):
+    """A text cell as a row's text: a cell of a dash or a slash alone ("/", "-", "--") holds nothing."""
+    return text if not text or any(ch.isalnum() for ch in text) else ""
 
 
 def _iso_day(year, month, day):

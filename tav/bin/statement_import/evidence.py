@@ -27,6 +27,9 @@ MONEY_SHARE = 0.8
 FILLED_SHARE = 0.9
 # A balance ties with the amounts when this share of the days (or rows) it can be checked on follow.
 TIE_SHARE = 0.8
+# What a direction column writes on a row that went neither way (a move between a wallet's own pockets): such a row
+# is named and left out.
+NEITHER_WAY = frozenset(("/", "-", "\u2013", "\u2014", "n/a", "?"))
 # Direction words longer than this, or of more blanks, are a payee's or a description's words.
 DIRECTION_CHARS = 20
 
@@ -105,7 +108,7 @@ def _money_level(col):
 def _direction_values(col):
     """What a column of a few short words says of the money's way: (out values, in values) from the words' table,
     ("?", the two values) for two values the table does not hold, or None for a column that says nothing of it."""
-    values = {fold(c) for c in col.cells if c}
+    values = {fold(c) for c in col.cells if c} - NEITHER_WAY
     if not values or len(values) > FEW_VALUES:
         return None
     if values <= (DIRECTION_OUT | DIRECTION_IN):
