@@ -372,6 +372,14 @@ class ReadByEvidence(ImportCase):
         ("a row in another currency is named and not summed", "currencies.csv",
          "Date,Description,Amount,Currency\n2026-03-02,Shop,-5.00,EUR\n2026-03-03,Hotel,-100.00,USD\n"
          "2026-03-04,Cafe,-3.00,EUR\n", "utf-8", [], {"out": 8.0, "check": "failed", "note": "in USD"}, []),
+        ("a currency's short sign before the amounts: kwacha", "kwacha.csv",
+         "Date,Description,Debit,Credit,Balance\n02-Jan-2026,Shoprite,K 150.00,,\"K 9,850.00\"\n"
+         "05-Jan-2026,Salary,,\"K 10,000.00\",\"K 19,850.00\"\n", "utf-8", [], {"check": "tied", "closing": 19850.0},
+         [("Shoprite", "-150.00"), ("Salary", "10000.00")]),
+        ("a wallet's row that went neither way is named and left out", "wallet.csv",
+         "交易时间,交易类型,交易对方,收/支,金额(元)\n2026-03-02 12:01:02,商户消费,美团,支出,¥35.00\n"
+         "2026-03-03 09:00:00,转账,张三,收入,¥200.00\n2026-03-04 10:00:00,零钱提现,招商银行,/,¥100.00\n",
+         "utf-8", [], {"check": "failed", "out": 35.0, "in": 200.0, "note": "line 4"}, []),
         ("a line left out with an amount keeps the rows from tying", "pending.csv",
          "Date,Description,Amount,Balance\nPending,Shop,-5.00,\n2026-03-02,Cafe,-3.00,97.00\n"
          "2026-03-03,Bar,-2.00,95.00\n", "utf-8", [], {"check": "failed", "needs_force": True, "note": "line 2"}, []),

@@ -22,15 +22,16 @@ CURRENCY_SIGNS = {
     "\\": "JPY", "R$": "BRL", "US$": "USD", "CA$": "CAD", "C$": "CAD", "A$": "AUD", "AU$": "AUD", "NZ$": "NZD",
     "HK$": "HKD", "S$": "SGD", "kr": None, "kr.": None, "zł": "PLN", "Kč": "CZK", "Ft": "HUF", "lei": "RON",
     "руб": "RUB", "руб.": "RUB", "р.": "RUB", "грн": "UAH", "лв": "BGN", "RM": "MYR", "Rp": "IDR", "Fr.": "CHF",
-    "SFr.": "CHF",
+    "SFr.": "CHF", "K": None, "MK": "MWK", "ZK": "ZMW", "R": None, "Rs": None, "Rs.": None, "₨": None, "KSh": "KES",
+    "TSh": "TZS", "USh": "UGX", "FC": "CDF", "N$": "NAD", "GH₵": "GHS",
 }
 # The marks of a sign written as letters: a credit or a debit.
 _SIGN_WORDS = {"CR": "cr", "Cr": "cr", "cr": "cr", "C": "cr", "DR": "dr", "Dr": "dr", "dr": "dr", "D": "dr"}
-_LEAD = re.compile(r"^(?:([A-Za-z]{3})(?![A-Za-z])|(US\$|CA\$|AU\$|NZ\$|HK\$|R\$|C\$|A\$|S\$|SFr\.|Fr\.|руб\.?|р\.|грн|"
-                   r"лв|RM|Rp|kr\.?|zł|Kč|Ft|lei)|([$¢£€¥円元₹₩₽₺₴₪₫₱฿₦₵\\])|(CR|Cr|cr|DR|Dr|dr|C|D)(?![A-Za-z])|"
+_LEAD = re.compile(r"^(?:(?!KSh|TSh|USh)([A-Za-z]{3})(?![A-Za-z])|(US\$|CA\$|AU\$|NZ\$|HK\$|R\$|C\$|A\$|S\$|N\$|SFr\.|Fr\.|руб\.?|р\.|"
+                   r"грн|лв|RM|Rp|Rs\.?|KSh|TSh|USh|GH₵|MK|ZK|FC|kr\.?|zł|Kč|Ft|lei|[KR](?=\s*\d))|([$¢£€¥円元₹₩₽₺₴₪₫₱฿₦₵₨\\])|(CR|Cr|cr|DR|Dr|dr|C|D)(?![A-Za-z])|"
                    r"([-+(]))\s*")
 _TRAIL = re.compile(r"\s*(?:(?<![A-Za-z])([A-Za-z]{3})|(US\$|CA\$|AU\$|NZ\$|HK\$|R\$|C\$|A\$|S\$|SFr\.|Fr\.|руб\.?|"
-                    r"р\.|грн|лв|RM|Rp|kr\.?|zł|Kč|Ft|lei)|([$¢£€¥円元₹₩₽₺₴₪₫₱฿₦₵])|(?<![A-Za-z])(CR|Cr|cr|DR|Dr|dr|C|D)|"
+                    r"р\.|грн|лв|RM|Rp|Rs\.?|FC|kr\.?|zł|Kč|Ft|lei)|([$¢£€¥円元₹₩₽₺₴₪₫₱฿₦₵])|(?<![A-Za-z])(CR|Cr|cr|DR|Dr|dr|C|D)|"
                     r"([-+)]))$")
 _CORE = re.compile(r"\d[\d.,' ]*$|[.,]\d+$")
 _PLAIN = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?$")
