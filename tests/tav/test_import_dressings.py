@@ -76,61 +76,75 @@ def words_kept(want, have):
 
 
 class Original:
-    """A real export as read: its text a line at a time, its reading, its rows."""
+    """A real export as read: its records (a record is a line, or more where a quoted cell holds a line break), its
+    reading, its rows. A record is named by its last line's number, as the reader numbers a row."""
 
     def __init__(self, name, data):
         self.name, self.data = name, data
-        self.st, self.check = read_file(data, name)
-        text = self._text()
-        self.text = text
-        self.lines = text.split("\n")
+        self.refused = None
+        self.text = text = self._text()
+        try:
+            self.st, self.check = read_file(data, name)
+        except ImportFailure as e:
+            self.refused = str(e)   # a file refused as it stands is refused however it is dressed
+            return
         r = self.st.reading
         self.reading = r
         self.delim = r.delimiter
-        self.header = r.header_line           # 1-based, or None
+        self.header = r.header_line           # the header's last line, or None
         self.rows = rows_of(self.st)
+        self.records = self._records(text)
         self.row_lines = sorted(set(self.st.table.line))
-        self.raw = _RawLines(text)
         self.width = max(len(self.cells(n)) for n in self.row_lines)
 
     def _text(self):
         from statement_import.statement import decode
         return str(decode(self.data)).lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
 
+    def _records(self, text):
+        """{last line: (its text, its cells)} of every record, in the file's order."""
+        lines = text.split("\n")
+        raw = _RawLines(text)
+        reader = csv.reader(io.StringIO(text, newline=""), delimiter=self.delim)
+        out = {}
+        start = 1
+        for row in reader:
+            end = reader.line_num
+            out[end] = ("\n".join(lines[start - 1:end]), raw.mended(row, end, self.delim) if end == start else row)
+            start = end + 1
+        return out
+
     def cells(self, n):
-        """The cells of line `n` (1-based), as the reader mends them."""
-        line = self.lines[n - 1]
-        row = next(csv.reader([line], delimiter=self.delim), [])
-        return self.raw.mended(row, n, self.delim)
+        return list(self.records[n][1]) if n in self.records else []
 
     def write(self, cells, delim=None):
         out = io.StringIO()
-        csv.writer(out, delimiter=delim or self.delim, lineterminator="").writerow(cells)
-        return out.getvalue()
+        # the line end the writer is given is what it quotes a cell for holding, as it quotes the delimiter
+        csv.writer(out, delimiter=delim or self.delim, lineterminator="\r\n").writerow(cells)
+        return out.getvalue()[:-2]
 
     def table_span(self):
-        """The first and last line numbers of the table: its header (or first row) to its last row."""
+        """The first and last record of the table: its header (or first row) to its last row."""
         first = self.header or self.row_lines[0]
         return first, self.row_lines[-1]
 
     def in_table(self, n):
         first, last = self.table_span()
-        return first <= n <= last and self.lines[n - 1].strip() != ""
+        return first <= n <= last and self.records[n][0].strip() != ""
 
     def money_columns(self):
         r = self.reading
         return [c for c in (r.amount, r.out, r.into, r.balance) if c is not None]
 
-    def with_lines(self, change):
-        """The text with each table line's cells changed by `change(line number, cells)` (None leaves it)."""
+    def with_lines(self, change, everywhere=False, after=None):
+        """The text with each table record's cells changed by `change(record, cells)` (None leaves it as written);
+        `everywhere`: every record, not only the table's; `after(record)`: lines to put after it."""
         out = []
-        for n, line in enumerate(self.lines, 1):
-            if self.in_table(n):
-                cells = change(n, self.cells(n))
-                out.append(line if cells is None else self.write(cells))
-            else:
-                out.append(line)
-        return "\n".join(out)
+        for n, (raw, cells) in self.records.items():
+            changed = change(n, list(cells)) if everywhere and raw.strip() or self.in_table(n) else None
+            out.append(raw if changed is None else self.write(changed))
+            out += after(n) if after else []
+        return "\n".join(out) + ("\n" if self.text.endswith("\n") else "")
 
 
 # ---------------------------------------------------------------------------------------------------- dressings
@@ -150,7 +164,7 @@ def neutral_names(o):
 def no_header(o):
     if o.header is None:
         return None
-    return "\n".join(l for n, l in enumerate(o.lines, 1) if n != o.header), "same or refused"
+    return "\n".join(raw for n, (raw, _c) in o.records.items() if n != o.header), "same or refused"
 
 
 def foreign_words(o):
@@ -179,8 +193,8 @@ def shuffled(o):
 def other_separator(o):
     delim = NEW_SEPARATOR[o.delim]
     out = []
-    for n, line in enumerate(o.lines, 1):
-        out.append(o.write(o.cells(n), delim) if line.strip() else line)
+    for raw, cells in o.records.values():
+        out.append(o.write(cells, delim) if raw.strip() else raw)
     return "\n".join(out), "same"
 
 
@@ -196,12 +210,7 @@ def trailing_cells(o):
 
 
 def blank_lines(o):
-    out = []
-    for n, line in enumerate(o.lines, 1):
-        out.append(line)
-        if n in o.row_lines:
-            out.append("")
-    return "\n".join(out), "same"
+    return o.with_lines(lambda n, c: None, after=lambda n: [""] if n in o.row_lines else []), "same"
 
 
 def glued_currency(o):
@@ -254,7 +263,7 @@ def split_amount(o):
         if n == o.header:
             return cells[:a] + ["Column A", "Column B"] + cells[a + 1:]
         t = cells[a].strip()
-        if n not in o.row_lines or not t:
+        if not SIGNED.match(t):
             return cells[:a] + [cells[a], ""] + cells[a + 1:]
         pair = [t[1:], ""] if t.startswith("-") else ["", t]
         return cells[:a] + pair + cells[a + 1:]
@@ -271,27 +280,27 @@ def made_up_direction(o):
         if n == o.header:
             return cells[:a + 1] + ["Way"] + cells[a + 1:]
         t = cells[a].strip()
-        if n not in o.row_lines or not t:
+        if not SIGNED.match(t):
             return cells[:a + 1] + [""] + cells[a + 1:]
         return cells[:a] + [t.lstrip("-"), "Zib" if t.startswith("-") else "Quor"] + cells[a + 1:]
     return o.with_lines(change), ("settled", {a + 1})
 
 
 def reversed_rows(o):
-    first, last = o.row_lines[0], o.row_lines[-1]
-    # the last row's text may go on over the lines after it, which start with empty cells
-    while last < len(o.lines) and o.lines[last].strip() and o.lines[last].startswith(o.delim):
+    keys = list(o.records)
+    first, last = keys.index(o.row_lines[0]), keys.index(o.row_lines[-1])
+    # the last row's text may go on over the records after it, which start with empty cells
+    while last + 1 < len(keys) and o.records[keys[last + 1]][0].strip() and \
+            o.records[keys[last + 1]][0].startswith(o.delim):
         last += 1
-    groups, cur = [], None
-    for n in range(first, last + 1):
-        if n in o.row_lines:
-            cur = [n]
-            groups.append(cur)
+    groups = []
+    for n in keys[first:last + 1]:
+        if n in o.row_lines or not groups:
+            groups.append([n])
         else:
-            cur.append(n)
-    order = [n for g in reversed(groups) for n in g]
-    lines = o.lines[:first - 1] + [o.lines[n - 1] for n in order] + o.lines[last:]
-    return "\n".join(lines), "same"
+            groups[-1].append(n)
+    order = keys[:first] + [n for g in reversed(groups) for n in g] + keys[last + 1:]
+    return "\n".join(o.records[n][0] for n in order), "same"
 
 
 def preamble_and_footer(o):
@@ -302,11 +311,9 @@ def preamble_and_footer(o):
     total = sum(r[1] for r in o.rows)
     mark = o.reading.decimal
     text = "%s%d%s%02d" % ("-" if total < 0 else "", abs(total) // 100, mark, abs(total) % 100)
-    lines = list(o.lines)
-    while lines and not lines[-1].strip():
-        lines.pop()
+    body = o.text.rstrip("\n")
     head = ["Account statement", "Statement period: " + words, ""]
-    return "\n".join(head + lines + ["", o.write(["Total", text])]) + "\n", "same"
+    return "\n".join(head + [body, "", o.write(["Total", text])]) + "\n", "same"
 
 
 def encodings(o):
@@ -342,7 +349,7 @@ class Dressed(unittest.TestCase):
                 data = f.read()
             o = Original(name, data)
             variants = []
-            for dress in DRESSINGS:
+            for dress in DRESSINGS if o.refused is None else (line_ends("\r"), line_ends("\r\n")):
                 made = dress(o)
                 if made is not None:
                     variants.append((dress.__name__, made[0].encode("utf-8"), made[1]))
@@ -356,6 +363,10 @@ class Dressed(unittest.TestCase):
         made = set()
         if isinstance(asked, tuple):
             asked, made = asked   # the columns the dressing made, which only a balance may read a sign from
+        if o.refused is not None:
+            with self.assertRaises(ImportFailure, msg="a file refused as it stands was read dressed"):
+                read_file(data, o.name)
+            return
         try:
             st, check = read_file(data, o.name)
         except ImportFailure as e:
@@ -372,7 +383,9 @@ class Dressed(unittest.TestCase):
             self.assertEqual(check, o.check, "a check the file does not earn")
         r = st.reading
         if asked == "settled" and made & {r.out, r.into, r.direction}:
-            self.assertEqual(o.check, "tied", "which way the money went was guessed")
+            # only a balance that follows the rows may have said which way the money went, and the reply says so
+            self.assertTrue(any("only so do the rows lead to the balances" in n for n in st.notes),
+                            "which way the money went was guessed")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,17 @@ import tavlib
 
 from .words import CURRENCY_CODES
 
+# Letters that carry no accent to drop but are written as plain letters in the words' table.
+_PLAIN_LETTERS = str.maketrans({"ø": "o", "æ": "ae", "ß": "ss", "ł": "l", "đ": "d", "œ": "oe", "ı": "i"})
+
+
+def fold(text):
+    """Text folded for comparing with words: accents dropped, lower case, blanks made single; letters of other
+    scripts kept (a Russian header folds to its words, without the marks of й and ё)."""
+    s = "".join(ch for ch in unicodedata.normalize("NFKD", str(text).lower()) if not unicodedata.combining(ch))
+    return " ".join(s.translate(_PLAIN_LETTERS).strip().strip('"').split())
+
+
 # Characters that stand for a minus sign: the minus sign, dashes a word processor puts in its place, the full-width
 # and small forms.
 _MINUS = str.maketrans(dict.fromkeys("\u2212\u2013\u2012\u2010\u2011\ufe63\uff0d", "-"))
@@ -328,6 +339,15 @@ def day_parts(text):
 def _either(year, a, b):
     orders = frozenset(o for o in (True, False) if _valid(year, b if o else a, a if o else b))
     return Day((year, a, b, orders)) if orders else None
+
+
+def cell_at(row, j):
+    """The text of a row's cell, stripped; "" for a cell that is not there, or that holds no letter or digit (a
+    bank's "-", "/" or "---------" for an empty cell)."""
+    if j is None or j >= len(row):
+        return ""
+    t = row[j].strip()
+    return t if not t or any(ch.isalnum() for ch in t) else ""
 
 
 def is_day_cell(text):

@@ -90,10 +90,31 @@ def orient(st, kind):
     if kind == "card":
         # Amounts whose sign the file fixed stay as they are.
         free = t.cents if "=" not in marks else [c for c, m in zip(t.cents, t.marker) if m != "="]
-        if sum(map((0).__lt__, free)) > sum(map((0).__gt__, free)):
+        paid = _payments_sign(st) if st.format in ("csv", "tsv") else None
+        if paid is not None and paid < 0 or paid is None and \
+                sum(map((0).__lt__, free)) > sum(map((0).__gt__, free)):
             t.cents = list(map(operator.neg, t.cents)) if "=" not in marks else \
                 [c if m == "=" else -c for c, m in zip(t.cents, t.marker)]
             st.notes.append("charges were listed as positive numbers and count as money out")
+
+
+def _payments_sign(st):
+    """The sign a card's file gives its payments and refunds, where the rows whose words name one ("payment",
+    "还款", "refund") all have it and the others mostly the other: 1 or -1, else None (the file's words leave it open,
+    and most rows, its charges, have the sign of the charges)."""
+    from .words import PAYMENT_WORDS
+    t = st.table
+    paid, other = set(), []
+    for c, p, m in zip(t.cents, t.payee, t.memo):
+        text = fold(p + " " + m)
+        if c and any(w in text for w in PAYMENT_WORDS):
+            paid.add(c > 0)
+        elif c:
+            other.append(c > 0)
+    if len(paid) != 1 or not other:
+        return None
+    sign = paid.pop()
+    return (1 if sign else -1) if sum(1 for o in other if o != sign) * 2 > len(other) else None
 
 
 def balance_check(st, kind, flip):
@@ -222,6 +243,19 @@ def _chain(days, sign):
     return None, best_break
 
 
+def _file_order_chain(amounts, bals, sign):
+    """(opening, closing) where every row's balance follows the row before it as the file lists them, oldest first
+    or newest first (the order a bank books them in, which may not be the order of the days the rows show, such
+    as the day a card was used); None where it does not."""
+    if None in bals or len(bals) < 2:
+        return None
+    for a, b in ((amounts, bals), (amounts[::-1], bals[::-1])):
+        if all(map(operator.eq, map(operator.sub, itertools.islice(b, 1, None), b),
+                   map((sign).__mul__, itertools.islice(a, 1, None)))):
+            return b[0] - sign * a[0], b[-1]
+    return None
+
+
 def _chain_check(st, kind, flip, amounts, bals):
     n = len(amounts)
     if n == 1:
@@ -231,11 +265,11 @@ def _chain_check(st, kind, flip, amounts, bals):
             st.opening, st.closing = -st.opening, -st.closing
         return "unchecked"
     days = _days(st.table)
-    opening, closing = _chain(days, 1)
+    opening, closing = _file_order_chain(amounts, bals, 1) or _chain(days, 1)
     negated = False
     if opening is None:
         broke = closing
-        o2, c2 = _chain(days, -1)
+        o2, c2 = _file_order_chain(amounts, bals, -1) or _chain(days, -1)
         if o2 is None:
             line, want, found = broke
             st.notes.append("the balance column does not follow the rows (line %d: %s expected, the file says %s)"

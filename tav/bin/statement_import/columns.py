@@ -4,15 +4,17 @@ names."""
 
 import csv
 import re
-import unicodedata
 
-from .cells import day_parts, money_in
+from .cells import cell_at, day_parts, fold, money_in
 from .statement import note_currency
+from .words import CURRENCY_CODES, CURRENCY_NAMES, ENGLISH_DATES, HEADER_WORDS, OTHER_PARTY as _OTHER_PARTY
 
-from .words import (CURRENCY_CODES, ENGLISH_DATES, HEADER_WORDS,
-                    OTHER_PARTY as _OTHER_PARTY)
 
-_WORD_ROLES = frozenset(w for words in HEADER_WORDS.values() for w in words)
+def _folded_words():
+    """The header words as fold gives them (a Japanese word loses the marks of its voiced sounds, as a header does)."""
+    return {role: [fold(w) for w in words] for role, words in HEADER_WORDS.items()}
+
+
 # The least number of rows for a column with the same text on every row to be taken for a column of one text.
 SAME_TEXT_ROWS = 3
 HEADER_SEARCH_ROWS = 25
@@ -21,20 +23,29 @@ _CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
 _CODE_AFTER_NAME = re.compile(r"\s*\([a-z]{3}\)$")
 
 
-# Letters that carry no accent to drop but are written as plain letters in the words' table.
-_PLAIN_LETTERS = str.maketrans({"ø": "o", "æ": "ae", "ß": "ss", "ł": "l", "đ": "d", "œ": "oe", "ı": "i"})
 
 
-def fold(text):
-    """Text folded for comparing with words: accents dropped, lower case, blanks made single; letters of other
-    scripts kept (a Russian header folds to its words, without the marks of й and ё)."""
-    s = "".join(ch for ch in unicodedata.normalize("NFKD", str(text).lower()) if not unicodedata.combining(ch))
-    return " ".join(s.translate(_PLAIN_LETTERS).strip().strip('"').split())
+_IN_BRACKETS = re.compile(r"\s*\(([^()]{1,12})\)$")
+
+
+def currency_named(text):
+    """The ISO code a column name's part or a cell names as a currency ("EUR", "€", "円", "人民币"), or None."""
+    from .cells import CURRENCY_SIGNS
+    t = text.strip()
+    if t.upper() in CURRENCY_CODES:
+        return t.upper()
+    return CURRENCY_SIGNS.get(t) or CURRENCY_NAMES.get(t.lower())
+
+
+_FOLDED_WORDS = _folded_words()
+_WORD_ROLES = frozenset(w for words in _FOLDED_WORDS.values() for w in words)
 
 
 def _without_currency(name):
-    """A folded column name without the currency it names: "amount (eur)", "debit chf", "betrag in eur"."""
-    bare = _CODE_AFTER_NAME.sub("", name)
+    """A folded column name without the currency it names: "amount (eur)", "debit chf", "betrag in eur",
+    "出金金額(円)"."""
+    m = _IN_BRACKETS.search(name)
+    bare = name[:m.start()] if m and currency_named(m.group(1)) else name
     words = bare.split()
     if len(words) >= 2 and words[-1].upper() in CURRENCY_CODES:
         words = words[:-2] if len(words) >= 3 and words[-2] in ("in", "en", "em", "v", "w") else words[:-1]
@@ -44,18 +55,26 @@ def _without_currency(name):
 
 
 def _role_of(cell):
-    # "Amount (EUR)", "Debit CHF" are an amount and a debit column
-    f = _without_currency(fold(cell)) or fold(cell)
+    # "Amount (EUR)", "Debit CHF" are an amount and a debit column; "交易金额(收入)" the money coming in
+    folded = fold(cell)
+    f = _without_currency(folded) or folded
     for mark, role in _SIGN_IN_HEADER.items():
         # "Withdrawal (-)", "Deposit (+)": the sign says which way the money goes
         if f.endswith(mark) and f not in _WORD_ROLES:
             return role, (0, 0)
+    tries = [f, f.replace(" / ", "/")]
+    inner = _IN_BRACKETS.search(f)
     best = None
-    for role, words in HEADER_WORDS.items():
+    for role, words in _FOLDED_WORDS.items():
         for rank, w in enumerate(words):
-            if f == w:
+            if w in tries:
                 if best is None or (rank, 0) < best[1]:
                     best = (role, (rank, 0))
+    if best is None and inner:
+        # the way the money went, in brackets after the amount's name
+        way = _role_of(inner.group(1))
+        if way and way[0] in ("debit", "credit"):
+            return way
     return best
 
 
@@ -71,9 +90,8 @@ def sniff_delimiter(lines, prefer_tab=False):
                 counts.append(len(row))
         if not counts:
             continue
-        common = max(sorted(set(counts)), key=counts.count)
-        # the lines it cuts, then how many of them into the same count of cells, then that count
-        score = (len(counts), counts.count(common), common)
+        # the cells of the lines it cuts alike (a table's rows are many cells each), then the lines it cuts
+        score = (max(counts.count(v) * v for v in set(counts)), len(counts))
         if best_score is None or score > best_score:
             best, best_score = d, score
     return best if best_score is not None else None
@@ -190,23 +208,30 @@ def card_header(header):
 
 
 def header_currencies(st, header, roles):
-    """A money column named with its currency: "Amount (GBP)"."""
+    """A money column named with its currency: "Amount (GBP)", "Debit CHF", "利用額(円)"."""
     for role in ("amount", "debit", "credit", "balance"):
         for j in roles.get(role, []):
-            code = _CODE_IN_HEADER.search(fold(header[j]))
-            if code:
-                note_currency(st, code.group(1))
+            name = fold(header[j]) if j < len(header) else ""
+            inner = _IN_BRACKETS.search(name)
+            words = name.split()
+            parts = ([inner.group(1)] if inner else []) + (words[-1:] + words[:1] if len(words) > 1 else [])
+            # a currency's Chinese or Japanese name at the head of the column's: "人民币金额"
+            parts += [n for n in CURRENCY_NAMES if len(n) > 1 and n[0] >= "\u2e80" and name.startswith(n)]
+            for part in parts:
+                code = currency_named(part)
+                if code:
+                    note_currency(st, code)
+                    break
 
 
 def day_marks(header, c_date, delim, comma_decimal):
-    """What in a delimited file points to dates written day first: decimal commas, semicolons between the cells, a
-    date column named in another language than English."""
+    """What in a delimited file points to dates written day first: decimal commas, and a date column named by a
+    word of another language than English. (The separator is the file's layout, which says nothing of its days.)"""
     marks = []
     if comma_decimal:
         marks.append("decimal commas")
-    if delim == ";":
-        marks.append("semicolons")
-    if c_date is not None and c_date < len(header) and fold(header[c_date]) not in ENGLISH_DATES:
+    name = fold(header[c_date]) if c_date is not None and c_date < len(header) else ""
+    if name and name not in ENGLISH_DATES and any(name == w for w in _FOLDED_WORDS["date"]):
         marks.append("%s header" % _quoted(header[c_date]))
     return marks
 
@@ -220,7 +245,7 @@ SAMPLE_ROWS = 400
 # A column of this many or fewer distinct short values that splits the rows is a direction or a kind.
 FEW_VALUES = 6
 _CODE = re.compile(r"[A-Za-z]{1,4}$")
-_ID = re.compile(r"(?=\S*\d)\S+$")
+_ID = re.compile(r"(?=\S*\d)\S+(?: (?=\S*\d)\S+)*$")   # "302DIN4USD 00001": each part with a digit
 _NUMBER_ID = re.compile(r"\d[\d /-]*\d$")   # an account's number in groups: "192 69 56-2"
 _BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
 _MASKED = re.compile(r"[*xX#\u2022.]{2,}[ -]?\d{2,6}$")
@@ -312,7 +337,7 @@ def roles_of(header, rows, words, reading):
     taken = set(reading.days) | set(reading.used) | set(reading.money)
 
     def cells(j):
-        return [r[j].strip() if j < len(r) else "" for r in rows]
+        return [cell_at(r, j) for r in rows]
 
     placed = set(taken)
     for role in ("payee", "description", "kind", "currency", "account", "type"):
@@ -336,7 +361,7 @@ def roles_of(header, rows, words, reading):
         folded = {fold(v) for v in distinct}
         if folded <= {"cr", "dr"} and not (header[j].strip() if j < len(header) else ""):
             continue   # CR or DR beside the amounts under no name: the amounts' own marks, which the reading takes
-        if all(v in CURRENCY_CODES for v in filled):
+        if all(currency_named(v) for v in filled) and all(len(v) <= 4 for v in filled):
             roles.setdefault("currency", []).append(j)
             continue
         if j >= len(header) or not header[j].strip() and j >= len([c for c in header if c.strip()]) and \

@@ -1,7 +1,7 @@
 """The order of a statement's days ("03/04/2026": the 3rd of April or the 4th of March), settled by the whole file:
 every day it writes (each date column, the period line, the lines above and below the rows) has to be a day of the
 calendar under the order taken. Where both orders fit every day, the rows have to lie inside the period the file
-states; then the file's other marks decide (decimal commas, semicolons, a date column named in another language);
+states; then the file's other marks decide (decimal commas, a date column named in another language);
 then the locale. Whatever decided is said in a note, unless the days themselves did."""
 
 import os

@@ -8,19 +8,22 @@ import re
 
 from datetime import date
 
-from .cells import day_iso, day_parts, money_in
-from .columns import (SAMPLE_ROWS, account_column, card_header, carries_day_and_amount, column_name, day_marks,
+from .cells import cell_at, day_iso, day_parts, money_in
+from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, carries_day_and_amount, column_name, day_marks,
                       file_day_order, find_header, find_table, fold, header_currencies, header_roles, is_day,
                       joined_memos, roles_of, sniff_delimiter, text_columns)
 from .days import read_day
 from .evidence import weigh
-from .facts import years_for
-from .words import BALANCE_LABELS
+from .facts import note_totals, years_for
+from .words import BALANCE_LABELS, TOTAL_LABELS, TOTAL_WORDS
 from .plain_body import plain_cents, plain_layout, read_plain_body, SIGN_MARK
 from .statement import ImportFailure, Statement, Table, left_out, note_account_column, note_currency
 
 # A number among marks that are not its own ("26851.95|").
 _NUMBER_IN = re.compile(r"[-+\u2212]?\d[\d.,' ]*\d|\d")
+
+# The letters of the languages whose money has no cents, found in a file's text: kana (yen), Hangul (won).
+_WHOLE_MONEY_SCRIPTS = re.compile(r"([\u3040-\u30ff\uff66-\uff9f])|[\uac00-\ud7a3]")
 
 # What a line below the table starts with when it is a fact of the statement, not a row.
 _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
@@ -93,8 +96,29 @@ class _RawLines:
         return cells + [""] * trail
 
 
-def _cell(r, j):
-    return r[j].strip() if j is not None and j < len(r) else ""
+_cell = cell_at
+
+
+def _header_lines(table, head, first, header):
+    """A header over several lines: the lines right above it whose names stand where it has none, and the lines
+    below it before the first row that hold words and no figures (",Value date,..." over "date,,,"), joined a column
+    at a time. Returns the index of its last line and its names."""
+    names = [c.strip() for c in header]
+
+    def words_only(row):
+        texts = [c.strip() for c in row if c.strip()]
+        return texts and not any(is_day(c) or money_in(c) is not None for c in texts)
+
+    above = head - 1
+    if above >= 0 and words_only(table[above]) and len(table[above]) <= len(names) + 1 and any(
+            c.strip() and not (names[j] if j < len(names) else "") for j, c in enumerate(table[above])):
+        names = [" ".join(filter(None, ((table[above][j].strip() if j < len(table[above]) else ""), n)))
+                 for j, n in enumerate(names)]
+    while head + 1 < first and words_only(table[head + 1]) and len(table[head + 1]) <= len(names) + 1:
+        below = table[head + 1]
+        names = [" ".join(filter(None, (n, below[j].strip() if j < len(below) else ""))) for j, n in enumerate(names)]
+        head += 1
+    return head, names
 
 
 def _header_at(table, first, width):
@@ -106,10 +130,11 @@ def _header_at(table, first, width):
         texts = [c.strip() for c in row if c.strip()]
         if not texts:
             continue
-        if len(texts) >= 2 and not any(is_day(c) or money_in(c) is not None for c in texts):
+        if len(texts) >= 2 and not any(is_day(c) or money_in(c) is not None for c in texts) and \
+                len(row) * 2 >= width:
             return j, row
-        if abs(len(row) - width) <= 1:
-            continue
+        if abs(len(row) - width) <= 1 or len(texts) == 1 and first - j <= 2:
+            continue   # a row whose day cannot be read, or a line of one note (the card and its holder)
         break
     return None, None
 
@@ -152,8 +177,9 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     head, header = _header_at(table, first, width)
     if head is None:
         head, header = first - 1, [""] * width
-    elif head == _head:
-        header = names   # a header over two lines, joined
+    else:
+        head, header = _header_lines(table, head, first, header)
+    header = _merged_header(header, [r for r in table[head + 1:] if carries_day_and_amount(r)], delim)
     words = header_roles(header)
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
@@ -163,7 +189,8 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     fitting = [r for r in sample if not any(c.strip() for c in r[len(header):])]
     if not (any(c.strip() for c in header) and fitting and len(fitting) * 2 >= len(sample)):
         fitting = sample
-    reading = weigh(header, fitting, words)
+    reading = weigh(header, fitting, words, _stated_balances(table[:max(head, 0)]) if len(table) < SAMPLE_ROWS
+                    else None)
     reading.delimiter = delim
     reading.header_line = line_no[head] if head >= 0 and any(c.strip() for c in header) else None
     roles = roles_of(header, sample, words, reading)
@@ -178,6 +205,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
         # their places, and the rows are taken in one go.
         first = reader.line_num + 1
         if by_columns and head >= 0 and reading.amount is not None and reading.direction is None and \
+                reading.fee is None and \
                 plain_layout(header, roles):
             if read_plain_body(st, text, line_no[head], header, roles, delim, above):
                 return _finished(st, reading, header)
@@ -200,7 +228,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
                 body_lines.append(reader.line_num)
     c_date = reading.day
     texts = {j for role in ("payee", "description", "kind") for j in roles.get(role, [])}
-    below = _footer(body_rows, body_lines, c_date, len(header), texts)
+    below = _footer(body_rows, body_lines, c_date, len(header), texts, reading.days)
     below_lines = body_lines[len(body_lines) - len(below):] if below else []
     if below:
         del body_rows[-len(below):], body_lines[-len(below):]
@@ -225,11 +253,17 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     dayfirst = file_day_order(st, row_days, [[_cell(r, j) for r in body_rows] for j in reading.days[1:]],
                               above, below_texts, day_marks(header, c_date, delim, comma))
     _footer_lines(st, below, below_lines, header, reading)
+    note_totals(st, table[:max(head, 0)] + below)
     _read_cells(st, body, len(header), dayfirst, reading, c_payee, c_memo, c_flag,
                 _currency_column(roles, reading, header), delim, header)
     c_account = account_column(roles)
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
+    if not st.currencies and st.table.cents and all(c % 100 == 0 for c in st.table.cents):
+        # whole amounts in a file written in Japanese or Korean, which names no currency: yen or won
+        script = _WHOLE_MONEY_SCRIPTS.search(text[:65536])
+        if script:
+            note_currency(st, "JPY" if script.group(1) else "KRW")
     return _finished(st, reading, header)
 
 
@@ -243,9 +277,8 @@ def _finished(st, reading, header):
     return st
 
 
-# The words a line of the table starts its text with when it is the total of the rows above it.
-_TOTAL_WORDS = re.compile(r"^(?:total|totals|sum|summe|gesamt|gesamtsumme|totaal|totale|suma|celkem|yhteensa|"
-                          r"osszesen|razem|итого|合计|合計|总计|總計|합계)\b", re.IGNORECASE)
+# A row's text that starts with a word for a total: the row may be the total of the rows above it.
+_TOTAL_WORDS = re.compile(r"^(?:%s)(?:\b|(?<=[\u2e80-\uffff]))" % "|".join(map(re.escape, TOTAL_WORDS)), re.IGNORECASE)
 
 
 def _total_row(st):
@@ -264,6 +297,41 @@ def _total_row(st):
         return
     st.facts.total = t.cents[last] / 100
     st.table = t.taken([i for i in range(len(t)) if i != last])
+
+
+def _stated_balances(rows):
+    """(opening, closing) in cents that the lines above a table state ("Opening Balance,USD 51348.89"), either None
+    where they state none."""
+    from .text import note_balance
+    probe = Statement("csv")
+    _balances_under_labels(probe, rows)
+    for r in rows:
+        note_balance(probe, " ".join(c.strip() for c in r), False)
+    return tuple(None if v is None else round(v * 100) for v in (probe.opening, probe.closing))
+
+
+def _width(row):
+    """A row's count of cells but the empty ones at its end."""
+    n = len(row)
+    while n and not row[n - 1].strip():
+        n -= 1
+    return n
+
+
+def _merged_header(header, rows, delim):
+    """The header over rows that are narrower than it by the same count of cells, where one cell of every row holds
+    that many separators in its quotes (an address, its town and its country written as one cell under three
+    names): those names joined over that cell, so the names after it stand over their cells."""
+    extra = len(header) - (len(rows[0]) if rows else 0)
+    if extra <= 0 or not rows or any(len(r) != len(rows[0]) for r in rows):
+        return header
+    for j in range(_width(rows[0])):
+        if any(money_in(r[j].strip()) is not None or is_day(r[j]) for r in rows):
+            continue
+        for mark in dict.fromkeys((delim, ",", ";", "|")):
+            if all(r[j].count(mark) == extra for r in rows):
+                return header[:j] + [" ".join(c.strip() for c in header[j:j + extra + 1])] + header[j + extra + 1:]
+    return header
 
 
 def _same_cells(row, header):
@@ -302,7 +370,7 @@ def _footer_lines(st, rows, lines, header, reading):
             heading = " ".join(c.strip() for c in row if c.strip())[:60]
 
 
-def _footer(rows, lines, c_date, width, texts=()):
+def _footer(rows, lines, c_date, width, texts=(), days=()):
     """The lines after the table's last row (a total, a closing balance, a notice, another table): from the first
     line after the last one whose day cell holds a day that stands apart from the table (after a blank line, with a
     text and no amount where the day goes, or starting with a label and with another count of cells or a label such
@@ -310,7 +378,7 @@ def _footer(rows, lines, c_date, width, texts=()):
     on with the last row's text, over a blank line too; the other lines before the footer are rows that cannot be
     read, which the reading reports."""
     last = len(rows)
-    while last and not is_day(_cell(rows[last - 1], c_date)):
+    while last and not any(is_day(_cell(rows[last - 1], c)) for c in (c_date,) + tuple(days)):
         last -= 1
     if not last:
         return []
@@ -331,11 +399,17 @@ def _footer(rows, lines, c_date, width, texts=()):
 
 
 def _label_of(row):
-    """What a line names itself in one of its cells: "opening", "closing", "total", or None."""
+    """What a line names itself in one of its cells: "opening", "closing", "total", or None. (Chinese and Japanese
+    write the label's word on: "合计金额".)"""
+    filled = [c for c in row if c.strip()]
+    if 0 < len(filled) <= 3:
+        f = fold(filled[0]).strip("|:*-= #")
+        if f in TOTAL_LABELS["out"] or f in TOTAL_LABELS["in"]:
+            return "total"   # "Debits,600,00": a total that leads its line
     for c in row:
         f = fold(c).strip("|:*-= ")
         for label, words in BALANCE_LABELS.items():
-            if f in words:
+            if f in words or f[:1] >= "\u2e80" and any(f.startswith(w) for w in words if w[:1] >= "\u2e80"):
                 return label
     return None
 
@@ -376,6 +450,9 @@ def _balance_lines(st, rows, lines, reading):
                 if m is not None:
                     value = (-abs(m.cents) if out else m.cents) / 100
                     break
+        if value is None and reading.balance is not None:
+            m = money_in(_cell(rows[i], reading.balance), reading.decimal)
+            value = None if m is None else m.cents / 100   # "Opening balance" with its figure under the balances
         if value is not None and reading.direction is not None and \
                 fold(_cell(rows[i], reading.direction)) in reading.out_values:
             value = -abs(value)
@@ -385,6 +462,7 @@ def _balance_lines(st, rows, lines, reading):
             st.closing = value
         elif value is not None and label == "total" and st.facts.total is None:
             st.facts.total = value
+    note_totals(st, [rows[i] for i in ends])
     for i in sorted(ends, reverse=True):
         del rows[i], lines[i]
 
@@ -409,6 +487,7 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
     """Read the body a cell at a time into st.table with the reading taken; a line that is no row is joined to the
     row before as its text, or left out with its reason."""
     if reading.amount is not None and reading.direction is None and c_flag is None and reading.decimal != "," and \
+            reading.fee is None and \
             (c_currency is None or len({_cell(r, c_currency) for r in body.rows} - {""}) <= 1) and \
             read_columns(st, body, width, reading.day, reading.amount, reading.balance, c_payee, c_memo, dayfirst):
         if c_currency is not None:
@@ -423,6 +502,7 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
     money = reading.money_columns()
     parts_of = {}   # each distinct day text is read once
     days, amounts, payees, memos, lines, markers, bals, currencies = [], [], [], [], [], [], [], []
+    amount_texts = []
     yearless = []   # (place in the rows, (month, day), text) of days written without a year
     for n, r in body:
         if _same_cells(r, header):
@@ -438,7 +518,11 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
                          % (size, width), money=True)
                 continue
             r, size = joined, width
-        dtext = r[c_date].strip() if c_date < size else ""
+        dtext = _cell(r, c_date)
+        for other in reading.days[1:] if not dtext else ():
+            dtext = _cell(r, other)   # the day the row's own column leaves empty, as the next column of days has it
+            if dtext:
+                break
         has_money = any(_cell(r, c) for c in money if c != c_balance)
         if not dtext and memos and not any(_cell(r, c) for c in money):
             # A line with no day and no amount goes on with the row before: its text is that row's memo.
@@ -508,8 +592,11 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
                 amt += im.cents
                 currency = currency or im.currency
             marker = "="
+        if reading.fee is not None:
+            fee = money_in(_cell(r, reading.fee), decimal)
+            amt -= abs(fee.cents) if fee is not None else 0   # the fee goes out with the row's money
         if currency is None and c_currency is not None:
-            currency = _cell(r, c_currency).upper() or None
+            currency = currency_named(_cell(r, c_currency)) or _cell(r, c_currency).upper() or None
         bal = None
         if c_balance is not None:
             btext = r[c_balance].strip() if c_balance < size else ""
@@ -520,17 +607,18 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
                     bal = bm.cents
         days.append(d)
         amounts.append(amt)
-        payees.append(_words(_cell(r, c_payee)))
-        memos.append(" ".join(filter(None, (_words(_cell(r, c)) for c in c_memo))))
+        payees.append(_cell(r, c_payee))
+        memos.append(" ".join(filter(None, (_cell(r, c) for c in c_memo))))
         lines.append(n)
         markers.append(marker)
         bals.append(bal)
         currencies.append(currency)
+        amount_texts.append(_cell(r, c_amount) if c_amount is not None else _cell(r, c_out) or _cell(r, c_in))
     if yearless:
         years = years_for(st, [md for _i, md, _t in yearless], yearless[0][2])
         for (i, (month, day), _t), year in zip(yearless, years):
             days[i] = _iso_day(year, month, day)
-    keep = _one_currency(st, currencies, lines)
+    keep = _one_currency(st, currencies, lines, amount_texts)
     if yearless:
         for i in keep:
             if not days[i]:
@@ -555,11 +643,6 @@ def _reads(row, c_date, money, decimal, width):
         money_in(extra) is None
 
 
-def _words(text):
-    """A text cell as a row's text: a cell of a dash or a slash alone ("/", "-", "--") holds nothing."""
-    return text if not text or any(ch.isalnum() for ch in text) else ""
-
-
 def _iso_day(year, month, day):
     try:
         return date(year, month, day).isoformat()
@@ -567,7 +650,7 @@ def _iso_day(year, month, day):
         return ""
 
 
-def _one_currency(st, currencies, lines):
+def _one_currency(st, currencies, lines, amount_texts):
     """The places of the rows in the account's currency: that of most rows, where the rows name more than one. A
     row in another is left out with its currency named: its money is not the account's."""
     named = [c for c in currencies if c]
@@ -588,8 +671,8 @@ def _one_currency(st, currencies, lines):
     keep = []
     for i, c in enumerate(currencies):
         if c and c != main:
-            left_out(st, lines[i], "in %s, while the account's rows are in %s: not added to its money" % (c, main),
-                     money=True)
+            left_out(st, lines[i], "%s in %s, while the account's rows are in %s: not added to its money" % (
+                amount_texts[i], c, main), money=True)
         else:
             keep.append(i)
     return keep

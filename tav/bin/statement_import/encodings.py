@@ -78,6 +78,13 @@ def decode_text(data):
     utf16 = _utf16_without_mark(data)
     if utf16:
         return data.decode(utf16, errors="replace"), "UTF-16"
+    head = data[:65536]
+    if head.count(0) * 20 >= len(head) > 0:
+        # text in a code page of bytes holds no NUL: UTF-16 without its mark, in the byte order that reads (a stray
+        # NUL or two is a damaged byte, not an encoding)
+        utf16 = min(("utf-16-le", "utf-16-be"), key=lambda codec: _utf16_faults(data, codec))
+        if _utf16_faults(data, utf16) != float("inf"):
+            return data.decode(utf16, errors="replace"), "UTF-16"
     try:
         return data.decode("utf-8"), None
     except UnicodeDecodeError:
@@ -100,6 +107,15 @@ def _utf16_without_mark(data):
     if even > half * 0.6 and odd < half * 0.1:
         return "utf-16-be"
     return None
+
+
+def _utf16_faults(data, codec):
+    try:
+        text = data[:SAMPLE_BYTES - SAMPLE_BYTES % 2].decode(codec, errors="strict")
+    except UnicodeDecodeError:
+        return float("inf")
+    found = faults(text)
+    return float("inf") if found is None else found
 
 
 def _sample(data):

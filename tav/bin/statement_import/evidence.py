@@ -15,21 +15,26 @@ is never picked without the file's word for it. The rows weighed are a sample (t
 table); the file is then read once with the reading taken, and the balance check of the whole statement says whether
 every row ties."""
 
-from .cells import day_parts, file_decimal, money_in
+from .cells import cell_at, day_parts, file_decimal, money_in
 from .columns import FEW_VALUES, column_name, fold
 from .statement import ImportFailure
-from .words import DIRECTION_IN, DIRECTION_OUT, LATER_DATES, NOT_DIRECTIONS
+from .words import DIRECTION_IN, DIRECTION_OUT, LATER_DATES, NEITHER_WAY, NOT_DIRECTIONS
+
+# The words as a cell's text folds (fold)
+DIRECTION_OUT = frozenset(map(fold, DIRECTION_OUT))
+DIRECTION_IN = frozenset(map(fold, DIRECTION_IN))
+NOT_DIRECTIONS = frozenset(map(fold, NOT_DIRECTIONS))
+LATER_DATES = frozenset(map(fold, LATER_DATES))
 
 # A column is a column of days, or of money, when this share of its filled cells reads as days, or as amounts.
 DAY_SHARE = 0.9
 MONEY_SHARE = 0.8
 # A column fills the rows of a single amount when it is filled on this share of the rows.
 FILLED_SHARE = 0.9
-# A balance ties with the amounts when this share of the days (or rows) it can be checked on follow.
+# A balance ties with the amounts when every day it can be checked on follows; it ties in part (a file cut short, a
+# day the bank got wrong) when this share of at least this many days do.
 TIE_SHARE = 0.8
-# What a direction column writes on a row that went neither way (a move between a wallet's own pockets): such a row
-# is named and left out.
-NEITHER_WAY = frozenset(("/", "-", "\u2013", "\u2014", "n/a", "?"))
+PARTLY_TIED_DAYS = 5
 # Direction words longer than this, or of more blanks, are a payee's or a description's words.
 DIRECTION_CHARS = 20
 
@@ -44,6 +49,7 @@ class Reading:
         self.out = self.into = None  # money out and money in
         self.out_signed = False     # the money-out column writes its amounts with a minus already
         self.balance = None
+        self.fee = None             # a column of fees taken off each amount, as the balance shows
         self.direction = None       # a column that says which way the money went
         self.out_values = frozenset()   # its folded values that mean money out
         self.in_values = frozenset()
@@ -77,10 +83,11 @@ class _Column:
         self.level = 0
 
 
-def _money_level(col):
+def _money_level(col, alone=True):
     """How much a column of amounts looks like money: 2 (cents, signs, marks or a currency), 1 (plain whole
     numbers), 0 (a reference, a count or a code: leading zeros, long runs of digits, one value on every row, or
-    numbers going up by one)."""
+    numbers going up by one). A column of money out or in beside another (not `alone`) may hold one sum on every
+    row it fills."""
     texts = [c for c in col.cells if c]
     values = [m.cents for m in col.money if m is not None]
     if not values:
@@ -89,7 +96,7 @@ def _money_level(col):
         return 0
     if any(t.isdigit() and len(t) >= 10 for t in texts):
         return 0
-    if len(values) >= 3 and len(set(values)) == 1:
+    if alone and len(values) >= 3 and len(set(values)) == 1:
         return 0
     money = [m for m in col.money if m is not None]
     whole_unsigned = all(m.decimals == 0 and m.marker is None and m.currency is None for m in money)
@@ -99,10 +106,26 @@ def _money_level(col):
             return 0   # 1, 2, 3 …: a count
         if len(set(values)) <= 3 and all(v < 100 * 100 for v in values):
             return 0   # a few small whole numbers: a code
+    if sum(1 for v in values if v == 0) * 2 > len(values):
+        return 1   # nothing on most rows: fees, charges, a column beside the amounts
     if any(m.decimals or m.marker or m.currency for m in money) or any(
             any(ch in t for ch in ",.' \u00a0") for t in texts):
         return 2
     return 1
+
+
+def _way_of(value):
+    """Which way a direction word says the money went: "out", "in", or None. A value of several words ("借 Dr")
+    says it where every word of the table's it holds agrees."""
+    if value in DIRECTION_OUT:
+        return "out"
+    if value in DIRECTION_IN:
+        return "in"
+    words = value.split()
+    if not all(w in DIRECTION_OUT or w in DIRECTION_IN for w in words):
+        return None
+    ways = {"out" if w in DIRECTION_OUT else "in" for w in words}
+    return ways.pop() if len(ways) == 1 else None
 
 
 def _direction_values(col):
@@ -111,9 +134,11 @@ def _direction_values(col):
     values = {fold(c) for c in col.cells if c} - NEITHER_WAY
     if not values or len(values) > FEW_VALUES:
         return None
-    if values <= (DIRECTION_OUT | DIRECTION_IN):
-        out = frozenset(values & DIRECTION_OUT)
-        return out, frozenset(values - out)
+    ways = {v: _way_of(v) for v in values}
+    single = all(v in DIRECTION_OUT or v in DIRECTION_IN for v in values)
+    if None not in ways.values() and (single or len(set(ways.values())) == 2):
+        # the table's words; values of several of them ("借 Dr") where they tell money out from money in
+        return frozenset(v for v, w in ways.items() if w == "out"), frozenset(v for v, w in ways.items() if w == "in")
     if len(values) != 2 or col.filled < len(col.cells) * FILLED_SHARE or col.filled < 2:
         return None
     if values & NOT_DIRECTIONS:
@@ -121,6 +146,30 @@ def _direction_values(col):
     if any(len(v) > DIRECTION_CHARS or len(v.split()) > 2 or any(ch.isdigit() for ch in v) for v in values):
         return None
     return "?", tuple(sorted(values))
+
+
+def _with_fee(cand, fee):
+    """The reading `cand` with the fees of the column `fee` taken off each amount."""
+    with_fee = _Candidate(cand.kind, cand.cols, cand.level, cand.free)
+    for name in ("out_signed", "direction", "out_values", "in_values", "unsigned", "words"):
+        setattr(with_fee, name, getattr(cand, name))
+    with_fee.fee = fee.j if fee is not None else None
+    return with_fee
+
+
+def _signs_agree(col, direction, said):
+    """Whether a column's signed amounts are money out on every row the direction column says so, and in on the
+    others."""
+    out_values, in_values = said
+    seen = False
+    for m, word in zip(col.money, direction.cells):
+        if m is None or not m.cents or not word:
+            continue
+        way = fold(word)
+        if (way in out_values) != (m.cents < 0) or (way in in_values) != (m.cents > 0):
+            return False
+        seen = True
+    return seen
 
 
 def _pair_fits(a, b, n):
@@ -141,7 +190,7 @@ def _pair_fits(a, b, n):
 
 class _Candidate:
     __slots__ = ("kind", "cols", "out_signed", "direction", "out_values", "in_values", "balance", "tie", "level",
-                 "words", "figures", "free", "unsigned")
+                 "words", "figures", "free", "unsigned", "fee")
 
     def __init__(self, kind, cols, level, free=False):
         self.kind = kind        # "single" or "pair"
@@ -156,12 +205,20 @@ class _Candidate:
         self.figures = None
         self.free = free        # which way the money goes is the reading's own choice, not written in the file
         self.unsigned = False   # amounts without a sign, and nothing else says which way they go
+        self.fee = None         # a column of fees taken off with each amount
 
     def key(self):
         return (self.tie, self.level, self.words)
 
     def amounts(self, columns):
         """The signed cents of each sample row under this reading (None where the row has none)."""
+        plain = self._written(columns)
+        if self.fee is None:
+            return plain
+        fees = [m.cents if m is not None else 0 for m in columns[self.fee].money]
+        return [None if a is None else a - f for a, f in zip(plain, fees)]
+
+    def _written(self, columns):
         if self.kind == "single":
             money = columns[self.cols[0]].money
             if self.direction is None:
@@ -190,20 +247,39 @@ class _Candidate:
         return out
 
 
-def _ties(amounts, balances, days, signs):
+def _ties(amounts, balances, days, signs, least=2):
     """How well `balances` run with `amounts`, with the balance moving by one of `signs` (1: with the money, -1:
-    against it) times each amount, the file read forward or backward (rows of one day may stand in any order, and a
-    day may print its balance once): 2 where every day checked follows, 1 where most do (a file cut short, a day
-    the bank got wrong), 0 where they do not."""
+    against it) times each amount, the file read forward or backward: row after row, or a day at a time (rows of
+    one day may stand in any order, and a day may print its balance once). 3 where every row or day checked
+    follows with the money, 2 where against it (what a card owes), and at least `least` could be checked (one may
+    follow by chance); 1 where most do (a file cut short, a day the bank got wrong); 0 where they do not."""
     best = 0
     for sign in signs:
         for forward in (True, False):
-            ok, n = _chain_share(amounts, balances, days, sign, forward)
-            if n and ok == n:
-                return 2
-            if n and ok / n >= TIE_SHARE:
-                best = 1
+            for ok, n in (_chain_share(amounts, balances, days, sign, forward),
+                          _row_share(amounts, balances, sign, forward)):
+                if n >= least and ok == n:
+                    best = max(best, 3 if sign > 0 else 2)
+                elif n >= PARTLY_TIED_DAYS and ok / n >= TIE_SHARE:
+                    best = max(best, 1)
     return best
+
+
+def _row_share(amounts, balances, sign, forward):
+    """(rows that follow the row before them, rows checked), the file read forward or backward."""
+    ok = n = 0
+    rows = list(zip(amounts, balances))
+    if not forward:
+        rows = rows[::-1]
+    for (_a0, b0), (a1, b1) in zip(rows, rows[1:]):
+        if b0 is None or b1 is None or a1 is None:
+            continue
+        if not a1:
+            n += b1 != b0   # no money and the balance moved: a break; no money and none moved says nothing
+            continue
+        n += 1
+        ok += b1 == b0 + sign * a1
+    return ok, n
 
 
 def _chain_share(amounts, balances, days, sign, forward):
@@ -231,30 +307,37 @@ def _chain_share(amounts, balances, days, sign, forward):
         if not bals:
             prev = None if prev is None else prev + sign * net
             continue
-        if prev is not None and net:
-            n += 1
+        if prev is not None:
             want = prev + sign * net
+            if net:
+                n += 1
             if want in bals:
-                ok += 1
+                ok += net != 0
                 prev = want
                 continue
+            if not net:
+                n += 1   # the balance moved on a day of no money: a break like any other
         # the day's end: its last balance as the file runs (the first listed, when it runs newest first)
         ordered = [b for _a, b in rows if b is not None]
         prev = ordered[-1] if forward else ordered[0]
     return ok, n
 
 
-def weigh(header, rows, words, kind=None):
+def weigh(header, rows, words, stated=None):
     """The Reading the file proves of `rows` (the table's rows as lists of stripped cells, a sample) under `header`
-    (its names, maybe empty; `words`: the roles its words hint at, header_roles). Raises ImportFailure naming what
-    the file lacks or leaves open."""
+    (its names, maybe empty; `words`: the roles its words hint at, header_roles). `stated`: the opening and closing
+    balances (cents) the lines around the table state, where `rows` are all the table's rows. Raises ImportFailure
+    naming what the file lacks or leaves open."""
     n = len(rows)
     width = max([len(header)] + [len(r) for r in rows])
-    columns = [_Column(j, [r[j].strip() if j < len(r) else "" for r in rows]) for j in range(width)]
+    columns = [_Column(j, [cell_at(r, j) for r in rows]) for j in range(width)]
     named = {}
     for role, cols in words.items():
         for j in cols:
             named.setdefault(j, []).append(role)
+
+    def named_as(j, *roles):
+        return any(r in roles for r in named.get(j, ()))
 
     # days
     for col in columns:
@@ -268,9 +351,10 @@ def weigh(header, rows, words, kind=None):
         raise ImportFailure("no column of days")
 
     def day_rank(c):
-        # a day on every row first; of those, the first that no word names a value or processing day
+        # the first column of days that no word names a day of value or of processing (one named for a date before
+        # one of no name); a row it leaves empty takes its day from the next
         later = c.j < len(header) and fold(header[c.j]) in LATER_DATES
-        return (c.filled < n, later, c.j)
+        return (later, not named_as(c.j, "date"), c.j)
     day_cols.sort(key=day_rank)
     reading = Reading(day_cols[0].j, [c.j for c in day_cols])
     day_texts = day_cols[0].cells
@@ -300,9 +384,6 @@ def weigh(header, rows, words, kind=None):
         if said is not None:
             directions.append((c, said))
 
-    def named_as(j, *roles):
-        return any(r in roles for r in named.get(j, ()))
-
     # the readings of the amounts
     candidates = []
     alone = []   # unsigned columns named for money out or money in
@@ -316,6 +397,8 @@ def weigh(header, rows, words, kind=None):
         candidates.append(base)
         unsigned = all(v >= 0 for v in values) and not markers & {"cr", "dr", "+", "-"}
         if not unsigned:
+            if any(_signs_agree(c, d, said) for d, said in directions if said[0] != "?"):
+                base.words += 2   # the amounts' own signs say what the file's words for the way of the money say
             continue
         base.unsigned = True
         if named_as(c.j, "debit", "credit") and not named_as(c.j, "amount"):
@@ -331,8 +414,10 @@ def weigh(header, rows, words, kind=None):
             for out_values, in_values in options:
                 cand = _Candidate("single", (c.j,), c.level, free=free)
                 cand.direction, cand.out_values, cand.in_values = d.j, out_values, in_values
-                cand.words = base.words + (0 if free else 2) + named_as(d.j, "type") - \
-                    named_as(d.j, "payee", "description", "kind")
+                # the table's direction words say more than a header calling the column a kind; where the words are
+                # not the table's, a header naming it a payee or a description says it is none
+                cand.words = base.words + (named_as(d.j, "type") if free else 2) - \
+                    (named_as(d.j, "payee", "description", "kind") if free else 0)
                 candidates.append(cand)
         if any(named_as(d.j, "type") for d, _s in directions):
             base.words -= 1   # the header names a column that says which way the money went
@@ -340,7 +425,8 @@ def weigh(header, rows, words, kind=None):
         for b in money_cols[a_i + 1:]:
             if not _pair_fits(a, b, n):
                 continue
-            level = 0 if 0 in (a.level, b.level) else max(a.level, b.level)
+            levels = (_money_level(a, alone=False), _money_level(b, alone=False))
+            level = 0 if 0 in levels else max(levels)
             nonzero = lambda col: [m.cents for m in col.money if m is not None and m.cents]  # noqa: E731
             a_neg, b_neg = all(v < 0 for v in nonzero(a)), all(v < 0 for v in nonzero(b))
             if a_neg != b_neg:
@@ -358,8 +444,9 @@ def weigh(header, rows, words, kind=None):
                 candidates.append(cand)
     paired = {j for c in candidates if c.kind == "pair" for j in c.cols}
     for c in alone:
-        if c.j in paired:
-            continue
+        partner = "credit" if named_as(c.j, "debit") else "debit"
+        if c.j in paired or not any(named_as(j, partner) for j in named):
+            continue   # money out alone where the header names no column of money in beside it says nothing
         # money out alone ("Debit Amount", its "Credit Amount" empty on every row), or money in alone
         cand = _Candidate("pair", (c.j, None) if named_as(c.j, "debit") else (None, c.j), c.level)
         cand.words = 2
@@ -367,25 +454,40 @@ def weigh(header, rows, words, kind=None):
     if not candidates:
         raise ImportFailure("no column of amounts")
 
-    # the balance each reading ties with
+    # the balance each reading ties with; a column of fees beside a single amount, which only a balance that
+    # takes them off with the amounts shows to belong to it
+    fees = [f for f in money_cols if f.level <= 1 and f.filled == n and
+            all(m is None or m.cents >= 0 for m in f.money) and any(m is not None and m.cents for m in f.money)]
     weighed = []
-    for cand in candidates:
+    for cand in candidates + [_with_fee(c, f) for c in candidates for f in fees if f.j not in c.cols]:
         amounts = cand.amounts(columns)
         cand.figures = amounts
-        weighed.append(cand)
+        if cand.fee is None:
+            weighed.append(cand)
         for b in money_cols:
-            if b.j in cand.cols or b.filled < 2:
+            if b.j in cand.cols or b.j == cand.fee or b.filled < 2:
                 continue
             balances = [m.cents if m is not None else None for m in b.money]
             signs = (1,) if cand.free else (1, -1)
-            tie = _ties(amounts, balances, day_texts, signs)
+            tie = _ties(amounts, balances, day_texts, signs, least=min(2, n - 1))
             if tie:
                 tied = _Candidate(cand.kind, cand.cols, cand.level, cand.free)
-                for name in ("out_signed", "direction", "out_values", "in_values", "figures", "unsigned"):
+                for name in ("out_signed", "direction", "out_values", "in_values", "figures", "unsigned", "fee"):
                     setattr(tied, name, getattr(cand, name))
                 tied.balance, tied.tie = b.j, tie
                 tied.words = cand.words + named_as(b.j, "balance") - named_as(b.j, "amount")
                 weighed.append(tied)
+    if stated and None not in stated and not any(c.tie for c in weighed):
+        # no balance column ties: the balances the statement states do, where the rows lead from one to the other
+        opening, closing = stated
+        for cand in list(weighed):
+            total = sum(a for a in cand.figures if a is not None)
+            for sign in (1,) if cand.free else (1, -1):
+                if opening + sign * total == closing and total:
+                    tied = _with_fee(cand, columns[cand.fee]) if cand.fee is not None else _with_fee(cand, None)
+                    tied.figures, tied.tie = cand.figures, 3 if sign > 0 else 2
+                    weighed.append(tied)
+                    break
     best = max(c.key() for c in weighed)
     top = [c for c in weighed if c.key() == best]
     if not top[0].tie:
@@ -402,6 +504,16 @@ def weigh(header, rows, words, kind=None):
         reading.out, reading.into = chosen.cols
         reading.out_signed = chosen.out_signed
     reading.balance = chosen.balance
+    reading.fee = chosen.fee
+    if reading.balance is None and stated and stated[0] is not None:
+        # a column of balances that leads on from the opening the statement states is its running balance, though
+        # it may not follow every row (the check says where it does not)
+        for c in money_cols:
+            if c.j in chosen.cols or c.filled < n:
+                continue
+            if any(m is not None and a is not None and m.cents - a == stated[0] for m, a in zip(c.money, chosen.figures)):
+                reading.balance = c.j
+                break
     if reading.balance is None:
         # no balance the rows can be checked against (one row, or one that does not tie): the header's word names it,
         # and the check of the statement says whether it follows the rows
@@ -420,7 +532,10 @@ def weigh(header, rows, words, kind=None):
     reading.out_values, reading.in_values = chosen.out_values, chosen.in_values
     if chosen.free and chosen.tie and None not in chosen.cols:
         reading.notes.append(_settled_by_balance(header, chosen))
-    reading.used = set(reading.money_columns()) | {reading.day}
+    if chosen.fee is not None:
+        reading.notes.append("%s is taken off its row's amount: only so do the rows lead to the balances in %s" % (
+            _named(header, chosen.fee), _named(header, chosen.balance)))
+    reading.used = set(reading.money_columns()) | {reading.day} | ({chosen.fee} if chosen.fee is not None else set())
     if reading.direction is not None:
         reading.used.add(reading.direction)
     reading.money = {c.j for c in money_cols}

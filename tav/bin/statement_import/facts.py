@@ -106,6 +106,26 @@ def note_facts(st, lines, dayfirst):
                 facts.years.append(year)
 
 
+def note_totals(st, rows):
+    """Take the totals of money out and in that lines outside a table state ("Debits,"600,00"", "# 收入合计:
+    8000.00"): a line whose first words are such a label, and an amount after them."""
+    from .cells import fold, money_in
+    from .words import TOTAL_LABELS
+    for row in rows:
+        cells = [c.strip() for c in row if c.strip()]
+        if not cells:
+            continue
+        first = cells[0].lstrip("#").strip()
+        label, _colon, rest = first.replace("：", ":").partition(":")
+        way = next((w for w, labels in TOTAL_LABELS.items() if fold(label).strip(" =") in labels), None)
+        if way is None:
+            continue
+        values = ([rest] if rest.strip() else []) + cells[1:]
+        amount = next((money_in(v.strip("[] =")) for v in values if money_in(v.strip("[] =")) is not None), None)
+        if amount is not None and getattr(st.facts, "total_" + way) is None:
+            setattr(st.facts, "total_" + way, abs(amount.cents) / 100)
+
+
 def bounds(period, day):
     """The first and last day the rows may fall on, by a stated period or statement day (None where none)."""
     if period:

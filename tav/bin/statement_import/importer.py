@@ -203,12 +203,29 @@ def settle(st, kind, flip):
     if flip:
         flip_signs(st)
     check = balance_check(st, kind, flip)
+    said = _totals_said(st)
+    if said and check != "failed":
+        st.notes.append(said)
+        check = "failed"
     if st.unfiled_money and check != "failed":
         n = len(st.unfiled_money)
         st.notes.append("%d line%s with an amount %s left out, so the rows cannot be said to add up"
                         % (n, "" if n == 1 else "s", "was" if n == 1 else "were"))
         check = "failed"
     return check
+
+
+def _totals_said(st):
+    """Where the statement states its totals of money out and in and its rows do not come to them: what it says
+    against what they add up to; else ""."""
+    cents = st.table.cents
+    found = {"out": -sum(c for c in cents if c < 0), "in": sum(c for c in cents if c > 0)}
+    for way in ("out", "in"):
+        stated = getattr(st.facts, "total_" + way)
+        if stated is not None and tavlib.cents(stated) != found[way]:
+            return "the statement's total of money %s is %s, but its rows bring %s %s" % (
+                way, tavlib.fmt_amount(stated), "in" if way == "in" else "out", tavlib.fmt_amount(found[way] / 100))
+    return ""
 
 
 def read_file(data, file_name, kind=None, flip=False):

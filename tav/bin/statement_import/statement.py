@@ -243,8 +243,11 @@ _NO_CURRENCY = "0123456789.,'()+-$ \u2212"
 
 
 def note_currency(st, code):
-    """Record a currency the file names: an ISO code, or a sign the amount reader knows."""
-    code = (code or "").strip().upper()
+    """Record a currency the file names: an ISO code, a sign the amount reader knows, or a name a bank writes for
+    it ("人民币")."""
+    from .words import CURRENCY_NAMES
+    code = (code or "").strip()
+    code = CURRENCY_NAMES.get(code.lower(), code).upper()
     code = _MARK_CODES.get(code, code)
     if re.fullmatch(r"[A-Z]{3}", code):
         st.currencies.add(code)
