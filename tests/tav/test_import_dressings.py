@@ -253,37 +253,37 @@ def _signed_amounts(o):
     return texts
 
 
-def split_amount(o):
+def _amount_spread(o, name, spread):
+    """The signed amount column's cells given out over the cells `spread(text)` makes of them, under the header
+    names `name(its name)`, where the file writes one signed amount a row with a plain minus; lines without such an
+    amount keep theirs, with an empty cell beside it."""
     if _signed_amounts(o) is None:
         return None
     a = o.reading.amount
 
     def change(n, cells):
         cells = cells + [""] * (a + 1 - len(cells))
-        if n == o.header:
-            return cells[:a] + ["Column A", "Column B"] + cells[a + 1:]
         t = cells[a].strip()
-        if not SIGNED.match(t):
-            return cells[:a] + [cells[a], ""] + cells[a + 1:]
-        pair = [t[1:], ""] if t.startswith("-") else ["", t]
-        return cells[:a] + pair + cells[a + 1:]
-    return o.with_lines(change), ("settled", {a, a + 1})
+        if n == o.header:
+            made = name(cells[a])
+        elif SIGNED.match(t):
+            made = spread(t)
+        else:
+            made = [cells[a], ""]
+        return cells[:a] + made + cells[a + 1:]
+    return o.with_lines(change)
+
+
+def split_amount(o):
+    text = _amount_spread(o, lambda _name: ["Column A", "Column B"],
+                          lambda t: [t[1:], ""] if t.startswith("-") else ["", t])
+    return None if text is None else (text, ("settled", {o.reading.amount, o.reading.amount + 1}))
 
 
 def made_up_direction(o):
-    if _signed_amounts(o) is None:
-        return None
-    a = o.reading.amount
-
-    def change(n, cells):
-        cells = cells + [""] * (a + 1 - len(cells))
-        if n == o.header:
-            return cells[:a + 1] + ["Way"] + cells[a + 1:]
-        t = cells[a].strip()
-        if not SIGNED.match(t):
-            return cells[:a + 1] + [""] + cells[a + 1:]
-        return cells[:a] + [t.lstrip("-"), "Zib" if t.startswith("-") else "Quor"] + cells[a + 1:]
-    return o.with_lines(change), ("settled", {a + 1})
+    text = _amount_spread(o, lambda name: [name, "Way"],
+                          lambda t: [t.lstrip("-"), "Zib" if t.startswith("-") else "Quor"])
+    return None if text is None else (text, ("settled", {o.reading.amount + 1}))
 
 
 def reversed_rows(o):

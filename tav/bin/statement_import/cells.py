@@ -71,47 +71,24 @@ def read_money(text, decimal=None):
     s = unicodedata.normalize("NFKC", text).translate(_MINUS).translate(_APOSTROPHES).strip()
     if not s or not any(ch.isdigit() for ch in s):
         return None
-    negative, marker, currency = False, None, None
-    opened = closed = False
+    marks = {"negative": False, "marker": None, "currency": None, "(": False, ")": False}
     # Marks before the digits and after them, in any order: a currency, a sign, a bracket, Dr or Cr.
     for _ in range(4):
         m = _LEAD.match(s)
         if not m or m.end() == 0 or not s[m.end():]:
             break
-        code, named, sign_mark, word, sign = m.groups()
-        if code is not None:
-            if code.upper() not in CURRENCY_CODES:
-                return None
-            currency = code.upper()
-        elif named is not None or sign_mark is not None:
-            currency = CURRENCY_SIGNS.get(named or sign_mark) or currency
-        elif word is not None:
-            marker = _SIGN_WORDS[word]
-        elif sign == "(":
-            opened = True
-        else:
-            marker = "-" if sign == "-" else "+"
-            negative ^= sign == "-"
+        if not _take_mark(m.groups(), marks):
+            return None
         s = s[m.end():]
     for _ in range(4):
         m = _TRAIL.search(s)
         if not m or m.start() == 0:
             break
-        code, named, sign_mark, word, sign = m.groups()
-        if code is not None:
-            if code.upper() not in CURRENCY_CODES:
-                return None
-            currency = code.upper()
-        elif named is not None or sign_mark is not None:
-            currency = CURRENCY_SIGNS.get(named or sign_mark) or currency
-        elif word is not None:
-            marker = _SIGN_WORDS[word]
-        elif sign == ")":
-            closed = True
-        else:
-            marker = "-" if sign == "-" else "+"
-            negative ^= sign == "-"
+        if not _take_mark(m.groups(), marks):
+            return None
         s = s[:m.start()]
+    negative, marker, currency = marks["negative"], marks["marker"], marks["currency"]
+    opened, closed = marks["("], marks[")"]
     if opened != closed:
         return None
     s = s.strip()
@@ -131,6 +108,26 @@ def read_money(text, decimal=None):
         cents = -cents
         marker = marker or "-"
     return Money((cents, marker, currency, decimals, past))
+
+
+def _take_mark(groups, marks):
+    """Note in `marks` what one mark around an amount's digits says (a currency's code or sign, Dr or Cr, a sign, a
+    bracket); False for three letters that are no currency's code ("ATM 50" is no amount)."""
+    code, named, sign_mark, word, sign = groups
+    if code is not None:
+        if code.upper() not in CURRENCY_CODES:
+            return False
+        marks["currency"] = code.upper()
+    elif named is not None or sign_mark is not None:
+        marks["currency"] = CURRENCY_SIGNS.get(named or sign_mark) or marks["currency"]
+    elif word is not None:
+        marks["marker"] = _SIGN_WORDS[word]
+    elif sign in "()":
+        marks[sign] = True
+    else:
+        marks["marker"] = "-" if sign == "-" else "+"
+        marks["negative"] ^= sign == "-"
+    return True
 
 
 def _number(s, decimal):
@@ -272,6 +269,7 @@ class Day(tuple):
 
 
 def _year(text):
+    """A year as written; one of two digits in the century it most likely is."""
     y = int(text)
     return y + (2000 if y < 70 else 1900) if len(text) == 2 else y
 
@@ -290,50 +288,37 @@ def day_parts(text):
     if not s or not s[:1].isalnum():
         return None
     s = _TIME_AFTER.sub("", s).strip()
-    m = _YMD.match(s)
-    if m:
-        y, mo, d = int(m.group(1)), int(m.group(3)), int(m.group(4))
-        return Day((y, d, mo, frozenset((True,)))) if _valid(y, mo, d) else None
-    m = _COMPACT.match(s)
-    if m:
-        y, mo, d = int(m.group(1)), int(m.group(2)), int(m.group(3))
-        return Day((y, d, mo, frozenset((True,)))) if _valid(y, mo, d) else None
-    m = _DMY_DOTS.match(s)
-    if m:
-        y, d, mo = _year(m.group(3)), int(m.group(1)), int(m.group(2))
-        return Day((y, d, mo, frozenset((True,)))) if _valid(y, mo, d) else None
+    # the forms that write a day one way only: the groups of its year, month and day
+    for form, year, month, day in ((_YMD, 1, 3, 4), (_COMPACT, 1, 2, 3), (_DMY_DOTS, 3, 2, 1)):
+        m = form.match(s)
+        if m:
+            return _one_way(_year(m.group(year)), int(m.group(month)), int(m.group(day)))
     m = _NUMERIC.match(s)
     if m:
         return _either(_year(m.group(4)), int(m.group(1)), int(m.group(3)))
     m = _DM_DOTS.match(s)
     if m and s.endswith("."):
         # "13.11." (a day); "13.11" without its last point is an amount
-        d, mo = int(m.group(1)), int(m.group(2))
-        return Day((None, d, mo, frozenset((True,)))) if _valid(None, mo, d) else None
+        return _one_way(None, int(m.group(2)), int(m.group(1)))
     m = _NUMERIC_NO_YEAR.match(s)
     if m:
         return _either(None, int(m.group(1)), int(m.group(2)))
     m = _MD_HAN.match(s)
     if m:
-        mo, d = int(m.group(1)), int(m.group(2))
-        return Day((None, d, mo, frozenset((True,)))) if _valid(None, mo, d) else None
+        return _one_way(None, int(m.group(1)), int(m.group(2)))
     low = s.lower()
-    m = _D_MON_Y.match(low)
-    if m:
-        mo = MONTH_WORDS.get(m.group(2).rstrip("."))
-        y = _year(m.group(3)) if m.group(3) else None
-        d = int(m.group(1))
-        if mo and _valid(y, mo, d):
-            return Day((y, d, mo, frozenset((True,))))
-        return None
-    m = _MON_D_Y.match(low)
-    if m:
-        mo = MONTH_WORDS.get(m.group(1).rstrip("."))
-        y = _year(m.group(3)) if m.group(3) else None
-        d = int(m.group(2))
-        if mo and _valid(y, mo, d):
-            return Day((y, d, mo, frozenset((True,))))
+    # "6 May 2020", "12-Dec-2019"; "Dec 12, 2019", "Mar 3": (the form, the groups of its day and its month)
+    for form, day, month in ((_D_MON_Y, 1, 2), (_MON_D_Y, 2, 1)):
+        m = form.match(low)
+        if m:
+            mo = MONTH_WORDS.get(m.group(month).rstrip("."))
+            return _one_way(_year(m.group(3)) if m.group(3) else None, mo, int(m.group(day))) if mo else None
     return None
+
+
+def _one_way(year, month, day):
+    """The Day of a form that writes the day one way only, or None where it is no day of the calendar."""
+    return Day((year, day, month, frozenset((True,)))) if _valid(year, month, day) else None
 
 
 def _either(year, a, b):
