@@ -18,13 +18,14 @@ every row ties."""
 from .cells import cell_at, day_parts, file_decimal, money_in
 from .columns import FEW_VALUES, column_name, fold
 from .statement import ImportFailure
-from .words import DIRECTION_IN, DIRECTION_OUT, LATER_DATES, NEITHER_WAY, NOT_DIRECTIONS
+from . import words as table
 
-# The words as a cell's text folds (fold)
-DIRECTION_OUT = frozenset(map(fold, DIRECTION_OUT))
-DIRECTION_IN = frozenset(map(fold, DIRECTION_IN))
-NOT_DIRECTIONS = frozenset(map(fold, NOT_DIRECTIONS))
-LATER_DATES = frozenset(map(fold, LATER_DATES))
+# The words of the table as a cell's text folds
+DIRECTION_OUT = frozenset(map(fold, table.DIRECTION_OUT))
+DIRECTION_IN = frozenset(map(fold, table.DIRECTION_IN))
+NOT_DIRECTIONS = frozenset(map(fold, table.NOT_DIRECTIONS))
+LATER_DATES = frozenset(map(fold, table.LATER_DATES))
+NEITHER_WAY = table.NEITHER_WAY
 
 # A column is a column of days, or of money, when this share of its filled cells reads as days, or as amounts.
 DAY_SHARE = 0.9
@@ -58,7 +59,6 @@ class Reading:
         self.signs_fixed = False    # the file itself gives every row its sign
         self.used = set()           # the columns the reading gives a role
         self.money = set()          # every column of amounts, used or not (none of them a text)
-        self.direction_candidates = set()
         self.delimiter = ","        # what the file's cells are cut at, and the line of its header (None: none)
         self.header_line = None
         self.notes = []
@@ -539,7 +539,6 @@ def weigh(header, rows, words, stated=None):
     if reading.direction is not None:
         reading.used.add(reading.direction)
     reading.money = {c.j for c in money_cols}
-    reading.direction_candidates = {d.j for d, _s in directions}
     return reading
 
 
