@@ -264,12 +264,11 @@ def _chain_check(st, kind, flip, amounts, bals):
         if kind == "card":
             st.opening, st.closing = -st.opening, -st.closing
         return "unchecked"
-    days = _days(st.table)
-    opening, closing = _file_order_chain(amounts, bals, 1) or _chain(days, 1)
+    opening, closing = _file_order_chain(amounts, bals, 1) or _chain(_days(st.table), 1)
     negated = False
     if opening is None:
         broke = closing
-        o2, c2 = _file_order_chain(amounts, bals, -1) or _chain(days, -1)
+        o2, c2 = _file_order_chain(amounts, bals, -1) or _chain(_days(st.table), -1)
         if o2 is None:
             line, want, found = broke
             st.notes.append("the balance column does not follow the rows (line %d: %s expected, the file says %s)"

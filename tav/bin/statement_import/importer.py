@@ -218,6 +218,8 @@ def settle(st, kind, flip):
 def _totals_said(st):
     """Where the statement states its totals of money out and in and its rows do not come to them: what it says
     against what they add up to; else ""."""
+    if st.facts.total_out is None and st.facts.total_in is None:
+        return ""
     cents = st.table.cents
     found = {"out": -sum(c for c in cents if c < 0), "in": sum(c for c in cents if c > 0)}
     for way in ("out", "in"):
