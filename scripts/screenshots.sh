@@ -27,6 +27,7 @@ tab-calendar-{numbers}     | tab 3
 tab-board-{numbers}        | tab 4
 sheet-card-{numbers}       | tab 4; click 410 240; sleep 4
 sheet-card-rules           | tab 4; click 410 240; sleep 4; click 133 795; sleep 1.5
+sheet-card-emptied-name    | tab 4; click 410 240; sleep 4; in_window 'Portland weekend' 186 76; keys ctrl+a BackSpace
 tab-ledger-{numbers}       | tab 5
 tab-accounts-{numbers}     | tab 6
 tab-holdings-{numbers}     | tab 7
@@ -48,6 +49,7 @@ sheet-budget-editor-end    | keys ctrl+shift+b; wheel 'Your budget' 300 400 15
 sheet-budget-spreadsheet-picker | menubar 1 5
 sheet-manage-statements    | menubar 1 6
 sheet-investments          | menubar 1 7
+sheet-investments-red-number | menubar 1 7; in_window 'Investments' 590 163; typed 296.85 dollars; keys Tab
 sheet-send-to-device       | menubar 1 8
 alert-file-provisional-rows | menubar 1 9
 sheet-setup-assistant      | menubar 1 11
@@ -65,6 +67,7 @@ settings-bills-and-income  | settings_tab 1
 settings-bills-red-amount  | settings_tab 1; click 488 214; keys ctrl+a; typed abc; keys Tab
 settings-plans             | settings_tab 2
 settings-cards             | settings_tab 3
+settings-cards-emptied-name | settings_tab 3; in_window 'Settings' 350 143; keys ctrl+a BackSpace
 settings-categories        | settings_tab 4
 settings-appearance        | settings_tab 5
 settings-accounts          | settings_tab 6
@@ -512,6 +515,7 @@ samples="$(realpath -m "${PURSLET_SAMPLES_DIR:-$here/../shared/samples}")/statem
 IMPORT_SCREENS=$(cat <<'EOF'
 sheet-import-review        | CSV OFX PDF      | sleep 1
 sheet-import-errors        | BROKEN MISSING CSV CARD | sleep 1
+sheet-import-card-heading  | DECARD           | sleep 1
 sheet-import-after         | CSV OFX PDF      | in_window 'Import statements' 185 334; typed Riverside; keys Return; sleep 8
 sheet-import-after-balance | CARD             | in_window 'Import statements' 185 148; typed Travel Card; keys Return; sleep 8
 sheet-statements-imported  | NONE             | menubar 1 6
@@ -550,6 +554,7 @@ import_pass() {
   declare -A file=(
     [CSV]="$samples/csv/csv2ofx-schwab-checking.csv" [OFX]="$samples/ofx/ofxparse-checking.ofx"
     [CARD]="$samples/qfx/qfxparser-cc-no-ledgerbal.qfx" [PDF]="$work/riverside-statement.pdf"
+    [DECARD]="$here/tests/tav/fixtures/de_card_preamble.csv"
     [BROKEN]="$work/not-a-statement.csv" [MISSING]="$work/moved-away.ofx")
   make_statement_pdf "$work/riverside-statement.pdf"
   printf 'Nothing here is a statement.\n' >"$work/not-a-statement.csv"

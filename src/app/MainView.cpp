@@ -479,16 +479,27 @@ void MainView::connectStores()
         if (bannerNames(cardsName) && !m_cards.readOnly())
             m_cards.refresh();
     });
-    // A save that kept its own version of something changed elsewhere too says so in the log and the banner.
-    const auto tell = [this](const QString& note) {
+    const auto logNote = [this](const QString& note) {
         QString log = m_engine.log();
         if (!log.isEmpty() && !log.endsWith(QLatin1Char('\n')))
             log += QLatin1Char('\n');
         m_engine.setLog(log + note + QLatin1Char('\n'));
+    };
+    // A save that kept its own version of something changed elsewhere too says so in the log and the banner.
+    const auto tell = [this, logNote](const QString& note) {
+        logNote(note);
         m_engine.setLastError(note);
     };
     connect(&m_store, &ConfigStore::clashed, this, tell);
     connect(&m_cards, &CardsStore::clashed, this, tell);
+    // Cards the board cannot show stay in the file; the log names them, once in each transcript.
+    const auto setAside = [this, logNote](const QString& note) {
+        if (!m_engine.log().contains(note))
+            logNote(note);
+    };
+    connect(&m_cards, &CardsStore::cardsSetAside, this, setAside);
+    if (!m_cards.setAsideNote().isEmpty())
+        setAside(m_cards.setAsideNote());
 }
 
 void MainView::connectNotifications()

@@ -13,6 +13,8 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Blur.h"
 #include "platform/gui/Confirm.h"
+#include "platform/gui/FieldNote.h"
+#include "platform/gui/NameField.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,7 +122,8 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     m_emoji->setPlaceholderText(QStringLiteral("🔥"));
     m_emoji->setFixedWidth(48);
     m_emoji->setAlignment(Qt::AlignCenter);
-    m_name = new QLineEdit(header);
+    m_name = new NameField(header);
+    m_name->setObjectName(QStringLiteral("name"));
     m_name->setPlaceholderText(QStringLiteral("Untitled"));
     QFont titleFont(QStringLiteral("DejaVu Serif"));
     titleFont.setPixelSize(22);
@@ -130,6 +133,9 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     second->addWidget(m_emoji);
     second->addWidget(m_name, 1);
     head->addLayout(second);
+    // An emptied name says which name the card keeps.
+    m_nameNote = new FieldNote(m_name, header);
+    head->addWidget(m_nameNote);
     m_figures = new QLabel(header);
     m_figures->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -197,7 +203,7 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     connect(m_emoji, &QLineEdit::textEdited, this, [this](const QString& text) {
         write([&](ProjectCard& c) { c.emoji = text; });
     });
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_name, &NameField::nameEdited, this, [this](const QString& text) {
         write([&](ProjectCard& c) { c.name = text; });
     });
     connect(m_dots, &ColorDots::picked, this, [this](const QString& color) {
@@ -324,6 +330,8 @@ void CardDetailSheet::showCard()
     const QString fieldStyle = QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(ink);
     m_emoji->setStyleSheet(fieldStyle);
     m_name->setStyleSheet(fieldStyle);
+    // In the ink of the card's paper: the theme's red does not read on every paper.
+    m_nameNote->setStyleSheet(QStringLiteral("color: %1;").arg(ink));
     m_tag->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 10px; "
                                         "padding: 3px 8px; font-size: 11px; font-weight: 600; }")
                              .arg(rgba(paper.chip), ink));
@@ -334,8 +342,7 @@ void CardDetailSheet::showCard()
         m_tag->setText(c.tag);
     if (m_emoji->text() != c.emoji)
         m_emoji->setText(c.emoji);
-    if (m_name->text() != c.name)
-        m_name->setText(c.name);
+    m_name->showName(c.name);
     m_dots->setCurrent(c.color);
     m_dots->setRingColor(paper.ink);
 

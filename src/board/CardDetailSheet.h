@@ -3,6 +3,7 @@
 #include "board/CardPlan.h"
 #include "model/CardSummary.h"
 #include "model/ProjectCard.h"
+#include "platform/gui/NameField.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -18,6 +19,7 @@ class Engine;
 class LocalPage;
 class QLabel;
 class QLineEdit;
+class FieldNote;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
@@ -82,7 +84,7 @@ public:
     CommitTimer* commitTimer() const { return m_timer.get(); }
 
     QLineEdit* tagField() const { return m_tag; }
-    QLineEdit* nameField() const { return m_name; }
+    NameField* nameField() const { return m_name; }
     QLineEdit* emojiField() const { return m_emoji; }
     QLabel* figures() const { return m_figures; }
     CardPlanPane* plan() const { return m_plan; }
@@ -117,7 +119,8 @@ private:
     QWidget* m_header = nullptr;
     QLineEdit* m_tag = nullptr;
     QLineEdit* m_emoji = nullptr;
-    QLineEdit* m_name = nullptr;
+    NameField* m_name = nullptr;
+    FieldNote* m_nameNote = nullptr;
     ColorDots* m_dots = nullptr;
     QLabel* m_figures = nullptr;
     QVBoxLayout* m_body = nullptr;

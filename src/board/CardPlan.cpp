@@ -350,6 +350,7 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     setModal(true);
     setFixedWidth(700);
     const auto card = store.card(sheet.id());
+    m_atOpen = card;
     setWindowTitle(QStringLiteral("Rules for ") + (card ? card->name : QString()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -453,9 +454,15 @@ void CardRulesSheet::cancel()
 
 void CardRulesSheet::reject()
 {
-    // Escape is "Cancel": what was typed here and not saved goes back to the file's version.
-    if (m_editor && !m_wantsDelete)
-        m_store.load();
+    // Escape is "Cancel": the rules typed here go back to what they were when the sheet opened. Only they do: the
+    // store is not read again, which would drop every other unsaved edit of the board (a step, a summary).
+    if (m_editor && !m_wantsDelete && m_atOpen) {
+        if (const qsizetype i = m_store.indexOf(m_atOpen->id); i >= 0) {
+            ProjectCard card = m_store.cards().at(i);
+            CardRules::takeRules(card, *m_atOpen);
+            m_store.setCard(i, card);
+        }
+    }
     QDialog::reject();
 }
 

@@ -92,6 +92,8 @@ private:
 
     CardDetailSheet& m_sheet;
     CardsStore& m_store;
+    // The card as the sheet found it: what Cancel puts back of the rules, and only of the rules.
+    std::optional<ProjectCard> m_atOpen;
     CardRules* m_editor = nullptr;
     QLabel* m_error = nullptr;
     QLabel* m_gone = nullptr;

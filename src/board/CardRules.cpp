@@ -7,6 +7,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
+#include "platform/gui/NameField.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -25,6 +26,21 @@
 #include <cmath>
 
 namespace {
+
+// Groups read from the typed lines, each still carrying what the file gave the group of that label beyond its
+// label and words.
+QList<ProjectCard::Group> keepingWhatTheyCarry(QList<ProjectCard::Group> typed, const QList<ProjectCard::Group>& had)
+{
+    for (ProjectCard::Group& g : typed) {
+        for (const ProjectCard::Group& old : had) {
+            if (old.label == g.label) {
+                g.extra = old.extra;
+                break;
+            }
+        }
+    }
+    return typed;
+}
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -82,7 +98,9 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     m_emoji->setFixedWidth(44);
     m_emoji->setAlignment(Qt::AlignCenter);
     m_emoji->setAccessibleName(QStringLiteral("🔥"));
-    m_name = line(QString());
+    m_name = new NameField(this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->installEventFilter(this);
     m_name->setAccessibleName(QStringLiteral("Name"));
     m_dots = new ColorDots(5, this);
     auto* top = new QHBoxLayout;
@@ -91,8 +109,13 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     top->addWidget(m_name, 1);
     top->addSpacing(6);
     top->addWidget(m_dots);
+    // An emptied name says which name the card keeps.
+    auto* topColumn = new QVBoxLayout;
+    topColumn->setSpacing(2);
+    topColumn->addLayout(top);
+    topColumn->addWidget(new FieldNote(m_name, this));
     grid->addWidget(caption(QStringLiteral("🔥 Name"), this), 0, 0);
-    grid->addLayout(top, 0, 1);
+    grid->addLayout(topColumn, 0, 1);
 
     m_match = line(QStringLiteral("comma-separated bits of payee names, e.g. delta, airbnb"));
     grid->addWidget(caption(QStringLiteral("Match words"), this), 1, 0);
@@ -293,7 +316,7 @@ void CardRules::fill(F f, const ProjectCard& card)
 {
     switch (f) {
     case F::Emoji: m_emoji->setText(card.emoji); break;
-    case F::Name: m_name->setText(card.name); break;
+    case F::Name: m_name->showName(card.name); break;
     case F::Match: m_match->setText(card.match.join(QStringLiteral(", "))); break;
     case F::Cats: m_cats->setText(card.categories.join(QStringLiteral(", "))); break;
     case F::Note: m_note->setText(card.note); break;
@@ -390,6 +413,9 @@ void CardRules::commit(F f)
     if (m_loading || !m_touched.contains(f))
         return;
     QString value = text(f);
+    // An emptied name writes nothing: the card keeps its name until another is typed.
+    if (f == F::Name && NameField::blank(value))
+        return;
     if (DateField* day = dayField(f)) {
         // A day is kept as yyyy-MM-dd, an emptied field as nothing; a text that names no day (yet) writes nothing.
         if (const auto date = day->day())
@@ -408,7 +434,7 @@ void CardRules::commit(F f)
         case F::Since: c.since = Texts::trimBlanksAndTabs(value); break;
         case F::Until: c.until = Texts::trimBlanksAndTabs(value); break;
         case F::Note: c.note = value; break;
-        case F::Groups: c.groups = parseGroups(value); break;
+        case F::Groups: c.groups = keepingWhatTheyCarry(parseGroups(value), c.groups); break;
         }
     });
 }
@@ -526,4 +552,20 @@ QString CardRules::groupsText(const QList<ProjectCard::Group>& groups)
     for (const auto& g : groups)
         lines << g.label + QStringLiteral(": ") + g.match.join(QStringLiteral(", "));
     return lines.join(QLatin1Char('\n'));
+}
+
+void CardRules::takeRules(ProjectCard& into, const ProjectCard& from)
+{
+    into.emoji = from.emoji;
+    into.name = from.name;
+    into.color = from.color;
+    into.match = from.match;
+    into.categories = from.categories;
+    into.since = from.since;
+    into.until = from.until;
+    into.budget = from.budget;
+    into.note = from.note;
+    into.stack = from.stack;
+    into.shape = from.shape;
+    into.groups = from.groups;
 }

@@ -13,6 +13,7 @@ class AmountField;
 class CardsStore;
 class ColorDots;
 class DateField;
+class NameField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -69,6 +70,9 @@ public:
     // "Label: word, word" lines; lines without a label or without anything after the colon are skipped.
     static QList<ProjectCard::Group> parseGroups(const QString& text);
     static QString groupsText(const QList<ProjectCard::Group>& groups);
+    // Copies the members this editor writes (emoji, name, colour, words, categories, window, budget, note, chart bands
+    // and shape, groups) from `from` into `into`, leaving the rest of `into` (its steps, links, summary) as it is.
+    static void takeRules(ProjectCard& into, const ProjectCard& from);
 
 signals:
     // holdsSave() may have changed.
@@ -104,7 +108,7 @@ private:
     bool m_loading = false;
 
     QLineEdit* m_emoji = nullptr;
-    QLineEdit* m_name = nullptr;
+    NameField* m_name = nullptr;
     QLineEdit* m_match = nullptr;
     QLineEdit* m_cats = nullptr;
     DateField* m_since = nullptr;

@@ -22,7 +22,7 @@ QString separator()
     return QStringLiteral("\f--purslet: another reading of the same pages--\f");
 }
 
-std::optional<Piece> makePiece(double left, double top, double bottom, const QString& text)
+std::optional<Piece> makePiece(double left, double top, double bottom, const QString& text, double width)
 {
     QString s = text;
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -37,11 +37,49 @@ std::optional<Piece> makePiece(double left, double top, double bottom, const QSt
     piece.x = left;
     piece.h = height <= 1 ? 1 : height;
     piece.s = s;
+    piece.w = width > 0 && std::isfinite(width) ? width : 0;
     return piece;
 }
 
-QString pageBlock(QList<Piece> pieces)
+namespace {
+
+constexpr double kDefaultCharacterWidth = 5;
+// A column beyond any page: a piece placed far off the page by a broken file
+// does not make a line of a million blanks.
+constexpr qsizetype kMaxColumn = 1000;
+
+qsizetype codePoints(const QString& text)
 {
+    qsizetype count = 0;
+    for (const QChar c : text)
+        count += c.isLowSurrogate() ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
+double characterWidth(const QList<QList<Piece>>& pages)
+{
+    std::vector<double> widths;
+    for (const QList<Piece>& pieces : pages) {
+        for (const Piece& piece : pieces) {
+            const qsizetype chars = codePoints(piece.s);
+            if (piece.w > 0 && chars > 0)
+                widths.push_back(piece.w / double(chars));
+        }
+    }
+    if (widths.empty())
+        return kDefaultCharacterWidth;
+    const auto middle = widths.begin() + qsizetype(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    // Type of a point or less, or larger than any printed table, says nothing of columns.
+    return std::clamp(*middle, 1.0, 30.0);
+}
+
+QString pageBlock(QList<Piece> pieces, double unit)
+{
+    if (!(unit > 0) || !std::isfinite(unit))
+        unit = kDefaultCharacterWidth;
     // Higher on the page first; on one height, further left first.
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
         if (a.y != b.y)
@@ -66,10 +104,18 @@ QString pageBlock(QList<Piece> pieces)
     QStringList lines;
     for (QList<Piece>& row : rows) {
         std::stable_sort(row.begin(), row.end(), [](const Piece& a, const Piece& b) { return a.x < b.x; });
-        QStringList texts;
-        for (const Piece& piece : std::as_const(row))
-            texts.append(piece.s);
-        lines.append(texts.join(QStringLiteral("   ")));
+        QString line;
+        qsizetype width = 0; // the line's length in characters
+        for (const Piece& piece : std::as_const(row)) {
+            const double at = std::round(piece.x / unit);
+            qsizetype column = at > 0 ? qsizetype(std::min(at, double(kMaxColumn))) : 0;
+            // Pieces closer than that would read as one; three blanks always part them.
+            if (width > 0)
+                column = std::max(column, width + 3);
+            line += QString(column - width, QLatin1Char(' ')) + piece.s;
+            width = column + codePoints(piece.s);
+        }
+        lines.append(line);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -123,8 +169,11 @@ QList<Piece> linePieces(const poppler::page& page)
                 text += QLatin1Char(' ');
             text += word.text;
         }
+        double right = current.first().right;
+        for (const Word& word : std::as_const(current))
+            right = std::max(right, word.right);
         // Flip into page space, where y grows upward.
-        if (auto piece = makePiece(left, pageHeight - top, pageHeight - bottom, text))
+        if (auto piece = makePiece(left, pageHeight - top, pageHeight - bottom, text, right - left))
             pieces.append(*piece);
         current.clear();
     };
@@ -170,15 +219,21 @@ std::optional<QString> read(const QByteArray& path)
         return std::nullopt;
 
     QStringList pageTexts;
-    QStringList pageBlocks;
+    QList<QList<Piece>> pagePieces;
     const int count = document->pages();
     for (int index = 0; index < count; ++index) {
         std::unique_ptr<poppler::page> page(document->create_page(index));
         if (!page)
             continue;
         pageTexts.append(fromPoppler(page->text()));
-        pageBlocks.append(pageBlock(linePieces(*page)));
+        pagePieces.append(linePieces(*page));
     }
+    // One column width for the whole document, so a table's columns stand at the
+    // same columns on every page.
+    const double unit = characterWidth(pagePieces);
+    QStringList pageBlocks;
+    for (const QList<Piece>& pieces : std::as_const(pagePieces))
+        pageBlocks.append(pageBlock(pieces, unit));
     return joinReadings(pageTexts, pageBlocks);
 }
 

@@ -197,7 +197,7 @@ ToolCommand holdingsImport(const QString& path, const std::optional<QDate>& asOf
         args << QStringLiteral("--as-of") << dayText(*asOf);
     for (auto it = names.begin(); it != names.end(); ++it) {
         if (!Texts::trimHorizontalSpace(it.value()).isEmpty())
-            args << QStringLiteral("--map") << it.key() + QLatin1Char('=') + it.value();
+            args << QStringLiteral("--map-to") << it.key() << it.value();
     }
     if (dryRun)
         args << QStringLiteral("--dry-run");

@@ -82,8 +82,9 @@ ToolCommand holdingsPositions(); // holdings_cli.py positions, 60 s
 // holdings_cli.py save, 60 s; stdin one JSON object {"account", "date", "positions"}.
 ToolCommand holdingsSave(const QString& account, const QDate& date, const QJsonArray& positions);
 ToolCommand holdingsRemove(const QString& account); // holdings_cli.py remove <account>, 60 s
-// holdings_cli.py import <path> --json [--as-of D] [--map key=name …] [--dry-run], 60 s; a pair for every key whose
-// name is not blank after trimming, the name passed as chosen.
+// holdings_cli.py import <path> --json [--as-of D] [--map-to key name …] [--dry-run], 60 s; a pair for every key
+// whose name is not blank after trimming, the name passed as chosen. Key and name go as arguments of their own, so
+// no character of either ("=" in a file's account key "X=1") is read as anything but itself.
 ToolCommand holdingsImport(const QString& path, const std::optional<QDate>& asOf,
                            const QMap<QString, QString>& names, bool dryRun);
 

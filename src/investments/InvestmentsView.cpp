@@ -6,6 +6,7 @@
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -172,6 +174,10 @@ QWidget* InvestmentsSheet::buildEditor()
     m_table = new PositionsView(m_model, editor);
     connect(m_table, &PositionsView::deleteClicked, this, [this](int row) { m_model->removeRowAt(row); });
     col->addWidget(m_table);
+    // What a red number wants, in words under the table, where a keyboard user sees it.
+    m_numbersNote = new FieldNote(editor);
+    m_numbersNote->setWordWrap(false); // one line, as wide as the table: its height is what the sheet grows by
+    col->addWidget(m_numbersNote);
 
     auto* adds = new QHBoxLayout;
     auto* addPosition = new QPushButton(Appearance::bundledSymbol(QStringLiteral("list-add")),
@@ -272,7 +278,7 @@ double InvestmentsSheet::editorTotal() const
 
 bool InvestmentsSheet::canSave() const
 {
-    if (m_working || Texts::trimBlanksAndTabs(account()).isEmpty() || m_asOf->refused())
+    if (m_working || Texts::trimBlanksAndTabs(account()).isEmpty() || m_asOf->refused() || m_model->anyRed())
         return false;
     return std::any_of(m_rows.begin(), m_rows.end(),
                        [](const Holdings::Position& p) { return !p.symbol.isEmpty() || !p.description.isEmpty(); });
@@ -291,6 +297,12 @@ bool InvestmentsSheet::canImport() const
 void InvestmentsSheet::refreshDerived()
 {
     m_total->setText(QStringLiteral("Total ") + ImportTexts::money(editorTotal()));
+    const bool noted = m_numbersNote->isVisibleTo(this);
+    m_numbersNote->say(m_model->anyRed() ? AmountField::refusal(QLocale()) : QString());
+    // The sheet's width is fixed, so its layout does not make it taller by itself: it grows by the note, and shrinks
+    // back when the note goes.
+    if (m_numbersNote->isVisibleTo(this) != noted)
+        QTimer::singleShot(0, this, [this] { adjustSize(); });
     const QStringList names = sortedNames(m_accounts);
     m_pick->setVisible(!names.isEmpty());
     m_pick->menu()->clear();
@@ -378,8 +390,9 @@ void InvestmentsSheet::load(const QString& name)
 
 void InvestmentsSheet::save()
 {
-    // The day as its field shows it; while the field holds no day nothing is saved.
-    if (!m_asOf->take() || !canSave())
+    // The day as its field shows it; while the field holds no day, or a number's text names none (red or still being
+    // typed), nothing is saved.
+    if (!m_asOf->take() || !canSave() || m_model->anyUnread())
         return;
     setMessage(QString());
     setWorking(true);

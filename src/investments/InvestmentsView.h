@@ -13,6 +13,7 @@
 class Engine;
 class QCheckBox;
 class DateField;
+class FieldNote;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -90,6 +91,7 @@ private:
     DateField* m_asOf = nullptr;
     PositionsModel* m_model = nullptr;
     PositionsView* m_table = nullptr;
+    FieldNote* m_numbersNote = nullptr;
     QLabel* m_total = nullptr;
     QCheckBox* m_ticker = nullptr;
     QPushButton* m_remove = nullptr;

@@ -1,6 +1,7 @@
 #include "investments/PositionsTable.h"
 
 #include "platform/Texts.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
 
 #include <QApplication>
@@ -37,6 +38,11 @@ std::optional<double>* numberField(Holdings::Position& row, int column)
     }
 }
 
+const std::optional<double>* numberField(const Holdings::Position& row, int column)
+{
+    return numberField(const_cast<Holdings::Position&>(row), column);
+}
+
 QString cellText(const Holdings::Position& row, int column)
 {
     switch (column) {
@@ -68,19 +74,39 @@ QString PositionsModel::fieldName(int column)
 
 QString PositionsModel::prompt(const Holdings::Position& row, int column)
 {
+    // In the locale's own form, as the cell would read it typed.
+    const QLocale locale;
     switch (column) {
     case Symbol: return QStringLiteral("VTI");
-    case Shares: return QStringLiteral("0");
-    case Price: return QStringLiteral("0.00");
+    case Shares: return locale.toString(0);
+    case Price: return locale.toString(0.0, 'f', 2);
     case Value:
-        // Two decimals with a point, whatever the locale.
         if (row.value)
-            return QString::asprintf("%.2f", *row.value);
+            return locale.toString(*row.value, 'f', 2);
         if (row.shares && row.price)
-            return QString::asprintf("%.2f", *row.shares * *row.price);
-        return QStringLiteral("0.00");
+            return locale.toString(*row.shares * *row.price, 'f', 2);
+        return locale.toString(0.0, 'f', 2);
     default: return {};
     }
+}
+
+const PositionsModel::Unread* PositionsModel::unread(const Holdings::Position& row, int column) const
+{
+    const auto found = m_unread.constFind({row.id, column});
+    return found == m_unread.cend() ? nullptr : &*found;
+}
+
+bool PositionsModel::anyRed() const
+{
+    return std::any_of(m_unread.cbegin(), m_unread.cend(), [](const Unread& u) { return u.red; });
+}
+
+void PositionsModel::forgetGoneRows()
+{
+    QSet<QUuid> ids;
+    for (const auto& row : m_rows)
+        ids.insert(row.id);
+    m_unread.removeIf([&ids](const auto& it) { return !ids.contains(it.key().first); });
 }
 
 QVariant PositionsModel::data(const QModelIndex& index, int role) const
@@ -89,15 +115,25 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const
         return {};
     const Holdings::Position& row = m_rows.at(index.row());
     const int column = index.column();
-    const QString text = cellText(row, column);
+    // A text that names no number shows as typed, in place of the number the row keeps meanwhile.
+    const Unread* typed = unread(row, column);
+    const QString text = typed ? typed->text : cellText(row, column);
     switch (role) {
     case Qt::EditRole:
         return text;
     case PromptRole:
         return prompt(row, column);
+    case RefusedRole:
+        return typed && typed->red;
+    case KeptRole:
+        if (const std::optional<double>* number = numberField(row, column); number && *number)
+            return **number;
+        return {};
     case Qt::DisplayRole:
         return text.isEmpty() ? prompt(row, column) : text;
     case Qt::ForegroundRole:
+        if (typed && typed->red)
+            return QBrush(Appearance::color(Appearance::Role::Red, QApplication::palette()));
         if (column != Delete && text.isEmpty())
             return QApplication::palette().brush(QPalette::PlaceholderText);
         return {};
@@ -106,6 +142,8 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const
             return Appearance::bundledSymbol(QStringLiteral("user-trash"), Appearance::Role::Secondary);
         return {};
     case Qt::ToolTipRole:
+        if (typed && typed->red)
+            return AmountField::refusal(QLocale());
         if (column == Value)
             return QStringLiteral("Leave empty to use shares × price; or type the value (cash, a fund with no price)");
         if (column == Delete)
@@ -150,19 +188,14 @@ bool PositionsModel::setData(const QModelIndex& index, const QVariant& value, in
         if (field == taken)
             return false;
         field = taken;
-    } else if (std::optional<double>* field = numberField(row, column)) {
-        std::optional<double> parsed;
-        if (!text.trimmed().isEmpty()) {
-            parsed = Texts::readAmount(text);
-            if (!parsed)
-                return false; // text that does not read as a number leaves the stored value as it was
-        }
-        if (*field == parsed)
+    } else if (numberField(row, column)) {
+        // Left as it stands: a text that names no number is red, and the row keeps the number it has.
+        const std::optional<double>* field = numberField(row, column);
+        const Unread* typed = unread(row, column);
+        if (typed && typed->text == text && typed->red)
             return false;
-        *field = parsed;
-        // Shares and a price now say what the row is worth.
-        if (column != Value && row.shares && row.price)
-            row.value.reset();
+        typeNumber(index, text, *field, true);
+        return true;
     } else {
         return false;
     }
@@ -171,9 +204,42 @@ bool PositionsModel::setData(const QModelIndex& index, const QVariant& value, in
     return true;
 }
 
+void PositionsModel::typeNumber(const QModelIndex& index, const QString& text, const std::optional<double>& kept,
+                                bool red)
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return;
+    Holdings::Position& row = m_rows[index.row()];
+    const int column = index.column();
+    std::optional<double>* field = numberField(row, column);
+    if (!field)
+        return;
+    const Cell cell{row.id, column};
+    std::optional<double> number;
+    if (Texts::trimBlanksAndTabs(text).isEmpty()) {
+        m_unread.remove(cell);
+    } else if (const auto read = Texts::readAmount(text)) {
+        number = read;
+        m_unread.remove(cell);
+    } else {
+        number = kept;
+        m_unread.insert(cell, {text, red});
+    }
+    const bool changed = *field != number;
+    *field = number;
+    // Shares and a price now say what the row is worth.
+    if (changed && column != Value && row.shares && row.price) {
+        row.value.reset();
+        m_unread.remove({row.id, Value});
+    }
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), Delete));
+    emit edited();
+}
+
 void PositionsModel::reset()
 {
     beginResetModel();
+    forgetGoneRows();
     endResetModel();
 }
 
@@ -192,6 +258,7 @@ void PositionsModel::removeRowAt(int row)
         return;
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
+    forgetGoneRows();
     endRemoveRows();
     emit edited();
 }
@@ -201,7 +268,15 @@ QWidget* PositionsDelegate::createEditor(QWidget* parent, const QStyleOptionView
     const int column = index.column();
     if (column < PositionsModel::Symbol || column > PositionsModel::Value)
         return nullptr;
-    auto* field = new QLineEdit(parent);
+    const bool number = column >= PositionsModel::Shares;
+    QLineEdit* field = nullptr;
+    if (number) {
+        auto* amount = new AmountField(QString(), parent);
+        amount->allowEmpty(); // an emptied cell is no number
+        field = amount;
+    } else {
+        field = new QLineEdit(parent);
+    }
     field->setObjectName(PositionsModel::fieldName(column));
     field->setFrame(false);
     field->setPlaceholderText(index.data(PositionsModel::PromptRole).toString());
@@ -220,7 +295,11 @@ QWidget* PositionsDelegate::createEditor(QWidget* parent, const QStyleOptionView
     }
     // Every keystroke reaches the row, so the total, the prompts and Save follow at once.
     auto* self = const_cast<PositionsDelegate*>(this);
-    connect(field, &QLineEdit::textChanged, self, [self, field] { emit self->commitData(field); });
+    connect(field, &QLineEdit::textChanged, self, [self, field] {
+        field->setProperty("typing", true);
+        emit self->commitData(field);
+        field->setProperty("typing", false);
+    });
     return field;
 }
 
@@ -231,8 +310,17 @@ void PositionsDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     auto* field = qobject_cast<QLineEdit*>(editor);
     if (!field || field->property("filled").toBool())
         return;
-    field->setText(index.data(Qt::EditRole).toString());
+    const QString text = index.data(Qt::EditRole).toString();
+    field->setText(text);
     field->setProperty("filled", true);
+    field->setProperty("filledWith", text);
+    if (auto* amount = qobject_cast<AmountField*>(field)) {
+        // The number the row holds now is the one it keeps while the text names none.
+        field->setProperty("kept", index.data(PositionsModel::KeptRole));
+        // A text left red is red again when its cell opens.
+        if (index.data(PositionsModel::RefusedRole).toBool())
+            amount->take();
+    }
 }
 
 void PositionsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
@@ -240,7 +328,22 @@ void PositionsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     auto* field = qobject_cast<QLineEdit*>(editor);
     if (!field || !field->property("filled").toBool())
         return;
-    model->setData(index, field->text(), Qt::EditRole);
+    auto* amount = qobject_cast<AmountField*>(field);
+    auto* positions = qobject_cast<PositionsModel*>(model);
+    if (amount && positions) {
+        const bool typing = field->property("typing").toBool();
+        // A cell opened and left without a change writes nothing: the number shown may hold fewer decimals than
+        // the one the row keeps.
+        if (!typing && field->text() == field->property("filledWith").toString())
+            return;
+        const QVariant kept = field->property("kept");
+        const std::optional<double> number = kept.isValid() ? std::optional<double>(kept.toDouble()) : std::nullopt;
+        // While typing, red as the field shows it (only a text no more typing can mend); left, red if it names no
+        // number.
+        positions->typeNumber(index, field->text(), number, !typing || amount->refused());
+    } else {
+        model->setData(index, field->text(), Qt::EditRole);
+    }
     // A value emptied shows what shares × price make.
     field->setPlaceholderText(index.data(PositionsModel::PromptRole).toString());
 }
@@ -279,6 +382,15 @@ PositionsView::PositionsView(PositionsModel* model, QWidget* parent) : QTableVie
         if (index.column() == PositionsModel::Delete)
             emit deleteClicked(index.row());
     });
+}
+
+void PositionsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The cell's text reached the row as it was typed; what is left to do is to show a text that names no number
+    // red, whichever way the cell was left (Tab and Return have done so already).
+    if (qobject_cast<AmountField*>(editor))
+        commitData(editor);
+    QTableView::closeEditor(editor, hint);
 }
 
 QWidget* PositionsView::openField(int row, int column)

@@ -189,13 +189,15 @@ std::optional<TickerModel::Quote> TickerModel::readQuote(const QString& symbol, 
         return std::nullopt;
     const QJsonObject m = meta.toObject();
     // A price is positive and within the amounts the tools accept; anything else is no price at all. A previous
-    // close past that bound counts as missing, so the day's change stays a figure.
+    // close past that bound, or of 0 or less (a feed that has none says 0), counts as missing, so the day's change
+    // stays a figure rather than the whole value of the position.
     const QJsonValue price = m.value(QStringLiteral("regularMarketPrice"));
     if (!price.isDouble() || !(price.toDouble() > 0) || !plausibleAmount(price.toDouble()))
         return std::nullopt;
     const auto number = [&m](const QString& key) {
         const QJsonValue v = m.value(key);
-        return v.isDouble() && plausibleAmount(v.toDouble()) ? std::optional<double>(v.toDouble()) : std::nullopt;
+        return v.isDouble() && v.toDouble() > 0 && plausibleAmount(v.toDouble()) ? std::optional<double>(v.toDouble())
+                                                                                  : std::nullopt;
     };
     const double prev = number(QStringLiteral("chartPreviousClose"))
                             .value_or(number(QStringLiteral("previousClose")).value_or(price.toDouble()));
@@ -290,8 +292,9 @@ void TickerModel::finishRun(quint64 id)
 double TickerModel::dayChange() const
 {
     double sum = 0;
+    // An item without a previous close has no change today, in the total as on the strip.
     for (const Item& item : m_items)
-        if (item.quote)
+        if (item.quote && item.quote->prev > 0)
             sum += item.shares * (item.quote->price - item.quote->prev);
     return sum;
 }

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 using namespace jsonfields;
 
@@ -190,7 +191,9 @@ std::optional<CardsFile> CardsFile::fromJson(const QByteArray& bytes, QString* e
                 const auto card = ProjectCard::fromJson(array.at(i), at(QStringLiteral("cards"), i), &cardError);
                 if (!card)
                     errors.fail(QString(), cardError);
-                else if (!card->name.isEmpty())
+                else if (card->name.isEmpty())
+                    file.unread.append({file.cards.size(), array.at(i).toObject()});
+                else
                     file.cards.append(*card);
             }
         }
@@ -199,6 +202,7 @@ std::optional<CardsFile> CardsFile::fromJson(const QByteArray& bytes, QString* e
         readTags(v, QStringLiteral("tags"), file.tags, errors);
     if (const QJsonValue v = o.value(u"untags"); errors.ok() && !absent(v))
         readTags(v, QStringLiteral("untags"), file.untags, errors);
+    file.extra = unknownKeys(o, {"cards", "tags", "untags"});
 
     if (!errors.ok()) {
         if (error)
@@ -211,13 +215,34 @@ std::optional<CardsFile> CardsFile::fromJson(const QByteArray& bytes, QString* e
 QJsonObject CardsFile::toJson() const
 {
     QJsonArray cardsJson;
-    for (const ProjectCard& c : cards)
-        cardsJson.append(c.toJson());
-    return QJsonObject{
+    qsizetype next = 0;
+    const auto unreadUpTo = [&](qsizetype position) {
+        for (; next < unread.size() && unread[next].position <= position; ++next)
+            cardsJson.append(unread[next].card);
+    };
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        unreadUpTo(i);
+        cardsJson.append(cards[i].toJson());
+    }
+    unreadUpTo(std::numeric_limits<qsizetype>::max());
+    return withUnknown(QJsonObject{
         {QStringLiteral("cards"), cardsJson},
         {QStringLiteral("tags"), tagsJson(tags)},
         {QStringLiteral("untags"), tagsJson(untags)},
-    };
+    }, extra);
+}
+
+QStringList CardsFile::unreadDescribed() const
+{
+    QStringList out;
+    for (qsizetype k = 0; k < unread.size(); ++k) {
+        // Its place in the file's list counts the cards set aside before it too.
+        const QString place = QStringLiteral("the card at place %1").arg(unread[k].position + k + 1);
+        const QJsonValue id = unread[k].card.value(u"id");
+        out << (id.isString() && !id.toString().isEmpty() ? place + QStringLiteral(" (id “%1”)").arg(id.toString())
+                                                           : place);
+    }
+    return out;
 }
 
 CardTags withoutEmptyLists(CardTags tags)
@@ -309,6 +334,9 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
         }
     }
 
+    // The cards set aside are never changed here: the file's stand. The other top-level keys merge like any object.
+    result.unread = disk.unread;
+    result.extra = mergeJson(base.extra, disk.extra, mine.extra);
     result.tags = mergeMap(base.tags, disk.tags, mine.tags);
     result.untags = mergeMap(base.untags, disk.untags, mine.untags);
 

@@ -15,6 +15,16 @@
 // Ledger row key -> card ids. Row keys are the engine tools' own and opaque here.
 using CardTags = QMap<QString, QStringList>;
 
+// A card in cards.json that the board cannot take for one of its own (one without a name, typed by hand): kept in the
+// file exactly as it stands, in its place among the cards, and never shown, changed or dropped here.
+struct UnreadCard
+{
+    // How many readable cards stood before it in the file.
+    qsizetype position = 0;
+    QJsonObject card;
+    bool operator==(const UnreadCard&) const = default;
+};
+
 // The content of cards.json: the cards in board order and the rows hand-tagged into ("tags") and out of ("untags")
 // cards. Known to the rest of the application as CardsStore::File.
 struct CardsFile
@@ -22,14 +32,20 @@ struct CardsFile
     QList<ProjectCard> cards;
     CardTags tags;
     CardTags untags;
+    // The top-level keys other than those three, as they stand.
+    QJsonObject extra;
+    // The cards the board cannot take as its own, kept as they stand.
+    QList<UnreadCard> unread;
 
     bool operator==(const CardsFile&) const = default;
 
     // Decodes the file: the top level must be an object, each of its three keys optional; cards without a name are
-    // dropped. Nothing, with `error` set, when anything has the wrong type.
+    // set aside in `unread`. Nothing, with `error` set, when anything has the wrong type.
     static std::optional<CardsFile> fromJson(const QByteArray& bytes, QString* error = nullptr);
-    // The three keys, always; every card with all its keys.
+    // The three keys, always; every card with all its keys; the cards set aside in their places; the other keys.
     QJsonObject toJson() const;
+    // The cards set aside, as a person finds them in the file: "the card at place 3 (id “trip”)".
+    QStringList unreadDescribed() const;
 };
 
 // The three-way merge of a save. `base` is the file as this store last read or wrote it, `disk` the file on disk
@@ -46,6 +62,8 @@ struct CardsFile
 // Cards that share an id (a hand edit can make them) are matched by their order among the cards with that id, so
 // nothing is lost or doubled on their account. When both sides added different cards under one id, the disk's keeps
 // its place and mine follows at the end under a free id.
+//
+// The other top-level keys merge key by key. The cards set aside as unreadable are the file's own: the disk's stand.
 CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine,
                      QStringList* conflicts = nullptr);
 

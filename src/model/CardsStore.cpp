@@ -1,6 +1,7 @@
 #include "model/CardsStore.h"
 
 #include "engine/Engine.h"
+#include "model/ClashBackup.h"
 #include "model/FileWatch.h"
 #include "model/JsonFields.h"
 #include "model/JsonMerge.h"
@@ -247,9 +248,32 @@ void CardsStore::refresh()
     reload(true);
 }
 
+CardsStore::File CardsStore::mine() const
+{
+    return File{m_cards, m_tags, m_untags, m_snapshot.extra, m_snapshot.unread};
+}
+
 bool CardsStore::hasUnsavedEdits() const
 {
-    return File{m_cards, withoutEmptyLists(m_tags), withoutEmptyLists(m_untags)} != m_snapshot;
+    File current = mine();
+    current.tags = withoutEmptyLists(current.tags);
+    current.untags = withoutEmptyLists(current.untags);
+    return current != m_snapshot;
+}
+
+void CardsStore::tellSetAside(const File& file)
+{
+    const QStringList cards = file.unreadDescribed();
+    m_setAsideNote.clear();
+    if (cards.isEmpty())
+        return;
+    m_setAsideNote =
+        (cards.size() == 1 ? QStringLiteral("cards.json holds a card without a name (%1)")
+                           : QStringLiteral("cards.json holds %2 cards without a name (%1)").arg(cards.size()))
+            .arg(cards.join(QStringLiteral("; ")))
+        + QStringLiteral(": it stays in the file as it is, but the board cannot show it. Give it a name in a text "
+                         "editor to see it again.");
+    emit cardsSetAside(m_setAsideNote);
 }
 
 bool CardsStore::reload(bool keepEdits)
@@ -276,6 +300,7 @@ bool CardsStore::reload(bool keepEdits)
         setError({});
     if (wasReadOnly)
         emit fileReadsAgain();
+    tellSetAside(*file);
     return true;
 }
 
@@ -302,13 +327,17 @@ bool CardsStore::write()
     }
 
     QStringList conflicts;
-    File merged = mergeCards(m_snapshot, *disk.file, File{m_cards, m_tags, m_untags}, &conflicts);
+    File merged = mergeCards(m_snapshot, *disk.file, mine(), &conflicts);
     merged.tags = withoutEmptyLists(merged.tags);
     merged.untags = withoutEmptyLists(merged.untags);
 
-    // The backup is the file this save replaces; a failure to keep it does not stop the save.
-    QString backupProblem;
-    const bool backedUp = disk.present && writeFileAtomically(backupPath(), disk.bytes, &backupProblem);
+    // The backup is the file this save replaces; a failure to keep it does not stop the save. Where this save
+    // overrides the other writer, their version also gets a copy of its own, which the next save leaves alone.
+    if (disk.present)
+        writeFileAtomically(backupPath(), disk.bytes);
+    clashbackup::Result clashCopy{false, cardsFileName, QStringLiteral("the file had been removed")};
+    if (!conflicts.isEmpty() && disk.present)
+        clashCopy = clashbackup::keep(m_dataDir, cardsFileName, disk.bytes, m_clock());
 
     QString problem;
     if (!writeFileAtomically(cardsPath(), jsonfields::pretty(merged.toJson()), &problem)) {
@@ -321,7 +350,8 @@ bool CardsStore::write()
     setUntags(merged.untags);
     setError({});
     if (!conflicts.isEmpty())
-        emit clashed(clashNote(cardsFileName, conflicts, QStringLiteral("cards.json.bak"), backedUp, backupProblem));
+        emit clashed(clashNote(cardsFileName, conflicts, clashCopy.name, clashCopy.ok, clashCopy.problem));
+    tellSetAside(merged);
     return true;
 }
 

@@ -24,7 +24,9 @@ using CardSummaryList = QList<CardSummary>;
 //
 // cards.json has other writers (the command-line tool, hand edits), so a save merges three versions: the file as
 // this store last read or wrote it, the file on disk now, and the store's values, down to the fields of one card; the
-// previous file is kept as cards.json.bak, and clashed() says where both changed the same thing. A cards.json that
+// previous file is kept as cards.json.bak (as the command-line tool keeps it too), and where both changed the same
+// thing clashed() says so and names a copy of the file's version of its own, which no later save writes over. Keys the
+// store does not model, and cards it cannot take as its own (without a name), stay in the file as they are. A cards.json that
 // exists but cannot be read makes the board read-only: nothing is written over it until it reads again. The edits
 // made meanwhile stay; once it reads (a save, refresh(), or the watch the store keeps on the file meanwhile), the next
 // save merges them over it.
@@ -73,6 +75,8 @@ public:
 
     // cards.json existed but could not be read at the last load: saves are refused until a load reads it.
     bool readOnly() const { return m_readOnly; }
+    // What the last read of cards.json found that the board cannot show, as cardsSetAside() says it; empty if nothing.
+    QString setAsideNote() const { return m_setAsideNote; }
     // The content of cards.json as this store last read or wrote it: the base of the merge.
     const File& snapshot() const { return m_snapshot; }
     QString dataDir() const { return m_dataDir; }
@@ -116,12 +120,18 @@ signals:
     // cards.json, which could not be read, reads again.
     void fileReadsAgain();
     // A save found a card changed both here and in the file and kept this store's version: `note` says which, and
-    // that the file's version is in cards.json.bak.
+    // names the copy that holds the file's version.
     void clashed(const QString& note);
+    // A read found cards in cards.json that the board cannot take as its own (a card without a name): `note` names
+    // them and says they stay in the file as they are. Said at every read that finds them.
+    void cardsSetAside(const QString& note);
 
 private:
     bool reload(bool keepEdits);
     bool write();
+    // The store's values as a file: what the file holds that the store does not show comes from the snapshot.
+    File mine() const;
+    void tellSetAside(const File& file);
     void migrateNotes();
     void redrawAfterTag();
     QString now() const;
@@ -137,5 +147,6 @@ private:
     QString m_error;
     File m_snapshot;
     bool m_readOnly = false;
+    QString m_setAsideNote;
     FileWatch* m_watch = nullptr;
 };

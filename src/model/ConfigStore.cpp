@@ -1,11 +1,13 @@
 #include "model/ConfigStore.h"
 
 #include "engine/Engine.h"
+#include "model/ClashBackup.h"
 #include "model/FileWatch.h"
 #include "model/JsonFields.h"
 #include "model/JsonMerge.h"
 #include "platform/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,11 +199,6 @@ ConfigStore::ConfigStore(const QString& dataDir, QObject* parent)
 QString ConfigStore::tavPath() const
 {
     return QDir(m_dataDir).filePath(QStringLiteral("tav.json"));
-}
-
-QString ConfigStore::backupPath() const
-{
-    return QDir(m_dataDir).filePath(QStringLiteral("tav.json.bak"));
 }
 
 QString ConfigStore::accountsPath() const
@@ -433,15 +430,15 @@ bool ConfigStore::saveScenarios()
 QString ConfigStore::keepBackup(const QByteArray& replaced, const QStringList& conflicts)
 {
     // What the other writer put there and this save overrode; a failure to keep it does not stop the save.
-    QString problem;
-    const bool kept = writeFileAtomically(backupPath(), replaced, &problem);
+    const clashbackup::Result kept =
+        clashbackup::keep(m_dataDir, QStringLiteral("tav.json"), replaced, QDateTime::currentDateTimeUtc());
     QStringList what;
     for (const QString& where : conflicts) {
         const QString text = clashText(where);
         if (!what.contains(text))
             what << text;
     }
-    return clashNote(QStringLiteral("tav.json"), what, QStringLiteral("tav.json.bak"), kept, problem);
+    return clashNote(QStringLiteral("tav.json"), what, kept.name, kept.ok, kept.problem);
 }
 
 void ConfigStore::publish(const QJsonObject& plan)

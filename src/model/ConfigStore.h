@@ -22,7 +22,8 @@ using AccountNameMap = QMap<QString, QString>;
 // tav.json has other writers (hand edits, an assistant pointed at the data folder), so a save merges three versions:
 // the file as this store last read or wrote it, the file on disk now, and the store's values, down to the rows of
 // each list (a bill, an income, a plan step). Only what both changed (one row, one key) is a clash: what changed here
-// wins, the file it replaced is kept as tav.json.bak, and clashed() says which.
+// wins, the file it replaced is kept in a copy of its own named with the day and time (no later save writes over it),
+// and clashed() says which and names the copy. Rows keep the keys and values they do not model, through every save.
 //
 // Edits made while tav.json cannot be read stay in memory: once it reads again (a save, refresh(), or the watch the
 // store keeps on the file meanwhile notices), the next save merges them over it.
@@ -59,8 +60,6 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString tavPath() const;
     QString accountsPath() const;
-    // The file a save replaced where it overrode a change made elsewhere.
-    QString backupPath() const;
 
     // Rereads both files; throws away unsaved edits ("Revert"). The outcome shows in error().
     void load();
@@ -81,14 +80,14 @@ signals:
     // tav.json, which could not be read, reads again.
     void fileReadsAgain();
     // A save found a row or key changed both here and in the file, and kept this store's version: `note` says which,
-    // and that the file's version is in tav.json.bak.
+    // and names the copy that holds the file's version.
     void clashed(const QString& note);
 
 private:
     void loadAccounts();
     bool loadPlan(bool keepEdits);
     bool readableAgain();
-    // Keeps the file a save overrides as tav.json.bak; what to tell the person about the clash.
+    // Keeps the file a save overrides in a clash copy of its own; what to tell the person about the clash.
     QString keepBackup(const QByteArray& replaced, const QStringList& conflicts);
     void publish(const QJsonObject& plan);
 

@@ -251,4 +251,27 @@ QByteArray pretty(const QJsonArray& array)
     return QJsonDocument(array).toJson(QJsonDocument::Indented).replace(kNegativeZeroMarkerJson, kNegativeZeroJson);
 }
 
+QJsonObject unknownKeys(QJsonObject object, std::initializer_list<const char*> known)
+{
+    for (const char* key : known)
+        object.remove(QLatin1String(key));
+    return object;
+}
+
+QJsonObject withUnknown(QJsonObject own, const QJsonObject& carried)
+{
+    for (auto it = carried.begin(); it != carried.end(); ++it) {
+        if (!own.contains(it.key()))
+            own.insert(it.key(), it.value());
+    }
+    return own;
+}
+
+QJsonArray withUnknown(QJsonArray own, const QJsonArray& carried)
+{
+    for (const QJsonValue& v : carried)
+        own.append(v);
+    return own;
+}
+
 } // namespace jsonfields

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 
 // Small helpers shared by the readers of the files a person may edit by hand (tav.json, accounts.json, cards.json)
@@ -50,6 +51,14 @@ bool textList(const QJsonValue& v, const QString& where, QStringList& out, Error
 
 // A missing key or an explicit null: the caller keeps its default.
 inline bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+// What a record read from a person's file carries without modelling it, so that it goes back as it came: the keys of
+// its object other than `known`, as they stand.
+QJsonObject unknownKeys(QJsonObject object, std::initializer_list<const char*> known);
+// The record's object as written: its own keys, then the ones it carried (never over its own).
+QJsonObject withUnknown(QJsonObject own, const QJsonObject& carried);
+// An array record as written: its own values, then the ones that followed them in the file.
+QJsonArray withUnknown(QJsonArray own, const QJsonArray& carried);
 
 // Writes an amount, a negative zero as negative zero (see `parse`).
 QJsonValue numberValue(double d);

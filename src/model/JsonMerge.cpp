@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QVector>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -62,6 +63,10 @@ public:
             return rows(base.toArray(), disk.toArray(), mine.toArray(), path, where);
         if (disk.isObject() && mine.isObject())
             return objects(base.toObject(), disk.toObject(), mine.toObject(), path, where);
+        if (isRow(path) && base.isArray() && disk.isArray() && mine.isArray()) {
+            if (const auto merged = arrayRow(base.toArray(), disk.toArray(), mine.toArray(), path, where))
+                return *merged;
+        }
         conflict(where);
         return mine;
     }
@@ -88,6 +93,38 @@ public:
     }
 
 private:
+    // A row written as an array ([day, amount, label, and whatever follows]) merges value by value, like an object
+    // key by key; nothing when the values do not line up (one side took a value out of the middle).
+    std::optional<QJsonArray> arrayRow(const QJsonArray& base, const QJsonArray& disk, const QJsonArray& mine,
+                                       const Path& path, const QString& where)
+    {
+        const qsizetype longest = std::max({base.size(), disk.size(), mine.size()});
+        QList<QJsonValue> merged;
+        QStringList clashes;
+        {
+            Merger inside(m_rules, &clashes);
+            for (qsizetype i = 0; i < longest; ++i) {
+                const auto at = [i](const QJsonArray& a) {
+                    return i < a.size() ? a.at(i) : QJsonValue(QJsonValue::Undefined);
+                };
+                merged << inside.values(at(base), at(disk), at(mine), path + Path{QString::number(i)}, where);
+            }
+        }
+        while (!merged.isEmpty() && merged.last().isUndefined())
+            merged.removeLast();
+        QJsonArray out;
+        for (const QJsonValue& v : std::as_const(merged)) {
+            if (v.isUndefined())
+                return std::nullopt;
+            out.append(v);
+        }
+        if (!clashes.isEmpty())
+            conflict(where);
+        return out;
+    }
+
+    static bool isRow(const Path& path) { return !path.isEmpty() && path.last() == rowElement; }
+
     bool isRowList(const Path& path) const
     {
         for (const Path& pattern : m_rules.lists) {
@@ -149,7 +186,48 @@ private:
                 return plain(i, j) && m_rules.name(path, base[i]) == m_rules.name(path, side[j]);
             });
         }
+        // A row that differs from one of the base's in a single value is that row changed: renamed, most often,
+        // which the name alone cannot see. Without this a rename in the file and an edit here made two rows.
+        if (!ownIds)
+            pairWhere([&](int i, int j) { return plain(i, j) && oneValueApart(base[i], side[j]); });
         return p;
+    }
+
+    // Two rows of the same shape that differ in exactly one value (of an array) or one key (of an object).
+    static bool oneValueApart(const QJsonValue& a, const QJsonValue& b)
+    {
+        int apart = 0;
+        if (a.isArray() && b.isArray()) {
+            const QJsonArray x = a.toArray();
+            const QJsonArray y = b.toArray();
+            if (x.size() != y.size() || x.size() < 2)
+                return false;
+            for (qsizetype k = 0; k < x.size(); ++k)
+                apart += x.at(k) != y.at(k) ? 1 : 0;
+            return apart == 1;
+        }
+        if (a.isObject() && b.isObject()) {
+            const QJsonObject x = a.toObject();
+            const QJsonObject y = b.toObject();
+            if (x.keys() != y.keys() || x.size() < 2)
+                return false;
+            for (auto it = x.begin(); it != x.end(); ++it)
+                apart += it.value() != y.value(it.key()) ? 1 : 0;
+            return apart == 1;
+        }
+        return false;
+    }
+
+    // One side renamed a row the other changed: the two no longer agree on which row it is, so this is not a merge
+    // of fields but a clash, which mine wins whole (the file's version goes to the backup).
+    bool renamedOnOneSide(const Path& path, const QJsonValue& base, const QJsonValue& disk,
+                          const QJsonValue& mine) const
+    {
+        if (!m_rules.name || !identity(path, base).isEmpty())
+            return false;
+        if (disk == base || mine == base || disk == mine)
+            return false;
+        return m_rules.name(path, disk) != m_rules.name(path, mine);
     }
 
     QJsonArray rows(const QJsonArray& base, const QJsonArray& disk, const QJsonArray& mine, const Path& path,
@@ -170,8 +248,13 @@ private:
             const QJsonValue& b = base[i];
             const int d = onDisk.sideOfBase[i];
             const int m = here.sideOfBase[i];
-            if (d >= 0 && m >= 0)
+            if (d >= 0 && m >= 0) {
+                if (renamedOnOneSide(path, b, disk[d], mine[m])) {
+                    conflict(rowWhere(path, where, b));
+                    return mine[m];
+                }
                 return values(b, disk[d], mine[m], inside, rowWhere(path, where, b));
+            }
             if (m >= 0) {
                 // Gone from the file: it goes, unless it was changed here.
                 if (mine[m] == b)

@@ -21,7 +21,8 @@ struct JsonRows
     std::function<QString(const Path& list, const QJsonValue& row)> identity;
     // What a person calls a row (a bill's label, a credit card's name). Rows without an identity are matched by
     // their content first; a row gone from one side and a row new to it that share this name are then taken as one
-    // row changed. Also names the row in the conflicts.
+    // row changed, and so are two that differ in one value only (the name, when it was renamed). Also names the row
+    // in the conflicts.
     std::function<QString(const Path& list, const QJsonValue& row)> name;
     // Identities known only to this writer (the editors' row ids, never written), one per row in order, for the
     // base and for mine; keyed by the list's actual path ("scenarios", "A", "events"). A row of mine whose identity
@@ -37,8 +38,10 @@ struct JsonRows
 // key. A list named in `rows` merges row by row: a row added on either side is kept (once, when both added the same),
 // a row removed on one side and untouched on the other goes, a row changed on one side only takes that change, and a
 // row changed on both (or changed on one side and removed on the other) is a conflict that mine wins. Rows that are
-// objects merge key by key again, so a conflict there is one key of one row. Rows come out in the disk's order, rows
-// kept only here after them in my order.
+// objects merge key by key again, and rows that are arrays value by value (the values a record does not model
+// included), so a conflict there is one key or value of one row, which mine wins. A row renamed on one side and
+// changed on the other is one row, and a conflict that mine wins whole: the two sides no longer name it alike. Rows
+// come out in the disk's order, rows kept only here after them in my order.
 //
 // Anything else both sides changed to different values (a text, a number, a list not named) takes mine. Each conflict
 // goes into `conflicts` as its path, rows named in brackets: "title", "monthly[Yoga]", "cards[Visa].min_payment".

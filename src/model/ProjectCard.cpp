@@ -93,6 +93,7 @@ bool readItem(const QJsonValue& v, const QString& where, ProjectCard::PlanItem& 
         return false;
     if (!absent(text) && !jsonfields::text(text, at(where, QStringLiteral("text")), item.text, errors))
         return false;
+    item.extra = unknownKeys(o, {"id", "text"});
     return true;
 }
 
@@ -109,6 +110,7 @@ bool readGroup(const QJsonValue& v, const QString& where, ProjectCard::Group& g,
         return false;
     if (!absent(match) && !textList(match, at(where, QStringLiteral("match")), g.match, errors))
         return false;
+    g.extra = unknownKeys(o, {"label", "match"});
     return true;
 }
 
@@ -125,15 +127,30 @@ bool readLink(const QJsonValue& v, const QString& where, ProjectCard::PlanLink& 
         return false;
     if (!absent(url) && !text(url, at(where, QStringLiteral("url")), l.url, errors))
         return false;
+    l.extra = unknownKeys(o, {"title", "url"});
     return true;
 }
 
+
+// Moves the rows read from `written` that `unusable` refuses out of `rows`, into `kept` as they were written.
+template<class Row, class Unusable>
+void setAside(QList<Row>& rows, const QJsonArray& written, QJsonArray& kept, Unusable unusable)
+{
+    QList<Row> usable;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (unusable(rows[i]))
+            kept.append(written.at(i));
+        else
+            usable.append(rows[i]);
+    }
+    rows = usable;
+}
 
 QJsonArray itemsJson(const QList<ProjectCard::PlanItem>& items)
 {
     QJsonArray a;
     for (const auto& i : items)
-        a.append(QJsonObject{{QStringLiteral("id"), i.id}, {QStringLiteral("text"), i.text}});
+        a.append(withUnknown(QJsonObject{{QStringLiteral("id"), i.id}, {QStringLiteral("text"), i.text}}, i.extra));
     return a;
 }
 
@@ -199,8 +216,13 @@ std::optional<ProjectCard> ProjectCard::fromJson(const QJsonValue& value, const 
 
     if (!errors.ok())
         return failed();
-    c.groups.removeIf([](const Group& g) { return g.label.isEmpty(); });
-    c.links.removeIf([](const PlanLink& l) { return l.url.isEmpty(); });
+    // A group without a label or a link without an address cannot be shown or used here; it stays in the file as it
+    // was written, for the person to finish.
+    setAside(c.groups, o.value(u"groups").toArray(), c.keptGroups, [](const Group& g) { return g.label.isEmpty(); });
+    setAside(c.links, o.value(u"links").toArray(), c.keptLinks, [](const PlanLink& l) { return l.url.isEmpty(); });
+    c.extra = unknownKeys(o, {"id", "name", "emoji", "color", "since", "until", "match", "categories", "accounts",
+                              "budget", "note", "stack", "shape", "groups", "tag", "summary", "todo", "done", "links",
+                              "created", "updated"});
     return c;
 }
 
@@ -208,11 +230,13 @@ QJsonObject ProjectCard::toJson() const
 {
     QJsonArray groupsJson;
     for (const Group& g : groups)
-        groupsJson.append(QJsonObject{{QStringLiteral("label"), g.label}, {QStringLiteral("match"), textArray(g.match)}});
+        groupsJson.append(withUnknown(
+            QJsonObject{{QStringLiteral("label"), g.label}, {QStringLiteral("match"), textArray(g.match)}}, g.extra));
     QJsonArray linksJson;
     for (const PlanLink& l : links)
-        linksJson.append(QJsonObject{{QStringLiteral("title"), l.title}, {QStringLiteral("url"), l.url}});
-    return QJsonObject{
+        linksJson.append(
+            withUnknown(QJsonObject{{QStringLiteral("title"), l.title}, {QStringLiteral("url"), l.url}}, l.extra));
+    return withUnknown(QJsonObject{
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},
         {QStringLiteral("emoji"), emoji},
@@ -226,30 +250,30 @@ QJsonObject ProjectCard::toJson() const
         {QStringLiteral("note"), note},
         {QStringLiteral("stack"), stack},
         {QStringLiteral("shape"), shape},
-        {QStringLiteral("groups"), groupsJson},
+        {QStringLiteral("groups"), withUnknown(groupsJson, keptGroups)},
         {QStringLiteral("tag"), tag},
         {QStringLiteral("summary"), summary},
         {QStringLiteral("todo"), itemsJson(todo)},
         {QStringLiteral("done"), itemsJson(done)},
-        {QStringLiteral("links"), linksJson},
+        {QStringLiteral("links"), withUnknown(linksJson, keptLinks)},
         {QStringLiteral("created"), created},
         {QStringLiteral("updated"), updated},
-    };
+    }, extra);
 }
 
 size_t qHash(const ProjectCard::Group& g, size_t seed)
 {
-    return qHashMulti(seed, g.label, g.match);
+    return qHashMulti(seed, g.label, g.match, g.extra);
 }
 
 size_t qHash(const ProjectCard::PlanItem& p, size_t seed)
 {
-    return qHashMulti(seed, p.id, p.text);
+    return qHashMulti(seed, p.id, p.text, p.extra);
 }
 
 size_t qHash(const ProjectCard::PlanLink& l, size_t seed)
 {
-    return qHashMulti(seed, l.title, l.url);
+    return qHashMulti(seed, l.title, l.url, l.extra);
 }
 
 size_t qHash(const ProjectCard& c, size_t seed)
@@ -258,5 +282,5 @@ size_t qHash(const ProjectCard& c, size_t seed)
     seed = qHashMulti(seed, c.budget, c.note, c.stack, c.shape, qHashRange(c.groups.begin(), c.groups.end()), c.tag);
     seed = qHashMulti(seed, c.summary, qHashRange(c.todo.begin(), c.todo.end()),
                       qHashRange(c.done.begin(), c.done.end()), qHashRange(c.links.begin(), c.links.end()));
-    return qHashMulti(seed, c.created, c.updated);
+    return qHashMulti(seed, c.created, c.updated, c.extra, c.keptGroups, c.keptLinks);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -12,7 +13,9 @@
 // A card of the board: it gathers the ledger rows of a trip, a project or a business (match words, categories,
 // accounts, a date window, named groups), says how its own page draws them, and holds a small plan of its own.
 // Every key is optional in cards.json and null counts as missing; a present value of the wrong type makes the whole
-// file unreadable. Keys the record does not model are not kept.
+// file unreadable. What the record does not model is carried and written back as it came: the other keys of a card,
+// a group, a step or a link (`extra`), and the groups without a label and links without an address that the card
+// cannot show (`keptGroups`, `keptLinks`, written after the others of their list).
 struct ProjectCard
 {
     // A named group of match words; its label tells it apart.
@@ -20,6 +23,7 @@ struct ProjectCard
     {
         QString label;
         QStringList match;
+        QJsonObject extra;
         bool operator==(const Group&) const = default;
     };
 
@@ -28,6 +32,7 @@ struct ProjectCard
     {
         QString id;
         QString text;
+        QJsonObject extra;
         bool operator==(const PlanItem&) const = default;
     };
 
@@ -36,6 +41,7 @@ struct ProjectCard
     {
         QString title;
         QString url;
+        QJsonObject extra;
         bool operator==(const PlanLink&) const = default;
         QString identity() const { return url + QLatin1Char('|') + title; }
     };
@@ -61,6 +67,9 @@ struct ProjectCard
     QList<PlanLink> links;
     QString created;
     QString updated;
+    QJsonObject extra;
+    QJsonArray keptGroups;
+    QJsonArray keptLinks;
 
     bool operator==(const ProjectCard&) const = default;
 
@@ -81,7 +90,7 @@ struct ProjectCard
     // Reads one card object. Nothing, with `error` set, when a key has the wrong type. A card without a name is
     // returned as read; the file reader drops it.
     static std::optional<ProjectCard> fromJson(const QJsonValue& value, const QString& where, QString* error);
-    // All twenty-one keys, always.
+    // All twenty-one keys, always, and what the card carries beyond them.
     QJsonObject toJson() const;
 
     // A new step id: a fresh UUID in its 36-character upper-case form.

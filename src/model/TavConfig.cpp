@@ -33,8 +33,8 @@ bool requireObject(const QJsonValue& v, const QString& where, QJsonObject& out, 
     return true;
 }
 
-// An array record: at least three values; any after the third are not read.
-bool requireTriple(const QJsonValue& v, const QString& where, QJsonArray& out, Errors& errors)
+// An array record: at least three values; those after the third are not read, only carried in `rest`.
+bool requireTriple(const QJsonValue& v, const QString& where, QJsonArray& out, QJsonArray& rest, Errors& errors)
 {
     if (!v.isArray()) {
         errors.fail(where, QStringLiteral("should be a list of three values"));
@@ -45,31 +45,40 @@ bool requireTriple(const QJsonValue& v, const QString& where, QJsonArray& out, E
         errors.fail(where, QStringLiteral("has %1 values, not three").arg(out.size()));
         return false;
     }
+    rest = QJsonArray();
+    for (qsizetype i = 3; i < out.size(); ++i)
+        rest.append(out.at(i));
     return true;
 }
 
 bool readCard(const QJsonValue& v, const QString& where, TavConfig::Card& c, Errors& errors)
 {
     QJsonObject o;
-    return requireObject(v, where, o, errors)
-        && text(o.value(u"name"), at(where, QStringLiteral("name")), c.name, errors)
-        && integer(o.value(u"autopay_day"), at(where, QStringLiteral("autopay_day")), c.autopay_day, errors)
-        && number(o.value(u"min_payment"), at(where, QStringLiteral("min_payment")), c.min_payment, errors);
+    if (!requireObject(v, where, o, errors)
+        || !text(o.value(u"name"), at(where, QStringLiteral("name")), c.name, errors)
+        || !integer(o.value(u"autopay_day"), at(where, QStringLiteral("autopay_day")), c.autopay_day, errors)
+        || !number(o.value(u"min_payment"), at(where, QStringLiteral("min_payment")), c.min_payment, errors))
+        return false;
+    c.extra = unknownKeys(o, {"name", "autopay_day", "min_payment"});
+    return true;
 }
 
 bool readWatch(const QJsonValue& v, const QString& where, TavConfig::Watch& w, Errors& errors)
 {
     QJsonObject o;
-    return requireObject(v, where, o, errors)
-        && text(o.value(u"account"), at(where, QStringLiteral("account")), w.account, errors)
-        && number(o.value(u"floor"), at(where, QStringLiteral("floor")), w.floor, errors)
-        && text(o.value(u"label"), at(where, QStringLiteral("label")), w.label, errors);
+    if (!requireObject(v, where, o, errors)
+        || !text(o.value(u"account"), at(where, QStringLiteral("account")), w.account, errors)
+        || !number(o.value(u"floor"), at(where, QStringLiteral("floor")), w.floor, errors)
+        || !text(o.value(u"label"), at(where, QStringLiteral("label")), w.label, errors))
+        return false;
+    w.extra = unknownKeys(o, {"account", "floor", "label"});
+    return true;
 }
 
 bool readBill(const QJsonValue& v, const QString& where, TavConfig::Bill& b, Errors& errors)
 {
     QJsonArray a;
-    return requireTriple(v, where, a, errors)
+    return requireTriple(v, where, a, b.extra, errors)
         && integer(a.at(0), at(where, 0), b.day, errors)
         && number(a.at(1), at(where, 1), b.amount, errors)
         && text(a.at(2), at(where, 2), b.label, errors);
@@ -78,7 +87,7 @@ bool readBill(const QJsonValue& v, const QString& where, TavConfig::Bill& b, Err
 bool readEvent(const QJsonValue& v, const QString& where, TavConfig::Event& e, Errors& errors)
 {
     QJsonArray a;
-    return requireTriple(v, where, a, errors)
+    return requireTriple(v, where, a, e.extra, errors)
         && text(a.at(0), at(where, 0), e.date, errors)
         && number(a.at(1), at(where, 1), e.amount, errors)
         && text(a.at(2), at(where, 2), e.label, errors);
@@ -87,12 +96,11 @@ bool readEvent(const QJsonValue& v, const QString& where, TavConfig::Event& e, E
 bool readMilestone(const QJsonValue& v, const QString& where, TavConfig::Milestone& m, Errors& errors)
 {
     QJsonArray a;
-    return requireTriple(v, where, a, errors)
+    return requireTriple(v, where, a, m.extra, errors)
         && text(a.at(0), at(where, 0), m.date, errors)
         && text(a.at(1), at(where, 1), m.emoji, errors)
         && text(a.at(2), at(where, 2), m.label, errors);
 }
-
 
 bool readScenario(const QJsonValue& v, const QString& where, TavConfig::Scenario& s, Errors& errors)
 {
@@ -105,12 +113,13 @@ bool readScenario(const QJsonValue& v, const QString& where, TavConfig::Scenario
         errors.fail(at(where, QStringLiteral("events")), QStringLiteral("is missing"));
         return false;
     }
+    s.extra = unknownKeys(o, {"label", "events"});
     return readList(events, at(where, QStringLiteral("events")), s.events, errors, readEvent);
 }
 
 QJsonArray eventJson(const TavConfig::Event& e)
 {
-    return QJsonArray{e.date, numberValue(e.amount), e.label};
+    return withUnknown(QJsonArray{e.date, numberValue(e.amount), e.label}, e.extra);
 }
 
 } // namespace
@@ -193,7 +202,9 @@ QJsonObject TavConfig::scenariosToJson(const QMap<QString, Scenario>& scenarios)
         QJsonArray events;
         for (const Event& e : it->events)
             events.append(eventJson(e));
-        plans.insert(it.key(), QJsonObject{{QStringLiteral("label"), it->label}, {QStringLiteral("events"), events}});
+        plans.insert(it.key(), withUnknown(QJsonObject{{QStringLiteral("label"), it->label},
+                                                      {QStringLiteral("events"), events}},
+                                          it->extra));
     }
     return plans;
 }
@@ -202,23 +213,25 @@ QJsonObject TavConfig::toJson() const
 {
     QJsonArray cardsJson;
     for (const Card& c : cards)
-        cardsJson.append(QJsonObject{{QStringLiteral("name"), c.name},
-                                     {QStringLiteral("autopay_day"), integerValue(c.autopay_day)},
-                                     {QStringLiteral("min_payment"), numberValue(c.min_payment)}});
+        cardsJson.append(withUnknown(QJsonObject{{QStringLiteral("name"), c.name},
+                                                {QStringLiteral("autopay_day"), integerValue(c.autopay_day)},
+                                                {QStringLiteral("min_payment"), numberValue(c.min_payment)}},
+                                    c.extra));
     QJsonArray watchJson;
     for (const Watch& w : watch)
-        watchJson.append(QJsonObject{{QStringLiteral("account"), w.account},
-                                     {QStringLiteral("floor"), numberValue(w.floor)},
-                                     {QStringLiteral("label"), w.label}});
+        watchJson.append(withUnknown(QJsonObject{{QStringLiteral("account"), w.account},
+                                                {QStringLiteral("floor"), numberValue(w.floor)},
+                                                {QStringLiteral("label"), w.label}},
+                                    w.extra));
     QJsonArray monthlyJson;
     for (const Bill& b : monthly)
-        monthlyJson.append(QJsonArray{integerValue(b.day), numberValue(b.amount), b.label});
+        monthlyJson.append(withUnknown(QJsonArray{integerValue(b.day), numberValue(b.amount), b.label}, b.extra));
     QJsonArray incomesJson;
     for (const Event& e : incomes)
         incomesJson.append(eventJson(e));
     QJsonArray milestonesJson;
     for (const Milestone& m : milestones)
-        milestonesJson.append(QJsonArray{m.date, m.emoji, m.label});
+        milestonesJson.append(withUnknown(QJsonArray{m.date, m.emoji, m.label}, m.extra));
     QJsonObject estimatesJson;
     for (auto it = estimates.begin(); it != estimates.end(); ++it)
         estimatesJson.insert(it.key(), numberValue(it.value()));
@@ -242,32 +255,32 @@ QJsonObject TavConfig::toJson() const
 
 size_t qHash(const TavConfig::Card& c, size_t seed)
 {
-    return qHashMulti(seed, c.id, c.name, c.autopay_day, c.min_payment);
+    return qHashMulti(seed, c.id, c.name, c.autopay_day, c.min_payment, c.extra);
 }
 
 size_t qHash(const TavConfig::Watch& w, size_t seed)
 {
-    return qHashMulti(seed, w.id, w.account, w.floor, w.label);
+    return qHashMulti(seed, w.id, w.account, w.floor, w.label, w.extra);
 }
 
 size_t qHash(const TavConfig::Bill& b, size_t seed)
 {
-    return qHashMulti(seed, b.id, b.day, b.amount, b.label);
+    return qHashMulti(seed, b.id, b.day, b.amount, b.label, b.extra);
 }
 
 size_t qHash(const TavConfig::Event& e, size_t seed)
 {
-    return qHashMulti(seed, e.id, e.date, e.amount, e.label);
+    return qHashMulti(seed, e.id, e.date, e.amount, e.label, e.extra);
 }
 
 size_t qHash(const TavConfig::Scenario& s, size_t seed)
 {
-    return qHashMulti(seed, s.label, qHashRange(s.events.begin(), s.events.end()));
+    return qHashMulti(seed, s.label, qHashRange(s.events.begin(), s.events.end()), s.extra);
 }
 
 size_t qHash(const TavConfig::Milestone& m, size_t seed)
 {
-    return qHashMulti(seed, m.id, m.date, m.emoji, m.label);
+    return qHashMulti(seed, m.id, m.date, m.emoji, m.label, m.extra);
 }
 
 namespace AccountNames {

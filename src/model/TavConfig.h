@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -21,6 +22,10 @@
 //
 // Credit cards, watched balances, bills, events and milestones carry an identity `id` that only tells rows apart in
 // editors: fresh whenever a record is made or read, never written, so two reads of one file differ in it.
+//
+// A row keeps what it does not model, as the person or another writer put it there: the other keys of a credit card,
+// watched balance or plan (`extra`), the values after the third of a bill, income or milestone (`extra`). They are
+// written back as they were read, so a note or a colour typed into the file survives every save.
 struct TavConfig
 {
     // A credit card of the plan (not a card of the board).
@@ -30,6 +35,7 @@ struct TavConfig
         QString name;
         qint64 autopay_day = 1;
         double min_payment = 0;
+        QJsonObject extra;
         bool operator==(const Card&) const = default;
     };
 
@@ -40,6 +46,7 @@ struct TavConfig
         QString account;
         double floor = 0;
         QString label;
+        QJsonObject extra;
         bool operator==(const Watch&) const = default;
     };
 
@@ -50,6 +57,7 @@ struct TavConfig
         qint64 day = 1;
         double amount = 0;
         QString label;
+        QJsonArray extra;
         bool operator==(const Bill&) const = default;
     };
 
@@ -60,11 +68,12 @@ struct TavConfig
         QString date;
         double amount = 0;
         QString label;
+        QJsonArray extra;
         // A zero amount keeps its sign in comparisons too: a step of -0 goes out, one of 0 comes in.
         bool operator==(const Event& o) const
         {
             return id == o.id && date == o.date && amount == o.amount
-                && std::signbit(amount) == std::signbit(o.amount) && label == o.label;
+                && std::signbit(amount) == std::signbit(o.amount) && label == o.label && extra == o.extra;
         }
     };
 
@@ -73,6 +82,7 @@ struct TavConfig
     {
         QString label;
         QList<Event> events;
+        QJsonObject extra;
         bool operator==(const Scenario&) const = default;
     };
 
@@ -83,6 +93,7 @@ struct TavConfig
         QString date;
         QString emoji = QStringLiteral("\U0001F4CC");
         QString label;
+        QJsonArray extra;
         bool operator==(const Milestone&) const = default;
     };
 
@@ -110,7 +121,7 @@ struct TavConfig
     // Parses and decodes the bytes of tav.json.
     static std::optional<TavConfig> fromJson(const QByteArray& bytes, QString* error = nullptr);
 
-    // All thirteen keys, always, without the identities.
+    // All thirteen keys, always, without the identities; each row with what it carries beyond its record.
     QJsonObject toJson() const;
     static QJsonObject scenariosToJson(const QMap<QString, Scenario>& scenarios);
 };

@@ -145,10 +145,25 @@ bool groupMistyped(const QString& body, const QLocale& locale)
     return point > 0 && body.front() != u'0' && body.size() - point - 1 >= 3;
 }
 
+// The locale's currency sign, and whether it stands before the digits as the locale writes an amount of money;
+// nothing where the locale writes none, or writes it inside the number.
+std::pair<QString, bool> currencyPlace(const QLocale& locale)
+{
+    const QString symbol = locale.currencySymbol().trimmed();
+    if (symbol.isEmpty())
+        return {};
+    const QString written = locale.toCurrencyString(1.0, symbol);
+    if (written.startsWith(symbol))
+        return {symbol, true};
+    if (written.endsWith(symbol))
+        return {symbol, false};
+    return {};
+}
+
 } // namespace
 
-// Blanks around the text are ignored; one sign may lead it (a minus, U+2212 or the locale's own sign). Two forms are
-// read:
+// Blanks around the text are ignored; one sign may lead it (a minus, U+2212 or the locale's own sign), and the
+// locale's currency sign may stand where the locale writes it ("$2,500.50", "2.500,50 €"). Two forms are read:
 // - the locale's own: its decimal mark at most once, its group mark only between whole groups of three (or of the
 //   locale's own sizes, 1,23,456 in India), with no group after the decimal mark: "1,650.50" in the US, "1.650,50"
 //   in Germany, "1 650,50" in France (any kind of space), "1'650.50" in Switzerland (either apostrophe);
@@ -159,9 +174,9 @@ bool groupMistyped(const QString& body, const QLocale& locale)
 // point either ("1.6500", "1.650" with one more 0, is neither 16500 nor 1.65 but refused), unless the digits before
 // it begin with 0 ("0.650" is 0.65). Refused: a group mark where no whole group can stand ("0,99", "12,34" and
 // "1650,50" in the US), two decimal marks, marks in the wrong order ("1.650,50" in the US, "1,650.50" in Germany),
-// any other text around or inside the number ("12 dollars", "$5", "(5)", "1e5"), more than 15 significant digits
-// (a double keeps 15 exactly, so what is stored prints back as what was typed), a magnitude beyond 1e12 (no account
-// holds more), infinity and NaN.
+// any other text around or inside the number ("12 dollars", "€5" and "5 $" in the US, "(5)", "1e5"), more than 15
+// significant digits (a double keeps 15 exactly, so what is stored prints back as what was typed), a magnitude
+// beyond 1e12 (no account holds more), infinity and NaN.
 std::optional<double> readAmount(const QString& text, const QLocale& locale)
 {
     QString body = text.trimmed();
@@ -175,17 +190,39 @@ std::optional<double> readAmount(const QString& text, const QLocale& locale)
     }
     // One sign, before the digits: a minus, the typographic minus, or the locale's own signs.
     bool negative = false;
+    bool hasSign = false;
     const QString minus = locale.negativeSign(), plus = locale.positiveSign();
-    if (body.startsWith(u'-') || body.startsWith(u'\u2212')) {
-        negative = true;
-        body.remove(0, 1);
-    } else if (!minus.isEmpty() && body.startsWith(minus)) {
-        negative = true;
-        body.remove(0, minus.size());
-    } else if (body.startsWith(u'+')) {
-        body.remove(0, 1);
-    } else if (!plus.isEmpty() && body.startsWith(plus)) {
-        body.remove(0, plus.size());
+    const auto takeSign = [&] {
+        if (body.startsWith(u'-') || body.startsWith(u'\u2212')) {
+            negative = true;
+            body.remove(0, 1);
+        } else if (!minus.isEmpty() && body.startsWith(minus)) {
+            negative = true;
+            body.remove(0, minus.size());
+        } else if (body.startsWith(u'+')) {
+            body.remove(0, 1);
+        } else if (!plus.isEmpty() && body.startsWith(plus)) {
+            body.remove(0, plus.size());
+        } else {
+            return;
+        }
+        hasSign = true;
+    };
+    takeSign();
+    // The locale's currency sign where the locale writes it: "$2,500.50" in the US, "2.500,50 €" in Germany, a blank
+    // or none between it and the digits; the sign of the amount before it or after it ("-$5", "$-5"), never both.
+    // Another currency's sign, or this one on the other side, is text around the number like any other.
+    const auto [symbol, before] = currencyPlace(locale);
+    if (!symbol.isEmpty()) {
+        if (before && body.startsWith(symbol)) {
+            body = body.mid(symbol.size()).trimmed();
+            if (!hasSign)
+                takeSign();
+        } else if (!before && body.endsWith(symbol)) {
+            body.chop(symbol.size());
+            while (!body.isEmpty() && body.back().isSpace())
+                body.chop(1);
+        }
     }
     if (body.isEmpty())
         return std::nullopt;

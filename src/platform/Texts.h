@@ -18,8 +18,9 @@ namespace Texts {
 QString asLabel(const QString& text);
 
 // A typed amount read whole, or nothing: the locale's own form (group marks only between whole groups, one decimal
-// mark) or a plain number with a point, one sign before it; no text around it, no more than 15 digits, none beyond
-// 1e12, no infinity or NaN. Texts.cpp says how a text both forms could read is decided ("1.650" in Germany).
+// mark) or a plain number with a point, one sign before it, the locale's currency sign where the locale writes it
+// ("$2,500.50", "2.500,50 €"); no other text around it, no more than 15 digits, none beyond 1e12, no infinity or
+// NaN. Texts.cpp says how a text both forms could read is decided ("1.650" in Germany).
 std::optional<double> readAmount(const QString& text, const QLocale& locale = QLocale());
 
 // ---- money ----

@@ -58,6 +58,7 @@ void AccountNamer::typeName(const QString& id, const QString& name)
     m_store.setAccounts(accounts);
     if (QLineEdit* field = m_fields.value(id); field && field->text() != name)
         field->setText(name);
+    emit nameTyped(id);
 }
 
 void AccountNamer::setTicked(const QString& id, bool on)
@@ -66,6 +67,7 @@ void AccountNamer::setTicked(const QString& id, bool on)
         TavConfig tav = m_store.tav();
         tav.checking_account = m_store.accounts().value(id);
         m_store.setTav(tav);
+        emit checkingTicked();
     }
     follow(); // unticking changes nothing: the tick goes back on
 }

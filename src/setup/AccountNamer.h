@@ -24,6 +24,12 @@ public:
     void typeName(const QString& id, const QString& name);
     void setTicked(const QString& id, bool on);
 
+signals:
+    // A name was typed on the row of `id`, or a tick moved the checking account: what a sheet holding the namer
+    // puts back when it is cancelled.
+    void nameTyped(const QString& id);
+    void checkingTicked();
+
 private:
     void follow();
 

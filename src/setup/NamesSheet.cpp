@@ -41,7 +41,14 @@ NamesSheet::NamesSheet(const QMap<QString, QString>& found, std::function<void()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const QString& id : m_found.keys()) {
+        const auto it = m_store.accounts().constFind(id);
+        m_namesAtOpen.insert(id, it == m_store.accounts().constEnd() ? std::nullopt : std::optional<QString>(*it));
+    }
+    m_checkingAtOpen = m_store.tav().checking_account;
     m_namer = new AccountNamer(m_found, m_store, scroll);
+    connect(m_namer, &AccountNamer::nameTyped, this, [this](const QString& id) { m_typed.insert(id); });
+    connect(m_namer, &AccountNamer::checkingTicked, this, [this] { m_ticked = true; });
     scroll->setWidget(m_namer);
     scroll->setMaximumHeight(340);
     scroll->setMinimumHeight(std::min(340, m_namer->sizeHint().height() + 4));
@@ -95,7 +102,20 @@ void NamesSheet::updateState()
 
 void NamesSheet::reject()
 {
-    m_store.load();
+    // Reading the files again would also throw away every other window's unsaved edits of the plan.
+    AccountNameMap names = m_store.accounts();
+    for (const QString& id : std::as_const(m_typed)) {
+        if (const std::optional<QString> was = m_namesAtOpen.value(id))
+            names.insert(id, *was);
+        else
+            names.remove(id);
+    }
+    m_store.setAccounts(names);
+    if (m_ticked) {
+        TavConfig tav = m_store.tav();
+        tav.checking_account = m_checkingAtOpen;
+        m_store.setTav(tav);
+    }
     QDialog::reject();
 }
 
@@ -110,6 +130,9 @@ void NamesSheet::save()
         updateState();
         return;
     }
+    // Saved: from here on Cancel has nothing of its own to put back.
+    m_typed.clear();
+    m_ticked = false;
     m_working = true;
     updateState();
 

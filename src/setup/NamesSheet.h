@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
+
+#include <optional>
 
 #include <functional>
 
@@ -35,13 +38,20 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QString statusText() const;
 
-    // Cancel, Escape and closing the window all throw the typed names away: the store reads its files again.
+    // Cancel, Escape and closing the window all throw away what was typed here, and only that: the names typed in
+    // the sheet and the checking account it ticked go back to what they were when it opened. Edits made elsewhere
+    // and not yet saved (the settings window's) stay as they are; nothing is read again.
     void reject() override;
 
 private:
     void updateState();
 
     QMap<QString, QString> m_found;
+    // As the sheet found them: the name of each account it names (none where there was none), the checking account.
+    QMap<QString, std::optional<QString>> m_namesAtOpen;
+    QString m_checkingAtOpen;
+    QSet<QString> m_typed;
+    bool m_ticked = false;
     std::function<void()> m_done;
     std::function<void(const QString&)> m_pullNote;
     Engine& m_engine;

@@ -113,6 +113,10 @@ void SetupView::scheduleRebuild()
 void SetupView::checkingChanged()
 {
     const QString now = m_store.tav().checking_account;
+    // A tick in the names sheet is the sheet's until it is saved or cancelled there: saving the store here would
+    // write it (and every other window's unsaved edits) behind the sheet's back.
+    if (m_namesSheet)
+        return;
     if (now == m_seenChecking)
         return;
     m_seenChecking = now;
@@ -386,6 +390,11 @@ void SetupView::showNamesSheet()
     });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
+    // Saved or cancelled, the checking account the store now holds is the one this tab has seen.
+    connect(sheet, &QDialog::finished, this, [self] {
+        if (self)
+            self->m_seenChecking = self->m_store.tav().checking_account;
+    });
     m_namesSheet = sheet;
     sheet->open();
 }

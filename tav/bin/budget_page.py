@@ -21,6 +21,7 @@ import tavlib  # noqa: E402
 
 PAGE = "budget.html"
 NOT_SPENDING = {tavlib.TRANSFER, tavlib.CC_PAYMENT, tavlib.INCOME}
+MOVES = {tavlib.TRANSFER, tavlib.CC_PAYMENT}   # money moved between the person's own accounts: neither in nor out
 WHAT_IS_THIS = 25          # uncategorized payees listed
 GAP_DAYS = 7               # a month with more days than this uncovered still needs a statement
 
@@ -46,6 +47,8 @@ CSS = """
 .pick select{font:inherit;font-size:12.5px;color:var(--text);background:var(--panel);border:1px solid var(--line);
  border-radius:7px;padding:3px 6px;max-width:190px}
 .done{color:var(--up);font-size:12.5px}
+.cats{table-layout:fixed}
+.cats th:first-child{width:40%}
 .cov li{margin:3px 0}
 .cov .ok{color:var(--up)}
 ul.cov{list-style:none;padding:0;margin:0}
@@ -473,20 +476,33 @@ def coverage_section(statements, fig):
 
 
 def category_table(columns, fig):
-    """Without a budget: spending per category this month, last month and on average."""
-    cats = sorted(c for c in P.used_texts(columns, "cat") if c not in NOT_SPENDING)
-    data = [(c, fig.spent([c], fig.this), fig.spent([c], fig.last), fig.avg([c])) for c in cats]
-    data = [d for d in data if any(abs(x or 0.0) > 0.005 for x in d[1:])]
+    """Without a budget: per category this month, last month and on average, the money out ("Where the money
+    went") apart from the money in ("Where the money came from"). A category is money in when its rows over those
+    months come to money in: a salary or interest under the person's own name for it is what came in, never a
+    cost."""
+    cats = sorted(c for c in P.used_texts(columns, "cat") if c not in MOVES)
+    months = sorted({fig.this, fig.last} | set(fig.avg_months))
+    data = [(c, fig.spent([c], fig.this, 1), fig.spent([c], fig.last, 1), fig.avg([c], 1),
+             sum(fig.spent([c], m, 1) for m in months)) for c in cats]
+    data = [d for d in data if any(abs(x or 0.0) > 0.005 for x in d[1:4])]
+    went = [(c, -a, -b, -v if v is not None else None) for c, a, b, v, net in data if net <= 0]
+    came = [(c, a, b, v) for c, a, b, v, net in data if net > 0]
+    return "".join(_category_section(title, rows, fig, sub) for title, rows, sub in (
+        ("Where the money went", went, "money out by category"),
+        ("Where the money came from", came, "money in by category")))
+
+
+def _category_section(title, data, fig, sub):
     if not data:
         return ""
-    data.sort(key=lambda d: -(d[3] or 0.0))
+    data.sort(key=lambda d: (-(d[3] or 0.0), d[0]))
     dash = '<span class="muted">—</span>'
     trs = "".join('<tr><td>%s</td><td class="amt">%s</td><td class="amt">%s</td><td class="amt">%s</td></tr>'
                   % (P.open_link(c, "ledger", P.hash_of(category=c)), P.num(a), P.num(b),
                      P.num(v) if v is not None else dash) for c, a, b, v in data)
-    return P.section("Where the money went", '<table><thead><tr><th>Category</th><th class="r">This month</th>'
+    return P.section(title, '<table class="cats"><thead><tr><th>Category</th><th class="r">This month</th>'
                      '<th class="r">Last month</th><th class="r">%s</th></tr></thead><tbody>%s</tbody>'
-                     '</table>' % (P.esc(fig.average_heading()), trs), sub="money out by category")
+                     '</table>' % (P.esc(fig.average_heading()), trs), sub=sub)
 
 
 def build(exists, lines, columns, statements, today):

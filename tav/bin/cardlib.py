@@ -683,6 +683,15 @@ def new_card(name, ids, count, emoji="", color="", match=(), categories=(), acco
     }
 
 
+def _raw_id(raw):
+    """The id a card object holds, read as the application reads it: without one, the slug of its name."""
+    card_id = raw.get("id")
+    if isinstance(card_id, str):
+        return card_id
+    name = raw.get("name")
+    return slug(name if isinstance(name, str) else "")
+
+
 @contextlib.contextmanager
 def cards_lock(root):
     """Holds an exclusive lock while cards.json is read, changed and replaced, so
@@ -707,21 +716,24 @@ def add_card(root, make):
     """Read cards.json under the lock, append make(ids, count) and write it back.
 
     Cards already in the file are written back exactly as they were (other keys
-    included); the previous file is kept as cards.json.bak, as the application
-    does. Returns the new card. Raises CardsError when the file cannot be read:
-    a file the application cannot read is never replaced.
+    included, and cards without a name, which the board leaves aside), and so are
+    the file's other top-level keys; the previous file is kept as cards.json.bak,
+    as the application does. Returns the new card. Raises CardsError when the
+    file cannot be read: a file the application cannot read is never replaced.
     """
     path = os.path.join(root, "cards.json")
     with cards_lock(root):
         top, cards, tags, untags = read_cards_file(path)
         raws = [c for c in (top.get("cards") or []) if isinstance(c, dict)]
-        ids = {c["id"] for c in cards}
+        # A card without a name still holds its id in the file: a new card must not take it.
+        ids = {c["id"] for c in cards} | {_raw_id(r) for r in raws}
         card = make(ids, len(cards))
-        out = {
+        out = dict(top)
+        out.update({
             "cards": raws + [card],
             "tags": {k: sorted(set(v)) for k, v in tags.items() if v},
             "untags": {k: sorted(set(v)) for k, v in untags.items() if v},
-        }
+        })
         if os.path.exists(path):
             import shutil
             bak = path + ".bak"

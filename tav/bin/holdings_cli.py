@@ -10,10 +10,12 @@
       reads one snapshot {"account", "date", "positions"} from standard input and stores it as typed
   holdings_cli.py remove <account>
       takes out every typed or imported snapshot of the account; the bank feed's stay
-  holdings_cli.py import <file> --json [--as-of yyyy-MM-dd] [--map key=name]... [--dry-run]
+  holdings_cli.py import <file> --json [--as-of yyyy-MM-dd] [--map-to key name]... [--map key=name]... [--dry-run]
       reads a brokerage positions download (CSV, or an OFX/QFX investment statement) and answers
       {"file", "as_of", "found_date", "accounts": [{key, suggested, account, positions, total}], "error"?};
-      without --dry-run the accounts are stored under the mapped names
+      without --dry-run the accounts are stored under the mapped names. "--map-to" takes the file's account key
+      and the name as two arguments, so either may hold any character ("X=1" goes into "Roth"); "--map key=name"
+      splits at the first "=" and is for keys without one
 
 holdings.json (data folder) is {account: [snapshot, ...]}, each snapshot {"date", "source", "positions"} with
 "source" "typed", "import" (with the file's "import_key") or the bank feed's. It is written whole, pretty-printed
@@ -36,7 +38,7 @@ HOLDINGS = "holdings.json"
 TYPED = "typed"
 IMPORTED = "import"
 USAGE = ("usage: holdings_cli.py list --json | positions | save | remove ACCOUNT | "
-         "import FILE --json [--as-of yyyy-MM-dd] [--map key=name]... [--dry-run]")
+         "import FILE --json [--as-of yyyy-MM-dd] [--map-to KEY NAME]... [--map key=name]... [--dry-run]")
 MAX_FILE = 20 * 1024 * 1024
 NUMBER_FIELDS = ("shares", "price", "value", "cost")
 
@@ -525,7 +527,7 @@ def cmd_import(path, as_of, mapping, dry_run):
             return 1 if "error" in reply else 0
         missing = [a["key"] for a in reply["accounts"] if not a["account"].strip()]
         if missing:
-            raise HoldingsError("no account name for %s; give one with --map key=name" % ", ".join(missing))
+            raise HoldingsError("no account name for %s; give one with --map-to KEY NAME" % ", ".join(missing))
         with tavlib.ledger_lock():
             store = read_store()
             for a in reply["accounts"]:
@@ -561,6 +563,11 @@ def parse_import_args(rest):
             as_of = check_day(rest[i], "--as-of")
             if as_of > tavlib.today_iso():
                 raise HoldingsError(after_today("--as-of", as_of))
+        elif a == "--map-to" and i + 2 < len(rest):
+            key, name = rest[i + 1], rest[i + 2]
+            i += 2
+            if name.strip():
+                mapping[key] = name
         elif a == "--map" and i + 1 < len(rest) and "=" in rest[i + 1]:
             i += 1
             key, name = rest[i].split("=", 1)

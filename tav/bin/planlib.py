@@ -162,18 +162,26 @@ def cents(x):
     return tavlib.money(x)
 
 
-def project(plan, start_balance, today, balances=None):
+# How many days before its day a bill, an income or a step may have been booked and still be the one booked: a
+# standing order falls due on a weekend and is booked on the Friday, a salary comes a day or two early.
+BOOKED_DAYS = 7
+
+
+def project(plan, start_balance, today, balances=None, since=None, booked=()):
     """Walk the checking balance from `today` over the plan's horizon.
 
-    The first point is today's known balance; days today+1 .. today+horizon each
-    take that day's bills, incomes, everyday spending, card autopays and plan
-    steps.  A plan step dated today is still to come, and money out from one
-    dated earlier (past due) is still owed: both land on the first day of the
-    walk; a past income is taken as already in the balance.  `balances` maps
-    account names to balances (cards owe negative amounts) and caps each
-    autopay at what the card still owes.
+    `start_balance` is the checking account's balance on the day `since` (today when None). What the plan has
+    dated after that day up to today (bills, incomes, plan steps) has happened since, so it is counted into
+    today's point, the first; only what `booked` (the checking account's ledger rows up to `since`, as (day,
+    amount)) already holds is not counted twice: a row of the same amount at most BOOKED_DAYS days before the day
+    it was due. Days today+1 .. today+horizon each take that day's bills, incomes, everyday spending, card
+    autopays and plan steps. A plan step dated today is still to come (when the balance is today's), and money
+    out from one dated before the balance's day (past due) is still owed: both land on the first day of the
+    walk; an income dated before the balance's day is taken as already in the balance. `balances` maps account
+    names to balances (cards owe negative amounts) and caps each autopay at what the card still owes.
     """
     balances = balances or {}
+    since = today if since is None or since > today else since
     horizon = plan["horizon_days"]
     first = today + dt.timedelta(days=1)
     last = today + dt.timedelta(days=horizon)
@@ -203,14 +211,25 @@ def project(plan, start_balance, today, balances=None):
             if pay > 0:
                 shared[index[when]].append((-cents(pay), name + " autopay", "autopay"))
 
-    base = _walk(start_balance, shared, plan["daily"], [[] for _ in dates])
+    # what came due between the balance's day and today, and which of it the ledger holds already
+    rows = [(day, cents_of(amount)) for day, amount in booked if day <= since]
+    taken = set()
+    caught_shared, in_ledger = settle_since(since_items(plan, since, today), rows, taken)
+    opening = start_balance + sum(amount for _d, amount, _t, _k in caught_shared)
+
+    base = _walk(opening, shared, plan["daily"], [[] for _ in dates])
 
     def placed(events):
-        """A plan's steps by the day they count on: a step dated today is still to come, and money out from one
-        dated earlier (past due) is still owed: both land on the first day of the walk; a past income is taken
-        as already in the balance."""
+        """A plan's steps by the day they count on, and those counted into today's point: a step dated after the
+        balance's day up to today has happened since (unless the ledger holds it); one dated today is still to
+        come when the balance is today's, and money out from one dated earlier (past due) is still owed: both
+        land on the first day of the walk; a past income is taken as already in the balance."""
         extra = [[] for _ in dates]
+        since_steps = []
         for day, amount, text in events:
+            if since < day <= today:
+                since_steps.append((day, amount, text or "Plan step", "step"))
+                continue
             when = day
             if when < today and amount >= 0:
                 continue
@@ -219,18 +238,20 @@ def project(plan, start_balance, today, balances=None):
             if when > last:
                 continue
             extra[index[when]].append((amount, text or "Plan step", day))
-        return extra
+        counted, held = settle_since(sorted(since_steps), rows, set(taken))
+        return extra, counted, held
 
-    lines, lows, ends, steps = {}, {}, {}, {}
+    lines, lows, ends, steps, caught_steps = {}, {}, {}, {}, {}
     for key, (label, events) in plan["scenarios"].items():
-        extra = placed(events)
-        series = _walk(start_balance, shared, plan["daily"], extra)
+        extra, counted, held = placed(events)
+        series = _walk(opening + sum(a for _d, a, _t, _k in counted), shared, plan["daily"], extra)
         lines[key] = series
         low = min(range(len(series)), key=lambda i: (series[i], i))
         lows[key] = series[low]
         ends[key] = series[-1]
         # (the day it counts, amount, label, the day it was planned for)
         steps[key] = [(dates[i], a, t, d) for i in range(len(dates)) for a, t, d in extra[i]]
+        caught_steps[key] = (counted, held)
 
     # The line the figures that speak of one future follow (safe to spend, the menu bar): the plan that is "as
     # things are" when there is one; else the shared base with the steps every plan has, which happen whichever
@@ -240,7 +261,8 @@ def project(plan, start_balance, today, balances=None):
     if key is not None:
         committed = lines[key]
     elif every:
-        committed = _walk(start_balance, shared, plan["daily"], placed(every))
+        extra, counted, _held = placed(every)
+        committed = _walk(opening + sum(a for _d, a, _t, _k in counted), shared, plan["daily"], extra)
     else:
         committed = base
     return {
@@ -254,7 +276,58 @@ def project(plan, start_balance, today, balances=None):
         "committed": committed,
         "committed_key": key,
         "every_plan_steps": len(every),
+        "since": since,
+        # counted into today's point: (day, amount, label, kind) of the shared base, and each plan's steps;
+        # and what the ledger held already: (day, amount, label, kind, the day it was booked)
+        "caught": caught_shared,
+        "in_ledger": in_ledger,
+        "caught_steps": caught_steps,
     }
+
+
+def cents_of(amount):
+    return int(round(cents(amount) * 100))
+
+
+def since_items(plan, since, today):
+    """The bills and incomes of the shared base that fell due after `since` up to `today`, by day: (day, amount,
+    label, kind), money out negative. A card's autopay is not among them: what it paid depends on what the card
+    owed then, which the card's own balance tells."""
+    if since >= today:
+        return []
+    first = since + dt.timedelta(days=1)
+    out = []
+    for day, amount, label in plan["bills"]:
+        out += [(when, -amount, label or "Bill", "bill") for when in _monthly_dates(day, first, today)]
+    for day, amount, label in plan["recurring_income"]:
+        out += [(when, amount, label or "Income", "income") for when in _monthly_dates(day, first, today)]
+    out += [(when, amount, label or "Income", "income") for when, amount, label in plan["incomes"]
+            if first <= when <= today]
+    out.sort(key=lambda item: item[0])
+    return out
+
+
+def settle_since(items, rows, taken):
+    """Split `items` ((day, amount, label, kind), by day) into those to count and those the ledger holds already
+    ((day, amount, label, kind, the day booked)): an item is held by a row of `rows` ((day, cents)) of its very
+    amount booked at most BOOKED_DAYS days before its day and not taken by an earlier item; the nearest such row
+    is taken (its place added to `taken`)."""
+    counted, held = [], []
+    for day, amount, label, kind in items:
+        want = cents_of(amount)
+        earliest = day - dt.timedelta(days=BOOKED_DAYS)
+        found = None
+        for i, (booked_day, booked_cents) in enumerate(rows):
+            if i in taken or booked_cents != want or not earliest <= booked_day <= day:
+                continue
+            if found is None or booked_day > rows[found][0]:
+                found = i
+        if found is None:
+            counted.append((day, amount, label, kind))
+        else:
+            taken.add(found)
+            held.append((day, amount, label, kind, rows[found][0]))
+    return counted, held
 
 
 AS_THINGS_ARE = "as things are"

@@ -38,7 +38,8 @@ def is_feed(source):
 def gather(today):
     """Everything the three outputs need, computed once."""
     plan = planlib.read_plan(tavlib.load_tav())
-    raw = tavlib.latest_balances(pagelib.ledger_columns(include_provisional=True), today.isoformat())
+    columns = pagelib.ledger_columns(include_provisional=True)
+    raw = tavlib.latest_balances(columns, today.isoformat())
     balances, dates, sources = {}, {}, {}
     for name, info in raw.items():
         value = info.get("balance")
@@ -56,7 +57,11 @@ def gather(today):
     checking_name = plan["checking_account"]
     have_checking = checking_name in balances
     checking = balances.get(checking_name, 0.0)
-    projection = planlib.project(plan, checking, today, balances)
+    # the projection starts from the checking balance's own day: what the plan had due since then is counted in
+    since = planlib.parse_day(dates.get(checking_name, "")) if have_checking else None
+    since = min(since or today, today)
+    projection = planlib.project(plan, checking, today, balances, since,
+                                 booked_rows(columns, checking_name, since) if since < today else ())
 
     assets = sum(b for b in balances.values() if b > 0) + sum(t for t, _ in holdings.values() if t > 0)
     debts = -sum(b for b in balances.values() if b < 0) - sum(t for t, _ in holdings.values() if t < 0)
@@ -88,6 +93,29 @@ def gather(today):
         "from_feed": from_feed,
         "account_ids": tavlib.load_accounts(),
     }
+
+
+def booked_rows(columns, account, since):
+    """(day, amount) of the rows of `account` booked in the planlib.BOOKED_DAYS days up to `since` (a date): the
+    rows a bill due after the balance's day may have been booked as already."""
+    import bisect
+    lo = (since - dt.timedelta(days=planlib.BOOKED_DAYS)).isoformat()
+    hi = since.isoformat()
+    dates = columns.date
+    if pagelib.in_date_order(columns):
+        places = range(bisect.bisect_left(dates, lo), bisect.bisect_right(dates, hi))
+    else:
+        places = range(columns.n)
+    names, name_at = columns.texts["account"]
+    amounts = columns.amount
+    out = []
+    for i in places:
+        day = dates[i]
+        if lo <= day <= hi and names[name_at[i]] == account:
+            parsed = planlib.parse_day(day)
+            if parsed is not None:
+                out.append((parsed, amounts[i]))
+    return out
 
 
 def summary(state, now=None):
@@ -340,6 +368,43 @@ def safe_note(state):
         (line.strip() + " in") if line else "of", days, "" if days == 1 else "s")
 
 
+def since_day(day):
+    return pagelib.fmt_day(day.isoformat(), other_year=True)
+
+
+def since_note(state):
+    """What the projection counted between the checking balance's day and today, and what of it the ledger held
+    already, in words (markup); empty when the balance is today's or nothing fell due since."""
+    proj = state["projection"]
+    if not state["have_checking"] or proj["since"] >= state["today"]:
+        return ""
+
+    def listed(items):
+        return ", ".join("%s %s (%s)" % (pagelib.esc(label), money(amount), pagelib.esc(since_day(day)))
+                         for day, amount, label, _kind, *_booked in items)
+
+    def held(items):
+        return ", ".join("%s %s (due %s, booked %s)" % (pagelib.esc(label), money(amount), pagelib.esc(since_day(day)),
+                                                         pagelib.esc(since_day(booked)))
+                         for day, amount, label, _kind, booked in items)
+    counted = [listed(proj["caught"])] if proj["caught"] else []
+    kept = [held(proj["in_ledger"])] if proj["in_ledger"] else []
+    for key in sorted(proj["caught_steps"]):
+        steps, booked = proj["caught_steps"][key]
+        if steps:
+            counted.append("plan %s: %s" % (pagelib.esc(key), listed(steps)))
+        if booked:
+            kept.append("plan %s: %s" % (pagelib.esc(key), held(booked)))
+    if not counted and not kept:
+        return ""
+    out = "The balance is of %s." % pagelib.esc(since_day(proj["since"]))
+    if counted:
+        out += " Counted since, up to today: %s." % "; ".join(counted)
+    if kept:
+        out += " Already in the ledger, so not counted again: %s." % "; ".join(kept)
+    return '<p class="pu-note since">%s</p>' % out
+
+
 def problem_banner(problem):
     return '<div class="pu-banner warnline">%s</div>' % pagelib.esc(problem) if problem else ""
 
@@ -368,7 +433,7 @@ def today_page(state, problem=""):
     else:
         tiles.append(tile("Net worth", money(state["networth"]),
                           "assets %s · debts %s" % (money(state["assets"]), money(state["debts"]))))
-    body = [head, '<div class="stats">%s</div>' % "".join(tiles)]
+    body = [head, '<div class="stats">%s</div>' % "".join(tiles), since_note(state)]
 
     if state["have_checking"]:
         keys = sorted(state["projection"]["lines"])
@@ -438,7 +503,8 @@ def plans_page(state, problem=""):
         pagelib.esc(plan["checking_account"]), pagelib.num(state["checking"]), plan["horizon_days"],
         pagelib.esc(source_line(state))))
     body = [pagelib.top("Plans", sub), problem_banner(problem)]
-    body.append('<section class="panel">%s%s</section>' % (chart_svg(state, keys, height=300), legend(state, keys)))
+    body.append('<section class="panel">%s%s%s</section>' % (chart_svg(state, keys, height=300), legend(state, keys),
+                                                             since_note(state)))
     if not keys:
         body.append(pagelib.empty_state("Add one below. Until then the chart shows the shared base only: bills, "
                                         "everyday spending, incomes and card autopays.", title="No plans yet"))
@@ -448,9 +514,18 @@ def plans_page(state, problem=""):
         series = proj["lines"][k]
         i = min(range(len(series)), key=lambda j: (series[j], j))
         steps = proj["steps"][k]
+        since = since_day(proj["since"])
+        counted, booked = proj["caught_steps"][k]
+        # the steps due since the balance's day first: they are in the line from its first point
+        earlier = [(d, a, "%s (due since the balance of %s)" % (t, since)) for d, a, t, _kind in counted] + \
+                  [(d, a, "%s (in the ledger on %s)" % (t, since_day(on))) for d, a, t, _kind, on in booked]
+        earlier.sort(key=lambda step: step[0])
         rows = "".join('<tr><td class="day">%s</td><td>%s</td><td class="amt">%s</td></tr>'
-                       % (pagelib.esc(short_day(d)), pagelib.esc(step_label(t, planned, state["today"])), money(a))
-                       for d, a, t, planned in steps)
+                       % (pagelib.esc(short_day(d)), pagelib.esc(t), money(a)) for d, a, t in earlier)
+        rows += "".join('<tr><td class="day">%s</td><td>%s</td><td class="amt">%s</td></tr>'
+                        % (pagelib.esc(short_day(d)), pagelib.esc(step_label(t, planned, state["today"])), money(a))
+                        for d, a, t, planned in steps)
+        steps = earlier + steps
         figures = '<div class="stats">%s%s</div>' % (
             tile("lowest point", money(series[i]), pagelib.esc(short_day(proj["dates"][i]))),
             tile("ends the chart at", money(series[-1]), pagelib.esc(short_day(proj["dates"][-1]))))

@@ -116,6 +116,7 @@ private slots:
     void errorBannerFollowsTheFiles_data();
     void errorBannerFollowsTheFiles();
     void clashSaidInLogAndBanner();
+    void cardWithoutANameNamedInTheLog();
     void newAccountsBanner();
     void pythonBanner();
     void logPane();
@@ -765,8 +766,25 @@ void TstMainView::clashSaidInLogAndBanner()
     QVERIFY(view->errorBanner()->isVisible());
     QVERIFY2(view->errorBanner()->text().contains(QStringLiteral("the bill “Yoga”")),
              qPrintable(view->errorBanner()->text()));
-    QVERIFY(view->errorBanner()->text().contains("tav.json.bak"));
+    const QStringList copies = QDir(m_data).entryList({QStringLiteral("tav.json.clash-*.bak")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(view->errorBanner()->text().contains(copies.first()));
     QVERIFY(view->logPane()->toPlainText().contains(view->errorBanner()->text()));
+}
+
+// A card of cards.json that the board cannot show (no name) is named in the log, once, and stays in the file.
+void TstMainView::cardWithoutANameNamedInTheLog()
+{
+    writeFile(m_data + "/cards.json", R"({"cards": [{"id": "trip", "name": "Trip"}, {"id": "car", "note": "later"}]})");
+    m_cards = std::make_unique<CardsStore>(*m_engine);
+    MainView* view = makeView();
+    view->show();
+    m_cards->refresh();
+    const QString log = view->logPane()->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("cards.json holds a card without a name (the card at place 2 (id “car”))")),
+             qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("without a name")), 1);
+    QVERIFY(!view->errorBanner()->isVisible());
 }
 
 void TstMainView::newAccountsBanner()

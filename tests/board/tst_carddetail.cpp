@@ -69,6 +69,18 @@ struct Fixture
     }
 };
 
+// The sheet's rules sheet, opened with the match words in focus as a person clicks into them; null if it did not open.
+CardRulesSheet* openRulesAtMatchWords(CardDetailSheet& sheet)
+{
+    sheet.openRules();
+    CardRulesSheet* rules = sheet.rulesSheet();
+    if (!rules || !rules->editor())
+        return nullptr;
+    rules->editor()->field(CardRules::F::Match)->setFocus();
+    QApplication::setActiveWindow(rules);
+    return QTest::qWaitFor([&] { return rules->editor()->touched().contains(CardRules::F::Match); }) ? rules : nullptr;
+}
+
 using FieldOfSheet = std::function<QLineEdit*(CardDetailSheet&)>;
 
 ProjectCard trip()
@@ -100,6 +112,7 @@ private slots:
     void returnInAFieldPressesNoButton_data();
     void returnInAFieldPressesNoButton();
     void rulesSheetCancelSaveAndGone();
+    void rulesSheetCancelKeepsAnotherCardsUnsavedStep();
     void rulesSheetTakesTypingInTheMatchWords();
     void deleteRemovesAndCloses();
 };
@@ -374,15 +387,11 @@ void TstCardDetail::rulesSheetCancelSaveAndGone()
     HandTimer* timer = nullptr;
     auto sheet = f.sheet("trip", &timer);
     sheet->show();
-    sheet->openRules();
-    CardRulesSheet* rules = sheet->rulesSheet();
-    QVERIFY(rules && rules->editor());
+    CardRulesSheet* rules = openRulesAtMatchWords(*sheet);
+    QVERIFY(rules);
 
     // Edits land in the store at once; "Cancel" goes back to the file.
     QLineEdit* match = rules->editor()->field(CardRules::F::Match);
-    match->setFocus();
-    QApplication::setActiveWindow(rules);
-    QTRY_VERIFY(rules->editor()->touched().contains(CardRules::F::Match));
     match->setText("Delta, United");
     QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "united"}));
     rules->cancel();
@@ -390,13 +399,10 @@ void TstCardDetail::rulesSheetCancelSaveAndGone()
     QTRY_VERIFY(!sheet->rulesSheet());
 
     // "Save & redraw" writes the file.
-    sheet->openRules();
-    rules = sheet->rulesSheet();
+    rules = openRulesAtMatchWords(*sheet);
+    QVERIFY(rules);
     QCOMPARE(rules->errorLabel()->text(), QString());
     match = rules->editor()->field(CardRules::F::Match);
-    match->setFocus();
-    QApplication::setActiveWindow(rules);
-    QTRY_VERIFY(rules->editor()->touched().contains(CardRules::F::Match));
     match->setText("tap air");
     rules->saveAndRedraw();
     QCOMPARE(CardsStore::readFile(f.path("cards.json"))->cards.first().match, QStringList{"tap air"});
@@ -416,6 +422,61 @@ void TstCardDetail::rulesSheetCancelSaveAndGone()
     QCOMPARE(buttons.first()->text(), QStringLiteral("Close"));
     buttons.first()->click();
     QTRY_VERIFY(!sheet->rulesSheet());
+}
+
+// A step typed on one card while cards.json was broken waits in the store through the mend; another card's rules
+// sheet, edited and cancelled, puts back only its own rules, and the next save writes the step.
+void TstCardDetail::rulesSheetCancelKeepsAnotherCardsUnsavedStep()
+{
+    Fixture f({trip(), makeCard("car", "Car")});
+    const QByteArray good = f.file();
+    HandTimer* timer = nullptr;
+    auto car = f.sheet("car", &timer);
+    car->show();
+    QVERIFY(QTest::qWaitForWindowExposed(car.get()));
+    writeFile(f.path("cards.json"), "{ broken");
+    QLineEdit* step = car->plan()->newItemField();
+    step->setFocus();
+    QTest::keyClicks(step, "Service the brakes");
+    QTest::keyClick(step, Qt::Key_Return);
+    car->closeWithCommit();
+    QVERIFY(!f.store->error().isEmpty());
+    car.release()->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    writeFile(f.path("cards.json"), good);
+    f.store->refresh();
+    QVERIFY(f.store->error().isEmpty());
+    const auto steps = [&] {
+        QStringList texts;
+        for (const auto& item : f.store->card("car")->todo)
+            texts << item.text;
+        return texts;
+    };
+    QCOMPARE(steps(), QStringList{"Service the brakes"});
+
+    auto sheet = f.sheet("trip", &timer);
+    sheet->show();
+    CardRulesSheet* rules = openRulesAtMatchWords(*sheet);
+    QVERIFY(rules);
+    QLineEdit* match = rules->editor()->field(CardRules::F::Match);
+    match->end(false);
+    QTest::keyClicks(match, ", united");
+    QCOMPARE(f.store->card("trip")->match, (QStringList{"delta", "united"}));
+    QPushButton* cancel = nullptr;
+    for (QPushButton* b : rules->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Cancel"))
+            cancel = b;
+    QVERIFY(cancel);
+    cancel->click();
+    QTRY_VERIFY(!sheet->rulesSheet());
+    QCOMPARE(f.store->card("trip")->match, QStringList{"delta"});
+    QCOMPARE(steps(), QStringList{"Service the brakes"});
+
+    sheet->closeWithCommit();
+    const auto saved = CardsStore::readFile(f.path("cards.json"));
+    QVERIFY(saved && saved->cards.size() == 2);
+    QCOMPARE(saved->cards[1].todo.value(0).text, QStringLiteral("Service the brakes"));
+    QCOMPARE(saved->cards[0].match, QStringList{"delta"});
 }
 
 // Typed as the rules sheet opens, the words are match words, after those there are: the emoji, the name and the

@@ -118,6 +118,8 @@ private slots:
     void budgetsAsTyped_data();
     void budgetsAsTyped();
     void redBudgetInTheRulesSheetSavesNothing();
+    void anEmptiedNameKeepsTheCard_data();
+    void anEmptiedNameKeepsTheCard();
 };
 
 void TstCardRules::words_data()
@@ -600,6 +602,71 @@ void TstCardRules::redBudgetInTheRulesSheetSavesNothing()
     QVERIFY(waitForBackgroundWork(10000));
     QCOMPARE(f.store->card("trip")->budget, 500.0);
     QCOMPARE(f.onDisk().first().budget, 500.0);
+}
+
+// A card's name emptied, where a person edits it, never reaches the file: the card keeps its name (the field says so,
+// red) until another is typed, so closing, a refresh and the next save of another card leave the card, its steps and
+// all, where it was. Leaving the field shows the name again; a name typed over it is the card's.
+void TstCardRules::anEmptiedNameKeepsTheCard_data()
+{
+    QTest::addColumn<bool>("inTheSheet"); // the card sheet's header, or the editor of Settings › Cards
+    QTest::newRow("card sheet") << true;
+    QTest::newRow("Settings › Cards") << false;
+}
+
+void TstCardRules::anEmptiedNameKeepsTheCard()
+{
+    QFETCH(bool, inTheSheet);
+    ProjectCard trip = stored();
+    trip.todo = {{"s1", "Book the hotel"}};
+    Fixture f({trip, makeCard("home", "Home", {"ikea"})});
+    QDialog settings;
+    std::unique_ptr<CardDetailSheet> sheet;
+    QLineEdit* name = nullptr;
+    if (inTheSheet) {
+        sheet = std::make_unique<CardDetailSheet>(*f.store, nullptr, "trip", false);
+        sheet->show();
+        name = sheet->nameField();
+    } else {
+        CardsTab* tab = cardsTabShownIn(settings, *f.store);
+        name = tab->editors().first()->field(CardRules::F::Name);
+    }
+    typeInto(name, QString(), true);
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(name->placeholderText(), QStringLiteral("Trip"));
+    QVERIFY(shownRed(name));
+    QVERIFY(shownNotes(name->window())
+                .contains(QStringLiteral("Still “Trip”: it keeps its name until you type another.")));
+    QCOMPARE(f.store->card("trip")->name, QStringLiteral("Trip"));
+    QTest::keyClicks(name, "   ");
+    QCOMPARE(f.store->card("trip")->name, QStringLiteral("Trip"));
+
+    // Closed (the sheet) or saved (the tab) with the name still emptied.
+    if (inTheSheet)
+        sheet->closeWithCommit();
+    else
+        buttonNamed(&settings, QStringLiteral("Save && redraw"))->click();
+    QVERIFY(waitForBackgroundWork(30000));
+    QCOMPARE(f.onDisk().first().name, QStringLiteral("Trip"));
+    f.store->refresh();
+    ProjectCard home = *f.store->card("home");
+    home.note = QStringLiteral("kitchen");
+    f.store->setCard(f.store->indexOf("home"), home);
+    f.store->save();
+    const QList<ProjectCard> disk = f.onDisk();
+    QCOMPARE(disk.size(), 2);
+    QCOMPARE(disk.first().id, QStringLiteral("trip"));
+    QCOMPARE(disk.first().name, QStringLiteral("Trip"));
+    QCOMPARE(disk.first().todo, trip.todo);
+
+    if (inTheSheet)
+        return;
+    // Left blank, the field shows the name again; typed over, the name is the card's.
+    tabAway(name);
+    QCOMPARE(name->text(), QStringLiteral("Trip"));
+    QVERIFY(!shownRed(name));
+    typeInto(name, QStringLiteral("Lisbon"), true);
+    QCOMPARE(f.store->card("trip")->name, QStringLiteral("Lisbon"));
 }
 
 QTEST_MAIN(TstCardRules)

@@ -8,6 +8,7 @@
 #include "platform/Queues.h"
 
 #include "AmountCases.h"
+#include "AmountTyping.h"
 #include "TypeKeys.h"
 #include "WriteFile.h"
 
@@ -39,6 +40,22 @@ QJsonObject readObject(const QString& path)
 {
     return QJsonDocument::fromJson(readFile(path)).object();
 }
+
+// The plan editor alone in a window of its own, over the plan file of the data folder under `root` and no tools.
+struct PlanEditorWindow
+{
+    Engine engine;
+    ConfigStore store;
+    PlanEditor editor;
+
+    explicit PlanEditorWindow(const QString& root)
+        : engine(root + "/home", root + "/data", root + "/no-tools"), store(engine), editor(engine, store, false, true)
+    {
+        editor.resize(900, 600);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+    }
+};
 
 } // namespace
 
@@ -135,13 +152,10 @@ private slots:
         const QString& text = row.text;
         const std::optional<double>& stored = row.stored;
         writeFile(m_dir.path() + "/data/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
-        const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
-        Engine engine(m_dir.path() + "/home", m_dir.path() + "/data", noTools);
-        ConfigStore store(engine);
-        PlanEditor editor(engine, store, false, true);
-        editor.resize(900, 600);
-        editor.show();
-        QApplication::setActiveWindow(&editor);
+        PlanEditorWindow window(m_dir.path());
+        const Engine& engine = window.engine;
+        ConfigStore& store = window.store;
+        PlanEditor& editor = window.editor;
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         QLineEdit* amount = nullptr;
         for (QLineEdit* e : editor.findChildren<QLineEdit*>())
@@ -170,6 +184,48 @@ private slots:
         QVERIFY(waitForBackgroundWork(60000)); // a redraw the editor began uses the engine made here
     }
 
+    // A new step's amount shows 0 at the right of its field; a click lands left of it. What the person types then
+    // replaces the 0 (the click selects the field's text), so 320 is 320 going out, not 3200.
+    void newStepClickedAndTyped()
+    {
+        const LocaleScope scope(u"en_US"_s);
+        writeFile(m_dir.path() + "/data/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[]}}})");
+        PlanEditorWindow window(m_dir.path());
+        const ConfigStore& store = window.store;
+        PlanEditor& editor = window.editor;
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QPushButton* add = nullptr;
+        for (QPushButton* b : editor.findChildren<QPushButton*>())
+            if (b->text() == u"Add a step"_s)
+                add = b;
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        // The step's rows are drawn anew as the store changes: the field is looked up each time.
+        const auto amountField = [&editor]() -> QLineEdit* {
+            for (QLineEdit* e : editor.findChildren<QLineEdit*>())
+                if (e->property("field").toString() == u"amount"_s && e->isVisible())
+                    return e;
+            return nullptr;
+        };
+        QTRY_VERIFY(amountField());
+        QCOMPARE(amountField()->text(), u"0"_s);
+        const auto clickLeftIn = [](QLineEdit* field) {
+            QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(8, field->height() / 2));
+        };
+        clickLeftIn(amountField());
+        QVERIFY(amountField()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "320");
+        QCOMPARE(amountField()->text(), u"320"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(store.tav().scenarios["A"].events.size(), 1);
+        QCOMPARE(store.tav().scenarios["A"].events.first().amount, -320.0);
+        // Only the click that brings the focus selects; the next places the cursor as usual.
+        clickLeftIn(amountField());
+        QVERIFY(amountField()->hasSelectedText());
+        clickLeftIn(amountField());
+        QVERIFY(!amountField()->hasSelectedText());
+        QVERIFY(waitForBackgroundWork(60000));
+    }
 };
 
 QTEST_MAIN(TstAmountFields)

@@ -122,9 +122,12 @@ private slots:
                                          << QStringList{"holdings_cli.py", "remove", "Brokerage"} << 60.0;
         QTest::newRow("positions import, blank names left out")
             << holdingsImport("/p/pos.csv", d2, {{"X-1", "  "}, {"X-2", " IRA "}}, true)
-            << QStringList{"holdings_cli.py", "import", "/p/pos.csv", "--json", "--as-of", "2026-03-31", "--map",
-                           "X-2= IRA ", "--dry-run"}
+            << QStringList{"holdings_cli.py", "import", "/p/pos.csv", "--json", "--as-of", "2026-03-31", "--map-to",
+                           "X-2", " IRA ", "--dry-run"}
             << 60.0;
+        QTest::newRow("positions import, an \"=\" in the key and the name")
+            << holdingsImport("/p/pos.csv", std::nullopt, {{"X=1", "A=B"}}, false)
+            << QStringList{"holdings_cli.py", "import", "/p/pos.csv", "--json", "--map-to", "X=1", "A=B"} << 60.0;
         QTest::newRow("pack with a slash in the machine name")
             << pack("/tmp/out.purslet", "Ann/Laptop")
             << QStringList{"data_transfer.py", "pack", "/tmp/out.purslet", "--from", "Ann-Laptop"} << 60.0;

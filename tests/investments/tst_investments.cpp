@@ -6,15 +6,19 @@
 #include "investments/InvestmentsView.h"
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
 #include "statements/ImportView.h"
 
+#include "AmountCases.h"
+#include "AmountTyping.h"
 #include "FloodServer.h"
 #include "HostileReply.h"
 #include "HoldingsCases.h"
 #include "WriteFile.h"
 
 #include <list>
+#include <QPointer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +125,8 @@ class TstInvestments : public QObject
     std::vector<std::unique_ptr<Engine>> m_earlier; // background runs of an earlier test may still use its engine
     std::unique_ptr<UserDefaults> m_defaults;
     int m_n = 0;
+    std::unique_ptr<InvestmentsSheet> m_typing; // the sheet the numbers are typed into, for the rows of one locale
+    QString m_typingLocale;
 
     QString data() const { return m_engine->dataDir(); }
 
@@ -147,8 +153,30 @@ class TstInvestments : public QObject
         return shown;
     }
 
+    // A number cell typed as a person types it: opened, emptied, the keys, Return, then Tab away.
+    static void typeIntoCell(InvestmentsSheet& sheet, int row, const char* name, const QString& text)
+    {
+        QPointer<QLineEdit> field = positionField(sheet, row, name);
+        QVERIFY(field);
+        typeThenReturn(field, text);
+        if (field && field->isVisible() && field->hasFocus())
+            QTest::keyClick(field, Qt::Key_Tab);
+    }
+
+    static bool cellRed(InvestmentsSheet& sheet, int row, int column)
+    {
+        return sheet.positionsView()->model()->index(row, column).data(PositionsModel::RefusedRole).toBool();
+    }
+
 private slots:
-    void init() { freshEngine(); }
+    void init()
+    {
+        // The rows of the typing table after the first type into the sheet (and the engine) it was made with.
+        if (qstrcmp(QTest::currentTestFunction(), "numbersAsTyped") == 0 && m_typing)
+            return;
+        m_typing.reset();
+        freshEngine();
+    }
 
     void strictReplies_data()
     {
@@ -243,6 +271,151 @@ private slots:
         const QJsonArray stored = readObject(data() + "/holdings.json").value("Fidelity IRA").toArray();
         QCOMPARE(stored.last()["positions"].toArray().first()["value"].toDouble(), 500.0);
         QVERIFY(sheet.findChild<QPushButton*>("remove")->isVisible());
+    }
+
+    // Shares, price and value, each typed key by key as people in the US and in Germany type them, then Return and
+    // Tab away: the row holds the number meant (an emptied cell none), or the cell shows the text in red with the
+    // word under the table, the row keeps the number it had before the typing (never a reading of a part of the
+    // text: 1650 of "1.6500", 1.234 of "1.234,56", 12 of "12 dollars") and Save is held.
+    void numbersAsTyped_data()
+    {
+        addTypedAmountRows({"en_US", "de_DE"});
+    }
+    void numbersAsTyped()
+    {
+        const TypedAmountRow typed;
+        const bool blank = typed.text.trimmed().isEmpty();
+        const bool red = !blank && !typed.stored;
+        // One sheet for the rows of a locale, on an account whose one position has no symbol and no name, so that
+        // Return in a cell cannot save.
+        if (!m_typing || m_typingLocale != typed.locale) {
+            saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[
+                            {"symbol":"","description":"","shares":7,"price":3}]}]})");
+            m_typing = std::make_unique<InvestmentsSheet>(*m_engine);
+            m_typingLocale = typed.locale;
+            QSignalSpy settled(m_typing.get(), &InvestmentsSheet::settled);
+            m_typing->show();
+            QVERIFY(settled.wait(60000));
+            QVERIFY(QTest::qWaitForWindowActive(m_typing.get()));
+        }
+        InvestmentsSheet& sheet = *m_typing;
+        sheet.load("A");
+        QCOMPARE(sheet.rows().size(), 1);
+        QCOMPARE(sheet.rows().first().shares, std::optional<double>(7));
+        for (const char* name : {"shares", "price", "value"})
+            typeIntoCell(sheet, 0, name, typed.text);
+        const Holdings::Position held = sheet.rows().first();
+        const auto expected = [&](std::optional<double> before) {
+            return blank ? std::nullopt : typed.stored ? typed.stored : before;
+        };
+        QCOMPARE(held.shares, expected(7));
+        QCOMPARE(held.price, expected(3));
+        QCOMPARE(held.value, expected(std::nullopt));
+        for (int column : {PositionsModel::Shares, PositionsModel::Price, PositionsModel::Value}) {
+            QCOMPARE(cellRed(sheet, 0, column), red);
+            if (red)
+                QCOMPARE(sheet.positionsView()->model()->index(0, column).data().toString(), typed.text);
+        }
+        QCOMPARE(shownNotes(&sheet).contains(AmountField::refusal(QLocale())), red);
+        // With a symbol the row could be saved: not while a cell is red.
+        QTest::keyClicks(positionField(sheet, 0, "symbol"), "vti");
+        QCOMPARE(sheet.canSave(), !red);
+        QCOMPARE(sheet.findChild<QPushButton*>("save")->isEnabled(), !red);
+        QVERIFY(!sheet.working());
+    }
+
+    // A red number holds every save: the button, a save asked for, Return in a cell, and Close; the holdings file
+    // stays as the last save wrote it. The numbers a person in Germany typed before it reach the file as meant.
+    void aRedNumberHoldsEverySave()
+    {
+        const LocaleScope scope("de_DE");
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
+        QVERIFY(settled.wait(60000));
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTest::keyClicks(sheet.findChild<QLineEdit*>("account"), "Depot");
+        QTest::keyClicks(positionField(sheet, 0, "symbol"), "vti");
+        typeIntoCell(sheet, 0, "shares", "1.5");
+        typeIntoCell(sheet, 0, "price", "296.85");
+        // The value's prompt: shares × price, as Germany writes it.
+        QCOMPARE(sheet.positionsView()->model()->index(0, PositionsModel::Value).data().toString(),
+                 QLocale().toString(1.5 * 296.85, 'f', 2));
+        const QStringList& shown = messagesOf(sheet);
+        QTest::mouseClick(sheet.findChild<QPushButton*>("save"), Qt::LeftButton);
+        const auto saidSaved = [&shown] {
+            return std::any_of(shown.begin(), shown.end(),
+                               [](const QString& m) { return m.startsWith("Saved Depot: 1 position, "); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(saidSaved(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Last saved as of"), 60000);
+        const QJsonObject first = readObject(data() + "/holdings.json")
+                                      .value("Depot").toArray().last()["positions"].toArray().first().toObject();
+        QCOMPARE(first["shares"].toDouble(), 1.5);
+        QCOMPARE(first["price"].toDouble(), 296.85);
+        const auto holdingsFile = [this] {
+            QFile f(data() + "/holdings.json");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = holdingsFile();
+
+        typeIntoCell(sheet, 0, "price", "296.85 Euro");
+        QVERIFY(cellRed(sheet, 0, PositionsModel::Price));
+        QCOMPARE(sheet.rows().first().price, std::optional<double>(296.85));
+        QVERIFY(shownNotes(&sheet).contains(AmountField::refusal(QLocale())));
+        auto* save = sheet.findChild<QPushButton*>("save");
+        QVERIFY(!save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        sheet.save();
+        QLineEdit* symbol = positionField(sheet, 0, "symbol");
+        QTest::keyClick(symbol, Qt::Key_Return);
+        QVERIFY(!sheet.working());
+        // Opened again, the cell shows the text as it was left, red.
+        QLineEdit* price = positionField(sheet, 0, "price");
+        QCOMPARE(price->text(), QString("296.85 Euro"));
+        QVERIFY(shownRed(price));
+        QTest::keyClick(price, Qt::Key_Tab);
+        QVERIFY(cellRed(sheet, 0, PositionsModel::Price));
+        // A cell left with Escape on a text on its way to a number is red too.
+        QLineEdit* shares = positionField(sheet, 0, "shares");
+        typeKeys(shares, "-");
+        QVERIFY(!shownRed(shares));
+        QTest::keyClick(shares, Qt::Key_Escape);
+        QVERIFY(cellRed(sheet, 0, PositionsModel::Shares));
+        QCOMPARE(sheet.rows().first().shares, std::optional<double>(1.5));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(sheet.isVisible());
+        QTest::mouseClick(sheet.findChild<QPushButton*>("close"), Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(!sheet.working());
+        QCOMPARE(holdingsFile(), before);
+    }
+
+    // A file whose account key holds "=" imports into the name the person gave it: the key and the name reach the
+    // tool as they are.
+    void anAccountKeyWithAnEqualsSign()
+    {
+        writeFile(m_dir.path() + "/keys.csv",
+                  "Account Number,Account Name,Symbol,Description,Quantity,Last Price,Last Price Change,"
+                  "Current Value,Today's Gain/Loss Dollar,Cost Basis Total,Type\n"
+                  "X=1,Brokerage,VTI,Total market,2,$250.00,,$500.00,,,Cash,\n");
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        QVERIFY(settled.wait(60000));
+        settled.clear();
+        sheet.preview(QUrl::fromLocalFile(m_dir.path() + "/keys.csv"));
+        QVERIFY(settled.wait(60000));
+        QVERIFY(sheet.importing());
+        QCOMPARE(sheet.importNames().keys(), QStringList{"X=1"});
+        QLineEdit* name = sheet.findChild<QLineEdit*>("importName");
+        name->selectAll();
+        QTest::keyClicks(name, "Roth=IRA");
+        QVERIFY(sheet.canImport());
+        sheet.doImport();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.importing(), 120000);
+        const QJsonObject stored = readObject(data() + "/holdings.json");
+        QCOMPARE(stored.keys(), QStringList{"Roth=IRA"});
+        QCOMPARE(stored.value("Roth=IRA").toArray().first()["import_key"].toString(), QString("X=1"));
     }
 
     // Each column heading stands over its cells, and each cell's field is the one its heading names.
@@ -623,6 +796,13 @@ private slots:
                                              << 0.0 << 0.0;
         QTest::newRow("previous close of 1e308 counts as none")
             << QuoteServer::Answer{200, QuoteServer::chart(10, 1e308)} << 10.0 << 10.0;
+        // a feed without a close for the day says 0: not a gain of the whole position
+        QTest::newRow("previous close of 0 counts as none")
+            << QuoteServer::Answer{200, QuoteServer::chart(10, 0)} << 10.0 << 10.0;
+        QTest::newRow("negative previous close counts as none")
+            << QuoteServer::Answer{200, QuoteServer::chart(10, -3)} << 10.0 << 10.0;
+        QTest::newRow("chart's close of 0 gives way to the previous close")
+            << QuoteServer::Answer{200, withPrice + R"(10,"chartPreviousClose":0,"previousClose":9}}]}})"} << 10.0 << 9.0;
         QTest::newRow("reply without end") << QuoteServer::Answer{200, withPrice + "10,\"x\":\"", {}, QuoteServer::Answer::Endless}
                                            << 0.0 << 0.0;
         QTest::newRow("reply claiming 5 GB") << QuoteServer::Answer{200, QuoteServer::chart(10, 9), {}, QuoteServer::Answer::HugeLength}
@@ -665,6 +845,11 @@ private slots:
         QCOMPARE(model.items()[0].quote->price, price);
         QCOMPARE(model.items()[0].quote->prev, prev);
         QCOMPARE(model.dayChange(), 2 * (price - prev));
+        // the item's change and the day's total say the same
+        const QString pct = QString::asprintf("%.2f%%", std::abs((price - prev) / prev * 100));
+        QVERIFY2(strip.tapeText().startsWith(QString("Today %1 %2 VTI 10.00 %1%3")
+                                                 .arg(price >= prev ? "▲" : "▼", ImportSheet::money(std::abs(2 * (price - prev))), pct)),
+                 qPrintable(strip.tapeText()));
     }
 
     void symbolsAndReplies()

@@ -1,4 +1,5 @@
 #include "model/CardsStore.h"
+#include "model/ClashBackup.h"
 
 #include "platform/Notifications.h"
 #include "support/ModelTestFiles.h"
@@ -280,7 +281,12 @@ void TstCardsStore::oneCardMergesFieldByField()
     } else {
         QCOMPARE(said.count(), 1);
         const QString note = said.at(0).at(0).toString();
-        QVERIFY2(note.contains(clash) && note.contains("cards.json.bak"), qPrintable(note));
+        QVERIFY2(note.contains(clash), qPrintable(note));
+        // The file's version in a copy of its own, named in the note; cards.json.bak is only the last file replaced.
+        const QStringList copies = clashbackup::copies(m_dir->path(), QStringLiteral("cards.json"));
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(note.contains(copies.first()), qPrintable(note));
+        QCOMPARE(readBytes(m_dir->filePath(copies.first())), outsideFile);
     }
 }
 

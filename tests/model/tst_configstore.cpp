@@ -1,3 +1,4 @@
+#include "model/ClashBackup.h"
 #include "model/ConfigStore.h"
 
 #include "support/ModelTestFiles.h"
@@ -123,6 +124,8 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+    // The copies of tav.json the clashes kept, oldest first.
+    QStringList clashCopies() const { return clashbackup::copies(m_dir->path(), QStringLiteral("tav.json")); }
 
     // A store that read `base`, with `edit` made in it and not saved.
     std::unique_ptr<ConfigStore> storeEditedHere(const QByteArray& base, const Edit& edit)
@@ -448,10 +451,11 @@ void TstConfigStore::outsideEditsSurviveASave()
     QCOMPARE(jsonOf(path("tav.json")), written);
 
     if (backedUp) {
-        QCOMPARE(readBytes(path("tav.json.bak")), outsideFile);
-        QCOMPARE(fileMode(path("tav.json.bak")), 0600);
+        QCOMPARE(clashCopies().size(), 1);
+        QCOMPARE(readBytes(m_dir->filePath(clashCopies().first())), outsideFile);
+        QCOMPARE(fileMode(m_dir->filePath(clashCopies().first())), 0600);
     } else {
-        QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+        QVERIFY(clashCopies().isEmpty());
     }
 }
 
@@ -475,7 +479,7 @@ void TstConfigStore::planSaveKeepsPlansChangedOutside()
     QCOMPARE(plans.keys(), (QStringList{"A", "B"}));
     QCOMPARE(plans.value("A").toObject().value("label").toString(), QStringLiteral("with the car"));
     QCOMPARE(plans.value("B").toObject().value("events").toArray().size(), 1);
-    QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+    QVERIFY(clashCopies().isEmpty());
 
     // The plan from outside shows here; the unsaved title stays unsaved.
     QCOMPARE(store.tav().scenarios.keys(), (QStringList{"A", "B"}));
@@ -509,14 +513,14 @@ Row* labelled(QList<Row>& rows, const QString& label)
 } // namespace
 
 // Every change of each side kept, down to the row; only a row (or a key) both changed is a clash, which the store's
-// version wins, the file's version kept in tav.json.bak and the clash said.
+// version wins, the file's version kept in a clash copy and the clash said.
 void TstConfigStore::rowsMergeWithOutsideEdits_data()
 {
     QTest::addColumn<QByteArray>("outside");   // keys written into tav.json from outside while the application runs
     QTest::addColumn<Edit>("edit");            // the edit made in the application meanwhile
     QTest::addColumn<bool>("plansOnly");       // saved by the plan editor's save of the plans alone
     QTest::addColumn<QByteArray>("expected");  // keys of the saved file
-    QTest::addColumn<QStringList>("clashes");  // what the clash note names; none: no clash, no tav.json.bak
+    QTest::addColumn<QStringList>("clashes");  // what the clash note names; none: no clash, no clash copy
 
     const auto bill = [](const char* label, std::function<void(TavConfig::Bill&)> change) {
         return Edit([=](TavConfig& t) { change(*labelled(t.monthly, QString::fromUtf8(label))); });
@@ -644,15 +648,16 @@ void TstConfigStore::rowsMergeWithOutsideEdits()
 
     if (clashes.isEmpty()) {
         QCOMPARE(said.count(), 0);
-        QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+        QVERIFY(clashCopies().isEmpty());
     } else {
         QCOMPARE(said.count(), 1);
         const QString note = said.at(0).at(0).toString();
         for (const QString& clash : clashes)
             QVERIFY2(note.contains(clash), qPrintable(note));
-        QVERIFY2(note.contains("tav.json.bak"), qPrintable(note));
-        QCOMPARE(readBytes(path("tav.json.bak")), outsideFile);
-        QCOMPARE(fileMode(path("tav.json.bak")), 0600);
+        QCOMPARE(clashCopies().size(), 1);
+        QVERIFY2(note.contains(clashCopies().first()), qPrintable(note));
+        QCOMPARE(readBytes(m_dir->filePath(clashCopies().first())), outsideFile);
+        QCOMPARE(fileMode(m_dir->filePath(clashCopies().first())), 0600);
     }
 
     // The store shows what it wrote; rows it kept as they were edited here keep their identity for the editors.
@@ -729,7 +734,7 @@ void TstConfigStore::editsMadeWhileBrokenAreSavedOnceMended()
     QCOMPARE(written.value("daily_variable").toDouble(), 25.0);
     QCOMPARE(written.value("monthly"), QJsonDocument::fromJson(R"([[1, 1200, "Rent"], [20, 10, "Phone"]])").array());
     QVERIFY(written.contains("recurring_income"));
-    QVERIFY(!QFileInfo::exists(path("tav.json.bak")));
+    QVERIFY(clashCopies().isEmpty());
 }
 
 // While tav.json cannot be read the store watches it; mended by a rename (as editors and the tools write), it reads

@@ -90,7 +90,7 @@ void TstTavConfig::emptyObjectGivesDefaults()
 void TstTavConfig::arrayRecords()
 {
     const auto tav = TavConfig::fromJson(QByteArray(R"({
-        "monthly": [[1, 1200.5, "Rent", "ignored"]],
+        "monthly": [[1, 1200.5, "Rent", "flat 2", {"due": "first"}]],
         "incomes": [["2026-02-01", 2500, "Pay"]],
         "milestones": [["2026-06-01", "🎉", "Trip"]]})"));
     QVERIFY(tav);
@@ -102,9 +102,11 @@ void TstTavConfig::arrayRecords()
     QCOMPARE(tav->incomes[0].amount, 2500.0);
     QCOMPARE(tav->milestones[0].emoji, QStringLiteral("🎉"));
 
-    // The fourth element of the bill is gone after a write.
+    // What follows the third value is not read, only carried: a write gives it back as it was.
+    QCOMPARE(tav->monthly[0].extra, (QJsonArray{QStringLiteral("flat 2"), QJsonObject{{"due", "first"}}}));
     const QJsonArray written = tav->toJson().value(u"monthly").toArray().at(0).toArray();
-    QCOMPARE(written, (QJsonArray{1, 1200.5, QStringLiteral("Rent")}));
+    QCOMPARE(written, (QJsonArray{1, 1200.5, QStringLiteral("Rent"), QStringLiteral("flat 2"),
+                                  QJsonObject{{"due", "first"}}}));
     QVERIFY(written.at(0).isDouble());
     QCOMPARE(QJsonDocument(QJsonObject{{"d", written.at(0)}}).toJson(QJsonDocument::Compact),
              QByteArray(R"({"d":1})"));

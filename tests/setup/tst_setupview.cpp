@@ -5,8 +5,11 @@
 #include "setup/SetupView.h"
 #include "setup/SetupWidgets.h"
 
+#include "model/CardsStore.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
+#include "platform/Queues.h"
+#include "settings/SettingsView.h"
 
 #include "support/SetupFixture.h"
 
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -39,6 +43,12 @@ QString label(QWidget* root, const QString& name)
 {
     auto* l = root->findChild<QLabel*>(name);
     return l ? l->text() : QString();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool postedName(const QSignalSpy& spy, const QString& name)
@@ -65,6 +75,7 @@ private slots:
     void namesSheetRefusedSaveStaysOpen();
     void namesSheetClosedWithoutSaving_data();
     void namesSheetClosedWithoutSaving();
+    void namesSheetCancelKeepsTheSettingsEdits();
     void statusLinesKeepTheirSize();
 
 private:
@@ -364,9 +375,9 @@ void TstSetupView::namesSheetRules()
     QVERIFY(sheet.namer()->tick("B")->isChecked());
     QVERIFY(!sheet.namer()->tick("A")->isChecked());
 
-    // Cancel reads the names back from disk.
+    // Cancel puts back what the sheet changed, as it was when it opened.
     sheet.cancelButton()->click();
-    QVERIFY(store.accounts().isEmpty());
+    QCOMPARE(store.accounts(), (AccountNameMap{{"A", "Visa"}, {"B", "Visa"}, {"Z", ""}}));
     QCOMPARE(store.tav().checking_account, QStringLiteral("Checking"));
     QCOMPARE(done, 0);
 }
@@ -424,8 +435,95 @@ void TstSetupView::namesSheetClosedWithoutSaving()
     else
         sheet.close();
     QVERIFY(!sheet.isVisible());
-    QVERIFY(!store.accounts().contains("A")); // read back from disk: the next save elsewhere cannot write it
+    QVERIFY(!store.accounts().contains("A")); // as it was: the next save elsewhere cannot write it
     QCOMPARE(done, 0);
+}
+
+// Unsaved edits in the settings window outlive the names sheet's Cancel, and the next Save there writes them; the
+// name typed in the sheet and its tick do not.
+void TstSetupView::namesSheetCancelKeepsTheSettingsEdits()
+{
+    auto tab = std::make_unique<Tab>();
+    SetupFolders::write(tab->folders.dataPath("tav.json"),
+                        R"({"title": "Our money", "checking_account": "Checking", "monthly": [[1, 1200, "Rent"]]})");
+    SetupFolders::write(tab->folders.dataPath("accounts.json"), R"({"ACT-1": "Checking", "ACT-2": "Savings"})");
+    tab->folders.start();
+    ConfigStore& store = tab->folders.store();
+    CardsStore cards(tab->folders.engine());
+    SettingsView settings(tab->folders.engine(), store, cards);
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    const auto field = [&](const QString& text) -> QLineEdit* {
+        for (QLineEdit* edit : settings.tabs()->currentWidget()->findChildren<QLineEdit*>()) {
+            if (edit->text() == text)
+                return edit;
+        }
+        return nullptr;
+    };
+    const auto retype = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+    const auto showTab = [&](const QString& title) {
+        for (int i = 0; i < settings.tabs()->count(); ++i) {
+            if (settings.tabs()->tabText(i) == title)
+                settings.tabs()->setCurrentIndex(i);
+        }
+        QCoreApplication::processEvents();
+    };
+    showTab(QStringLiteral("General"));
+    QLineEdit* title = field(QStringLiteral("Our money"));
+    QVERIFY(title);
+    retype(title, QStringLiteral("Home budget"));
+    showTab(QStringLiteral("Bills && income"));
+    QLineEdit* rent = field(QStringLiteral("1200"));
+    QVERIFY(rent);
+    retype(rent, QStringLiteral("1777"));
+    QCOMPARE(store.tav().title, QStringLiteral("Home budget"));
+    QCOMPARE(store.tav().monthly.value(0).amount, 1777.0);
+
+    SetupView::Hooks hooks;
+    hooks.loginItem = &tab->login;
+    hooks.open = [](const QUrl&) {};
+    tab->view = std::make_unique<SetupView>(tab->folders.engine(), store, hooks);
+    tab->view->show();
+    tab->view->trigger(SetupModel::Action::Names);
+    QVERIFY(tab->view->namesSheet());
+    NamesSheet& sheet = *tab->view->namesSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QLineEdit* name = sheet.namer()->field("ACT-2");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Rainy day");
+    QTest::mouseClick(sheet.namer()->tick("ACT-2"), Qt::LeftButton);
+    QCOMPARE(store.tav().checking_account, QStringLiteral("Rainy day"));
+    const QByteArray planOnDisk = fileBytes(tab->folders.dataPath("tav.json"));
+    sheet.cancelButton()->click();
+    QTRY_VERIFY(!tab->view->namesSheet());
+
+    // The sheet's own edits are gone, nothing was saved, and the settings window still holds its edits.
+    QCOMPARE(store.accounts().value("ACT-2"), QStringLiteral("Savings"));
+    QCOMPARE(store.tav().checking_account, QStringLiteral("Checking"));
+    QCOMPARE(fileBytes(tab->folders.dataPath("tav.json")), planOnDisk);
+    QCOMPARE(store.tav().title, QStringLiteral("Home budget"));
+    QCOMPARE(store.tav().monthly.value(0).amount, 1777.0);
+    QVERIFY(field(QStringLiteral("1777"))); // the tab shows them too
+
+    // The next Save writes them.
+    QPushButton* save = button(settings.tabs()->currentWidget(), QStringLiteral("Save && redraw"));
+    QVERIFY(save);
+    save->click();
+    const QJsonObject plan = QJsonDocument::fromJson(fileBytes(tab->folders.dataPath("tav.json"))).object();
+    QCOMPARE(plan.value("title").toString(), QStringLiteral("Home budget"));
+    QCOMPARE(plan.value("monthly").toArray(), (QJsonArray{QJsonArray{1, 1777, "Rent"}}));
+    QCOMPARE(plan.value("checking_account").toString(), QStringLiteral("Checking"));
+    const QJsonObject names =
+        QJsonDocument::fromJson(fileBytes(tab->folders.dataPath("accounts.json"))).object();
+    QCOMPARE(names.value("ACT-2").toString(), QStringLiteral("Savings"));
+    QVERIFY(waitForBackgroundWork(120000));
 }
 
 // A status line styled again at every update keeps the size it was given.

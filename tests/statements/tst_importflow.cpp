@@ -15,6 +15,8 @@
 #include "statements/ImportView.h"
 #include "statements/StatementsSheet.h"
 
+#include "AmountTyping.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -70,6 +72,7 @@ private slots:
     void staleDryRunsAreDropped();
     void listGrowsWithItsFiles_data();
     void listGrowsWithItsFiles();
+    void startsFromWhatTheFileSays();
 
 private:
     ImportSheet* openSheet(const QList<QUrl>& files);
@@ -482,6 +485,68 @@ void TstImportFlow::listGrowsWithItsFiles()
     QCOMPARE(list->verticalScrollBar()->maximum() > 0, scrolls);
     QVERIFY(sheet->rect().contains(QRect(list->mapTo(sheet, QPoint(0, 0)), list->size())));
     sheet->close();
+}
+
+// A German card export as the bank writes it (Windows-1252, CRLF, a heading of "Kreditkarte", the card's number, its
+// name and a "Saldo:" of a day): the sheet offers a card, the account the file names, and the closing balance in the
+// person's own form, and asks, as the ledger knows no such account. Once it is imported under the person's own name,
+// the bank's other download of it (UTF-8 with a BOM) starts from that name and asks nothing.
+void TstImportFlow::startsFromWhatTheFileSays()
+{
+    const LocaleScope german(QStringLiteral("de_DE"));
+    const QString cp1252 = kFixtures + QStringLiteral("/de_card_preamble.csv");
+    QFile source(cp1252);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QVERIFY(bytes.contains("\r\n") && bytes.contains("M\xdcLLER")); // Windows-1252 as the bank wrote it
+    const QString utf8 = m_root->filePath(QStringLiteral("umsaetze-utf8.csv"));
+    {
+        QFile f(utf8);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xef\xbb\xbf" + QString::fromLatin1(bytes).replace("\r\n", "\n").toUtf8());
+    }
+
+    QPointer<ImportSheet> sheet = openSheet({QUrl::fromLocalFile(cp1252)});
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    ImportSheet::Item item = sheet->items().first();
+    ImportRowView* row = sheet->rowView(item.id);
+    QVERIFY(item.preview);
+    QVERIFY(row->cardButton()->isChecked() && !row->bankButton()->isChecked());
+    QCOMPARE(row->accountField()->text(), QStringLiteral("Visa Gold"));
+    const QString closing = ImportSheet::money(-1234.56, QLocale(QStringLiteral("de_DE")));
+    QVERIFY2(closing.contains(QStringLiteral("1.234,56")), qPrintable(closing));
+    const QString summary = row->statusLabels().at(0)->text();
+    QVERIFY2(summary.startsWith(QStringLiteral("CSV · ")) && summary.contains(QStringLiteral(" · 4 rows · "))
+                 && summary.endsWith(QStringLiteral(" · ending balance ") + closing),
+             qPrintable(summary));
+    QVERIFY2(row->statusLabels().at(1)->text().startsWith(
+                 QStringLiteral("a new account? the file names it Visa Gold (card ending 1234)")),
+             qPrintable(row->statusLabels().at(1)->text()));
+    QVERIFY(row->statusLabels().at(1)->isVisible());
+
+    // The person gives the card a name of their own; the statement goes in with its balance of its day.
+    row->accountField()->selectAll();
+    QTest::keyClicks(row->accountField(), QStringLiteral("Reisekarte"));
+    QCOMPARE(sheet->importButton()->text(), QStringLiteral("Import 1 file"));
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), ImportSheet::Phase::After, 60000);
+    QCOMPARE(sheet->items().first().result->account, QStringLiteral("Reisekarte"));
+    QVERIFY(!sheet->missingBalance().contains(QStringLiteral("Reisekarte")));
+    QVERIFY(readAll(m_engine->dataDir() + "/ledger/balances.csv").contains("Reisekarte,2026-01-31,-1234.56,credit"));
+    sheet->close();
+    delete sheet;
+
+    sheet = openSheet({QUrl::fromLocalFile(utf8)});
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    item = sheet->items().first();
+    row = sheet->rowView(item.id);
+    QCOMPARE(row->accountField()->text(), QStringLiteral("Reisekarte"));
+    QVERIFY(row->cardButton()->isChecked());
+    QVERIFY(!item.preview->needs_account.value_or(false));
+    QVERIFY(row->statusLabels().at(0)->text().endsWith(QStringLiteral("ending balance %1 · 4 already in the ledger")
+                                                          .arg(closing)));
+    QVERIFY(row->statusLabels().at(1)->isHidden());
+    delete sheet;
 }
 
 QTEST_MAIN(TstImportFlow)

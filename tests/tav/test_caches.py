@@ -246,6 +246,10 @@ def cases():
     out += [
         ("today a day later", None, lambda f: setattr(f, "today", "2026-12-16"), None, True),
         ("today in the next year", None, lambda f: setattr(f, "today", "2027-01-04"), None, True),
+        # the checking balance is of the 14th: the paycheck of the 15th and the bills of the 16th and the 18th have
+        # come due since, and the projection counts them from today's point
+        ("today past the days of bills due since the checking balance", None,
+         lambda f: setattr(f, "today", "2026-12-18"), None, True),
         ("the person's currency changed", None, lambda f: setattr(f, "money", "de_DE"), None, True),
         ("the person's currency changed back to dollars", lambda f: setattr(f, "money", "en_GB"),
          lambda f: setattr(f, "money", None), None, True),

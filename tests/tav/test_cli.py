@@ -91,6 +91,21 @@ class Tool(unittest.TestCase):
             self.assertEqual(len(json.load(fh)["cards"]), 2)  # the file as it was before the last add
         self.assertEqual([n for n in os.listdir(self.folder) if n.startswith(".") and n.endswith(".tmp")], [])
 
+    def test_add_keeps_what_the_board_does_not_show(self):
+        # Keys the tools do not know at the top, a card without a name (typed by hand, its id still taken), and a
+        # step's own keys all stay as they were written.
+        hand = {"cards": [{"id": "trip", "name": "", "note": "name to come"},
+                          {"id": "car", "name": "Car", "todo": [{"id": "S1", "text": "tyres", "due": "May"}]}],
+                "tags": {}, "untags": {}, "layout": {"columns": 3}, "version": 2}
+        with open(self.cards, "w", encoding="utf-8") as fh:
+            json.dump(hand, fh)
+        status, out = self.run_tool("cards", "add", "Trip", "--json")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(json.loads(out)["card"]["id"], "trip-2")
+        data = self.read_cards()
+        self.assertEqual(data["cards"][:2], hand["cards"])
+        self.assertEqual((data["layout"], data["version"]), ({"columns": 3}, 2))
+
     def test_add_waits_for_the_lock(self):
         with cardlib.cards_lock(self.folder):
             proc = self.start("cards", "add", "Trip", "--categories", "Travel")

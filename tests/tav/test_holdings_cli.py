@@ -232,6 +232,25 @@ class HoldingsTest(unittest.TestCase):
         again = rule_a(*self.run_tool("import", fixture("positions_two_accounts.csv"), "--json", "--dry-run"))
         self.assertEqual([a["account"] for a in again["accounts"]], ["Joint brokerage", "Roth"])
 
+    def test_map_to_keeps_every_character_of_key_and_name(self):
+        # Account keys and names as a file and a person may write them: each goes into the name given for it, "="
+        # and a leading "-" included, where "--map key=name" would split "X=1=Roth" at its first "=".
+        pairs = [("X=1", "Roth"), ("Y", "A=B"), ("Z", "--dry-run"), ("=W", " Joint ")]
+        rows = "".join("%s,Name,VTI,Fund,1,$10.00,,$10.00,,,Cash,\n" % key for key, _ in pairs)
+        path = self.d.write("keys.csv", "Account Number,Account Name,Symbol,Description,Quantity,Last Price,"
+                                        "Last Price Change,Current Value,Today's Gain/Loss Dollar,"
+                                        "Cost Basis Total,Type\n" + rows)
+        args = [a for key, name in pairs for a in ("--map-to", key, name)]
+        reply = rule_a(*self.run_tool("import", path, "--json", "--as-of", "2026-12-11", *args))
+        self.assertEqual([(a["key"], a["account"]) for a in reply["accounts"]], pairs)
+        listed = rule_a(*self.run_tool("list", "--json"))
+        self.assertEqual(sorted(listed), sorted(["Roth", "A=B", "--dry-run", "Joint"]))
+        # A blank name gives no pair; "--map-to" short of its two values is refused, not half read.
+        status, out = self.run_tool("import", path, "--json", "--dry-run", "--map-to", "X=1", "  ")
+        self.assertEqual(rule_a(status, out)["accounts"][0]["account"], "Roth")
+        status, out = self.run_tool("import", path, "--json", "--map-to", "X=1")
+        self.assertEqual(status, 2, out)
+
     def test_ofx_investment_statement(self):
         status, out = self.run_tool("import", fixture("positions_invstmt.qfx"), "--json", "--map",
                                     "88887777=Vanguard IRA")

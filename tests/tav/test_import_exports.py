@@ -359,7 +359,7 @@ class ReadByEvidence(ImportCase):
          {"start": "2026-03-01", "end": "2026-03-31", "check": "tied"}, [("Shop", "-5.00"), ("Cafe", "-3.00")]),
         ("a statement date written in words settles the order of the days", "dated.csv",
          "Statement date: 31 March 2026\nDate,Description,Amount\n02/03/2026,Shop,-5.00\n10/03/2026,Cafe,-3.00\n",
-         "utf-8", [], {"start": "2026-03-02", "end": "2026-03-31"}, [("Shop", "-5.00"), ("Cafe", "-3.00")]),
+         "utf-8", [], {"start": "2026-03-02", "end": "2026-03-10"}, [("Shop", "-5.00"), ("Cafe", "-3.00")]),
         ("a dated total line is no row", "total.csv",
          "Date,Description,Amount\n2026-03-02,Shop,-5.00\n2026-03-03,Cafe,-3.00\n2026-03-31,Total for March,-8.00\n",
          "utf-8", [], {"out": 8.0}, [("Shop", "-5.00"), ("Cafe", "-3.00")]),
@@ -479,11 +479,6 @@ def check_texts(case, ledger, texts):
 # The rows of the tables below whose figures the import does not yet give, with what it says of them today. They stay
 # in the tables, as the reading to reach; the tests skip them, saying why, until the import reads them.
 NOT_YET_READ = {
-    "ofxstatement-cd-rawbank-cd.pdf": "the rows' days, not the period printed in words (Période du ... au ...)",
-    "monopoly-example-sg.pdf": "refused: '02/07' is not a date with a year (the year is in the statement date)",
-    "monopoly-ocbc365-sg.pdf": "refused: '02/07' is not a date with a year (the year is in the statement date)",
-    "cvigo-certoone-ch.pdf": "the payment in the Gutschrift column counted as a charge (sum -747.00); no balances",
-    "cvigo-certoone-ch-2.pdf": "the Gutschrift column counted as charges (sum -3067.55); no balances",
 }
 
 
@@ -503,9 +498,9 @@ class RealExports(ImportCase):
          {0: ("More info", ""), 1: ("Payment from Checking account", "")}),
         ("bank2ynab-boi-ie.csv", [], 27, "2017-09-01", "2017-09-28", None, -419.61, None,
          {2: ("Random Bill", ""), 26: ("CU Lin SO", "")}),
-        ("csv2ofx-dbs-sg.csv", [], 9, "2020-05-01", "2020-05-06", None, -16880.26, None,
+        ("csv2ofx-dbs-sg.csv", [], 9, "2020-05-01", "2020-05-06", 13532.14, -16880.26, None,
          {0: ("CCC -XXX : I-BANK", ""), 8: ("COLD STORAGE NG 04MAY", "4628-4500-")}),
-        ("bank2ynab-ocbc-sg.csv", [], 8, "2018-04-13", "2018-04-18", None, -173.28, foreign("SGD"),
+        ("bank2ynab-ocbc-sg.csv", [], 8, "2018-04-13", "2018-04-18", 6666.66, -173.28, foreign("SGD"),
          {0: ("CCY CONVERSION FEE", "FOR: 66.66 SGD"), 6: ("DEBIT PURCHASE", "15/04/18 66-6666 UBER EATS AN2GO HELP.UBERh"),
           7: ("CCY CONVERSION FEE", "FOR: 6.66 SGD")}),
         ("bank2ynab-n26-de-empfaenger.csv", [], 1, "2017-10-01", "2017-10-01", None, -59.99, euros(),

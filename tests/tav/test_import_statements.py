@@ -527,6 +527,9 @@ class RepeatedRows(ImportCase):
              (6, 3, 0, 3, None), repeats(3)),
             ("one statement of the account names no bank", ofx_file(("555", [t1, t2]), ("555", [t2, t3], "")),
              (4, 1, 0, 3, None), no_bank + "; " + repeats(1)),
+            ("a row whose posted day moved between the two downloads", ofx_file(
+                ("555", [t1, t2]), ("555", [("20240305", "-9.00", "T2", "DELI"), t3])),
+             (4, 1, 0, 3, None), repeats(1)),
         ]
         for name, text, (rows, repeated, dups, filed, closing), note in cases:
             with self.subTest(name):
@@ -828,6 +831,7 @@ class Importing(ImportCase):
             ("thousands", "1,234.56", [], "1234.56"),
             ("blanks around", "  1,234.56 ", [], "1234.56"),
             ("minus", "-50", [], "-50.00"),
+            ("dollars as the US writes them", "$1,234.56", [], "1234.56"),
             ("the plain form the application sends", "1650.5", [], "1650.50"),
             ("card owes", "300", ["--card"], "-300.00"),
         ]
@@ -840,7 +844,7 @@ class Importing(ImportCase):
                 self.assertEqual([(b["date"], b["balance"]) for b in row], [("2024-02-01", stored)])
         for bad in (["balance", "Checking", "lots", "--as-of", "2024-02-01"],
                     # the text around an amount, a guessed decimal comma, fractions of a cent: none is read
-                    ["balance", "Checking", "$1,234.56", "--as-of", "2024-02-01"],
+                    ["balance", "Checking", "1,234.56 $", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "(50)", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "1650,50", "--as-of", "2024-02-01"],
                     ["balance", "Checking", "12.345", "--as-of", "2024-02-01"],
@@ -1108,6 +1112,14 @@ class KnownByWhatTheyAre(ImportCase):
                 ("20240205", "-5.00", "3", "BAKERY")]], (1, 2)),
             ("a row filed with its id alone matches its id, day and amount", stored, [self.JAN], (1, 1)),
             ("a row filed with its id alone on another day is another row", stored, [self.FEB], (2, 0)),
+            ("a posted day moved by one day between two downloads is the row filed", None,
+             [self.JAN, [("20240106", "-4.50", "1", "COFFEE BAR")] + self.JAN[1:]], (0, 2)),
+            ("a row filed with its id alone, its posted day moved two days", stored,
+             [[("20240107", "-4.50", "1", "COFFEE BAR")] + self.JAN[1:]], (1, 1)),
+            ("the same id and amount a week later is another row", None,
+             [self.JAN, [("20240112", "-4.50", "1", "COFFEE BAR")]], (1, 0)),
+            ("the same id a day later with another amount is another row", None,
+             [self.JAN, [("20240106", "-4.60", "1", "COFFEE BAR")]], (1, 0)),
         ]
         for name, ledger, files, (added, dups) in cases:
             with self.subTest(name):

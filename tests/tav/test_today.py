@@ -204,6 +204,55 @@ class Projection(unittest.TestCase):
                     series = proj["base"] if line == "base" else proj["lines"][line]
                     self.assertAlmostEqual(series[at[day]], value, places=2, msg="%s on %s" % (line, day))
 
+    def test_from_a_balance_of_an_earlier_day(self):
+        """A balance of an earlier day than today: what the plan had due after that day up to today is counted
+        into today's point, once, and what the ledger holds already is not counted again."""
+        D = dt.date.fromisoformat
+        since = D("2026-04-20")
+        rent = {"monthly": [[21, 700, "Rent"]]}
+        cases = [
+            # (name, tav, the ledger's rows of checking up to the balance's day, {line: today's point},
+            #  the bills and incomes counted, those held by the ledger)
+            ("a bill due after the balance's day is counted today", rent, [],
+             {"base": 300.0}, ["Rent"], []),
+            ("a bill due on the balance's day is in the balance", {"monthly": [[20, 700, "Rent"]]}, [],
+             {"base": 1000.0}, [], []),
+            ("a bill due today is counted", {"monthly": [[29, 700, "Rent"]]}, [],
+             {"base": 300.0}, ["Rent"], []),
+            ("a bill booked three days early is not counted again", rent, [("2026-04-18", -700.0)],
+             {"base": 1000.0}, [], ["Rent"]),
+            ("a row of the amount eight days before is another", rent, [("2026-04-13", -700.0)],
+             {"base": 300.0}, ["Rent"], []),
+            ("a row of another amount is another", rent, [("2026-04-19", -699.99)],
+             {"base": 300.0}, ["Rent"], []),
+            ("one row holds one bill of two of its amount", {"monthly": [[21, 50, "Gym"], [23, 50, "Music"]]},
+             [("2026-04-19", -50.0)], {"base": 950.0}, ["Music"], ["Gym"]),
+            ("incomes since count too", {"recurring_income": [[25, 400, "Pay"]], "incomes": [["2026-04-22", 30, "Gift"]]},
+             [], {"base": 1430.0}, ["Gift", "Pay"], []),
+            ("a plan's step since counts in its plan only, an income step too",
+             {"scenarios": {"A": {"label": "as things are", "events": [["2026-04-24", -120, "Dentist"]]},
+                            "B": {"label": "b", "events": [["2026-04-24", 80, "Sold the bike"],
+                                                           ["2026-04-10", -90, "owed"]]}}},
+             [], {"base": 1000.0, "A": 880.0, "B": 1080.0}, [], []),
+        ]
+        for name, tav, booked, points, counted, held in cases:
+            with self.subTest(name):
+                plan = planlib.read_plan(dict({"horizon_days": 45}, **tav))
+                proj = planlib.project(plan, 1000.0, self.TODAY, {}, since,
+                                       [(D(day), amount) for day, amount in booked])
+                for line, value in points.items():
+                    series = proj["base"] if line == "base" else proj["lines"][line]
+                    self.assertEqual(series[0], value, line)
+                self.assertEqual(sorted(label for _d, _a, label, _k in proj["caught"]), counted)
+                self.assertEqual([label for _d, _a, label, _k, _on in proj["in_ledger"]], held)
+        # two months behind: each month's bill once, and a step past due before the balance is still owed tomorrow
+        plan = planlib.read_plan({"horizon_days": 45, "monthly": [[1, 100, "Rent"]], "scenarios": {
+            "A": {"label": "as things are", "events": [["2026-02-20", -40, "owed"]]}}})
+        proj = planlib.project(plan, 1000.0, self.TODAY, {}, D("2026-02-25"))
+        self.assertEqual([d.isoformat() for d, _a, _l, _k in proj["caught"]], ["2026-03-01", "2026-04-01"])
+        self.assertEqual(proj["lines"]["A"][:3], [800.0, 760.0, 660.0])
+        self.assertEqual(planlib.effective_balance(proj, plan, self.TODAY), 660.0)
+
     def test_lows_and_ends_match_the_lines(self):
         proj, _ = self.walk({"monthly": [[1, 700, "big"]], "incomes": [["2026-05-20", 900, "pay"]],
                              "scenarios": {"A": {"label": "a", "events": []},

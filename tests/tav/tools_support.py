@@ -158,6 +158,7 @@ IMPORT_TYPES = {
     "kind": str, "hint": str, "start": str, "end": str, "rows": int, "opening": float,
     "closing": float, "check": str, "flipped": bool, "account": str, "added": int,
     "duplicates": int, "repeated": int, "needs_account": bool, "needs_force": bool, "out": float, "in": float,
+    "account_name": str, "account_number": str,
 }
 
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <utility>
 
 QString AmountField::refusal(const QLocale& locale)
 {
@@ -101,8 +102,23 @@ void AmountField::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+void AmountField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    m_clickedIn = event->reason() == Qt::MouseFocusReason;
+}
+
+void AmountField::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    // The click that brought the focus selects the text, unless it dragged out a selection of its own.
+    if (std::exchange(m_clickedIn, false) && !hasSelectedText())
+        selectAll();
+}
+
 void AmountField::focusOutEvent(QFocusEvent* event)
 {
+    m_clickedIn = false;
     // Leaving the field takes what it shows; its context menu does not leave it, and a field that goes out of sight
     // with its window takes nothing.
     if (event->reason() != Qt::PopupFocusReason && isVisible() && window()->isVisible())

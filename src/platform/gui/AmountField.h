@@ -11,6 +11,9 @@
 // before the typing. Saves beside the field ask it first (take()) and hold back while it is red (refusedChanged), as
 // beside a date field.
 //
+// A click that brings the field the focus selects its whole text, as Tab does, so what the person types replaces
+// what was there ("0" of a new row) instead of going in beside it; the next click places the cursor.
+//
 // Forms that keep what is typed at once follow amountEdited: it gives the reading of each text the reader takes
 // whole, and, as soon as the text stops being one ("12 d" on the way to "12 dollars", "0," on the way to "0,99"), the
 // amount kept before the typing again, so no half-typed reading stays behind for a save to write. (A field that
@@ -48,7 +51,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -64,5 +69,6 @@ private:
     std::optional<double> m_kept;     // the amount the form held before the person's typing
     std::optional<double> m_given;    // the amount last given the form through amountEdited
     bool m_typing = false;            // the text about to change is the person's edit, to m_typed
+    bool m_clickedIn = false;         // the focus came with a click not yet let go
     QString m_typed;
 };

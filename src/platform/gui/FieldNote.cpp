@@ -17,7 +17,13 @@ bool isRefused(const QLineEdit* field)
 
 } // namespace
 
-FieldNote::FieldNote(QLineEdit* field, QWidget* parent) : QLabel(parent), m_field(field)
+FieldNote::FieldNote(QWidget* parent) : QLabel(parent)
+{
+    dress();
+    hide();
+}
+
+void FieldNote::dress()
 {
     setObjectName(QStringLiteral("fieldNote"));
     setWordWrap(true);
@@ -28,6 +34,18 @@ FieldNote::FieldNote(QLineEdit* field, QWidget* parent) : QLabel(parent), m_fiel
     Appearance::setTextRole(this, Appearance::Role::Red);
     // As wide as the room it is given, so that a word longer than its field wraps instead of widening the form.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void FieldNote::say(const QString& why)
+{
+    if (text() != why)
+        setText(why);
+    setVisible(!why.isEmpty());
+}
+
+FieldNote::FieldNote(QLineEdit* field, QWidget* parent) : QLabel(parent), m_field(field)
+{
+    dress();
     field->installEventFilter(this);
     const QMetaObject* meta = field->metaObject();
     if (const int at = meta->indexOfProperty("refused"); at >= 0 && meta->property(at).hasNotifySignal())

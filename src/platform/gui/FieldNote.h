@@ -12,6 +12,11 @@ class FieldNote : public QLabel
     Q_OBJECT
 public:
     explicit FieldNote(QLineEdit* field, QWidget* parent = nullptr);
+    // A note its form speaks through say(), for fields it does not keep open (the cells of a table).
+    explicit FieldNote(QWidget* parent);
+
+    // Shows `why` in red, or, empty, hides the note.
+    void say(const QString& why);
 
     // A column of `field` and its note under it, as wide as the field: for a form to put where the field would go.
     static QWidget* under(QLineEdit* field, QWidget* parent = nullptr);
@@ -27,6 +32,7 @@ private slots:
     void follow();
 
 private:
+    void dress();
 
     QLineEdit* m_field = nullptr;
 };

@@ -10,6 +10,7 @@ from datetime import date
 import tavlib
 
 from .columns import fold
+from .facts import account_words
 from .statement import ImportFailure
 
 
@@ -76,9 +77,16 @@ def orient(st, kind):
     """Give every row its sign from the account's point of view (money out
     negative). In files that mark credits with CR, plain numbers are money
     out; card files often list charges as plain positive numbers."""
-    if st.exact or st.signs_fixed:
+    if st.exact:
         return
     t = st.table
+    if st.signs_from_balance and kind == "card":
+        # What raises a card's printed balance is a charge: the balance is what is owed.
+        t.cents = [-c if m == "=" else c for c, m in zip(t.cents, t.marker)]
+        st.notes.append("amounts that raise the card's balance count as charges")
+        return
+    if st.signs_fixed:
+        return
     marks = set(t.marker)
     if "+" in marks and ("-" in marks or "=" in marks) and not marks & {"cr", "dr"}:
         return  # amounts written with their signs, both of them
@@ -120,6 +128,41 @@ def _payments_sign(st):
 def balance_check(st, kind, flip):
     """Compare the rows with the balances the file prints. Returns the check
     word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
+    check = _balance_check(st, kind, flip)
+    if check in ("tied", "unchecked") and st.checkpoints:
+        broke = _checkpoint_broken(st, kind)
+        if broke is not None:
+            line, stated, expected = broke
+            st.notes.append("the balance on line %d (%s) is not what the rows before it add up to (%s)"
+                            % (line, tavlib.fmt_amount(stated / 100.0), tavlib.fmt_amount(expected / 100.0)))
+            st.opening = st.closing = None
+            return "failed"
+    return check
+
+
+def _checkpoint_broken(st, kind):
+    """The first balance the statement states between its rows that the rows do not reach, as (its line, its
+    amount, what the rows give), in cents; None when all of them hold (or nothing to count from is known). A
+    card's balance may be printed as what is owed."""
+    t = st.table
+    lines = list(t.line)
+    if st.opening is not None:
+        start, before = tavlib.cents(st.opening), True
+    elif st.closing is not None:
+        start, before = tavlib.cents(st.closing), False
+    else:
+        return None
+    for limit, stated, line in st.checkpoints:
+        if before:
+            expected = start + sum(c for c, n in zip(t.cents, lines) if n < limit)
+        else:
+            expected = start - sum(c for c, n in zip(t.cents, lines) if n >= limit)
+        if stated != expected and not (kind == "card" and -stated == expected):
+            return line, stated, expected
+    return None
+
+
+def _balance_check(st, kind, flip):
     if st.exact:
         return "exact"
     amounts, bals = st.table.cents, st.table.bal
@@ -135,9 +178,14 @@ def balance_check(st, kind, flip):
         s = sum(amounts)
         if o + s == c:
             return "tied"
+        if kind == "card":
+            # What is owed: a plain number. One marked CR or DR, or standing in a credit or debit column, was read with
+            # the sign that marks it (CR in the card holder's favour), which is the other way round.
+            o, c = [-v if st.balance_marks.get(name) in ("cr", "dr") else v
+                    for name, v in (("opening", o), ("closing", c))]
         if o - s == c:
             if kind == "card":
-                st.opening, st.closing = -st.opening, -st.closing
+                st.opening, st.closing = -o / 100, -c / 100
                 st.notes.append("the statement's balances are what is owed")
                 return "tied"
             if not flip:
@@ -149,7 +197,9 @@ def balance_check(st, kind, flip):
             tavlib.fmt_amount(abs(c - o - s) / 100.0)))
         st.opening = st.closing = None
         return "failed"
-    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt"):
+    if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed and \
+            st.balance_marks.get("closing") not in ("cr", "dr"):
+        # a card's printed balance is what is owed, unless the statement writes its sign
         st.closing = -st.closing
     return "unchecked"
 
@@ -259,11 +309,14 @@ def _file_order_chain(amounts, bals, sign):
 def _chain_check(st, kind, flip, amounts, bals):
     n = len(amounts)
     if n == 1:
+        # one row and its balance: they tie with the opening balance the statement states, if it states one
+        stated = st.opening
         st.opening = tavlib.money((bals[0] - amounts[0]) / 100.0)
         st.closing = tavlib.money(bals[0] / 100.0)
+        ties = stated is not None and tavlib.cents(stated) == bals[0] - amounts[0]
         if kind == "card":
             st.opening, st.closing = -st.opening, -st.closing
-        return "unchecked"
+        return "tied" if ties else "unchecked"
     opening, closing = _file_order_chain(amounts, bals, 1) or _chain(_days(st.table), 1)
     negated = False
     if opening is None:
@@ -309,25 +362,66 @@ def known_accounts():
     return names
 
 
-def guess_account(st, file_name, records):
+def choose_account(st, file_name, records):
+    """The account a statement goes to when the person named none: (account, sure, question). `sure`: the ledger
+    tells it, as the account its statements of the file's number went to, the known account the file names, or the
+    known account the file's own name carries. Otherwise `account` is only offered (the name the file gives its
+    account, or None) and `question` says what is open; nothing is filed under a guess, least of all under the
+    account a statement of the same digits went to last."""
+    numbers = {}   # account -> the numbers of its statements
+    for r in records:
+        if r.get("account"):
+            numbers.setdefault(r["account"], set()).add(r.get("number") or "")
+    told = account_words(st)
     if st.number:
-        for r in reversed(records):
-            if r.get("number") == st.number and r.get("account"):
-                return r["account"]
+        same = [a for a, held in numbers.items() if st.number in held]
+        if len(same) > 1 and st.kind_hint:
+            # of the accounts with these digits, those of the kind the file says it is
+            kinds = {}
+            for r in records:
+                if r.get("account") in same and r.get("number") == st.number:
+                    kinds.setdefault(r["account"], set()).add(r.get("kind"))
+            same = [a for a in same if st.kind_hint in kinds.get(a, ())] or same
+        if len(same) > 1 and st.account_name:
+            same = [a for a in same if fold(a) == fold(st.account_name)] or same
+        if len(same) == 1:
+            return same[0], True, None
+        if same:
+            return None, False, "statements ending %s went to %s: which account is this one?" % (
+                st.number, " and ".join(sorted(same)))
+
+    def other_number(name):
+        """Whether the ledger files statements of another number under `name`."""
+        held = numbers.get(name, set()) - {""}
+        return bool(st.number and held and st.number not in held)
+
+    known = known_accounts()
+    if st.account_name:
+        same = sorted(n for n in known if fold(n) == fold(st.account_name))
+        if same and not other_number(same[0]):
+            return same[0], True, None
+        if same:
+            return None, False, "the ledger's %s holds statements ending %s, but this file is of the %s: which " \
+                                "account is it?" % (same[0], ", ".join(sorted(numbers[same[0]] - {""})), told)
     stem = fold(os.path.splitext(file_name)[0]).replace("_", " ").replace("-", " ")
     best = None
-    for name in known_accounts():
+    for name in known:
         f = fold(name)
         if len(f) >= 3 and re.search(r"(?<![a-z0-9])" + re.escape(f) + r"(?![a-z0-9])", stem):
             if best is None or len(name) > len(best):
                 best = name
-    if best:
-        return best
+    if best and not other_number(best):
+        return best, True, None
     if st.number:
-        for name in known_accounts():
-            if st.number in name:
-                return name
-    return None
+        named = [name for name in known if st.number in name and not other_number(name)]
+        if len(named) == 1:
+            return named[0], True, None
+    if st.account_name:
+        return st.account_name, False, "a new account? the file names it %s%s, and no statement in the ledger is " \
+                                       "of it" % (st.account_name, " (%s)" % told if told else "")
+    if told:
+        return None, False, "the file is of the %s, and no statement in the ledger is: which account is it?" % told
+    return None, False, None
 
 
 def guess_kind(st, account, file_name, records):

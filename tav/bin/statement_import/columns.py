@@ -7,7 +7,8 @@ import re
 
 from .cells import cell_at, day_parts, fold, money_in
 from .statement import note_currency
-from .words import CURRENCY_CODES, CURRENCY_NAMES, ENGLISH_DATES, HEADER_WORDS, OTHER_PARTY as _OTHER_PARTY
+from .words import (CURRENCY_CODES, CURRENCY_NAMES, ENGLISH_DATES, HEADER_WORDS, PERIOD_FROM, PERIOD_TO,
+                    OTHER_PARTY as _OTHER_PARTY)
 
 
 def _folded_words():
@@ -397,7 +398,7 @@ def file_day_order(st, row_days, other_days, above, below, marks):
     state in a form read one way only ("1 March 2026 to 31 March 2026"); what those lines state of the period is
     noted in `st` by the order taken."""
     from .days import days_in_line, settle_order
-    from .facts import bounds, note_facts, span_and_day
+    from .stated import bounds, note_facts, span_and_day
     from .text import note_balance, note_stated_period, period_texts
     texts = list(row_days)
     for column in other_days:
@@ -440,21 +441,36 @@ def _bounded_reader(limits):
 
 
 _ISO_DAY_IN = re.compile(r"(?<![\d/.-])\d{4}[-/.]\d{1,2}[-/.]\d{1,2}(?![\d/.-])")
+# a day written with points, as German, Austrian, Swiss and Nordic banks write it: "01.09.2026" (always day first)
+_POINTED_DAY_IN = re.compile(r"(?<![\d.,])\d{1,2}\.\d{1,2}\.\d{4}(?![\d.,]*\d)")
 _AMOUNT_IN = re.compile(r"\d[.,]\d{2}(?!\d)")
+
+
+def _days_of(line):
+    from .days import days_in_line
+    return _ISO_DAY_IN.findall(line) or days_in_line(line) or _POINTED_DAY_IN.findall(line)
 
 
 def _two_days(lines, dayfirst):
     """The span a line outside the table states with two days and no amount ("Datum: 2016-03-01 - 2016-03-31",
-    "Adatok,01N00560920,2016/03/01,2016/03/31 23:59:59"): (first day, last day), or None."""
-    from .days import days_in_line, read_day
+    "Adatok,01N00560920,2016/03/01,2016/03/31 23:59:59", "Zeitraum: 01.09.2026 - 30.09.2026"), or two lines one
+    after the other, each a label and a day, the first labelled as the first day and the second as the last
+    ("Von: 01.09.2026", "Bis: 30.09.2026"): (first day, last day), or None."""
+    from .days import read_day
+    alone = []
     for line in lines:
-        texts = _ISO_DAY_IN.findall(line) or days_in_line(line)
-        if len(texts) != 2:
-            continue
+        texts = _days_of(line)
         rest = line
         for t in texts:
             rest = rest.replace(t, " ")
+        if _AMOUNT_IN.search(rest):
+            alone.append(None)
+            continue
         days = [read_day(t, dayfirst) for t in texts]
-        if None not in days and days[0] <= days[1] and not _AMOUNT_IN.search(rest):
+        if len(texts) == 2 and None not in days and days[0] <= days[1]:
             return days[0], days[1]
+        alone.append((fold(rest).strip(" :.-"), days[0]) if len(texts) == 1 and days[0] else None)
+    for first, last in zip(alone, alone[1:]):
+        if first and last and first[0] in PERIOD_FROM and last[0] in PERIOD_TO and first[1] <= last[1]:
+            return first[1], last[1]
     return None

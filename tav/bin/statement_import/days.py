@@ -6,9 +6,12 @@ then the locale. Whatever decided is said in a note, unless the days themselves 
 
 import os
 import re
+import unicodedata
 from datetime import date
 
 import tavlib
+
+from .words import MONTH_NAMES
 
 # a day written with its day and month as numbers, either way round: 03/04/2026, 3-4-26, 03/04 (no year)
 _NUMERIC_DAY = re.compile(r"(\d{1,2})[/-](\d{1,2})(?:[/-](\d{2}|\d{4}))?$")
@@ -144,3 +147,112 @@ def _order(dayfirst):
 def _say(notes, text):
     if notes is not None:
         notes.append(text)
+
+
+# Days written with their month in words, in the languages of words.MONTH_NAMES
+
+def fold_in_place(line):
+    """`line` folded for finding words (lower case, accents dropped) with every character where it stood, so that a
+    word found keeps its column."""
+    if line.isascii():
+        return line.lower()
+    out = []
+    for ch in line.lower():
+        base = unicodedata.normalize("NFKD", ch)[:1] or ch
+        out.append(base if len(base) == 1 else ch)
+    return "".join(out)
+
+
+# A month written as a word, as statements print it (the words' table holds them folded; accents are allowed here)
+MONTH_WORD = r"(?:%s)" % "|".join(sorted(
+    {re.escape(n) for n in MONTH_NAMES} | {"janv", "f[eé]v(?:r(?:ier)?)?", "d[eé]c(?:embre)?", "ao[uû]t",
+                                           "m[aä]r(?:z)?", "j[aä]nner"}, key=len, reverse=True))
+# A day with its month in words anywhere in a line: "1er janvier 2026", "31. Januar 2026", "31 de enero de 2026",
+# "01 AUG 23", "January 31, 2026", "Jan 31".
+_WORD_DAY = re.compile(
+    r"(?<![\w.])(?:(?P<d>\d{1,2})(?:er|st|nd|rd|th|\.)?\s*(?:de\s+)?(?P<m>" + MONTH_WORD + r")\.?"
+    r"(?:,?\s*(?:de\s+)?(?P<y>\d{4}|\d{2}(?![\d.,:/])))?|(?P<m2>" + MONTH_WORD + r")\.?\s+(?P<d2>\d{1,2})(?:st|nd|rd|th)?"
+    r"(?:,?\s*(?P<y2>\d{4}))?)(?![\w])", re.IGNORECASE)
+
+
+def day_of(text, dayfirst):
+    """A day text with its year as "yyyy-MM-dd", or None."""
+    text = text.strip()
+    d = read_day(text.replace(",", ""), dayfirst)
+    if d is not None:
+        return d
+    m = _WORD_DAY.fullmatch(text.rstrip("."))
+    if m and (m.group("y") or m.group("y2")):
+        return _ymd(m, None)
+    return None
+
+
+def _ymd(m, year):
+    """The day a _WORD_DAY match writes, in `year` when it writes none; None when it is no day."""
+    from datetime import date
+    day = int(m.group("d") or m.group("d2"))
+    month = MONTH_NAMES.get(_month_key(m.group("m") or m.group("m2")))
+    y = m.group("y") or m.group("y2") or year
+    if month is None or y is None:
+        return None
+    y = int(y)
+    if y < 100:
+        y += 2000 if y < 70 else 1900   # as the days of rows with two digits of their year are read
+    try:
+        return date(y, month, day).isoformat()
+    except ValueError:
+        return None
+
+
+def _month_key(word):
+    return fold_in_place(word).rstrip(".")
+
+
+def words_days(line):
+    """The days with their year written in words in a line ("31 janvier 2026", "January 31, 2026"), in order."""
+    out = []
+    for m in _WORD_DAY.finditer(line):
+        if m.group("y") or m.group("y2"):
+            d = _ymd(m, None)
+            if d:
+                out.append((m.start(), m.end(), d))
+    return out
+
+
+def day_without_year(text, dayfirst, period, ref):
+    """A row's day printed without its year ("12/20", "03.01.", "5 janv."): in the year that puts it in the
+    statement's period, or nearest to it; without a period, in the year of `ref` (the last day the statement
+    prints), or the one before when that would put it after `ref`."""
+    from datetime import date
+    anchor = period[1] if period else ref
+    if anchor is None:
+        return None
+    year = int(anchor[:4])
+    candidates = []
+    for y in (year, year - 1, year + 1):
+        d = _in_year(text, dayfirst, y)
+        if d:
+            candidates.append(d)
+    if not candidates:
+        return None
+    if period:
+        start, end = date.fromisoformat(period[0]), date.fromisoformat(period[1])
+
+        def distance(d):
+            d = date.fromisoformat(d)
+            return 0 if start <= d <= end else min(abs((d - start).days), abs((d - end).days))
+        return min(candidates, key=distance)
+    before = [d for d in candidates if d <= ref]
+    return max(before) if before else None
+
+
+def _in_year(text, dayfirst, year):
+    s = text.strip().rstrip(".")
+    m = _WORD_DAY.fullmatch(s)
+    if m:
+        return _ymd(m, year)
+    for candidate in (s + "/" + str(year), s + "." + str(year)):
+        d = read_day(candidate, dayfirst)
+        if d:
+            return d
+    return None

@@ -14,7 +14,8 @@ from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, 
                       joined_memos, roles_of, sniff_delimiter, text_columns)
 from .days import read_day
 from .evidence import weigh
-from .facts import note_totals, years_for
+from .facts import note_heading
+from .stated import note_totals, years_for
 from .words import BALANCE_LABELS, TOTAL_LABELS, TOTAL_WORDS
 from .plain_body import plain_cents, plain_layout, read_plain_body, SIGN_MARK
 from .statement import ImportFailure, Statement, Table, left_out, note_account_column, note_currency
@@ -197,6 +198,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     st.notes += reading.notes
     above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
     _balances_under_labels(st, table[:max(head, 0)])
+    note_heading(st, table[:max(head, 0)])
     header_currencies(st, header, roles)
     body_rows = [r for i, r in enumerate(table) if i > head and not blank(r)]
     body_lines = [line_no[i] for i, r in enumerate(table) if i > head and not blank(r)]

@@ -1,179 +1,387 @@
-"""What the lines around a delimited statement's table say of the statement (its Facts): the period it covers and
-the day it was made up to, in figures or in words ("1 March 2026 to 31 March 2026", "Statement date: 31 March 2026",
-"2026年3月31日"), and the years its title names, which give days written without a year theirs."""
+"""What a statement file says of itself in its heading lines: the account it is of (its name, its number), that the
+account is a credit card's, and the balance it states beside a label ("Saldo:;-1.234,56 EUR").
+
+A label only says which line to read; what the cells beside it hold decides what they are. An IBAN is a number only
+when its check digits hold; a card's number is one of 13 to 19 places, masked, or written out whole beside a card's
+label and passing the Luhn check; a name is the words that are left. A balance is taken only when its line holds a label, the amount, and nothing but a day, a
+currency and a direction beside it, and only where the statement states none already: a figure whose marks fit two
+readings ("1.234") is not taken, and a note says so."""
 
 import re
-from datetime import date
+from collections import namedtuple
 
-from .cells import MONTH_WORDS, day_iso, day_parts
-from .statement import ImportFailure
+import tavlib
 
-_MONTH = r"([^\W\d_]{3,}\.?)"
-# Days written with their year inside a line of text, by form; a form of numbers alone may be read either way round.
-_DAY_FORMS = (
-    re.compile(r"(?<![\d.])(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?![\d])"),
-    re.compile(r"(?<![\d/.-])(\d{1,2})\.\s?(\d{1,2})\.\s?(\d{4})(?![\d])"),
-    re.compile(r"(?<![\d/.-])(\d{1,2})[/-](\d{1,2})[/-](\d{4})(?![\d/-])"),
-    re.compile(r"(?<![\d])(\d{1,2})(?:st|nd|rd|th)?\.?\s+" + _MONTH + r",?\s+(\d{4})(?![\d])", re.IGNORECASE),
-    re.compile(_MONTH + r"\s+(\d{1,2})(?:st|nd|rd|th)?,?\s+(\d{4})(?![\d])", re.IGNORECASE),
-)
-# Words that name the day a statement was made up to.
-_STATEMENT_DAY = re.compile(
-    r"\b(?:statement\s+date|date\s+of\s+(?:the\s+)?statement|closing\s+date|as\s+(?:of|at)|stand|per|"
-    r"datum\s+(?:vypisu|vyhotoveni|kivonat)|fecha\s+(?:del\s+)?extracto|date\s+d['’]arr[eê]t[eé]|"
-    r"kontoauszug\s+vom|afschrift|utskriftsdatum|дата\s+выписки|截止|作成日)\b",
-    re.IGNORECASE)
-_YEAR = re.compile(r"(?<![\d.,/-])(19[7-9]\d|20\d\d|21\d\d)(?![\d.,/-])")
-# An amount among a line's words: a line that prints one states a balance or a total, not a span.
-_AMOUNT = re.compile(r"\d[.,]\d{2}(?!\d)")
+from .columns import fold
+from .days import orders_of, read_day
+from .statement import note_currency
+from .words import (ACCOUNT_LABELS, BALANCE_DAY_LABELS, CARD_TITLES, CURRENCY_CODES, DAY_JOINERS, DIRECTION_IN,
+                    DIRECTION_OUT, HEADING_BALANCES)
 
+_LABEL_MARKS = re.compile(r"[.:#°º*()\-–/]+")
+# a colon that ends a label: not one between digits ("12:30")
+_LABEL_COLON = re.compile(r"(?<!\d):|:(?!\d)")
+# a day written as numbers with its year: 31.01.2026, 2026-01-31, 01/31/2026
+_DAY_TEXT = re.compile(r"(?<![\d.])(\d{4}-\d{1,2}-\d{1,2}|\d{1,2}[./-]\d{1,2}[./-](?:\d{4}|\d{2}))(?![\d])")
+# an amount's number, with the sign that may stand before or after it
+_AMOUNT = re.compile(r"(?P<sign>[-+\u2212]\s?)?(?P<number>\d[\d.,'\u2019 \u00a0\u202f]*\d|\d)(?P<after>-)?")
+_CURRENCY_SIGNS = frozenset("$€£¥₹₩₽₺")
+# what may stand before an IBAN's country code and check digits
+_IBAN_START = re.compile(r"^[A-Z]{2}\d{2}[A-Z0-9]*$")
+# a run of digits, masks and the blanks or dashes between them: "4930 **** **** 1234", "DE-12", "****1234"
+_NUMBER_RUN = re.compile(r"(?<![\w*•])[\d*•xX](?:[\d*•xX]|[ -](?=[\d*•xX])){3,}(?![\w*•])")
 
-def days_in(line, dayfirst=None):
-    """The days with their year that `line` writes, as (yyyy-MM-dd, start, end) in the order written. A day of
-    numbers that either order reads is taken under `dayfirst`, and left out where that is None."""
-    found = []
-    taken = []
-    for k, form in enumerate(_DAY_FORMS):
-        for m in form.finditer(line):
-            if any(m.start() < e and s < m.end() for s, e in taken):
-                continue
-            iso = _iso(k, m, dayfirst)
-            if iso:
-                found.append((iso, m.start(), m.end()))
-                taken.append((m.start(), m.end()))
-    found.sort(key=lambda f: f[1])
-    return found
+_ALL_LABELS = frozenset().union(*ACCOUNT_LABELS.values(), *HEADING_BALANCES.values(), BALANCE_DAY_LABELS)
+_LONGEST_LABEL = max(len(label.split()) for label in _ALL_LABELS)
 
 
-def _iso(form, m, dayfirst):
-    try:
-        if form == 0:
-            return date(int(m.group(1)), int(m.group(2)), int(m.group(3))).isoformat()
-        if form == 1:
-            return date(int(m.group(3)), int(m.group(2)), int(m.group(1))).isoformat()
-        if form == 2:
-            parts = day_parts(m.group(0))
-            if parts is None:
-                return None
-            if len(parts[3]) == 1:
-                return day_iso(parts, next(iter(parts[3])))
-            return None if dayfirst is None else day_iso(parts, dayfirst)
-        if form == 3:
-            month = MONTH_WORDS.get(m.group(2).lower().rstrip("."))
-            return date(int(m.group(3)), month, int(m.group(1))).isoformat() if month else None
-        month = MONTH_WORDS.get(m.group(1).lower().rstrip("."))
-        return date(int(m.group(3)), month, int(m.group(2))).isoformat() if month else None
-    except (ValueError, TypeError):
-        return None
+def label(text):
+    """A label as the word tables hold it: folded, its marks made blanks."""
+    return " ".join(_LABEL_MARKS.sub(" ", fold(text)).split())
 
 
-def span_and_day(lines, dayfirst=None):
-    """(period, statement day) that `lines` state in forms read one way only, or under `dayfirst`: the period a
-    line of two days and no amount gives ((first, last) or None); the day a line names as the statement's (or
-    None)."""
-    period = day = None
+# A heading line read: its label (as label() leaves it), the day the label names, the cells after it, the label as
+# the file writes it, and whether the file set the label apart (a cell of its own, a colon) rather than only
+# starting a line of words with it.
+Line = namedtuple("Line", "label day values shown apart")
+
+
+class AccountFacts:
+    """What the file says of its account, first said first kept: `name`, `number` (the number's last four digits),
+    `number_kind` ("iban", "card" or "account"), `card` (True where the file says it is a card's)."""
+    __slots__ = ("name", "fallback_name", "number", "number_kind", "card")
+
+    def __init__(self):
+        self.name = self.fallback_name = self.number = self.number_kind = None
+        self.card = None
+
+
+def note_heading(st, rows):
+    """Read what the heading says of the statement into `st`: its account's name and number, whether it is a
+    card's, and its opening and closing balances with their days. `rows`: the lines before the statement's first
+    row, each a list of cells. Lines among and after the rows are not read: a description carried onto a line of
+    its own ("VISA", "Card XXXX XXXX XXXX 1234") speaks of a row, not of the account."""
+    facts = AccountFacts()
+    filled = [r for r in map(_filled, rows) if r]
+    lines = [_split(r) for r in filled]
     for line in lines:
-        if _AMOUNT.search(_without_days(line)):
+        if line is None:
             continue
-        found = days_in(line, dayfirst)
-        if len(found) == 2 and period is None and found[0][0] <= found[1][0]:
-            period = (found[0][0], found[1][0])
-        elif len(found) == 1 and day is None and _STATEMENT_DAY.search(line[:found[0][1]]):
-            day = found[0][0]
-    return period, day
+        if line.label in CARD_TITLES and not line.values:
+            facts.card = True
+        _account_line(facts, line)
+    _apply(st, facts)
+    _balances(st, lines)
 
 
-def _without_days(line):
-    for _iso_day, s, e in reversed(days_in(line)):
-        line = line[:s] + " " + line[e:]
-    return line
+def _filled(cells):
+    return [c.strip() for c in cells if c and c.strip()]
 
 
-def note_facts(st, lines, dayfirst):
-    """Add to st.facts what `lines` (the lines above and below the table, as texts) say and it does not know yet:
-    the period, the statement's day, and the years they name."""
-    period, day = span_and_day(lines, dayfirst)
-    facts = st.facts
-    if period and facts.period_start is None and facts.period_end is None:
-        facts.period_start, facts.period_end = period
-    if day and facts.statement_date is None:
-        facts.statement_date = day
-    for line in lines:
-        rest = _without_days(line)
-        for m in _YEAR.finditer(rest):
-            year = int(m.group(1))
-            if year not in facts.years:
-                facts.years.append(year)
+def note_text_heading(st):
+    """note_heading for a text statement, whose lines before its first row parse_text kept: each line's cells are
+    the pieces between its tabs and wider gaps."""
+    if st.heading is None:
+        return
+    before, st.heading = st.heading, None
+    note_heading(st, list(map(_text_cells, before)))
 
 
-def note_totals(st, rows):
-    """Take the totals of money out and in that lines outside a table state ("Debits,"600,00"", "# 收入合计:
-    8000.00"): a line whose first words are such a label, and an amount after them."""
-    from .cells import fold, money_in
-    from .words import TOTAL_LABELS
-    for row in rows:
-        cells = [c.strip() for c in row if c.strip()]
-        if not cells:
-            continue
-        first = cells[0].lstrip("#").strip()
-        label, _colon, rest = first.replace("：", ":").partition(":")
-        way = next((w for w, labels in TOTAL_LABELS.items() if fold(label).strip(" =") in labels), None)
-        if way is None:
-            continue
-        values = ([rest] if rest.strip() else []) + cells[1:]
-        amount = next((money_in(v.strip("[] =")) for v in values if money_in(v.strip("[] =")) is not None), None)
-        if amount is not None and getattr(st.facts, "total_" + way) is None:
-            setattr(st.facts, "total_" + way, abs(amount.cents) / 100)
+def _text_cells(line):
+    return [c for c in re.split(r"\t| {2,}", line.replace("\u00a0", " ")) if c.strip()]
 
 
-def bounds(period, day):
-    """The first and last day the rows may fall on, by a stated period or statement day (None where none)."""
-    if period:
-        return period
+def note_account_cell(st):
+    """What the one value of the file's account column ("Auftragskonto") says of the account, where the heading
+    said nothing of it."""
+    if not st.account_cell:
+        return
+    facts = AccountFacts()
+    _account_line(facts, Line("account", None, [st.account_cell], st.account_cell, True))
+    if st.number:
+        facts.number = facts.number_kind = None
+    if st.account_name:
+        facts.name = facts.fallback_name = None
+    _apply(st, facts)
+
+
+def _apply(st, facts):
+    if facts.number and not st.number:
+        st.number, st.number_kind = facts.number, facts.number_kind
+    name = facts.name or facts.fallback_name
+    if name and not st.account_name:
+        st.account_name = name
+    if facts.card:
+        st.kind_hint = "card"
+
+
+def _split(cells):
+    """The Line of a heading line: the label its first cell holds (a cell "Kontoname: Girokonto" is split at its
+    colon, "IBAN DE89 …" after its label's words), the day the label names ("Kontostand vom 31.01.2026") and the
+    other cells; None for a line that starts with no label of the tables."""
+    first, values = cells[0], cells[1:]
+    colon = _LABEL_COLON.search(first)
+    if colon and colon.start() > 0:
+        head, rest = first[:colon.start()].strip(), first[colon.end():].strip()
+        named = _label_and_day(head)
+        if named is not None:
+            return Line(named[0], named[1], ([rest] if rest else []) + values, head, True)
+    named = _label_and_day(first)
+    if named is not None:
+        return Line(named[0], named[1], values, first.rstrip(":").strip(), True)
+    # a label followed by its value in one cell: "IBAN DE89 3704 …", "Saldo 1.234,56 EUR"
+    words = first.split()
+    for k in range(min(len(words) - 1, _LONGEST_LABEL + 4), 0, -1):
+        head = " ".join(words[:k])
+        named = _label_and_day(head)
+        if named is not None:
+            return Line(named[0], named[1], [" ".join(words[k:])] + values, head, False)
+    return None
+
+
+def _label_and_day(text):
+    """(label, day text or None) when `text` is a label of the tables, maybe naming a day ("Saldo vom
+    31.01.2026"); else None."""
+    day = _DAY_TEXT.search(text)
+    day_text = None
     if day:
-        return None, day
+        day_text = day.group(1)
+        text = (text[:day.start()] + " " + text[day.end():]).strip()
+    name = label(text)
+    if day_text:
+        words = name.split()
+        for k in (2, 1):
+            if len(words) > k and " ".join(words[-k:]) in DAY_JOINERS:
+                name = " ".join(words[:-k])
+                break
+    if name in _ALL_LABELS or name in CARD_TITLES:
+        return name, day_text
     return None
 
 
-def years_for(st, rows_md, example):
-    """The year of each row of days written without one ((month, day) a row, in the file's order), from the
-    statement's facts: its period, or the day it was made up to (a day after that one in the year is of the year
-    before); else the one year its title names, the rows before a turn of the year in the year before. Raises
-    ImportFailure where nothing in the file names a year; the note says where the year came from."""
-    facts = st.facts
-    end = facts.period_end or facts.statement_date or facts.balance_date
-    if end:
-        last = (int(end[5:7]), int(end[8:10]))
-        year = int(end[:4])
-        st.notes.append("the days are written without a year (such as %s): taken from the statement's %s, %s" % (
-            example, "period" if facts.period_end else "date", end))
-        return [year - 1 if md > last else year for md in rows_md]
-    years = sorted(set(facts.years))
-    if not years:
-        raise ImportFailure("the days are written without a year (such as %s), and nothing in the file names one: "
-                            "its title, a period or a statement date would" % example)
-    if len(years) > 2 or (len(years) == 2 and years[1] - years[0] != 1):
-        raise ImportFailure("the days are written without a year (such as %s), and the file names several: %s"
-                            % (example, ", ".join(map(str, years))))
-    year = years[-1]
-    turn = _turn_of_year(rows_md)
-    st.notes.append("the days are written without a year (such as %s): %d, which the file names%s" % (
-        example, year, ", for its last days" if turn is not None else ""))
-    if turn is None:
-        return [year] * len(rows_md)
-    index, forward = turn
-    if forward:
-        return [year - 1 if i < index else year for i in range(len(rows_md))]
-    return [year if i < index else year - 1 for i in range(len(rows_md))]
+def _account_line(facts, line):
+    """What one heading line says of the account. A name is taken only beside a label the file sets apart: in a
+    line of words, "Account activity" names nothing."""
+    is_name = line.label in ACCOUNT_LABELS["name"]
+    is_card = line.label in ACCOUNT_LABELS["card"]
+    card_number = is_card or line.label in ACCOUNT_LABELS["card number"]
+    if not (is_name or card_number or line.label in ACCOUNT_LABELS["number"]):
+        return
+    if is_card:
+        facts.card = True
+    text = " ".join(line.values).strip()
+    if not text:
+        return
+    number, kind, rest = _number_in(text, card_number)
+    if number and facts.number is None:
+        facts.number, facts.number_kind = number, kind
+        if kind == "card":
+            facts.card = True
+    rest = " ".join(rest.strip(" ,;/|-–").split())
+    if not line.apart or not re.search(r"[^\W\d_]", rest) or label(rest) in CARD_TITLES or \
+            rest.upper() in CURRENCY_CODES:
+        return
+    if is_name:
+        facts.name = facts.name or rest
+    elif number:
+        # the words beside a number ("DE89 … / Girokonto") name the account where no label names it
+        facts.fallback_name = facts.fallback_name or rest
 
 
-def _turn_of_year(rows_md):
-    """(the first row after the turn, whether the file runs forward) where the rows pass from December to January
-    as they run (or back, newest first); None where they do not."""
-    for i in range(1, len(rows_md)):
-        a, b = rows_md[i - 1][0], rows_md[i][0]
-        if a - b >= 6:
-            return i, True
-        if b - a >= 6:
-            return i, False
+def _number_in(text, card_label=False):
+    """(the last four digits of the account number `text` holds, what the number is: "iban", "card" or "account",
+    the text left around it); (None, None, text) where it holds none. An IBAN whose check digits fail is no number,
+    nor are its digits read as another; a card's number written out whole counts as one beside a card's label
+    (`card_label`), as a bank account's number of as many places may pass the Luhn check too."""
+    tokens = text.split()
+    for i, token in enumerate(tokens):
+        first = token.strip(",;/|").upper()
+        if not _IBAN_START.match(first):
+            continue
+        joined, best, last = "", None, i
+        for j in range(i, len(tokens)):
+            part = tokens[j].strip(",;/|").upper()
+            if not re.fullmatch(r"[A-Z0-9]+", part) or len(joined + part) > 34:
+                break
+            joined, last = joined + part, j
+            if len(joined) >= 15 and _iban_holds(joined):
+                best = j
+        if best is not None:
+            digits = re.sub(r"\D", "", "".join(tokens[i:best + 1]))
+            return digits[-4:], "iban", " ".join(tokens[:i] + tokens[best + 1:])
+        if len(joined) >= 15:
+            # written as an IBAN, but its check digits fail: none of it is the account's number or name
+            return None, None, " ".join(tokens[:i] + tokens[last + 1:])
+    # a day is no number ("seit 01.01.2026")
+    undated = _DAY_TEXT.sub(lambda m: " " * len(m.group(0)), text)
+    for m in _NUMBER_RUN.finditer(undated):
+        run = m.group(0)
+        digits = re.sub(r"\D", "", run)
+        places = re.sub(r"[ -]", "", run)
+        masked = len(places) != len(digits)
+        # a number's last four places are digits; four digits alone may be a year, a masked four are a number's tail
+        if not places[-4:].isdigit() or len(digits) < (4 if masked else 5):
+            continue
+        card = 13 <= len(places) <= 19 and (masked and places[0] in "3456*•xX" or
+                                            not masked and card_label and _luhn(digits))
+        return digits[-4:], "card" if card else "account", text[:m.start()] + " " + text[m.end():]
+    return None, None, text
+
+
+def _iban_holds(iban):
+    """Whether an IBAN's check digits hold (ISO 13616: mod 97 of the rearranged number is 1)."""
+    moved = iban[4:] + iban[:4]
+    try:
+        return int("".join(str(int(ch, 36)) for ch in moved)) % 97 == 1
+    except ValueError:
+        return False
+
+
+def _luhn(digits):
+    total = 0
+    for i, ch in enumerate(reversed(digits)):
+        d = int(ch)
+        if i % 2:
+            d = d * 2 - 9 if d > 4 else d * 2
+        total += d
+    return total % 10 == 0
+
+
+def account_words(st):
+    """The file's account as a person tells it: "account with IBAN ending 3000", "card ending 1234"; "" where it
+    names no number."""
+    if not st.number:
+        return ""
+    kind = st.number_kind or "account"
+    return {"iban": "account with IBAN", "card": "card", "account": "account"}[kind] + " ending " + st.number
+
+
+# ---- the balances a heading states ----
+
+def _balances(st, lines):
+    """Take the opening and closing balances the heading states, where the statement has none of its own. Two
+    lines that state different balances under labels of one kind ("Saldo vom 01.01.2026", "Saldo vom 31.01.2026")
+    leave open which is which: neither is taken, and a note says so."""
+    days = [d for line in lines if line is not None for d in [line.day] + _days_in(line.values) if d]
+    stated = {}   # "opening"/"closing" -> [(amount, its text, day text, the label as written)]
+    for i, line in enumerate(lines):
+        if line is None or not line.values:
+            continue
+        which = next((k for k, words in HEADING_BALANCES.items() if line.label in words), None)
+        read = _stated_amount(" ".join(line.values)) if which else None
+        if read is None:
+            continue
+        amount, text, day_in_value, signed = read
+        if amount is None:
+            st.notes.append("the balance %s beside %s could be read as a whole number or with decimals: it is not "
+                            "taken" % (_quoted(text), _quoted(line.shown)))
+            continue
+        stated.setdefault(which, []).append((amount, text, line.day or day_in_value or _day_beside(lines, i),
+                                             line.shown, signed))
+    for which, found in stated.items():
+        if getattr(st, which) is not None:
+            continue
+        if len({amount for amount, *_rest in found}) > 1:
+            st.notes.append("the heading states %s: which is the %s balance is left open, and neither is taken"
+                            % (" and ".join("%s %s" % (_quoted(shown), text) for _a, text, _d, shown, _s in found),
+                               which))
+            continue
+        amount, text, day_text, _shown, signed = found[0]
+        setattr(st, which, amount)
+        if signed:
+            st.balances_signed = True
+        if which == "closing" and day_text:
+            st.balance_date = _read_day(day_text, days)
+        for word in re.findall(r"[A-Za-z]{3}", text):
+            if word.upper() in CURRENCY_CODES:
+                note_currency(st, word)
+        for ch in text:
+            if ch in _CURRENCY_SIGNS:
+                note_currency(st, ch)
+
+
+def _quoted(text):
+    return "\u201c%s\u201d" % text
+
+
+def _days_in(values):
+    return [m.group(1) for v in values for m in _DAY_TEXT.finditer(v)]
+
+
+def _day_beside(lines, i):
+    """The day a line of its own gives next to the balance on line i ("Datum:;31.01.2026")."""
+    for j in (i + 1, i - 1):
+        line = lines[j] if 0 <= j < len(lines) else None
+        if line is not None and line.label in BALANCE_DAY_LABELS and not line.day:
+            found = _days_in(line.values)
+            if len(found) == 1 and " ".join(line.values).strip() == found[0]:
+                return found[0]
     return None
+
+
+def _read_day(text, others):
+    """A heading's day under the one order its days allow; None where they allow both (the rows' days are not
+    known yet, and the balance then counts as of the statement's end)."""
+    orders = orders_of(text)
+    if orders is None:
+        return read_day(text, True)
+    if len(orders) == 1:
+        return read_day(text, next(iter(orders)))
+    for other in others:
+        theirs = orders_of(other)
+        if theirs is not None and len(theirs) == 1:
+            return read_day(text, next(iter(theirs)))
+    first, second = re.split(r"[/-]", text)[:2]
+    return read_day(text, True) if int(first) == int(second) else None
+
+
+def _stated_amount(text):
+    """(amount, the value's text without its day, the day it names, whether the text gives the sign) of a balance's
+    value: "-1.234,56 EUR", "1.234,56 H", "€ 512.30", "1 234,56 € au 31/01/2026"; the amount is None where its
+    marks fit two readings. None for a value that holds anything else."""
+    day = _DAY_TEXT.search(text)
+    day_text = day.group(1) if day else None
+    rest = text if day is None else text[:day.start()] + " " + text[day.end():]
+    m = _AMOUNT.search(rest)
+    if m is None:
+        return None
+    around = (rest[:m.start()] + " " + rest[m.end():]).replace("(", " ").replace(")", " ")
+    negative = bool(m.group("sign") and m.group("sign").strip() in "-\u2212") != bool(m.group("after"))
+    signed = bool(m.group("sign") or m.group("after"))
+    for word in around.split():
+        w = fold(word).strip(".:")
+        if w in DAY_JOINERS or word.upper() in CURRENCY_CODES or all(ch in _CURRENCY_SIGNS for ch in word):
+            continue
+        if w in ("s", "soll", "dr", "debit", "d") and w in DIRECTION_OUT:
+            negative = signed = True
+            continue
+        if w in ("h", "haben", "cr", "credit", "c") and w in DIRECTION_IN:
+            signed = True
+            continue
+        return None
+    number = m.group("number").strip()
+    decimal = _decimal_of(number)
+    shown = " ".join(rest.split())
+    if decimal == "?":
+        return None, shown, day_text, signed
+    value = tavlib.parse_amount(number, default=None, decimal=decimal)
+    if value is None:
+        return None
+    return (-value if negative else value), shown, day_text, signed
+
+
+def _decimal_of(number):
+    """The decimal mark of a stated figure: the last of two marks; one mark before one or two digits; none for
+    groups of three alone ("1.234.567"); "?" for one mark before three digits, which fits both readings."""
+    marks = [ch for ch in number if ch in ".,"]
+    if not marks:
+        return "."
+    if len(set(marks)) == 2:
+        return marks[-1]
+    mark = marks[0]
+    tail = number[number.rfind(mark) + 1:]
+    if len(marks) > 1:
+        return "," if mark == "." else "."
+    if len(tail) in (1, 2):
+        return mark
+    return "?"

@@ -10,7 +10,8 @@ from datetime import datetime, timezone
 import tavlib
 from tavlib.files import _clean_cell
 
-from .checks import balance_check, flip_signs, guess_account, guess_kind, orient, screen
+from .checks import balance_check, choose_account, flip_signs, guess_kind, orient, screen
+from .facts import account_words, note_account_cell, note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows
@@ -32,18 +33,20 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
     """Read the file's rows (from `text` when the caller decoded `data`
     already, `encoding` naming what it was read as where not UTF-8); returns the Statement."""
     if ext == "pdf":
-        from .text import parse_text, pdf_second_reading
+        from .layout import read_printed
+        from .text import pdf_second_reading
         text = None
         if pdf_text_path:
             text = _read_pdf_text(pdf_text_path).decode("utf-8", errors="replace")
         else:
             text = run_pdf_reader(path)
         second, first = pdf_second_reading(text)
-        st = parse_text(second, "pdf")
+        st = read_printed(second, "pdf")
         if not len(st.table) and first.strip():
-            alt = parse_text(first, "pdf")
+            alt = read_printed(first, "pdf")
             if len(alt.table):
                 st = alt
+        note_text_heading(st)
         return st
     if text is None:
         text, encoding = decode_named(data)
@@ -64,8 +67,10 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
     if ext in ("csv", "tsv"):
         from .columns import what_is_missing
         raise ImportFailure(what_is_missing(text))
-    from .text import parse_text
-    return parse_text(text, "txt")
+    from .layout import read_printed
+    st = read_printed(text, "txt")
+    note_text_heading(st)
+    return st
 
 
 def run_pdf_reader(path):
@@ -135,10 +140,13 @@ def _read_rows(args, st, file_name, result):
         return None
 
     records = tavlib.read_csv(tavlib.statements_path())
+    note_account_cell(st)
     account = (args.get("account") or "").strip()
+    sure, question = True, None
     if not account:
-        account = guess_account(st, file_name, records) or ""
-    kind = args.get("kind") or guess_kind(st, account, file_name, records)
+        account, sure, question = choose_account(st, file_name, records)
+        account = account or ""
+    kind = args.get("kind") or guess_kind(st, account if sure else "", file_name, records)
     try:
         check = settle(st, kind, args.get("flip"))
     except ImportFailure as e:
@@ -162,6 +170,12 @@ def _read_rows(args, st, file_name, result):
     first, last = (dates[0], dates[-1]) if len(rows) else (None, None)
     stated = st.balance_date or st.period_end
     st.balance_date = stated if stated and (last is None or stated >= last) else last
+    if not len(rows) and st.balance_date is None:
+        # a balance with no row and no day of its own would be filed as today's, whatever day it was of
+        result["error"] = ("no transactions could be read, and the balance it states (%s) says not what day it "
+                           "is of" % tavlib.fmt_amount(st.closing))
+        result["rows"] = 0
+        return None
     start = min(filter(None, (st.period_start, first)), default=None)
     end = max(filter(None, (st.period_end or st.balance_date, last)), default=None)
     if start and end:
@@ -177,17 +191,22 @@ def _read_rows(args, st, file_name, result):
     result["out"] = tavlib.money(-sum(filter((0).__gt__, cents)) / 100)
     result["in"] = tavlib.money(sum(filter((0).__lt__, cents)) / 100)
     if st.number:
-        result["hint"] = "account number ending " + st.number
+        result["hint"] = account_words(st)
+        result["account_number"] = st.number
+    if st.account_name:
+        result["account_name"] = st.account_name
     if account:
-        result["account"] = account
+        result["account"] = account   # filed under, or only offered where `sure` is not
     notes = list(st.notes)
+    if question:
+        notes.insert(0, question)   # what the person is asked comes first
     problem_note = _problem_note(st.problems)
     if problem_note:
         notes.append(problem_note)
     notes += _kept_as_filed_notes(st)
     if notes:
         result["note"] = "; ".join(notes)
-    return records, rows, account, kind, check
+    return records, rows, account if sure else "", kind, check
 
 
 def settle(st, kind, flip):

@@ -6,6 +6,22 @@ import operator
 
 import tavlib
 
+# How many days a posted row's day may move between two downloads (pending, then posted; a weekend in between) and
+# stay the row filed before. A bank that numbers its ids afresh in every file gives one id to rows a week or more
+# apart, which stay rows of their own.
+MOVED_DAYS = 5
+
+
+def days_around(day):
+    """The days at most MOVED_DAYS before or after `day` ("yyyy-MM-dd"), itself among them; none for a text that is no
+    day."""
+    from datetime import date, timedelta
+    try:
+        d = date.fromisoformat(day)
+        return [(d + timedelta(days=k)).isoformat() for k in range(-MOVED_DAYS, MOVED_DAYS + 1)]
+    except (ValueError, OverflowError):
+        return []
+
 
 class _Keys(list):
     """Row keys that are known to be all different."""
@@ -18,7 +34,8 @@ def row_keys(table, account):
     (date, amount and payee folded) and its place among the rows of the same content.
 
     Rows keyed by their id get `aliases` as well, {row's place: the key an earlier import gave such a row from its
-    id alone}: a filed row with that key is this row only when its day and amount are this row's too."""
+    id alone}, and `ids`, {row's place: its id}: a filed row keyed from the row's id alone, or from its id and amount
+    on another day, is this row only when its amount is this row's and its day at most MOVED_DAYS away."""
     n = len(table)
     fitids = table.fitid
     if fitids is not None:
@@ -38,6 +55,7 @@ def row_keys(table, account):
                 keys[i] = key
             keys = _Keys(keys) if len(set(keys)) == n else _AliasedKeys(keys)
             keys.aliases = {i: tavlib.make_key("ofx", account, fitids[i]) for i in by_id}
+            keys.ids = {i: fitids[i] for i in by_id}
             return keys
     return _content_keys(table, account)
 

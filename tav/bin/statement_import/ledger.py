@@ -12,6 +12,8 @@ from tavlib import cache
 from tavlib.files import _clean_cell
 from tavlib.outside import _why
 
+from .keys import days_around
+
 
 class LedgerIndex:
     """What an import needs to know of transactions.csv, from one pass over it
@@ -74,6 +76,9 @@ class LedgerIndex:
             want_keys = set(keys)
             want_keys.update(getattr(keys, "aliases", {}).values())
             dates = set(rows.date)
+            # a row the bank knows by its id may have been filed on a day a few days away (days_around)
+            for i in getattr(keys, "ids", {}):
+                dates.update(days_around(rows.date[i]))
             width = max(ck, cd, ca)
             fast = ck == 0 and cd == 1
             rx = _line_filter(want_keys, dates, decoded) if fast else None
@@ -184,9 +189,8 @@ def new_rows(table, keys, account, index, held=None):
     filed rows the statement's other rows are. With an empty ledger nothing needs looking up."""
     if held is None:
         held = []
-    aliases = getattr(keys, "aliases", None)
-    if aliases and index.filed_keys:
-        keys = _filed_aliases(table, keys, aliases, index)
+    if getattr(keys, "ids", None) and (index.filed_keys or index.candidates):
+        keys = _filed_by_id(table, keys, account, index)
     if not index.candidates and not index.filed_keys and \
             (getattr(keys, "unique", False) or len(set(keys)) == len(keys)):
         return table, keys
@@ -221,24 +225,48 @@ def new_rows(table, keys, account, index, held=None):
     return table.taken(picked), [keys[i] for i in picked]
 
 
-def _filed_aliases(table, keys, aliases, index):
-    """`keys` with the key an earlier import gave a row in place of the row's own where the ledger holds a row of
-    the account under that key with the row's day and amount: that row is this one. A filed row under the key with
-    another day or amount is another transaction that a bank numbering its ids afresh gave the same id."""
-    wanted = set(aliases.values()) & index.filed_keys
-    if not wanted:
-        return keys
-    filed = {}
+def _filed_by_id(table, keys, account, index):
+    """`keys` with the key of the filed row a row is, where the ledger holds it under another key of the row's id: the
+    key an earlier import gave it from its id alone, or the key of its id and amount on another day (a posted row's
+    day moved between two downloads). Such a filed row of the account is this row only with this row's amount and
+    a day at most MOVED_DAYS away; one further away, or of another amount, is another transaction that a bank
+    numbering its ids afresh gave the same id. Each filed row is one row of the statement, the nearest in days."""
+    aliases, ids = getattr(keys, "aliases", {}), keys.ids
+    filed = index.filed_keys
+    by_cents = {}
+    own = set(keys)
     for r in index.candidates:
-        if r["key"] in wanted:
-            filed.setdefault(r["key"], set()).add((r["date"], tavlib.cents(r["amount"])))
+        if r["key"].startswith("ofx:") and r["key"] not in own:
+            by_cents.setdefault(tavlib.cents(r["amount"]), []).append(r)
     out = type(keys)(keys)
-    for i, alias in aliases.items():
-        if (table.date[i], table.cents[i]) in filed.get(alias, ()):
-            out[i] = alias
-    # a key of another account's row, or one seen with another day or amount, says nothing of this row
-    index.filed_keys = index.filed_keys - (wanted - set(out))
+    taken = set()
+    if by_cents:
+        dates, cents = table.date, table.cents
+        for i in sorted(ids):
+            if keys[i] in filed or cents[i] not in by_cents:
+                continue
+            near = set(days_around(dates[i]))
+            best = None
+            for r in by_cents[cents[i]]:
+                key = r["key"]
+                if key in taken or r["date"] not in near:
+                    continue
+                if key == aliases.get(i) or key == tavlib.make_key("ofx", account, ids[i], r["date"], cents[i]):
+                    gap = abs(_days_between(r["date"], dates[i]))
+                    if best is None or gap < best[0]:
+                        best = (gap, key)
+            if best is not None:
+                out[i] = best[1]
+                taken.add(best[1])
+    # a key of the row's id alone that is no row of this statement says nothing of it
+    index.filed_keys = (filed - (set(aliases.values()) - taken)) | taken
     return out
+
+
+def _days_between(a, b):
+    """The days from `b` to `a`, two "yyyy-MM-dd" days."""
+    from datetime import date
+    return (date.fromisoformat(a) - date.fromisoformat(b)).days
 
 
 def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys, held):

@@ -4,18 +4,63 @@ import re
 
 import tavlib
 
+from .keys import days_around
 from .statement import ImportFailure, Statement, note_accounts, note_amount_text, note_currency
 
-_TAG_RE = re.compile(r"<(/?)([A-Za-z0-9_.]+)\s*>([^<]*)")
+# A tag: "<NAME>", "</NAME>", with stray blanks inside it ("< /STMTTRN >"); the text up to the next tag follows it.
+# The unreadable transactions a refusal names
+MAX_NAMED = 5
+
+_TAG_RE = re.compile(r"<\s*(/?)\s*([A-Za-z0-9_.]+)\s*>([^<]*)")
+
+# Where the aggregates of a bank or card statement stand: each one's possible parents. Banks leave aggregates open
+# (a <BANKTRANLIST> never closed, a </STMTTRN> missing): an aggregate that opens where it cannot stand closes the
+# ones left open above its parent, as the closing tags would have, so no record swallows the next.
+_AGGREGATE_PARENTS = {
+    "SIGNONMSGSRSV1": ("OFX",), "SONRS": ("SIGNONMSGSRSV1",), "FI": ("SONRS",),
+    "BANKMSGSRSV1": ("OFX",), "CREDITCARDMSGSRSV1": ("OFX",), "INVSTMTMSGSRSV1": ("OFX",),
+    "SECLISTMSGSRSV1": ("OFX",),
+    "STMTTRNRS": ("BANKMSGSRSV1",), "CCSTMTTRNRS": ("CREDITCARDMSGSRSV1",),
+    "STMTRS": ("STMTTRNRS", "BANKMSGSRSV1"), "CCSTMTRS": ("CCSTMTTRNRS", "CREDITCARDMSGSRSV1"),
+    "BANKACCTFROM": ("STMTRS",), "CCACCTFROM": ("CCSTMTRS",),
+    "BANKTRANLIST": ("STMTRS", "CCSTMTRS"),
+    "STMTTRN": ("BANKTRANLIST", "STMTRS", "CCSTMTRS", "INVBANKTRAN"),
+    "PAYEE": ("STMTTRN",), "BANKACCTTO": ("STMTTRN",), "CCACCTTO": ("STMTTRN",),
+    "CURRENCY": ("STMTTRN",), "ORIGCURRENCY": ("STMTTRN",), "IMAGEDATA": ("STMTTRN",),
+    "LEDGERBAL": ("STMTRS", "CCSTMTRS"), "AVAILBAL": ("STMTRS", "CCSTMTRS"),
+    "BALLIST": ("STMTRS", "CCSTMTRS"), "BAL": ("BALLIST",),
+}
+# The elements of a statement that hold a value and never anything else, and the aggregates they stand in: an
+# element of these left empty is no aggregate, and one that follows an aggregate left open goes back to its own.
+_LEAF_PARENTS = {
+    "TRNTYPE": ("STMTTRN",), "DTPOSTED": ("STMTTRN",), "DTUSER": ("STMTTRN",), "DTAVAIL": ("STMTTRN",),
+    "TRNAMT": ("STMTTRN",), "FITID": ("STMTTRN",), "CORRECTFITID": ("STMTTRN",), "CHECKNUM": ("STMTTRN",),
+    "REFNUM": ("STMTTRN",), "SIC": ("STMTTRN",), "PAYEEID": ("STMTTRN",), "MEMO": ("STMTTRN",),
+    "NAME": ("STMTTRN", "PAYEE"), "EXTDNAME": ("STMTTRN",),
+    "DTSTART": ("BANKTRANLIST",), "DTEND": ("BANKTRANLIST",),
+    "BALAMT": ("LEDGERBAL", "AVAILBAL", "BAL"), "DTASOF": ("LEDGERBAL", "AVAILBAL", "BAL", "INVSTMTRS"),
+    "CURDEF": ("STMTRS", "CCSTMTRS", "INVSTMTRS"),
+    "BANKID": ("BANKACCTFROM", "BANKACCTTO"), "BRANCHID": ("BANKACCTFROM", "BANKACCTTO"),
+    "ACCTID": ("BANKACCTFROM", "CCACCTFROM", "BANKACCTTO", "CCACCTTO", "INVACCTFROM"),
+    "ACCTTYPE": ("BANKACCTFROM", "BANKACCTTO"), "ACCTKEY": ("BANKACCTFROM", "CCACCTFROM"),
+    "CURRATE": ("CURRENCY", "ORIGCURRENCY"), "CURSYM": ("CURRENCY", "ORIGCURRENCY"),
+    "SEVERITY": ("STATUS",), "CODE": ("STATUS",),
+}
+# Every aggregate known as one: left open, it ends with its children (an element not known may be an empty leaf)
+_AGGREGATES = frozenset(_AGGREGATE_PARENTS) | {"OFX", "STATUS"}
+_STATEMENT_AGGREGATES = ("STMTRS", "CCSTMTRS")
+# Statements of other kinds, whose transactions are not a bank's rows (an investment account's cash moves)
+_OTHER_STATEMENTS = ("INVSTMTRS", "INVSTMTMSGSRSV1", "SECLISTMSGSRSV1")
 
 
 class Node:
-    __slots__ = ("name", "text", "children")
+    __slots__ = ("name", "text", "children", "records")
 
     def __init__(self, name, text=None):
         self.name = name
         self.text = text
         self.children = []
+        self.records = 0   # of the root: the <STMTTRN> records the file's bank and card statements hold
 
     def find(self, name):
         for c in self.children:
@@ -53,7 +98,7 @@ def _replace_spans(text, opening, closing, replace):
 def ofx_tree(text):
     """Parse the body of an OFX file, SGML (leaf tags left open) or XML, into
     a tree of Nodes."""
-    start = re.search(r"<OFX\s*>", text, re.IGNORECASE)
+    start = re.search(r"<\s*OFX\s*>", text, re.IGNORECASE)
     if not start:
         raise ImportFailure("not an OFX file: there is no <OFX> element")
     import html  # only OFX needs it
@@ -63,28 +108,59 @@ def ofx_tree(text):
     body = _replace_spans(body, "<?", "?>", lambda inner: "")
     root = Node("#root")
     stack = [root]
+    # The records are counted from the tags alone, whatever the tree makes of them: the rows read are held to them.
+    in_statement = False
     for m in _TAG_RE.finditer(body):
         closing, name, text_after = m.group(1), m.group(2).upper(), m.group(3)
+        if name in _STATEMENT_AGGREGATES or name in _OTHER_STATEMENTS:
+            in_statement = not closing and name in _STATEMENT_AGGREGATES
+        elif name == "STMTTRN" and in_statement and not closing:
+            root.records += 1
         if closing:
             for i in range(len(stack) - 1, 0, -1):
                 if stack[i].name == name:
-                    # An aggregate is always closed by its own end tag: an element left open above it was an
-                    # empty leaf ("<MEMO>" with nothing after it), and what followed it belongs to its parent.
-                    for j in range(len(stack) - 1, i, -1):
-                        node = stack[j]
-                        stack[j - 1].children.extend(node.children)
-                        node.children = []
-                    del stack[i:]
+                    _pop_to(stack, i)
                     break
             continue
         value = text_after.strip()
+        parents = _AGGREGATE_PARENTS.get(name) or _LEAF_PARENTS.get(name)
+        if parents is not None:
+            _close_left_open(stack, name, parents)
         if value:
             stack[-1].children.append(Node(name, html.unescape(value)))
+        elif name in _LEAF_PARENTS:
+            stack[-1].children.append(Node(name, ""))
         else:
             node = Node(name)
             stack[-1].children.append(node)
             stack.append(node)
     return root
+
+
+def _pop_to(stack, i, closed=True):
+    """End the element at stack[i] (`closed`: by its own end tag) and every element left open above it. Of those
+    left open, an aggregate of a statement ends there with its children; anything else was an empty leaf ("<MEMO>"
+    with nothing after it), and what followed it belongs to its parent."""
+    for j in range(len(stack) - 1, i - (not closed), -1):
+        node = stack[j]
+        if node.name not in _AGGREGATES:
+            stack[j - 1].children.extend(node.children)
+            node.children = []
+    del stack[i:]
+
+
+def _close_left_open(stack, name, parents):
+    """Before an element `name` opens: end what was left open above the nearest element it can stand in, or an
+    aggregate of its own name left open (a record never holds another of its kind); nothing when neither is
+    open."""
+    for i in range(len(stack) - 1, 0, -1):
+        if stack[i].name in parents:
+            if i + 1 < len(stack):
+                _pop_to(stack, i + 1, closed=False)
+            return
+        if stack[i].name == name:
+            _pop_to(stack, i, closed=False)
+            return
 
 
 def _ofx_decimal(text):
@@ -123,22 +199,26 @@ def _same_account(a, b):
 
 
 class _AccountRows:
-    """The rows of one account read so far: by FITID, day and amount, and, of those without a FITID, by day and
-    amount with their payees and the statement that gave them."""
+    """The rows of one account read so far: by FITID and amount with their days and the statements that gave them,
+    and, of those without a FITID, by day and amount with their payees and the statement that gave them."""
     __slots__ = ("ids", "plain")
 
     def __init__(self):
-        self.ids = set()
+        self.ids = {}     # (fitid, cents) -> [(date, place of the statement that gave the row)]
         self.plain = {}   # (date, cents) -> [(payee, the places of the statements that gave the row)]
 
     def repeats(self, place, fitid, d, cents, payee):
-        """Whether the row repeats one read before. A row without a FITID repeats only a row another statement of
-        the account gave (two equal rows of one statement are two purchases), and a row read before stands for
-        one row of each statement."""
+        """Whether the row repeats one read before: one of the same FITID, amount and day, or one of the same FITID
+        and amount that another statement of the account gave on a day a few days away (the day moved between two
+        downloads put together). A row without a FITID repeats only a row another statement of the account gave
+        (two equal rows of one statement are two purchases), and a row read before stands for one row of each
+        statement."""
         if fitid:
-            if (fitid, d, cents) in self.ids:
-                return True
-            self.ids.add((fitid, d, cents))
+            seen = self.ids.setdefault((fitid, cents), [])
+            for day, other in seen:
+                if day == d or (other != place and d in days_around(day)):
+                    return True
+            seen.append((d, place))
             return False
         bucket = self.plain.setdefault((d, cents), [])
         for other_payee, places in bucket:
@@ -165,7 +245,7 @@ def parse_ofx(text):
     # A file may hold the statement of one account more than once (two downloads put together): the account is
     # one, and a transaction of it is known by its id (FITID), day and amount.
     accounts = {}   # account -> its rows read so far
-    numbers = []
+    numbers = {}    # account -> the numbers and kinds its statements give: the file's are those of the account kept
     balances = []   # (as of, statement's place, balance, account) of the statements that give one
     with_rows = set()   # the accounts the file gives rows of
     no_bank_id = False
@@ -176,16 +256,9 @@ def parse_ofx(text):
             no_bank_id = True
         seen = accounts.setdefault(same, _AccountRows())
         note_currency(st, s.value("CURDEF"))
-        if s.name == "CCSTMTRS":
-            st.kind_hint = "card"
-        elif st.kind_hint is None:
-            st.kind_hint = "bank"
         acct = s.find("BANKACCTFROM") or s.find("CCACCTFROM")
-        if acct is not None:
-            number = acct.value("ACCTID").strip()
-            numbers.append(number)
-            if acct.value("ACCTTYPE").upper() in ("CREDITLINE",):
-                st.kind_hint = "card"
+        card = s.name == "CCSTMTRS" or acct is not None and acct.value("ACCTTYPE").upper() in ("CREDITLINE",)
+        numbers.setdefault(same, []).append((acct.value("ACCTID").strip() if acct is not None else "", card))
         tranlist = s.find("BANKTRANLIST")
         if tranlist is not None:
             ps = tavlib.parse_date(tranlist.value("DTSTART"), default=None)
@@ -194,9 +267,10 @@ def parse_ofx(text):
                 st.period_start = ps
             if pe and (st.period_end is None or pe > st.period_end):
                 st.period_end = pe
-            for n, t in enumerate(tranlist.iter("STMTTRN")):
-                _ofx_row(st, t, n + 1, seen, i)
-                with_rows.add(same)
+        # every record of the statement, also one a file put beside its list
+        for n, t in enumerate(s.iter("STMTTRN")):
+            _ofx_row(st, t, n + 1, seen, i)
+            with_rows.add(same)
         ledger = s.find("LEDGERBAL")
         if ledger is not None and ledger.value("BALAMT").strip():
             balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
@@ -216,11 +290,22 @@ def parse_ofx(text):
         raise ImportFailure("the file holds the statements of %d accounts (%s); each is an account of its own: "
                             "download each account's statement on its own and import it into its account"
                             % (len(accounts), ", ".join(map(_account_words, accounts))))
+    read = len(st.table) + st.repeated
+    if read != root.records:
+        # A bank's own download is taken as exact: it is filed whole or not at all.
+        why = "; ".join(why for _n, why in sorted(st.problems)[:MAX_NAMED]) if st.problems else \
+            "the file's structure hides the others"
+        raise ImportFailure("the file holds %d transaction%s, but %d could be read (%s)"
+                            % (root.records, "" if root.records == 1 else "s", read, why))
     note_accounts(st, len(accounts))
     if len(accounts) == 1:
-        digits = [re.sub(r"\D", "", n)[-4:] for n in numbers if re.sub(r"\D", "", n)]
+        # the number and kind of the account whose rows are filed, never those of an account the file only names
+        given = numbers[next(iter(accounts))]
+        st.kind_hint = "card" if any(card for _n, card in given) else "bank"
+        digits = [re.sub(r"\D", "", n)[-4:] for n, _card in given if re.sub(r"\D", "", n)]
         if digits:
             st.number = digits[0]
+            st.number_kind = "card" if st.kind_hint == "card" else "account"
         if balances:
             # the latest balance the account's statements give
             as_of, _i, bal_text, _a = max(balances)

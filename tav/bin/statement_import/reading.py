@@ -31,7 +31,7 @@ from .ledger import ledger_lines
 from .statement import Table
 
 NAME = "statement-rows.bin"
-_MAGIC = b"purslet-statement 5\n"
+_MAGIC = b"purslet-statement 6\n"
 # What the import reads of the statement after the rows are keyed
 _STATEMENT_FIELDS = ("format", "opening", "closing", "balance_date", "period_end", "number", "repeated")
 # The text columns kept as the table of their distinct texts and each row's place in it, as the ledger's columns
@@ -109,7 +109,8 @@ def keep(digest, ext, account, kind, flip, result, st, rows, keys, index, sid, s
             header = {"asked": _asked(ext, account, kind, flip), "digest": digest, "file": seen,
                       "code": _code_stamp(), "byteorder": sys.byteorder,
                       "n": len(rows), "unique": bool(getattr(keys, "unique", False)),
-                      "aliases": sorted(getattr(keys, "aliases", {}).items()), "result": result,
+                      "aliases": sorted(getattr(keys, "aliases", {}).items()),
+                      "ids": sorted(getattr(keys, "ids", {}).items()), "result": result,
                       "statement": {name: getattr(st, name) for name in _STATEMENT_FIELDS}, "tables": codes,
                       "ledger": ledger, "sid": sid, "sizes": sizes}
             yield b"\n" + json.dumps(header).encode("utf-8") + b"\n"
@@ -138,6 +139,7 @@ class Kept:
         self.digest, self.same_file = header["digest"], header["same_file"]
         self.lines, self._ledger, self._sid, self._unique = lines, header["ledger"], header["sid"], header["unique"]
         self._aliases = dict(header["aliases"])
+        self._ids = dict(header["ids"])
         for name, value in header["statement"].items():
             setattr(self, name, value)
 
@@ -152,6 +154,8 @@ class Kept:
             self.keys = _UniqueKeys(keys) if self._unique else _Keys(keys)
             if self._aliases:
                 self.keys.aliases = self._aliases
+            if self._ids:
+                self.keys.ids = self._ids
             return self.keys
         raise AttributeError(name)
 
@@ -222,7 +226,7 @@ def _decode(body, asked, stat):
             type(n) is not int or type(header["result"]) is not dict or len(tables) != len(_INDEXED) or \
             type(header["sid"]) is not str or type(header["unique"]) is not bool or \
             not all(type(a) is list and len(a) == 2 and type(a[0]) is int and 0 <= a[0] < n and type(a[1]) is str
-                    for a in header["aliases"]):
+                    for a in header["aliases"] + header["ids"]):
         return None
     if ledger is not None:
         cache.FileStamp.of(*ledger["stamp"])   # ValueError when it is none

@@ -101,15 +101,18 @@ class Facts:
     years               the years its title and other lines name, where its days are written without one
     total_out, total_in, total   the totals it prints of its rows (floats), where it prints them
     number              the last digits of the account's number
+    number_kind         what the number is: "iban", "card", "account" (None: not said)
+    account_name        the account's name as the file gives it
     kind_hint           "card" or "bank", where the file says which"""
     __slots__ = ("opening", "closing", "balance_date", "period_start", "period_end", "statement_date", "years",
-                 "total_out", "total_in", "total", "number", "kind_hint")
+                 "total_out", "total_in", "total", "number", "number_kind", "account_name", "kind_hint")
 
     def __init__(self):
         for name in self.__slots__:
             setattr(self, name, None)
         self.years = []
         self.number = ""
+        self.account_name = ""
 
 
 def _fact(name):
@@ -123,7 +126,10 @@ class Statement:
     balance_date = _fact("balance_date")
     period_start = _fact("period_start")
     period_end = _fact("period_end")
+    statement_date = _fact("statement_date")
     number = _fact("number")
+    number_kind = _fact("number_kind")
+    account_name = _fact("account_name")
     kind_hint = _fact("kind_hint")
 
     def __init__(self, fmt):
@@ -132,10 +138,13 @@ class Statement:
         self.table = Table()
         self.problems = []        # (line, reason)
         self.exact = False        # the bank's machine-made download (OFX)
+        self.account_cell = ""    # the one value of the file's account column
+        self.heading = None       # a text statement's lines before its first row
         self.accounts_in_file = 1
         self.repeated = 0         # rows left out as the same transaction of the same account again (OFX)
         self.notes = []
         self.card_words = False
+        self.balances_signed = False   # a balance the statement states carries its own sign ("-1.234,56", "1.234,56 S")
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
         self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
         self.currencies = set()   # the currencies the file names (ISO codes)
@@ -144,6 +153,11 @@ class Statement:
         self.reading = None       # a delimited file's reading of its columns (evidence.Reading)
         self.unsigned = None      # the name of an amount column whose amounts carry no sign, where nothing in the
                                   # file says which way they went: only a card's kind says (its charges)
+        # balances the statement states between its rows (carried from one page to the next): (rows before it, by
+        # their line: those on lines before this one; cents; the line that states it)
+        self.checkpoints = []
+        self.balance_marks = {}   # "opening"/"closing" -> how the balance's sign was written (amount_marker)
+        self.signs_from_balance = False   # the printed balances gave signs: what raised them is money in
 
 
 def note_accounts(st, count):
@@ -163,6 +177,8 @@ def note_account_column(st, cells):
     if len(names) > 1:
         note_accounts(st, len(names))
         st.table.bal = None
+    elif names:
+        st.account_cell = next(iter(names))   # the account the file is of, as its account column names it
 
 
 def decode(data):

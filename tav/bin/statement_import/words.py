@@ -46,6 +46,7 @@ HEADER_WORDS = {
         "beneficiary", "beneficiario", "beneficiaire", "auftraggeber/empfanger", "auftraggeber / empfanger",
         "auftraggeber/begunstigter", "auftraggeber / begunstigter", "begunstigter/zahlungspflichtiger",
         "beguenstigter/zahlungspflichtiger", "empfanger", "zahlungsempfanger", "handelaar", "counterparty",
+        "zahlungsempfanger*in", "zahlungspflichtige*r", "zahlungspflichtiger",
         "name", "naam", "namn", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
         "mottaker", "saaja/maksaja", "kontrahent", "nazwa kontrahenta", "protistrana", "nazev protiuctu",
         "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
@@ -95,6 +96,8 @@ HEADER_WORDS = {
         "支出金额", "支出", "出金", "出金金額", "お支払金額", "お引出し", "引出額", "出账金额", "借方金额", "借方發生額",
         "출금액", "출금", "terheles", "borc",
         "支払い金額", "お支払い金額",
+        "расход", "списание", "дебет", "cargos", "debe", "retiros", "reintegros", "bedrag af", "uitgaven",
+        "afschrijvingen", "ausgaben", "belastungen", "retraits", "montant debit", "debit eur",
     ],
     "credit": [
         "credit", "credits", "deposit", "deposits", "deposit (+)", "credit amount", "money in", "paid in", "haben",
@@ -104,6 +107,9 @@ HEADER_WORDS = {
         "收入金额", "收入", "入金", "入金金額", "お預り金額", "お預入れ", "預入額", "入账金额", "贷方金额", "貸方發生額",
         "입금액", "입금", "jovairas", "alacak",
         "預かり金額", "存入",
+        "приход", "поступление", "кредит", "abonos", "haber", "ingresos", "depositos", "bedrag bij",
+        "bijschrijvingen", "ontvangsten", "einnahmen", "gutschriften", "versements", "montant credit", "credit eur",
+        "payments and credits",
     ],
     "balance": [
         "balance", "running balance", "runningbalance", "running bal.", "current balance", "kontostand", "saldo",
@@ -143,13 +149,13 @@ DIRECTION_OUT = frozenset((
     "debit", "dr", "d", "af", "soll", "s", "debet", "sale", "purchase", "fee", "interest", "charge", "debito",
     "lastschrift", "addebito", "uscita", "dare", "cargo", "w", "withdrawal", "obciazenie", "debetas", "out",
     "借", "支出", "支", "出", "转出", "出账", "出金", "引出", "お支払", "출금", "지출", "vydaj", "vydej", "odchozi",
-    "odchozi platba", "terheles", "borc", "списание", "расход", "uttag", "otto", "money out",
+    "odchozi platba", "terheles", "borc", "списание", "расход", "uttag", "otto", "money out", "ausgang",
 ))
 DIRECTION_IN = frozenset((
     "credit", "cr", "c", "bij", "haben", "h", "k", "kredit", "payment", "return", "refund", "credito",
     "gutschrift", "accredito", "entrata", "avere", "abono", "deposit", "uznanie", "kreditas", "in",
     "贷", "收入", "收", "入", "转入", "入账", "入金", "預入", "お預り", "입금", "수입", "prijem", "prichozi",
-    "prichozi platba", "jovairas", "alacak", "зачисление", "приход", "insattning", "pano", "money in",
+    "prichozi platba", "jovairas", "alacak", "зачисление", "приход", "insattning", "pano", "money in", "eingang",
 ))
 # What a direction column writes on a row that went neither way (a move between a wallet's own pockets): such a row
 # is named and left out.
@@ -236,3 +242,163 @@ BALANCE_LABELS = {
         "合计", "合計", "总计", "總計", "합계", "celkem", "osszesen", "razem", "yhteensa", "gesamt", "total general",
     )),
 }
+
+# The labels of a period a file states over two lines, its first day on one and its last on the next ("Von:
+# 01.09.2026", "Bis: 30.09.2026"), folded and without the colon.
+PERIOD_FROM = frozenset(("from", "von", "vom", "du", "van", "vanaf", "desde", "dal", "od", "fran", "fra"))
+PERIOD_TO = frozenset(("to", "until", "bis", "au", "tot", "tot en met", "hasta", "al", "do", "till", "til"))
+# What a statement's heading lines ("Kontoname;Girokonto", "IBAN: DE89 …", "Kreditkarte;4930 **** **** 1234") say of
+# the account the statement is of. The labels are written as facts.label() leaves them: folded, with the marks
+# ". : # ° * ( )" and dashes made blanks. A label only says which line to read: the cells beside it decide what they
+# hold (an IBAN whose check digits hold, a card's number, a name).
+ACCOUNT_LABELS = {
+    # the account's own name, as the bank or the person gave it (never its holder's name)
+    "name": frozenset((
+        "account name", "account nickname", "account description", "nickname", "product", "product name",
+        "kontoname", "kontobezeichnung", "produkt", "produktbezeichnung", "bezeichnung",
+        "nom du compte", "intitule du compte", "libelle du compte", "produit",
+        "rekeningnaam", "naam rekening", "omschrijving rekening", "productnaam",
+        "nombre de la cuenta", "nome conto", "descrizione conto",
+    )),
+    # the account's (or card's) number: an IBAN, a number, a card's number
+    "number": frozenset((
+        "account", "account number", "account no", "acct", "acct no", "iban", "account iban",
+        "konto", "kontonummer", "konto nr", "kontonr", "iban konto", "girokonto", "sparkonto",
+        "compte", "numero de compte", "n de compte", "no de compte", "compte n", "iban du compte",
+        "rekening", "rekeningnummer", "rekeningnr", "rekening nr", "iban rekening", "bankrekening",
+        "cuenta", "numero de cuenta", "conto", "numero conto", "conta", "numero da conta",
+    )),
+    # a card's number (a debit card's too): a number of a card's length written out whole is a card's only here
+    "card number": frozenset((
+        "card", "card number", "card no", "karte", "kartennummer", "karten nr", "karte nr", "carte",
+        "numero de carte", "n de carte", "no de carte", "kaart", "kaartnummer", "tarjeta", "numero de tarjeta",
+        "carta", "numero carta",
+    )),
+    # a label that says the account is a credit card's (its number beside it, or nothing); a card's number too
+    "card": frozenset((
+        "kreditkarte", "kreditkartennummer", "kreditkarten nr", "kreditkartenkonto", "credit card",
+        "credit card number", "credit card account", "creditcard", "creditcardnummer", "carte de credit",
+        "numero de carte de credit", "tarjeta de credito", "carta di credito", "visa", "visa card", "mastercard",
+        "amex", "american express",
+    )),
+}
+# A line of its own that says the statement is a credit card's: "Kreditkarte", "Credit card statement".
+CARD_TITLES = frozenset((
+    "kreditkarte", "kreditkartenabrechnung", "kreditkartenumsatze", "kreditkartenumsaetze", "umsatze kreditkarte",
+    "kreditkartentransaktionen", "credit card", "credit card statement", "credit card transactions",
+    "card statement", "creditcard", "creditcardafschrift", "creditcard transacties", "carte de credit",
+    "releve de carte de credit", "releve carte de credit", "tarjeta de credito", "carta di credito",
+    "estratto conto carta di credito",
+))
+# The balance a statement's heading states beside a label ("Saldo:;-1.234,56 EUR", "Kontostand vom 31.01.2026:").
+HEADING_BALANCES = {
+    "closing": frozenset((
+        "saldo", "kontostand", "aktueller saldo", "aktueller kontostand", "neuer saldo", "neuer kontostand",
+        "endsaldo", "schlusssaldo", "saldo neu", "buchungssaldo",
+        "balance", "current balance", "closing balance", "ending balance", "new balance", "statement balance",
+        "ledger balance", "account balance", "balance at end of period",
+        "solde", "solde actuel", "nouveau solde", "solde final", "solde comptable", "solde fin de periode",
+        "solde de fin de periode",
+        "eindsaldo", "nieuw saldo", "huidig saldo", "saldo einde periode",
+        "saldo actual", "saldo final", "saldo attuale", "saldo finale", "saldo contabile", "saldo atual",
+    )),
+    "opening": frozenset((
+        "anfangssaldo", "alter saldo", "alter kontostand", "saldo alt", "vorheriger saldo", "startsaldo",
+        "opening balance", "previous balance", "starting balance", "beginning balance", "balance brought forward",
+        "solde initial", "ancien solde", "solde precedent", "solde debut de periode", "solde de debut de periode",
+        "beginsaldo", "vorig saldo", "oud saldo", "saldo begin periode",
+        "saldo anterior", "saldo inicial", "saldo iniziale",
+    )),
+}
+# The label of the day a heading's balance is of, on a line of its own next to it ("Saldo:;…" then "Datum:;31.01.2026").
+BALANCE_DAY_LABELS = frozenset((
+    "datum", "date", "stand", "stichtag", "as of", "as at", "fecha", "data", "per", "au",
+))
+# The words that join a balance's label to its day: "Saldo vom 31.01.2026", "Balance as of 01/31/2026".
+DAY_JOINERS = frozenset((
+    "vom", "am", "per", "zum", "stand", "as of", "as at", "on", "at", "au", "du", "le", "op", "van", "al", "del",
+    "a fecha", "a", "em",
+))
+# The words of a printed statement's lines that state a balance (folded). "opening": the balance before the rows;
+# "closing": the balance after them; "at": a balance on a day, which its place among the rows (or its day) tells
+# as opening, closing or a balance on the way ("Solde au 15/01", carried from one page to the next).
+PRINTED_BALANCES = {
+    "opening": (
+        # English
+        "opening balance", "beginning balance", "previous balance", "starting balance", "prior balance",
+        "balance brought forward", "brought forward", "balance forward", "balance b/f", "last statement balance",
+        "balance from last statement", "balance from previous statement", "old balance", "start balance",
+        "last month's balance", "previous statement balance",
+        # French
+        "solde precedent", "ancien solde", "solde initial", "solde d'ouverture", "solde de debut", "solde reporte",
+        "report de solde", "solde anterieur",
+        # German
+        "anfangssaldo", "alter kontostand", "alter saldo", "saldo alt", "saldo vormonat", "saldovortrag", "vortrag",
+        "kontostand alt", "saldo vorheriger auszug",
+        # Spanish
+        "saldo anterior", "saldo inicial", "saldo de apertura", "saldo previo",
+        # Dutch
+        "beginsaldo", "vorig saldo", "oud saldo", "openingssaldo", "aanvangssaldo", "saldo vorig afschrift",
+        "vorige saldo",
+    ),
+    "closing": (
+        "closing balance", "ending balance", "new balance", "statement balance", "balance carried forward",
+        "carried forward", "balance c/f", "end balance", "final balance", "total amount due", "total balance due",
+        "nouveau solde", "solde final", "solde de cloture", "solde a reporter", "solde en fin de periode",
+        "endsaldo", "neuer kontostand", "neuer saldo", "saldo neu", "kontostand neu", "schlusssaldo",
+        "saldo final", "nuevo saldo", "saldo de cierre", "saldo al cierre",
+        "eindsaldo", "nieuw saldo", "nieuwe saldo", "slotsaldo", "saldo einde",
+    ),
+    "at": (
+        "balance on", "balance as of", "balance as at", "balance at", "solde au", "solde le", "solde en date du",
+        "solde crediteur au", "solde debiteur au", "kontostand am", "kontostand zum", "kontostand per", "saldo am",
+        "saldo zum", "saldo per", "saldo al", "saldo a fecha", "saldo op",
+    ),
+}
+# The words of a balance line that say the balance is owed to the bank (an overdrawn account)
+PRINTED_OWING = ("solde debiteur", "saldo deudor", "debetsaldo", "saldo debet", "overdrawn", "sollsaldo")
+# The words of a line that sums up the rows: it is checked against them and never filed as one.
+PRINTED_TOTALS = (
+    "total", "totals", "subtotal", "sub-total", "total des operations", "totaux", "summe", "gesamt", "umsatzsumme",
+    "zwischensumme", "total movimientos", "totales", "suma", "totaal", "subtotaal",
+)
+# A line of a printed statement's own table of balances by day, which lists no transaction.
+PRINTED_DAILY_BALANCES = ("daily balance", "daily ending balance", "daily balances", "soldes journaliers",
+                          "tagessalden", "saldos diarios", "dagsaldi", "dagsaldo")
+# The words that say a line states the statement's period, or the day it is made up to (folded).
+PERIOD_WORDS = (
+    "period", "statement period", "billing period", "billing cycle", "statement dates", "for the period",
+    "periode", "periode du", "releve du", "zeitraum", "abrechnungszeitraum", "kontoauszug vom", "auszug vom",
+    "periodo", "periodo del", "extracto del", "periode van", "afschrift van",
+)
+# The day the statement's period ends on, where it prints no period (folded)
+CLOSING_DATE_WORDS = (
+    "statement closing date", "closing date", "date d'arrete", "arrete au", "fecha de corte", "fecha de cierre",
+    "abschlussdatum",
+)
+# The day the statement was made (folded): its year is the rows' where they print none, but it may fall after the
+# period's end
+STATEMENT_DATE_WORDS = (
+    "statement date", "date du releve", "releve au", "kontoauszug vom", "auszug vom", "auszugsdatum",
+    "abrechnungsdatum", "rechnungsdatum", "erstellt am", "fecha de emision", "fecha del extracto", "datum afschrift",
+    "afschriftdatum",
+)
+# Month names and their short forms as statements print them (folded), in English, French, German, Spanish, Dutch,
+# Italian and Portuguese, with the month each names.
+MONTH_NAMES = {}
+for _number, _names in enumerate((
+        "january jan janvier janv januar janner jaenner enero ene januari gennaio janeiro",
+        "february feb fevrier fevr fev februar febrero februari febbraio fevereiro",
+        "march mar mars marz maerz mrz marzo maart mrt marco",
+        "april apr avril avr abril abr aprile",
+        "may mai mayo mei maggio mag maio",
+        "june jun juin juni junio giugno giu junho",
+        "july jul juillet juil juli julio luglio lug julho",
+        "august aug aout agosto ago augustus",
+        "september sep sept septembre septiembre setiembre settembre setembro",
+        "october oct octobre oktober okt octubre ottobre ott outubro",
+        "november nov novembre noviembre novembro",
+        "december dec decembre dezember dez diciembre dic dicembre dezembro"), 1):
+    for _name in _names.split():
+        MONTH_NAMES[_name] = _number
+del _number, _names, _name

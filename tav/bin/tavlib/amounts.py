@@ -141,28 +141,31 @@ def with_symbol(body, forms=None):
 TYPED_DIGITS = 15
 TYPED_LIMIT = 10 ** 12
 
-# One sign, then whole groups of three after a first group that does not begin
-# with 0, or plain digits; then a point and the decimals.
-_TYPED_AMOUNT = re.compile(r"([+\-\u2212]?)([1-9][0-9]{0,2}(?:,[0-9]{3})+|[0-9]*)(?:\.([0-9]*))?")
+# One sign, the dollar sign with the amount's sign before or after it, then
+# whole groups of three after a first group that does not begin with 0, or
+# plain digits; then a point and the decimals.
+_TYPED_AMOUNT = re.compile(r"([+\-\u2212]?)(?:\$\s*([+\-\u2212]?))?"
+                           r"([1-9][0-9]{0,2}(?:,[0-9]{3})+|[0-9]*)(?:\.([0-9]*))?")
 
 
 def typed_amount(text):
     """An amount a person typed, or the application sent for them, read whole
     as the application's amount reader reads it where the locale writes
-    "1,650.50": a plain number with a point ("1650.5", the form the
+    "$1,650.50": a plain number with a point ("1650.5", the form the
     application sends whatever its locale), or commas between whole groups of
-    three ("1,650.50"), with blanks around and one leading sign ("-", "+",
-    U+2212). Raises ValueError for anything else: a comma where no group of
-    three can stand ("0,99", "1650,50"), two points, text around the number
-    ("$5", "(5)", "12 dollars", "1e5"), more than TYPED_DIGITS significant
-    digits, a magnitude beyond TYPED_LIMIT, infinities and NaN. A point before
-    three digits is the decimal point: "1.650" is 1.65."""
+    three ("1,650.50"), with blanks around, one sign ("-", "+", U+2212) and a
+    dollar sign before the digits ("$1,650.50", "-$5", "$-5"). Raises
+    ValueError for anything else: a comma where no group of three can stand
+    ("0,99", "1650,50"), two points, two signs, other text around the number
+    ("5 $", "€5", "(5)", "12 dollars", "1e5"), more than TYPED_DIGITS
+    significant digits, a magnitude beyond TYPED_LIMIT, infinities and NaN. A
+    point before three digits is the decimal point: "1.650" is 1.65."""
     if not isinstance(text, str):
         raise ValueError("not a text")
     m = _TYPED_AMOUNT.fullmatch(text.strip())
-    if not m:
+    if not m or (m.group(1) and m.group(2)):
         raise ValueError("not an amount: %s" % short_text(text))
-    sign, whole, fraction = m.group(1), m.group(2).replace(",", ""), m.group(3) or ""
+    sign, whole, fraction = m.group(1) or m.group(2) or "", m.group(3).replace(",", ""), m.group(4) or ""
     if not whole and not fraction:
         raise ValueError("not an amount: %s" % short_text(text))
     if len((whole + fraction).strip("0")) > TYPED_DIGITS:

@@ -83,8 +83,8 @@ MOVE_WORDS = [
         r"payment\s*(?:-\s*)?thank\s*you", r"thank\s*you\s*for\s*(?:your\s*)?payment", r"autopay", r"auto\s*pay",
         r"credit\s*(?:card|crd)\s*(?:e?-?pay|payment|pmt)", r"card\s*payment", r"\bepay(?:ment)?\b", r"e-payment",
         r"payment\s*received",
-        r"\b(?:chase|amex|american express|discover|citi|capital one|barclaycard|synchrony|wells fargo card)\b.*"
-        r"\b(?:pmt|payment|pymt|epay)\b",
+        r"\b(?:chase|amex|american express|discover|citi|capital one|barclaycard|synchrony|wells fargo card|visa|"
+        r"mastercard)\b.*\b(?:pmt|payment|pymt|epay)\b", r"\bcr\s*card\s*pmt\b", r"\bcrcardpmt\b",
         # Portuguese, Spanish, German, French, Italian, Dutch
         r"pagamento\s*recebido", r"pagamento\s*(?:de\s*)?fatura", r"pago\s*(?:de\s*)?(?:la\s*)?tarjeta",
         r"kreditkartenabrechnung", r"kreditkarten?\s*-?\s*zahlung", r"remboursement\s*carte\s*de\s*cr[ée]dit",
@@ -243,6 +243,8 @@ def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
         # a card's money out that neither reads as a move nor names the other account
         return kinds[i] == "card" and cents[i] < 0 and i not in said and accounts[other] not in named.get(i, ())
 
+    plain = _plain_rows(accounts, payees, memos, n, {j for sides in by_amount.values() for _d, j in sides})
+
     strong, weak = [], {}
     for i in sorted(evidence):
         on = day(dates[i])
@@ -254,12 +256,19 @@ def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
                 continue
             apart = abs(d - on)
             both = i in said and j in said
-            naming = accounts[j] in named.get(i, ()) or accounts[i] in named.get(j, ())
-            if both or naming:
+            i_names_j = accounts[j] in named.get(i, ())
+            j_names_i = accounts[i] in named.get(j, ())
+            naming = i_names_j or j_names_i
+            # a side naming the other's account pairs with a side that reads as a move, names this one back, or
+            # says no more than that money came in or went out: never with one that names a payee of its own
+            if both or (i_names_j and (j in said or j_names_i or j in plain)) or \
+                    (j_names_i and (i in said or i_names_j or i in plain)):
                 if i < j or j not in evidence:
                     # both sides reading as moves first, then a side naming the other's account; then the nearer
                     strong.append((not both, not naming, apart, min(i, j), max(i, j)))
             elif i in said:
+                # a candidate by its amount alone: only a plain deposit or withdrawal may be taken, and only as
+                # the one row of that amount it can be
                 weak.setdefault(i, []).append((apart, j))
 
     paired = {}
@@ -275,7 +284,7 @@ def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
     # one side reads as a move and the other says nothing: only where that row is the one row it can be
     for i, sides in sorted(weak.items(), key=lambda item: (min(item[1]), item[0])):
         free = [j for _apart, j in sides if j not in paired]
-        if i not in paired and len(free) == 1:
+        if i not in paired and len(free) == 1 and free[0] in plain:
             pair(i, free[0])
     return {i: cat for i, cat in paired.items() if i not in said}
 
@@ -308,6 +317,40 @@ def _rows_naming(accounts, payees, memos, cats, why, moves, n):
             if others:
                 out[i] = others
     return out
+
+
+# The words a bank writes on a row that names no one, only that money came in or went out and by which way. A row
+# whose payee and memo hold nothing but these, numbers, words of one or two letters and the names of the person's
+# accounts is a plain deposit or withdrawal; any other word names a payee of its own (a shop, an employer, a
+# person), and such a row is never taken for the other side of a move by its amount. Written folded.
+PLAIN_WORDS = frozenset("""
+deposit deposits withdrawal withdrawals credit credits debit debits online mobile internet banking bank branch
+teller atm ach electronic eft pos ref reference transaction trans txn tfr internal from the for via and account
+acct savings saving checking cheque chequing current funds fund incoming outgoing received sent paid in out
+einzahlung auszahlung gutschrift lastschrift überweisung ueberweisung uberweisung abbuchung buchung sepa
+dauerauftrag vom von auf konto eingang ausgang bareinzahlung barauszahlung
+virement versement retrait dépôt depot compte
+storting opname overboeking rekening naar van
+ingreso reintegro abono cargo transferencia cuenta desde
+""".split())
+
+
+def _plain_rows(accounts, payees, memos, n, rows):
+    """Which of `rows` (places) are plain deposits or withdrawals (PLAIN_WORDS): their payee and memo name no one."""
+    known = set(PLAIN_WORDS)
+    for name in _distinct(accounts, n):
+        known.update(_match_text(name).split())
+    plain_text = {}
+
+    def says_nothing(word):
+        return len(word) <= 2 or word in known or any(ch.isdigit() for ch in word) or not any(map(str.isalpha, word))
+
+    def is_plain(text):
+        got = plain_text.get(text)
+        if got is None:
+            got = plain_text[text] = all(map(says_nothing, _match_text(text).split()))
+        return got
+    return {i for i in rows if is_plain(payees[i] or "") and is_plain(memos[i] or "")}
 
 
 def _table_and_places(column, n):

@@ -1,0 +1,804 @@
+"""Reading a printed statement (a text statement, or the text of a PDF's pages with each piece at its column) as a
+person reads it.
+
+The lines that start with a day and hold an amount are the rows. A number is known by the column it stands in:
+the amounts of all rows, placed by their character columns, fall into a few columns; a column whose numbers follow
+the rows one after another is the running balance; two columns of which each row fills one are money out and money
+in, told apart by the balances the statement prints (a running balance, or its opening and closing balance, add up
+one way only), and only where the balances cannot tell by the words above them. Where nothing in the file tells,
+the file is refused with what it leaves open. A text written without columns (a line's amounts standing at its
+end, wherever the description ends) is read by the order of its amounts: the last of two is the balance.
+
+The lines that state a balance (opening, previous, new, closing, brought or carried forward, in the languages of
+words.PRINTED_BALANCES) are facts of the statement: its opening and closing balance, and balances on the way that
+the rows are checked against; a total is never a row. A line with no day and no amount that stands under a row's
+description continues it; a line with an amount but no day inside the table is named as left out.
+"""
+
+import re
+
+import tavlib
+
+from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_place, read_day, settle_order,
+                   words_days)
+from .statement import ImportFailure, Statement, amount_marker, note_amount_text, note_currency
+from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
+from .words import (CURRENCY_CODES, HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING,
+                    PRINTED_TOTALS)
+
+# The day a row starts with: 2026-01-05, 05/01, 05/01/2026, 05.01., 05.01.2026, 05-01-2026, 5 Jan, 5. Januar 2026,
+# 5 janv., Jan 5, January 5, 2026.
+_DAY_LEAD = re.compile(
+    r"(?P<date>\d{4}(?P<ysep>[-/.:])\d{1,2}(?P=ysep)\d{1,2}|\d{1,2} ?/ ?\d{1,2}(?:/\d{2,4})?|\d{1,2}\.\d{1,2}\.(?:\d{2,4})?|"
+    r"\d{1,2}-\d{1,2}-\d{2,4}|\d{1,2}\.?[ -]" + MONTH_WORD + r"\.?(?:[ -,]+\d{4}|[ -]\d{2}(?!\d))?|"
+    + MONTH_WORD + r"\.? \d{1,2}(?:,? \d{4})?)(?=\s|$)", re.IGNORECASE)
+# (a text layer made by character recognition may put a blank before the decimal mark: "702 .10")
+_LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
+_AMOUNT_CELL = re.compile(AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER), re.IGNORECASE)
+_AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER) + r")$", re.IGNORECASE)
+# An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
+# in a line without columns nothing tells the two readings apart.
+_SPLIT_GROUP = re.compile(r"(?:^|\s)\d{1,3} $")
+# A cell of its own that marks the amount before it
+_MARK_CELL = re.compile(r"(?:CR|DR)", re.IGNORECASE)
+# The cells of a line: texts parted by two blanks or more
+_CELL = re.compile(r"\S+(?: \S+)*")
+# Blanks of other widths, one character each, so that a line keeps its columns
+_BLANKS = re.compile(r"[\t\v\f\u00a0\u2000-\u200a\u202f\u205f\u3000]")
+
+_IN_SECTION_RE = re.compile(r"\b(?:deposits?|credits?|additions|refunds?|interest\s+(?:paid|earned))\b", re.IGNORECASE)
+_OUT_SECTION_RE = re.compile(
+    r"\b(?:withdrawals?|debits?|checks?\s+paid|purchases?|fees|interest\s+charged|charges|payments\s+made)\b",
+    re.IGNORECASE)
+# Words of a line that name no section of the rows although they hold "credit"
+_NO_SECTION_RE = re.compile(r"credit\s+(?:card|union|limit|line)|available\s+credit|line\s+of\s+credit|"
+                            r"creditcard|kreditkarte", re.IGNORECASE)
+_CARD_RE = re.compile(r"credit\s+card|minimum\s+payment|credit\s+limit|payment\s+due\s+date|"
+                      r"available\s+credit|card\s*member|cardholder|kreditkarte|carte\s+de\s+cr[eé]dit|"
+                      r"tarjeta\s+de\s+cr[eé]dito|creditcard", re.IGNORECASE)
+
+
+def _phrases(words):
+    """A pattern finding any of the folded `words` as whole words in a folded line, the longest first."""
+    return re.compile(r"(?<![a-z0-9])(?:%s)(?![a-z0-9])" % "|".join(
+        re.escape(w) for w in sorted(set(words), key=len, reverse=True)))
+
+
+_BALANCE_WORDS = {kind: _phrases(words) for kind, words in PRINTED_BALANCES.items()}
+_TOTAL_WORDS = _phrases(PRINTED_TOTALS)
+_DAILY_WORDS = _phrases(PRINTED_DAILY_BALANCES)
+_OWING_WORDS = _phrases(PRINTED_OWING)
+# The words over a table's columns: which way its money goes, or that it is the balance
+_COLUMN_WORDS = {role: _phrases(w for w in HEADER_WORDS[role] if w.replace(" ", "").isalpha())
+                 for role in ("debit", "credit", "balance", "amount", "date", "description")}
+
+
+class _Amount:
+    __slots__ = ("start", "end", "text", "cell")
+
+    def __init__(self, start, end, text, cell=True):
+        # `cell`: the amount stands apart (two blanks or more before it), as in a table
+        self.start, self.end, self.text, self.cell = start, end, text, cell
+
+
+class _Line:
+    """One line of the statement as read: its day (the text), amounts with their columns, description and where it
+    starts, and the balances it states."""
+    __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
+                 "ambiguous")
+
+    def __init__(self, n, text):
+        self.n, self.text = n, text
+        self.folded = fold_in_place(text)
+        self.day = self.day2 = None
+        self.amounts = []
+        self.desc, self.desc_at = "", None
+        self.facts = []       # (kind, its amount) of the balances the line states
+        self.total = False
+        self.daily = False
+        self.ambiguous = None
+
+    @property
+    def is_row(self):
+        return self.day is not None and bool(self.amounts) and not self.facts and not self.daily and \
+            self.ambiguous is None
+
+
+def _clean(raw):
+    return _BLANKS.sub(" ", raw.expandtabs(8)).rstrip()
+
+
+def _amounts_of(line, start):
+    """The amounts at the end of `line` after column `start`, each with its columns, and where the text before them
+    ends; and an amount the line leaves open ("2 100,00" inside a line written without columns), or None. An
+    amount is a cell of its own (parted by two blanks or more), or stands at the end of the text before them
+    (a line written with single blanks)."""
+    cells = [(m.start(), m.end(), m.group(0)) for m in _CELL.finditer(line, start)]
+    amounts = []
+    end = len(line)
+    i = len(cells) - 1
+    while i >= 0 and len(amounts) < 4:
+        s, e, t = cells[i]
+        if _AMOUNT_CELL.fullmatch(t):
+            amounts.insert(0, _Amount(s, e, t))
+            end = s
+            i -= 1
+            continue
+        if _MARK_CELL.fullmatch(t) and i > 0 and _AMOUNT_CELL.fullmatch(cells[i - 1][2]) and not amounts:
+            ps, _pe, pt = cells[i - 1]
+            amounts.insert(0, _Amount(ps, e, pt + " " + t))
+            end = ps
+            i -= 2
+            continue
+        rest = t
+        while len(amounts) < 4:
+            m = _AMOUNT_TAIL.search(rest)
+            if not m:
+                break
+            before = rest[:m.start(1)]
+            if _SPLIT_GROUP.search(before) and re.match(r"[^\d]*\d{3}[.,]\d{2}", m.group(1)) and "," in m.group(1):
+                return amounts, s + len(rest), rest[before.rstrip().rfind(" ") + 1:]
+            amounts.insert(0, _Amount(s + m.start(1), s + m.end(1), m.group(1), cell=m.start(1) == 0))
+            rest = before.rstrip()
+        end = s + len(rest)
+        break
+    return amounts, end, None
+
+
+def _read_line(n, text):
+    line = _Line(n, text)
+    lead = _DAY_LEAD.match(text, len(text) - len(text.lstrip()))
+    after = 0
+    if lead:
+        line.day = lead.group("date").replace(" /", "/").replace("/ ", "/")
+        after = lead.end()
+        second = _DAY_LEAD.match(text, after + len(text[after:]) - len(text[after:].lstrip()))
+        if second:
+            line.day2 = second.group("date")
+            after = second.end()
+    line.amounts, end, line.ambiguous = _amounts_of(text, after)
+    desc = text[after:end]
+    line.desc = " ".join(desc.split())
+    if line.desc:
+        line.desc_at = after + len(desc) - len(desc.lstrip())
+    folded = line.folded
+    if _DAILY_WORDS.search(folded):
+        line.daily = True
+    labels = sorted((m.start(), m.end(), kind) for kind, rx in _BALANCE_WORDS.items() for m in rx.finditer(folded))
+    # one label at each place: the longest
+    kept = []
+    for s, e, kind in labels:
+        if kept and s < kept[-1][1]:
+            if e - s > kept[-1][1] - kept[-1][0]:
+                kept[-1] = (s, e, kind)
+            continue
+        kept.append((s, e, kind))
+    for k, (s, e, kind) in enumerate(kept):
+        limit = kept[k + 1][0] if k + 1 < len(kept) else len(text)
+        amount = next((a for a in line.amounts if e <= a.start < limit), None)
+        if amount is None:
+            amount = _amount_after(text, e, limit)
+        if amount is not None:
+            line.facts.append((kind, amount, e))
+    # a line without a day that sums up the rows (a row's description may hold the word: TOTAL WINE)
+    if line.facts:
+        line.ambiguous = None   # a balance line holds its label and its amount: grouped digits are the amount
+    if not line.facts and line.day is None and line.amounts and _TOTAL_WORDS.search(folded[:line.amounts[0].start]):
+        line.total = True
+    return line
+
+
+# The same with blanks between groups, for the amount of a balance line, which holds no other number
+_BALANCE_AMOUNT = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER) + r")(?![\d])",
+                             re.IGNORECASE)
+_FULL_DAY_IN = re.compile(r"\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}")
+
+
+def _amount_after(text, start, limit):
+    """The first amount in text[start:limit] that is no day ("Solde au 31.01.2026 1 234,56")."""
+    part = text[start:limit]
+    bare = _FULL_DAY_IN.sub(lambda m: " " * len(m.group(0)), part)
+    m = _BALANCE_AMOUNT.search(bare)
+    return _Amount(start + m.start(1), start + m.end(1), m.group(1)) if m else None
+
+
+def _value(text):
+    return tavlib.parse_amount(text, default=None)
+
+
+# --- the columns -------------------------------------------------------------------------------------------------
+
+def _columns(rows):
+    """The columns the rows' amounts stand in, left to right, as [start, end) spans: amounts whose spans overlap
+    are of one column. None when the text has no columns: most amounts do not stand apart from the words before
+    them, two amounts of one row fall in one column, or a column's numbers are aligned neither at their ends, nor
+    at their starts, nor at their middles."""
+    amounts = [a for r in rows for a in r.amounts]
+    if sum(1 for a in amounts if not a.cell) * 2 > len(amounts):
+        return None   # a text written with single blanks: its amounts stand wherever the words before them end
+    spans = sorted((a.start, a.end, i) for i, r in enumerate(rows) for a in r.amounts)
+    cols = []
+    for s, e, i in spans:
+        if cols and s < cols[-1][1]:
+            col = cols[-1]
+            if i in col[2]:
+                return None
+            col[1] = max(col[1], e)
+            col[2].add(i)
+            col[3].append((s, e))
+        else:
+            cols.append([s, e, {i}, [(s, e)]])
+    for _s, _e, _rows, members in cols:
+        if len(members) < 2:
+            continue
+        starts = [s for s, _e2 in members]
+        ends = [e for _s2, e in members]
+        middles = [s + e for s, e in members]
+        if max(ends) - min(ends) > 2 and max(starts) - min(starts) > 2 and max(middles) - min(middles) > 4:
+            return None
+    return [(s, e) for s, e, _r, _m in cols]
+
+
+def _column_of(amount, cols):
+    """The column an amount stands in (the one its span overlaps most), or None."""
+    best, best_overlap = None, 0
+    for j, (s, e) in enumerate(cols):
+        overlap = min(e, amount.end) - max(s, amount.start)
+        if overlap > best_overlap:
+            best, best_overlap = j, overlap
+    return best
+
+
+def _ties_forward(amounts, balances):
+    """Whether every balance printed after the first is the one before it plus the amounts since (a balance may
+    stand on some rows only); None when fewer than two balances are printed."""
+    prev, since, checked = None, 0, 0
+    for a, b in zip(amounts, balances):
+        since += a
+        if b is None:
+            continue
+        if prev is not None:
+            checked += 1
+            if prev + since != b:
+                return False
+        prev, since = b, 0
+    return True if checked else None
+
+
+def _follows(amounts, balances):
+    """Whether a column of balances follows the amounts (cents, signed), in the file's order or, for a statement
+    listed newest first, the other way round; None when it cannot tell (fewer than two balances)."""
+    results = (_ties_forward(amounts, balances), _ties_forward(amounts[::-1], balances[::-1]))
+    if True in results:
+        return True
+    return None if results == (None, None) else False
+
+
+def _deltas_tie(magnitudes, balances):
+    """Whether each printed balance differs from the one on the row before by its own row's amount (written
+    without its sign), on every pair of rows that both print one; None when no such pair."""
+    prev, checked = None, 0
+    for a, b in zip(magnitudes, balances):
+        if b is not None and prev is not None:
+            checked += 1
+            if abs(b - prev) != a:
+                return False
+        prev = b
+    return True if checked else None
+
+
+# --- the statement ------------------------------------------------------------------------------------------------
+
+class _Reading:
+    """How the rows' amounts were read: per row the amount (cents, signed as far as the file says; None for a row
+    that holds a balance only), the balance after it (cents or None), and how the amount's sign was written (a
+    marker of statement.amount_marker, "=" fixed by its column, "b" fixed by the balances); and `mode`: "order"
+    (no columns: the amounts by their order), "single" (one column of amounts) or "pair" (out and in)."""
+
+    def __init__(self, mode, n):
+        self.mode = mode
+        self.cents = [None] * n
+        self.bal = [None] * n
+        self.marker = [None] * n
+        self.cols = None          # the columns' spans
+        self.pair = None          # (the out column, the in column)
+        self.by_balance = False   # the balances told the pair apart, or the signs of unsigned amounts
+
+
+def read_printed(text, fmt):
+    """The Statement a printed statement's text holds."""
+    st = Statement(fmt)
+    if _CARD_RE.search(text):
+        st.card_words = True
+    lines = []
+    for n, raw in enumerate(re.split(r"\r\n|\r|\n", text), 1):
+        clean = _clean(raw)
+        if clean.strip():
+            lines.append(_read_line(n, clean))
+    _slashes_read_as_ones(st, lines)
+    dayfirst = _day_order(st, lines)
+    _header_currencies(st, lines)
+    # The statement's period and day, from the lines that are not rows; a day without its year takes it from them.
+    heads = [line.text.strip() for line in lines if not line.is_row]
+    ref = None
+    for line in lines:
+        found = [read_day(t, dayfirst) for t in days_in_line(line.text)]
+        if not line.is_row:
+            found += [d for _s, _e, d in words_days(line.text)]
+        for d in found:
+            if d and (ref is None or d > ref):
+                ref = d
+    note_stated_period(st, heads, ref, dayfirst)
+    period = (st.period_start, st.period_end) if st.period_start and st.period_end else None
+    anchor = st.period_end or st.statement_date or ref
+    table = [line.n for line in lines if line.is_row]
+    for line in lines:
+        # inside the table; a day above it or below it heads a summary ("01-07-2023  24-07-2023  S$22,800")
+        if line.day is not None and not line.amounts and not line.facts and not line.daily and \
+                line.ambiguous is None and table and table[0] <= line.n <= table[-1]:
+            st.problems.append((line.n, "a line starting with a date has no amount"))
+    days = {}
+    rows = []
+    read = {}   # day texts read so far: a statement prints each day on many rows
+    for line in lines:
+        if not line.is_row:
+            continue
+        if line.day not in read:
+            read[line.day] = day_of(line.day, dayfirst) or day_without_year(line.day, dayfirst, period, anchor)
+        d = read[line.day]
+        if d is None:
+            st.problems.append((line.n, "%r is not a date with a year" % line.day))
+            continue
+        days[line.n] = d
+        rows.append(line)
+    reading = _read_columns(st, lines, rows, days, dayfirst)
+    memos = _continuations(lines, rows, reading)
+    _left_out(st, lines, rows)
+    sections = _sections(lines)
+    for i, line in enumerate(rows):
+        amount, marker = reading.cents[i], reading.marker[i]
+        if amount is None:
+            st.problems.append((line.n, "the line holds a balance but no amount"))
+            continue
+        if marker is None and reading.mode != "pair" and sections.get(line.n):
+            # The section heading gives the sign of a plain number.
+            amount, marker = (abs(amount), "=") if sections[line.n] == "in" else (-abs(amount), "=")
+        st.table.add(days[line.n], amount, line.desc or "(no description)", " ".join(memos.get(line.n, ())),
+                     line.n, marker, reading.bal[i])
+    _settle_balances(st, lines, rows, reading, days, dayfirst)
+    if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
+        # amounts printed without a sign beside a running balance
+        _signs_from_balances(st)
+    st.signs_from_balance = st.signs_from_balance or reading.by_balance or any(m == "b" for m in st.table.marker)
+    st.table.marker = ["=" if m == "b" else m for m in st.table.marker]
+    # the lines before the first row, where the statement says what it is of (facts.note_text_heading)
+    raw = re.split(r"\r\n|\r|\n", text)
+    st.heading = raw[:rows[0].n - 1] if rows else raw
+    return st
+
+
+# A row's day whose slash the text layer (made by character recognition) gives as a 1: "07107" for 07/07
+_SLASH_AS_ONE = re.compile(r"(\s*)(\d\d)1(\d\d)(?=\s)")
+
+
+def _slashes_read_as_ones(st, lines):
+    """Where the rows write their days as 07/07 and a line in their midst starts with 07107 and holds an amount, the
+    1 stands where the others' slash does: the line is read with its day, and the note says so."""
+    days = [line.day for line in lines if line.is_row]
+    if len(days) < 3 or sum(1 for d in days if re.fullmatch(r"\d\d/\d\d", d)) * 10 < len(days) * 9:
+        return
+    first, last = next(line.n for line in lines if line.is_row), [line.n for line in lines if line.is_row][-1]
+    for k, line in enumerate(lines):
+        m = _SLASH_AS_ONE.match(line.text)
+        if line.day is not None or not line.amounts or line.facts or not first < line.n < last or not m or \
+                not (1 <= int(m.group(2)) <= 31 and 1 <= int(m.group(3)) <= 12):
+            continue
+        fixed = _read_line(line.n, line.text[:m.start(2)] + m.group(2) + "/" + m.group(3) + line.text[m.end(3):])
+        if fixed.is_row:
+            lines[k] = fixed
+            st.notes.append("line %d: %s was read as the day %s, as the other rows write theirs"
+                            % (line.n, line.text[m.start(2):m.end(3)], fixed.day))
+
+
+def _header_currencies(st, lines):
+    """The currency a table's header names over its amounts: "AMOUNT (SGD)", "Gutschrift CHF"."""
+    for line in lines:
+        if line.day is not None or line.amounts or sum(1 for rx in _COLUMN_WORDS.values()
+                                                        if rx.search(line.folded)) < 2:
+            continue
+        for cell in _CELL.findall(line.text):
+            codes = re.findall(r"\(([A-Z]{3})\)", cell)
+            words = cell.split()
+            if not codes and len(words) >= 2 and words[-1] in CURRENCY_CODES:
+                codes = [words[-1]]
+            for code in codes:
+                if code in CURRENCY_CODES:
+                    note_currency(st, code)
+
+
+def _day_order(st, lines):
+    """Whether the statement's days put the day first, settled by every day it writes: the rows' days, and the
+    days with their year in any line (the period, the balances, a posting date)."""
+    texts, rows = [], []
+    for line in lines:
+        if line.day is not None:
+            rows.append(line.day)
+            if line.day2 is not None:
+                rows.append(line.day2)
+        texts += days_in_line(line.text)
+    return settle_order(rows + texts, st.notes, rows=rows, period=period_texts([line.text for line in lines]))
+
+
+def _text_starts(line):
+    return len(line.text) - len(line.text.lstrip())
+
+
+def _continuations(lines, rows, reading):
+    """The lines that continue a row's description: {row's line: [texts]}. Such a line holds no day, no amount and
+    no balance, stands right under the row (or under a line that continues it) and starts in the row's
+    description column; where the amounts stand in columns, it ends before them."""
+    row_at = {line.n: line for line in rows}
+    first_amount = min((s for s, _e in reading.cols), default=None) if reading.cols else None
+    out = {}
+    current = None
+    for line in lines:
+        if line.n in row_at:
+            current = row_at[line.n]
+            continue
+        plain = line.day is None and not line.amounts and not line.facts and not line.total and \
+            line.ambiguous is None
+        if current is not None and plain and current.desc_at is not None and \
+                abs(_text_starts(line) - current.desc_at) <= 1 and \
+                (first_amount is None or len(line.text) <= first_amount):
+            out.setdefault(current.n, []).append(" ".join(line.text.split()))
+            continue
+        current = None
+    return out
+
+
+def _left_out(st, lines, rows):
+    """Name the lines inside the table (between its first and last row) that hold an amount but are no row, no
+    balance and no total: an amount without a day of its own, or one the line leaves open."""
+    if not rows:
+        return
+    first, last = rows[0].n, rows[-1].n
+    taken = {line.n for line in rows}
+    for line in lines:
+        if line.ambiguous is not None and line.n not in taken:
+            st.problems.append((line.n, "%r may be one amount or a number and an amount" % line.ambiguous))
+        elif first < line.n < last and line.n not in taken and line.amounts and line.day is None and \
+                not line.facts and not line.total and not line.daily:
+            st.problems.append((line.n, "an amount without a day of its own"))
+
+
+def _sections(lines):
+    """{line of a row: "in" or "out"} for rows under a heading such as "Deposits" or "Withdrawals"."""
+    section = None
+    out = {}
+    for line in lines:
+        if line.day is None:
+            if not line.amounts and not line.facts and len(line.text.split()) <= 8:
+                words = _NO_SECTION_RE.sub(" ", line.text)
+                is_in, is_out = bool(_IN_SECTION_RE.search(words)), bool(_OUT_SECTION_RE.search(words))
+                if is_in or is_out:
+                    section = "in" if is_in and not is_out else ("out" if is_out and not is_in else None)
+            continue
+        if section is not None:
+            out[line.n] = section
+    return out
+
+
+def _cents(text):
+    v = _value(re.sub(r"(\d) ([.,]\d\d)(?!\d)", r"\1\2", text))
+    return None if v is None else tavlib.cents(v)
+
+
+def _read_columns(st, lines, rows, days, dayfirst):
+    """How the rows' amounts read: by their columns where the text has them, else by their order."""
+    cols = _columns(rows) if rows else None
+    if cols is not None and len(cols) > 1:
+        reading = _by_columns(st, lines, rows, cols, days, dayfirst)
+        if reading is not None:
+            return reading
+    return _by_order(st, rows, cols)
+
+
+def _by_order(st, rows, cols=None):
+    """The amounts of a text without columns: the first of a row's amounts, or, where most rows hold two or more,
+    the one before the last with the last its balance."""
+    reading = _Reading("order" if cols is None or len(cols) > 1 else "single", len(rows))
+    if reading.mode == "single":
+        reading.cols = cols
+    two = sum(1 for line in rows if len(line.amounts) >= 2)
+    use_balance = rows and two * 2 > len(rows)
+    for i, line in enumerate(rows):
+        amounts = line.amounts
+        text = amounts[0].text if not use_balance or len(amounts) < 2 else amounts[-2].text
+        reading.cents[i] = _cents(text)
+        reading.marker[i] = amount_marker(text)
+        note_amount_text(st, text, None)
+        if use_balance and len(amounts) >= 2:
+            reading.bal[i] = _cents(amounts[-1].text)
+        if reading.cents[i] is None:
+            st.problems.append((line.n, "%r is not an amount" % text))
+    return reading
+
+
+def _by_columns(st, lines, rows, cols, days, dayfirst):
+    """The amounts read by the columns they stand in (module doc); None where the columns are not of a table of
+    amounts and a balance (three columns of amounts, or two filled on one row with no balance among them)."""
+    k = len(cols)
+    cells = [[None] * k for _ in rows]
+    for i, line in enumerate(rows):
+        for a in line.amounts:
+            cells[i][_column_of(a, cols)] = a
+    filled = [[i for i in range(len(rows)) if cells[i][j] is not None] for j in range(k)]
+    signed = [[_cents(cells[i][j].text) if cells[i][j] else None for j in range(k)] for i in range(len(rows))]
+    for i, line in enumerate(rows):
+        for j in range(k):
+            if cells[i][j] is not None and signed[i][j] is None:
+                st.problems.append((line.n, "%r is not an amount" % cells[i][j].text))
+    words = _column_words(lines, cols)
+
+    def unsigned(j):
+        return all(amount_marker(cells[i][j].text) is None for i in filled[j])
+
+    def shape(balance):
+        """The other columns as "single" (one column), "pair" (two, each row filling one) or None; None too where a
+        row holds nothing but the balance, which no transaction does."""
+        others = [j for j in range(k) if j != balance and filled[j]]
+        if any(all(cells[i][j] is None for j in others) for i in range(len(rows))):
+            return None, others
+        if len(others) == 1:
+            return "single", others
+        if len(others) == 2 and not set(filled[others[0]]) & set(filled[others[1]]):
+            return "pair", others
+        return None, others
+
+    def balances(j):
+        return [signed[i][j] for i in range(len(rows))]
+
+    found = None
+    for b in range(k - 1, -1, -1):
+        kind, others = shape(b)
+        if kind is None:
+            continue
+        bal = balances(b)
+        if kind == "single":
+            a = others[0]
+            amounts = [signed[i][a] or 0 for i in range(len(rows))]
+            if _follows(amounts, bal) or _follows([-x for x in amounts], bal):
+                found = (b, kind, others, None)
+            elif unsigned(a) and _deltas_tie([abs(x) for x in amounts], bal):
+                found = (b, kind, others, None)
+        else:
+            left, right = others
+            amounts = [abs(signed[i][left]) if signed[i][left] is not None else -abs(signed[i][right] or 0)
+                       for i in range(len(rows))]
+            if _follows(amounts, bal):
+                found = (b, kind, others, left)
+            elif _follows([-x for x in amounts], bal):
+                found = (b, kind, others, right)
+        if found:
+            break
+    if found is None:
+        # No column follows the rows: the one named as the balance, else the last one when every row fills it (as
+        # statements print a balance), is the balance all the same, and the check says it does not follow.
+        named = [j for j in range(k) if words.get(j) == "balance"]
+        last_full = [k - 1] if len(filled[k - 1]) == len(rows) else []
+        for b in named + last_full + [None]:
+            kind, others = shape(b)
+            if kind is not None:
+                found = (b, kind, others, None)
+                break
+        if found is None:
+            return None
+    b, kind, others, raising = found
+    reading = _Reading(kind, len(rows))
+    reading.cols = cols
+    if b is not None:
+        reading.bal = balances(b)
+        for i in filled[b]:
+            note_amount_text(st, cells[i][b].text, None)
+    if kind == "single":
+        a = others[0]
+        for i in range(len(rows)):
+            if cells[i][a] is not None:
+                reading.cents[i], reading.marker[i] = signed[i][a], amount_marker(cells[i][a].text)
+                note_amount_text(st, cells[i][a].text, None)
+        return reading
+    left, right = others
+    out_col = _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, others, raising, words)
+    reading.pair = (out_col, right if out_col == left else left)
+    reading.by_balance = raising is not None
+    for i in range(len(rows)):
+        for j in others:
+            if cells[i][j] is not None and signed[i][j] is not None:
+                reading.cents[i] = -abs(signed[i][j]) if j == out_col else abs(signed[i][j])
+                reading.marker[i] = "="
+                note_amount_text(st, cells[i][j].text, None)
+    return reading
+
+
+def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, raising, words):
+    """Which of two columns, each row filling one, is money out: where a running balance tells which one raises
+    it, the other (for a bank account; a card's balance is what is owed, which orient turns); else the opening and
+    closing balances the statement prints, which add up with one of them as money in only; else the signs written
+    in them, and the words above them. Nothing telling: the file is refused, saying so."""
+    left, right = pair
+    if raising is not None:
+        return right if raising == left else left
+    # The balances the statement prints with their signs as written (one standing in the columns of the table takes
+    # its sign from the column, which is what is being asked).
+    start = _table_start(lines, rows)
+    values = {}
+    for role, line, a, _pos in _fact_roles(lines, rows, days, dayfirst):
+        v = _cents(a.text)
+        if v is not None and role != "checkpoint" and (line.n < start or _column_of(a, cols) not in pair):
+            values.setdefault(role, []).append(-abs(v) if _OWING_WORDS.search(line.folded[:a.start]) else v)
+    verdicts = set()
+    for out_col in pair:
+        in_col = right if out_col == left else left
+        total = sum(-abs(signed[i][out_col] or 0) if cells[i][out_col] else abs(signed[i][in_col] or 0)
+                    for i in range(len(rows)))
+        if values.get("opening") and values.get("closing") and \
+                values["opening"][0] + total == values["closing"][-1]:
+            verdicts.add(out_col)
+    if len(verdicts) == 1:
+        st.signs_from_balance = True
+        return verdicts.pop()
+    # The signs written in the columns: a column of numbers written with a minus is money out, one marked CR money in.
+    marks = {j: {amount_marker(cells[i][j].text) for i in range(len(rows)) if cells[i][j]} for j in pair}
+    for j in pair:
+        other = right if j == left else left
+        if marks[j] <= {"-", "dr"} and marks[j] and None in marks[other]:
+            return j
+        if marks[j] == {"cr"} and None in marks[other]:
+            return other
+    named = {j: words.get(j) for j in pair}
+    if named[left] == "debit" or named[right] == "credit":
+        if named[left] != "credit" and named[right] != "debit":
+            return left
+    if named[right] == "debit" or named[left] == "credit":
+        if named[right] != "credit" and named[left] != "debit":
+            return right
+    raise ImportFailure("the statement has two columns of amounts, and nothing in it tells which is money out: no "
+                        "balance it prints adds up with either, and no word over them names them")
+
+
+def _column_words(lines, cols):
+    """What the words over the columns say of them: {column: "debit", "credit", "balance" or "amount"}, from the
+    header lines (lines without a day or an amount that hold two words of a table's columns or more). A word names
+    the column its span overlaps, or the nearest one within two characters."""
+    votes = {}
+    for line in lines:
+        if line.day is not None or line.amounts or line.facts:
+            continue
+        found = [(m.start(), m.end(), role) for role, rx in _COLUMN_WORDS.items() for m in rx.finditer(line.folded)]
+        if len(found) < 2:
+            continue
+        for s, e, role in found:
+            if role in ("date", "description"):
+                continue
+            best = None
+            for j, (cs, ce) in enumerate(cols):
+                overlap = min(ce, e) - max(cs, s)
+                score = -overlap if overlap > 0 else max(cs - e, s - ce)
+                if score <= 2 and (best is None or score < best[0]):
+                    best = (score, j)
+            if best is not None:
+                votes.setdefault(best[1], {}).setdefault(role, 0)
+                votes[best[1]][role] += 1
+    out = {}
+    for j, roles in votes.items():
+        top = max(roles.values())
+        named = [role for role, count in roles.items() if count == top]
+        if len(named) == 1:
+            out[j] = named[0]
+    return out
+
+
+def _fact_roles(lines, rows, days, dayfirst):
+    """The balances the statement states, each as (role, its line, its amount, the rows before it): "opening"
+    (before the rows: an opening, previous or brought-forward balance, standing above the rows or in a summary after
+    them), "closing" (after the rows, or in a summary above them), or "checkpoint" (a balance stated between rows,
+    carried from one page to the next). A balance on a day takes its role from its day where that lies before the
+    first row or on or after the last, else from its place."""
+    import bisect
+    row_lines = [line.n for line in rows]
+    first_day = min((days[n] for n in row_lines), default=None)
+    last_day = max((days[n] for n in row_lines), default=None)
+    out = []
+    for line in lines:
+        for kind, a, _end in line.facts:
+            pos = bisect.bisect_left(row_lines, line.n)
+            day = _day_before(line.text[:a.start], dayfirst) if kind == "at" else None
+            if kind == "at" and day and first_day and day < first_day:
+                role = "opening"
+            elif kind == "at" and day and last_day and day >= last_day:
+                role = "closing"
+            elif 0 < pos < len(row_lines):
+                role = "checkpoint"
+            elif kind == "at":
+                role = "closing" if pos == len(row_lines) else "opening"
+            else:
+                role = kind
+            out.append((role, line, a, pos))
+    return out
+
+
+def _table_start(lines, rows):
+    """The line the table of rows starts at: the header (a line naming two columns or more) nearest above its first
+    row, else the first row. Balance lines from there on may stand in its columns; those above are a summary."""
+    if not rows:
+        return None
+    first = rows[0].n
+    for line in reversed(lines):
+        if line.n >= first or line.day is not None or line.amounts or line.facts:
+            continue
+        if sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) >= 2:
+            return line.n
+    return first
+
+
+def _settle_balances(st, lines, rows, reading, days, dayfirst):
+    """The statement's opening and closing balances and the balances on the way (st.checkpoints: (rows' lines
+    before it, cents, its line)), each as written; a balance line inside the table standing in a column of money out
+    or in, where the words told the columns apart, is one as the column writes it (a debit or a credit)."""
+    facts = _fact_roles(lines, rows, days, dayfirst)
+    start = _table_start(lines, rows)
+    by_column = reading.pair is not None and not (reading.by_balance or st.signs_from_balance)
+    st.balance_marks = {}
+    openings, closings = [], []
+    for role, line, a, pos in facts:
+        v = _cents(a.text)
+        if v is None:
+            continue
+        note_amount_text(st, a.text, None)
+        mark = amount_marker(a.text)
+        j = _column_of(a, reading.cols) if by_column and start is not None and line.n >= start else None
+        if j is not None and j in reading.pair:
+            v, mark = (-abs(v), "dr") if j == reading.pair[0] else (abs(v), "cr")
+        elif _OWING_WORDS.search(line.folded[:a.start]):
+            v = -abs(v)
+        if role == "checkpoint":
+            st.checkpoints.append((rows[pos].n, v, line.n))
+        elif role == "opening":
+            openings.append((v, line, a, mark))
+        else:
+            closings.append((v, line, a, mark))
+    if openings:
+        v, line, a, mark = openings[0]
+        st.opening = v / 100
+        st.balance_marks["opening"] = mark
+        # an opening balance printed again (in a summary, and above the rows) must be the same
+        st.checkpoints += [(0, w, other.n) for w, other, _a, _m in openings[1:]]
+    if closings:
+        v, line, a, mark = closings[-1]
+        st.closing = v / 100
+        st.balance_marks["closing"] = mark
+        st.balance_date = _day_before(line.text[:a.start], dayfirst)
+        st.checkpoints += [(1 << 30, w, other.n) for w, other, _a, _m in closings[:-1]]
+
+
+def _day_before(text, dayfirst):
+    """The last day with its year that `text` (a balance line up to its amount) prints, or None."""
+    found = list(FULL_DATE_RE.finditer(text))
+    return day_of(found[-1].group(1), dayfirst) if found else None
+
+
+def _signs_from_balances(st):
+    """Amounts written without their sign beside a running balance: each row's sign is the balance's change."""
+    t = st.table
+    prev = None if st.opening is None else tavlib.cents(st.opening)
+    cents, markers = t.cents, t.marker
+    for i, bal in enumerate(t.bal):
+        if bal is None:
+            prev = None
+            continue
+        if prev is not None and markers[i] is None:
+            change = bal - prev
+            if abs(change) == abs(cents[i]) and change != 0:
+                cents[i] = change
+                markers[i] = "b"
+        prev = bal
