@@ -110,7 +110,12 @@ class Statements(HostileCase):
                 self.data.cleanup()
                 self.data = tools_support.DataFolder()
                 path = self.data.write("in/statement.csv", text)
+                # a line left out with an amount in it: the rows cannot tie, and go in only when forced
                 status, result = self.imp(path)
+                self.assertEqual((status, result.get("needs_force"), result.get("check")), (1, True, "failed"),
+                                 result)
+                self.assertEqual(self.ledger_rows(), [])
+                status, result = self.imp(path, "--force")
                 self.assertEqual(status, 0, result)
                 self.assertIn(note, result.get("note", ""))
                 self.assertEqual([(r["payee"], r["amount"]) for r in self.ledger_rows()], filed)

@@ -70,7 +70,7 @@ class ReadingColumns(ImportCase):
           ("Werkgever NV", "OVERSCHRIJVING VAN BE33 loon", "2100.00")]),
         ("Belgian card: credit and debet columns, the day of the purchase", "kaart.csv", CARD_BE, ["--card"],
          {"out": 16.52, "in": 35.77, "start": "2026-12-01", "end": "2026-12-15"}, euros(),
-         [("COLRUYT", "", "-16.52"), ("Betaling", "", "35.77")]),
+         [("COLRUYT", "SMITH JOHN", "-16.52"), ("Betaling", "SMITH JOHN", "35.77")]),
         ("a description, an empty memo and notes: the description is the memo", "notes.csv",
          "Date,Name,Description,Memo,Notes,Amount\n2026-11-03,CORNER SHOP,CARD 1234 CORNER SHOP LONDON,,food,-5.00\n"
          "2026-11-04,ACME LTD,SALARY NOV ACME LTD,,pay,900.00\n", [], {"out": 5.0, "in": 900.0}, None,
@@ -95,8 +95,8 @@ class ReadingColumns(ImportCase):
         ("a Spanish file's days that fit both orders: its decimal commas decide", "movimientos.csv",
          "Fecha;Concepto;Importe\n02/11/2026;COMPRA SUPERMERCADO;-23,40\n05/11/2026;NOMINA;1.850,00\n", [],
          {"start": "2026-11-02", "end": "2026-11-05", "out": 23.40},
-         MONTH_OR_DAY + 'day first (2026-11-02), as the file\'s decimal commas, semicolons and "Fecha" header '
-                        "suggest", [("COMPRA SUPERMERCADO", "", "-23.40"), ("NOMINA", "", "1850.00")]),
+         MONTH_OR_DAY + 'day first (2026-11-02), as the file\'s decimal commas and "Fecha" header suggest',
+         [("COMPRA SUPERMERCADO", "", "-23.40"), ("NOMINA", "", "1850.00")]),
         ("days that fit both orders and nothing else to go by: the note says which was taken", "either.csv",
          "Date,Description,Amount\n02/11/2026,SHOP,-5.00\n03/11/2026,CAFE,-3.00\n", [],
          {"start": "2026-02-11", "end": "2026-03-11"},
@@ -223,13 +223,13 @@ class ReadByTheCells(ImportCase):
          [("BAR", "", "-5.00"), ("CAFE", "", "-2.00"), ("SHOP", "", "-3.00")]),
         ("a text run on past the header's last column is the memo", "runon.csv",
          "Date;Amount;Kind;Text\n2026-11-03;-5,00;Card;SHOP;receipt 1;aisle 2\n2026-11-04;-3,00;Card;CAFE\n", [],
-         {"out": 8.0}, None, [("SHOP", "receipt 1 aisle 2", "-5.00"), ("CAFE", "", "-3.00")]),
+         {"out": 8.0}, None, [("SHOP", "Card receipt 1 aisle 2", "-5.00"), ("CAFE", "Card", "-3.00")]),
         ("a line with two days and no amount above the table states its span", "span.csv",
          "Konto,12345\nDatum: 2026-11-01 - 2026-11-30,\nDate,Description,Amount\n2026-11-03,SHOP,-5.00\n",
          [], {"start": "2026-11-01", "end": "2026-11-30"}, None, [("SHOP", "", "-5.00")]),
         ("a column of countries' codes is no currency; an amount in kr", "country.csv",
          "Date,Description,Country,Amount\n2026-11-03,SHOP,SWE,\"-25,00 kr\"\n2026-11-04,CAFE,SWE,\"1 300,00 kr\"\n",
-         [], {"out": 25.0, "in": 1300.0}, None, [("SHOP", "", "-25.00"), ("CAFE", "", "1300.00")]),
+         [], {"out": 25.0, "in": 1300.0}, None, [("SHOP", "SWE", "-25.00"), ("CAFE", "SWE", "1300.00")]),
         ("a quote inside a cell of a line that quotes every cell is the text's", "quotes.csv",
          '"Date","Description","Amount"\n"2026-11-03","UAB "Naktida"","-5.00"\n"2026-11-04","CAFE","-3.00"\n', [],
          {"out": 8.0}, None, [('UAB "Naktida"', "", "-5.00"), ("CAFE", "", "-3.00")]),
@@ -267,6 +267,151 @@ class ReadByTheCells(ImportCase):
                 _s, r, out = self.imp(path, "--account", "Everyday", *(args or ["--bank"]))
                 self.assertEqual(r.get("added"), len(filed), out)
                 self.assertEqual([(t["payee"], t["memo"], t["amount"]) for t in self.ledger()], filed)
+
+
+JAPANESE = ("日付,摘要,お支払金額,お預り金額,差引残高\n2026/03/02,ｶ)ﾔﾏﾀﾞｼｮｳｼﾞ,1000,,99000\n"
+            "2026/03/03,給与振込　株式会社テスト,,250000,349000\n2026/03/04,コンビニ　ローソン,540,,348460\n")
+CZECH = "Datum;Příjemce;Zpráva;Částka\n02.03.2026;Potraviny Šťastný;nákup;-350,00\n05.03.2026;Žluťoučký kůň;úhrada;1200,00\n"
+GERMAN = "Buchungstag;Empfänger;Verwendungszweck;Betrag\n02.03.2026;Bäckerei Müller;Brötchen für Grüße;-3,50\n"
+
+
+class ReadByEvidence(ImportCase):
+    """The faults of reading a file's columns by their header words first, each in the smallest file that shows it:
+    the cells, a running balance that ties and the file's own lines decide; words only break ties; a line left out
+    with an amount in it keeps the rows from tying; and what the file leaves open is refused by name."""
+
+    CASES = [
+        # name, file name, text, its encoding, extra arguments, fields of the dry run ("error": a part of the
+        # refusal; "note": a part of the note), the rows filed (payee, amount) in date order, or None for a refusal
+        ("out and in columns named with their currency", "chf.csv",
+         "Date;Text;Debit CHF;Credit CHF;Balance CHF\n02.03.2026;Migros;45.50;;954.50\n"
+         "05.03.2026;Salary ACME;;5000.00;5954.50\n10.03.2026;Refund Galaxus;;75.00;6029.50\n", "utf-8", [],
+         {"check": "tied", "out": 45.5, "in": 5075.0, "closing": 6029.5},
+         [("Migros", "-45.50"), ("Salary ACME", "5000.00"), ("Refund Galaxus", "75.00")]),
+        ("out and in under names no table holds: the balance says which is which", "cols.csv",
+         "Date,Details,Col A,Col B,Balance\n2026-03-02,Grocer,45.50,,954.50\n2026-03-05,Salary,,5000.00,5954.50\n"
+         "2026-03-10,Refund,,75.00,6029.50\n", "utf-8", [],
+         {"check": "tied", "out": 45.5, "in": 5075.0, "note": 'only so do the rows lead to the balances in "Balance"'},
+         [("Grocer", "-45.50"), ("Salary", "5000.00"), ("Refund", "75.00")]),
+        ("a balance that breaks between two rows of the first day does not tie", "break.csv",
+         "Date,Description,Amount,Balance\n2026-03-02,A,-10.00,990.00\n2026-03-02,B,-5.00,900.00\n"
+         "2026-03-02,C,-5.00,980.00\n2026-03-03,D,-5.00,975.00\n", "utf-8", [],
+         {"check": "failed", "needs_force": True}, []),
+        ("借 and 贷 say which way the money went", "jiedai.csv",
+         "交易日期,摘要,交易金额,借贷标志,对方户名\n2026-03-02,消费,35.00,借,美团外卖\n2026-03-03,工资,8000.00,贷,某某科技有限公司\n"
+         "2026-03-05,消费,120.00,借,京东商城\n", "utf-8", [], {"out": 155.0, "in": 8000.0},
+         [("美团外卖", "-35.00"), ("某某科技有限公司", "8000.00"), ("京东商城", "-120.00")]),
+        ("支出 and 收入 say which way the money went", "shouzhi.csv",
+         "日期,摘要,金额,收支\n2026-03-02,超市,35.00,支出\n2026-03-03,工资,8000.00,收入\n2026-03-05,电费,120.00,支出\n",
+         "utf-8", [], {"out": 155.0, "in": 8000.0},
+         [("超市", "-35.00"), ("工资", "8000.00"), ("电费", "-120.00")]),
+        ("a Shift-JIS file of yen in whole numbers, out and in columns and a balance", "meisai.csv", JAPANESE,
+         "cp932", [], {"check": "tied", "out": 1540.0, "in": 250000.0, "closing": 348460.0, "note": "Shift-JIS"},
+         [("ｶ)ﾔﾏﾀﾞｼｮｳｼﾞ", "-1000.00"), ("給与振込　株式会社テスト", "250000.00"), ("コンビニ　ローソン", "-540.00")]),
+        ("whole yen with no marks at all: out, in and a balance", "yen.csv",
+         "日付,内容,出金,入金,残高\n2026/03/02,スーパー,1200,,98800\n2026/03/03,給与,,250000,348800\n"
+         "2026/03/04,電気代,8000,,340800\n", "utf-8", [], {"check": "tied", "out": 9200.0, "in": 250000.0,
+                                                          "closing": 340800.0},
+         [("スーパー", "-1200.00"), ("給与", "250000.00"), ("電気代", "-8000.00")]),
+        ("a currency code glued to the amounts", "glued.csv",
+         "Datum;Empfänger;Betrag\n02.03.2026;REWE;-50,00EUR\n05.03.2026;Gehalt;2.500,00EUR\n", "utf-8", [],
+         {"out": 50.0, "in": 2500.0}, [("REWE", "-50.00"), ("Gehalt", "2500.00")]),
+        ("a currency code, Dr or Cr glued to the amounts", "drcr.csv",
+         "Date,Description,Amount\n2026-03-02,Coffee,0.80Dr\n2026-03-03,Fee,0.01USD\n2026-03-05,Refund,12.00Cr\n",
+         "utf-8", [], {"out": 0.81, "in": 12.0}, [("Coffee", "-0.80"), ("Fee", "-0.01"), ("Refund", "12.00")]),
+        ("rows ending in empty tab cells", "tabs.tsv",
+         "When\tWhat\tHow much\n2026-03-02\tShop\t-5.00\t\t\n2026-03-03\tCafe\t-3.00\t\n2026-03-04\tBar\t-2.00\t\n",
+         "utf-8", [], {"out": 10.0}, [("Shop", "-5.00"), ("Cafe", "-3.00"), ("Bar", "-2.00")]),
+        ("an amount, its direction and a balance under Chinese names: the balance ties", "jiaoyi.csv",
+         "交易日期,交易金额,借贷标志,联机余额,摘要\n2026-03-02,35.00,借,965.00,消费\n2026-03-03,8000.00,贷,8965.00,工资\n"
+         "2026-03-05,120.00,借,8845.00,电费\n", "utf-8", [], {"check": "tied", "closing": 8845.0},
+         [("消费", "-35.00"), ("工资", "8000.00"), ("电费", "-120.00")]),
+        ("days without a year take the year of the title", "card.csv",
+         "Card statement 2026\nDate,Description,Amount\n03/02,COFFEE,4.50\n03/15,BOOKS,20.00\n"
+         "03/19,PAYMENT THANK YOU,-100.00\n", "utf-8", ["--card"], {"start": "2026-03-02", "end": "2026-03-19"},
+         [("COFFEE", "-4.50"), ("BOOKS", "-20.00"), ("PAYMENT THANK YOU", "100.00")]),
+        ("days without a year and no year anywhere", "noyear.csv",
+         "Date,Description,Amount\n03/02,COFFEE,4.50\n03/15,BOOKS,20.00\n", "utf-8", ["--card"],
+         {"error": "the days are written without a year"}, None),
+        ("a Typ column of Polish directions", "typ.csv",
+         "Data;Opis;Kwota;Typ\n02.03.2026;Biedronka;45,00;Obciążenie\n05.03.2026;Wynagrodzenie;5000,00;Uznanie\n"
+         "06.03.2026;Orlen;120,00;Obciążenie\n", "utf-8", [], {"out": 165.0, "in": 5000.0},
+         [("Biedronka", "-45.00"), ("Wynagrodzenie", "5000.00"), ("Orlen", "-120.00")]),
+        ("a Tipo column of Spanish directions", "tipo.csv",
+         "Fecha;Concepto;Importe;Tipo\n02/03/2026;Mercadona;45,00;Cargo\n05/03/2026;Nómina;2000,00;Abono\n"
+         "13/03/2026;Repsol;60,00;Cargo\n", "utf-8", [], {"out": 105.0, "in": 2000.0},
+         [("Mercadona", "-45.00"), ("Nómina", "2000.00"), ("Repsol", "-60.00")]),
+        ("Czech direction words", "pohyby.csv",
+         "Datum;Protistrana;Částka;Typ pohybu\n02.03.2026;Albert;450,00;Výdaj\n05.03.2026;Zaměstnavatel;35000,00;Příjem\n"
+         "07.03.2026;Lidl;300,00;Výdaj\n", "utf-8", [], {"out": 750.0, "in": 35000.0},
+         [("Albert", "-450.00"), ("Zaměstnavatel", "35000.00"), ("Lidl", "-300.00")]),
+        ("Hungarian direction words and days written 2026.03.02.", "tetelek.csv",
+         "Dátum;Partner;Összeg;Típus\n2026.03.02.;Tesco;4500;Terhelés\n2026.03.05.;Munkabér;450000;Jóváírás\n"
+         "2026.03.09.;MOL;12000;Terhelés\n", "utf-8", [], {"out": 16500.0, "in": 450000.0, "start": "2026-03-02"},
+         [("Tesco", "-4500.00"), ("Munkabér", "450000.00"), ("MOL", "-12000.00")]),
+        ("a minus inside the debit column is money back", "reversal.csv",
+         "Date,Description,Debit,Credit\n2026-03-02,Shop,50.00,\n2026-03-04,Shop reversal,-50.00,\n"
+         "2026-03-05,Salary,,1000.00\n", "utf-8", [], {"out": 50.0, "in": 1050.0},
+         [("Shop", "-50.00"), ("Shop reversal", "50.00"), ("Salary", "1000.00")]),
+        ("a period written in words settles the order of the days", "period.csv",
+         "Transactions from 1 March 2026 to 31 March 2026\nDate,Description,Amount,Balance\n"
+         "02/03/2026,Shop,-5.00,995.00\n10/03/2026,Cafe,-3.00,992.00\n", "utf-8", [],
+         {"start": "2026-03-01", "end": "2026-03-31", "check": "tied"}, [("Shop", "-5.00"), ("Cafe", "-3.00")]),
+        ("a statement date written in words settles the order of the days", "dated.csv",
+         "Statement date: 31 March 2026\nDate,Description,Amount\n02/03/2026,Shop,-5.00\n10/03/2026,Cafe,-3.00\n",
+         "utf-8", [], {"start": "2026-03-02", "end": "2026-03-10"}, [("Shop", "-5.00"), ("Cafe", "-3.00")]),
+        ("a dated total line is no row", "total.csv",
+         "Date,Description,Amount\n2026-03-02,Shop,-5.00\n2026-03-03,Cafe,-3.00\n2026-03-31,Total for March,-8.00\n",
+         "utf-8", [], {"out": 8.0}, [("Shop", "-5.00"), ("Cafe", "-3.00")]),
+        ("an en dash for a minus", "dash.csv",
+         "Date,Description,Amount\n2026-03-02,Shop,\u20135.00\n2026-03-03,Salary,100.00\n", "utf-8", [],
+         {"out": 5.0, "in": 100.0}, [("Shop", "-5.00"), ("Salary", "100.00")]),
+        ("a UTF-16 file", "utf16.csv", "Date,Description,Amount\n2026-03-02,Café,-5.00\n", "utf-16", [],
+         {"out": 5.0, "note": "UTF-16"}, [("Café", "-5.00")]),
+        ("a Windows-1250 file", "czech.csv", CZECH, "cp1250", [], {"out": 350.0, "in": 1200.0},
+         [("Potraviny Šťastný", "-350.00"), ("Žluťoučký kůň", "1200.00")]),
+        ("a Mac Roman file", "mac.csv", GERMAN, "mac_roman", [], {"out": 3.5},
+         [("Bäckerei Müller", "-3.50")]),
+        ("a row in another currency is named and not summed", "currencies.csv",
+         "Date,Description,Amount,Currency\n2026-03-02,Shop,-5.00,EUR\n2026-03-03,Hotel,-100.00,USD\n"
+         "2026-03-04,Cafe,-3.00,EUR\n", "utf-8", [], {"out": 8.0, "check": "failed", "note": "in USD"}, []),
+        ("a currency's short sign before the amounts: kwacha", "kwacha.csv",
+         "Date,Description,Debit,Credit,Balance\n02-Jan-2026,Shoprite,K 150.00,,\"K 9,850.00\"\n"
+         "05-Jan-2026,Salary,,\"K 10,000.00\",\"K 19,850.00\"\n", "utf-8", [], {"check": "tied", "closing": 19850.0},
+         [("Shoprite", "-150.00"), ("Salary", "10000.00")]),
+        ("a wallet's row that went neither way is named and left out", "wallet.csv",
+         "交易时间,交易类型,交易对方,收/支,金额(元)\n2026-03-02 12:01:02,商户消费,美团,支出,¥35.00\n"
+         "2026-03-03 09:00:00,转账,张三,收入,¥200.00\n2026-03-04 10:00:00,零钱提现,招商银行,/,¥100.00\n",
+         "utf-8", [], {"check": "failed", "out": 35.0, "in": 200.0, "note": "line 4"}, []),
+        ("a line left out with an amount keeps the rows from tying", "pending.csv",
+         "Date,Description,Amount,Balance\nPending,Shop,-5.00,\n2026-03-02,Cafe,-3.00,97.00\n"
+         "2026-03-03,Bar,-2.00,95.00\n", "utf-8", [], {"check": "failed", "needs_force": True, "note": "line 2"}, []),
+    ]
+
+    def test_each_file_is_read_by_its_evidence(self):
+        for name, fname, text, encoding, args, want, filed in self.CASES:
+            with self.subTest(name):
+                self.afresh()
+                path = self.data.path(fname)
+                with open(path, "wb") as f:
+                    f.write(text.encode(encoding))
+                _s, r, out = self.imp(path, "--account", "Everyday", *(args or ["--bank"]), "--dry-run")
+                if filed is None:
+                    self.assertFalse(r["ok"], out)
+                    self.assertIn(want["error"], r.get("error", ""), out)
+                    continue
+                self.assertTrue(r["ok"], out)
+                for key, value in want.items():
+                    if key == "note":
+                        self.assertIn(value, r.get("note", ""), out)
+                    else:
+                        self.assertEqual(r.get(key), value, (key, out))
+                if not filed:
+                    continue
+                self.assertEqual(r["rows"], len(filed), out)
+                _s, r, out = self.imp(path, "--account", "Everyday", *(args or ["--bank"]))
+                self.assertEqual(r.get("added"), len(filed), out)
+                self.assertEqual([(t["payee"], t["amount"]) for t in self.ledger()], filed)
 
 
 TWO_ACCOUNTS = "the file holds 2 accounts; their rows are all filed under one account and no ending balance is taken"
@@ -334,44 +479,6 @@ def check_texts(case, ledger, texts):
 # The rows of the tables below whose figures the import does not yet give, with what it says of them today. They stay
 # in the tables, as the reading to reach; the tests skip them, saying why, until the import reads them.
 NOT_YET_READ = {
-    # read as Windows-1252, which garbles the header words: refused, or the direction columns misread
-    "ofxstatement-russian-vtb-ru.csv": 'refused: "two columns could be the amount" under garbled header words',
-    "ofxstatement-russian-alfabank-ru.csv": "the Расход column is lost: in 33123.56, out 0.00 (sum 33123.56)",
-    "double-entry-generator-cmb-cn-debit.csv": 'refused: "two columns could be the amount: 交易金额, 联机余额"',
-    "double-entry-generator-cmb-cn-credit.csv": 'refused: "no column of days" (MM/DD days, the year in the title)',
-    "double-entry-generator-bocom-cn-debit.csv": 'refused: "two columns could be the amount: 交易金额, 余额"',
-    "double-entry-generator-boc-cn-debit.csv": "figures right, but 人民币 is not taken for CNY: no currency note",
-    "double-entry-generator-boc-cn-credit.csv": 'refused: "the file does not say which is which: 存入, 支出"',
-    "double-entry-generator-icbc-cn-credit.csv": 'refused: "5 columns could be the amount"',
-    "double-entry-generator-hsbc-hk-debit.csv": "10 rows: the CNY row is summed with the HKD ones",
-    "double-entry-generator-hsbc-hk-credit.csv": "11 rows: the HKD row is summed with the CNY ones",
-    "zaim-csv-converter-sbisumishin-jp.csv": 'Shift-JIS read as Windows-1252: "three columns could be the amount"',
-    "zaim-csv-converter-mufg-jp.csv": 'Shift-JIS read as Windows-1252: "three columns could be the amount"',
-    "zaim-csv-converter-suica-jp.csv": "every fare money in and the charge money out: the balance's tie is not used",
-    "zaim-csv-converter-viewcard-jp.csv": 'refused: "three columns could be the amount: column 3, column 5, column 8"',
-    "ofxstatement-cd-tmb-cd.csv": "refused: '0.01USD' is not an amount, on every line",
-    "ofxstatement-cd-tmb-cd-sample.csv": "no rows: '0.80Dr' is not read, the shifted cells give 'USD' as the amount",
-    "ofxstatement-zm-stanbic-zm.csv": 'check "tied" although the Credits total (0,00) is not the rows\' (100,00)',
-    "ofxstatement-woolworthsmoney-au.csv": "the two Pending lines with amounts are left out without needing --force",
-    "indo2ynab-bca-id.csv": "refused, but as \"'06/07\" is not a date: the missing year is not named",
-    "ofxstatement-bkk-bangkokbank-th.csv": "refused: '22 May 2025 21:27' is not a date",
-    "cvigo-zkb-ch.csv": "5 rows: the two rows of the Credit CHF column are left out under a tied balance",
-    "cvigo-revolut-chf.csv": "check failed: the 0.42 fee is left out of its row; days of the Completed Date column",
-    "ofxstatement-revolut-eur.csv": "days of the Completed Date column (2021-09-05 to 2021-09-08)",
-    "ofxstatement-lithuanian-danske-lt.csv": 'refused: "no amount" on every line (rows narrower than the header)',
-    # the code page is chosen without a word in the reply
-    "ofxstatement-austrian-easybank-at.csv: its code page": "not named",
-    "ofxstatement-austrian-raiffeisen-at.csv: its code page": "not named",
-    "ofxstatement-austrian-ingdiba-at.csv: its code page": "not named",
-    "ofxstatement-austrian-livebank-at.csv: its code page": "not named",
-    "ofxstatement-russian-vtb-ru.csv: its code page": "read as Windows-1252, not named",
-    "ofxstatement-russian-alfabank-ru.csv: its code page": "read as Windows-1252, not named",
-    "bank2ynab-raiffeisen-cz.csv: its code page": "not named",
-    "ofxstatement-lithuanian-danske-lt.csv: its code page": "not named",
-    "zaim-csv-converter-sbisumishin-jp.csv: its code page": "read as Windows-1252, not named",
-    "zaim-csv-converter-mufg-jp.csv: its code page": "read as Windows-1252, not named",
-    "zaim-csv-converter-suica-jp.csv: its code page": "read as Windows-1252, not named",
-    "zaim-csv-converter-viewcard-jp.csv: its code page": "read as Windows-1252, not named",
 }
 
 

@@ -63,7 +63,9 @@ class ColumnReading(unittest.TestCase):
         ("quoted cells over two lines", 'Date,Payee,Amount\n2024-01-02,"A\nB",-1.00\n2024-01-02,C,1.00\n', True),
         ("CR marks", "Date,Payee,Amount,\n2024-01-02,A,1.00,CR\n2024-01-02,B,1.00,DR\n", False),
         ("type column", "Date,Payee,Amount,Type\n2024-01-02,A,1.00,debit\n2024-01-02,B,1.00,credit\n", False),
-        ("a currency column", "Date,Payee,Amount,Currency\n2024-01-02,A,-1.00,EUR\n2024-01-02,B,1.00,gbp\n", True),
+        ("a currency column", "Date,Payee,Amount,Currency\n2024-01-02,A,-1.00,EUR\n2024-01-02,B,1.00,EUR\n", True),
+        ("a row in another currency", "Date,Payee,Amount,Currency\n2024-01-02,A,-1.00,EUR\n2024-01-02,B,1.00,gbp\n"
+         "2024-01-03,C,2.00,EUR\n", False),
         ("thousandths", "Date,Payee,Amount\n2024-01-02,A,-1.005\n2024-01-02,B,1.00\n", False),
         ("many rows, blank lines late", "Date,Payee,Amount,Balance\n" + "".join(
             "2024-%02d-%02d,SHOP %d,-%d.%02d,%d.%02d\n%s" % (1 + i // 900 % 12, 1 + i % 28, i % 7, i % 90, i % 100,

@@ -311,9 +311,12 @@ class KeptAsFiled(ImportCase):
         ("a currency column", "euros.csv",
          "Date,Payee,Amount,Currency\n2024-01-02,A,-12.00,EUR\n2024-01-03,B,-3.00,EUR\n", 15.0,
          "the statement is in EUR, the ledger in USD: its amounts are filed as they are, not converted"),
-        ("a currency column of two currencies, quoted cells", "two.csv",
-         'Date,Payee,Amount,Currency\n2024-01-02,"A, Ltd",-12.00,EUR\n2024-01-03,B,-3.00,CHF\n', 15.0,
-         "the statement is in CHF and EUR, the ledger in USD: its amounts are filed as they are, not converted"),
+        ("a row in another currency than the rest, quoted cells", "two.csv",
+         'Date,Payee,Amount,Currency\n2024-01-02,"A, Ltd",-12.00,EUR\n2024-01-03,B,-3.00,CHF\n'
+         '2024-01-04,C,-3.00,EUR\n', 15.0,
+         "1 line with an amount was left out, so the rows cannot be said to add up; 1 line left out "
+         "(line 3: -3.00 in CHF, while the account's rows are in EUR: not added to its money); the statement is in EUR, "
+         "the ledger in USD: its amounts are filed as they are, not converted"),
         ("the amount column named with its currency", "header.csv",
          "Date,Payee,Amount (GBP)\n2024-01-02,A,-12.00\n2024-01-03,B,-3.00\n", 15.0,
          "the statement is in GBP, the ledger in USD: its amounts are filed as they are, not converted"),
@@ -373,7 +376,9 @@ class RealSamples(ImportCase):
         ("csv/csv2ofx-schwab-checking.csv", [], 4, "2022-08-04", "2022-08-17", 878.47, -215.27),
         ("csv/csv2ofx-ingesp.csv", [], 10, "2022-03-24", "2022-12-31", None, 350.21),
         ("csv/csv2ofx-gls.csv", [], 1, "2017-10-10", "2017-10-10", 1234.56, -98.76),
-        ("csv/csv2ofx-ubs-ch-fr_trimmed.csv", [], 3, "2019-02-28", "2019-04-27", None, 30.00),
+        # the samples' notes call its balances unreconciled, taking the rows by their value days; as the file lists
+        # the rows, each balance follows the one before it (11373.94 + 240.00, then - 200.00), and so it closes
+        ("csv/csv2ofx-ubs-ch-fr_trimmed.csv", [], 3, "2019-02-28", "2019-04-27", 11413.94, 30.00),
         ("csv/csv2ofx-mint.csv", [], 4, "2015-06-12", "2015-06-14", None, -3000.00),
         ("csv/bank2ynab-amex-uk-bom.csv", ["--card"], 10, "2019-12-02", "2019-12-12", None, -285.80),
         ("csv/bank2ynab-bunq-decimal-comma.csv", [], 7, "2018-12-06", "2018-12-17", None, -23.82),

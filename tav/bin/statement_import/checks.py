@@ -24,13 +24,17 @@ def screen(st):
     dates, amounts = t.date, t.cents
     if dates and not (first <= min(dates) and max(dates) <= last and
                       -bound < min(amounts) and max(amounts) < bound):
+        # a delimited file's row left out keeps its rows from tying (the other readers' own rules stand)
+        unfiled = st.unfiled_money if st.format in ("csv", "tsv") else []
         kept = []
         years = tavlib.date_range_text()
         for i, (d, c) in enumerate(zip(dates, amounts)):
             if not first <= d <= last:
                 st.problems.append((t.line[i], "the date %s is outside %s" % (d, years)))
+                unfiled.append(t.line[i])
             elif not -bound < c < bound:
                 st.problems.append((t.line[i], "the amount is too large to file"))
+                unfiled.append(t.line[i])
             else:
                 kept.append(i)
         st.table = t = t.taken(kept)
@@ -94,10 +98,31 @@ def orient(st, kind):
     if kind == "card":
         # Amounts whose sign the file fixed stay as they are.
         free = t.cents if "=" not in marks else [c for c, m in zip(t.cents, t.marker) if m != "="]
-        if sum(map((0).__lt__, free)) > sum(map((0).__gt__, free)):
+        paid = _payments_sign(st) if st.format in ("csv", "tsv") else None
+        if paid is not None and paid < 0 or paid is None and \
+                sum(map((0).__lt__, free)) > sum(map((0).__gt__, free)):
             t.cents = list(map(operator.neg, t.cents)) if "=" not in marks else \
                 [c if m == "=" else -c for c, m in zip(t.cents, t.marker)]
             st.notes.append("charges were listed as positive numbers and count as money out")
+
+
+def _payments_sign(st):
+    """The sign a card's file gives its payments and refunds, where the rows whose words name one ("payment",
+    "还款", "refund") all have it and the others mostly the other: 1 or -1, else None (the file's words leave it open,
+    and most rows, its charges, have the sign of the charges)."""
+    from .words import PAYMENT_WORDS
+    t = st.table
+    paid, other = set(), []
+    for c, p, m in zip(t.cents, t.payee, t.memo):
+        text = fold(p + " " + m)
+        if c and any(w in text for w in PAYMENT_WORDS):
+            paid.add(c > 0)
+        elif c:
+            other.append(c > 0)
+    if len(paid) != 1 or not other:
+        return None
+    sign = paid.pop()
+    return (1 if sign else -1) if sum(1 for o in other if o != sign) * 2 > len(other) else None
 
 
 def balance_check(st, kind, flip):
@@ -189,10 +214,8 @@ def _every_day_balanced(t):
 
 
 def _days(t):
-    """The rows in date order, a day at a time, for _chain: the first day's
-    (amount cents, balance cents) and [(net amount, the balances, line and
-    balance of the day's last row)] for every day. A newest-first file is
-    read backwards first, so rows of one day keep their real order where the
+    """The rows in date order for _chain: (amounts, balances, lines, cuts) where the rows cuts[k] to cuts[k+1] are
+    the k-th day's. A newest-first file is read backwards first, so rows of one day keep their real order where the
     file gives it."""
     dates, cents, bals, lines = t.date, t.cents, t.bal, t.line
     n = len(dates)
@@ -205,36 +228,82 @@ def _days(t):
         dates, cents, bals, lines = ([column[i] for i in order] for column in (dates, cents, bals, lines))
     cuts = [0] + list(itertools.compress(range(1, n), map(operator.ne, dates, itertools.islice(dates, 1, None))))
     cuts.append(n)
-    # A day's balances stay a list: a set for each day would cost more
-    # memory than the look-ups it saves.
-    days = [(sum(cents[a:b]), bals[a:b], lines[b - 1], next((x for x in reversed(bals[a:b]) if x is not None), None))
-            for a, b in zip(cuts, cuts[1:])]
-    return list(zip(cents[:cuts[1]], bals[:cuts[1]])), days
+    return cents, bals, lines, cuts
+
+
+def _day_follows(prev, cents, bals, a, b, sign):
+    """The balance after the day of rows a to b when, from `prev`, every row that prints a balance lands on it, in
+    some order of the day's rows: the file's, the other way round, or the order the balances themselves make (rows
+    without a balance wherever they fit); None where no order does."""
+    for order in (range(a, b), range(b - 1, a - 1, -1)):
+        run = prev
+        for i in order:
+            run += sign * cents[i]
+            if bals[i] is not None and bals[i] != run:
+                break
+        else:
+            return run
+    left = [(cents[i], bals[i]) for i in range(a, b)]
+    run = prev
+    while left:
+        at = next((k for k, (x, y) in enumerate(left) if y is not None and y == run + sign * x), None)
+        if at is None:
+            free = [x for x, y in left if y is None]
+            if not free:
+                return None
+            run += sign * sum(free)
+            left = [(x, y) for x, y in left if y is not None]
+            if left and next((k for k, (x, y) in enumerate(left) if y == run + sign * x), None) is None:
+                return None
+            continue
+        run += sign * left[at][0]
+        del left[at]
+    return run
 
 
 def _chain(days, sign):
-    """Follow the running balances day by day (rows of one day may stand in
-    any order). Returns (opening, closing) in cents, or (None, break) where
-    break is (line, expected, found) of the first day that does not follow."""
-    first, days = days
+    """Follow the running balances day by day: every row that prints a balance has to land on it, rows of one day
+    in any order. Returns (opening, closing) in cents, or (None, break) where break is (line, expected, found) of
+    the first day that does not follow. The opening is the one before the first row, as its balance gives it."""
+    cents, bals, lines, cuts = days
+    if None not in bals and bals and all(
+            map(operator.eq, map(operator.sub, itertools.islice(bals, 1, None), bals),
+                itertools.islice(cents, 1, None) if sign > 0 else map(operator.neg, itertools.islice(cents, 1, None)))):
+        return bals[0] - sign * cents[0], bals[-1]   # every row follows the one before it, as the file has them
+    first_end = cuts[1]
+    net_first = sum(cents[:first_end])
     # a balance of the first day is after its row, or after the whole day where it is printed once a day
-    candidates = [b - sign * a for a, b in first if b is not None]
-    candidates += [b - sign * days[0][0] for b in days[0][1] if b is not None]
+    candidates = [bals[i] - sign * cents[i] for i in range(first_end) if bals[i] is not None]
+    candidates += [bals[i] - sign * net_first for i in range(first_end) if bals[i] is not None]
     best_break = None
     for start in dict.fromkeys(candidates):
         prev = start
         broke = None
-        for net, bals, line, bal in days:
-            want = prev + sign * net
-            if want not in bals:
-                broke = (line, want, bal)
+        for a, b in zip(cuts, cuts[1:]):
+            end = _day_follows(prev, cents, bals, a, b, sign)
+            if end is None:
+                last = next((x for x in reversed(bals[a:b]) if x is not None), None)
+                broke = (lines[b - 1], prev + sign * sum(cents[a:b]), last)
                 break
-            prev = want
+            prev = end
         if broke is None:
             return start, prev
         if best_break is None:
             best_break = broke
     return None, best_break
+
+
+def _file_order_chain(amounts, bals, sign):
+    """(opening, closing) where every row's balance follows the row before it as the file lists them, oldest first
+    or newest first (the order a bank books them in, which may not be the order of the days the rows show, such
+    as the day a card was used); None where it does not."""
+    if None in bals or len(bals) < 2:
+        return None
+    for a, b in ((amounts, bals), (amounts[::-1], bals[::-1])):
+        if all(map(operator.eq, map(operator.sub, itertools.islice(b, 1, None), b),
+                   map((sign).__mul__, itertools.islice(a, 1, None)))):
+            return b[0] - sign * a[0], b[-1]
+    return None
 
 
 def _chain_check(st, kind, flip, amounts, bals):
@@ -248,18 +317,26 @@ def _chain_check(st, kind, flip, amounts, bals):
         if kind == "card":
             st.opening, st.closing = -st.opening, -st.closing
         return "tied" if ties else "unchecked"
-    days = _days(st.table)
-    opening, closing = _chain(days, 1)
+    opening, closing = _file_order_chain(amounts, bals, 1) or _chain(_days(st.table), 1)
     negated = False
     if opening is None:
         broke = closing
-        o2, c2 = _chain(days, -1)
+        o2, c2 = _file_order_chain(amounts, bals, -1) or _chain(_days(st.table), -1)
         if o2 is None:
             line, want, found = broke
             st.notes.append("the balance column does not follow the rows (line %d: %s expected, the file says %s)"
                             % (line, tavlib.fmt_amount(want / 100.0), tavlib.fmt_amount(found / 100.0)))
             return "failed"
         opening, closing, negated = o2, c2, True
+    stated = [(name, tavlib.cents(v)) for name, v in (("opening", st.opening), ("closing", st.closing))
+              if v is not None]
+    for name, value in stated:
+        found = opening if name == "opening" else closing
+        if value != found and not (negated and value == -found):
+            st.notes.append("the balance column runs from %s to %s, but the statement states %s %s balance of %s" % (
+                tavlib.fmt_amount(opening / 100.0), tavlib.fmt_amount(closing / 100.0),
+                "an" if name == "opening" else "a", name, tavlib.fmt_amount(value / 100.0)))
+            return "failed"
     st.opening, st.closing = tavlib.money(opening / 100.0), tavlib.money(closing / 100.0)
     if negated:
         if kind == "card":

@@ -4,14 +4,18 @@ names."""
 
 import csv
 import re
-import unicodedata
 
+from .cells import cell_at, day_parts, fold, money_in
 from .statement import note_currency
+from .words import (CURRENCY_CODES, CURRENCY_NAMES, ENGLISH_DATES, HEADER_WORDS, PERIOD_FROM, PERIOD_TO,
+                    OTHER_PARTY as _OTHER_PARTY)
 
-from .words import (CURRENCY_CODES, DIRECTION_IN, DIRECTION_OUT, ENGLISH_DATES, HEADER_WORDS, PERIOD_FROM,
-                    PERIOD_TO, OTHER_PARTY as _OTHER_PARTY)
 
-_WORD_ROLES = frozenset(w for words in HEADER_WORDS.values() for w in words)
+def _folded_words():
+    """The header words as fold gives them (a Japanese word loses the marks of its voiced sounds, as a header does)."""
+    return {role: [fold(w) for w in words] for role, words in HEADER_WORDS.items()}
+
+
 # The least number of rows for a column with the same text on every row to be taken for a column of one text.
 SAME_TEXT_ROWS = 3
 HEADER_SEARCH_ROWS = 25
@@ -20,50 +24,78 @@ _CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
 _CODE_AFTER_NAME = re.compile(r"\s*\([a-z]{3}\)$")
 
 
-# Letters that carry no accent to drop but are written as plain letters in the words' table.
-_PLAIN_LETTERS = str.maketrans({"ø": "o", "æ": "ae", "ß": "ss", "ł": "l", "đ": "d", "œ": "oe", "ı": "i"})
 
 
-def fold(text):
-    """Text folded for comparing with words: accents dropped, lower case, blanks made single; letters of other
-    scripts kept (a Russian header folds to its words, without the marks of й and ё)."""
-    s = "".join(ch for ch in unicodedata.normalize("NFKD", str(text).lower()) if not unicodedata.combining(ch))
-    return " ".join(s.translate(_PLAIN_LETTERS).strip().strip('"').split())
+_IN_BRACKETS = re.compile(r"\s*\(([^()]{1,12})\)$")
+
+
+def currency_named(text):
+    """The ISO code a column name's part or a cell names as a currency ("EUR", "€", "円", "人民币"), or None."""
+    from .cells import CURRENCY_SIGNS
+    t = text.strip()
+    if t.upper() in CURRENCY_CODES:
+        return t.upper()
+    return CURRENCY_SIGNS.get(t) or CURRENCY_NAMES.get(t.lower())
+
+
+_FOLDED_WORDS = _folded_words()
+_WORD_ROLES = frozenset(w for words in _FOLDED_WORDS.values() for w in words)
+
+
+def _without_currency(name):
+    """A folded column name without the currency it names: "amount (eur)", "debit chf", "betrag in eur",
+    "出金金額(円)"."""
+    m = _IN_BRACKETS.search(name)
+    bare = name[:m.start()] if m and currency_named(m.group(1)) else name
+    words = bare.split()
+    if len(words) >= 2 and words[-1].upper() in CURRENCY_CODES:
+        words = words[:-2] if len(words) >= 3 and words[-2] in ("in", "en", "em", "v", "w") else words[:-1]
+    elif len(words) >= 2 and words[0].upper() in CURRENCY_CODES:
+        words = words[1:]
+    return " ".join(words) or name
 
 
 def _role_of(cell):
-    # "Amount (EUR)" is an amount column
-    f = _CODE_AFTER_NAME.sub("", fold(cell)) or fold(cell)
+    # "Amount (EUR)", "Debit CHF" are an amount and a debit column; "交易金额(收入)" the money coming in
+    folded = fold(cell)
+    f = _without_currency(folded) or folded
     for mark, role in _SIGN_IN_HEADER.items():
         # "Withdrawal (-)", "Deposit (+)": the sign says which way the money goes
         if f.endswith(mark) and f not in _WORD_ROLES:
             return role, (0, 0)
+    tries = [f, f.replace(" / ", "/")]
+    inner = _IN_BRACKETS.search(f)
     best = None
-    for role, words in HEADER_WORDS.items():
+    for role, words in _FOLDED_WORDS.items():
         for rank, w in enumerate(words):
-            if f == w:
+            if w in tries:
                 if best is None or (rank, 0) < best[1]:
                     best = (role, (rank, 0))
+    if best is None and inner:
+        # the way the money went, in brackets after the amount's name
+        way = _role_of(inner.group(1))
+        if way and way[0] in ("debit", "credit"):
+            return way
     return best
 
 
 def sniff_delimiter(lines, prefer_tab=False):
-    best, best_score = ",", -1
+    """The delimiter of the first lines: the one that cuts most of them into the same count of cells (lines it
+    leaves whole, a title or a note, say nothing)."""
+    best, best_score = ",", None
     candidates = ["\t", ",", ";", "|"] if prefer_tab else [",", ";", "\t", "|"]
     for d in candidates:
         counts = []
         for row in csv.reader(lines[:30], delimiter=d):
-            if row and any(c.strip() for c in row):
+            if len(row) >= 2 and any(c.strip() for c in row):
                 counts.append(len(row))
         if not counts:
             continue
-        common = max(set(counts), key=counts.count)
-        if common < 2:
-            continue
-        score = counts.count(common) * 10 + common
-        if score > best_score:
+        # the cells of the lines it cuts alike (a table's rows are many cells each), then the lines it cuts
+        score = (max(counts.count(v) * v for v in set(counts)), len(counts))
+        if best_score is None or score > best_score:
             best, best_score = d, score
-    return best if best_score >= 0 else None
+    return best if best_score is not None else None
 
 
 def header_roles(row):
@@ -177,23 +209,30 @@ def card_header(header):
 
 
 def header_currencies(st, header, roles):
-    """A money column named with its currency: "Amount (GBP)"."""
+    """A money column named with its currency: "Amount (GBP)", "Debit CHF", "利用額(円)"."""
     for role in ("amount", "debit", "credit", "balance"):
         for j in roles.get(role, []):
-            code = _CODE_IN_HEADER.search(fold(header[j]))
-            if code:
-                note_currency(st, code.group(1))
+            name = fold(header[j]) if j < len(header) else ""
+            inner = _IN_BRACKETS.search(name)
+            words = name.split()
+            parts = ([inner.group(1)] if inner else []) + (words[-1:] + words[:1] if len(words) > 1 else [])
+            # a currency's Chinese or Japanese name at the head of the column's: "人民币金额"
+            parts += [n for n in CURRENCY_NAMES if len(n) > 1 and n[0] >= "\u2e80" and name.startswith(n)]
+            for part in parts:
+                code = currency_named(part)
+                if code:
+                    note_currency(st, code)
+                    break
 
 
 def day_marks(header, c_date, delim, comma_decimal):
-    """What in a delimited file points to dates written day first: decimal commas, semicolons between the cells, a
-    date column named in another language than English."""
+    """What in a delimited file points to dates written day first: decimal commas, and a date column named by a
+    word of another language than English. (The separator is the file's layout, which says nothing of its days.)"""
     marks = []
     if comma_decimal:
         marks.append("decimal commas")
-    if delim == ";":
-        marks.append("semicolons")
-    if c_date is not None and c_date < len(header) and fold(header[c_date]) not in ENGLISH_DATES:
+    name = fold(header[c_date]) if c_date is not None and c_date < len(header) else ""
+    if name and name not in ENGLISH_DATES and any(name == w for w in _FOLDED_WORDS["date"]):
         marks.append("%s header" % _quoted(header[c_date]))
     return marks
 
@@ -206,10 +245,8 @@ def _quoted(text):
 SAMPLE_ROWS = 400
 # A column of this many or fewer distinct short values that splits the rows is a direction or a kind.
 FEW_VALUES = 6
-SHORT_VALUE = 24
-_INTEGER = re.compile(r"\d+$")
 _CODE = re.compile(r"[A-Za-z]{1,4}$")
-_ID = re.compile(r"(?=\S*\d)\S+$")
+_ID = re.compile(r"(?=\S*\d)\S+(?: (?=\S*\d)\S+)*$")   # "302DIN4USD 00001": each part with a digit
 _NUMBER_ID = re.compile(r"\d[\d /-]*\d$")   # an account's number in groups: "192 69 56-2"
 _BIC = re.compile(r"[A-Z]{6}[A-Z0-9]{2}(?:[A-Z0-9]{3})?$")
 _MASKED = re.compile(r"[*xX#\u2022.]{2,}[ -]?\d{2,6}$")
@@ -218,12 +255,8 @@ _SIGN_IN_HEADER = {"(-)": "debit", "(+)": "credit"}
 
 
 def is_day(text):
-    """Whether a cell holds a day, in either order of its numbers."""
-    t = text.strip()
-    if not t or not any(ch.isdigit() for ch in t):
-        return False
-    import tavlib
-    return any(tavlib.parse_date(t, default=None, dayfirst=o) is not None for o in (False, True))
+    """Whether a cell holds a day, in either order of its numbers, with its year or without one."""
+    return day_parts(text) is not None
 
 
 def _stamp(text):
@@ -232,37 +265,51 @@ def _stamp(text):
     return bool(time) and is_day(day) and bool(_TIME.match(time.strip()))
 
 
-def _amount_of(text, decimal=None):
-    import tavlib
-    t = text.strip()
-    if not t or is_day(t):
-        return None
-    return tavlib.parse_amount(t, default=None, decimal=decimal)
-
-
 def carries_day_and_amount(row):
     """Whether a line's cells hold a day and, in another cell, an amount: what makes a line a row of the table."""
     day = next((j for j, c in enumerate(row) if is_day(c)), None)
     if day is None:
         return False
-    return any(j != day and _amount_of(c) is not None for j, c in enumerate(row))
+    return any(j != day and money_in(c.strip()) is not None for j, c in enumerate(row))
+
+
+def _names(row):
+    """Whether a line reads as a line of column names: two or more cells of words, and few of figures."""
+    texts = [c.strip() for c in row if c.strip()]
+    if len(texts) < 2:
+        return False
+    figures = sum(1 for c in texts if is_day(c) or money_in(c) is not None)
+    return figures * 2 < len(texts)
 
 
 def find_table(rows):
-    """The table in the first rows of a file that no header word placed, found by its shape: the lines that carry
-    a day and an amount, of the cell count most of them have. Returns (the header's index or None when the first
-    row of the table has no line of names above it, the index of its first row, its cell count), or None when no
-    line carries a day and an amount."""
+    """The table in the first rows of a file, found by its shape: the lines that carry a day and an amount, of the
+    cell count most of them have, and those right above them. Returns (the index of its header's last line, or
+    None when no line of names stands right above it; the index of its first row; its cell count; the header's
+    cells, the names of a header over two lines joined), or None when no line carries a day and an amount."""
     data = [i for i, r in enumerate(rows) if carries_day_and_amount(r)]
     if not data:
         return None
     widths = [len(rows[i]) for i in data]
     width = max(sorted(set(widths)), key=widths.count)
     first = next(i for i in data if len(rows[i]) == width)
+    at = data.index(first)
+    # rows right above it of another cell count (a trailing cell fewer) belong to the table too
+    while at and all(not any(c.strip() for c in rows[k]) for k in range(data[at - 1] + 1, first)):
+        at -= 1
+        first = data[at]
     above = next((j for j in range(first - 1, -1, -1) if any(c.strip() for c in rows[j])), None)
-    if above is not None and (len(rows[above]) > width + 1 or sum(1 for c in rows[above] if c.strip()) < 2):
-        above = None
-    return above, first, width
+    if above is None or not _names(rows[above]):
+        return None, first, width, [""] * width
+    header = list(rows[above])
+    upper = above - 1
+    if upper >= 0 and _names(rows[upper]) and len(rows[upper]) == len(header):
+        # a header over two lines: the lower names a column where it names one, the upper where it does not
+        lower, top = header, rows[upper]
+        if any(not lower[j].strip() and top[j].strip() for j in range(len(lower))) and \
+                any(lower[j].strip() and not top[j].strip() for j in range(len(lower))):
+            header = [lower[j] if lower[j].strip() else top[j] for j in range(len(lower))]
+    return above, first, width, header
 
 
 def column_name(header, j):
@@ -270,50 +317,40 @@ def column_name(header, j):
     return name or "column %d" % (j + 1)
 
 
-def _quoted_names(header, cols):
-    return ", ".join(column_name(header, j) for j in cols)
-
-
-def _ties(amounts, balances):
-    """Whether `balances` is the running balance of `amounts` (cents or None a row), row by row, in the file's
-    order or the other way round, moving with the amounts or against them (what a card owes)."""
-    pairs = [(a0, a1, b0, b1) for a0, a1, b0, b1 in zip(amounts, amounts[1:], balances, balances[1:])
-             if None not in (a0, a1, b0, b1)]
-    if not pairs:
-        return False
-    for sign in (1, -1):
-        for forward in (True, False):
-            fit = sum(1 for a0, a1, b0, b1 in pairs if b1 - b0 == sign * (a1 if forward else -a0))
-            if fit * 2 > len(pairs) and fit >= 1:
-                return True
-    return False
-
-
-def cell_roles(header, rows, roles):
-    """The roles of the columns the header words left without one, from what their cells hold, added to `roles`
-    (the words' roles, column lists by role, the likeliest first). A column of days is a date column; of a few
-    direction words, the type; of currency codes, the currency; a column of numbers that ties as a running balance
-    with the amounts is the balance, a pair where each row fills one is money out and in, a single one the amount;
-    ids (one word with digits) and constants (one text on every row) are nothing; every other column of text is a
-    description, so its words reach the memo. Raises ImportFailure naming what the file lacks or leaves open."""
-    from .statement import ImportFailure, decimal_mark
-    import tavlib
+def roles_of(header, rows, words, reading):
+    """The roles of a table's columns: the day, money and direction columns of the `reading` taken, and the roles
+    of the other columns, from their words (`words`, header_roles) and their cells: the other party's name, the
+    descriptions (every column of text no role was found for, so its words reach the memo), a kind of booking, the
+    currency, the account; ids, times, constants and numbers are no text."""
     width = max([len(header)] + [len(r) for r in rows]) if rows else len(header)
-    roles = {k: list(v) for k, v in roles.items()}
+    roles = {"date": list(reading.days)}
+    if reading.amount is not None:
+        roles["amount"] = [reading.amount]
+    else:
+        if reading.out is not None:
+            roles["debit"] = [reading.out]
+        if reading.into is not None:
+            roles["credit"] = [reading.into]
+    if reading.balance is not None:
+        roles["balance"] = [reading.balance]
+    if reading.direction is not None:
+        roles["type"] = [reading.direction]
+    taken = set(reading.days) | set(reading.used) | set(reading.money)
 
     def cells(j):
-        return [r[j].strip() if j < len(r) else "" for r in rows]
+        return [cell_at(r, j) for r in rows]
 
-    # A column a word names a date ("Valuta") whose cells hold no day is what its cells say it is; one named for
-    # the other party whose cells hold no letter is an account's number, not a name.
-    if rows and roles.get("date"):
-        roles["date"] = [j for j in roles["date"] if any(map(is_day, cells(j)))]
-    if rows and roles.get("payee"):
-        roles["payee"] = [j for j in roles["payee"]
-                          if not any(cells(j)) or any(ch.isalpha() for v in cells(j) for ch in v)]
-    placed = {j for cols in roles.values() for j in cols}
-
-    numbers = []   # (column, cents a row) of the columns of numbers nothing placed
+    placed = set(taken)
+    for role in ("payee", "description", "kind", "currency", "account", "type"):
+        cols = [j for j in words.get(role, []) if j not in taken or role == "account"]
+        if role == "payee":
+            cols = [j for j in cols if not any(cells(j)) or any(ch.isalpha() for v in cells(j) for ch in v)]
+        if role == "type":
+            placed.update(cols)
+            continue   # a kind of transaction the header names ("Transaction type") that says nothing of its way
+        if cols:
+            roles.setdefault(role, []).extend(j for j in cols if j not in roles.get(role, []))
+            placed.update(cols)
     for j in range(width):
         if j in placed:
             continue
@@ -322,111 +359,27 @@ def cell_roles(header, rows, roles):
         if not filled:
             continue
         distinct = set(filled)
-        if all(map(is_day, filled)):
-            roles.setdefault("date", []).append(j)
-            continue
         folded = {fold(v) for v in distinct}
         if folded <= {"cr", "dr"} and not (header[j].strip() if j < len(header) else ""):
             continue   # CR or DR beside the amounts under no name: the amounts' own marks, which the reading takes
-        if folded <= (DIRECTION_OUT | DIRECTION_IN) and len(folded) <= FEW_VALUES:
-            roles.setdefault("type", []).append(j)
-            continue
-        dec = decimal_mark(filled)
-        amounts = [_amount_of(v, dec) if v else None for v in values]
-        if all(a is not None for a, v in zip(amounts, values) if v):
-            if all(_INTEGER.match(v) for v in filled) and not any(a < 0 for a in amounts if a is not None):
-                continue   # whole numbers without a sign: a count, a code, an id
-            numbers.append((j, [None if a is None else tavlib.cents(a) for a in amounts]))
-            continue
-        if all(v in CURRENCY_CODES for v in filled):
+        if all(currency_named(v) for v in filled) and all(len(v) <= 4 for v in filled):
             roles.setdefault("currency", []).append(j)
             continue
-        if j >= len(header):
+        if j >= len(header) or not header[j].strip() and j >= len([c for c in header if c.strip()]) and \
+                len(header) < width:
             roles.setdefault("description", []).append(j)   # a text run on past the header's last column
             continue
         if all(_ID.match(v) or _BIC.match(v) or _MASKED.match(v) or _NUMBER_ID.match(v) for v in filled):
             continue   # an id: an account number, a reference, a bank's code, a card's hidden number
         if all(_TIME.match(v) or _stamp(v) for v in filled):
             continue   # the time of day, or a day and its time: when the bank wrote the row
-        if len(rows) >= 2 and len(distinct) == 1:
+        if len(rows) >= SAME_TEXT_ROWS and len(distinct) == 1:
             continue   # one text on every row that has one: the holder, the account, a status
         if len(rows) >= 3 and len(distinct) < len(filled) and all(_CODE.match(v) for v in distinct):
             roles.setdefault("kind", []).append(j)   # a bank's few codes of a kind of booking ("BA", "OV")
             continue
         roles.setdefault("description", []).append(j)
-    if len(roles.get("type", [])) > 1:
-        # of the columns named for a type, the one whose cells all say which way the money went comes first
-        directions = DIRECTION_OUT | DIRECTION_IN
-        roles["type"].sort(key=lambda j: not all(fold(v) in directions for v in cells(j) if v))
-    if not roles.get("date"):
-        raise ImportFailure("no column of days")
-    if numbers:
-        _place_numbers(header, rows, roles, numbers)
-    if not (roles.get("amount") or roles.get("debit") or roles.get("credit")):
-        raise ImportFailure("no column of amounts")
     return roles
-
-
-def _column_cents(rows, j):
-    from .statement import decimal_mark
-    import tavlib
-    values = [r[j].strip() if j < len(r) else "" for r in rows]
-    dec = decimal_mark([v for v in values if v])
-    out = []
-    for v in values:
-        a = _amount_of(v, dec) if v else None
-        out.append(None if a is None else tavlib.cents(a))
-    return out
-
-
-def _place_numbers(header, rows, roles, numbers):
-    """Roles for the columns of numbers no header word placed (`numbers`: (column, cents a row)): a running
-    balance by its tie with the amounts, money out and in by a pair that never shares a row, else the amount."""
-    from .statement import ImportFailure
-    has_amount = bool(roles.get("amount") or roles.get("debit") or roles.get("credit"))
-    if has_amount:
-        if not roles.get("balance"):
-            amounts = _amounts_by_roles(rows, roles)
-            tied = [j for j, c in numbers if _ties(amounts, c)]
-            if tied:
-                roles["balance"] = tied[:1]
-        return
-    free = dict(numbers)
-    hinted_balance = roles.get("balance", [])
-    # a balance the words name, or one that ties with another column
-    for j in list(free):
-        for k in list(free):
-            if j != k and k in free and j in free and _ties(free[j], free[k]):
-                roles["amount"], roles["balance"] = [j], [k]
-                return
-    for k in hinted_balance:
-        for j in list(free):
-            if _ties(free[j], _column_cents(rows, k)):
-                roles["amount"] = [j]
-                return
-    cols = list(free)
-    if len(cols) == 1:
-        roles["amount"] = cols
-        return
-    if len(cols) == 2:
-        a, b = cols
-        if not any(x is not None and y is not None for x, y in zip(free[a], free[b])):
-            negative = [j for j in cols if any(v is not None and v < 0 for v in free[j])]
-            if len(negative) == 1:
-                roles["debit"], roles["credit"] = negative, [j for j in cols if j not in negative]
-                return
-            raise ImportFailure("two columns could be money out and money in, and the file does not say which "
-                                "is which: %s" % _quoted_names(header, cols))
-    raise ImportFailure("%s columns could be the amount: %s" % (
-        {2: "two", 3: "three"}.get(len(cols), str(len(cols))), _quoted_names(header, cols)))
-
-
-def _amounts_by_roles(rows, roles):
-    if roles.get("amount"):
-        return _column_cents(rows, roles["amount"][0])
-    debit = _column_cents(rows, roles["debit"][0]) if roles.get("debit") else [None] * len(rows)
-    credit = _column_cents(rows, roles["credit"][0]) if roles.get("credit") else [None] * len(rows)
-    return [None if d is None and c is None else (abs(c or 0) - abs(d or 0)) for d, c in zip(debit, credit)]
 
 
 def what_is_missing(text):
@@ -441,9 +394,11 @@ def what_is_missing(text):
 def file_day_order(st, row_days, other_days, above, below, marks):
     """The order of the file's numeric days (True: day first), settled by all of them: the rows' days
     (`row_days`, each text once), the other date columns' (`other_days`, a list of texts each), and the days the
-    lines above and below the table (`above`, `below`, texts) write; what those lines state of the period is
+    lines above and below the table (`above`, `below`, texts) write, and the period or statement's day those lines
+    state in a form read one way only ("1 March 2026 to 31 March 2026"); what those lines state of the period is
     noted in `st` by the order taken."""
     from .days import days_in_line, settle_order
+    from .stated import bounds, note_facts, span_and_day
     from .text import note_balance, note_stated_period, period_texts
     texts = list(row_days)
     for column in other_days:
@@ -451,7 +406,9 @@ def file_day_order(st, row_days, other_days, above, below, marks):
     for line in above + below:
         texts += days_in_line(line)
     period = period_texts(above + below)
-    dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks)
+    limits = bounds(*span_and_day(above + below))
+    dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks,
+                            bounds=limits, read=_bounded_reader(limits))
     if above or below:
         note_stated_period(st, above + below, dayfirst=dayfirst)
         for line in above + below:
@@ -460,7 +417,27 @@ def file_day_order(st, row_days, other_days, above, below, marks):
             span = _two_days(above + below, dayfirst)
             if span:
                 st.period_start, st.period_end = span[0], st.period_end or span[1]
+        note_facts(st, above + below, dayfirst)
     return dayfirst
+
+
+def _bounded_reader(limits):
+    """How a row's day is read under an order for the bounds a statement states: a day without a year takes the
+    year of the last day the rows may fall on, or the one before where that would put it after it."""
+    from .cells import day_iso
+    last = limits[1] if limits else None
+
+    def read(text, dayfirst):
+        parts = day_parts(text)
+        if parts is None:
+            return None
+        if parts[0] is not None or last is None:
+            return day_iso(parts, dayfirst)
+        iso = day_iso(parts, dayfirst, int(last[:4]))
+        if iso and iso > last:
+            iso = day_iso(parts, dayfirst, int(last[:4]) - 1)
+        return iso
+    return read
 
 
 _ISO_DAY_IN = re.compile(r"(?<![\d/.-])\d{4}[-/.]\d{1,2}[-/.]\d{1,2}(?![\d/.-])")

@@ -1,7 +1,7 @@
 """The order of a statement's days ("03/04/2026": the 3rd of April or the 4th of March), settled by the whole file:
 every day it writes (each date column, the period line, the lines above and below the rows) has to be a day of the
 calendar under the order taken. Where both orders fit every day, the rows have to lie inside the period the file
-states; then the file's other marks decide (decimal commas, semicolons, a date column named in another language);
+states; then the file's other marks decide (decimal commas, a date column named in another language);
 then the locale. Whatever decided is said in a note, unless the days themselves did."""
 
 import os
@@ -72,11 +72,14 @@ def locale_day_first():
     return tag.split("_")[1].upper() not in _MONTH_FIRST_LOCALES, tag
 
 
-def settle_order(texts, notes=None, rows=(), period=None, marks=()):
+def settle_order(texts, notes=None, rows=(), period=None, marks=(), bounds=None, read=None):
     """Whether the file's numeric days put the day first. `texts`: every day text the file writes (its date
     columns, and the days in its other lines); `rows`: the rows' own day texts; `period`: the (first, last) day
-    texts of the period the file states, or None; `marks`: what else in the file points to a day-first country.
-    `notes` (a list) is told which order was taken and why, when the days alone did not settle it."""
+    texts of the period the file states, or None; `bounds`: the (first, last) days ("yyyy-MM-dd", either None) the
+    rows lie within by what the file states in a form read one way only (a period or a statement's day in words);
+    `read`: how a row's day text is read under an order (read_day where None); `marks`: what else in the file
+    points to a day-first country. `notes` (a list) is told which order was taken and why, when the days alone did
+    not settle it."""
     fits = {True: True, False: True}
     either = None
     for text in texts:
@@ -111,6 +114,19 @@ def settle_order(texts, notes=None, rows=(), period=None, marks=()):
             _say(notes, "dates such as %s were read %s (%s), as only then do the rows lie in the statement's "
                         "period (%s to %s)" % (either, _order(o), day_of(o), read_day(period[0], o),
                                                 read_day(period[1], o)))
+            return o
+    if bounds:
+        first, last = bounds
+        read = read or read_day
+        inside = [o for o in (True, False)
+                  if all(d and (first is None or first <= d) and (last is None or d <= last)
+                         for d in (read(t, o) for t in rows))]
+        if len(inside) == 1:
+            o = inside[0]
+            where = "in the statement's period (%s to %s)" % (first, last) if first else \
+                "before the statement's day (%s)" % last
+            _say(notes, "dates such as %s were read %s (%s), as only then do the rows lie %s" % (
+                either, _order(o), read(either, o), where))
             return o
     if marks:
         said = marks[0] if len(marks) == 1 else ", ".join(marks[:-1]) + " and " + marks[-1]

@@ -6,22 +6,25 @@ import itertools
 import operator
 import re
 
-import tavlib
+from datetime import date
 
-from .columns import (DIRECTION_IN, DIRECTION_OUT, SAMPLE_ROWS, account_column, card_header, carries_day_and_amount,
-                      cell_roles, day_marks, file_day_order, find_header, find_table, fold, header_currencies,
-                      header_roles, is_day,
-                      joined_memos, pick_columns, sniff_delimiter, text_columns)
+from .cells import cell_at, day_iso, day_parts, money_in
+from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, carries_day_and_amount, column_name, day_marks,
+                      file_day_order, find_header, find_table, fold, header_currencies, header_roles, is_day,
+                      joined_memos, roles_of, sniff_delimiter, text_columns)
 from .days import read_day
+from .evidence import weigh
 from .facts import note_heading
-from .words import BALANCE_LABELS
-from .plain_body import SIGN_MARK, plain_cents, plain_layout, read_plain_body
-from .statement import (Statement, Table, amount_marker, decimal_mark, note_account_column, note_amount_text,
-                        note_currency)
+from .stated import note_totals, years_for
+from .words import BALANCE_LABELS, TOTAL_LABELS, TOTAL_WORDS
+from .plain_body import plain_cents, plain_layout, read_plain_body, SIGN_MARK
+from .statement import ImportFailure, Statement, Table, left_out, note_account_column, note_currency
 
-_PLAIN_AMOUNT = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?")
 # A number among marks that are not its own ("26851.95|").
 _NUMBER_IN = re.compile(r"[-+\u2212]?\d[\d.,' ]*\d|\d")
+
+# The letters of the languages whose money has no cents, found in a file's text: kana (yen), Hangul (won).
+_WHOLE_MONEY_SCRIPTS = re.compile(r"([\u3040-\u30ff\uff66-\uff9f])|[\uac00-\ud7a3]")
 
 # What a line below the table starts with when it is a fact of the statement, not a row.
 _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
@@ -94,11 +97,50 @@ class _RawLines:
         return cells + [""] * trail
 
 
-def _cell(r, j):
-    return r[j].strip() if j is not None and j < len(r) else ""
+_cell = cell_at
 
 
-def parse_delimited(text, ext, by_columns=True):
+def _header_lines(table, head, first, header):
+    """A header over several lines: the lines right above it whose names stand where it has none, and the lines
+    below it before the first row that hold words and no figures (",Value date,..." over "date,,,"), joined a column
+    at a time. Returns the index of its last line and its names."""
+    names = [c.strip() for c in header]
+
+    def words_only(row):
+        texts = [c.strip() for c in row if c.strip()]
+        return texts and not any(is_day(c) or money_in(c) is not None for c in texts)
+
+    above = head - 1
+    if above >= 0 and words_only(table[above]) and len(table[above]) <= len(names) + 1 and any(
+            c.strip() and not (names[j] if j < len(names) else "") for j, c in enumerate(table[above])):
+        names = [" ".join(filter(None, ((table[above][j].strip() if j < len(table[above]) else ""), n)))
+                 for j, n in enumerate(names)]
+    while head + 1 < first and words_only(table[head + 1]) and len(table[head + 1]) <= len(names) + 1:
+        below = table[head + 1]
+        names = [" ".join(filter(None, (n, below[j].strip() if j < len(below) else ""))) for j, n in enumerate(names)]
+        head += 1
+    return head, names
+
+
+def _header_at(table, first, width):
+    """The header above the table's first row (its index, its cells), or (None, None): the nearest line of names
+    (words, no day and no amount) above it, past lines of the table's width (rows whose day cannot be read, such as
+    "Pending" ones, and lines that name a balance)."""
+    for j in range(first - 1, -1, -1):
+        row = table[j]
+        texts = [c.strip() for c in row if c.strip()]
+        if not texts:
+            continue
+        if len(texts) >= 2 and not any(is_day(c) or money_in(c) is not None for c in texts) and \
+                len(row) * 2 >= width:
+            return j, row
+        if abs(len(row) - width) <= 1 or len(texts) == 1 and first - j <= 2:
+            continue   # a row whose day cannot be read, or a line of one note (the card and its holder)
+        break
+    return None, None
+
+
+def parse_delimited(text, ext, by_columns=True, encoding=None):
     """Read a CSV/TSV statement; None when no line of it carries a day and an amount in cells of their own (a
     text statement, maybe). Raises ImportFailure for a table whose columns leave open what a row is."""
     text = text.lstrip("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
@@ -120,27 +162,40 @@ def parse_delimited(text, ext, by_columns=True):
     raw = _RawLines(text) if '"' in text else None
     if raw is not None:
         table = [raw.mended(r, n, delim) for r, n in zip(table, line_no)]
-    head, roles = find_header(table)
-    header = None
-    if head is None:
-        # No header names a day and an amount: the table is where the lines carry them.
-        found = find_table(table)
-        if found is None:
-            # Read to the end all the same: a file the CSV reader cannot read is reported as that.
-            for _row in reader:
-                pass
-            return None
-        head, first, width = found
-        if head is None:
-            head, header = first - 1, [""] * width
-        roles = header_roles(table[head] if header is None else header)
-    if header is None:
-        header = table[head]
     st = Statement("tsv" if delim == "\t" else "csv")
+    st.encoding = encoding
+    if encoding:
+        st.notes.append("the file's text was read as %s" % encoding)
+    found = find_table(table)
+    if found is None:
+        # Read to the end all the same: a file the CSV reader cannot read is reported as that.
+        for _row in reader:
+            pass
+        if find_header(table)[0] is not None:
+            return st   # a header and no rows: a statement of nothing
+        return None
+    _head, first, width, names = found
+    head, header = _header_at(table, first, width)
+    if head is None:
+        head, header = first - 1, [""] * width
+    else:
+        head, header = _header_lines(table, head, first, header)
+    header = _merged_header(header, [r for r in table[head + 1:] if carries_day_and_amount(r)], delim)
+    words = header_roles(header)
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
-    sample = [r for i, r in enumerate(table) if i > head and carries_day_and_amount(r) and not _label_of(r)]
-    roles = cell_roles(header, sample, roles)
+    sample = [r for r in table[head + 1:] if carries_day_and_amount(r) and not _label_of(r)
+              and not _same_cells(r, header)]
+    # rows wider than the header may hold a text with the delimiter in it: the others say where the columns are
+    fitting = [r for r in sample if not any(c.strip() for c in r[len(header):])]
+    if not (any(c.strip() for c in header) and fitting and len(fitting) * 2 >= len(sample)):
+        fitting = sample
+    reading = weigh(header, fitting, words, _stated_balances(table[:max(head, 0)]) if len(table) < SAMPLE_ROWS
+                    else None)
+    reading.delimiter = delim
+    reading.header_line = line_no[head] if head >= 0 and any(c.strip() for c in header) else None
+    roles = roles_of(header, sample, words, reading)
+    st.notes += reading.notes
     above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
     _balances_under_labels(st, table[:max(head, 0)])
     note_heading(st, table[:max(head, 0)])
@@ -151,11 +206,13 @@ def parse_delimited(text, ext, by_columns=True):
         # Without quotes every row is one line: their numbers follow from
         # their places, and the rows are taken in one go.
         first = reader.line_num + 1
-        if by_columns and plain_layout(header, roles):
+        if by_columns and head >= 0 and reading.amount is not None and reading.direction is None and \
+                reading.fee is None and \
+                plain_layout(header, roles):
             if read_plain_body(st, text, line_no[head], header, roles, delim, above):
-                return st
+                return _finished(st, reading, header)
             # Something in the file needs the reading below: start over.
-            return parse_delimited(text, ext, by_columns=False)
+            return parse_delimited(text, ext, by_columns=False, encoding=encoding)
         rest = list(reader)
         if [] not in rest and all(map(str.strip, map(operator.itemgetter(0), rest))):
             body_rows += rest
@@ -171,89 +228,190 @@ def parse_delimited(text, ext, by_columns=True):
             if r and (r[0].strip() or "".join(r).strip()):
                 body_rows.append(raw.mended(r, reader.line_num, delim))
                 body_lines.append(reader.line_num)
-    c_date = pick_columns(roles)[0]
-    below = _footer(body_rows, body_lines, c_date, len(header))
+    c_date = reading.day
+    texts = {j for role in ("payee", "description", "kind") for j in roles.get(role, [])}
+    below = _footer(body_rows, body_lines, c_date, len(header), texts, reading.days)
+    below_lines = body_lines[len(body_lines) - len(below):] if below else []
     if below:
         del body_rows[-len(below):], body_lines[-len(below):]
-    _balance_lines(st, body_rows, body_lines, roles)
+    _balance_lines(st, body_rows, body_lines, reading)
     body = _Body(body_lines, body_rows)
-    c_currency = roles.get("currency", [None])[0]
-    if c_currency is not None:
-        for code in {r[c_currency] for r in body_rows if c_currency < len(r)}:
-            note_currency(st, code)
 
-    c_date, c_amount, c_debit, c_credit, c_balance, c_type, _texts = pick_columns(roles)
     c_payee, c_memo = text_columns(roles, header, len(body), lambda j: [_cell(r, j) for r in body_rows],
                                    st.notes)
     # A column without a name whose cells say CR or DR marks credits and debits.
     c_flag = None
     for j in range(len(header)):
-        if header[j].strip():
+        if header[j].strip() or j in reading.used:
             continue
         vals = {(r[j].strip().upper() if j < len(r) else "") for _n, r in body}
         if vals and vals <= {"", "CR", "DR"} and vals != {""}:
             c_flag = j
     st.card_words = card_header(header)
 
-    money_cols = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
-    dec = {c: decimal_mark(list(itertools.islice((r[c] for _n, r in body if c < len(r)), 5000)))
-           for c in money_cols}
-
-    comma = any(dec.get(c) == "," for c in (c_amount, c_debit, c_credit))
     row_days = list(dict.fromkeys(_cell(r, c_date) for r in body_rows))
-    dayfirst = file_day_order(st, row_days, [[_cell(r, j) for r in body_rows] for j in roles["date"][1:]],
-                              above, [" ".join(c.strip() for c in r) for r in below],
-                              day_marks(header, c_date, delim, comma))
-
-    directions = DIRECTION_OUT | DIRECTION_IN | {""}
-    type_signs = c_type is not None and c_amount is not None and all(
-        fold(_cell(r, c_type)) in directions for _n, r in body) and any(fold(_cell(r, c_type)) for _n, r in body)
-    if type_signs and _signed_both_ways(body_rows, c_amount, dec.get(c_amount)):
-        # The amounts carry their signs already: the type column says the same, and the file's signs stand.
-        type_signs = False
-        st.signs_fixed = True
-    else:
-        st.signs_fixed = (c_debit is not None or c_credit is not None) or type_signs
-
-    width = len(header)
-    if not (c_amount is not None and c_flag is None and not type_signs and dec[c_amount] != "," and
-            (c_balance is None or dec[c_balance] != ",") and
-            read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst)):
-        _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
-                    c_payee, c_memo, type_signs, delim)
+    comma = reading.decimal == ","
+    below_texts = [" ".join(c.strip() for c in r) for r in below]
+    dayfirst = file_day_order(st, row_days, [[_cell(r, j) for r in body_rows] for j in reading.days[1:]],
+                              above, below_texts, day_marks(header, c_date, delim, comma))
+    _footer_lines(st, below, below_lines, header, reading)
+    note_totals(st, table[:max(head, 0)] + below)
+    _read_cells(st, body, len(header), dayfirst, reading, c_payee, c_memo, c_flag,
+                _currency_column(roles, reading, header), delim, header)
     c_account = account_column(roles)
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
+    if not st.currencies and st.table.cents and all(c % 100 == 0 for c in st.table.cents):
+        # whole amounts in a file written in Japanese or Korean, which names no currency: yen or won
+        script = _WHOLE_MONEY_SCRIPTS.search(text[:65536])
+        if script:
+            note_currency(st, "JPY" if script.group(1) else "KRW")
+    return _finished(st, reading, header)
+
+
+def _finished(st, reading, header):
+    """The statement read, with what its reading says of it."""
+    _total_row(st)
+    st.reading = reading
+    st.signs_fixed = st.signs_fixed or reading.signs_fixed
+    if reading.unsigned and all(c >= 0 for c in st.table.cents):
+        st.unsigned = column_name(header, reading.amount)
     return st
 
 
-def _footer(rows, lines, c_date, width):
-    """The lines after the table's last row (a total, a closing balance, a notice): from the first line after the
-    last one whose day cell holds a day that stands apart from the table (after a blank line, with a text and no
-    amount where the day goes, or starting with a label and with another count of cells or a label such as "Total"); the lines
-    before it go on with the last row's text, or are rows that cannot be read, which the reading reports."""
+# A row's text that starts with a word for a total: the row may be the total of the rows above it.
+_TOTAL_WORDS = re.compile(r"^(?:%s)(?:\b|(?<=[\u2e80-\uffff]))" % "|".join(map(re.escape, TOTAL_WORDS)), re.IGNORECASE)
+
+
+def _total_row(st):
+    """Take the table's last row out where it is the total of the rows above it (its text begins with a word for a
+    total, and its amount is what they add up to, or what their money out or in does): a fact of the statement."""
+    t = st.table
+    if len(t) < 2:
+        return
+    last = len(t) - 1   # the rows stand in the file's order
+    text = (t.payee[last] + " " + t.memo[last]).strip()
+    if not _TOTAL_WORDS.search(fold(text)):
+        return
+    others = [c for i, c in enumerate(t.cents) if i != last]
+    sums = (sum(others), sum(c for c in others if c < 0), sum(c for c in others if c > 0))
+    if t.cents[last] not in sums and -t.cents[last] not in sums:
+        return
+    st.facts.total = t.cents[last] / 100
+    st.table = t.taken([i for i in range(len(t)) if i != last])
+
+
+def _stated_balances(rows):
+    """(opening, closing) in cents that the lines above a table state ("Opening Balance,USD 51348.89"), either None
+    where they state none."""
+    from .text import note_balance
+    probe = Statement("csv")
+    _balances_under_labels(probe, rows)
+    for r in rows:
+        note_balance(probe, " ".join(c.strip() for c in r), False)
+    return tuple(None if v is None else round(v * 100) for v in (probe.opening, probe.closing))
+
+
+def _width(row):
+    """A row's count of cells but the empty ones at its end."""
+    n = len(row)
+    while n and not row[n - 1].strip():
+        n -= 1
+    return n
+
+
+def _merged_header(header, rows, delim):
+    """The header over rows that are narrower than it by the same count of cells, where one cell of every row holds
+    that many separators in its quotes (an address, its town and its country written as one cell under three
+    names): those names joined over that cell, so the names after it stand over their cells."""
+    extra = len(header) - (len(rows[0]) if rows else 0)
+    if extra <= 0 or not rows or any(len(r) != len(rows[0]) for r in rows):
+        return header
+    for j in range(_width(rows[0])):
+        if any(money_in(r[j].strip()) is not None or is_day(r[j]) for r in rows):
+            continue
+        for mark in dict.fromkeys((delim, ",", ";", "|")):
+            if all(r[j].count(mark) == extra for r in rows):
+                return header[:j] + [" ".join(c.strip() for c in header[j:j + extra + 1])] + header[j + extra + 1:]
+    return header
+
+
+def _same_cells(row, header):
+    """Whether a line is the header again (a file printed a page at a time writes it above each page)."""
+    return any(c.strip() for c in header) and [c.strip() for c in row if c.strip()] == \
+        [c.strip() for c in header if c.strip()]
+
+
+def _currency_column(roles, reading, header):
+    """The column of the currency each row's amount is in: of several, the one the header's words name first
+    (the account's own currency before that of a card's use abroad), else the one nearest the amount, the one
+    after it before the one before it."""
+    cols = roles.get("currency", [])
+    if len(cols) <= 1:
+        return cols[0] if cols else None
+    ranked = [j for j in cols if header_roles([header[j] if j < len(header) else ""]).get("currency")]
+    money = reading.amount if reading.amount is not None else reading.out
+    return min(cols, key=lambda j: (j not in ranked[:1], abs(j - money), j < money))
+
+
+def _footer_lines(st, rows, lines, header, reading):
+    """Name the lines below the table that are rows of their own and no fact of the statement: a day and an amount,
+    or an amount where the table's amounts stand on a line as wide as its rows, such as rows of another table under
+    a heading ("Pending"), which are not the statement's."""
+    heading = None
+    width = len(header)
+    money = [c for c in (reading.amount, reading.out, reading.into) if c is not None]
+    for row, n in zip(rows, lines):
+        if _label_of(row) or _same_cells(row, header):
+            continue
+        if carries_day_and_amount(row) or len(row) >= width - 1 and any(
+                money_in(_cell(row, c)) is not None for c in money):
+            where = 'under "%s", after the statement\'s rows' % heading if heading else "after the statement's rows"
+            left_out(st, n, where, money=True)
+        elif any(c.strip() for c in row) and not any(money_in(c.strip()) is not None for c in row):
+            heading = " ".join(c.strip() for c in row if c.strip())[:60]
+
+
+def _footer(rows, lines, c_date, width, texts=(), days=()):
+    """The lines after the table's last row (a total, a closing balance, a notice, another table): from the first
+    line after the last one whose day cell holds a day that stands apart from the table (after a blank line, with a
+    text and no amount where the day goes, or starting with a label and with another count of cells or a label such
+    as "Total"). A line whose words stand only in the table's text columns (`texts`) and that holds no amount goes
+    on with the last row's text, over a blank line too; the other lines before the footer are rows that cannot be
+    read, which the reading reports."""
     last = len(rows)
-    while last and not is_day(_cell(rows[last - 1], c_date)):
+    while last and not any(is_day(_cell(rows[last - 1], c)) for c in (c_date,) + tuple(days)):
         last -= 1
     if not last:
         return []
     for i in range(last, len(rows)):
+        row = rows[i]
+        money = any(money_in(c.strip()) is not None for c in row if c.strip())
+        filled = [j for j, c in enumerate(row) if c.strip()]
+        labelled = _FOOTER_LABEL.search(" ".join(c.strip() for c in row))
+        if not money and filled and all(j in texts or j >= width for j in filled) and not labelled and \
+                not _label_of(row):
+            continue
         # a text where the day goes and no amount (a heading, the header again) ends the table as a blank line
         # does; with an amount it is a row whose day cannot be read, which the reading reports
-        heading = _cell(rows[i], c_date) and not any(
-            tavlib.parse_amount(c, default=None) is not None for c in rows[i] if c.strip())
-        if lines[i] != lines[i - 1] + 1 or heading or rows[i][0].strip() and (
-                len(rows[i]) != width or _FOOTER_LABEL.search(" ".join(c.strip() for c in rows[i]))):
+        heading = (_cell(row, c_date) or filled and filled[0] not in texts) and not money
+        if lines[i] != lines[i - 1] + 1 or heading or row[0].strip() and (len(row) != width or labelled):
             return rows[i:]
     return []
 
 
 def _label_of(row):
-    """What a line names itself in one of its cells: "opening", "closing", "total", or None."""
+    """What a line names itself in one of its cells: "opening", "closing", "total", or None. (Chinese and Japanese
+    write the label's word on: "合计金额".)"""
+    filled = [c for c in row if c.strip()]
+    if 0 < len(filled) <= 3:
+        f = fold(filled[0]).strip("|:*-= #")
+        if f in TOTAL_LABELS["out"] or f in TOTAL_LABELS["in"]:
+            return "total"   # "Debits,600,00": a total that leads its line
     for c in row:
         f = fold(c).strip("|:*-= ")
         for label, words in BALANCE_LABELS.items():
-            if f in words:
+            if f in words or f[:1] >= "\u2e80" and any(f.startswith(w) for w in words if w[:1] >= "\u2e80"):
                 return label
     return None
 
@@ -266,17 +424,17 @@ def _balances_under_labels(st, rows):
         for j, c in enumerate(labels):
             label = _label_of([c])
             number = _NUMBER_IN.search(_cell(values, j)) if label in ("opening", "closing") else None
-            value = tavlib.parse_amount(number.group(0).strip(), default=None) if number else None
+            m = money_in(number.group(0).strip()) if number else None
+            value = None if m is None else m.cents / 100
             if value is None or getattr(st, label) is not None:
                 continue
             setattr(st, label, value)
 
 
-def _balance_lines(st, rows, lines, roles):
+def _balance_lines(st, rows, lines, reading):
     """Take out the lines before the first row and after the last that name themselves a balance or a total
     ("SALDO INIZIALE", "Likutis pabaigai", "Apyvarta"): the first opening and closing balance they state are the
-    statement's, read from the money cells (a debit or a direction of money out makes one negative)."""
-    _d, c_amount, c_debit, c_credit, _b, c_type, _t = pick_columns(roles)
+    statement's, read from the money cells (money out, or a direction of money out, makes one negative)."""
     ends = []
     while len(ends) < len(rows) and _label_of(rows[len(ends)]):
         ends.append(len(ends))
@@ -287,19 +445,26 @@ def _balance_lines(st, rows, lines, roles):
     for i in sorted(ends):
         label = _label_of(rows[i])
         value = None
-        for c, sign in ((c_amount, 1), (c_credit, 1), (c_debit, -1)):
+        for c, out in ((reading.amount, False), (reading.into, False), (reading.out, True)):
             number = _NUMBER_IN.search(_cell(rows[i], c))
             if c is not None and number:
-                value = tavlib.parse_amount(number.group(0).strip(), default=None)
-                if value is not None:
-                    value *= sign
+                m = money_in(number.group(0).strip(), reading.decimal)
+                if m is not None:
+                    value = (-abs(m.cents) if out else m.cents) / 100
                     break
-        if value is not None and c_type is not None and fold(_cell(rows[i], c_type)) in DIRECTION_OUT:
+        if value is None and reading.balance is not None:
+            m = money_in(_cell(rows[i], reading.balance), reading.decimal)
+            value = None if m is None else m.cents / 100   # "Opening balance" with its figure under the balances
+        if value is not None and reading.direction is not None and \
+                fold(_cell(rows[i], reading.direction)) in reading.out_values:
             value = -abs(value)
         if value is not None and label == "opening" and st.opening is None:
             st.opening = value
         elif value is not None and label == "closing" and st.closing is None:
             st.closing = value
+        elif value is not None and label == "total" and st.facts.total is None:
+            st.facts.total = value
+    note_totals(st, [rows[i] for i in ends])
     for i in sorted(ends, reverse=True):
         del rows[i], lines[i]
 
@@ -313,91 +478,96 @@ def _joined(row, width, delim, c_date, money, texts):
     for j in range(width):
         merged = row[:j] + [delim.join(row[j:j + extra + 1])] + row[j + extra + 1:]
         if is_day(_cell(merged, c_date)) and all(
-                not _cell(merged, c) or tavlib.parse_amount(_cell(merged, c), default=None) is not None
-                for c in money):
+                not _cell(merged, c) or money_in(_cell(merged, c)) is not None for c in money):
             fits.append((j, merged))
     if len(fits) != 1 or fits[0][0] not in texts:
         return None
     return fits[0][1]
 
 
-def _signed_both_ways(rows, c_amount, decimal):
-    """Whether an amount column holds money both ways: a minus on some amounts, none on others."""
-    minus = plain = False
-    for r in rows:
-        t = _cell(r, c_amount)
-        if not t:
-            continue
-        if amount_marker(t) == "-":
-            minus = True
-        else:
-            plain = True
-        if minus and plain:
-            return True
-    return False
-
-
-def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_credit, c_balance, c_type, c_flag,
-                c_payee, c_memo, type_signs, delim):
-    """Read the body a cell at a time into st.table; a row that cannot be read is left out with its reason."""
-    parse_amount, money_cents = tavlib.parse_amount, tavlib.cents
-    parse_date = read_day
-    money = [c for c in (c_amount, c_debit, c_credit, c_balance) if c is not None]
-    dates = {}  # each distinct date text is read once
-    # Plain amounts ("-12.5", "1234.56") are read straight into cents, digits
-    # and all, without a detour through float; any other text goes through
-    # the full reader.
-    plain = _PLAIN_AMOUNT.fullmatch
-    dec_amount = dec.get(c_amount)
-    plain_amount = dec_amount != ","
-    plain_balance = c_balance is not None and dec[c_balance] != ","
-    days, amounts, payees, memos, lines, markers, bals = [], [], [], [], [], [], []
-    # Cells past the header's last that the cells' roles made texts of the row: the text runs on over them.
-    spill_texts = {c for c in (c_payee,) + tuple(c_memo) if c is not None and c >= width}
+def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_currency, delim, header):
+    """Read the body a cell at a time into st.table with the reading taken; a line that is no row is joined to the
+    row before as its text, or left out with its reason."""
+    if reading.amount is not None and reading.direction is None and c_flag is None and reading.decimal != "," and \
+            reading.fee is None and \
+            (c_currency is None or len({_cell(r, c_currency) for r in body.rows} - {""}) <= 1) and \
+            read_columns(st, body, width, reading.day, reading.amount, reading.balance, c_payee, c_memo, dayfirst):
+        if c_currency is not None:
+            for code in {_cell(r, c_currency) for r in body.rows} - {""}:
+                note_currency(st, code)
+        st.signs_fixed = reading.signs_fixed
+        return
+    decimal = reading.decimal
+    c_date, c_amount, c_out, c_in, c_balance = reading.day, reading.amount, reading.out, reading.into, \
+        reading.balance
+    c_direction = reading.direction
+    money = reading.money_columns()
+    parts_of = {}   # each distinct day text is read once
+    days, amounts, payees, memos, lines, markers, bals, currencies = [], [], [], [], [], [], [], []
+    amount_texts = []
+    yearless = []   # (place in the rows, (month, day), text) of days written without a year
     for n, r in body:
+        if _same_cells(r, header):
+            continue   # the header again
         size = len(r)
-        if size > width and any(c.strip() for j, c in enumerate(r[width:], width) if j not in spill_texts):
+        if size > width and any(c.strip() for c in r[width:]) and not _reads(r, c_date, money, decimal, width):
             # A text with the delimiter in it, unquoted, spreads over more cells: joined where only one text
             # column can have held it. An unquoted "1,234.56" splits into two cells too: taking the first
             # would file the wrong amount.
             joined = _joined(r, width, delim, c_date, money, (c_payee,) + tuple(c_memo))
             if joined is None:
-                st.problems.append((n, "the line has %d cells but the header has %d (an amount with a comma "
-                                       "needs quotes)" % (size, width)))
+                left_out(st, n, "the line has %d cells but the header has %d (an amount with a comma needs quotes)"
+                         % (size, width), money=True)
                 continue
             r, size = joined, width
-        dtext = r[c_date].strip() if c_date < size else ""
+        dtext = _cell(r, c_date)
+        for other in reading.days[1:] if not dtext else ():
+            dtext = _cell(r, other)   # the day the row's own column leaves empty, as the next column of days has it
+            if dtext:
+                break
+        has_money = any(_cell(r, c) for c in money if c != c_balance)
         if not dtext and memos and not any(_cell(r, c) for c in money):
-            # A line with no date and no amount goes on with the row before: its text is that row's memo.
+            # A line with no day and no amount goes on with the row before: its text is that row's memo.
             more = " ".join(filter(None, map(str.strip, r)))
             memos[-1] = (memos[-1] + " " + more).strip()
             continue
-        d = dates.get(dtext)
+        if dtext in parts_of:
+            parts = parts_of[dtext]
+        else:
+            parts = parts_of[dtext] = day_parts(dtext) if dtext else None
+        d = day_iso(parts, dayfirst) if parts is not None else None
+        if d is None and parts is not None and parts[0] is None:
+            _y, a, b, orders = parts
+            order = next(iter(orders)) if len(orders) == 1 else dayfirst
+            if order in orders:
+                yearless.append((len(days), (b, a) if order else (a, b), dtext))
+                d = ""
         if d is None:
-            d = dates[dtext] = parse_date(dtext, dayfirst)
-        if d is None:
-            st.problems.append((n, "%r is not a date" % dtext if dtext else "no date"))
+            left_out(st, n, ("%r is not a date" % dtext) if dtext else "no date", money=has_money)
             continue
+        currency = None
         if c_amount is not None:
             atext = r[c_amount].strip() if c_amount < size else ""
-            if plain_amount and plain(atext):
-                whole, _dot, frac = atext.partition(".")
-                amt = int(whole + (frac + "00")[:2])
-                marker = "-" if atext[0] == "-" else None
-            else:
-                amt = parse_amount(atext, default=None, decimal=dec_amount)
-                if amt is None:
-                    st.problems.append((n, "%r is not an amount" % atext if atext else "no amount"))
-                    continue
-                note_amount_text(st, atext, dec_amount or ".")
-                amt = money_cents(amt)
-                marker = amount_marker(atext)
-            if type_signs:
-                t = fold(r[c_type].strip() if c_type < size else "")
-                if t in DIRECTION_OUT:
+            m = money_in(atext, decimal) if atext else None
+            if m is None:
+                left_out(st, n, ("%r is not an amount" % atext) if atext else "no amount", money=bool(atext))
+                continue
+            amt, marker, currency = m.cents, m.marker, m.currency
+            st.past_cents += m.past
+            if c_direction is not None:
+                way = fold(_cell(r, c_direction))
+                if way in reading.out_values:
                     amt, marker = -abs(amt), "="
-                elif t in DIRECTION_IN:
+                elif way in reading.in_values:
                     amt, marker = abs(amt), "="
+                elif not way and not reading.in_values:
+                    amt, marker = abs(amt), "="   # a column that marks money out alone: the rest came in
+                elif not way and not reading.out_values:
+                    amt, marker = -abs(amt), "="
+                elif amt:
+                    left_out(st, n, "%s does not say which way the money went (%r)" % (
+                        _quoted_name(header, c_direction), _cell(r, c_direction)), money=True)
+                    continue
             if c_flag is not None:
                 flag = r[c_flag].strip().upper() if c_flag < size else ""
                 if flag == "CR":
@@ -405,32 +575,38 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
                 elif flag == "DR":
                     marker = "dr"
         else:
-            dt, ct = _cell(r, c_debit), _cell(r, c_credit)
-            dv = parse_amount(dt, default=None, decimal=dec.get(c_debit, ".")) if dt else None
-            cv = parse_amount(ct, default=None, decimal=dec.get(c_credit, ".")) if ct else None
-            if (dt and dv is None) or (ct and cv is None):
-                st.problems.append((n, "%r is not an amount" % (dt if dt and dv is None else ct)))
+            ot, it = _cell(r, c_out), _cell(r, c_in)
+            om = money_in(ot, decimal) if ot else None
+            im = money_in(it, decimal) if it else None
+            if (ot and om is None) or (it and im is None):
+                left_out(st, n, "%r is not an amount" % (ot if ot and om is None else it), money=True)
                 continue
-            if dv is None and cv is None:
-                st.problems.append((n, "no amount"))
+            if om is None and im is None:
+                left_out(st, n, "no amount")
                 continue
-            for t, decimal in ((dt, dec.get(c_debit, ".")), (ct, dec.get(c_credit, "."))):
-                if t:
-                    note_amount_text(st, t, decimal)
-            amt = (abs(money_cents(cv)) if cv is not None else 0) - (abs(money_cents(dv)) if dv is not None else 0)
+            amt = 0
+            if om is not None:
+                st.past_cents += om.past
+                amt += om.cents if reading.out_signed else -om.cents
+                currency = om.currency
+            if im is not None:
+                st.past_cents += im.past
+                amt += im.cents
+                currency = currency or im.currency
             marker = "="
+        if reading.fee is not None:
+            fee = money_in(_cell(r, reading.fee), decimal)
+            amt -= abs(fee.cents) if fee is not None else 0   # the fee goes out with the row's money
+        if currency is None and c_currency is not None:
+            currency = currency_named(_cell(r, c_currency)) or _cell(r, c_currency).upper() or None
         bal = None
         if c_balance is not None:
             btext = r[c_balance].strip() if c_balance < size else ""
             if btext:
-                if plain_balance and plain(btext):
-                    whole, _dot, frac = btext.partition(".")
-                    bal = int(whole + (frac + "00")[:2])
-                else:
-                    bal = parse_amount(btext, default=None, decimal=dec[c_balance])
-                    if bal is not None:
-                        note_amount_text(st, btext, dec[c_balance])
-                        bal = money_cents(bal)
+                bm = money_in(btext, decimal)
+                if bm is not None:
+                    st.past_cents += bm.past
+                    bal = bm.cents
         days.append(d)
         amounts.append(amt)
         payees.append(_cell(r, c_payee))
@@ -438,8 +614,74 @@ def _read_cells(st, body, width, dayfirst, dec, c_date, c_amount, c_debit, c_cre
         lines.append(n)
         markers.append(marker)
         bals.append(bal)
+        currencies.append(currency)
+        amount_texts.append(_cell(r, c_amount) if c_amount is not None else _cell(r, c_out) or _cell(r, c_in))
+    if yearless:
+        years = years_for(st, [md for _i, md, _t in yearless], yearless[0][2])
+        for (i, (month, day), _t), year in zip(yearless, years):
+            days[i] = _iso_day(year, month, day)
+    keep = _one_currency(st, currencies, lines, amount_texts)
+    if yearless:
+        for i in keep:
+            if not days[i]:
+                left_out(st, lines[i], "not a day of the year", money=True)
+        keep = [i for i in keep if days[i]]
+    if len(keep) != len(days):
+        pick = lambda column: [column[i] for i in keep]  # noqa: E731
+        days, amounts, payees, memos, lines, markers, bals = map(
+            pick, (days, amounts, payees, memos, lines, markers, bals))
+    st.signs_fixed = reading.signs_fixed
     st.table = Table(days, amounts, payees, memos, lines, markers,
                      bals if any(b is not None for b in bals) else None)
+
+
+def _reads(row, c_date, money, decimal, width):
+    """Whether a row's own cells read where they stand: a day in the day's cell, an amount (or nothing) in every
+    money cell, and words, not figures, past the header's last cell, which are then a text run on. (An unquoted
+    "1,234.56" splits into two cells: "1" reads as an amount, but the "234.56" after it says what it was.)"""
+    extra = next((c.strip() for c in row[width:] if c.strip()), "")
+    return is_day(_cell(row, c_date)) and any(_cell(row, c) for c in money) and all(
+        not _cell(row, c) or money_in(_cell(row, c), decimal) is not None for c in money) and \
+        money_in(extra) is None
+
+
+def _iso_day(year, month, day):
+    try:
+        return date(year, month, day).isoformat()
+    except ValueError:
+        return ""
+
+
+def _one_currency(st, currencies, lines, amount_texts):
+    """The places of the rows in the account's currency: that of most rows, where the rows name more than one. A
+    row in another is left out with its currency named: its money is not the account's."""
+    named = [c for c in currencies if c]
+    if len(set(named)) <= 1:
+        for code in set(named):
+            note_currency(st, code)
+        return list(range(len(currencies)))
+    counts = {}
+    for c in named:
+        counts[c] = counts.get(c, 0) + 1
+    ranked = sorted(counts, key=lambda c: (-counts[c], c))
+    if counts[ranked[0]] == counts[ranked[1]]:
+        raise ImportFailure("the rows are in %s, as many in each: an account keeps its money in one currency" %
+                            " and ".join(sorted(counts)))
+    main = ranked[0]
+    st.currencies.clear()
+    note_currency(st, main)
+    keep = []
+    for i, c in enumerate(currencies):
+        if c and c != main:
+            left_out(st, lines[i], "%s in %s, while the account's rows are in %s: not added to its money" % (
+                amount_texts[i], c, main), money=True)
+        else:
+            keep.append(i)
+    return keep
+
+
+def _quoted_name(header, j):
+    return '"%s"' % column_name(header, j)
 
 
 def read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):

@@ -15,7 +15,7 @@ from .facts import account_words, note_account_cell, note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows
-from .statement import STATEMENT_COLUMNS, ImportFailure, decode, mark_unknown_held
+from .statement import STATEMENT_COLUMNS, ImportFailure, decode_named, mark_unknown_held
 
 MAX_NOTED_PROBLEMS = 5
 
@@ -29,9 +29,9 @@ def _read_pdf_text(pdf_text_path):
         raise ImportFailure("the PDF's text file %s is missing" % os.path.basename(pdf_text_path))
 
 
-def detect_and_parse(path, data, pdf_text_path, ext, text=None):
+def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
     """Read the file's rows (from `text` when the caller decoded `data`
-    already); returns the Statement."""
+    already, `encoding` naming what it was read as where not UTF-8); returns the Statement."""
     if ext == "pdf":
         from .layout import read_printed
         from .text import pdf_second_reading
@@ -49,7 +49,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
         note_text_heading(st)
         return st
     if text is None:
-        text = decode(data)
+        text, encoding = decode_named(data)
     del data
     head = text.lstrip()[:4096].upper()
     if ext in ("ofx", "qfx", "qbo") or head.startswith("OFXHEADER") or "<OFX>" in head:
@@ -57,7 +57,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None):
         return parse_ofx(text)
     from .delimited import parse_delimited
     try:
-        st = parse_delimited(text, ext)
+        st = parse_delimited(text, ext, encoding=encoding)
     except ImportFailure:
         if ext in ("csv", "tsv"):
             raise
@@ -147,10 +147,12 @@ def _read_rows(args, st, file_name, result):
         account, sure, question = choose_account(st, file_name, records)
         account = account or ""
     kind = args.get("kind") or guess_kind(st, account if sure else "", file_name, records)
-    orient(st, kind)
-    if args.get("flip"):
-        flip_signs(st)
-    check = balance_check(st, kind, args.get("flip"))
+    try:
+        check = settle(st, kind, args.get("flip"))
+    except ImportFailure as e:
+        result["error"] = str(e)
+        result["kind"] = kind
+        return None
     st.table.bal = None  # nothing after the check reads the balances
 
     rows = st.table.by_date()
@@ -207,6 +209,56 @@ def _read_rows(args, st, file_name, result):
     return records, rows, account if sure else "", kind, check
 
 
+def settle(st, kind, flip):
+    """Give the rows their signs for an account of `kind` ("bank" or "card"; `flip`: the person says the signs are
+    backwards) and check them against the statement's balances; returns the check's word. A line left out that
+    carries an amount keeps the rows from tying: the check is "failed", so the import needs force. Raises
+    ImportFailure for amounts with no sign on a bank account, where nothing in the file says which way they went."""
+    if st.unsigned and kind != "card" and not flip:
+        raise ImportFailure('the amounts in "%s" carry no sign, and nothing in the file says whether they are money '
+                            "out or money in (a credit card's charges are money out once it is marked a credit card)"
+                            % st.unsigned)
+    orient(st, kind)
+    if flip:
+        flip_signs(st)
+    check = balance_check(st, kind, flip)
+    said = _totals_said(st)
+    if said and check != "failed":
+        st.notes.append(said)
+        check = "failed"
+    if st.unfiled_money and check != "failed":
+        n = len(st.unfiled_money)
+        st.notes.append("%d line%s with an amount %s left out, so the rows cannot be said to add up"
+                        % (n, "" if n == 1 else "s", "was" if n == 1 else "were"))
+        check = "failed"
+    return check
+
+
+def _totals_said(st):
+    """Where the statement states its totals of money out and in and its rows do not come to them: what it says
+    against what they add up to; else ""."""
+    if st.facts.total_out is None and st.facts.total_in is None:
+        return ""
+    cents = st.table.cents
+    found = {"out": -sum(c for c in cents if c < 0), "in": sum(c for c in cents if c > 0)}
+    for way in ("out", "in"):
+        stated = getattr(st.facts, "total_" + way)
+        if stated is not None and tavlib.cents(stated) != found[way]:
+            return "the statement's total of money %s is %s, but its rows bring %s %s" % (
+                way, tavlib.fmt_amount(stated), "in" if way == "in" else "out", tavlib.fmt_amount(found[way] / 100))
+    return ""
+
+
+def read_file(data, file_name, kind=None, flip=False):
+    """The statement a file's bytes hold, read and checked as an import reads them, without the ledger: (the
+    Statement with its rows in the file's order, the check's word); `kind` None takes the kind the file itself
+    suggests. Raises ImportFailure where the file cannot be read."""
+    ext = os.path.splitext(file_name)[1].lower().lstrip(".")
+    st = detect_and_parse(file_name, None, None, ext, *decode_named(data))
+    screen(st)
+    return st, settle(st, kind or guess_kind(st, "", file_name, []), flip)
+
+
 def import_one(args):
     path = args["path"]
     file_name = os.path.basename(path)
@@ -247,9 +299,9 @@ def import_one(args):
             if kept is not None and kept.digest != digest:
                 kept = None
             if kept is None:
-                text = decode(data)
+                text, encoding = decode_named(data)
                 del data
-                st = detect_and_parse(path, None, None, ext, text)
+                st = detect_and_parse(path, None, None, ext, text, encoding)
                 del text
         if kept is None:
             screen(st)

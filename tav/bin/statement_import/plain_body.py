@@ -165,8 +165,8 @@ def read_plain_body(st, text, start, header, roles, delim, above=()):
         else:
             numbers.append(taken)
     n = len(dates)
-    if not n:
-        return False
+    if not n or len(set(map(str.upper, map(str.strip, currency_cells))) - {""}) > 1:
+        return False   # rows in several currencies: the reading a cell at a time names those not the account's
     lines = numbers[0] if len(numbers) == 1 else list(itertools.chain.from_iterable(numbers))
     texts = {}
     for j in text_cols:

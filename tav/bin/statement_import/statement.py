@@ -90,19 +90,54 @@ class Table:
         return self.taken(sorted(range(len(dates)), key=dates.__getitem__))
 
 
+class Facts:
+    """What a statement says of itself, beside its rows: one record that every reader fills from what it reads (a
+    delimited file's lines above and below its table, a PDF's headings, an OFX file's elements).
+
+    opening, closing    the balances it prints before the first row and after the last (floats)
+    balance_date        the day of the closing balance
+    period_start, period_end   the period it says it covers ("yyyy-MM-dd")
+    statement_date      the day it was made up to, where it prints one apart from a period
+    years               the years its title and other lines name, where its days are written without one
+    total_out, total_in, total   the totals it prints of its rows (floats), where it prints them
+    number              the last digits of the account's number
+    number_kind         what the number is: "iban", "card", "account" (None: not said)
+    account_name        the account's name as the file gives it
+    kind_hint           "card" or "bank", where the file says which"""
+    __slots__ = ("opening", "closing", "balance_date", "period_start", "period_end", "statement_date", "years",
+                 "total_out", "total_in", "total", "number", "number_kind", "account_name", "kind_hint")
+
+    def __init__(self):
+        for name in self.__slots__:
+            setattr(self, name, None)
+        self.years = []
+        self.number = ""
+        self.account_name = ""
+
+
+def _fact(name):
+    return property(lambda self: getattr(self.facts, name), lambda self, value: setattr(self.facts, name, value))
+
+
 class Statement:
+    # the facts, under the names the import has always read them by
+    opening = _fact("opening")
+    closing = _fact("closing")
+    balance_date = _fact("balance_date")
+    period_start = _fact("period_start")
+    period_end = _fact("period_end")
+    statement_date = _fact("statement_date")
+    number = _fact("number")
+    number_kind = _fact("number_kind")
+    account_name = _fact("account_name")
+    kind_hint = _fact("kind_hint")
+
     def __init__(self, fmt):
         self.format = fmt
+        self.facts = Facts()
         self.table = Table()
         self.problems = []        # (line, reason)
-        self.opening = None
-        self.closing = None
-        self.balance_date = None
         self.exact = False        # the bank's machine-made download (OFX)
-        self.kind_hint = None     # "card" / "bank"
-        self.number = ""          # last digits of the account number
-        self.number_kind = None   # what the number is: "iban", "card", "account" (None: not said)
-        self.account_name = ""    # the account's name as the file gives it
         self.account_cell = ""    # the one value of the file's account column
         self.heading = None       # a text statement's lines before its first row
         self.accounts_in_file = 1
@@ -111,16 +146,18 @@ class Statement:
         self.card_words = False
         self.balances_signed = False   # a balance the statement states carries its own sign ("-1.234,56", "1.234,56 S")
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
-        self.period_start = None
-        self.period_end = None
         self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
         self.currencies = set()   # the currencies the file names (ISO codes)
+        self.unfiled_money = []   # lines left out that carry an amount: the rows cannot be said to tie
+        self.encoding = None      # the code page or UTF the text was read as, where not UTF-8
+        self.reading = None       # a delimited file's reading of its columns (evidence.Reading)
+        self.unsigned = None      # the name of an amount column whose amounts carry no sign, where nothing in the
+                                  # file says which way they went: only a card's kind says (its charges)
         # balances the statement states between its rows (carried from one page to the next): (rows before it, by
         # their line: those on lines before this one; cents; the line that states it)
         self.checkpoints = []
         self.balance_marks = {}   # "opening"/"closing" -> how the balance's sign was written (amount_marker)
         self.signs_from_balance = False   # the printed balances gave signs: what raised them is money in
-        self.statement_date = None   # the day the statement says it was made on
 
 
 def note_accounts(st, count):
@@ -145,13 +182,23 @@ def note_account_column(st, cells):
 
 
 def decode(data):
-    """Bytes to text: UTF-8 (with or without a BOM), else Windows-1252."""
-    if data.startswith(b"\xef\xbb\xbf"):
-        data = data[3:]
-    try:
-        return data.decode("utf-8")
-    except UnicodeDecodeError:
-        return data.decode("cp1252", errors="replace")
+    """Bytes to text (encodings.decode_text: a byte-order mark, else UTF-8, else the legacy code page whose text
+    reads cleanest)."""
+    return decode_named(data)[0]
+
+
+def decode_named(data):
+    """(the text of `data`, the name of the code page or UTF it was read as, None for UTF-8)."""
+    from .encodings import decode_text
+    return decode_text(data)
+
+
+def left_out(st, line, why, money=False):
+    """A line of the file that is neither a row nor a fact of the statement: named in the reply with `why`; one
+    that carries an amount (`money`) keeps the rows from tying with the statement's balances."""
+    st.problems.append((line, why))
+    if money:
+        st.unfiled_money.append(line)
 
 
 def amount_marker(text):
@@ -212,8 +259,11 @@ _NO_CURRENCY = "0123456789.,'()+-$ \u2212"
 
 
 def note_currency(st, code):
-    """Record a currency the file names: an ISO code, or a sign the amount reader knows."""
-    code = (code or "").strip().upper()
+    """Record a currency the file names: an ISO code, a sign the amount reader knows, or a name a bank writes for
+    it ("人民币")."""
+    from .words import CURRENCY_NAMES
+    code = (code or "").strip()
+    code = CURRENCY_NAMES.get(code.lower(), code).upper()
     code = _MARK_CODES.get(code, code)
     if re.fullmatch(r"[A-Z]{3}", code):
         st.currencies.add(code)

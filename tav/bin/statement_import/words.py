@@ -33,6 +33,12 @@ HEADER_WORDS = {
         "дата",
         # Hungarian
         "erteknap", "konyveles datuma", "konyvelesi datum", "tranzakcio datuma",
+        # Chinese, Japanese, Korean
+        "交易日期", "记账日期", "記帳日期", "交易日", "交易时间", "交易時間", "日期", "日付", "取引日", "お取引日",
+        "利用日", "ご利用日", "年月日", "거래일자", "거래일시", "거래일", "일자",
+        # Czech, Polish, Hungarian, Turkish, Finnish, Indonesian
+        "datum transakce", "data operacji", "datum", "konyvelesi nap", "tarih", "islem tarihi", "tanggal",
+        "记账日", "入账日期", "ご利用年月日", "利用年月日", "取引日付",
     ],
     # the other party's name
     "payee": [
@@ -40,11 +46,15 @@ HEADER_WORDS = {
         "beneficiary", "beneficiario", "beneficiaire", "auftraggeber/empfanger", "auftraggeber / empfanger",
         "auftraggeber/begunstigter", "auftraggeber / begunstigter", "begunstigter/zahlungspflichtiger",
         "beguenstigter/zahlungspflichtiger", "empfanger", "zahlungsempfanger", "handelaar", "counterparty",
+        "zahlungsempfanger*in", "zahlungspflichtige*r", "zahlungspflichtiger",
         "name", "naam", "namn", "naam / omschrijving", "nom", "nome", "nombre", "favorecido", "mottagare", "modtager",
         "mottaker", "saaja/maksaja", "kontrahent", "nazwa kontrahenta", "protistrana", "nazev protiuctu",
         "gavejas", "moketojas", "gavejas/moketojas", "description of counterparty",
         "beneficiary's name", "beneficiary name", "payer/beneficiary", "remitter/beneficiary",
         "jogosult", "kedvezmenyezett", "kedvezmenyezett neve", "partner neve",
+        "对方户名", "对方账户名称", "對方戶名", "交易对方", "商户名称", "利用店名", "ご利用店名", "お取引先", "거래처",
+        "받는분", "보낸분", "nazev protistrany", "partner", "karsi taraf",
+        "对手信息", "对方账户名", "交易对手", "交易场所", "ご利用箇所", "ご利用店名・商品名", "摘要内容",
     ],
     # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
     "description": [
@@ -65,6 +75,9 @@ HEADER_WORDS = {
         "transaktionstyp", "umsatzart", "categoria", "categorie", "kategori", "kategoria", "typ", "tipo",
         "subcategory", "sub-category", "unterkategorie", "sous-categorie", "subcategoria", "sottocategoria",
         "tranzakcio", "tranzakcio tipusa",
+        "摘要", "内容", "お取引内容", "取引内容", "備考", "备注", "交易摘要", "用途", "交易说明", "적요", "내용", "비고",
+        "popis transakce", "zprava", "megnevezes", "aciklama", "keterangan",
+        "交易摘要", "客户摘要", "附言", "交易描述", "交易备注",
     ],
     "amount": [
         "amount", "transaction amount", "betrag", "importe", "montant", "amount (usd)", "amount (gbp)",
@@ -72,11 +85,17 @@ HEADER_WORDS = {
         "kwota", "castka", "suma", "addebiti/accrediti", "gutschrift/lastschrift", "montant de l'operation",
         # the amount in the account's own currency, beside one in the currency the card was used in
         "сумма в валюте счета", "сумма пересчитанная в валюту счета", "сумма", "osszeg",
+        "金額", "金额", "交易金额", "交易金額", "利用金額", "ご利用金額", "거래금액", "금액", "tutar", "jumlah",
+        "人民币金额", "ご利用額", "利用額", "billing amount",
     ],
     "debit": [
         "debit", "debits", "withdrawal", "withdrawals", "withdrawal (-)", "debit amount", "money out", "paid out",
         "soll", "cargo", "outflow", "amount debit", "ausgang", "charges", "charge", "debet", "af", "addebiti",
         "uscite", "debito", "saida", "uttag", "udbetaling", "obciazenia", "vydaj", "debetas", "belastung",
+        "расход", "списание", "дебет",
+        "支出金额", "支出", "出金", "出金金額", "お支払金額", "お引出し", "引出額", "出账金额", "借方金额", "借方發生額",
+        "출금액", "출금", "terheles", "borc",
+        "支払い金額", "お支払い金額",
         "расход", "списание", "дебет", "cargos", "debe", "retiros", "reintegros", "bedrag af", "uitgaven",
         "afschrijvingen", "ausgaben", "belastungen", "retraits", "montant debit", "debit eur",
     ],
@@ -84,6 +103,10 @@ HEADER_WORDS = {
         "credit", "credits", "deposit", "deposits", "deposit (+)", "credit amount", "money in", "paid in", "haben",
         "abono", "inflow", "amount credit", "eingang", "payments", "payment", "bij", "accrediti", "entrate",
         "credito", "entrada", "insattning", "indbetaling", "uznania", "prijem", "kreditas", "gutschrift",
+        "приход", "поступление", "кредит",
+        "收入金额", "收入", "入金", "入金金額", "お預り金額", "お預入れ", "預入額", "入账金额", "贷方金额", "貸方發生額",
+        "입금액", "입금", "jovairas", "alacak",
+        "預かり金額", "存入",
         "приход", "поступление", "кредит", "abonos", "haber", "ingresos", "depositos", "bedrag bij",
         "bijschrijvingen", "ontvangsten", "einnahmen", "gutschriften", "versements", "montant credit", "credit eur",
         "payments and credits",
@@ -93,18 +116,24 @@ HEADER_WORDS = {
         "solde", "available balance", "balance (usd)", "closing balance", "saldo na trn", "saldo na mutatie",
         "saldo contabile", "saldo disponibile", "saldo po operacji", "zustatek", "likutis", "disponibelt belopp",
         "bokfort saldo", "остаток", "баланс",
+        "余额", "餘額", "联机余额", "账户余额", "帳戶餘額", "残高", "差引残高", "잔액", "거래후잔액", "egyenleg", "bakiye",
+        "残額",
     ],
     # a column that says which way the money went, or of what kind a card's row is
     "type": [
         "transaction type", "type", "debit/credit", "dr/cr", "cr/dr", "credit/debit", "af bij", "af/bij",
         "bij/af", "d/c", "c/d", "s/h", "soll/haben", "direction", "d/k", "k/d", "debet/kredit", "debetas/kreditas",
         "dare/avere", "c/d (sign)", "sentido",
+        "借贷标志", "借贷", "借貸", "收支", "收/支", "入出金",
+        "入払区分", "credit / debit", "debit / credit",
     ],
     "currency": [
         # the account's own currency before the one a card was used in
         "валюта счета", "currency", "ccy", "currency code", "curr", "wahrung", "waehrung", "monn.", "monnaie",
         "devise", "moneda", "divisa", "munt", "valuta (iso)", "valuuta", "waluta", "mena", "valiuta", "moeda",
         "валюта", "валюта операции", "deviza",
+        "币种", "幣別", "通貨", "통화",
+        "币别", "billing currency", "balance currency",
     ],
     # the account a row is of, in an export of several accounts
     "account": [
@@ -119,18 +148,69 @@ HEADER_WORDS = {
 DIRECTION_OUT = frozenset((
     "debit", "dr", "d", "af", "soll", "s", "debet", "sale", "purchase", "fee", "interest", "charge", "debito",
     "lastschrift", "addebito", "uscita", "dare", "cargo", "w", "withdrawal", "obciazenie", "debetas", "out",
+    "借", "支出", "支", "出", "转出", "出账", "出金", "引出", "お支払", "출금", "지출", "vydaj", "vydej", "odchozi",
+    "odchozi platba", "terheles", "borc", "списание", "расход", "uttag", "otto", "money out", "ausgang",
 ))
 DIRECTION_IN = frozenset((
     "credit", "cr", "c", "bij", "haben", "h", "k", "kredit", "payment", "return", "refund", "credito",
     "gutschrift", "accredito", "entrata", "avere", "abono", "deposit", "uznanie", "kreditas", "in",
+    "贷", "收入", "收", "入", "转入", "入账", "入金", "預入", "お預り", "입금", "수입", "prijem", "prichozi",
+    "prichozi platba", "jovairas", "alacak", "зачисление", "приход", "insattning", "pano", "money in", "eingang",
+))
+# What a direction column writes on a row that went neither way (a move between a wallet's own pockets): such a row
+# is named and left out.
+NEITHER_WAY = frozenset(("/", "-", "\u2013", "\u2014", "n/a", "?"))
+# The words a row's text starts with when the row is the total of the rows above it (folded).
+TOTAL_WORDS = ("total", "totals", "sum", "summe", "gesamt", "gesamtsumme", "totaal", "totale", "suma", "celkem",
+               "yhteensa", "osszesen", "razem", "итого", "合计", "合計", "总计", "總計", "합계")
+# The values of a column of two words that are not which way the money went, though the column splits the rows in
+# two: a row's state, a yes or a no.
+NOT_DIRECTIONS = frozenset((
+    "posted", "pending", "booked", "cleared", "uncleared", "completed", "gebucht", "vorgemerkt", "исполнено",
+    "в обработке", "yes", "no", "ja", "nein", "true", "false", "y", "n",
 ))
 
+# The names of a column of the day the money was valued or the bank processed the row, beside the day of the row
+# itself: of two columns of days, the other is the row's.
+LATER_DATES = frozenset((
+    "value date", "wertstellung", "valutadatum", "rentedatum", "date de valeur", "data valuta", "fecha valor",
+    "f. valor", "arvopaiva", "valuta", "erteknap", "posted date", "post date", "posting date", "date processed",
+    "datum verrekening", "дата обработки", "дата обработки операции", "дата проводки", "completed date", "completed",
+    "记账日", "银行记账日", "記帳日", "入账日期",
+))
 # The English names of date columns: a date column named otherwise points to a country that writes the day first.
 ENGLISH_DATES = frozenset(("transaction date", "trans date", "trans. date", "date", "booking date",
                            "date processed", "posting date", "posted date", "post date", "value date", "created",
                            "completed date", "started date"))
 # A name column beside one of these is the account holder's, not the other party's.
 OTHER_PARTY = frozenset(("counterparty name", "naam tegenpartij", "partner name"))
+
+# Words in a card's row that name a payment to the card or money back from a shop (folded, found anywhere in the
+# row's text): where every such row has one sign and the others mostly the other, the first are money in.
+PAYMENT_WORDS = (
+    "payment", "thank you", "refund", "repayment", "autopay", "还款", "退款", "返现", "退货", "還款", "返金",
+    "入金", "ご返済", "gutschrift", "remboursement", "reembolso", "devolucion", "rimborso", "погашение", "возврат",
+)
+
+# What a line above or below a table calls the totals of its money out and in ("Debits,600,00").
+TOTAL_LABELS = {
+    "out": frozenset((
+        "debits", "debit", "total debits", "total debit", "withdrawals", "total withdrawals", "money out",
+        "paid out", "total out", "debet", "total debet", "uitgaven", "ausgaben", "summe soll", "支出合计", "支出合計",
+        "出金合計", "出金合计", "总支出", "총출금",
+    )),
+    "in": frozenset((
+        "credits", "credit", "total credits", "total credit", "deposits", "total deposits", "money in", "paid in",
+        "total in", "inkomsten", "einnahmen", "summe haben", "收入合计", "收入合計", "入金合計", "入金合计", "总收入",
+        "총입금",
+    )),
+}
+
+# The names some banks write for a currency in its place, and its code.
+CURRENCY_NAMES = {
+    "人民币": "CNY", "人民幣": "CNY", "rmb": "CNY", "港币": "HKD", "港幣": "HKD", "港元": "HKD", "美元": "USD",
+    "日元": "JPY", "円": "JPY", "元": "CNY", "欧元": "EUR", "歐元": "EUR", "英镑": "GBP", "英鎊": "GBP",
+}
 
 # The currencies' codes (ISO 4217, with the old codes banks still write, such as RUR for the rouble): a column of
 # three capital letters is the currency only where they are these; a country's code (RUS, SWE) is not one.
@@ -158,7 +238,8 @@ BALANCE_LABELS = {
         "остаток на конец периода", "баланс на конец периода",
     )),
     "total": frozenset((
-        "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal",
+        "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal", "итого",
+        "合计", "合計", "总计", "總計", "합계", "celkem", "osszesen", "razem", "yhteensa", "gesamt", "total general",
     )),
 }
 
