@@ -316,6 +316,16 @@ def preamble_and_footer(o):
     return "\n".join(head + [body, "", o.write(["Total", text])]) + "\n", "same"
 
 
+def header_repeated(o):
+    """The header written again in the middle of the rows, as a bank's export does at a page break: the same
+    rows, and the reply names the line."""
+    if o.header is None or len(o.row_lines) < 2:
+        return None
+    middle = o.row_lines[len(o.row_lines) // 2 - 1]
+    again = o.records[o.header][0]
+    return o.with_lines(lambda n, c: None, after=lambda n: [again] if n == middle else []), "named"
+
+
 def encodings(o):
     """The text in UTF-16 (with and without its byte-order mark) and in every legacy code page that holds it."""
     text = o.text
@@ -335,7 +345,7 @@ def encodings(o):
 
 DRESSINGS = [neutral_names, no_header, foreign_words, shuffled, other_separator, line_ends("\r"),
              line_ends("\r\n"), trailing_cells, blank_lines, glued_currency, whole_numbers, split_amount,
-             made_up_direction, reversed_rows, preamble_and_footer]
+             made_up_direction, reversed_rows, preamble_and_footer, header_repeated]
 
 
 class Dressed(unittest.TestCase):
@@ -376,6 +386,9 @@ class Dressed(unittest.TestCase):
             if asked == "settled":
                 self.assertNotEqual(o.check, "tied", "a balance that ties settles it, but: %s" % e)
             return
+        if asked == "named":
+            self.assertEqual(len(st.problems), len(o.st.problems) + 1, "the header written again went unnamed")
+            asked = "same"
         got = rows_of(st)
         self.assertEqual(sorted((d, c) for d, c, _w in got), sorted((d, c) for d, c, _w in o.rows), "other rows")
         self.assertTrue(words_kept(o.rows, got), "words of a row were lost")

@@ -234,6 +234,14 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     below_lines = body_lines[len(body_lines) - len(below):] if below else []
     if below:
         del body_rows[-len(below):], body_lines[-len(below):]
+    # The header again (a file printed a page at a time writes it above each page) is named and taken out before
+    # the columns are weighed: its words are no row's text.
+    said = _cell(header, c_date) if c_date is not None else None
+    if said:
+        again = [i for i, r in enumerate(body_rows) if _cell(r, c_date) == said and _same_cells(r, header)]
+        for i in reversed(again):
+            left_out(st, body_lines[i], "the header again")
+            del body_rows[i], body_lines[i]
     _balance_lines(st, body_rows, body_lines, reading)
     body = _Body(body_lines, body_rows)
 
@@ -508,7 +516,8 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
     yearless = []   # (place in the rows, (month, day), text) of days written without a year
     for n, r in body:
         if _same_cells(r, header):
-            continue   # the header again
+            left_out(st, n, "the header again")   # one the day's column did not show
+            continue
         size = len(r)
         if size > width and any(c.strip() for c in r[width:]) and not _reads(r, c_date, money, decimal, width):
             # A text with the delimiter in it, unquoted, spreads over more cells: joined where only one text
