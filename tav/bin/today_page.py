@@ -225,7 +225,7 @@ def chart_svg(state, keys, width=1000, height=280):
         out.append('<line class="month" x1="%.1f" x2="%.1f" y1="%d" y2="%d"/>' % (x(i), x(i), top, top + h))
         if j % every == 0 and x(i) - left > 48:
             out.append('<text class="xlabel" x="%.1f" y="%d" text-anchor="middle">%s</text>'
-                       % (x(i), height - 6, pagelib.esc(dates[i].strftime("%b"))))
+                       % (x(i), height - 6, pagelib.esc(pagelib.month_name(dates[i].isoformat()))))
     out.append('<text class="xlabel" x="%d" y="%d">Today</text>' % (left, height - 6))
     for day, emoji, label in state["plan"]["milestones"]:
         i = (day - dates[0]).days
