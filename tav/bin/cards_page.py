@@ -133,7 +133,7 @@ SCRIPT = r"""
     } else if (state.shape === 'rows') {
       var last = rows.slice(-120);
       cols = last.map(function (r) { var c = new Array(nb).fill(0); c[bs.of(r)] = -r.a; return c; });
-      labels = last.map(function (r) { return r.d.slice(5); });
+      labels = last.map(function (r) { return window.PU_DAYS ? puDay(r.d, 'day') : r.d.slice(5); });
     }
     if (state.shape === 'running') {
       // one stacked area per band: the running total of money out over time
@@ -162,8 +162,8 @@ SCRIPT = r"""
         svg.appendChild(el('polygon', {points: line.join(' '), style: 'fill:' + COLORS[b] + ';fill-opacity:.85'},
           null)).appendChild(el('title', {}, bs.list[b]));
       }
-      svg.appendChild(el('text', {x: L, y: H - 6, 'class': 'xlabel'}, rows[0].d));
-      svg.appendChild(el('text', {x: W - R, y: H - 6, 'text-anchor': 'end', 'class': 'xlabel'}, rows[rows.length - 1].d));
+      svg.appendChild(el('text', {x: L, y: H - 6, 'class': 'xlabel'}, puDay(rows[0].d)));
+      svg.appendChild(el('text', {x: W - R, y: H - 6, 'text-anchor': 'end', 'class': 'xlabel'}, puDay(rows[rows.length - 1].d)));
     } else {
       var sums = cols.map(function (c) { return c.reduce(function (a, b) { return a + b; }, 0); });
       var ax2 = niceAxis(Math.max.apply(null, sums));

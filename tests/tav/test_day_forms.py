@@ -2,11 +2,14 @@
 it in the forms the application passes in PURSLET_DAYS (fixtures/day_forms.json holds the variable as the
 application builds it for each locale), and as the tools always wrote them where none are told."""
 import json
+import os
 import re
 import subprocess
 import unittest
 
 from tools_support import BIN_DIR, DAY_FORMS, DataFolder
+
+import pagelib
 
 # (locale or None, the days' texts): a day with its weekday, a day of this year, of another year, with its year, a
 # month of a year (whole, short, short with the year's last two digits), a month's name alone, a range, Sunday's name
@@ -23,10 +26,8 @@ CASES = [
                "9月", "2026年8月20日 \u2192 2026年9月12日", "日"]),
 ]
 
+PRELUDE = "import sys\nsys.path.insert(0, sys.argv[1])\nimport pagelib as P\n"
 SCRIPT = r"""
-import sys
-sys.path.insert(0, sys.argv[1])
-import pagelib as P
 texts = [P.fmt_date("2027-01-12"), P.fmt_day("2026-12-14", other_year=True), P.fmt_day("2025-10-03", other_year=True),
          P.fmt_day("2026-12-14", year=True), P.fmt_month("2026-12"), P.fmt_month("2026-03", short=True),
          P.fmt_month("2027-01", short_year=True), P.month_name("2026-09"), P.fmt_range("2026-08-20", "2026-09-12"),
@@ -37,12 +38,13 @@ print("\n".join(texts))
 """
 
 
-def day_texts(variable):
+def day_texts(variable, script=SCRIPT):
+    """What pagelib writes in `script` with PURSLET_DAYS set to `variable` (unset for None), one text a line."""
     env = {"PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8", "PURSLET_TODAY": "2026-12-16",
            "PYTHONIOENCODING": "utf-8"}
     if variable is not None:
         env["PURSLET_DAYS"] = variable
-    p = subprocess.run(["/usr/bin/python3", "-I", "-c", SCRIPT, BIN_DIR], env=env, stdout=subprocess.PIPE,
+    p = subprocess.run(["/usr/bin/python3", "-I", "-c", PRELUDE + script, BIN_DIR], env=env, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, timeout=60, check=False)
     out = p.stdout.decode("utf-8")
     if p.returncode != 0:
@@ -95,6 +97,34 @@ class PageDaysTest(unittest.TestCase):
                     self.assertEqual(carried, "null")
                 else:
                     self.assertEqual(json.loads(carried), json.loads(forms))
+
+
+NODE = "/usr/bin/node"
+DAYS = ["2026-01-01", "2026-03-01", "2026-09-15", "2026-12-31", "2028-02-29", "2027-01-17"]
+
+
+@unittest.skipUnless(os.path.exists(NODE), "no JavaScript engine at " + NODE)
+class PageScriptDaysTest(unittest.TestCase):
+    """The pages' own script writes a day (a jump's "as of", a card's chart) and a month's name as pagelib does."""
+
+    def test_script_writes_days_as_pagelib(self):
+        for locale in [None, "de_DE", "fr_FR", "ja_JP", "en_US"]:
+            with self.subTest(locale=locale):
+                forms = DAY_FORMS[locale] if locale else "null"
+                script = ("var window={PU_DAYS:%s,addEventListener:function(){}};"
+                          "var document={addEventListener:function(){}};%s\n"
+                          "var out=[];%s.forEach(function(d){out.push(puDay(d),puDay(d,'day'))});"
+                          "for(var m=1;m<=12;m++)out.push(puMonth(m));console.log(JSON.stringify(out))"
+                          % (forms, pagelib.BASE_JS, json.dumps(DAYS)))
+                p = subprocess.run([NODE, "-e", script], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   timeout=60, check=False)
+                self.assertEqual(p.returncode, 0, p.stdout)
+                # where no forms are told the script leaves a day as it stands
+                each_day = "print(P.fmt_day(d, year=True)); print(P.fmt_day(d))" if locale else "print(d); print(d)"
+                texts = day_texts(forms if locale else None,
+                                  "for d in %r:\n    %s\n" % (DAYS, each_day)
+                                  + "for m in range(1, 13):\n    print(P.month_name('2026-%02d' % m))\n")
+                self.assertEqual(json.loads(p.stdout), texts)
 
 
 if __name__ == "__main__":

@@ -194,9 +194,9 @@ function puMoney(body){var M=window.PU_MONEY||{symbol:"$",decimal:".",group:",",
  return M.before?M.symbol+M.gap+body:body+M.gap+M.symbol}
 function puMonth(m){var D=window.PU_DAYS;return D?D.monthsAlone[m-1]:
  ["Jan","Feb","Mar","Apr","May","Jun","Jul","Aug","Sep","Oct","Nov","Dec"][m-1]}
-function puDay(s){var D=window.PU_DAYS,t=String(s==null?"":s),m=/^(\d{4})-(\d{2})-(\d{2})$/.exec(t.slice(0,10));
+function puDay(s,form){var D=window.PU_DAYS,t=String(s==null?"":s),m=/^(\d{4})-(\d{2})-(\d{2})$/.exec(t.slice(0,10));
  if(!D||!m)return t;var y=+m[1],M=+m[2],d=+m[3],w=(new Date(Date.UTC(y,M-1,d)).getUTCDay()+6)%7;
- return D.medium.replace(/'((?:[^']|'')*)'|d{1,3}|M{1,4}|yyyy|yy/g,function(f,q){if(q!==undefined)return q?q.replace(/''/g,"'"):"'";
+ return D[form||"medium"].replace(/'((?:[^']|'')*)'|d{1,3}|M{1,4}|yyyy|yy/g,function(f,q){if(q!==undefined)return q?q.replace(/''/g,"'"):"'";
   var n=f.length;if(f[0]==="d")return n===1?String(d):n===2?String(d).padStart(2,"0"):D.weekdays[w];
   if(f[0]==="M")return n===1?String(M):n===2?String(M).padStart(2,"0"):(n===3?D.months:D.monthsLong)[M-1];
   return n===4?String(y):String(y%100).padStart(2,"0")})}
