@@ -53,40 +53,29 @@ class TstMoneyForms : public QObject
     }
 
 private slots:
+    // Each variable as the tools' tests have it, for each locale of their tables; none where the locale names no
+    // currency and writes no days of a person's (the C locale).
     void variableOfEachLocale_data()
     {
+        QTest::addColumn<bool>("days");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        const QJsonObject forms = table();
-        QVERIFY(forms.size() >= 4);
-        for (auto it = forms.begin(); it != forms.end(); ++it)
-            QTest::newRow(qPrintable(it.key())) << it.key() << it.value().toString();
-        QTest::newRow("the C locale names no currency: no variable") << QStringLiteral("C") << QString();
+        for (const bool days : {false, true}) {
+            const QJsonObject forms = table(days ? "day_forms.json" : "money_forms.json");
+            QVERIFY(forms.size() >= 4);
+            const QString kind = days ? QStringLiteral("days ") : QStringLiteral("money ");
+            for (auto it = forms.begin(); it != forms.end(); ++it)
+                QTest::newRow(qPrintable(kind + it.key())) << days << it.key() << it.value().toString();
+            QTest::newRow(qPrintable(kind + u"C: no variable")) << days << QStringLiteral("C") << QString();
+        }
     }
 
     void variableOfEachLocale()
     {
+        QFETCH(bool, days);
         QFETCH(QString, locale);
         QFETCH(QString, expected);
-        QCOMPARE(moneyFormsVariable(QLocale(locale)), expected);
-    }
-
-    void dayVariableOfEachLocale_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("expected");
-        const QJsonObject forms = table("day_forms.json");
-        QVERIFY(forms.size() >= 4);
-        for (auto it = forms.begin(); it != forms.end(); ++it)
-            QTest::newRow(qPrintable(it.key())) << it.key() << it.value().toString();
-        QTest::newRow("the C locale: no variable") << QStringLiteral("C") << QString();
-    }
-
-    void dayVariableOfEachLocale()
-    {
-        QFETCH(QString, locale);
-        QFETCH(QString, expected);
-        QCOMPARE(dayFormsVariable(QLocale(locale)), expected);
+        QCOMPARE(days ? dayFormsVariable(QLocale(locale)) : moneyFormsVariable(QLocale(locale)), expected);
     }
 
     void runnerPassesThePersonsFormsAndKeepsLang()
