@@ -228,8 +228,8 @@ public:
     // Renders everything without a pull, as the refresh does after it; leaves the transcript in `log` and posts
     // pursletRendered. Returns at once; main thread.
     void redraw();
-    // Whether a page in the data folder was drawn in other money forms than those of the person's locale now (the
-    // locale changed since): the pages then want drawing again. Any thread.
+    // Whether a page in the data folder was drawn in other money or day forms than those of the person's locale now
+    // (the locale changed since): the pages then want drawing again. Any thread.
     bool pagesInOtherForms() const;
     // Asks for a redraw of the pages categories touch, `after` seconds from now; a newer request replaces a pending
     // one. Posts pursletRendered when done. Main thread.
