@@ -66,7 +66,7 @@ private slots:
             const QString kind = days ? QStringLiteral("days ") : QStringLiteral("money ");
             for (auto it = forms.begin(); it != forms.end(); ++it)
                 QTest::newRow(qPrintable(kind + it.key())) << days << it.key() << it.value().toString();
-            QTest::newRow(qPrintable(kind + u"C: no variable")) << days << QStringLiteral("C") << QString();
+            QTest::newRow(qPrintable(kind + QStringLiteral("C: no variable"))) << days << QStringLiteral("C") << QString();
         }
     }
 
