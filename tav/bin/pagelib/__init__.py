@@ -16,6 +16,7 @@ Public API (keep these names stable; other generators import them):
   num(x, *, signed=False, cls="", cents=True), money_forms_json()
   fmt_date(iso), fmt_day(iso, *, other_year=False, year=False), fmt_range(first, last), fmt_month(yyyy_mm),
   month_name(yyyy_mm), weekday_names(), day_forms_json(): days in the person's forms (tavlib.days)
+  ended(text): a sentence's end with its full stop, none added after a day's own ("12. Dez.")
   hash_of(**params) / hash_of(dict), open_attrs(tab, hash="", account=""), msg_attrs(msg)
   open_link(label, tab, hash="", account="", cls=""), msg_button(label, msg, cls="")
   empty_state(text, *, title="", actions=()), section(title, body, *, sub="", id="", cls="")
@@ -45,6 +46,6 @@ from .frame import (BASE_CSS, BASE_JS, _TAIL_JS, empty_state, hash_of, hbar, hol
                     msg_attrs, msg_button, open_attrs, open_link, page, section, stat, stats, top)
 from .run import (_SEQUENCE_BUDGET, _drawn_here, _inputs_now, _reason, _restyled, _run_in_sequence,  # noqa: E402,F401
                   _run_main, _stamped, run, write_page)
-from .text import (MINUS, Markup, _date, _finite, attr, day_forms_json, esc, fmt_date, fmt_day,  # noqa: E402,F401
+from .text import (MINUS, Markup, _date, _finite, attr, day_forms_json, ended, esc, fmt_date, fmt_day,  # noqa: E402,F401
                    fmt_month, fmt_price, fmt_range, fmt_shares, fmt_money, fmt_num, fmt_pct, money_forms_json,
                    month_name, num, script_json, today, weekday_names)

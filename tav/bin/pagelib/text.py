@@ -134,6 +134,11 @@ def fmt_month(ym, *, short=False, short_year=False):
     return tavlib.write_day(d, "month", short_months=short or short_year, short_year=short_year)
 
 
+def ended(text):
+    """A sentence's last words with its full stop: a day that ends in one of its own ("12. Dez.") takes no other."""
+    return text if text.endswith(".") else text + "."
+
+
 def month_name(ym):
     """The short name of the month of "2026-12" (or of a day in it) standing alone: "Dec", "Dez."."""
     d = _date(str(ym)[:7] + "-01")
