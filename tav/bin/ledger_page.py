@@ -35,9 +35,9 @@ main{max-width:1240px}
 .lg-sum{display:flex;gap:18px;flex-wrap:wrap;margin-top:8px;font-size:13px;color:var(--muted)}
 .lg-sum b{color:var(--text);font-weight:600}
 .lg-table{background:var(--panel);border:1px solid var(--line);border-radius:12px;overflow:hidden}
-.lg-row{display:grid;grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
+.lg-row{display:grid;grid-template-columns:112px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
  align-items:center;height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
-.lg-nocards .lg-row{grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
+.lg-nocards .lg-row{grid-template-columns:112px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
 .lg-row>div{overflow:hidden;white-space:nowrap;text-overflow:ellipsis}
 .lg-th{height:32px;font-size:11.5px;font-weight:600;color:var(--muted);text-transform:uppercase;letter-spacing:.04em}
 .lg-r:hover{background:var(--soft)}
