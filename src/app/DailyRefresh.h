@@ -31,7 +31,7 @@ public:
         std::function<bool()> busy;           // the engine is running something
         std::function<bool()> demo;           // a demo data folder is in use
         std::function<void()> morning;        // start a refresh (never a fresh pull)
-        std::function<bool()> pagesInOtherForms; // the pages were drawn in other money forms than the person's
+        std::function<bool()> pagesInOtherForms; // the pages were drawn in other money or day forms
         std::function<void()> redraw;         // draw every page again, without a pull
     };
 
@@ -56,7 +56,7 @@ public:
 
     // Sets up the minute timer and the wake-up check and refreshes once at once;
     // acts only the first time. Where no refresh may run at the start (a demo folder,
-    // neither link nor statements), pages drawn in other money forms than the person's
+    // neither link nor statements), pages drawn in other money or day forms than the person's
     // (the locale changed since) are drawn again all the same.
     void scheduleDailyRefresh();
     bool scheduled() const { return m_scheduled; }

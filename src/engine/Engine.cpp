@@ -86,6 +86,8 @@ Engine::Result runIn(const Places& places, const QString& theme, const QString& 
     // The person's currency and number marks; LANG stays fixed, so the tools' own parsing never changes with them.
     if (const QString money = engine::moneyFormsVariable(QLocale()); !money.isEmpty())
         vars.insert(engine::moneyFormsVariableName(), money);
+    if (const QString days = engine::dayFormsVariable(QLocale()); !days.isEmpty())
+        vars.insert(engine::dayFormsVariableName(), days);
     for (auto it = env.begin(); it != env.end(); ++it)
         vars.insert(it.key(), it.value());
     QStringList environment;

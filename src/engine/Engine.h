@@ -142,7 +142,8 @@ public:
 
     // --- The runner ---------------------------------------------------------------------------------------------
     // Runs `program` with `args` in the data folder with a fresh environment (HOME, PATH, LANG, PURSLET_ROOT,
-    // PURSLET_THEME, PURSLET_APP_BIN, PURSLET_MONEY when the locale names a currency, then `env` laid over them), `input` on standard input (its end closed after
+    // PURSLET_THEME, PURSLET_APP_BIN, PURSLET_MONEY when the locale names a currency, PURSLET_DAYS but in the C
+    // locale, then `env` laid over them), `input` on standard input (its end closed after
     // it; the null device when absent), and waits for it. At the time-out the child's process group gets SIGTERM,
     // then SIGKILL after a short grace. Synchronous; callable from any thread, any number at once; changes no state.
     Result run(const QString& program, const QStringList& args, double timeout,
@@ -227,8 +228,8 @@ public:
     // Renders everything without a pull, as the refresh does after it; leaves the transcript in `log` and posts
     // pursletRendered. Returns at once; main thread.
     void redraw();
-    // Whether a page in the data folder was drawn in other money forms than those of the person's locale now (the
-    // locale changed since): the pages then want drawing again. Any thread.
+    // Whether a page in the data folder was drawn in other money or day forms than those of the person's locale now
+    // (the locale changed since): the pages then want drawing again. Any thread.
     bool pagesInOtherForms() const;
     // Asks for a redraw of the pages categories touch, `after` seconds from now; a newer request replaces a pending
     // one. Posts pursletRendered when done. Main thread.

@@ -588,37 +588,76 @@ QString mediumDayRange(const QString& from, const QString& to, const QLocale& lo
     return mediumDay(from, locale) + QStringLiteral(" – ") + mediumDay(to, locale);
 }
 
+namespace {
+
+// `pieces` without the field of `letter` and the separator that belongs to it: the first field goes up to the next
+// one, the last from the separator before it, one in the middle with the separator after it ("MMM d, yyyy" without
+// the year is "MMM d", without the day "MMM yyyy"; "yyyy年M月d日" without the year is "M月d日", without the day
+// "yyyy年M月").
+QList<PatternPiece> withoutField(QList<PatternPiece> pieces, QChar letter)
+{
+    const auto isField = [letter](const PatternPiece& p) { return !p.letter.isNull() && p.letter != letter; };
+    const auto field = std::find_if(pieces.begin(), pieces.end(), [letter](const PatternPiece& p) { return p.letter == letter; });
+    if (field == pieces.end())
+        return pieces;
+    const qsizetype at = field - pieces.begin();
+    const bool fieldBefore = std::any_of(pieces.begin(), field, isField);
+    const bool fieldAfter = std::any_of(field + 1, pieces.end(), isField);
+    if (!fieldBefore) {
+        // First: up to the next part of the day.
+        qsizetype end = at + 1;
+        while (end < pieces.size() && !isField(pieces.at(end)))
+            ++end;
+        pieces.remove(0, end);
+    } else if (!fieldAfter) {
+        // Last: from the separator before it to the end.
+        qsizetype start = at;
+        if (start > 0 && onlySeparates(pieces.at(start - 1)))
+            --start;
+        pieces.remove(start, pieces.size() - start);
+    } else {
+        pieces.remove(at, at + 1 < pieces.size() && onlySeparates(pieces.at(at + 1)) ? 2 : 1);
+    }
+    return pieces;
+}
+
+} // namespace
+
+QString monthAndDayPattern(const QLocale& locale)
+{
+    // The medium form without the year and the words that go with it: "MMM d, yyyy" gives "MMM d", "d. MMM yyyy"
+    // gives "d. MMM", "yyyy年M月d日" gives "M月d日", "d MMM yyyy 'г'." gives "d MMM".
+    return joined(withoutField(patternPieces(mediumDatePattern(locale)), u'y')).trimmed();
+}
+
 QString monthAndDay(const QString& day, const QLocale& locale)
 {
     const auto date = plainDay(day.left(10));
     if (!date)
         return day;
-    // The medium form without the year and the words that go with it: "MMM d, yyyy" gives "MMM d", "d. MMM yyyy"
-    // gives "d. MMM", "yyyy年M月d日" gives "M月d日", "d MMM yyyy 'г'." gives "d MMM".
-    QList<PatternPiece> pieces = patternPieces(mediumDatePattern(locale));
-    const auto isField = [](const PatternPiece& p) { return !p.letter.isNull() && p.letter != u'y'; };
-    const auto year = std::find_if(pieces.begin(), pieces.end(), [](const PatternPiece& p) { return p.letter == u'y'; });
-    if (year != pieces.end()) {
-        const qsizetype at = year - pieces.begin();
-        const bool fieldBefore = std::any_of(pieces.begin(), year, isField);
-        const bool fieldAfter = std::any_of(year + 1, pieces.end(), isField);
-        if (!fieldBefore) {
-            // First: up to the next part of the day.
-            qsizetype end = at + 1;
-            while (end < pieces.size() && !isField(pieces.at(end)))
-                ++end;
-            pieces.remove(0, end);
-        } else if (!fieldAfter) {
-            // Last: from the separator before it to the end.
-            qsizetype start = at;
-            if (start > 0 && onlySeparates(pieces.at(start - 1)))
-                --start;
-            pieces.remove(start, pieces.size() - start);
-        } else {
-            pieces.remove(at, at + 1 < pieces.size() && onlySeparates(pieces.at(at + 1)) ? 2 : 1);
-        }
+    return locale.toString(*date, monthAndDayPattern(locale)).trimmed();
+}
+
+QString mediumWeekdayPattern(const QLocale& locale)
+{
+    QList<PatternPiece> pieces = patternPieces(locale.dateFormat(QLocale::LongFormat));
+    const bool hasWeekday = std::any_of(pieces.begin(), pieces.end(), isWeekday);
+    if (!hasWeekday || !holdsDayMonthYear(pieces))
+        return QStringLiteral("ddd ") + mediumDatePattern(locale);
+    for (PatternPiece& p : pieces) {
+        if (isWeekday(p))
+            p.text = QStringLiteral("ddd");
+        else if (p.letter == u'M' && p.text.size() == 4)
+            p.text = QStringLiteral("MMM");
+        else if (p.letter == u'y')
+            p.text = QStringLiteral("yyyy");
     }
-    return locale.toString(*date, joined(pieces)).trimmed();
+    return joined(pieces);
+}
+
+QString monthYearPattern(const QLocale& locale)
+{
+    return joined(withoutField(longPieces(locale), u'd')).trimmed();
 }
 
 std::optional<QDateTime> readTimestamp(const QString& stamp)

@@ -93,6 +93,17 @@ QString mediumDayRange(const QString& from, const QString& to, const QLocale& lo
 // them without the year: "Mar 7", "7. März", "7 mars". A text that does not begin with a day comes back unchanged.
 QString monthAndDay(const QString& day, const QLocale& locale = QLocale());
 
+// The pattern monthAndDay writes in: "MMM d", "d. MMM", "M月d日".
+QString monthAndDayPattern(const QLocale& locale = QLocale());
+
+// The medium form with the weekday's short name, from the locale's long form: "ddd, MMM d, yyyy" in the US, "ddd, d.
+// MMM yyyy" in Germany ("Di., 12. Jan. 2027"), "yyyy年M月d日ddd" in Japan; "ddd d MMM yyyy" where the long form has
+// no weekday of its own.
+QString mediumWeekdayPattern(const QLocale& locale = QLocale());
+
+// A month of a year, from the locale's long form without the day: "MMMM yyyy", "yyyy年M月".
+QString monthYearPattern(const QLocale& locale = QLocale());
+
 // An ISO-8601 internet time stamp with a zone ("Z" or an offset), with or without fractional seconds.
 std::optional<QDateTime> readTimestamp(const QString& stamp);
 

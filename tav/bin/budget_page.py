@@ -351,9 +351,9 @@ def uncategorized_months(columns, fig):
             sums[m] -= amount
     if not any(sums.values()):
         return ""
-    bars = [(datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b"), sums[m], "neg") for m in months]
+    bars = [(P.month_name(m), sums[m], "neg") for m in months]
     trs = "".join('<td class="amt">%s</td>' % P.num(sums[m], text=P.fmt_short(sums[m])) for m in months)
-    ths = "".join('<th class="r">%s</th>' % P.esc(datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b")) for m in months)
+    ths = "".join('<th class="r">%s</th>' % P.esc(P.month_name(m)) for m in months)
     return P.section("Uncategorized each month", P.bar_chart(bars, height=140, title="Uncategorized spending per month")
                      + '<table style="margin-top:6px"><thead><tr>%s</tr></thead><tbody><tr>%s</tr></tbody></table>'
                      % (ths, trs), sub="money out with no category yet")
@@ -408,7 +408,7 @@ def unmapped_section(lines, columns, fig):
 
 def month_runs(months):
     """"Mar 2026, Apr 2026" for two months; a run of three or more as "Jan 2025 – Nov 2026 (23 months)"."""
-    label = lambda m: datetime.date(int(m[:4]), int(m[5:]), 1).strftime("%b %Y")  # noqa: E731
+    label = lambda m: P.fmt_month(m, short=True)  # noqa: E731
     runs = []
     for m in months:
         if runs and _prev(m) == runs[-1][-1]:

@@ -128,12 +128,12 @@ SCRIPT = r"""
         months[m][bs.of(r)] -= r.a; });
       order.sort();
       cols = order.map(function (m) { return months[m]; });
-      labels = order.map(function (m) { var d = new Date(m + '-01T00:00:00');
-        return d.toLocaleString('en-US', {month: 'short'}) + (order.length > 12 ? ' ' + m.slice(2, 4) : ''); });
+      labels = order.map(function (m) {
+        return puMonth(+m.slice(5, 7)) + (order.length > 12 ? ' ' + m.slice(2, 4) : ''); });
     } else if (state.shape === 'rows') {
       var last = rows.slice(-120);
       cols = last.map(function (r) { var c = new Array(nb).fill(0); c[bs.of(r)] = -r.a; return c; });
-      labels = last.map(function (r) { return r.d.slice(5); });
+      labels = last.map(function (r) { return window.PU_DAYS ? puDay(r.d, 'day') : r.d.slice(5); });
     }
     if (state.shape === 'running') {
       // one stacked area per band: the running total of money out over time
@@ -162,8 +162,8 @@ SCRIPT = r"""
         svg.appendChild(el('polygon', {points: line.join(' '), style: 'fill:' + COLORS[b] + ';fill-opacity:.85'},
           null)).appendChild(el('title', {}, bs.list[b]));
       }
-      svg.appendChild(el('text', {x: L, y: H - 6, 'class': 'xlabel'}, rows[0].d));
-      svg.appendChild(el('text', {x: W - R, y: H - 6, 'text-anchor': 'end', 'class': 'xlabel'}, rows[rows.length - 1].d));
+      svg.appendChild(el('text', {x: L, y: H - 6, 'class': 'xlabel'}, puDay(rows[0].d)));
+      svg.appendChild(el('text', {x: W - R, y: H - 6, 'text-anchor': 'end', 'class': 'xlabel'}, puDay(rows[rows.length - 1].d)));
     } else {
       var sums = cols.map(function (c) { return c.reduce(function (a, b) { return a + b; }, 0); });
       var ax2 = niceAxis(Math.max.apply(null, sums));
@@ -231,7 +231,8 @@ def rule_text(card):
     # only the days the rules use; a text that is not one is said in the page's banner
     since, until = cardlib.window_day(card["since"]), cardlib.window_day(card["until"])
     if since or until:
-        text += " · %s → %s" % (since or "…", until or "now")
+        text += " · %s → %s" % (pagelib.fmt_day(since, year=True) if since else "…",
+                                pagelib.fmt_day(until, year=True) if until else "now")
     return text
 
 
@@ -253,7 +254,7 @@ def row_table(card, on, off):
                    % pagelib.msg_attrs({"type": "tag", "key": row["key"], "card": card["id"], "on": False}))
         lines.append('<tr><td class="when">%s</td><td>%s %s</td><td class="muted">%s</td><td class="muted">%s</td>'
                      '<td class="amt">%s</td><td class="act">%s</td></tr>'
-                     % (pagelib.esc(pagelib.fmt_day(row["date"])) + " " + pagelib.esc(row["date"][:4]),
+                     % (pagelib.esc(pagelib.fmt_day(row["date"], year=True)),
                         pagelib.esc(row.get("payee") or "—"), "".join(marks), pagelib.esc(row.get("account")),
                         pagelib.esc(row.get("cat")), pagelib.num(row["amount"], signed=True), act))
     out = ""
@@ -272,7 +273,7 @@ def row_table(card, on, off):
                    % pagelib.msg_attrs({"type": "tag", "key": row["key"], "card": card["id"], "on": True}))
         moved.append('<tr class="moved"><td class="when">%s</td><td>%s</td><td class="muted">%s</td>'
                      '<td class="amt">%s</td><td class="act">%s</td></tr>'
-                     % (pagelib.esc(pagelib.fmt_day(row["date"]) + " " + row["date"][:4]), pagelib.esc(row.get("payee") or "—"),
+                     % (pagelib.esc(pagelib.fmt_day(row["date"], year=True)), pagelib.esc(row.get("payee") or "—"),
                         pagelib.esc(row.get("account")), pagelib.num(row["amount"], signed=True), act))
     if moved:
         out += pagelib.section("Taken off by hand", "<table><tbody>%s</tbody></table>" % "".join(moved),
@@ -335,8 +336,7 @@ def card_page(card, on, off, figures):
     if figures["provisional"]:
         counts.append("%d provisional" % figures["provisional"])
     if figures["first"]:
-        counts.append("%s → %s" % (pagelib.fmt_day(figures["first"]) + " " + figures["first"][:4],
-                                   pagelib.fmt_day(figures["last"]) + " " + figures["last"][:4]))
+        counts.append(pagelib.fmt_range(figures["first"], figures["last"]))
     head = head.replace("<!--counts-->", '<div class="rule">%s</div>' % pagelib.esc(" · ".join(counts)))
     parts = [head]
     tiles = [pagelib.stat("Out", pagelib.num(figures["out"])),

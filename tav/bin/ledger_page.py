@@ -14,7 +14,6 @@ from itertools import repeat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import datetime  # noqa: E402
 import hashlib  # noqa: E402
 import json  # noqa: E402
 import cardlib  # noqa: E402
@@ -36,9 +35,9 @@ main{max-width:1240px}
 .lg-sum{display:flex;gap:18px;flex-wrap:wrap;margin-top:8px;font-size:13px;color:var(--muted)}
 .lg-sum b{color:var(--text);font-weight:600}
 .lg-table{background:var(--panel);border:1px solid var(--line);border-radius:12px;overflow:hidden}
-.lg-row{display:grid;grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
+.lg-row{display:grid;grid-template-columns:112px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
  align-items:center;height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
-.lg-nocards .lg-row{grid-template-columns:92px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
+.lg-nocards .lg-row{grid-template-columns:112px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
 .lg-row>div{overflow:hidden;white-space:nowrap;text-overflow:ellipsis}
 .lg-th{height:32px;font-size:11.5px;font-weight:600;color:var(--muted);text-transform:uppercase;letter-spacing:.04em}
 .lg-r:hover{background:var(--soft)}
@@ -195,7 +194,7 @@ function jump(p,k){
   if(p.card!==undefined){for(var j=0;j<CARDS.length;j++)if(CARDS[j].id===p.card)setSel(sel.card,String(j))}
   if(p.q)q.value=p.q;
   if(p.via){var w=p.what||p.account||'';var s='<b>'+puEsc(p.via)+':</b> '+puEsc(w);
-    if(p.bal)s+=' — balance <span class="num">'+puFmt(parseFloat(p.bal))+'</span>'+(p.asof?' as of '+puEsc(p.asof):'');
+    if(p.bal)s+=' — balance <span class="num">'+puFmt(parseFloat(p.bal))+'</span>'+(p.asof?' as of '+puEsc(puDay(p.asof)):'');
     msg=s+(msg?'<br>'+msg:'')}
   banner.innerHTML=msg;banner.style.display=msg?'block':'none';
   if(k)restore(k);
@@ -391,7 +390,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
 
     cards_data = [{"id": c["id"], "name": c["name"], "emoji": c.get("emoji") or "", "color": _color(c.get("color"))}
                   for c in tag_cards]
-    data = {"days": days, "daytext": [_short_date(d) for d in days], "dayn": [per_day[d] for d in days],
+    data = {"days": days, "daytext": [P.fmt_day(d, year=True) for d in days], "dayn": [per_day[d] for d in days],
             "accts": accts, "cats": cats, "payees": payees, "memos": memos, "cards": cards_data,
             "acct": acct_col, "payee": payee_col, "cat": cat_col, "amt": cents, "flag": flags, "memo": memo_col,
             "key": keys, "card": on}
@@ -468,13 +467,6 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
             '<div id="lg-src" hidden data-src="%s" data-v="%s"></div>' % (DATA, P.esc(token)),
             '<div id="lg-first" hidden data-rows="%s"></div>' % P.esc(first_text)]
     return P.page(title, "".join(body), tab="ledger", extra_css=CSS, script=SCRIPT), data_text
-
-
-def _short_date(iso):
-    try:
-        return datetime.date.fromisoformat(iso).strftime("%-d %b %Y")
-    except ValueError:
-        return iso
 
 
 def _color(c):

@@ -137,9 +137,10 @@ def _code():
 def inputs_key(names, theme, files):
     """Everything the pages of a sequence are drawn from, as one line of text: every input file (`files`, as
     cache.Digests gives them: identity and the digest of one that had just changed), the day, the theme, the tools'
-    code and where they run (the folder, HOME, LANG, the person's money forms, the interpreter)."""
+    code and where they run (the folder, HOME, LANG, the person's money and day forms, the interpreter)."""
     place = [data_root(), os.environ.get("HOME", ""), os.environ.get("LANG", ""), sys.version,
-             os.environ.get("PURSLET_MONEY", "")]   # the person's money forms: every page writes its amounts in them
+             os.environ.get("PURSLET_MONEY", ""),    # the person's money forms: every page writes its amounts in them
+             os.environ.get("PURSLET_DAYS", "")]     # and their day forms, in which it writes its days
     # repr of strings, numbers and lists is exact and has no line break
     return repr([3, list(names), today(), theme, files, _code(), place])
 

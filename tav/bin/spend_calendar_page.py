@@ -141,12 +141,14 @@ def _level(v, cuts):
 def month_grid(y, m, days, cuts, today):
     ym = "%04d-%02d" % (y, m)
     cal = calendar.Calendar(firstweekday=6)  # weeks start on Sunday
+    names = P.weekday_names()
+    sunday_first = names[6:] + names[:6]
     total = sum(days[d][0] for d in days if d.startswith(ym))
     count = sum(days[d][1] for d in days if d.startswith(ym))
     head = ('<div class="cal-head"><h2>%s</h2><span class="tot">%s</span></div>'
             % (P.esc(P.fmt_month(ym)), P.num(total)))
     out = [head, '<table><thead><tr>%s</tr></thead><tbody>'
-           % "".join("<th>%s</th>" % w for w in ("Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"))]
+           % "".join("<th>%s</th>" % P.esc(w) for w in sunday_first)]
     busiest = None
     for week in cal.monthdatescalendar(y, m):
         out.append("<tr>")
@@ -249,7 +251,7 @@ def build(columns, today, title="Spending calendar"):
         P.stat("Busiest day", "—", "no spending in the last %d months" % tavlib.AVERAGE_WINDOW),
     ]
 
-    bars = [(datetime.date(int(ym[:4]), int(ym[5:]), 1).strftime("%b" if ym[5:] != "01" else "%b %y"),
+    bars = [(P.month_name(ym) if ym[5:] != "01" else P.fmt_month(ym, short_year=True),
              monthly.get(ym, 0.0), "cur" if ym == this_ym else "") for ym in charted]
     chart = P.section("Money out each month", P.bar_chart(bars, height=180, title="Money out each month",
                                                           label_every=1 if len(bars) <= 12 else 2),

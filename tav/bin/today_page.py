@@ -225,7 +225,7 @@ def chart_svg(state, keys, width=1000, height=280):
         out.append('<line class="month" x1="%.1f" x2="%.1f" y1="%d" y2="%d"/>' % (x(i), x(i), top, top + h))
         if j % every == 0 and x(i) - left > 48:
             out.append('<text class="xlabel" x="%.1f" y="%d" text-anchor="middle">%s</text>'
-                       % (x(i), height - 6, pagelib.esc(dates[i].strftime("%b"))))
+                       % (x(i), height - 6, pagelib.esc(pagelib.month_name(dates[i].isoformat()))))
     out.append('<text class="xlabel" x="%d" y="%d">Today</text>' % (left, height - 6))
     for day, emoji, label in state["plan"]["milestones"]:
         i = (day - dates[0]).days
@@ -339,15 +339,15 @@ def below_zero(state, keys):
     if not keys:
         day = first_below_zero(proj["dates"], proj["base"])
         if day is not None:
-            out.append("With the bills and spending as they are, %s goes below zero on %s."
-                       % (name, pagelib.esc(pagelib.fmt_date(day.isoformat()))))
+            out.append("With the bills and spending as they are, %s goes below zero on %s"
+                       % (name, pagelib.esc(pagelib.ended(pagelib.fmt_date(day.isoformat())))))
     for k in keys:
         day = first_below_zero(proj["dates"], proj["lines"][k])
         if day is not None:
             label = state["plan"]["scenarios"][k][0]
-            out.append("On plan %s%s, %s goes below zero on %s."
+            out.append("On plan %s%s, %s goes below zero on %s"
                        % (pagelib.esc(k), " (%s)" % pagelib.esc(label) if label else "", name,
-                          pagelib.esc(pagelib.fmt_date(day.isoformat()))))
+                          pagelib.esc(pagelib.ended(pagelib.fmt_date(day.isoformat())))))
     return "".join('<p class="pu-note warnline">%s</p>' % sentence for sentence in out)
 
 
@@ -397,7 +397,7 @@ def since_note(state):
             kept.append("plan %s: %s" % (pagelib.esc(key), held(booked)))
     if not counted and not kept:
         return ""
-    out = "The balance is of %s." % pagelib.esc(since_day(proj["since"]))
+    out = "The balance is of %s" % pagelib.esc(pagelib.ended(since_day(proj["since"])))
     if counted:
         out += " Counted since, up to today: %s." % "; ".join(counted)
     if kept:

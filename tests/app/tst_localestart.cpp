@@ -1,5 +1,5 @@
-// A start after the person's locale changed: the pages drawn in the old locale's money forms are drawn again in the
-// new one's at once, with no Refresh asked for, also where a start does not refresh (a demo folder); a start in the
+// A start after the person's locale changed: the pages drawn in the old locale's money and day forms are drawn again
+// in the new one's at once, with no Refresh asked for, also where a start does not refresh (a demo folder); a start in the
 // same locale draws nothing. The engine tools are the real ones.
 
 #include "app/DailyRefresh.h"
@@ -59,6 +59,7 @@ private slots:
         const Engine::Result drawn = engine.render();
         QVERIFY2(drawn.status == 0, qPrintable(drawn.output));
         QVERIFY2(read(accounts).contains(QStringLiteral("3\u202F569,95\u00A0€")), qPrintable(read(accounts)));
+        QVERIFY2(read(accounts).contains(QStringLiteral("as of lun. 30 nov. 2026")), qPrintable(read(accounts)));
         QVERIFY(!engine.pagesInOtherForms());
 
         // The next start is in Germany, on a demo folder, where no refresh runs at the start.
@@ -86,6 +87,7 @@ private slots:
         const QString german = read(accounts);
         QVERIFY2(german.contains(QStringLiteral("3.569,95\u00A0€")), qPrintable(german));
         QVERIFY(!german.contains(QStringLiteral("3\u202F569,95")));
+        QVERIFY2(german.contains(QStringLiteral("as of Mo., 30. Nov. 2026")), qPrintable(german));
         QVERIFY(!engine.pagesInOtherForms());
 
         // Another start in Germany draws nothing.

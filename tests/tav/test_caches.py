@@ -14,7 +14,7 @@ import time
 import unittest
 import zlib
 from concurrent.futures import ThreadPoolExecutor
-from tools_support import MONEY_FORMS, RENDER, make_demo
+from tools_support import DAY_FORMS, MONEY_FORMS, RENDER, make_demo
 
 import tavlib
 
@@ -30,12 +30,14 @@ REPLIES = [("cards_cli.py", "suggest", "--json"),
 CACHES = [os.path.join("ledger", ".columns"), os.path.join("ledger", ".pages-stamp.json"), ".cache"]
 
 
-def run_tool(root, argv, today, run=None, sequence=None, money=None):
+def run_tool(root, argv, today, run=None, sequence=None, money=None, days=None):
     env = {"HOME": os.path.join(os.path.dirname(os.path.realpath(root)), "home"), "PATH": "/usr/bin:/bin",
            "LANG": "C.UTF-8", "PURSLET_ROOT": root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": "",
            "PURSLET_TODAY": today}
     if money:
         env["PURSLET_MONEY"] = MONEY_FORMS[money]
+    if days:
+        env["PURSLET_DAYS"] = DAY_FORMS[days]
     if run is not None:
         env.update(PURSLET_RENDER_RUN=run, PURSLET_RENDER_SEQUENCE=" ".join(sequence))
     p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, argv[0])] + list(argv[1:]), cwd=root, env=env,
@@ -137,6 +139,7 @@ class Folder:
                     "sf:ACT-9:2,2028-01-02,ACT-9,Checking,-23.00,NEW YEAR DINER,,false,t2\n")
         self.today = TODAY
         self.money = None   # the person's locale, whose money forms the application passes
+        self.days = None    # and the one whose day forms it passes
         self.runs = 0
 
     def path(self, rel):
@@ -151,13 +154,13 @@ class Folder:
 
         def ask():
             for argv in REPLIES:
-                replies[" ".join(argv)] = run_tool(self.root, argv, self.today, money=self.money)
+                replies[" ".join(argv)] = run_tool(self.root, argv, self.today, money=self.money, days=self.days)
         if replies_first:
             ask()
         for i, g in enumerate(RENDER):
             if i == 1 and between is not None:
                 between(self)
-            replies[g] = run_tool(self.root, [g], self.today, run, RENDER, money=self.money)
+            replies[g] = run_tool(self.root, [g], self.today, run, RENDER, money=self.money, days=self.days)
         if not replies_first:
             ask()
         return replies, pages(self.root)
@@ -174,9 +177,9 @@ class Folder:
                 shutil.rmtree(os.path.join(root, rel), ignore_errors=True)
                 if os.path.exists(os.path.join(root, rel)):
                     os.remove(os.path.join(root, rel))
-            replies = {g: run_tool(root, [g], self.today, money=self.money) for g in RENDER}
+            replies = {g: run_tool(root, [g], self.today, money=self.money, days=self.days) for g in RENDER}
             for argv in REPLIES:
-                replies[" ".join(argv)] = run_tool(root, argv, self.today, money=self.money)
+                replies[" ".join(argv)] = run_tool(root, argv, self.today, money=self.money, days=self.days)
             return replies, pages(root)
         finally:
             shutil.rmtree(copy, ignore_errors=True)
@@ -253,6 +256,11 @@ def cases():
         ("the person's currency changed", None, lambda f: setattr(f, "money", "de_DE"), None, True),
         ("the person's currency changed back to dollars", lambda f: setattr(f, "money", "en_GB"),
          lambda f: setattr(f, "money", None), None, True),
+        # the same currency and marks, the months and their order another locale's
+        ("the person's day forms changed", lambda f: setattr(f, "days", "fr_FR"),
+         lambda f: setattr(f, "days", "de_DE"), None, True),
+        ("the person's day forms no longer told", lambda f: setattr(f, "days", "en_US"),
+         lambda f: setattr(f, "days", None), None, True),
         ("an import through a linked ledger folder", lambda f: link_out(f.root, "ledger"),
          lambda f: import_more(f, dry_run=False), None, True),
         ("an import of the other side of a filed transfer", None, import_other_side, None, True),

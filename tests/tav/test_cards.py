@@ -244,7 +244,7 @@ class SummaryFile(unittest.TestCase):
         self.assertFalse("12/9/26 →" in page)
         later = read_text(os.path.join(self.folder, "cards", "later.html"))
         self.assertFalse("is not a day" in later)
-        self.assertTrue("2026-04-01 → now" in later)
+        self.assertTrue("1 Apr 2026 → now" in later)   # the day as the card editor shows it
         with open(os.path.join(self.folder, "cards-summary.json"), encoding="utf-8") as fh:
             rows = {s["id"]: s["rows"] for s in json.load(fh)}
         self.assertEqual(rows["rides"], 2)   # every row the words catch, as without a window

@@ -21,6 +21,9 @@ RENDER = ["gen_today.py", "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.p
 # application to the same texts).
 with open(os.path.join(FIXTURES, "money_forms.json"), encoding="utf-8") as _f:
     MONEY_FORMS = json.load(_f)
+# PURSLET_DAYS as the application builds it from these locales (held to the same texts there too).
+with open(os.path.join(FIXTURES, "day_forms.json"), encoding="utf-8") as _f:
+    DAY_FORMS = json.load(_f)
 
 
 MAKE_DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "make_demo.py")
@@ -99,6 +102,8 @@ class DataFolder:
                "PURSLET_ROOT": self.root, "PURSLET_THEME": "classic", "PURSLET_APP_BIN": ""}
         if self.money:
             env["PURSLET_MONEY"] = MONEY_FORMS[self.money]
+            if self.money in DAY_FORMS:
+                env["PURSLET_DAYS"] = DAY_FORMS[self.money]
         return env
 
     def run(self, script, *args, stdin=None, timeout=60, kill_at=None):

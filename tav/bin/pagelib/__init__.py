@@ -14,7 +14,9 @@ Public API (keep these names stable; other generators import them):
   esc(text), attr(text), Markup(text), script_json(obj)
   fmt_money(x, *, cents=True, sign=False), fmt_price(x), fmt_shares(x), fmt_num(x), fmt_pct(x),
   num(x, *, signed=False, cls="", cents=True), money_forms_json()
-  fmt_date(iso), fmt_day(iso), fmt_month(yyyy_mm)
+  fmt_date(iso), fmt_day(iso, *, other_year=False, year=False), fmt_range(first, last), fmt_month(yyyy_mm),
+  month_name(yyyy_mm), weekday_names(), day_forms_json(): days in the person's forms (tavlib.days)
+  ended(text): a sentence's end with its full stop, none added after a day's own ("12. Dez.")
   hash_of(**params) / hash_of(dict), open_attrs(tab, hash="", account=""), msg_attrs(msg)
   open_link(label, tab, hash="", account="", cls=""), msg_button(label, msg, cls="")
   empty_state(text, *, title="", actions=()), section(title, body, *, sub="", id="", cls="")
@@ -26,9 +28,10 @@ Public API (keep these names stable; other generators import them):
   read_json(name, default), data_path(name), top(title, sub, right), fmt_short(x)
 
 JS helpers every page gets: puPost(obj) (guarded postMessage to the "purslet" handler), puOpen(tab, hash, account),
-puParams() (the fragment as an object, "n" dropped, values decoded), puOnJump(fn) (called on load and on
-hashchange with the params), puFmt(x) (money), puEsc(text). Clicks on any element with a data-msg attribute post
-that JSON message.
+puParams() (the fragment as an object, "n" dropped, values decoded), puOnJump(fn) (called on load and on hashchange
+with the params), puFmt(x) (money), puMonth(m) (a month's short name, 1 to 12), puDay(iso, form) (a day in the
+person's "medium" or "day" form; as it stands where none are told), puEsc(text). Clicks on any element with a
+data-msg attribute post that JSON message.
 """
 import os
 import sys
@@ -43,5 +46,6 @@ from .frame import (BASE_CSS, BASE_JS, _TAIL_JS, empty_state, hash_of, hbar, hol
                     msg_attrs, msg_button, open_attrs, open_link, page, section, stat, stats, top)
 from .run import (_SEQUENCE_BUDGET, _drawn_here, _inputs_now, _reason, _restyled, _run_in_sequence,  # noqa: E402,F401
                   _run_main, _stamped, run, write_page)
-from .text import (MINUS, Markup, _date, _finite, attr, esc, fmt_date, fmt_day, fmt_month, fmt_price, fmt_shares,  # noqa: E402,F401
-                   fmt_money, fmt_num, fmt_pct, money_forms_json, num, script_json, today)
+from .text import (MINUS, Markup, _date, _finite, attr, day_forms_json, ended, esc, fmt_date, fmt_day,  # noqa: E402,F401
+                   fmt_month, fmt_price, fmt_range, fmt_shares, fmt_money, fmt_num, fmt_pct, money_forms_json,
+                   month_name, num, script_json, today, weekday_names)

@@ -5,7 +5,7 @@ import urllib.parse
 
 import theme_lib
 
-from .text import _finite, esc, money_forms_json
+from .text import _finite, day_forms_json, esc, money_forms_json
 
 
 # ---------------------------------------------------------------- messages and jumps
@@ -192,6 +192,14 @@ function puEsc(s){return String(s==null?"":s).replace(/[&<>"']/g,function(c){ret
  '"':"&quot;","'":"&#39;"}[c]})}
 function puMoney(body){var M=window.PU_MONEY||{symbol:"$",decimal:".",group:",",before:true,gap:""};
  return M.before?M.symbol+M.gap+body:body+M.gap+M.symbol}
+function puMonth(m){var D=window.PU_DAYS;return D?D.monthsAlone[m-1]:
+ ["Jan","Feb","Mar","Apr","May","Jun","Jul","Aug","Sep","Oct","Nov","Dec"][m-1]}
+function puDay(s,form){var D=window.PU_DAYS,t=String(s==null?"":s),m=/^(\d{4})-(\d{2})-(\d{2})$/.exec(t.slice(0,10));
+ if(!D||!m)return t;var y=+m[1],M=+m[2],d=+m[3],w=(new Date(Date.UTC(y,M-1,d)).getUTCDay()+6)%7;
+ return D[form||"medium"].replace(/'((?:[^']|'')*)'|d{1,3}|M{1,4}|yyyy|yy/g,function(f,q){if(q!==undefined)return q?q.replace(/''/g,"'"):"'";
+  var n=f.length;if(f[0]==="d")return n===1?String(d):n===2?String(d).padStart(2,"0"):D.weekdays[w];
+  if(f[0]==="M")return n===1?String(M):n===2?String(M).padStart(2,"0"):(n===3?D.months:D.monthsLong)[M-1];
+  return n===4?String(y):String(y%100).padStart(2,"0")})}
 function puFmt(x,sign){x=+x||0;var M=window.PU_MONEY||{decimal:".",group:","};
  var n=M.places===0?1:100,c=Math.round(Number((Math.abs(x)*n).toPrecision(15)));
  var w=String(Math.floor(c/n)),G=M.groups||[3,3],p=[],e=w.length,z=G[0];
@@ -220,7 +228,7 @@ def page(title, body, *, tab, extra_css="", script="", head=""):
         "<title>%s</title>\n" % esc(title),
         theme_lib.theme_block(), "\n",
         "<style>%s%s</style>\n" % (BASE_CSS, extra_css),
-        "<script>var PU_MONEY=%s;%s</script>\n" % (money_forms_json(), BASE_JS),
+        "<script>var PU_MONEY=%s;var PU_DAYS=%s;%s</script>\n" % (money_forms_json(), day_forms_json(), BASE_JS),
         head,
         "</head>\n<body class=\"pu-page pu-tab-%s\">\n<main>\n" % esc(tab),
         body,

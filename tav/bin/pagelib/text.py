@@ -103,25 +103,63 @@ def _date(iso):
 
 
 def fmt_date(iso):
-    """"Mon 14 Dec 2026" (the text itself when it is not a date)."""
+    """A day with its weekday in the person's medium form: "Mon, Dec 14, 2026", "Mo., 14. Dez. 2026" ("Mon 14 Dec
+    2026" where the application tells no forms); the text itself when it is not a date."""
     d = _date(iso)
-    return d.strftime("%a %-d %b %Y") if d else str(iso or "")
+    return tavlib.write_day(d, "weekday") if d else str(iso or "")
 
 
-def fmt_day(iso, *, other_year=False):
-    """"14 Dec"; with other_year, "14 Dec 2024" when the year is not the current one (today())."""
+def fmt_day(iso, *, other_year=False, year=False):
+    """"Dec 14", "14. Dez." ("14 Dec" where no forms are told); with `year`, the medium form with the year ("Dec 14,
+    2026"); with other_year, that form when the year is not the current one (today())."""
     d = _date(iso)
     if not d:
         return str(iso or "")
-    if other_year and d.year != int(today()[:4]):
-        return d.strftime("%-d %b %Y")
-    return d.strftime("%-d %b")
+    if year or (other_year and d.year != int(today()[:4])):
+        return tavlib.write_day(d, "medium")
+    return tavlib.write_day(d, "day")
 
 
-def fmt_month(ym):
-    """"2026-12" -> "December 2026"."""
+def fmt_range(first, last, *, year=True):
+    """Two days as a range, each as fmt_day writes it: "Aug 20, 2026 → Sep 12, 2026"."""
+    return "%s \u2192 %s" % (fmt_day(first, year=year), fmt_day(last, year=year))
+
+
+def fmt_month(ym, *, short=False, short_year=False):
+    """"2026-12" -> "December 2026", "Dezember 2026", "2026年12月"; `short` writes the month's short name ("Dec
+    2026"), `short_year` also the year's last two digits ("Dec 26")."""
     d = _date(str(ym)[:7] + "-01")
-    return d.strftime("%B %Y") if d else str(ym or "")
+    if not d:
+        return str(ym or "")
+    return tavlib.write_day(d, "month", short_months=short or short_year, short_year=short_year)
+
+
+def ended(text):
+    """A sentence's last words with its full stop: a day that ends in one of its own ("12. Dez.") takes no other."""
+    return text if text.endswith(".") else text + "."
+
+
+def month_name(ym):
+    """The short name of the month of "2026-12" (or of a day in it) standing alone: "Dec", "Dez."."""
+    d = _date(str(ym)[:7] + "-01")
+    return tavlib.month_name(d.month) if d else str(ym or "")
+
+
+def weekday_names():
+    """The short weekday names, Monday first."""
+    return tavlib.weekday_names()
+
+
+def day_forms_json():
+    """The person's day forms for a page's script, or null where none are told: the application reads them off a
+    page to tell whether it was drawn in other forms than the person's now."""
+    f = tavlib.day_forms()
+    if f is tavlib.PLAIN:
+        return "null"
+    forms = f._asdict()
+    if forms["zero"] == "0":   # as the application writes them: the digit only where it is not 0
+        del forms["zero"]
+    return script_json(forms)
 
 
 today = render_stamp.today

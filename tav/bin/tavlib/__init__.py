@@ -6,7 +6,7 @@ Standard library only. Every tool runs as `/usr/bin/python3 -I`, so the tool's
 own folder is not on sys.path: each tool inserts it before `import tavlib`.
 
 The code lives in one module per topic (core, files, outside, commit, plan,
-amounts, dates, payees, ledger, columns, coverage, balances, categories,
+amounts, dates, days, payees, ledger, columns, coverage, balances, categories,
 holdings), and `tavlib.<name>` finds each name in its module. The budget tool's
 own modules (budget, budget_spending, budget_guess, budget_sheets) and the
 caches' (cache) are imported by name. A module is loaded the first time one of
@@ -18,7 +18,7 @@ those before it on its own, at its top (but cache, which loads files when
 first needed: a generator whose page is drawn already asks it first); none
 imports one that imports it back (scripts/check-imports.py fails on a circle):
 
-  1. core, outside, amounts, dates, files, plan, cache, commit, coverage,
+  1. core, outside, amounts, dates, days, files, plan, cache, commit, coverage,
      holdings: the data folder's files, money and days, the plan, the lock
   2. categories, payees: the merchant table, the rules and a row's category;
      payees compared, and row keys
@@ -60,7 +60,7 @@ rules.json (data folder): {"rules": [{"match": "...", "category": "..."}]}.
 
 # The floors above, lowest first: a module imports only modules of its own floor or of those below.
 _FLOORS = (
-    ("core", "outside", "amounts", "dates", "files", "plan", "cache", "commit", "coverage", "holdings"),
+    ("core", "outside", "amounts", "dates", "days", "files", "plan", "cache", "commit", "coverage", "holdings"),
     ("categories", "payees"),
     ("ledger",),
     ("columns",),
@@ -88,6 +88,7 @@ _MODULES = {
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months",
                  "AVERAGE_WINDOW", "AVERAGE_MONTHS", "window_months", "window_start", "average_months"),
     "dates": ("MIN_YEAR", "parse_date", "check_day", "today_iso", "plausible_date", "date_range_text"),
+    "days": ("DAYS_VARIABLE", "DayForms", "PLAIN", "day_forms", "write_day", "month_name", "weekday_names"),
     "files": ("make_private_dir", "private_temp", "clear_temps", "write_atomic", "csv_text", "write_csv",
               "read_csv", "csv_failure", "read_data_file", "data_text", "written_path"),
     "holdings": ("finite_number", "position_value", "read_holdings", "read_holdings_document", "holdings_problem",
