@@ -233,6 +233,9 @@ public:
     // Asks for a redraw of the pages categories touch, `after` seconds from now; a newer request replaces a pending
     // one. Posts pursletRendered when done. Main thread.
     void redrawSoon(double after);
+    // How long a redraw waits after an edit of the rules that more may follow (keys typed, clicks in a row): edits
+    // that close together make one redraw, and a single edit is not kept waiting past the time a person notices.
+    static constexpr double kEditBurstSeconds = 0.3;
 
     // --- The bank-feed link --------------------------------------------------------------------------------------
     using LinkStatus = engine::LinkStatus;
