@@ -207,7 +207,8 @@ public:
 
     // --- Rendering and the refresh -------------------------------------------------------------------------------
     // The render sequences run their page generators in order (60 s each, all of them whatever the earlier ones
-    // returned), then the theme pass and, where the sequence has them, the summary reload and the statements flag.
+    // returned), then the theme pass (not needed after every page was drawn in one theme) and, where the sequence
+    // has them, the summary reload and the statements flag.
     // Each returns the first failing generator's status (0 when none failed) and all outputs concatenated in run
     // order; all but renderBudget put the first failing generator's friendly message into `lastError`.
     // Synchronous, any thread; callers keep them off the main thread and post pursletRendered themselves.
