@@ -200,17 +200,25 @@ def bench(n, keep=None, theme="midnight"):
         print("\n== %d transactions (%s)" % (rows, root))
         print("%-24s %8s %8s %9s %5s" % ("tool", "seconds", "cpu s", "peak MB", "exit"))
         total = cpu_total = 0.0
-        for script in FULL + ["theme_lib.py"]:
+
+        def timed(script, args=()):
             if not os.path.exists(os.path.join(TAV, "bin", script)):
                 print("%-24s %8s" % (script, "missing"))
-                continue
-            secs, cpu, mb, rc, out = _run(script, root, theme, ("apply",) if script == "theme_lib.py" else ())
-            total += secs
-            cpu_total += cpu
+                return 0.0, 0.0
+            secs, cpu, mb, rc, out = _run(script, root, theme, args)
             print("%-24s %8.3f %8.3f %9.1f %5d%s" % (script, secs, cpu, mb, rc,
                                                "   " + out.strip().splitlines()[-1][:80] if rc and out.strip() else ""))
+            return secs, cpu
+
+        for script in FULL:
+            secs, cpu = timed(script)
+            total += secs
+            cpu_total += cpu
         print("%-24s %8.3f %8.3f   (aim: under 3 s at 100k; cpu s is the fairer figure on a busy machine)"
-              % ("full render + theme", total, cpu_total))
+              % ("full render", total, cpu_total))
+        # The application's full render needs no theme pass (every page was just drawn in the theme); a render of
+        # some of the pages ends with one.
+        timed("theme_lib.py", ("apply",))
         print("pages:")
         for name, size in sorted(_pages(root).items()):
             print("  %-32s %10.1f KB" % (name, size / 1024.0))

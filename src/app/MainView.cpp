@@ -647,13 +647,13 @@ void MainView::budgetMessage(const QVariantMap& message)
     case BudgetAction::Categorize:
         inBackground([engine, match = action.match, category = action.category] {
             engine->categorize(match, category);
-            onMain(engine, [engine] { engine->redrawSoon(1.2); });
+            onMain(engine, [engine] { engine->redrawSoon(Engine::kEditBurstSeconds); });
         });
         return;
     case BudgetAction::BudgetMap:
         inBackground([engine, line = action.line, category = action.category, part = action.part] {
             engine->budgetAdd(line, category, part);
-            onMain(engine, [engine] { engine->redrawSoon(1.2); });
+            onMain(engine, [engine] { engine->redrawSoon(Engine::kEditBurstSeconds); });
         });
         return;
     case BudgetAction::Import: {

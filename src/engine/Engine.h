@@ -208,7 +208,8 @@ public:
 
     // --- Rendering and the refresh -------------------------------------------------------------------------------
     // The render sequences run their page generators in order (60 s each, all of them whatever the earlier ones
-    // returned), then the theme pass and, where the sequence has them, the summary reload and the statements flag.
+    // returned), then the theme pass (not needed after every page was drawn in one theme) and, where the sequence
+    // has them, the summary reload and the statements flag.
     // Each returns the first failing generator's status (0 when none failed) and all outputs concatenated in run
     // order; all but renderBudget put the first failing generator's friendly message into `lastError`.
     // Synchronous, any thread; callers keep them off the main thread and post pursletRendered themselves.
@@ -234,6 +235,9 @@ public:
     // Asks for a redraw of the pages categories touch, `after` seconds from now; a newer request replaces a pending
     // one. Posts pursletRendered when done. Main thread.
     void redrawSoon(double after);
+    // How long a redraw waits after an edit of the rules that more may follow (keys typed, clicks in a row): edits
+    // that close together make one redraw, and a single edit is not kept waiting past the time a person notices.
+    static constexpr double kEditBurstSeconds = 0.3;
 
     // --- The bank-feed link --------------------------------------------------------------------------------------
     using LinkStatus = engine::LinkStatus;

@@ -58,6 +58,7 @@ void startOnMain(QPointer<Engine> self)
 Engine::Result Engine::renderSequence(const QStringList& scripts, RenderSteps steps)
 {
     Result outcome{0, QString()};
+    const QString theme = runnerTheme();
     std::optional<QString> firstFailure;
     // Each generator still runs and replies; with the sequence and this run of it named, the first one may draw the
     // pages of the ones after it from one reading of the ledger, and they find theirs fresh.
@@ -75,7 +76,11 @@ Engine::Result Engine::renderSequence(const QStringList& scripts, RenderSteps st
             firstFailure = r.output;
         }
     }
-    themePass();
+    // The generators draw in the theme: after all of them drew their pages in one theme, every page is in it
+    // already. After a part of them, a failure or a theme chosen meanwhile, a page drawn in another theme may be
+    // left, and the pass gives it this one.
+    if (scripts != kRenderAll || firstFailure || runnerTheme() != theme)
+        themePass();
     if (steps.reloadSummary)
         reloadSummary();
     if (steps.refreshStatements)

@@ -183,7 +183,7 @@ void CategoriesTab::after(int status, const QString& output, const QString& mess
     m_msg = status == 0 ? message : ToolReplies::failureLine(output, QStringLiteral("failed"));
     refresh();
     reload();
-    m_engine.redrawSoon(1.2);
+    m_engine.redrawSoon(Engine::kEditBurstSeconds);
 }
 
 QWidget* CategoriesTab::ruleRow(const engine::Rule& rule) const

@@ -195,7 +195,9 @@ void CategorizeSheet::save()
                 return;
             self->m_saving = false;
             if (r.status == 0) {
-                engine->redrawSoon(0.1);
+                // One save, nothing to gather: the redraw starts once the sheet has closed (the next turn of the
+                // event loop), still folding into a redraw asked for just before.
+                engine->redrawSoon(0);
                 self->accept();
                 return;
             }

@@ -1017,7 +1017,7 @@ void TstMainView::ledgerMessagesReachCards()
 }
 
 // The budget page posts "categorize" through the real web view: the tool gets
-// the trimmed match and the category, and one redraw follows about 1.2 s later.
+// the trimmed match and the category, and one redraw follows once the wait for more edits is over.
 void TstMainView::categorizeFromThePage()
 {
     writeFile(m_data + "/budget.html", kBudgetPage);
@@ -1042,7 +1042,8 @@ void TstMainView::categorizeFromThePage()
     };
     QTRY_COMPARE_WITH_TIMEOUT(renderedCount(), 1, 10000);
     const qint64 waited = clock.elapsed();
-    QVERIFY2(waited >= 900, qPrintable(QString::number(waited)));
+    // the clock started as the tool did, the wait once it had finished: less than the wait is no wait at all
+    QVERIFY2(waited >= qint64(Engine::kEditBurstSeconds * 1000) - 100, qPrintable(QString::number(waited)));
     // The redraw ran the narrower page generators in between.
     QStringList tools;
     for (const auto& c : calls())

@@ -106,22 +106,36 @@ private slots:
     void themePass_data()
     {
         QTest::addColumn<QString>("theme"); // empty: unset
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("failing");
         QTest::addColumn<bool>("applies");
-        QTest::newRow("unset theme applies nothing") << "" << false;
-        QTest::newRow("classic applies nothing") << "classic" << false;
-        QTest::newRow("another theme is applied after the pages") << "dusk" << true;
+        QTest::newRow("unset theme applies nothing") << "" << "renderToday" << "" << false;
+        QTest::newRow("classic applies nothing") << "classic" << "renderToday" << "" << false;
+        QTest::newRow("another theme is applied after some pages") << "dusk" << "renderToday" << "" << true;
+        // every page was just drawn in the theme
+        QTest::newRow("nothing to apply after every page") << "dusk" << "render" << "" << false;
+        QTest::newRow("applied after every page but a failed one")
+            << "dusk" << "render" << "gen_holdings.py" << true;
     }
 
     void themePass()
     {
         QFETCH(QString, theme);
+        QFETCH(QString, op);
+        QFETCH(QString, failing);
         QFETCH(bool, applies);
         QVERIFY(makeEngine(false));
         if (!theme.isEmpty())
             m_defaults->setTheme(theme);
-        m_engine->renderToday();
+        if (!failing.isEmpty())
+            m_tav->set(failing, {"broke\n", 3});
+        if (op == "render")
+            m_engine->render();
+        else
+            m_engine->renderToday();
         const QList<FakeCall> calls = m_tav->calls();
-        QCOMPARE(calls.size(), applies ? 2 : 1);
+        const int pages = op == "render" ? kAllPages.size() : 1;
+        QCOMPARE(calls.size(), applies ? pages + 1 : pages);
         if (applies) {
             QCOMPARE(calls.last().script, QString("theme_lib.py"));
             QCOMPARE(calls.last().args, QStringList{"apply"});
