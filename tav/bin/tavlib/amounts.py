@@ -1,14 +1,12 @@
 """Money: amounts in cents, ledger text, and reading the amounts and numbers a person or a bank wrote."""
 
 import collections
-import json
 import math
-import os
 import re
 import unicodedata
 from decimal import ROUND_HALF_UP, Decimal, InvalidOperation
 
-from .outside import short_text
+from .outside import short_text, told_forms
 
 
 # Money is kept as floats rounded to cents; beyond this bound a float cannot
@@ -78,22 +76,10 @@ _forms_cache = {}
 def money_forms(text=None):
     """The person's money forms from PURSLET_MONEY (or `text`); DOLLARS when it is unset or not whole: a value
     that does not read as the application writes it is taken as no value, never half of one."""
-    if text is None:
-        text = os.environ.get(MONEY_VARIABLE, "")
-    if text not in _forms_cache:
-        _forms_cache[text] = _read_forms(text)
-    return _forms_cache[text]
+    return told_forms(MONEY_VARIABLE, text, _forms_cache, _read_forms, DOLLARS)
 
 
-def _read_forms(text):
-    if not text.strip():
-        return DOLLARS
-    try:
-        raw = json.loads(text)
-    except ValueError:
-        return DOLLARS
-    if not isinstance(raw, dict):
-        return DOLLARS
+def _read_forms(raw):
     code, symbol, decimal, group, before, gap, places, groups = (raw.get(k) for k in MoneyForms._fields)
     texts = (code, symbol, decimal, group, gap)
     if not all(isinstance(t, str) for t in texts) or not isinstance(before, bool):

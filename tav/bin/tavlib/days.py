@@ -19,10 +19,10 @@ whole is taken as no value, never half of one: the days are then written as the 
 """
 
 import collections
-import json
-import os
 import re
 import unicodedata
+
+from .outside import told_forms
 
 DAYS_VARIABLE = "PURSLET_DAYS"
 
@@ -48,26 +48,14 @@ _forms_cache = {}
 
 def day_forms(text=None):
     """The person's day forms from PURSLET_DAYS (or `text`); PLAIN when it is unset or does not read whole."""
-    if text is None:
-        text = os.environ.get(DAYS_VARIABLE, "")
-    if text not in _forms_cache:
-        _forms_cache[text] = _read_forms(text)
-    return _forms_cache[text]
+    return told_forms(DAYS_VARIABLE, text, _forms_cache, _read_forms, PLAIN)
 
 
 def _name_ok(name):
     return isinstance(name, str) and 0 < len(name) <= 64 and not any(c in "<>&\n\r" for c in name)
 
 
-def _read_forms(text):
-    if not text.strip():
-        return PLAIN
-    try:
-        raw = json.loads(text)
-    except ValueError:
-        return PLAIN
-    if not isinstance(raw, dict):
-        return PLAIN
+def _read_forms(raw):
     for key, count in _LISTS.items():
         names = raw.get(key)
         if not (isinstance(names, list) and len(names) == count and all(_name_ok(n) for n in names)):

@@ -112,6 +112,21 @@ def loads_json(text):
         raise ValueError("the JSON is nested too deeply")
 
 
+def told_forms(variable, text, cache, read, fallback):
+    """The forms the application tells the tools in the environment variable `variable` (or `text`): `read` of its
+    JSON object, or `fallback` where it is unset, not one JSON object, or `read` finds it not whole. Each text is
+    read once (`cache`)."""
+    if text is None:
+        text = os.environ.get(variable, "")
+    if text not in cache:
+        try:
+            raw = json.loads(text) if text.strip() else None
+        except ValueError:
+            raw = None
+        cache[text] = read(raw) if isinstance(raw, dict) else fallback
+    return cache[text]
+
+
 def _refuse_constant(name):
     raise ValueError("it holds %s, which is not a number" % name)
 
