@@ -172,8 +172,8 @@ def build(balances, holdings, by_account, tav, today, duplicates=(), holdings_pr
             if name == checking:
                 marks.append('<span class="tag">checking</span>')
             if age is not None and age > limit:
-                marks.append('<span class="tag warn" title="The newest balance is %d days old">%d days old</span>'
-                             % (age, age))
+                marks.append('<span class="tag warn" title="The newest balance is %s days old">%s days old</span>'
+                             % (P.fmt_num(age), P.fmt_num(age)))
             if name in floors and bal < floors[name][0]:
                 label = floors[name][1] or "floor"
                 marks.append('<span class="tag warn">below %s %s</span>'

@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pagelib  # noqa: E402
 import tavlib  # noqa: E402
 from tavlib.budget import (BudgetError, amount_or_zero, category_list, find_line, line_categories,  # noqa: E402
-                           line_kind, read_budget, round2, tidy_line, write_budget)
+                           line_kind, read_budget, tidy_line, write_budget)
 from tavlib.budget_guess import guess  # noqa: E402
 from tavlib.budget_sheets import read_import  # noqa: E402
 from tavlib.budget_spending import spending, suggest_columns  # noqa: E402
@@ -174,7 +174,7 @@ def cmd_import(path):
         for l in lines:
             tidy_line(l)
         data["lines"] = lines
-        data["income"] = round2(sum(l["monthly"] for l in lines if l["kind"] == "income"))
+        data["income"] = tavlib.money(sum(l["monthly"] for l in lines if l["kind"] == "income"))
         data["source"] = "imported from %s" % base
         write_budget(data)
     print("Read %d line%s from %s: %d added, %d updated." % (len(found), "" if len(found) == 1 else "s", base,

@@ -314,13 +314,13 @@ def what_is_this(columns, fig, choices):
                 P.esc(payee), options,
                 '<button type="button" class="pu-btn small" data-act="categorize">Use</button>')
         trs.append('<tr data-row%s><td class="payee" title="%s">%s<div class="sub">matches “%s” · last %s</div></td>'
-                   '<td class="r">%d</td><td class="amt">%s</td><td><div class="pick">%s%s</div></td></tr>'
+                   '<td class="r">%s</td><td class="amt">%s</td><td><div class="pick">%s%s</div></td></tr>'
                    % (' data-match="%s"' % P.esc(key) if quick else "", P.esc(payee), P.esc(payee), P.esc(key),
-                      P.esc(P.fmt_day(g["date"])), g["n"],
+                      P.esc(P.fmt_day(g["date"])), P.fmt_num(g["n"]),
                       P.num(g["out"]), quick, pick))
     more = len(items) - WHAT_IS_THIS
     note = ('<p class="pu-note">Choosing a category adds a rule for the payee\'s words, so its past and future rows '
-            'follow. %s</p>' % ("%d more payees are waiting below these." % more if more > 0 else ""))
+            'follow. %s</p>' % ("%s more payees are waiting below these." % P.fmt_num(more) if more > 0 else ""))
     total = sum(g["out"] for _k, g in items)
     table = ('<table class="wit"><thead><tr><th>Payee</th><th class="r">Rows</th><th class="r">Money out</th>'
              '<th class="r">Category</th></tr></thead><tbody>%s</tbody></table>%s' % ("".join(trs), note))

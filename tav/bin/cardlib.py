@@ -480,11 +480,6 @@ def group_of(card, row):
     return "Other"
 
 
-def _money(x):
-    value = round(x + 0.0, 2)
-    return 0.0 if value == 0 else value
-
-
 def totals(rows, transfer=lambda row: False):
     """out (positive), in, net = in - out, and the transfers kept apart."""
     out = inn = moved = 0.0
@@ -496,7 +491,7 @@ def totals(rows, transfer=lambda row: False):
             out -= amount
         else:
             inn += amount
-    return _money(out), _money(inn), _money(inn - out), _money(moved)
+    return tavlib.money(out), tavlib.money(inn), tavlib.money(inn - out), tavlib.money(moved)
 
 
 def top_payees(rows, limit=5, transfer=lambda row: False):
@@ -506,7 +501,7 @@ def top_payees(rows, limit=5, transfer=lambda row: False):
             name = (row.get("payee") or "").strip() or "—"
             spent[name] = spent.get(name, 0.0) - row["amount"]
     ranked = sorted(spent.items(), key=lambda kv: (-kv[1], kv[0]))[:limit]
-    return [{"name": name, "out": _money(out)} for name, out in ranked]
+    return [{"name": name, "out": tavlib.money(out)} for name, out in ranked]
 
 
 def months(rows, transfer=lambda row: False):
@@ -519,7 +514,7 @@ def months(rows, transfer=lambda row: False):
             month[0] -= row["amount"]
         else:
             month[1] += row["amount"]
-    return [{"month": m, "out": _money(o), "in": _money(i)} for m, (o, i) in sorted(per.items())]
+    return [{"month": m, "out": tavlib.money(o), "in": tavlib.money(i)} for m, (o, i) in sorted(per.items())]
 
 
 def by_date(rows):
@@ -549,7 +544,7 @@ def summary(card, on, page):
         "emoji": card["emoji"],
         "color": card["color"],
         "note": card["note"],
-        "budget": _money(card["budget"]),
+        "budget": tavlib.money(card["budget"]),
         "since": card["since"],
         "until": card["until"],
         "rows": len(rows),
@@ -561,7 +556,7 @@ def summary(card, on, page):
         "transfers": moved,
         "first": rows[0]["date"] if rows else "",
         "last": last["date"] if last else "",
-        "last_row": {"date": last["date"], "payee": last.get("payee") or "", "amount": _money(last["amount"])}
+        "last_row": {"date": last["date"], "payee": last.get("payee") or "", "amount": tavlib.money(last["amount"])}
         if last else None,
         "top_payees": top_payees(rows, 5, transfer),
         "months": months(rows, transfer),
@@ -598,7 +593,7 @@ def _suggest_rows(stats, name, row):
 
 def _ranked(stats):
     items = sorted(stats.values(), key=lambda e: (-e["out"], -e["rows"], e["name"]))
-    return [dict(e, out=_money(e["out"]), **{"in": _money(e["in"])}) for e in items]
+    return [dict(e, out=tavlib.money(e["out"]), **{"in": tavlib.money(e["in"])}) for e in items]
 
 
 def suggest(rows):
@@ -642,12 +637,12 @@ def preview(card, rows, sample=8):
         "in": inn,
         "first": caught[0]["date"] if caught else "",
         "last": caught[-1]["date"] if caught else "",
-        "biggest": {"date": biggest["date"], "payee": biggest.get("payee") or "", "amount": _money(biggest["amount"])}
+        "biggest": {"date": biggest["date"], "payee": biggest.get("payee") or "", "amount": tavlib.money(biggest["amount"])}
         if biggest else None,
         "top_payees": top_payees(caught, 5, transfer),
         "sample": [
             {"date": r["date"], "payee": r.get("payee") or "", "account": r.get("account") or "",
-             "category": r.get("cat") or "", "amount": _money(r["amount"])}
+             "category": r.get("cat") or "", "amount": tavlib.money(r["amount"])}
             for r in caught[-sample:]
         ],
     }

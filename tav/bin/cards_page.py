@@ -283,8 +283,8 @@ def row_table(card, on, off):
 
 def row_count(n):
     if n > TABLE_ROWS:
-        return "the latest %d of %d rows · the Ledger has them all" % (TABLE_ROWS, n)
-    return "%d row%s" % (n, "" if n == 1 else "s")
+        return "the latest %s of %s rows · the Ledger has them all" % (pagelib.fmt_num(TABLE_ROWS), pagelib.fmt_num(n))
+    return "%s row%s" % (pagelib.fmt_num(n), "" if n == 1 else "s")
 
 
 def chart_data(card, on):
@@ -330,11 +330,11 @@ def card_page(card, on, off, figures):
         return pagelib.page(title, head + pagelib.empty_state(text, title="No rows on this card"),
                             tab="board", extra_css=CSS)
 
-    counts = ["%d row%s" % (figures["rows"], "" if figures["rows"] == 1 else "s")]
+    counts = ["%s row%s" % (pagelib.fmt_num(figures["rows"]), "" if figures["rows"] == 1 else "s")]
     if figures["hand"]:
-        counts.append("%d by hand" % figures["hand"])
+        counts.append("%s by hand" % pagelib.fmt_num(figures["hand"]))
     if figures["provisional"]:
-        counts.append("%d provisional" % figures["provisional"])
+        counts.append("%s provisional" % pagelib.fmt_num(figures["provisional"]))
     if figures["first"]:
         counts.append(pagelib.fmt_range(figures["first"], figures["last"]))
     head = head.replace("<!--counts-->", '<div class="rule">%s</div>' % pagelib.esc(" · ".join(counts)))

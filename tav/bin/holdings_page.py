@@ -102,7 +102,7 @@ def account_section(name, snaps):
 
     parts = []
     src = {"import": "imported", "feed": "from the bank link", "typed": "typed in"}.get(cur["source"], cur["source"])
-    note = "as of %s%s · %d snapshot%s" % (P.fmt_date(cur["date"]), (" · " + src) if src else "", len(snaps),
+    note = "as of %s%s · %s snapshot%s" % (P.fmt_date(cur["date"]), (" · " + src) if src else "", P.fmt_num(len(snaps)),
                                           "" if len(snaps) == 1 else "s")
     if len(snaps) >= 2:
         prev = snaps[-2]

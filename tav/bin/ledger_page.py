@@ -95,7 +95,7 @@ get();
 function idx(arr,v){for(var i=0;i<arr.length;i++)if(arr[i]===v)return i;return -1}
 function cardsOf(i){return CD[i]||[]}
 function totals(n,inn,out){
-  document.getElementById('s-count').textContent=String(n).replace(/\B(?=(\d{3})+(?!\d))/g,(window.PU_MONEY||{group:','}).group)+(n===1?' row':' rows');
+  document.getElementById('s-count').textContent=puCount(n)+(n===1?' row':' rows');
   document.getElementById('s-in').textContent=puFmt(inn/100);
   document.getElementById('s-out').textContent=puFmt(out/100);
   document.getElementById('s-net').textContent=puFmt((inn-out)/100,true);
@@ -450,7 +450,7 @@ def build(columns, cards, tags, untags, today, cards_problem=""):
     provisional = sum(map(bool, columns.provisional or ()))
     sub = "%s rows · %s to %s" % (P.fmt_num(n), P.fmt_date(dates[-1]), P.fmt_date(dates[0]))
     if provisional:
-        sub += " · %d provisional from the bank feed" % provisional
+        sub += " · %s provisional from the bank feed" % P.fmt_num(provisional)
     body = [P.top(title, sub),
             '<div class="pu-banner" id="lg-banner" style="display:none"></div>',
             '<div class="pu-banner">%s — the cards are left out until it is fixed.</div>' % P.esc(cards_problem)

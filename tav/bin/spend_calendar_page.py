@@ -168,7 +168,7 @@ def month_grid(y, m, days, cuts, today):
                     busiest = (iso, e[0])
                 classes += ["has", "l%d" % _level(e[0], cuts)]
                 top = sorted(e[2].items(), key=lambda kv: -kv[1])[:3]
-                tip = "%s · %d purchase%s · %s" % (P.fmt_date(iso), e[1], "" if e[1] == 1 else "s",
+                tip = "%s · %s purchase%s · %s" % (P.fmt_date(iso), P.fmt_num(e[1]), "" if e[1] == 1 else "s",
                                                     ", ".join(p for p, _v in top))
                 out.append('<td><a class="%s" data-day="%s" title="%s" %s><span class="heat pu-blur"></span>'
                            '<span class="dn">%d</span>%s</a></td>'
@@ -179,7 +179,7 @@ def month_grid(y, m, days, cuts, today):
                            % (" ".join(classes), iso, d.day))
         out.append("</tr>")
     out.append("</tbody></table>")
-    foot = "%d purchase%s" % (count, "" if count == 1 else "s")
+    foot = "%s purchase%s" % (P.fmt_num(count), "" if count == 1 else "s")
     big = ""
     if busiest:
         big = "biggest day %s" % P.fmt_day(busiest[0])

@@ -305,7 +305,7 @@ def source_line(state):
     days = state["stale_days"]
     if days == 0:
         return "Bank feed · up to date"
-    return "Bank feed · %d day%s old (as of %s)" % (days, "" if days == 1 else "s", when)
+    return "Bank feed · %s day%s old (as of %s)" % (pagelib.fmt_num(days), "" if days == 1 else "s", when)
 
 
 def upcoming(state, days=30):

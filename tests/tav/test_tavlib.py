@@ -59,20 +59,26 @@ class Amounts(unittest.TestCase):
                 self.assertIsNone(tavlib.parse_amount(text, default=None))
 
     def test_typed_amounts(self):
-        """The rows of the application's table of typed amounts whose forms the tools read (a plain number with a
-        point, commas between groups of three): stored as the application stores them, or refused."""
+        """The application's table of typed amounts, read in each locale's money forms as the application tells
+        them (every locale of the table the forms table has): stored as the application stores them, or refused."""
         with open(os.path.join(tools_support.FIXTURES, "typed_amounts.json"), encoding="utf-8") as f:
-            cases = [c for c in json.load(f)["cases"] if c["locale"] == "en_US"]
-        self.assertGreater(len(cases), 20)
+            cases = json.load(f)["cases"]
+        with open(os.path.join(tools_support.FIXTURES, "money_forms.json"), encoding="utf-8") as f:
+            told = json.load(f)
+        cases = [c for c in cases if c["locale"] in told]
+        self.assertTrue({"en_US", "de_DE", "fr_FR", "en_IN"} <= {c["locale"] for c in cases})
         for c in cases:
-            with self.subTest(c["case"], text=c["text"]):
+            forms = tavlib.money_forms(told[c["locale"]])
+            with self.subTest(c["case"], locale=c["locale"], text=c["text"]):
                 if c["stored"] is None:
                     with self.assertRaises(ValueError):
-                        tavlib.typed_amount(c["text"])
+                        tavlib.typed_amount(c["text"], forms)
                 else:
-                    self.assertEqual(tavlib.typed_amount(c["text"]), c["stored"])
+                    self.assertEqual(tavlib.typed_amount(c["text"], forms), c["stored"])
                     # what is kept prints back as the same number
-                    self.assertEqual(float(repr(tavlib.typed_amount(c["text"]))), c["stored"])
+                    self.assertEqual(float(repr(tavlib.typed_amount(c["text"], forms))), c["stored"])
+                if c["locale"] == "en_US" and c["stored"] is not None:   # no forms told: the dollars
+                    self.assertEqual(tavlib.typed_amount(c["text"]), c["stored"])
         for other in (None, 12, 12.5):
             with self.assertRaises(ValueError):
                 tavlib.typed_amount(other)

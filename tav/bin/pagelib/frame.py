@@ -200,12 +200,17 @@ function puDay(s,form){var D=window.PU_DAYS,t=String(s==null?"":s),m=/^(\d{4})-(
   var n=f.length;if(f[0]==="d")return n===1?String(d):n===2?String(d).padStart(2,"0"):D.weekdays[w];
   if(f[0]==="M")return n===1?String(M):n===2?String(M).padStart(2,"0"):(n===3?D.months:D.monthsLong)[M-1];
   return n===4?String(y):String(y%100).padStart(2,"0")})}
-function puFmt(x,sign){x=+x||0;var M=window.PU_MONEY||{decimal:".",group:","};
- var n=M.places===0?1:100,c=Math.round(Number((Math.abs(x)*n).toPrecision(15)));
- var w=String(Math.floor(c/n)),G=M.groups||[3,3],p=[],e=w.length,z=G[0];
- while(e>0){p.unshift(w.slice(Math.max(0,e-z),e));e-=z;z=G[1]}
- var s=p.join(M.group)+(n===1?"":M.decimal+String(c%100).padStart(2,"0"));
- return (x<0&&c>0)?"\u2212"+puMoney(s):((sign&&c>0)?"+":"")+puMoney(s)}
+function puRound(x,places){var t=Math.abs(+x||0).toExponential(14),e=t.indexOf("e"),x10=+t.slice(e+1);
+ var g=t.slice(0,1)+t.slice(2,e),p=x10+1;if(p<1){g="0".repeat(1-p)+g;p=1}var k=p+places;
+ if(g.length<=k)g+="0".repeat(k+1-g.length);var up=g.charAt(k)>="5",a=g.slice(0,k).split("");
+ if(up){var i=a.length-1;for(;i>=0&&a[i]==="9";i--)a[i]="0";if(i<0){a.unshift("1");p++}else a[i]=String(+a[i]+1)}
+ var w=a.slice(0,p).join("").replace(/^0+(?=\d)/,"");return [w,a.slice(p).join("")]}
+function puGroup(w){var M=window.PU_MONEY||{group:","},G=M.groups||[3,3],p=[],e=w.length,z=G[0];
+ while(e>0){p.unshift(w.slice(Math.max(0,e-z),e));e-=z;z=G[1]}return p.join(M.group)}
+function puCount(n){var r=puRound(n,0);return (+n<0&&r[0]!=="0"?"\u2212":"")+puGroup(r[0])}
+function puFmt(x,sign){x=+x||0;var M=window.PU_MONEY||{decimal:"."},r=puRound(x,M.places===0?0:2);
+ var s=puGroup(r[0])+(r[1]?M.decimal+r[1]:""),c=/[1-9]/.test(r[0]+r[1]);
+ return (x<0&&c)?"\u2212"+puMoney(s):((sign&&c)?"+":"")+puMoney(s)}
 document.addEventListener("click",function(e){var el=e.target.closest&&e.target.closest("[data-msg]");if(!el)return;
  e.preventDefault();var m;try{m=JSON.parse(el.getAttribute("data-msg"))}catch(x){return}
  if(m&&m.type==="open")puOpen(m.tab,m.hash,m.account);else puPost(m)});

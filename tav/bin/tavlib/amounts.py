@@ -147,39 +147,112 @@ def with_symbol(body, forms=None):
 TYPED_DIGITS = 15
 TYPED_LIMIT = 10 ** 12
 
-# One sign, the dollar sign with the amount's sign before or after it, then
-# whole groups of three after a first group that does not begin with 0, or
-# plain digits; then a point and the decimals.
-_TYPED_AMOUNT = re.compile(r"([+\-\u2212]?)(?:\$\s*([+\-\u2212]?))?"
-                           r"([1-9][0-9]{0,2}(?:,[0-9]{3})+|[0-9]*)(?:\.([0-9]*))?")
-
-
-def typed_amount(text):
-    """An amount a person typed, or the application sent for them, read whole
-    as the application's amount reader reads it where the locale writes
-    "$1,650.50": a plain number with a point ("1650.5", the form the
-    application sends whatever its locale), or commas between whole groups of
-    three ("1,650.50"), with blanks around, one sign ("-", "+", U+2212) and a
-    dollar sign before the digits ("$1,650.50", "-$5", "$-5"). Raises
-    ValueError for anything else: a comma where no group of three can stand
-    ("0,99", "1650,50"), two points, two signs, other text around the number
-    ("5 $", "€5", "(5)", "12 dollars", "1e5"), more than TYPED_DIGITS
-    significant digits, a magnitude beyond TYPED_LIMIT, infinities and NaN. A
-    point before three digits is the decimal point: "1.650" is 1.65."""
+def typed_amount(text, forms=None):
+    """An amount a person typed, or the application sent for them, read whole as the application's amount reader
+    reads it in the locale whose money forms are `forms` (DOLLARS, "$1,650.50", when none are given: the form the
+    application sends whatever its locale). Two forms are read: the locale's own (its decimal mark at most once, its
+    group mark only between whole groups: "1,650.50" in the US, "1.650,50" in Germany, "1 650,50" in France with any
+    kind of space) and a plain number with a point ("1650.5", in every locale); the locale's form first, so "1.650"
+    is 1650 in Germany and 1.65 in the US. Blanks around, one sign ("-", "+", U+2212) before it, the currency's
+    symbol on the side the locale writes it ("$1,650.50", "-$5", "$-5", "2.500,50 €"). Raises ValueError for
+    anything else: a group mark where no whole group can stand ("0,99" in the US), two decimal marks, marks in
+    another locale's order, a point before three digits or more where the point groups digits ("1.6500" in
+    Germany), other text around the number ("5 $", "€5" in the US, "(5)", "12 dollars", "1e5"), more than
+    TYPED_DIGITS significant digits, a magnitude beyond TYPED_LIMIT, infinities and NaN."""
     if not isinstance(text, str):
         raise ValueError("not a text")
-    m = _TYPED_AMOUNT.fullmatch(text.strip())
-    if not m or (m.group(1) and m.group(2)):
+    forms = forms or DOLLARS
+    body, negative = _unsigned(text.strip(), forms)
+    digits = _locale_digits(body, forms) if body else None
+    if digits is None and body and not _group_mistyped(body, forms):
+        digits = _plain_digits(body)
+    if digits is None:
         raise ValueError("not an amount: %s" % short_text(text))
-    sign, whole, fraction = m.group(1) or m.group(2) or "", m.group(3).replace(",", ""), m.group(4) or ""
-    if not whole and not fraction:
-        raise ValueError("not an amount: %s" % short_text(text))
-    if len((whole + fraction).strip("0")) > TYPED_DIGITS:
+    if len(digits.replace(".", "").strip("0")) > TYPED_DIGITS:
         raise ValueError("has more than %d digits: %s" % (TYPED_DIGITS, short_text(text)))
-    v = float((whole or "0") + ("." + fraction if fraction else ""))
+    v = float(digits)
     if v > TYPED_LIMIT:
         raise ValueError("is too large: %s" % short_text(text))
-    return -v if sign in ("-", "\u2212") else v
+    return -v if negative else v
+
+
+_SIGNS = {"-": True, "\u2212": True, "+": False}
+
+
+def _unsigned(body, forms):
+    """The text without its one sign and the currency's symbol where the locale writes it, and whether it was
+    negative; the sign before the symbol or after it, never both."""
+    negative = signed = False
+    if body[:1] in _SIGNS:
+        negative, signed, body = _SIGNS[body[0]], True, body[1:]
+    if forms.before and body.startswith(forms.symbol):
+        body = body[len(forms.symbol):].strip()
+        if not signed and body[:1] in _SIGNS:
+            negative, body = _SIGNS[body[0]], body[1:]
+    elif not forms.before and body.endswith(forms.symbol):
+        body = body[:-len(forms.symbol)].rstrip()
+    return body, negative
+
+
+def _group_marks(forms):
+    """The marks the locale groups digits with as a person types them: any space where it groups with a space,
+    either apostrophe where it groups with one."""
+    if forms.group.isspace():
+        return (" ", "\u00a0", "\u202f")
+    if forms.group in ("'", "\u2019"):
+        return ("'", "\u2019")
+    return (forms.group,) if forms.group else ()
+
+
+def _canonical(whole, fraction):
+    return (whole or "0") + ("." + fraction if fraction else "")
+
+
+def _whole_groups(groups, least, higher):
+    for i, g in enumerate(groups):
+        last = i == len(groups) - 1
+        if not (g.isascii() and g.isdigit()):
+            return False
+        if i == 0 and (len(g) > (least if last else higher) or g[0] == "0"):
+            return False
+        if i and len(g) != (least if last else higher):
+            return False
+    return True
+
+
+def _locale_digits(body, forms):
+    """The digits of `body` as "123.45" where it is written in the locale's own form, else None."""
+    marks = _group_marks(forms)
+    if forms.decimal in marks:
+        return None
+    whole, mark, fraction = body.partition(forms.decimal)
+    if forms.decimal in fraction or not (fraction == "" or (fraction.isascii() and fraction.isdigit())) \
+            or not (whole or fraction):
+        return None
+    for m in marks:
+        whole = whole.replace(m, "|")
+    groups = whole.split("|")
+    if len(groups) > 1:
+        if not (_whole_groups(groups, 3, 3) or _whole_groups(groups, *forms.groups)):
+            return None
+    elif whole and not (whole.isascii() and whole.isdigit()):
+        return None
+    return _canonical("".join(groups), fraction)
+
+
+def _plain_digits(body):
+    """The digits of a plain number: digits and a point before the fraction, no group marks."""
+    whole, point, fraction = body.partition(".")
+    if not all(p == "" or (p.isascii() and p.isdigit()) for p in (whole, fraction)) or not (whole or fraction):
+        return None
+    return _canonical(whole, fraction)
+
+
+def _group_mistyped(body, forms):
+    """Where the point groups digits, a point with three digits or more after it and a leading digit other than 0
+    before it ("1.6500") may as well be a group mistyped: the text is no plain number there."""
+    point = body.find(".")
+    return "." in _group_marks(forms) and point > 0 and body[0] != "0" and len(body) - point - 1 >= 3
 
 
 _RAISE = object()

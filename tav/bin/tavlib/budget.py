@@ -7,6 +7,7 @@ exists but cannot be read is never overwritten."""
 import json
 import os
 
+from .amounts import money
 from .categories import CC_PAYMENT, INCOME, REFUND, TRANSFER, UNCATEGORIZED
 from .core import TavError, data_root
 from .files import write_atomic
@@ -46,13 +47,6 @@ def read_budget():
     return data
 
 
-def round2(x):
-    """Halves away from zero, as the editor rounds."""
-    v = float(x) * 100
-    r = int(abs(v) + 0.5) * (1 if v >= 0 else -1)
-    return r / 100.0
-
-
 def amount_or_zero(v):
     return float(v) if isinstance(v, (int, float)) and not isinstance(v, bool) else 0.0
 
@@ -78,10 +72,10 @@ def tidy_line(line):
     if kind == "spend" and isinstance(parts, list) and parts:
         good = [p for p in parts if isinstance(p, dict)]
         for p in good:
-            p["monthly"] = round2(amount_or_zero(p.get("monthly")))
+            p["monthly"] = money(amount_or_zero(p.get("monthly")))
             p["categories"] = category_list(p.get("categories"))
         line["parts"] = good
-        line["monthly"] = round2(sum(p["monthly"] for p in good))
+        line["monthly"] = money(sum(p["monthly"] for p in good))
         seen = []
         for p in good:
             for c in p["categories"]:
@@ -90,7 +84,7 @@ def tidy_line(line):
         line["categories"] = seen
     else:
         line.pop("parts", None)
-        line["monthly"] = round2(amount_or_zero(line.get("monthly")))
+        line["monthly"] = money(amount_or_zero(line.get("monthly")))
         line["categories"] = [] if kind == "saving" else category_list(line.get("categories"))
     return line
 
