@@ -26,7 +26,6 @@ import json
 import math
 import operator
 import os
-import re
 import sys
 import time
 
@@ -40,8 +39,6 @@ from tavlib import cache  # noqa: E402
 
 USAGE = ("usage: cards_cli.py suggest --json | preview --json [--match W,W] [--categories C,C] "
          "[--since yyyy-MM-dd --until yyyy-MM-dd]")
-
-DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
 class UsageError(Exception):
@@ -209,14 +206,10 @@ def split_list(text, lower):
 
 
 def day(text, flag):
-    import datetime
-    if not DAY.fullmatch(text):
-        raise UsageError("%s wants a date written yyyy-MM-dd, not %r" % (flag, text))
     try:
-        datetime.date.fromisoformat(text)
-    except ValueError:
-        raise UsageError("%s: %s is not a day of the calendar" % (flag, text))
-    return text
+        return tavlib.typed_day(text, flag)
+    except ValueError as exc:
+        raise UsageError(str(exc))
 
 
 def parse_preview(args):

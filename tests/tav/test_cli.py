@@ -2,6 +2,8 @@
 and `cards add` writing cards.json safely (free id, other cards untouched, the
 lock, a backup and a rename)."""
 
+import importlib.machinery
+import importlib.util
 import json
 import os
 import shutil
@@ -18,6 +20,20 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "
 sys.path.insert(0, os.path.join(TAV, "bin"))
 
 import cardlib  # noqa: E402
+import tools_support  # noqa: E402
+
+
+def compiled_locales(folder, names):
+    """The C library's locales `names` compiled into `folder` (for LOCPATH), or a reason they cannot be."""
+    if not shutil.which("localedef") or not os.path.isdir("/usr/share/i18n/locales"):
+        return "the C library's locale sources are not installed"
+    for name in names:
+        language = name.split(".")[0]
+        done = subprocess.run(["localedef", "-i", language, "-f", "UTF-8", os.path.join(folder, name)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not os.path.exists(os.path.join(folder, name, "LC_NUMERIC")):
+            return "the locale %s could not be compiled (%d)" % (name, done.returncode)
+    return None
 
 
 class Tool(unittest.TestCase):
@@ -143,6 +159,69 @@ class Tool(unittest.TestCase):
         status, out = self.run_tool("cards", "preview", "--json", "--match", "uber")
         self.assertEqual(status, 0, out)
         self.assertEqual(json.loads(out)["biggest"], None)
+
+
+class LocaleAmounts(unittest.TestCase):
+    """`purslet cards add --budget` reads an amount as the application reads one typed in the terminal's locale:
+    the rows of the application's table of typed amounts in Germany and the US, and whole cents."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="pu-cli-locales-")
+        missing = compiled_locales(cls.tmp, ("de_DE.UTF-8", "en_US.UTF-8"))
+        if missing:
+            shutil.rmtree(cls.tmp, ignore_errors=True)
+            raise unittest.SkipTest(missing)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def env(self, lang):
+        return {"PATH": "/usr/bin:/bin", "HOME": self.tmp, "LOCPATH": self.tmp, "LANG": lang}
+
+    def test_the_table_of_typed_amounts(self):
+        loader = importlib.machinery.SourceFileLoader("purslet_tool", TOOL)
+        tool = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+        loader.exec_module(tool)
+        with open(os.path.join(tools_support.FIXTURES, "typed_amounts.json"), encoding="utf-8") as f:
+            cases = [c for c in json.load(f)["cases"] if c["locale"] in ("de_DE", "en_US")]
+        saved = dict(os.environ)
+        try:
+            for c in cases:
+                os.environ.clear()
+                os.environ.update(self.env(c["locale"] + ".UTF-8"))
+                stored = c["stored"]
+                with self.subTest(c["case"], locale=c["locale"], text=c["text"]):
+                    if stored is not None and stored >= 0 and round(stored, 2) == stored:
+                        self.assertEqual(tool.amount(c["text"], "--budget"), stored)
+                    elif stored is None or round(stored, 2) != stored:
+                        with self.assertRaises(tool.UsageError) as refused:
+                            tool.amount(c["text"], "--budget")
+                        self.assertIn("--budget wants an amount", str(refused.exception))
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+
+    def test_a_budget_typed_in_the_terminal(self):
+        folder = os.path.join(self.tmp, "data")
+        os.makedirs(folder, exist_ok=True)
+        cases = [("de_DE.UTF-8", "1.234,50", 1234.5), ("de_DE.UTF-8", "12 €", 12.0), ("en_US.UTF-8", "$12", 12.0),
+                 ("en_US.UTF-8", "1,234.50", 1234.5), ("de_DE.UTF-8", "$12", None), ("de_DE.UTF-8", "1.2345", None),
+                 ("en_US.UTF-8", "1.234,50", None), ("C.UTF-8", "1.234,50", None)]
+        for lang, text, stored in cases:
+            with self.subTest(lang=lang, text=text):
+                env = dict(self.env(lang), PURSLET_ROOT=folder)
+                done = subprocess.run([TOOL, "cards", "add", "Trip", "--budget", text, "--json"], env=env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                out = done.stdout.decode("utf-8") + done.stderr.decode("utf-8")
+                if stored is None:
+                    self.assertEqual(done.returncode, 2, out)
+                    self.assertIn("--budget wants an amount written like", out)
+                    self.assertNotIn("Traceback", out)
+                else:
+                    self.assertEqual(done.returncode, 0, out)
+                    self.assertEqual(json.loads(out)["card"]["budget"], stored)
 
 
 if __name__ == "__main__":

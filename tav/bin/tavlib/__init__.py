@@ -70,7 +70,7 @@ _FLOORS = (
 # Where each public name lives.
 _MODULES = {
     "amounts": ("MAX_AMOUNT", "rounded", "money", "cents", "fmt_amount", "MONEY_VARIABLE", "MoneyForms", "DOLLARS",
-                "money_forms", "digits_text", "money_text", "with_symbol", "parse_amount", "parse_number", "number_like",
+                "locale_money_forms", "money_forms", "digits_text", "money_text", "with_symbol", "parse_amount", "parse_number", "number_like",
                 "cell_number", "plausible_amount", "typed_amount", "TYPED_DIGITS", "TYPED_LIMIT"),
     "balances": ("latest_balances",),
     "categories": ("TRANSFER", "CC_PAYMENT", "INCOME", "UNCATEGORIZED", "BUILTIN_MERCHANTS", "REFUND",
@@ -87,7 +87,7 @@ _MODULES = {
              "config_dir", "setup_stdout", "json_dumps"),
     "coverage": ("plausible_day", "QUIET_DAYS", "covered_spans", "covered_months", "complete_months",
                  "AVERAGE_WINDOW", "AVERAGE_MONTHS", "window_months", "window_start", "average_months"),
-    "dates": ("MIN_YEAR", "parse_date", "check_day", "today_iso", "plausible_date", "date_range_text"),
+    "dates": ("MIN_YEAR", "parse_date", "typed_day", "check_day", "today_iso", "plausible_date", "date_range_text"),
     "days": ("DAYS_VARIABLE", "DayForms", "PLAIN", "day_forms", "write_day", "month_name", "weekday_names"),
     "files": ("make_private_dir", "private_temp", "clear_temps", "write_atomic", "csv_text", "write_csv",
               "read_csv", "csv_failure", "read_data_file", "data_text", "written_path"),

@@ -2,6 +2,7 @@
 
 import collections
 import math
+import os
 import re
 import unicodedata
 from decimal import ROUND_HALF_UP, Decimal, InvalidOperation
@@ -77,6 +78,32 @@ def money_forms(text=None):
     """The person's money forms from PURSLET_MONEY (or `text`); DOLLARS when it is unset or not whole: a value
     that does not read as the application writes it is taken as no value, never half of one."""
     return told_forms(MONEY_VARIABLE, text, _forms_cache, _read_forms, DOLLARS)
+
+
+def locale_money_forms():
+    """The person's money forms for a tool run from a terminal: those the application tells (PURSLET_MONEY) where
+    it tells any, else the C library's forms of the locale the environment names (LC_ALL, LC_MONETARY, LC_NUMERIC,
+    LANG), else DOLLARS (the C locale, or a locale this system does not have)."""
+    told = os.environ.get(MONEY_VARIABLE, "")
+    if told.strip():
+        return money_forms(told)
+    import locale
+    try:
+        locale.setlocale(locale.LC_NUMERIC, "")
+        locale.setlocale(locale.LC_MONETARY, "")
+        conv = locale.localeconv()
+    except locale.Error:
+        return DOLLARS
+    finally:
+        for category in (locale.LC_NUMERIC, locale.LC_MONETARY):
+            locale.setlocale(category, "C")
+    grouping = [g for g in conv["grouping"] if 0 < g < locale.CHAR_MAX] or [3]
+    places = conv["frac_digits"]
+    raw = {"code": conv["int_curr_symbol"].strip(), "symbol": conv["currency_symbol"],
+           "decimal": conv["decimal_point"], "group": conv["thousands_sep"], "before": bool(conv["p_cs_precedes"]),
+           "gap": "\u00a0" if conv["p_sep_by_space"] else "", "places": places if 0 <= places <= 2 else 2,
+           "groups": [grouping[0], grouping[1] if len(grouping) > 1 else grouping[0]]}
+    return _read_forms(raw) if raw["code"] else DOLLARS
 
 
 def _read_forms(raw):

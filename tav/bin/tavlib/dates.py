@@ -108,15 +108,21 @@ def date_range_text(today=None):
     return "%d to %d" % (MIN_YEAR, (today or date.today()).year + 1)
 
 
-def check_day(text, what, today=None):
-    """`text` as the "yyyy-MM-dd" day it writes, within the years a date may fall in (plausible_date); else
-    ValueError saying what is wrong with `what` ("--as-of", "the snapshot's date")."""
+def typed_day(text, what):
+    """A day a person typed, as the "yyyy-MM-dd" text it is, else ValueError saying what is wrong with `what`
+    ("--since"): the one form a day is typed in for the tools, whatever the locale."""
     if not isinstance(text, str) or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", text):
         raise ValueError("%s needs a yyyy-MM-dd day, not %s" % (what, _quoted(text)))
     try:
-        day = date.fromisoformat(text).isoformat()
+        return date.fromisoformat(text).isoformat()
     except ValueError:
         raise ValueError("%s %s is not a day of the calendar" % (what, text))
+
+
+def check_day(text, what, today=None):
+    """`text` as the "yyyy-MM-dd" day it writes (typed_day), within the years a date may fall in (plausible_date);
+    else ValueError saying what is wrong with `what` ("--as-of", "the snapshot's date")."""
+    day = typed_day(text, what)
     if not plausible_date(day, today):
         raise ValueError("%s %s is outside %s" % (what, day, date_range_text(today)))
     return day
