@@ -337,6 +337,16 @@ QString moneyText(double amount, int places, const MoneyForms& forms)
 
 } // namespace
 
+double roundedAmount(double amount, int places)
+{
+    if (!std::isfinite(amount))
+        return amount;
+    const auto [whole, fraction] = roundedDigits(std::fabs(amount), places);
+    const double magnitude =
+        QLocale::c().toDouble(fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction);
+    return amount < 0 && magnitude != 0 ? -magnitude : magnitude;
+}
+
 std::optional<MoneyForms> localeMoneyForms(const QLocale& locale)
 {
     MoneyForms forms;

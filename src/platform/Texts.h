@@ -59,6 +59,12 @@ MoneyForms moneyForms(const QLocale& locale = QLocale());
 // grouped as the locale groups them, as the pages write it. A non-finite amount reads "—" rather than a made-up figure.
 QString localeMoney(double amount, const QLocale& locale = QLocale());
 
+// An amount rounded to `places` decimals (whole cents by default) by the one rule every figure is rounded by, in the
+// windows, in what is saved and in the engine tools and their pages: half away from zero on the decimal value the
+// amount stands for, its first 15 significant digits (1.005 is 1.01, 2.675 is 2.68, -1.005 is -1.01), never on the
+// binary double. A non-finite amount comes back as it is; a result of zero has no sign.
+double roundedAmount(double amount, int places = 2);
+
 // An amount rounded to whole units, the same way: "$1,235", "−3.570 €"; an amount that rounds to 0 has no sign.
 // The figures of the board, the plans and the menu bar.
 QString wholeMoney(double amount, const QLocale& locale = QLocale());

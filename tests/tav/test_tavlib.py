@@ -1,8 +1,11 @@
 """The shared module of the engine tools: money, dates, files, categories."""
 
+import decimal
 import json
 import os
+import shutil
 import stat
+import subprocess
 import unittest
 
 import tools_support
@@ -82,6 +85,47 @@ class Amounts(unittest.TestCase):
         for other in (None, 12, 12.5):
             with self.assertRaises(ValueError):
                 tavlib.typed_amount(other)
+
+    def test_ties_round_as_in_the_application_and_the_pages(self):
+        """The shared table of ties: whole cents half away from zero on the decimal value, in the tools' money,
+        cents and rounded, in every tool's figures (the budget and the cards round through them), and in the pages'
+        script (run with node where it is installed), whose money text is the tools' in each locale's forms."""
+        import cardlib
+        import pagelib
+        from tavlib import budget
+        with open(os.path.join(tools_support.FIXTURES, "money_ties.json"), encoding="utf-8") as f:
+            cases = json.load(f)["cases"]
+        for c in cases:
+            amount, want = float(c["amount"]), float(c["cents"])
+            with self.subTest(amount=c["amount"]):
+                self.assertEqual(tavlib.money(amount), want)
+                self.assertEqual(tavlib.rounded(amount), decimal.Decimal(c["cents"]))
+                self.assertEqual(tavlib.cents(amount), round(want * 100))
+                self.assertEqual(cardlib.totals([{"amount": amount}])[2], want)
+                line = {"name": "x", "kind": "spend", "monthly": amount}
+                self.assertEqual(budget.tidy_line(line)["monthly"], want)
+        node = shutil.which("node")
+        if not node:
+            self.skipTest("node is not installed: the pages' script is checked by the application's page tests")
+        with open(os.path.join(tools_support.FIXTURES, "money_forms.json"), encoding="utf-8") as f:
+            told = json.load(f)
+        script = ("var L={addEventListener:function(){}},window=L,document=L;%s;"
+                  "var out=[],T=JSON.parse(process.argv[1]),F=JSON.parse(process.argv[2]);"
+                  "T.forEach(function(a){out.push(puRound(+a,2).join('.'))});"
+                  "Object.keys(F).forEach(function(k){window.PU_MONEY=JSON.parse(F[k]);"
+                  "T.forEach(function(a){out.push(puFmt(+a))});out.push(puCount(1000147))});"
+                  "process.stdout.write(JSON.stringify(out))" % pagelib.frame.BASE_JS)
+        done = subprocess.run([node, "-e", script, json.dumps([c["amount"] for c in cases]), json.dumps(told)],
+                              capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        shown = iter(json.loads(done.stdout))
+        for c in cases:
+            self.assertEqual(next(shown), c["cents"].lstrip("-"), c["amount"])
+        for name, forms in told.items():
+            for c in cases:
+                self.assertEqual(next(shown), tavlib.money_text(float(c["amount"]), forms=tavlib.money_forms(forms)),
+                                 (name, c["amount"]))
+            self.assertEqual(next(shown), tavlib.digits_text(1000147, 0, tavlib.money_forms(forms)), name)
 
     def test_money_rounds_to_cents_without_negative_zero(self):
         self.assertEqual(tavlib.money(0.1 + 0.2), 0.3)
