@@ -341,8 +341,9 @@ QList<TickerStrip::Piece> TickerStrip::tape() const
         const auto& q = *item.quote;
         const double pct = q.prev > 0 ? (q.price - q.prev) / q.prev * 100 : 0;
         out.append({item.symbol, Piece::Plain, true, 22});
-        out.append({QString::asprintf("%.2f", q.price), Piece::Plain, false, 5});
-        out.append({(pct >= 0 ? QStringLiteral("▲") : QStringLiteral("▼")) + QString::asprintf("%.2f%%", std::abs(pct)),
+        out.append({Texts::localeNumber(q.price, 2), Piece::Plain, false, 5});
+        out.append({(pct >= 0 ? QStringLiteral("▲") : QStringLiteral("▼")) + Texts::localeNumber(std::abs(pct), 2)
+                        + QStringLiteral("%"),
                     pct >= 0 ? Piece::Up : Piece::Down, false, 5});
         if (!m_hide)
             out.append({QStringLiteral("· ") + ImportTexts::money(item.shares * q.price), Piece::Secondary, false, 5});

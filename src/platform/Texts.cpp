@@ -312,7 +312,7 @@ std::pair<QString, QString> roundedDigits(double magnitude, int places)
     return {QString::fromLatin1(whole), QString::fromLatin1(digits.mid(point))};
 }
 
-QString moneyText(double amount, int places, const MoneyForms& forms)
+QString moneyText(double amount, int places, const MoneyForms& forms, bool symbol = true)
 {
     if (!std::isfinite(amount))
         return QStringLiteral("—");
@@ -328,7 +328,9 @@ QString moneyText(double amount, int places, const MoneyForms& forms)
     QString body = groups.join(forms.group);
     if (!fraction.isEmpty())
         body += forms.decimal + fraction;
-    const QString text = forms.before ? forms.symbol + forms.gap + body : body + forms.gap + forms.symbol;
+    const QString text = !symbol        ? body
+        : forms.before ? forms.symbol + forms.gap + body
+                       : body + forms.gap + forms.symbol;
     // A figure that rounds to zero has no sign.
     const bool zero = std::all_of(whole.begin(), whole.end(), [](QChar c) { return c == u'0'; })
         && std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == u'0'; });
@@ -407,6 +409,11 @@ QString localeMoney(double amount, const QLocale& locale)
 QString wholeMoney(double amount, const QLocale& locale)
 {
     return moneyText(amount, 0, moneyForms(locale));
+}
+
+QString localeNumber(double value, int places, const QLocale& locale)
+{
+    return moneyText(value, places, moneyForms(locale), false);
 }
 
 QString currencySymbol(const QLocale& locale)

@@ -69,6 +69,11 @@ double roundedAmount(double amount, int places = 2);
 // The figures of the board, the plans and the menu bar.
 QString wholeMoney(double amount, const QLocale& locale = QLocale());
 
+// A number with `places` decimals in the marks money is written with, rounded as money is and grouped as the locale
+// groups digits, without a currency: a price of 123.45 is "123.45" in the US, "123,45" in Germany, "1.234,50"
+// above a thousand; "−" before a negative one.
+QString localeNumber(double value, int places, const QLocale& locale = QLocale());
+
 // The currency symbol alone, for a label that names the unit of a figure ("€/day").
 QString currencySymbol(const QLocale& locale = QLocale());
 

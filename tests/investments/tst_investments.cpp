@@ -704,6 +704,14 @@ private slots:
                                        .arg(ImportSheet::money(30.75), ImportSheet::money(1533.75), ImportSheet::money(197)));
         strip.setHide(true);
         QCOMPARE(strip.tapeText(), QString("Today ▲ ••• BRK.B 102.25 ▲2.25% NOQ — VTI 98.50 ▼1.50%"));
+        {
+            // Prices and changes in the person's marks, as the money beside them.
+            const QLocale before;
+            QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+            const QString german = strip.tapeText();
+            QLocale::setDefault(before);
+            QCOMPARE(german, QString("Today ▲ ••• BRK.B 102,25 ▲2,25% NOQ — VTI 98,50 ▼1,50%"));
+        }
         QCOMPARE(strip.loopLength(), 61.0);
 
         // No request goes out for a fetch the stop overtook, and none while off.

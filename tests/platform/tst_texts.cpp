@@ -149,6 +149,21 @@ private slots:
             QCOMPARE(Texts::localeMoney(amount, here), text);
     }
 
+    // The shared table of ties: whole cents half away from zero on the decimal value, as saved and as shown.
+    void ties_data() { addMoneyTieRows(); }
+    void ties()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, cents);
+        const double typed = amount.toDouble(), rounded = Texts::roundedAmount(typed);
+        QCOMPARE(rounded, cents.toDouble());
+        QVERIFY(!std::signbit(rounded) || rounded != 0);
+        QCOMPARE(QString::number(rounded, 'f', 2), cents.startsWith(u"-0.00"_qs) ? cents.mid(1) : cents);
+        // Shown as saved: the text of the amount is the text of its cents.
+        const QLocale us(u"en_US"_qs);
+        QCOMPARE(Texts::localeMoney(typed, us), Texts::localeMoney(cents.toDouble(), us));
+    }
+
     // What the forms hold of a locale, and the dollars of one that names no currency.
     void formsOfALocale()
     {

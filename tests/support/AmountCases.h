@@ -35,6 +35,18 @@ inline void addTypedAmountRows(const QStringList& locales = {})
     }
 }
 
+// The rows of a data-driven test over money at a tie, from the table the engine tools' and the pages' tests share:
+// columns "amount" (as typed) and "cents" (the whole cents it rounds to, written with two decimals).
+inline void addMoneyTieRows()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("cents");
+    QFile table(QStringLiteral(PURSLET_SOURCE_DIR "/tests/tav/fixtures/money_ties.json"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    for (const QJsonValue c : QJsonDocument::fromJson(table.readAll()).object().value("cases").toArray())
+        QTest::addRow("%s", qPrintable(c["amount"].toString())) << c["amount"].toString() << c["cents"].toString();
+}
+
 // The locales the amount fields are typed in, as people there type.
 inline const QStringList kTypingLocales = {QStringLiteral("en_US"), QStringLiteral("en_GB"), QStringLiteral("de_DE"),
                                            QStringLiteral("fr_FR")};

@@ -158,5 +158,61 @@ class Newcomer(unittest.TestCase):
                     self.assertNotIn(moved, went + came)
 
 
+class OwnMovesAsAPersonSeesThem(unittest.TestCase):
+    """Money between a person's own accounts as they count it, on the budget page drawn from a ledger: in Germany a
+    card's payment seen only on the card's side ("AUSGLEICH KREDITKARTE") is a card payment, never a refund or
+    income, while money back on the current account ("Rückerstattung") is a refund, never income; in Brazil a PIX
+    to one's own savings, both sides filed ("Eu Mesmo - minha poupança" out, "PIX TRANSF RECEBIDO EU MESMO" in),
+    is a transfer, while the same amount from a friend the same day stays income."""
+
+    HEADER = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
+    GERMANY = [
+        ("2026-11-03", "Girokonto", "-1050.00", "Hausverwaltung Schmidt", "Miete November"),
+        ("2026-11-06", "DKB Visa", "-366.51", "ARAL TANKSTELLE", ""),
+        ("2026-11-09", "DKB Visa", "366.51", "AUSGLEICH KREDITKARTE", ""),
+        ("2026-11-12", "Girokonto", "59.90", "ZALANDO SE", "Rückerstattung Bestellung 10442"),
+        ("2026-11-14", "DKB Visa", "-84.20", "REWE SAGT DANKE", ""),
+        ("2026-11-30", "Girokonto", "3250.00", "ACME GmbH", "Lohn/Gehalt 11/2026"),
+    ]
+    BRAZIL = [
+        ("2026-11-05", "Conta Corrente", "-500.00", "Eu Mesmo - minha poupança", ""),
+        ("2026-11-05", "Poupanca", "500.00", "PIX TRANSF RECEBIDO EU MESMO", ""),
+        ("2026-11-05", "Conta Corrente", "500.00", "PIX RECEBIDO JOAO SILVA", ""),
+        ("2026-11-10", "Conta Corrente", "-212.35", "SUPERMERCADO DIA", ""),
+        ("2026-11-28", "Conta Corrente", "4200.00", "SALARIO EMPRESA X", ""),
+    ]
+
+    def came_in(self, rows):
+        """The budget page's "Where the money came from", as the person reads it, and the categories of the
+        rows."""
+        base = tempfile.mkdtemp(prefix="purslet-own-moves-")
+        self.addCleanup(shutil.rmtree, base, True)
+        root = os.path.join(base, "data")
+        os.makedirs(os.path.join(root, "ledger"))
+        os.mkdir(os.path.join(base, "home"))
+        with open(os.path.join(root, "ledger", "transactions.csv"), "w", encoding="utf-8") as f:
+            f.write(self.HEADER + "".join("k%d,%s,%s,%s,%s,%s,,statement,,\n" % ((i,) + row)
+                                          for i, row in enumerate(rows)))
+        status, out = run(root, ["gen_budget.py"], "en_US")
+        self.assertEqual(status, 0, out)
+        with open(os.path.join(root, "budget.html"), encoding="utf-8") as f:
+            budget = visible(f.read())
+        came = budget[budget.index("Where the money came from"):]
+        came = came[:came.index("What is this?")] if "What is this?" in came else came
+        return came, budget
+
+    def test_a_card_payment_on_the_card_side_and_a_refund(self):
+        came, budget = self.came_in(self.GERMANY)
+        self.assertIn("Income $0.00 $3,250.00", came)
+        self.assertIn("Refund $0.00 $59.90", came)
+        self.assertNotIn("366.51", came)
+        self.assertNotIn("CC Payment", budget[budget.index("Where the money went"):])
+
+    def test_a_pix_to_ones_own_savings(self):
+        came, _budget = self.came_in(self.BRAZIL)
+        self.assertIn("Income $0.00 $4,700.00", came)   # the salary and the friend's PIX, not the own move
+        self.assertNotIn("Transfer", came)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -87,7 +87,8 @@ MOVE_WORDS = [
         r"mastercard)\b.*\b(?:pmt|payment|pymt|epay)\b", r"\bcr\s*card\s*pmt\b", r"\bcrcardpmt\b",
         # Portuguese, Spanish, German, French, Italian, Dutch
         r"pagamento\s*recebido", r"pagamento\s*(?:de\s*)?fatura", r"pago\s*(?:de\s*)?(?:la\s*)?tarjeta",
-        r"kreditkartenabrechnung", r"kreditkarten?\s*-?\s*zahlung", r"remboursement\s*carte\s*de\s*cr[ée]dit",
+        r"kreditkartenabrechnung", r"kreditkarten?\s*-?\s*zahlung", r"ausgleich\s*(?:der\s*)?kreditkarten?",
+        r"kreditkarten?\s*-?\s*ausgleich", r"remboursement\s*carte\s*de\s*cr[ée]dit",
         r"pagamento\s*carta\s*di\s*credito", r"aflossing\s*creditcard",
     ]),
     (TRANSFER, [
@@ -112,8 +113,11 @@ def move_words(text):
     return ""
 
 
-# Money back for something bought, on any account: whole words only ("RETURN" but not "RETURNPATH").
-_REFUND_RE = re.compile(r"\b(?:refund(?:s|ed)?|returns?|reversals?)\b", re.IGNORECASE)
+# Money back for something bought, on any account: whole words only ("RETURN" but not "RETURNPATH"); also in German,
+# Portuguese, Spanish, French, Italian and Dutch.
+_REFUND_RE = re.compile(r"\b(?:refund(?:s|ed)?|returns?|reversals?|(?:r[üu]e?ck)?erstattung|retoure|estorno|"
+                        r"reembolsos?|devolu[çc][ãa]o|devoluci[óo]n|remboursement|rimborso|terugbetaling)\b",
+                        re.IGNORECASE)
 def load_rules():
     """The person's rules from rules.json as a list of {"match", "category"}
     dicts in file order (match lower-cased). A missing or broken file gives []; one that is not a regular file
@@ -289,24 +293,43 @@ def own_moves(dates, cents, accounts, kinds, payees, memos, cats, why):
     return {i: cat for i, cat in paired.items() if i not in said}
 
 
+# The words by which a row names the person themself ("PIX TRANSF RECEBIDO EU MESMO", "an mich selbst"): money from
+# or to the person is money between their own accounts, so such a row names every other account of theirs. Written
+# folded (_folded), matched as whole words.
+SELF_WORDS = ("eu mesmo", "eu mesma", "mesma titularidade", "mesmo titular", "propria conta", "proprio titular",
+              "myself", "own account", "me myself", "mich selbst", "eigenes konto", "eigene konten", "moi meme",
+              "propre compte", "yo mismo", "mismo titular", "cuenta propia", "me stesso", "mezelf")
+_SELF_TEXTS = tuple(" %s " % words for words in SELF_WORDS)
+
+
+def _folded(text):
+    """_match_text with the accents taken off: "Poupança" names the account "Poupanca", and the other way round."""
+    return "".join(ch for ch in unicodedata.normalize("NFKD", _match_text(text)) if not unicodedata.combining(ch))
+
+
 def _rows_naming(accounts, payees, memos, cats, why, moves, n):
-    """{row: the names of other accounts its payee or memo names, as whole words}, for the rows that may be a side
-    of a move by their words (those whose category comes from their sign, or that read as moves). Each distinct
-    text is looked at once."""
+    """{row: the names of other accounts its payee or memo names, as whole words, case and accents folded; every
+    other account where it names the person themself (SELF_WORDS)}, for the rows that may be a side of a move by
+    their words (those whose category comes from their sign, or that read as moves). Each distinct text is looked
+    at once."""
     import itertools
     names = {}
     for name in _distinct(accounts, n):
-        folded = _match_text(name)
+        folded = _folded(name)
         if len(folded.strip()) >= 3:
             names[name] = folded
     if len(names) < 2:
         return {}
+    everyone = tuple(names)
     found = {}
     for column in (payees, memos):
         table, places = _table_and_places(column, n)
         named = []
         for text in table:
-            text = _match_text(text) if text else ""
+            text = _folded(text) if text else ""
+            if any(words in text for words in _SELF_TEXTS):
+                named.append(everyone)
+                continue
             named.append(tuple(name for name, folded in names.items() if folded in text))
         for i in itertools.compress(range(n), map(named.__getitem__, places)):
             found[i] = found.get(i, ()) + named[places[i]]
@@ -337,9 +360,9 @@ ingreso reintegro abono cargo transferencia cuenta desde
 
 def _plain_rows(accounts, payees, memos, n, rows):
     """Which of `rows` (places) are plain deposits or withdrawals (PLAIN_WORDS): their payee and memo name no one."""
-    known = set(PLAIN_WORDS)
+    known = {_folded(word).strip() for word in PLAIN_WORDS}
     for name in _distinct(accounts, n):
-        known.update(_match_text(name).split())
+        known.update(_folded(name).split())
     plain_text = {}
 
     def says_nothing(word):
@@ -348,7 +371,7 @@ def _plain_rows(accounts, payees, memos, n, rows):
     def is_plain(text):
         got = plain_text.get(text)
         if got is None:
-            got = plain_text[text] = all(map(says_nothing, _match_text(text).split()))
+            got = plain_text[text] = all(map(says_nothing, _folded(text).split()))
         return got
     return {i for i in rows if is_plain(payees[i] or "") and is_plain(memos[i] or "")}
 
