@@ -19,7 +19,7 @@ STALE_OTHER_DAYS = 35     # statements and typed balances: about a statement mon
 SPARK_DAYS = 90
 
 CSS = """
-.acct-table{table-layout:fixed}
+.acct-table td.amt,.acct-table td.r{white-space:nowrap}
 .acct-name{font-weight:600}
 .acct-name a{color:var(--text)}
 td .spark{display:inline-block;vertical-align:middle}

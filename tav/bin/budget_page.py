@@ -47,7 +47,7 @@ CSS = """
 .pick select{font:inherit;font-size:12.5px;color:var(--text);background:var(--panel);border:1px solid var(--line);
  border-radius:7px;padding:3px 6px;max-width:190px}
 .done{color:var(--up);font-size:12.5px}
-.cats{table-layout:fixed}
+.cats td.amt{white-space:nowrap}
 .cats th:first-child{width:40%}
 .cov li{margin:3px 0}
 .cov .ok{color:var(--up)}

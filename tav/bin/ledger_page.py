@@ -35,9 +35,10 @@ main{max-width:1240px}
 .lg-sum{display:flex;gap:18px;flex-wrap:wrap;margin-top:8px;font-size:13px;color:var(--muted)}
 .lg-sum b{color:var(--text);font-weight:600}
 .lg-table{background:var(--panel);border:1px solid var(--line);border-radius:12px;overflow:hidden}
-.lg-row{display:grid;grid-template-columns:112px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px minmax(0,1.2fr);
+.lg-row{display:grid;grid-template-columns:var(--lg-day,112px) minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) var(--lg-amt,104px) minmax(0,1.2fr);
  align-items:center;height:38px;border-bottom:1px solid var(--line);padding:0 10px;gap:8px}
-.lg-nocards .lg-row{grid-template-columns:112px minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) 104px 0}
+.lg-nocards .lg-row{grid-template-columns:var(--lg-day,112px) minmax(0,1fr) minmax(0,3fr) minmax(0,1.3fr) var(--lg-amt,104px) 0}
+.lg-fit{position:absolute;left:0;top:0;width:max-content;visibility:hidden;white-space:nowrap;pointer-events:none}
 .lg-row>div{overflow:hidden;white-space:nowrap;text-overflow:ellipsis}
 .lg-th{height:32px;font-size:11.5px;font-weight:600;color:var(--muted);text-transform:uppercase;letter-spacing:.04em}
 .lg-r:hover{background:var(--soft)}
@@ -83,7 +84,16 @@ function col(c){if(typeof c!=='string')return c;var a=new Int32Array(c.length);
 function use(D){DAYS=D.days;DT=D.daytext;A=D.accts;C=D.cats;PY=D.payees;MEMO=D.memos;CARDS=D.cards;
  AC=col(D.acct);PC=col(D.payee);CC=col(D.cat);AM=D.amt;FL=col(D.flag);MC=col(D.memo);KEY=D.key;CD=D.card;N=AM.length;
  DAY=new Int32Array(N);for(var d=0,i=0;d<D.dayn.length;d++)for(var e=Math.min(N,i+D.dayn[d]);i<e;i++)DAY[i]=d;
- low=PY.map(lower);lowm=MEMO.map(lower);lowc=C.map(lower)}
+ low=PY.map(lower);lowm=MEMO.map(lower);lowc=C.map(lower);fit()}
+// The day and amount columns as wide as their widest text in the person's forms (a Japanese day, a ten-digit
+// amount), never narrower than they are drawn at first: one layout of every day's text and of the largest amounts.
+function fit(){var hi=0,lo=0;for(var i=0;i<N;i++){if(AM[i]>hi)hi=AM[i];else if(AM[i]<lo)lo=AM[i]}
+ function widest(texts,cls){var box=document.createElement('div');box.className='lg-fit';box.setAttribute('aria-hidden','true');
+  box.innerHTML=texts.map(function(t){return '<div><span class="'+cls+'">'+puEsc(t)+'</span></div>'}).join('');
+  document.body.appendChild(box);var w=box.getBoundingClientRect().width;box.remove();return Math.ceil(w)+2}
+ var root=document.documentElement.style;
+ root.setProperty('--lg-day',Math.max(112,widest(DT,''))+'px');
+ root.setProperty('--lg-amt',Math.max(104,widest([puFmt(hi/100),puFmt(lo/100)],'num'))+'px')}
 function fail(){var b=document.getElementById('lg-banner');b.textContent='The rows could not be read. Refresh to draw them again.';
  b.style.display='block';vs.style.height='0';body.innerHTML=''}
 // XMLHttpRequest, not fetch: the application's page scheme serves the one and not the other
