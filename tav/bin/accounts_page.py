@@ -151,7 +151,7 @@ def build(balances, holdings, by_account, tav, today, duplicates=(), holdings_pr
     tiles = [worth,
              P.stat("Assets", P.num(assets), assets_note),
              P.stat("Debts", P.num(debts), "what the cards and loans owe"),
-             P.stat("Accounts", P.esc(str(sum(len(g[1]) for g in groups))), "with a known balance")]
+             P.stat("Accounts", P.esc(P.fmt_num(sum(len(g[1]) for g in groups))), "with a known balance")]
 
     body = [P.top(title, "Every balance we know, with where it came from and how old it is")]
     if duplicates:

@@ -166,7 +166,7 @@ CSS = """
 .tile{background:var(--panel);border:1px solid var(--line);border-radius:12px;padding:12px 14px}
 .tile .stat-value{font-size:24px}
 .tile.warn{border-color:var(--down)}
-.stats.watch{grid-template-columns:repeat(auto-fill,minmax(260px,1fr))}
+.stats.watch>*{flex-basis:260px}
 .legend{display:flex;flex-wrap:wrap;gap:8px 18px;font-size:12.5px;margin-top:10px;color:var(--muted)}
 .legend b{color:var(--text)}
 .legend .sw{display:inline-block;width:14px;height:3px;border-radius:2px;margin-right:6px;vertical-align:3px}

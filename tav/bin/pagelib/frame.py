@@ -110,7 +110,8 @@ a:hover,.pu-link:hover{text-decoration:underline}
 .panel-head{display:flex;align-items:baseline;justify-content:space-between;gap:12px;margin-bottom:10px}
 .grid2{display:grid;grid-template-columns:repeat(auto-fit,minmax(320px,1fr));gap:16px}
 .grid2>.panel{margin:0}
-.stats{display:grid;grid-template-columns:repeat(auto-fit,minmax(150px,1fr));gap:12px;margin:0 0 16px}
+.stats{display:flex;flex-wrap:wrap;gap:12px;margin:0 0 16px}
+.stats>*{flex:1 1 150px}
 .stat{background:var(--panel);border:1px solid var(--line);border-radius:12px;padding:12px 14px}
 .stat-label{color:var(--muted);font-size:12px;text-transform:uppercase;letter-spacing:.04em}
 .stat-value{font-size:22px;font-weight:600;margin-top:2px;white-space:nowrap}
