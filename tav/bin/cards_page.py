@@ -86,9 +86,11 @@ SCRIPT = r"""
     return v || '—';
   }
   function shortMoney(v) {
-    var a = Math.abs(v), s = a >= 1e6 ? (a / 1e6).toFixed(1).replace(/\.0$/, '') + 'M'
-      : a >= 1e3 ? (a / 1e3).toFixed(1).replace(/\.0$/, '') + 'k' : String(Math.round(a));
-    return (v < 0 ? '\u2212' : '') + puMoney(s.replace('.', (window.PU_MONEY || {decimal: '.'}).decimal));
+    // as the tools write an axis tick: rounded as money is, grouped as the person groups digits
+    var a = Math.abs(v), unit = a >= 1e6 ? 'M' : a >= 1e3 ? 'k' : '';
+    var r = puRound(a / (unit === 'M' ? 1e6 : unit === 'k' ? 1e3 : 1), unit ? 1 : 2), f = r[1].replace(/0+$/, '');
+    var s = puGroup(r[0]) + (f ? (window.PU_MONEY || {decimal: '.'}).decimal + f : '') + unit;
+    return (v < 0 && /[1-9]/.test(r.join('')) ? '\u2212' : '') + puMoney(s);
   }
   function niceAxis(hi) {
     if (hi <= 0) hi = 1;

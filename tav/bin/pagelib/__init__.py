@@ -30,7 +30,8 @@ Public API (keep these names stable; other generators import them):
 JS helpers every page gets: puPost(obj) (guarded postMessage to the "purslet" handler), puOpen(tab, hash, account),
 puParams() (the fragment as an object, "n" dropped, values decoded), puOnJump(fn) (called on load and on hashchange
 with the params), puFmt(x) (money), puCount(n) (a whole number grouped as the person groups digits),
-puRound(x, places) (the magnitude's whole and decimal digits, rounded as money is), puMonth(m) (a month's short name, 1 to 12), puDay(iso, form) (a day in the
+puRound(x, places) (the magnitude's whole and decimal digits, rounded as money is), puGroup(digits) (whole digits
+grouped as the person groups them), puMonth(m) (a month's short name, 1 to 12), puDay(iso, form) (a day in the
 person's "medium" or "day" form; as it stands where none are told), puEsc(text). Clicks on any element with a
 data-msg attribute post that JSON message.
 """
