@@ -24,21 +24,33 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
 // Groups read from the typed lines, each still carrying what the file gave the group of that label beyond its
 // label and words.
+// A typed group is the group it was before the edit when it has its label, else its words, else its line (the
+// same number of lines typed as there were groups): a label or the words edited keep the rest of the group.
 QList<ProjectCard::Group> keepingWhatTheyCarry(QList<ProjectCard::Group> typed, const QList<ProjectCard::Group>& had)
 {
-    for (ProjectCard::Group& g : typed) {
-        for (const ProjectCard::Group& old : had) {
-            if (old.label == g.label) {
-                g.extra = old.extra;
-                break;
+    QVector<bool> taken(had.size(), false);
+    QVector<bool> done(typed.size(), false);
+    const auto carry = [&](const std::function<bool(const ProjectCard::Group&, const ProjectCard::Group&, qsizetype,
+                                                     qsizetype)>& same) {
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            for (qsizetype k = 0; k < had.size() && !done[i]; ++k) {
+                if (!taken[k] && same(typed[i], had[k], i, k)) {
+                    typed[i].extra = had[k].extra;
+                    taken[k] = done[i] = true;
+                }
             }
         }
-    }
+    };
+    carry([](const auto& g, const auto& old, qsizetype, qsizetype) { return old.label == g.label; });
+    carry([](const auto& g, const auto& old, qsizetype, qsizetype) { return old.match == g.match; });
+    if (typed.size() == had.size())
+        carry([](const auto&, const auto&, qsizetype i, qsizetype k) { return i == k; });
     return typed;
 }
 

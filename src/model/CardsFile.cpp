@@ -101,35 +101,44 @@ void strip(CardTags& tags, const QSet<QString>& removed)
     }
 }
 
-// How the lists inside a card merge: steps by their id, links by url and title, groups by label, and the plain lists
-// of texts (match words, categories, accounts) by the texts themselves.
-const JsonRows& cardRows()
+QStringList stepIds(const QList<ProjectCard::PlanItem>& steps)
 {
-    static const JsonRows rows = [] {
-        JsonRows r;
-        for (const char* list : {"match", "categories", "accounts", "groups", "todo", "done", "links"})
-            r.lists << JsonRows::Path{QString::fromLatin1(list)};
-        r.identity = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
-            const QString& key = list.first();
-            const QJsonObject o = row.toObject();
-            if (key == QLatin1String("todo") || key == QLatin1String("done"))
-                return o.value(u"id").toString();
-            if (key == QLatin1String("links"))
-                return o.value(u"url").toString() + QLatin1Char('|') + o.value(u"title").toString();
-            if (key == QLatin1String("groups"))
-                return o.value(u"label").toString();
-            return QString();
-        };
-        r.name = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
-            if (row.isString())
-                return row.toString();
-            const QJsonObject o = row.toObject();
-            return o.value(list.first() == QLatin1String("groups") ? QStringLiteral("label") : QStringLiteral("text"))
-                .toString();
-        };
-        return r;
-    }();
-    return rows;
+    QStringList ids;
+    ids.reserve(steps.size());
+    for (const ProjectCard::PlanItem& step : steps)
+        ids << step.id;
+    return ids;
+}
+
+// How the lists inside a card merge: steps by the id the file gives them, the plain lists of texts (match words,
+// categories, accounts) by the texts themselves, and groups, links and the steps the file gives no id by what they
+// were (a group renamed is still that group). The steps' ids as this store holds them (also of the steps the file
+// gives none) tell which of mine is which of the base's.
+JsonRows cardRows(const ProjectCard& base, const ProjectCard& mine)
+{
+    JsonRows r;
+    for (const char* list : {"match", "categories", "accounts", "groups", "todo", "done", "links"})
+        r.lists << JsonRows::Path{QString::fromLatin1(list)};
+    r.identity = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
+        const QString& key = list.first();
+        if (key == QLatin1String("todo") || key == QLatin1String("done"))
+            return row.toObject().value(u"id").toString();
+        return QString();
+    };
+    r.name = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
+        if (row.isString())
+            return row.toString();
+        const QJsonObject o = row.toObject();
+        const QString& key = list.first();
+        if (key == QLatin1String("groups"))
+            return o.value(u"label").toString();
+        if (key == QLatin1String("links"))
+            return o.value(u"title").toString();
+        return o.value(u"text").toString();
+    };
+    r.baseIds = {{{QStringLiteral("todo")}, stepIds(base.todo)}, {{QStringLiteral("done")}, stepIds(base.done)}};
+    r.mineIds = {{{QStringLiteral("todo")}, stepIds(mine.todo)}, {{QStringLiteral("done")}, stepIds(mine.done)}};
+    return r;
 }
 
 // One card both writers hold, changed on both sides since the base: merged field by field (and inside its lists row
@@ -151,7 +160,7 @@ ProjectCard mergeCard(const ProjectCard& base, const ProjectCard& disk, const Pr
         m.insert(stamp, later);
     }
     QStringList where;
-    const QJsonObject merged = mergeJson(b, d, m, &where, cardRows());
+    const QJsonObject merged = mergeJson(b, d, m, &where, cardRows(base, mine));
     const auto card = ProjectCard::fromJson(merged, QString(), nullptr);
     if (!card)
         return mine; // cannot happen for three cards this program wrote; mine is what this writer holds

@@ -87,6 +87,7 @@ private:
     void loadAccounts();
     bool loadPlan(bool keepEdits);
     bool readableAgain();
+    bool accountsOnDiskAre(const AccountNameMap& names) const;
     // Keeps the file a save overrides in a clash copy of its own; what to tell the person about the clash.
     QString keepBackup(const QByteArray& replaced, const QStringList& conflicts);
     void publish(const QJsonObject& plan);
