@@ -446,7 +446,9 @@ void CardRules::commit(F f)
         case F::Since: c.since = Texts::trimBlanksAndTabs(value); break;
         case F::Until: c.until = Texts::trimBlanksAndTabs(value); break;
         case F::Note: c.note = value; break;
-        case F::Groups: c.groups = keepingWhatTheyCarry(parseGroups(value), c.groups); break;
+        case F::Groups:
+            c.groups = keepingWhatTheyCarry(parseGroups(value), m_groupsBefore.isEmpty() ? c.groups : m_groupsBefore);
+            break;
         }
     });
 }
@@ -515,6 +517,9 @@ bool CardRules::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_groups) {
             m_touched.insert(F::Groups);
+            // The groups as the person starts to type: a line half typed drops its group for a moment, and the
+            // group takes back what it carries once its line reads again.
+            m_groupsBefore = m_store.card(m_id).value_or(ProjectCard()).groups;
         } else {
             for (F f : {F::Emoji, F::Name, F::Match, F::Cats, F::Since, F::Until, F::Note})
                 if (watched == field(f))
