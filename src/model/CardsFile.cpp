@@ -141,14 +141,23 @@ JsonRows cardRows(const ProjectCard& base, const ProjectCard& mine)
     return r;
 }
 
+// Two versions of a card that cards.json would hold alike. The ids of steps the file gives none are this store's
+// own, and may differ between two versions of one step.
+bool sameInFile(const ProjectCard& a, const ProjectCard& b)
+{
+    return a == b || a.toJson() == b.toJson();
+}
+
 // One card both writers hold, changed on both sides since the base: merged field by field (and inside its lists row
 // by row), mine winning where both changed one field. The fields that clashed go into `clashed`.
 ProjectCard mergeCard(const ProjectCard& base, const ProjectCard& disk, const ProjectCard& mine, QStringList* clashed)
 {
-    if (mine == base || disk == mine)
+    if (mine == base || sameInFile(disk, mine))
         return disk;
-    if (disk == base)
+    if (sameInFile(disk, base))
         return mine;
+    if (sameInFile(mine, base))
+        return disk;
     QJsonObject b = base.toJson();
     QJsonObject d = disk.toJson();
     QJsonObject m = mine.toJson();
@@ -298,7 +307,7 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
         const ProjectCard& theirs = disk.cards[i];
         if (const ProjectCard* ours = mineBySlot.value(slot)) {
             const ProjectCard* was = baseBySlot.value(slot);
-            if (!was && !(*ours == theirs)) {
+            if (!was && !sameInFile(*ours, theirs)) {
                 // Two writers each added a card under one id: neither may be lost.
                 result.cards.append(theirs);
                 addedOnBothSides.append(*ours);
@@ -313,7 +322,7 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
             placed.insert(slot);
         } else if (const ProjectCard* was = baseBySlot.value(slot)) {
             // Removed here: dropped, also when the other writer changed it meanwhile.
-            if (!(*was == theirs))
+            if (!sameInFile(*was, theirs))
                 clash(clashOf(*was));
         } else {
             // Added by another writer.
@@ -326,7 +335,7 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
             continue;
         // Made here, or removed by the other writer and still held here: written back.
         const ProjectCard* was = baseBySlot.value(mineSlots[i]);
-        if (was && !(*was == mine.cards[i]))
+        if (was && !sameInFile(*was, mine.cards[i]))
             clash(clashOf(*was));
         result.cards.append(mine.cards[i]);
     }

@@ -302,6 +302,17 @@ const QList<Case>& cases()
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo.removeFirst(); c.todo.removeLast(); }); },
          inCard(0, [](QJsonObject& c) { c["note"] = "Lisbon"; }), false,
          {{"/cards/0/todo", R"([{"text": "Call bank"}])"}}, nullptr},
+        {"a step written as a text ticked and saved, then its card removed here: no clash", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", "Pack"]}, {"id": "home", "name": "Home"}]})",
+         [](Stores& s) {
+             s.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); });
+             s.cards->save();
+             CardList cards = s.cards->cards();
+             cards.removeFirst();
+             s.cards->setCards(cards);
+         },
+         inList("cards", [](QJsonArray& l) { l.append(QJsonObject{{"id", "gym"}, {"name", "Gym"}}); }), false,
+         {{"/cards/length", "2"}, {"/cards/0/id", R"("home")"}, {"/cards/1/id", R"("gym")"}}, nullptr},
         {"a group renamed outside while its words are edited here: one group, a clash", "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "groups": [{"label": "Food", "match": ["cafe"], "why": "because"},
              {"label": "Hotels", "match": ["inn"]}]}]})",
