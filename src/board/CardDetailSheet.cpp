@@ -30,6 +30,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The platform debouncer behind the sheet's commit.
@@ -434,10 +436,20 @@ void CardDetailSheet::rereadSummaries()
 void CardDetailSheet::commit()
 {
     m_timer->cancel();
-    m_store.touch(m_id);
-    m_store.save();
+    // Only an edit is stamped and saved: a card opened and closed, or edited back to what it was, leaves cards.json
+    // as it is (its stamp, and so its place on the board, included).
+    const auto now = m_store.card(m_id);
+    const auto& saved = m_store.snapshot().cards;
+    const bool edited = now && std::none_of(saved.begin(), saved.end(), [&](const ProjectCard& c) {
+        return c.id == m_id && c.toJson() == now->toJson();
+    });
+    if (edited)
+        m_store.touch(m_id);
+    const bool saving = m_store.hasUnsavedEdits();
+    if (saving)
+        m_store.save();
     m_seen = card();
-    if (page() && m_render) {
+    if (saving && page() && m_render) {
         QPointer<CardsStore> store(&m_store);
         inBackground([render = m_render, store] {
             render();

@@ -24,21 +24,33 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
 // Groups read from the typed lines, each still carrying what the file gave the group of that label beyond its
 // label and words.
+// A typed group is the group it was before the edit when it has its label, else its words, else its line (the
+// same number of lines typed as there were groups): a label or the words edited keep the rest of the group.
 QList<ProjectCard::Group> keepingWhatTheyCarry(QList<ProjectCard::Group> typed, const QList<ProjectCard::Group>& had)
 {
-    for (ProjectCard::Group& g : typed) {
-        for (const ProjectCard::Group& old : had) {
-            if (old.label == g.label) {
-                g.extra = old.extra;
-                break;
+    QVector<bool> taken(had.size(), false);
+    QVector<bool> done(typed.size(), false);
+    const auto carry = [&](const std::function<bool(const ProjectCard::Group&, const ProjectCard::Group&, qsizetype,
+                                                     qsizetype)>& same) {
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            for (qsizetype k = 0; k < had.size() && !done[i]; ++k) {
+                if (!taken[k] && same(typed[i], had[k], i, k)) {
+                    typed[i].extra = had[k].extra;
+                    taken[k] = done[i] = true;
+                }
             }
         }
-    }
+    };
+    carry([](const auto& g, const auto& old, qsizetype, qsizetype) { return old.label == g.label; });
+    carry([](const auto& g, const auto& old, qsizetype, qsizetype) { return old.match == g.match; });
+    if (typed.size() == had.size())
+        carry([](const auto&, const auto&, qsizetype i, qsizetype k) { return i == k; });
     return typed;
 }
 
@@ -434,7 +446,9 @@ void CardRules::commit(F f)
         case F::Since: c.since = Texts::trimBlanksAndTabs(value); break;
         case F::Until: c.until = Texts::trimBlanksAndTabs(value); break;
         case F::Note: c.note = value; break;
-        case F::Groups: c.groups = keepingWhatTheyCarry(parseGroups(value), c.groups); break;
+        case F::Groups:
+            c.groups = keepingWhatTheyCarry(parseGroups(value), m_groupsBefore.isEmpty() ? c.groups : m_groupsBefore);
+            break;
         }
     });
 }
@@ -503,6 +517,9 @@ bool CardRules::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_groups) {
             m_touched.insert(F::Groups);
+            // The groups as the person starts to type: a line half typed drops its group for a moment, and the
+            // group takes back what it carries once its line reads again.
+            m_groupsBefore = m_store.card(m_id).value_or(ProjectCard()).groups;
         } else {
             for (F f : {F::Emoji, F::Name, F::Match, F::Cats, F::Since, F::Until, F::Note})
                 if (watched == field(f))

@@ -100,6 +100,8 @@ private:
     QString m_id;
     QString m_loadedFor;
     QSet<F> m_touched;
+    // The card's groups when the groups field last took the focus.
+    QList<ProjectCard::Group> m_groupsBefore;
     // Each field's member as it was when the field was last filled or last wrote.
     QHash<F, QString> m_shown;
     // What "From" and "To" showed when they were last filled from the card.

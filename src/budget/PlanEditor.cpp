@@ -142,10 +142,11 @@ void PlanEditor::addPlan(const std::optional<QString>& copying)
         return;
     TavConfig::Scenario made{QStringLiteral("new plan"), {}};
     if (copying && tav.scenarios.contains(*copying)) {
-        const auto& source = tav.scenarios[*copying];
-        made.label = source.label + QStringLiteral(" (copy)");
-        for (const auto& e : source.events)
-            made.events << TavConfig::Event{QUuid::createUuid(), e.date, e.amount, e.label};
+        // The copy holds all the plan holds (its own keys, its steps' values beyond the three), under new step ids.
+        made = tav.scenarios[*copying];
+        made.label += QStringLiteral(" (copy)");
+        for (auto& e : made.events)
+            e.id = QUuid::createUuid();
     }
     tav.scenarios.insert(key, made);
     m_selected = key;

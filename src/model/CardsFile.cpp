@@ -101,45 +101,63 @@ void strip(CardTags& tags, const QSet<QString>& removed)
     }
 }
 
-// How the lists inside a card merge: steps by their id, links by url and title, groups by label, and the plain lists
-// of texts (match words, categories, accounts) by the texts themselves.
-const JsonRows& cardRows()
+QStringList stepIds(const QList<ProjectCard::PlanItem>& steps)
 {
-    static const JsonRows rows = [] {
-        JsonRows r;
-        for (const char* list : {"match", "categories", "accounts", "groups", "todo", "done", "links"})
-            r.lists << JsonRows::Path{QString::fromLatin1(list)};
-        r.identity = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
-            const QString& key = list.first();
-            const QJsonObject o = row.toObject();
-            if (key == QLatin1String("todo") || key == QLatin1String("done"))
-                return o.value(u"id").toString();
-            if (key == QLatin1String("links"))
-                return o.value(u"url").toString() + QLatin1Char('|') + o.value(u"title").toString();
-            if (key == QLatin1String("groups"))
-                return o.value(u"label").toString();
-            return QString();
-        };
-        r.name = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
-            if (row.isString())
-                return row.toString();
-            const QJsonObject o = row.toObject();
-            return o.value(list.first() == QLatin1String("groups") ? QStringLiteral("label") : QStringLiteral("text"))
-                .toString();
-        };
-        return r;
-    }();
-    return rows;
+    QStringList ids;
+    ids.reserve(steps.size());
+    for (const ProjectCard::PlanItem& step : steps)
+        ids << step.id;
+    return ids;
+}
+
+// How the lists inside a card merge: steps by the id the file gives them, the plain lists of texts (match words,
+// categories, accounts) by the texts themselves, and groups, links and the steps the file gives no id by what they
+// were (a group renamed is still that group). The steps' ids as this store holds them (also of the steps the file
+// gives none) tell which of mine is which of the base's.
+JsonRows cardRows(const ProjectCard& base, const ProjectCard& mine)
+{
+    JsonRows r;
+    for (const char* list : {"match", "categories", "accounts", "groups", "todo", "done", "links"})
+        r.lists << JsonRows::Path{QString::fromLatin1(list)};
+    r.identity = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
+        const QString& key = list.first();
+        if (key == QLatin1String("todo") || key == QLatin1String("done"))
+            return row.toObject().value(u"id").toString();
+        return QString();
+    };
+    r.name = [](const JsonRows::Path& list, const QJsonValue& row) -> QString {
+        if (row.isString())
+            return row.toString();
+        const QJsonObject o = row.toObject();
+        const QString& key = list.first();
+        if (key == QLatin1String("groups"))
+            return o.value(u"label").toString();
+        if (key == QLatin1String("links"))
+            return o.value(u"title").toString();
+        return o.value(u"text").toString();
+    };
+    r.baseIds = {{{QStringLiteral("todo")}, stepIds(base.todo)}, {{QStringLiteral("done")}, stepIds(base.done)}};
+    r.mineIds = {{{QStringLiteral("todo")}, stepIds(mine.todo)}, {{QStringLiteral("done")}, stepIds(mine.done)}};
+    return r;
+}
+
+// Two versions of a card that cards.json would hold alike. The ids of steps the file gives none are this store's
+// own, and may differ between two versions of one step.
+bool sameInFile(const ProjectCard& a, const ProjectCard& b)
+{
+    return a == b || a.toJson() == b.toJson();
 }
 
 // One card both writers hold, changed on both sides since the base: merged field by field (and inside its lists row
 // by row), mine winning where both changed one field. The fields that clashed go into `clashed`.
 ProjectCard mergeCard(const ProjectCard& base, const ProjectCard& disk, const ProjectCard& mine, QStringList* clashed)
 {
-    if (mine == base || disk == mine)
+    if (mine == base || sameInFile(disk, mine))
         return disk;
-    if (disk == base)
+    if (sameInFile(disk, base))
         return mine;
+    if (sameInFile(mine, base))
+        return disk;
     QJsonObject b = base.toJson();
     QJsonObject d = disk.toJson();
     QJsonObject m = mine.toJson();
@@ -151,7 +169,7 @@ ProjectCard mergeCard(const ProjectCard& base, const ProjectCard& disk, const Pr
         m.insert(stamp, later);
     }
     QStringList where;
-    const QJsonObject merged = mergeJson(b, d, m, &where, cardRows());
+    const QJsonObject merged = mergeJson(b, d, m, &where, cardRows(base, mine));
     const auto card = ProjectCard::fromJson(merged, QString(), nullptr);
     if (!card)
         return mine; // cannot happen for three cards this program wrote; mine is what this writer holds
@@ -289,7 +307,7 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
         const ProjectCard& theirs = disk.cards[i];
         if (const ProjectCard* ours = mineBySlot.value(slot)) {
             const ProjectCard* was = baseBySlot.value(slot);
-            if (!was && !(*ours == theirs)) {
+            if (!was && !sameInFile(*ours, theirs)) {
                 // Two writers each added a card under one id: neither may be lost.
                 result.cards.append(theirs);
                 addedOnBothSides.append(*ours);
@@ -304,7 +322,7 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
             placed.insert(slot);
         } else if (const ProjectCard* was = baseBySlot.value(slot)) {
             // Removed here: dropped, also when the other writer changed it meanwhile.
-            if (!(*was == theirs))
+            if (!sameInFile(*was, theirs))
                 clash(clashOf(*was));
         } else {
             // Added by another writer.
@@ -317,7 +335,7 @@ CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFi
             continue;
         // Made here, or removed by the other writer and still held here: written back.
         const ProjectCard* was = baseBySlot.value(mineSlots[i]);
-        if (was && !(*was == mine.cards[i]))
+        if (was && !sameInFile(*was, mine.cards[i]))
             clash(clashOf(*was));
         result.cards.append(mine.cards[i]);
     }

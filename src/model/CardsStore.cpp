@@ -331,16 +331,19 @@ bool CardsStore::write()
     merged.tags = withoutEmptyLists(merged.tags);
     merged.untags = withoutEmptyLists(merged.untags);
 
+    // A save that changes nothing in the file leaves it (and its backup) as they are.
+    const bool unchanged = disk.present && jsonfields::parseObject(disk.bytes, nullptr) == merged.toJson();
+
     // The backup is the file this save replaces; a failure to keep it does not stop the save. Where this save
     // overrides the other writer, their version also gets a copy of its own, which the next save leaves alone.
-    if (disk.present)
+    if (disk.present && !unchanged)
         writeFileAtomically(backupPath(), disk.bytes);
     clashbackup::Result clashCopy{false, cardsFileName, QStringLiteral("the file had been removed")};
     if (!conflicts.isEmpty() && disk.present)
         clashCopy = clashbackup::keep(m_dataDir, cardsFileName, disk.bytes, m_clock());
 
     QString problem;
-    if (!writeFileAtomically(cardsPath(), jsonfields::pretty(merged.toJson()), &problem)) {
+    if (!unchanged && !writeFileAtomically(cardsPath(), jsonfields::pretty(merged.toJson()), &problem)) {
         setError(QStringLiteral("could not save cards.json: ") + problem);
         return false;
     }

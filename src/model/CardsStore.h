@@ -29,7 +29,7 @@ using CardSummaryList = QList<CardSummary>;
 // store does not model, and cards it cannot take as its own (without a name), stay in the file as they are. A cards.json that
 // exists but cannot be read makes the board read-only: nothing is written over it until it reads again. The edits
 // made meanwhile stay; once it reads (a save, refresh(), or the watch the store keeps on the file meanwhile), the next
-// save merges them over it.
+// save merges them over it. A save that would write the file exactly as it stands leaves it (and its backup) untouched.
 class CardsStore : public QObject
 {
     Q_OBJECT

@@ -111,6 +111,15 @@ JsonRows planRows(const TavConfig& base, const TavConfig& mine)
         const QString key = list.first() == QLatin1String("watch") ? QStringLiteral("account") : QStringLiteral("name");
         return row.toObject().value(key).toString();
     };
+    // Rows of one name are told apart by their day: a bill's day of the month, the date of the others.
+    rows.detail = [](const JsonRows::Path& list, const QJsonValue& row) {
+        if (!row.isArray())
+            return QString();
+        const QJsonValue first = row.toArray().at(0);
+        if (list.first() == QLatin1String("monthly"))
+            return QStringLiteral("day %1").arg(first.toInteger());
+        return first.toString();
+    };
     rows.baseIds = rowIds(base);
     rows.mineIds = rowIds(mine);
     return rows;
@@ -166,12 +175,18 @@ QString clashText(const QString& where)
         {QStringLiteral("cards"), QStringLiteral("the credit card")},
         {QStringLiteral("watch"), QStringLiteral("the watched balance")},
     };
+    // “Loan”, or “Loan” (day 1) where rows of one name are told apart.
+    const auto named = [](const QString& row) {
+        const QString detail = row.section(rowDetailMark, 1);
+        const QString name = QStringLiteral("“%1”").arg(row.section(rowDetailMark, 0, 0));
+        return detail.isEmpty() ? name : name + QStringLiteral(" (%1)").arg(detail);
+    };
     if (const auto m = step.match(where); m.hasMatch())
-        return QStringLiteral("the step “%1” of plan %2").arg(m.captured(2), m.captured(1));
+        return QStringLiteral("the step %1 of plan %2").arg(named(m.captured(2)), m.captured(1));
     if (const auto m = plan.match(where); m.hasMatch())
         return QStringLiteral("plan %1").arg(m.captured(1));
     if (const auto m = row.match(where); m.hasMatch() && kinds.contains(m.captured(1)))
-        return QStringLiteral("%1 “%2”").arg(kinds[m.captured(1)], m.captured(2));
+        return QStringLiteral("%1 %2").arg(kinds[m.captured(1)], named(m.captured(2)));
     return where.section(QLatin1Char('.'), 0, 0);
 }
 
@@ -281,6 +296,16 @@ bool ConfigStore::loadPlan(bool keepEdits)
     return true;
 }
 
+// accounts.json holds exactly what a save would write there, so the save leaves it as it is.
+bool ConfigStore::accountsOnDiskAre(const AccountNameMap& names) const
+{
+    QByteArray bytes;
+    QString problem;
+    if (readBytes(accountsPath(), bytes, problem) != Read::Ok)
+        return false;
+    return jsonfields::parseObject(bytes, nullptr) == AccountNames::toJson(names);
+}
+
 // Where tav.json could not be read, whether it reads now; the edits here stay either way.
 bool ConfigStore::readableAgain()
 {
@@ -326,6 +351,8 @@ void ConfigStore::save()
     QByteArray bytes;
     QString problem;
     QJsonObject disk = m_snapshot;
+    // The file as it stands, every key as written there.
+    std::optional<QJsonObject> asWritten;
     switch (readBytes(tavPath(), bytes, problem)) {
     case Read::Missing:
         break;
@@ -335,6 +362,7 @@ void ConfigStore::save()
     case Read::Ok:
         if (const auto plan = decodePlan(bytes, &problem)) {
             disk = planObject(plan->tav, plan->others);
+            asWritten = jsonfields::parseObject(bytes, nullptr);
             break;
         }
         // Broken elsewhere since it was read: kept as it is, and the edits here stay for a save once it is mended.
@@ -350,7 +378,8 @@ void ConfigStore::save()
     QStringList conflicts;
     const QJsonObject merged = mergeJson(m_snapshot, disk, mine, &conflicts, planRows(m_base, m_tav));
     const QString clash = conflicts.isEmpty() ? QString() : keepBackup(bytes, conflicts);
-    if (!writeFileAtomically(tavPath(), jsonfields::pretty(merged), &problem)) {
+    // A save that changes nothing in the file leaves it byte for byte as it is.
+    if (merged != asWritten && !writeFileAtomically(tavPath(), jsonfields::pretty(merged), &problem)) {
         setError(QStringLiteral("could not save: ") + problem);
         return;
     }
@@ -367,7 +396,8 @@ void ConfigStore::save()
                      .arg(m_accountsProblem));
         return;
     }
-    if (!writeFileAtomically(accountsPath(), jsonfields::pretty(AccountNames::toJson(m_accounts)), &problem)) {
+    if (!accountsOnDiskAre(m_accounts)
+        && !writeFileAtomically(accountsPath(), jsonfields::pretty(AccountNames::toJson(m_accounts)), &problem)) {
         setError(QStringLiteral("could not save: ") + problem);
         return;
     }
@@ -404,9 +434,10 @@ bool ConfigStore::saveScenarios()
                                        QJsonObject{{scenariosKey, plansAsWritten(top)}},
                                        QJsonObject{{scenariosKey, mine}}, &conflicts, planRows(m_base, m_tav))
                                  .value(scenariosKey);
+    const bool changed = plans != top.value(scenariosKey);
     top.insert(scenariosKey, plans);
     const QString clash = conflicts.isEmpty() ? QString() : keepBackup(bytes, conflicts);
-    if (!writeFileAtomically(tavPath(), jsonfields::pretty(top), &problem)) {
+    if (changed && !writeFileAtomically(tavPath(), jsonfields::pretty(top), &problem)) {
         setError(QStringLiteral("could not save the plans: ") + problem);
         return false;
     }

@@ -24,6 +24,8 @@ using AccountNameMap = QMap<QString, QString>;
 // each list (a bill, an income, a plan step). Only what both changed (one row, one key) is a clash: what changed here
 // wins, the file it replaced is kept in a copy of its own named with the day and time (no later save writes over it),
 // and clashed() says which and names the copy. Rows keep the keys and values they do not model, through every save.
+// A row is known by all it was when read (its values and its place), not by its name alone. A save that would write
+// a file exactly as it stands leaves it untouched.
 //
 // Edits made while tav.json cannot be read stay in memory: once it reads again (a save, refresh(), or the watch the
 // store keeps on the file meanwhile notices), the next save merges them over it.
@@ -87,6 +89,7 @@ private:
     void loadAccounts();
     bool loadPlan(bool keepEdits);
     bool readableAgain();
+    bool accountsOnDiskAre(const AccountNameMap& names) const;
     // Keeps the file a save overrides in a clash copy of its own; what to tell the person about the clash.
     QString keepBackup(const QByteArray& replaced, const QStringList& conflicts);
     void publish(const QJsonObject& plan);

@@ -145,13 +145,53 @@ private:
         return m_rules.identity ? m_rules.identity(path, row) : QString();
     }
 
-    QString rowWhere(const Path& path, const QString& where, const QJsonValue& row) const
+    // A row named in a conflict: by its name, and where rows of `base` share the name, by what tells it apart.
+    QString rowWhere(const Path& path, const QString& where, const QJsonValue& row, const QJsonArray& base) const
     {
-        return where + QLatin1Char('[') + (m_rules.name ? m_rules.name(path, row) : QString()) + QLatin1Char(']');
+        const QString name = m_rules.name ? m_rules.name(path, row) : QString();
+        QString detail;
+        if (m_rules.detail && m_rules.name) {
+            const auto sharing = std::count_if(base.begin(), base.end(), [&](const QJsonValue& other) {
+                return m_rules.name(path, other) == name;
+            });
+            if (sharing > 1)
+                detail = m_rules.detail(path, row);
+        }
+        return where + QLatin1Char('[') + name + (detail.isEmpty() ? QString() : rowDetailMark + detail)
+               + QLatin1Char(']');
+    }
+
+    // How much of a row another row keeps: the values (of an array) or keys (of an object) the two hold alike, out
+    // of all either holds. Rows of other kinds keep all or nothing.
+    static std::pair<int, int> kept(const QJsonValue& a, const QJsonValue& b)
+    {
+        if (a.isArray() && b.isArray()) {
+            const QJsonArray x = a.toArray();
+            const QJsonArray y = b.toArray();
+            int same = 0;
+            for (qsizetype k = 0; k < std::min(x.size(), y.size()); ++k)
+                same += x.at(k) == y.at(k) ? 1 : 0;
+            return {same, int(std::max(x.size(), y.size()))};
+        }
+        if (a.isObject() && b.isObject()) {
+            const QJsonObject x = a.toObject();
+            const QJsonObject y = b.toObject();
+            int same = 0;
+            int all = int(x.size());
+            for (auto it = y.begin(); it != y.end(); ++it) {
+                if (!x.contains(it.key()))
+                    ++all;
+                else if (x.value(it.key()) == it.value())
+                    ++same;
+            }
+            return {same, all};
+        }
+        return {a == b ? 1 : 0, 1};
     }
 
     // Pairs the rows of one side with the base's: by the identity the file carries, then by this writer's own
-    // identities (mine only), then rows without either by equal content, then (without own identities) by name.
+    // identities (mine only), then rows without either by equal content, then (without own identities) by what they
+    // kept of each other.
     Pairing pairUp(const QJsonArray& base, const QJsonArray& side, const Path& path, const QStringList* baseIds,
                    const QStringList* sideIds) const
     {
@@ -181,41 +221,52 @@ private:
             pairWhere([&](int i, int j) { return baseIds->at(i) == sideIds->at(j); });
         const auto plain = [&](int i, int j) { return baseIdentity[i].isEmpty() && sideIdentity[j].isEmpty(); };
         pairWhere([&](int i, int j) { return plain(i, j) && base[i] == side[j]; });
-        if (!ownIds && m_rules.name) {
-            pairWhere([&](int i, int j) {
-                return plain(i, j) && m_rules.name(path, base[i]) == m_rules.name(path, side[j]);
-            });
-        }
-        // A row that differs from one of the base's in a single value is that row changed: renamed, most often,
-        // which the name alone cannot see. Without this a rename in the file and an edit here made two rows.
         if (!ownIds)
-            pairWhere([&](int i, int j) { return plain(i, j) && oneValueApart(base[i], side[j]); });
+            pairByWhatTheyKept(base, side, path, plain, p);
         return p;
     }
 
-    // Two rows of the same shape that differ in exactly one value (of an array) or one key (of an object).
-    static bool oneValueApart(const QJsonValue& a, const QJsonValue& b)
+    // The rows left unpaired, paired where one may be the other changed: the match that keeps the most of both wins.
+    void pairByWhatTheyKept(const QJsonArray& base, const QJsonArray& side, const Path& path,
+                            const std::function<bool(int, int)>& plain, Pairing& p) const
     {
-        int apart = 0;
-        if (a.isArray() && b.isArray()) {
-            const QJsonArray x = a.toArray();
-            const QJsonArray y = b.toArray();
-            if (x.size() != y.size() || x.size() < 2)
-                return false;
-            for (qsizetype k = 0; k < x.size(); ++k)
-                apart += x.at(k) != y.at(k) ? 1 : 0;
-            return apart == 1;
+        struct Match
+        {
+            int same;
+            bool samePlace;
+            int distance;
+            int base;
+            int row;
+        };
+        QVector<Match> matches;
+        for (int i = 0; i < base.size(); ++i) {
+            if (p.sideOfBase[i] >= 0)
+                continue;
+            for (int j = 0; j < side.size(); ++j) {
+                if (p.baseOfSide[j] >= 0 || !plain(i, j))
+                    continue;
+                const auto [same, all] = kept(base[i], side[j]);
+                const bool sameName = m_rules.name && base[i].type() == side[j].type()
+                                      && !m_rules.name(path, base[i]).isEmpty()
+                                      && m_rules.name(path, base[i]) == m_rules.name(path, side[j]);
+                const bool samePlace = i == j;
+                if (same < 1 || !(2 * same >= all || sameName || samePlace))
+                    continue;
+                // A shared name weighs one value more than any other value kept.
+                matches.append({same + (sameName ? 1 : 0), samePlace, std::abs(i - j), i, j});
+            }
         }
-        if (a.isObject() && b.isObject()) {
-            const QJsonObject x = a.toObject();
-            const QJsonObject y = b.toObject();
-            if (x.keys() != y.keys() || x.size() < 2)
-                return false;
-            for (auto it = x.begin(); it != x.end(); ++it)
-                apart += it.value() != y.value(it.key()) ? 1 : 0;
-            return apart == 1;
+        std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+            if (a.same != b.same)
+                return a.same > b.same;
+            if (a.samePlace != b.samePlace)
+                return a.samePlace;
+            return a.distance < b.distance;
+        });
+        for (const Match& m : std::as_const(matches)) {
+            if (p.sideOfBase[m.base] < 0 && p.baseOfSide[m.row] < 0)
+                p.pair(m.base, m.row);
         }
-        return false;
     }
 
     // One side renamed a row the other changed: the two no longer agree on which row it is, so this is not a merge
@@ -250,20 +301,20 @@ private:
             const int m = here.sideOfBase[i];
             if (d >= 0 && m >= 0) {
                 if (renamedOnOneSide(path, b, disk[d], mine[m])) {
-                    conflict(rowWhere(path, where, b));
+                    conflict(rowWhere(path, where, b, base));
                     return mine[m];
                 }
-                return values(b, disk[d], mine[m], inside, rowWhere(path, where, b));
+                return values(b, disk[d], mine[m], inside, rowWhere(path, where, b, base));
             }
             if (m >= 0) {
                 // Gone from the file: it goes, unless it was changed here.
                 if (mine[m] == b)
                     return std::nullopt;
-                conflict(rowWhere(path, where, b));
+                conflict(rowWhere(path, where, b, base));
                 return mine[m];
             }
             if (d >= 0 && disk[d] != b)
-                conflict(rowWhere(path, where, b)); // changed in the file, removed here
+                conflict(rowWhere(path, where, b, base)); // changed in the file, removed here
             return std::nullopt;
         };
 
@@ -286,7 +337,7 @@ private:
                     continue;
                 placed[k] = true;
                 if (mine[k] != disk[j]) {
-                    conflict(rowWhere(path, where, mine[k]));
+                    conflict(rowWhere(path, where, mine[k], base));
                     row = mine[k];
                 }
                 break;

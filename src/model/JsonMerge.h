@@ -19,11 +19,13 @@ struct JsonRows
     // The identity a row carries in the file itself (a step's "id"); empty where rows carry none. Rows with an
     // identity are the same row on every side exactly when their identities agree.
     std::function<QString(const Path& list, const QJsonValue& row)> identity;
-    // What a person calls a row (a bill's label, a credit card's name). Rows without an identity are matched by
-    // their content first; a row gone from one side and a row new to it that share this name are then taken as one
-    // row changed, and so are two that differ in one value only (the name, when it was renamed). Also names the row
-    // in the conflicts.
+    // What a person calls a row (a bill's label, a credit card's name): names the row in the conflicts, and counts
+    // for a match. Rows without an identity are matched by what they were: equal rows first, then each row with the
+    // row of the other side that keeps the most of its values (a name shared counting, the place breaking ties), so
+    // a row renamed and changed otherwise is still that row, and two rows of one name are told apart by the rest.
     std::function<QString(const Path& list, const QJsonValue& row)> name;
+    // Tells rows that share a name apart in the conflicts (a bill's day); empty where nothing does.
+    std::function<QString(const Path& list, const QJsonValue& row)> detail;
     // Identities known only to this writer (the editors' row ids, never written), one per row in order, for the
     // base and for mine; keyed by the list's actual path ("scenarios", "A", "events"). A row of mine whose identity
     // is one of the base's is that row, changed or not.
@@ -43,10 +45,18 @@ struct JsonRows
 // changed on the other is one row, and a conflict that mine wins whole: the two sides no longer name it alike. Rows
 // come out in the disk's order, rows kept only here after them in my order.
 //
+// A row without an identity is matched by all it was: its values and its place. A row that keeps at least half of
+// its values, its name, or its place together with one value, may be the base's row changed; among such matches the
+// one keeping the most values wins, then the one in the same place, then the nearer.
+//
 // Anything else both sides changed to different values (a text, a number, a list not named) takes mine. Each conflict
-// goes into `conflicts` as its path, rows named in brackets: "title", "monthly[Yoga]", "cards[Visa].min_payment".
+// goes into `conflicts` as its path, rows named in brackets: "title", "monthly[Yoga]", "cards[Visa].min_payment"; where
+// rows of the base share the name, `detail` follows it after rowDetailMark: "monthly[Loan\x1fday 1]".
 QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
                       QStringList* conflicts = nullptr, const JsonRows& rows = {});
+
+// Separates a row's name from what tells it apart from rows of the same name, in a conflict's path.
+inline constexpr QChar rowDetailMark = QChar(0x1f);
 
 // What a save that kept its own version of things both writers changed tells the person: `what` (as a person reads
 // it: "the bill “Yoga”"), and where the file's version went: `backup`, or why it could not be kept there.

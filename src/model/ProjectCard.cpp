@@ -4,6 +4,7 @@
 
 #include <QHashFunctions>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -76,21 +77,34 @@ QString ProjectCard::slug(const QString& name)
 
 namespace {
 
+// The id of a step the file gives none: the same at every read of the same step in the same place of its list
+// ("todo[2]"), different for any other.
+QString stepIdFor(const QString& where, const QJsonValue& v)
+{
+    static const QUuid space(QStringLiteral("{6f1d3c1e-5a0b-4c61-9a55-2b7f0e8c4d21}"));
+    const QString place = where.section(QLatin1Char('.'), -1);
+    const QByteArray form = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return QUuid::createUuidV5(space, place.toUtf8() + '\n' + form).toString(QUuid::WithoutBraces).toUpper();
+}
+
 bool readItem(const QJsonValue& v, const QString& where, ProjectCard::PlanItem& item, Errors& errors)
 {
     if (!v.isObject()) {
-        // Steps written as plain texts; anything else reads as an empty step.
-        item.id = ProjectCard::newStepId();
+        // Steps written as plain texts; anything else reads as an empty step, and is kept as it was written.
+        item.id = stepIdFor(where, v);
         item.text = v.isString() ? v.toString() : QString();
+        item.written = v;
         return true;
     }
     const QJsonObject o = v.toObject();
     const QJsonValue id = o.value(u"id");
     const QJsonValue text = o.value(u"text");
-    if (absent(id))
-        item.id = ProjectCard::newStepId();
-    else if (!jsonfields::text(id, at(where, QStringLiteral("id")), item.id, errors))
+    if (absent(id)) {
+        item.id = stepIdFor(where, v);
+        item.written = v;
+    } else if (!jsonfields::text(id, at(where, QStringLiteral("id")), item.id, errors)) {
         return false;
+    }
     if (!absent(text) && !jsonfields::text(text, at(where, QStringLiteral("text")), item.text, errors))
         return false;
     item.extra = unknownKeys(o, {"id", "text"});
@@ -150,11 +164,23 @@ QJsonArray itemsJson(const QList<ProjectCard::PlanItem>& items)
 {
     QJsonArray a;
     for (const auto& i : items)
-        a.append(withUnknown(QJsonObject{{QStringLiteral("id"), i.id}, {QStringLiteral("text"), i.text}}, i.extra));
+        a.append(i.toJson());
     return a;
 }
 
 } // namespace
+
+QJsonValue ProjectCard::PlanItem::toJson() const
+{
+    if (!written.isUndefined()) {
+        // Untouched since it was read: as the file had it.
+        PlanItem asRead;
+        Errors ignored;
+        if (readItem(written, QString(), asRead, ignored) && asRead.text == text && asRead.extra == extra)
+            return written;
+    }
+    return withUnknown(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("text"), text}}, extra);
+}
 
 std::optional<ProjectCard> ProjectCard::fromJson(const QJsonValue& value, const QString& where, QString* error)
 {

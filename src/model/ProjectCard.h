@@ -28,12 +28,21 @@ struct ProjectCard
     };
 
     // One step of the card's plan; its id tells it apart.
+    //
+    // A step the file holds in another form than an object with an id (a plain text, an object without an id, a
+    // number) keeps that form in `written` and goes back in it while its text and other keys are as read; only an
+    // edit writes it as this application writes steps. Its id is made from its list, its place and that form, so
+    // every read of the file gives it the same id and nothing takes it for a step changed elsewhere.
     struct PlanItem
     {
         QString id;
         QString text;
         QJsonObject extra;
+        QJsonValue written = QJsonValue(QJsonValue::Undefined);
         bool operator==(const PlanItem&) const = default;
+
+        // The step as cards.json holds it.
+        QJsonValue toJson() const;
     };
 
     // A link of the card; url + "|" + title tells it apart.

@@ -2,6 +2,7 @@
 #include "board/CardPlan.h"
 #include "board/CardRules.h"
 #include "model/CardsStore.h"
+#include "model/ClashBackup.h"
 
 #include "support/BoardFixture.h"
 
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -103,7 +106,8 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void typingCommitsOnceAfterThePause();
     void closeCommitsAtOnceAndDropsThePending();
-    void closeWithoutEditsStillStampsAndSaves();
+    void closeWithoutEditsWritesNothing();
+    void stepsInTheFilesOwnForm();
     void figuresLine_data();
     void figuresLine();
     void headerFollowsTheCard();
@@ -158,18 +162,92 @@ void TstCardDetail::closeCommitsAtOnceAndDropsThePending()
     sheet.release()->deleteLater(); // the sheet lets itself go once closed
 }
 
-void TstCardDetail::closeWithoutEditsStillStampsAndSaves()
+// Opening a card and closing it, or taking an edit back before the pause ends, is no edit: cards.json stays byte for
+// byte as it was (no new stamp, so the card keeps its place on the board), and no backup of it is made.
+void TstCardDetail::closeWithoutEditsWritesNothing()
+{
+    Fixture f({trip(), makeCard("home", "Home", {}, "2026-02-01T00:00:00Z")});
+    const QByteArray before = f.file();
+    HandTimer* timer = nullptr;
+    {
+        auto sheet = f.sheet("trip", &timer);
+        sheet->show();
+        QTest::keyClick(sheet.get(), Qt::Key_Escape); // Escape is "Close"
+        QCOMPARE(f.file(), before);
+        sheet.release()->deleteLater();
+    }
+    {
+        auto sheet = f.sheet("home", &timer);
+        sheet->show();
+        QTest::keyClicks(sheet->tagField(), "x");
+        QTest::keyClick(sheet->tagField(), Qt::Key_Backspace);
+        QVERIFY(timer->pending());
+        timer->fire();
+        QCOMPARE(f.file(), before);
+        sheet->closeWithCommit();
+        QCOMPARE(f.file(), before);
+        sheet.release()->deleteLater();
+    }
+    QVERIFY(!QFile::exists(f.path("cards.json.bak")));
+    QCOMPARE(f.store->card("trip")->updated, trip().updated);
+}
+
+// Steps the file holds as a text, as an object without an id or as a number: one click ticks or removes each once,
+// and the file keeps the others as it wrote them, also when the card was changed elsewhere meanwhile.
+void TstCardDetail::stepsInTheFilesOwnForm()
 {
     Fixture f({trip()});
-    QFile::remove(f.path("cards.json"));
-    f.store->setCards({trip()});
+    QJsonObject top = QJsonDocument::fromJson(f.file()).object();
+    QJsonArray cards = top["cards"].toArray();
+    QJsonObject card = cards[0].toObject();
+    card["todo"] = QJsonArray{"Book", QJsonObject{{"text", "Call bank"}, {"due", "May"}}, 42};
+    cards[0] = card;
+    top["cards"] = cards;
+    writeFile(f.path("cards.json"), QJsonDocument(top).toJson());
+    f.store->load();
     HandTimer* timer = nullptr;
     auto sheet = f.sheet("trip", &timer);
     sheet->show();
-    QTest::keyClick(sheet.get(), Qt::Key_Escape); // Escape is "Close"
-    const auto saved = CardsStore::readFile(f.path("cards.json"));
-    QVERIFY(saved && saved->cards.size() == 1);
-    QCOMPARE(saved->cards.first().updated, QStringLiteral("2026-03-07T10:00:00Z"));
+    const auto buttons = [&](const QString& name) {
+        QList<QAbstractButton*> found;
+        for (QAbstractButton* b : sheet->plan()->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == name && !b->parentWidget()->isHidden())
+                found << b;
+        }
+        return found;
+    };
+    const auto saved = [&] {
+        timer->fire();
+        return QJsonDocument::fromJson(f.file()).object()["cards"].toArray()[0].toObject();
+    };
+    const auto outside = [&](const QString& note) {
+        QJsonObject now = QJsonDocument::fromJson(f.file()).object();
+        QJsonArray list = now["cards"].toArray();
+        QJsonObject c = list[0].toObject();
+        c["note"] = note;
+        list[0] = c;
+        now["cards"] = list;
+        writeFile(f.path("cards.json"), QJsonDocument(now).toJson());
+    };
+
+    QCOMPARE(buttons("Mark done").size(), 3);
+    outside("first");
+    buttons("Mark done").first()->click();
+    QJsonObject written = saved();
+    QCOMPARE(written["todo"], QJsonValue(QJsonArray{QJsonObject{{"text", "Call bank"}, {"due", "May"}}, 42}));
+    QCOMPARE(written["done"], QJsonValue(QJsonArray{"Book"}));
+    QCOMPARE(written["note"], QJsonValue("first"));
+    QTRY_COMPARE(buttons("Mark done").size(), 2);
+
+    outside("second");
+    buttons("Remove").first()->click();
+    written = saved();
+    QCOMPARE(written["todo"], QJsonValue(QJsonArray{42}));
+    QCOMPARE(written["done"], QJsonValue(QJsonArray{"Book"}));
+    QTRY_COMPARE(buttons("Remove").size(), 1);
+    QCOMPARE(f.store->card("trip")->todo.size(), 1);
+    QVERIFY(clashbackup::copies(f.dir.path(), QStringLiteral("cards.json")).isEmpty());
+    sheet->closeWithCommit();
     sheet.release()->deleteLater();
 }
 

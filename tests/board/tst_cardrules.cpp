@@ -17,11 +17,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -106,6 +110,8 @@ private slots:
     void parseGroups();
     void showingNeverRewrites();
     void touchedFieldsWriteNormalised();
+    void groupEditsKeepTheRestOfTheGroup_data();
+    void groupEditsKeepTheRestOfTheGroup();
     void directMembers();
     void anotherCardLoadsItsTexts();
     void tabSavesRevertsAndDeletes();
@@ -178,6 +184,57 @@ void TstCardRules::showingNeverRewrites()
     // Typing into a field that never had focus writes nothing either.
     rules.field(CardRules::F::Match)->setText("changed");
     QCOMPARE(f.store->card("trip")->match, (QStringList{"Delta", "  airbnb"}));
+}
+
+void TstCardRules::groupEditsKeepTheRestOfTheGroup_data()
+{
+    QTest::addColumn<int>("at");        // where the cursor goes in "Food: cafe\nHotels: inn"
+    QTest::addColumn<int>("select");    // how many characters after it are selected
+    QTest::addColumn<QString>("keys");  // typed there; "\b" is a BackSpace
+    QTest::addColumn<QString>("groups"); // the groups of the saved file
+    const QString food = R"({"label": "Food", "match": ["cafe"], "why": "because"})";
+    const QString hotels = R"({"label": "Hotels", "match": ["inn"], "colour": "red", "n": 2})";
+    QTest::newRow("a label typed into and taken back") << 4 << 0 << "X\b" << "[" + food + ", " + hotels + "]";
+    QTest::newRow("a label renamed")
+        << 11 << 6 << "Stays" << "[" + food + R"(, {"label": "Stays", "match": ["inn"], "colour": "red", "n": 2}])";
+    QTest::newRow("words added")
+        << 10 << 0 << ", bakery"
+        << R"([{"label": "Food", "match": ["cafe", "bakery"], "why": "because"}, )" + hotels + "]";
+    QTest::newRow("a label and its words retyped in their line")
+        << 0 << 10 << "Meals: deli" << R"([{"label": "Meals", "match": ["deli"], "why": "because"}, )" + hotels + "]";
+}
+
+// An edit of a group's label or words keeps what else the file gives the group, key by key.
+void TstCardRules::groupEditsKeepTheRestOfTheGroup()
+{
+    QFETCH(int, at);
+    QFETCH(int, select);
+    QFETCH(QString, keys);
+    QFETCH(QString, groups);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("cards.json"), R"({"cards": [{"id": "trip", "name": "Trip", "groups": [
+        {"label": "Food", "match": ["cafe"], "why": "because"},
+        {"label": "Hotels", "match": ["inn"], "colour": "red", "n": 2}]}]})");
+    CardsStore store(dir.path());
+    CardRules rules(store, "trip", {});
+    QPlainTextEdit* editor = rules.groupsEditor();
+    QCOMPARE(editor->toPlainText(), QStringLiteral("Food: cafe\nHotels: inn"));
+    focusOn(editor);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(at);
+    cursor.setPosition(at + select, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    for (const QChar key : keys) {
+        if (key == QLatin1Char('\b'))
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(editor, QString(key));
+    }
+    store.save();
+    QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
+    const QJsonValue written =
+        QJsonDocument::fromJson(readFile(dir.filePath("cards.json"))).object()["cards"].toArray()[0].toObject()["groups"];
+    QCOMPARE(written, QJsonValue(QJsonDocument::fromJson(groups.toUtf8()).array()));
 }
 
 void TstCardRules::touchedFieldsWriteNormalised()

@@ -411,7 +411,8 @@ private slots:
     void planEditorSavesOnceAfterABurst()
     {
         writeFile(m_engine->dataDir() + "/tav.json",
-                  R"({"title":"t","scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}},"mystery":{"k":1}})");
+                  R"({"title":"t","scenarios":{"A":{"label":"as is","color":"#1a7a6d","events":[["2026-06-01",-50,"x","deposit"]]}},)"
+                  R"("mystery":{"k":1}})");
         ConfigStore store(*m_engine);
         PlanEditor editor(*m_engine, store, false, true);
         QSignalSpy committed(&editor, &PlanEditor::committed);
@@ -432,6 +433,9 @@ private slots:
         QCOMPARE(events.size(), 2);
         QCOMPARE(events[1].toArray()[1].toDouble(), -120.0);
         QCOMPARE(top.value("scenarios").toObject().value("B").toObject().value("label").toString(), QString("as is (copy)"));
+        // The copy holds what plan A holds beyond its label and steps, and its steps' values beyond the three.
+        QCOMPARE(top.value("scenarios").toObject().value("B").toObject().value("color").toString(), QString("#1a7a6d"));
+        QCOMPARE(events[0], QJsonValue(QJsonArray{"2026-06-01", -50, "x", "deposit"}));
         // a stale step writes nothing, and never over another step
         TavConfig::Event gone{QUuid::createUuid(), "2026-01-01", 5, "stale"};
         QVERIFY(!editor.writeStep("B", gone));

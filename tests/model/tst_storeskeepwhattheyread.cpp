@@ -54,10 +54,14 @@ struct Stores
     }
 };
 
-// The value at a path of keys and list positions: "/monthly/0/3".
+// The value at a path of keys and list positions: "/monthly/0/3"; "length" is the number of rows of a list.
 QJsonValue at(QJsonValue v, const QString& path)
 {
     for (const QString& step : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("length") && v.isArray()) {
+            v = int(v.toArray().size());
+            continue;
+        }
         bool isIndex = false;
         const int i = step.toInt(&isIndex);
         v = isIndex && v.isArray() ? v.toArray().at(i) : v.toObject().value(step);
@@ -188,6 +192,52 @@ const QList<Case>& cases()
          [](Stores& s) { s.edit([](TavConfig& t) { t.cards[0].min_payment = 40; }); },
          inList("cards", [](QJsonArray& l) { changeRow<QJsonObject>(l, 0, [](QJsonObject& c) { c["name"] = "Visa Gold"; }); }),
          false, {{"/cards", R"([{"name": "Visa", "autopay_day": 3, "min_payment": 40}])"}}, "the credit card “Visa”"},
+        {"a bill renamed and changed outside while its amount is edited here: one bill, a clash", "tav.json",
+         R"({"monthly": [[5, 49, "Yoga"], [1, 1200, "Rent"]]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 55.5; }); },
+         inList("monthly", [](QJsonArray& l) { l[0] = QJsonArray{5, 52, "Pilates"}; }),
+         false, {{"/monthly", R"([[5, 55.5, "Yoga"], [1, 1200, "Rent"]])"}}, "the bill “Yoga”"},
+        {"a bill renamed and moved outside, another bill of the list changed here", "tav.json",
+         R"({"monthly": [[5, 49, "Yoga"], [1, 1200, "Rent"], [9, 15, "Phone"]]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[1].amount = 1250; }); },
+         inList("monthly", [](QJsonArray& l) { l = QJsonArray{l[1], l[2], QJsonArray{5, 52, "Pilates"}}; }),
+         false, {{"/monthly", R"([[1, 1250, "Rent"], [9, 15, "Phone"], [5, 52, "Pilates"]])"}}, nullptr},
+        {"two bills of one name: the file removes one and changes the other, the first is changed here", "tav.json",
+         R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 1990; }); },
+         inList("monthly", [](QJsonArray& l) { l = QJsonArray{QJsonArray{15, 2000, "Loan"}}; }),
+         false, {{"/monthly", R"([[15, 2000, "Loan"], [1, 1990, "Loan"]])"}}, "the bill “Loan” (day 1)"},
+        {"two bills of one name: each changed on one side", "tav.json",
+         R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 1990; }); },
+         inList("monthly", [](QJsonArray& l) { l[1] = QJsonArray{15, 2000, "Loan"}; }),
+         false, {{"/monthly", R"([[1, 1990, "Loan"], [15, 2000, "Loan"]])"}}, nullptr},
+        {"two bills of one name: the file removes the second, the first is changed here", "tav.json",
+         R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 1990; }); },
+         inList("monthly", [](QJsonArray& l) { l.removeAt(1); }),
+         false, {{"/monthly", R"([[1, 1990, "Loan"]])"}}, nullptr},
+        {"two bills of one name: the first removed here, the second changed in the file", "tav.json",
+         R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.monthly.removeFirst(); }); },
+         inList("monthly", [](QJsonArray& l) { l[1] = QJsonArray{15, 2000, "Loan"}; }),
+         false, {{"/monthly", R"([[15, 2000, "Loan"]])"}}, nullptr},
+        {"two bills of one name: one removed on each side", "tav.json",
+         R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"], [3, 9, "Gym"]]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.monthly.removeAt(1); }); },
+         inList("monthly", [](QJsonArray& l) { l.removeAt(0); }),
+         false, {{"/monthly", R"([[3, 9, "Gym"]])"}}, nullptr},
+        {"a credit card renamed outside with its own key changed, its payment edited here: one card", "tav.json",
+         R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 30, "bank": "Chase"}]})",
+         [](Stores& s) { s.edit([](TavConfig& t) { t.cards[0].min_payment = 40; }); },
+         inList("cards", [](QJsonArray& l) {
+             changeRow<QJsonObject>(l, 0, [](QJsonObject& c) {
+                 c["name"] = "Visa Gold";
+                 c["bank"] = "Chase Sapphire";
+             });
+         }),
+         false, {{"/cards", R"([{"name": "Visa", "autopay_day": 3, "min_payment": 40, "bank": "Chase"}])"}},
+         "the credit card “Visa”"},
         {"a plan step renamed outside while its amount is edited here: one step", "tav.json",
          R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -300, "car"]]}}})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.scenarios["A"].events[0].amount = -350; }); },
@@ -217,6 +267,88 @@ const QList<Case>& cases()
          false,
          {{"/cards/0/todo", R"([{"id": "S1", "text": "Book flights", "due": "May"}, {"id": "S2", "text": "Pack"}])"}},
          nullptr},
+        {"steps written as a text, an object without an id and a number: the text ticked here", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank", "due": "May"}, 42]}]})",
+         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); }); },
+         inCard(0, [](QJsonObject& c) { c["budget"] = 900; }), false,
+         {{"/cards/0/todo", R"([{"text": "Call bank", "due": "May"}, 42])"}, {"/cards/0/done", R"(["Book"])"},
+          {"/cards/0/budget", "900"}},
+         nullptr},
+        {"steps written as a text, an object without an id and a number: the object ticked, nothing outside",
+         "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank", "due": "May"}, 42]}]})",
+         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeAt(1)); }); },
+         [](QJsonObject&) {}, false,
+         {{"/cards/0/todo", R"(["Book", 42])"}, {"/cards/0/done", R"([{"text": "Call bank", "due": "May"}])"}},
+         nullptr},
+        {"steps written as a text, an object without an id and a number: the text renamed here", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank"}, 42]}]})",
+         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo[0].text = QStringLiteral("Book flat"); }); },
+         inCard(0, [](QJsonObject& c) { c["note"] = "Lisbon"; }), false,
+         {{"/cards/0/todo/length", "3"}, {"/cards/0/todo/0/text", R"("Book flat")"},
+          {"/cards/0/todo/1", R"({"text": "Call bank"})"}, {"/cards/0/todo/2", "42"}, {"/cards/0/done", "[]"},
+          {"/cards/0/note", R"("Lisbon")"}},
+         nullptr},
+        {"steps written as a text, an object without an id and a number: the text renamed, the list changed outside",
+         "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank"}, 42]}]})",
+         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo[0].text = QStringLiteral("Book flat"); }); },
+         inCard(0, [](QJsonObject& c) { c["todo"] = json(R"(["Book", {"text": "Call bank"}, 42, "Pack"])"); }), false,
+         {{"/cards/0/todo/length", "4"}, {"/cards/0/todo/0/text", R"("Book flat")"},
+          {"/cards/0/todo/1", R"({"text": "Call bank"})"}, {"/cards/0/todo/2", "42"}, {"/cards/0/todo/3", R"("Pack")"}},
+         nullptr},
+        {"steps written as a text, an object without an id and a number: two removed here", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank"}, 42]}]})",
+         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo.removeFirst(); c.todo.removeLast(); }); },
+         inCard(0, [](QJsonObject& c) { c["note"] = "Lisbon"; }), false,
+         {{"/cards/0/todo", R"([{"text": "Call bank"}])"}}, nullptr},
+        {"a step written as a text ticked and saved, then its card removed here: no clash", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", "Pack"]}, {"id": "home", "name": "Home"}]})",
+         [](Stores& s) {
+             s.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); });
+             s.cards->save();
+             CardList cards = s.cards->cards();
+             cards.removeFirst();
+             s.cards->setCards(cards);
+         },
+         inList("cards", [](QJsonArray& l) { l.append(QJsonObject{{"id", "gym"}, {"name", "Gym"}}); }), false,
+         {{"/cards/length", "2"}, {"/cards/0/id", R"("home")"}, {"/cards/1/id", R"("gym")"}}, nullptr},
+        {"a group renamed outside while its words are edited here: one group, a clash", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "groups": [{"label": "Food", "match": ["cafe"], "why": "because"},
+             {"label": "Hotels", "match": ["inn"]}]}]})",
+         [](Stores& s) {
+             s.editCard("trip", [](ProjectCard& c) { c.groups[0].match << QStringLiteral("bakery"); });
+         },
+         inCard(0, [](QJsonObject& c) {
+             c["groups"] = json(R"([{"label": "Meals", "match": ["cafe"], "why": "because"},
+                                    {"label": "Hotels", "match": ["inn"]}])");
+         }),
+         false,
+         {{"/cards/0/groups", R"([{"label": "Food", "match": ["cafe", "bakery"], "why": "because"},
+                                  {"label": "Hotels", "match": ["inn"]}])"}},
+         "the card “Trip” (groups)"},
+        {"a group renamed outside, another group's words edited here: both stand", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "groups": [{"label": "Food", "match": ["cafe"], "colour": "red"},
+             {"label": "Hotels", "match": ["inn"]}]}]})",
+         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.groups[1].match << QStringLiteral("hostel"); }); },
+         inCard(0, [](QJsonObject& c) {
+             c["groups"] = json(R"([{"label": "Meals", "match": ["cafe"], "colour": "red"},
+                                    {"label": "Hotels", "match": ["inn"]}])");
+         }),
+         false,
+         {{"/cards/0/groups", R"([{"label": "Meals", "match": ["cafe"], "colour": "red"},
+                                  {"label": "Hotels", "match": ["inn", "hostel"]}])"}},
+         nullptr},
+        {"a link retitled outside while its address is edited here: one link", "cards.json",
+         R"({"cards": [{"id": "trip", "name": "Trip", "links": [{"title": "Map", "url": "https://a.example", "n": 1}]}]})",
+         [](Stores& s) {
+             s.editCard("trip", [](ProjectCard& c) { c.links[0].url = QStringLiteral("https://b.example"); });
+         },
+         inCard(0, [](QJsonObject& c) {
+             c["links"] = json(R"([{"title": "Old town map", "url": "https://a.example", "n": 1}])");
+         }),
+         false, {{"/cards/0/links", R"([{"title": "Map", "url": "https://b.example", "n": 1}])"}},
+         "the card “Trip” (links)"},
         {"a group without a label and a link without an address, typed by hand", "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "groups": [{"label": "", "match": ["taxi"]},
              {"label": "Hotels", "match": ["inn"], "icon": "bed"}], "links": [{"title": "Map", "url": ""}]}]})",
@@ -254,6 +386,7 @@ private slots:
     void outsideEditBetweenEditAndSave_data();
     void outsideEditBetweenEditAndSave();
     void cardWithoutANameIsNamedNotShown();
+    void savingNothingChangedWritesNothing();
     void clashCopyOutlivesTheNextSave_data();
     void clashCopyOutlivesTheNextSave();
     void onlyTheLastClashCopiesStay();
@@ -337,6 +470,47 @@ void TstStoresKeepWhatTheyRead::outsideEditBetweenEditAndSave()
     save();
     QCOMPARE(planClash.count() + cardsClash.count(), 0);
     QCOMPARE(QJsonDocument::fromJson(readBytes(file)), QJsonDocument::fromJson(saved));
+}
+
+// Files as this application writes them, but laid out in another way (compact): a save with nothing changed, or
+// with an edit taken back, leaves each byte for byte as it is, and no backup of cards.json is made.
+void TstStoresKeepWhatTheyRead::savingNothingChangedWritesNothing()
+{
+    {
+        writeBytes(path("tav.json"), R"({"monthly": [[5, 49, "Yoga", "studio"]],
+            "scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -0.0, "car"]]}}})");
+        writeBytes(path("accounts.json"), R"({"ACT-1": "Checking"})");
+        writeBytes(path("cards.json"), R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", 42],
+            "updated": "2026-02-27T10:00:00Z"}]})");
+        Stores first(m_dir->path());
+        first.edit([](TavConfig& t) { t.title = QStringLiteral("Ours"); });
+        first.plan->save();
+        first.editCard("trip", [](ProjectCard& c) { c.note = QStringLiteral("Lisbon"); });
+        first.cards->save();
+    }
+    QMap<QString, QByteArray> before;
+    for (const char* name : {"tav.json", "accounts.json", "cards.json"}) {
+        const QByteArray compact = QJsonDocument::fromJson(readBytes(path(name))).toJson(QJsonDocument::Compact);
+        writeBytes(path(name), compact);
+        before.insert(QString::fromLatin1(name), compact);
+    }
+    QFile::remove(path("cards.json.bak"));
+
+    Stores stores(m_dir->path());
+    stores.plan->save();
+    QVERIFY(stores.plan->saveScenarios());
+    stores.cards->save();
+    stores.edit([](TavConfig& t) { t.monthly[0].label = QStringLiteral("YogaX"); });
+    stores.edit([](TavConfig& t) { t.monthly[0].label = QStringLiteral("Yoga"); });
+    stores.plan->save();
+    stores.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); });
+    stores.editCard("trip", [](ProjectCard& c) { c.todo.prepend(c.done.takeFirst()); });
+    stores.cards->save();
+    QVERIFY2(stores.plan->error().isEmpty(), qPrintable(stores.plan->error()));
+    QVERIFY2(stores.cards->error().isEmpty(), qPrintable(stores.cards->error()));
+    for (auto it = before.begin(); it != before.end(); ++it)
+        QVERIFY2(readBytes(path(it.key())) == it.value(), qPrintable(it.key()));
+    QVERIFY(!QFile::exists(path("cards.json.bak")));
 }
 
 // The card without a name is neither on the board nor lost: the store names it at every read that finds it.
