@@ -17,6 +17,7 @@ from .evidence import weigh
 from .facts import note_heading
 from .stated import note_totals, years_for
 from .words import BALANCE_LABELS, TOTAL_LABELS, TOTAL_WORDS
+from .stray import stray_quotes, other_separators
 from .plain_body import plain_cents, plain_layout, read_plain_body, SIGN_MARK
 from .statement import ImportFailure, Statement, Table, left_out, note_account_column, note_currency
 
@@ -30,6 +31,8 @@ _WHOLE_MONEY_SCRIPTS = re.compile(r"([\u3040-\u30ff\uff66-\uff9f])|[\uac00-\ud7a
 _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
                            r"ending|end|current|available|endsaldo|kontostand|suma|celkem|is viso|yhteensa|"
                            r"summa)\b", re.IGNORECASE)
+
+_SEPARATOR_WORDS = {",": "commas", ";": "semicolons", "\t": "tabs", "|": "bars"}
 
 # Lines are cut from the text this many characters at a time, so that a large
 # file is never held as a list of all its lines.
@@ -150,6 +153,8 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     delim = sniff_delimiter(lines, prefer_tab=(ext == "tsv"))
     if delim is None:
         return None
+    text, stray = stray_quotes(text, delim)
+    text, others = other_separators(text, delim)
     reader = csv.reader(_text_lines(text), delimiter=delim)
     # The header and the first rows; the rest are read straight into the body.
     table = []
@@ -166,6 +171,15 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     st.encoding = encoding
     if encoding:
         st.notes.append("the file's text was read as %s" % encoding)
+    if stray:
+        st.notes.append("line%s %s open%s a quote that %s never closed: the quote is read as part of the text" % (
+            "" if len(stray) == 1 else "s", ", ".join(map(str, stray[:5])) + (" and more" if len(stray) > 5 else ""),
+            "s" if len(stray) == 1 else "", "is" if len(stray) == 1 else "are"))
+    for n, other in others[:5]:
+        st.notes.append("line %d is written with %s between its cells, not %s: it was read so" % (
+            n, _SEPARATOR_WORDS[other], _SEPARATOR_WORDS[delim]))
+    if len(others) > 5:
+        st.notes.append("%d more lines are written with another separator and were read so" % (len(others) - 5))
     found = find_table(table)
     if found is None:
         # Read to the end all the same: a file the CSV reader cannot read is reported as that.
