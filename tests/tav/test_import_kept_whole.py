@@ -259,6 +259,10 @@ class MoreRealExports(ImportCase):
          {0: Shows("ECCO UN POCO")}, {"check": "exact"}),
         ("double-entry-generator-abc-cn-debit.csv", [], 5, "2024-01-01", "2024-01-04", None, -2355.88, None,
          {0: ("哈哈", "超级网银 转账"), ("2024-01-03", "-12345.89"): "12341234123412341"}),
+        ("drola-delavska-si.csv", ["--force"], 2, "2022-09-28", "2022-12-24", None, 50.00,
+         Says("1250", "20250.00", "20050.00"),
+         {("2022-12-13", "-100.00"): ("DELAVSKA HRANILNICA d.d. LJUBLJANA", "PRILIVNA PROVIZIJA"),
+          ("2022-12-13", "150.00"): ("PayPal", "San Francisco, CA")}, {"check": "not tied"}),
         ("double-entry-generator-cgb-cn-credit.csv", ["--card"], 4, "2024-12-25", "2025-01-05", None, 824.56,
          Says("CNY", "charges"), {("2025-01-05", "-15.90"): "（消费）示例商户A"}),
     ]
