@@ -396,9 +396,7 @@ def _ofx_row(st, t, n, seen, place):
     name = (t.value("NAME") or "").strip()
     memo = (t.value("MEMO") or "").strip()
     payee = name or memo
-    if not name:
-        memo = ""   # the memo is the payee
-    elif memo and memo.startswith(name) and len(memo) > len(name):
+    if name and memo and memo.startswith(name) and len(memo) > len(name):
         payee = memo
         memo = ""
     elif memo == name:
