@@ -253,7 +253,7 @@ class MoreRealExports(ImportCase):
         ("ofxparse-bank-ca.ofx", [], 3, "2009-04-01", "2009-05-23", 382.34, -345.27, foreign("CAD"),
          {0: ("MCDONALD'S #112", "POS MERCHANDISE;MCDONALD'S #112"), 1: Shows("Joe's Bald Hairstyles")},
          {"check": "exact"}),
-        ("ofxparse-npbs-au.ofx", [], 1, "2018-05-06", "2018-08-04", None, 12.34, None, {0: ("CBA:Transfer", "")},
+        ("ofxparse-npbs-au.ofx", [], 1, "2018-05-06", "2018-08-04", None, 12.34, None, {0: Shows("CBA:Transfer")},
          {"check": "exact"}),
         ("ofxparse-chase-us.qfx", [], 1, "2020-01-01", "2020-01-02", -10.00, -10.00, None,
          {0: Shows("ECCO UN POCO")}, {"check": "exact"}),
