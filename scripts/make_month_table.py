@@ -89,8 +89,25 @@ def _usable(name):
     return len(key) >= 3 and re.fullmatch(r"[^\W\d_]+", key) is not None
 
 
+def _wrapped(items, indent, width=120):
+    """Lines of `items` joined by blanks, each line at most `width` characters where an item allows."""
+    lines, line = [], ""
+    for item in items:
+        if line and len(indent) + len(line) + 1 + len(item) > width:
+            lines.append(indent + line)
+            line = item
+        else:
+            line = (line + " " + item) if line else item
+    if line:
+        lines.append(indent + line)
+    return lines
+
+
 def main(argv):
     folder = argv[1] if len(argv) > 1 else "/usr/share/i18n/locales"
+    if not os.path.isdir(folder):
+        print("no locale sources in %s: install them (on Debian: apt-get install locales)" % folder)
+        return 1
     languages = {}   # language -> {written name: month}
     for name in sorted(os.listdir(folder)):
         if not re.fullmatch(r"[a-z]{2,3}_[A-Z]{2}(@\w+)?", name):
@@ -122,8 +139,12 @@ def main(argv):
            "month's in another language is left out. Written by scripts/make_month_table.py; do not edit.\"\"\"",
            "", "# language -> {name: month}", "MONTHS_BY_LANGUAGE = {"]
     for language, names in table.items():
-        out.append("    %r: {%s}," % (language, ", ".join("%r: %d" % item for item in names.items())))
-    out += ["}", "# names that are months of other languages: no month", "LEFT_OUT = %r" % sorted(clash), ""]
+        out.append("    %r: {" % language)
+        out += _wrapped(["%r: %d," % item for item in names.items()], "        ")
+        out.append("    },")
+    out += ["}", "# names that are months of other languages: no month", "LEFT_OUT = ["]
+    out += _wrapped(["%r," % key for key in sorted(clash)], "    ")
+    out += ["]", ""]
     with open(OUT, "w", encoding="utf-8") as f:
         f.write("\n".join(out))
     print("%d languages, %d names, %d left out" % (len(table), sum(map(len, table.values())), len(clash)))

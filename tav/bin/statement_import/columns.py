@@ -184,7 +184,8 @@ def text_columns(roles, header, n, cells, notes=None):
         if payee_cells is None:
             return not blank(j)
         return any(v and v != p for v, p in zip(cells(j), payee_cells))
-    rest = sorted(j for j in descriptions + [j for j in candidates if j in payees]
+    # the descriptions left, and a column named for the payee that names none (a kind of booking)
+    rest = sorted(j for j in descriptions + payees
                   if j != c_payee and (j not in payees or j in candidates) and adds(j))
     memo = [j for j in rest if not same_text(j)] or rest[:1]
     if not memo:
@@ -199,7 +200,7 @@ def text_columns(roles, header, n, cells, notes=None):
 def _naming_column(candidates, texts, cells):
     """Of the text columns that may hold the payee (the named ones first), the one whose values name the other party:
     the first, unless its values are a few that repeat (the kind of booking: "Compra no débito", "Pix enviado") and
-    another's are many more, and different from row to row."""
+    another holds at least three times as many different ones."""
     if not candidates:
         return None
     first = candidates[0]

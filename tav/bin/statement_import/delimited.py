@@ -734,8 +734,9 @@ def _going_on(st, lines, rows):
             continue
         out.extend((i, t) for t in texts)
     if left:
+        one = len(left) == 1
         st.notes.append("%d block%s of lines that stand at page breaks (%s) %s left out: lines %s" % (
-            len(left), "" if len(left) == 1 else "s", tavlib.short_text(left[0][2]), "was" if len(left) == 1 else "were",
+            len(left), "" if one else "s", tavlib.short_text(left[0][2]), "was" if one else "were",
             ", ".join("%d to %d" % (a, b) for a, b, _t in left[:5]) + (" and more" if len(left) > 5 else "")))
     return out
 

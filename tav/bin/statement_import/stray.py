@@ -30,9 +30,10 @@ def _open_at_end(line, delim, quoted):
 
 
 def stray_quotes(text, delim):
-    """`text` with every quote that opens a cell and is never closed where it should be (the quoted cell would run
-    to the end of the file, over more than MAX_QUOTED_LINES lines, or over a line that is a row on its own: as many cells as most lines, a day and an amount) made a
-    character of its cell, and the numbers of the lines that hold one. The lines stay where they are."""
+    """`text` with every quote that opens a cell and is never closed where it should be made a character of its
+    cell, and the numbers of the lines that hold one: a quoted cell that would run to the end of the file, over more
+    than MAX_QUOTED_LINES lines, or over a line that is a row on its own (as many cells as most lines, a day and an
+    amount). The lines stay where they are."""
     if '"' not in text:
         return text, []
     lines = text.split("\n")
