@@ -92,6 +92,8 @@ def other_separators(text, delim):
     export, lines of mixed separators) written with the file's (a cell that holds the file's own quoted), where the
     other cuts the line into as many cells as the table's lines and a day and an amount stand among them; and the
     numbers of those lines with the separator each had. The lines stay where they are."""
+    if not any(other in text for other in _SEPARATORS if other != delim):
+        return text, []
     lines = text.split("\n")
     counts = {}
     for line in lines:
