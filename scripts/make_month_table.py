@@ -133,7 +133,12 @@ def main(argv):
                 clash.add(key)
     table = {language: {w: m for w, m in sorted(names.items()) if month_key(w) not in clash}
              for language, names in sorted(languages.items())}
-    table = {language: names for language, names in table.items() if names}
+    # a variant of a language that names the months as another does ("ca@euro", "de_AT"'s "de") is that one
+    kept = {}
+    for language, names in table.items():
+        if names and names not in kept.values():
+            kept[language] = names
+    table = kept
     out = ['"""The names of the months in the languages of the C library\'s locale sources, as the locales write',
            "them (lower case): full and abbreviated, in their own and their genitive forms. A name that is another",
            "month's in another language is left out. Written by scripts/make_month_table.py; do not edit.\"\"\"",

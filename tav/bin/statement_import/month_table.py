@@ -117,10 +117,6 @@ MONTHS_BY_LANGUAGE = {
         'cʼhw': 2, 'cʼhwevrer': 2, 'ebr': 4, 'ebrel': 4, 'eos': 8, 'eost': 8, 'gen': 1, 'genver': 1, 'gou': 7,
         'gouere': 7, 'gwe': 9, 'gwengolo': 9, 'ker': 12, 'kerzu': 12, 'meu': 3, 'meurzh': 3, 'mezh': 6, 'mezheven': 6,
     },
-    'br@euro': {
-        'cʼhw': 2, 'cʼhwevrer': 2, 'ebr': 4, 'ebrel': 4, 'eos': 8, 'eost': 8, 'gen': 1, 'genver': 1, 'gou': 7,
-        'gouere': 7, 'gwe': 9, 'gwengolo': 9, 'ker': 12, 'kerzu': 12, 'meu': 3, 'meurzh': 3, 'mezh': 6, 'mezheven': 6,
-    },
     'brx': {
         'अखथबर': 10, 'आगस्थ': 8, 'एप्रिल': 4, 'एफ्रिल': 4, 'जानुवारी': 1, 'जुलाइ': 7, 'दिसेज्ब़र': 12, 'नबेज्ब़र': 11,
         'फेब्रुवारी': 2, 'मार्स': 3, 'सेबथेज्ब़र': 9,
@@ -135,16 +131,6 @@ MONTHS_BY_LANGUAGE = {
         'ክብላ': 3, 'ኰርኩ': 7, 'ያኸኒ': 9, 'ፋጅኺ': 4, 'ፋጅኺሪ': 4,
     },
     'ca': {
-        'abr': 4, 'abr.': 4, 'abril': 4, 'agost': 8, 'des': 12, 'des.': 12, 'desembre': 12, 'febr': 2, 'febr.': 2,
-        'febrer': 2, 'gen': 1, 'gen.': 1, 'gener': 1, 'jul': 7, 'jul.': 7, 'juliol': 7, 'juny': 6, 'maig': 5, 'març': 3,
-        'nov': 11, 'nov.': 11, 'novembre': 11, 'oct': 10, 'oct.': 10, 'octubre': 10, 'set': 9, 'set.': 9, 'setembre': 9,
-    },
-    'ca@euro': {
-        'abr': 4, 'abr.': 4, 'abril': 4, 'agost': 8, 'des': 12, 'des.': 12, 'desembre': 12, 'febr': 2, 'febr.': 2,
-        'febrer': 2, 'gen': 1, 'gen.': 1, 'gener': 1, 'jul': 7, 'jul.': 7, 'juliol': 7, 'juny': 6, 'maig': 5, 'març': 3,
-        'nov': 11, 'nov.': 11, 'novembre': 11, 'oct': 10, 'oct.': 10, 'octubre': 10, 'set': 9, 'set.': 9, 'setembre': 9,
-    },
-    'ca@valencia': {
         'abr': 4, 'abr.': 4, 'abril': 4, 'agost': 8, 'des': 12, 'des.': 12, 'desembre': 12, 'febr': 2, 'febr.': 2,
         'febrer': 2, 'gen': 1, 'gen.': 1, 'gener': 1, 'jul': 7, 'jul.': 7, 'juliol': 7, 'juny': 6, 'maig': 5, 'març': 3,
         'nov': 11, 'nov.': 11, 'novembre': 11, 'oct': 10, 'oct.': 10, 'octubre': 10, 'set': 9, 'set.': 9, 'setembre': 9,
@@ -202,11 +188,6 @@ MONTHS_BY_LANGUAGE = {
         'jul': 7, 'juli': 7, 'jun': 6, 'juni': 6, 'jänner': 1, 'mai': 5, 'mär': 3, 'märz': 3, 'nov': 11, 'november': 11,
         'okt': 10, 'oktober': 10, 'sep': 9, 'september': 9,
     },
-    'de@euro': {
-        'apr': 4, 'april': 4, 'aug': 8, 'august': 8, 'dez': 12, 'dezember': 12, 'feb': 2, 'februar': 2, 'januar': 1,
-        'jul': 7, 'juli': 7, 'jun': 6, 'juni': 6, 'jänner': 1, 'mai': 5, 'mär': 3, 'märz': 3, 'nov': 11, 'november': 11,
-        'okt': 10, 'oktober': 10, 'sep': 9, 'september': 9,
-    },
     'doi': {
         'अक्तूबर': 10, 'अगस्त': 8, 'एप्रैल': 4, 'जनवरी': 1, 'दिसंबर': 12, 'नवंबर': 11, 'फरवरी': 2, 'मार्च': 3,
         'सितंबर': 9,
@@ -230,24 +211,6 @@ MONTHS_BY_LANGUAGE = {
         'νοεμβρίου': 11, 'οκτ': 10, 'οκτωβρίου': 10, 'οκτώβριος': 10, 'σεπ': 9, 'σεπτέμβριος': 9, 'σεπτεμβρίου': 9,
         'φεβ': 2, 'φεβρουάριος': 2, 'φεβρουαρίου': 2,
     },
-    'el@euro': {
-        'απρ': 4, 'απρίλιος': 4, 'απριλίου': 4, 'αυγ': 8, 'αυγούστου': 8, 'αύγ': 8, 'αύγουστος': 8, 'δεκ': 12,
-        'δεκέμβριος': 12, 'δεκεμβρίου': 12, 'ιαν': 1, 'ιανουάριος': 1, 'ιανουαρίου': 1, 'ιουλ': 7, 'ιουλίου': 7,
-        'ιουν': 6, 'ιουνίου': 6, 'ιούλ': 7, 'ιούλιος': 7, 'ιούν': 6, 'ιούνιος': 6, 'μάι': 5, 'μάιος': 5, 'μάρ': 3,
-        'μάρτιος': 3, 'μαΐ': 5, 'μαΐου': 5, 'μαρ': 3, 'μαρτίου': 3, 'νοέ': 11, 'νοέμβριος': 11, 'νοε': 11,
-        'νοεμβρίου': 11, 'οκτ': 10, 'οκτωβρίου': 10, 'οκτώβριος': 10, 'σεπ': 9, 'σεπτέμβριος': 9, 'σεπτεμβρίου': 9,
-        'φεβ': 2, 'φεβρουάριος': 2, 'φεβρουαρίου': 2,
-    },
-    'en': {
-        'apr': 4, 'april': 4, 'aug': 8, 'august': 8, 'dec': 12, 'december': 12, 'feb': 2, 'february': 2, 'january': 1,
-        'jul': 7, 'july': 7, 'jun': 6, 'june': 6, 'mar': 3, 'march': 3, 'may': 5, 'nov': 11, 'november': 11, 'oct': 10,
-        'october': 10, 'sep': 9, 'september': 9,
-    },
-    'en@euro': {
-        'apr': 4, 'april': 4, 'aug': 8, 'august': 8, 'dec': 12, 'december': 12, 'feb': 2, 'february': 2, 'january': 1,
-        'jul': 7, 'july': 7, 'jun': 6, 'june': 6, 'mar': 3, 'march': 3, 'may': 5, 'nov': 11, 'november': 11, 'oct': 10,
-        'october': 10, 'sep': 9, 'september': 9,
-    },
     'es': {
         'abr': 4, 'abril': 4, 'ago': 8, 'agosto': 8, 'dic': 12, 'diciembre': 12, 'ene': 1, 'enero': 1, 'feb': 2,
         'febrero': 2, 'jul': 7, 'julio': 7, 'jun': 6, 'junio': 6, 'mar': 3, 'marzo': 3, 'may': 5, 'mayo': 5, 'nov': 11,
@@ -268,11 +231,6 @@ MONTHS_BY_LANGUAGE = {
         'ekaina': 6, 'ira': 9, 'iraila': 9, 'mai': 5, 'maiatza': 5, 'mar': 3, 'martxoa': 3, 'ots': 2, 'otsaila': 2,
         'urr': 10, 'urria': 10, 'urt': 1, 'urtarrila': 1, 'uzt': 7, 'uztaila': 7,
     },
-    'eu@euro': {
-        'abe': 12, 'abendua': 12, 'abu': 8, 'abuztua': 8, 'api': 4, 'apirila': 4, 'aza': 11, 'azaroa': 11, 'eka': 6,
-        'ekaina': 6, 'ira': 9, 'iraila': 9, 'mai': 5, 'maiatza': 5, 'mar': 3, 'martxoa': 3, 'ots': 2, 'otsaila': 2,
-        'urr': 10, 'urria': 10, 'urt': 1, 'urtarrila': 1, 'uzt': 7, 'uztaila': 7,
-    },
     'fa': {
         'آوریل': 4, 'اكتبر': 10, 'اوت': 8, 'دسامبر': 12, 'سپتامبر': 9, 'فوریه': 2, 'مارس': 3, 'نوامبر': 11, 'ژانویه': 1,
         'ژوئن': 6, 'ژوئیه': 7,
@@ -283,11 +241,6 @@ MONTHS_BY_LANGUAGE = {
         'yar': 10, 'yarkomaa': 10,
     },
     'fi': {
-        'elo': 8, 'elokuu': 8, 'heinä': 7, 'heinäkuu': 7, 'helmi': 2, 'helmikuu': 2, 'huhti': 4, 'huhtikuu': 4,
-        'joulu': 12, 'joulukuu': 12, 'kesä': 6, 'kesäkuu': 6, 'loka': 10, 'lokakuu': 10, 'maalis': 3, 'maaliskuu': 3,
-        'marras': 11, 'marraskuu': 11, 'syys': 9, 'syyskuu': 9, 'tammi': 1, 'tammikuu': 1, 'touko': 5, 'toukokuu': 5,
-    },
-    'fi@euro': {
         'elo': 8, 'elokuu': 8, 'heinä': 7, 'heinäkuu': 7, 'helmi': 2, 'helmikuu': 2, 'huhti': 4, 'huhtikuu': 4,
         'joulu': 12, 'joulukuu': 12, 'kesä': 6, 'kesäkuu': 6, 'loka': 10, 'lokakuu': 10, 'maalis': 3, 'maaliskuu': 3,
         'marras': 11, 'marraskuu': 11, 'syys': 9, 'syyskuu': 9, 'tammi': 1, 'tammikuu': 1, 'touko': 5, 'toukokuu': 5,
@@ -303,12 +256,6 @@ MONTHS_BY_LANGUAGE = {
         'oktober': 10, 'sep': 9, 'september': 9,
     },
     'fr': {
-        'aoû': 8, 'août': 8, 'avr': 4, 'avril': 4, 'déc': 12, 'déc.': 12, 'décembre': 12, 'fév': 2, 'févr': 2,
-        'févr.': 2, 'février': 2, 'janv': 1, 'janv.': 1, 'janvier': 1, 'jui': 7, 'juil': 7, 'juil.': 7, 'juillet': 7,
-        'juin': 6, 'jun': 6, 'mai': 5, 'mar': 3, 'mars': 3, 'nov': 11, 'nov.': 11, 'novembre': 11, 'oct': 10,
-        'oct.': 10, 'octobre': 10, 'sep': 9, 'sept': 9, 'sept.': 9, 'septembre': 9,
-    },
-    'fr@euro': {
         'aoû': 8, 'août': 8, 'avr': 4, 'avril': 4, 'déc': 12, 'déc.': 12, 'décembre': 12, 'fév': 2, 'févr': 2,
         'févr.': 2, 'février': 2, 'janv': 1, 'janv.': 1, 'janvier': 1, 'jui': 7, 'juil': 7, 'juil.': 7, 'juillet': 7,
         'juin': 6, 'jun': 6, 'mai': 5, 'mar': 3, 'mars': 3, 'nov': 11, 'nov.': 11, 'novembre': 11, 'oct': 10,
@@ -331,11 +278,6 @@ MONTHS_BY_LANGUAGE = {
         'iúil': 7, 'lún': 8, 'lúnasa': 8, 'meith': 6, 'meitheamh': 6, 'mfómh': 9, 'márta': 3, 'noll': 12, 'nollaig': 12,
         'samh': 11, 'samhain': 11,
     },
-    'ga@euro': {
-        'aib': 4, 'aibreán': 4, 'beal': 5, 'bealtaine': 5, 'dfómh': 10, 'ean': 1, 'eanáir': 1, 'feabh': 2, 'feabhra': 2,
-        'iúil': 7, 'lún': 8, 'lúnasa': 8, 'meith': 6, 'meitheamh': 6, 'mfómh': 9, 'márta': 3, 'noll': 12, 'nollaig': 12,
-        'samh': 11, 'samhain': 11,
-    },
     'gd': {
         'cèit': 5, 'dàmh': 10, 'dùbh': 12, 'faoi': 1, 'gearr': 2, 'gibl': 4, 'iuch': 7, 'lùna': 8, 'màrt': 3,
         'samh': 11, 'sult': 9, 'ògmh': 6,
@@ -346,18 +288,7 @@ MONTHS_BY_LANGUAGE = {
         'ዲሴም': 12, 'ዲሴምበር': 12, 'ጁላይ': 7, 'ጃንዩ': 1, 'ጃንዩወሪ': 1, 'ግንባ': 5, 'ግንባት': 5, 'ጠሐረ': 1, 'ጠቀመ': 10, 'ፌብሩ': 2,
         'ፌብሩወሪ': 2,
     },
-    'gez@abegede': {
-        'ሐመለ': 7, 'መገበ': 3, 'ማርች': 3, 'ሠንየ': 6, 'ሴፕቴ': 9, 'ሴፕቴምበር': 9, 'ኀሠሠ': 12, 'ኀደረ': 11, 'ነሐሰ': 8, 'ኖቬም': 11,
-        'ኖቬምበር': 11, 'አኀዘ': 4, 'ኤፕረ': 4, 'ኤፕረል': 4, 'ኦክተ': 10, 'ኦክተውበር': 10, 'ኦገስ': 8, 'ኦገስት': 8, 'ከረመ': 9, 'ከተተ': 2,
-        'ዲሴም': 12, 'ዲሴምበር': 12, 'ጁላይ': 7, 'ጃንዩ': 1, 'ጃንዩወሪ': 1, 'ግንባ': 5, 'ግንባት': 5, 'ጠሐረ': 1, 'ጠቀመ': 10, 'ፌብሩ': 2,
-        'ፌብሩወሪ': 2,
-    },
     'gl': {
-        'abr': 4, 'abril': 4, 'ago': 8, 'agosto': 8, 'dec': 12, 'decembro': 12, 'feb': 2, 'febreiro': 2, 'mai': 5,
-        'maio': 5, 'mar': 3, 'marzo': 3, 'nov': 11, 'novembro': 11, 'outubro': 10, 'set': 9, 'setembro': 9, 'xan': 1,
-        'xaneiro': 1, 'xul': 7, 'xullo': 7, 'xuñ': 6, 'xuño': 6,
-    },
-    'gl@euro': {
         'abr': 4, 'abril': 4, 'ago': 8, 'agosto': 8, 'dec': 12, 'decembro': 12, 'feb': 2, 'febreiro': 2, 'mai': 5,
         'maio': 5, 'mar': 3, 'marzo': 3, 'nov': 11, 'novembro': 11, 'outubro': 10, 'set': 9, 'setembro': 9, 'xan': 1,
         'xaneiro': 1, 'xul': 7, 'xullo': 7, 'xuñ': 6, 'xuño': 6,
@@ -374,9 +305,6 @@ MONTHS_BY_LANGUAGE = {
         'mar': 3, 'maris': 3, 'may': 5, 'mayu': 5, 'nuw': 11, 'nuwamba': 11, 'okt': 10, 'oktoba': 10, 'sat': 9,
         'satumba': 9, 'yul': 7, 'yuli': 7, 'yun': 6, 'yuni': 6,
     },
-    'hak': {
-        '十一月': 11, '十二月': 12,
-    },
     'he': {
         'אוג': 8, 'אוגוסט': 8, 'אוק': 10, 'אוקטובר': 10, 'אפר': 4, 'אפריל': 4, 'דצמ': 12, 'דצמבר': 12, 'יול': 7,
         'יולי': 7, 'יונ': 6, 'יוני': 6, 'ינו': 1, 'ינואר': 1, 'מאי': 5, 'מרץ': 3, 'נוב': 11, 'נובמבר': 11, 'ספט': 9,
@@ -385,11 +313,6 @@ MONTHS_BY_LANGUAGE = {
     'hi': {
         'अक्तूबर': 10, 'अगस्त': 8, 'अप्रैल': 4, 'जनवरी': 1, 'जुलाई': 7, 'दिसंबर': 12, 'नवंबर': 11, 'फ़रवरी': 2,
         'मार्च': 3, 'सितंबर': 9,
-    },
-    'hif': {
-        'apr': 4, 'april': 4, 'aug': 8, 'august': 8, 'dec': 12, 'december': 12, 'feb': 2, 'february': 2, 'january': 1,
-        'jul': 7, 'july': 7, 'jun': 6, 'june': 6, 'mar': 3, 'march': 3, 'may': 5, 'nov': 11, 'november': 11, 'oct': 10,
-        'october': 10, 'sep': 9, 'september': 9,
     },
     'hne': {
         'अकटू': 10, 'अकटूबर': 10, 'अगस्त': 8, 'अपरेल': 4, 'जनवरी': 1, 'जुलाई': 7, 'दिसमबर': 12, 'नवमबर': 11, 'फरवरी': 2,
@@ -454,11 +377,6 @@ MONTHS_BY_LANGUAGE = {
         'gennaio': 1, 'giu': 6, 'giugno': 6, 'lug': 7, 'luglio': 7, 'mag': 5, 'maggio': 5, 'mar': 3, 'marzo': 3,
         'nov': 11, 'novembre': 11, 'ott': 10, 'ottobre': 10, 'set': 9, 'settembre': 9,
     },
-    'it@euro': {
-        'ago': 8, 'agosto': 8, 'apr': 4, 'aprile': 4, 'dic': 12, 'dicembre': 12, 'feb': 2, 'febbraio': 2, 'gen': 1,
-        'gennaio': 1, 'giu': 6, 'giugno': 6, 'lug': 7, 'luglio': 7, 'mag': 5, 'maggio': 5, 'mar': 3, 'marzo': 3,
-        'nov': 11, 'novembre': 11, 'ott': 10, 'ottobre': 10, 'set': 9, 'settembre': 9,
-    },
     'iu': {
         'ᐃᐳᓗ': 4, 'ᐊᑦᑐᕙ': 10, 'ᐊᒋᓯ': 8, 'ᑎᓯᕝᕙ': 12, 'ᒪᔅᓯ': 3, 'ᓄᕕᕙ': 11, 'ᓯᑎᕙ': 9, 'ᔪᓚᐃ': 7, 'ᔮᓄᐊᓕ': 1, 'ᕕᕗᐊᓕ': 2,
     },
@@ -511,11 +429,6 @@ MONTHS_BY_LANGUAGE = {
     'kw': {
         'ebr': 4, 'est': 8, 'gen': 1, 'gor': 7, 'gwn': 9, 'hed': 10, 'hwe': 2, 'kev': 12, 'met': 6, 'meu': 3,
     },
-    'ky': {
-        'авг': 8, 'август': 8, 'апр': 4, 'апрель': 4, 'дек': 12, 'декабрь': 12, 'июл': 7, 'июль': 7, 'июн': 6,
-        'июнь': 6, 'май': 5, 'мар': 3, 'март': 3, 'ноя': 11, 'ноябрь': 11, 'окт': 10, 'октябрь': 10, 'сен': 9,
-        'сентябрь': 9, 'фев': 2, 'февраль': 2, 'янв': 1, 'январь': 1,
-    },
     'lb': {
         'abr': 4, 'abrëll': 4, 'aug': 8, 'august': 8, 'dez': 12, 'dezember': 12, 'feb': 2, 'februar': 2, 'januar': 1,
         'jul': 7, 'juli': 7, 'jun': 6, 'juni': 6, 'mee': 5, 'mäerz': 3, 'nov': 11, 'november': 11, 'okt': 10,
@@ -555,13 +468,6 @@ MONTHS_BY_LANGUAGE = {
         'apr': 4, 'aprīlis': 4, 'aug': 8, 'augusts': 8, 'dec': 12, 'decembris': 12, 'feb': 2, 'februāris': 2,
         'janvāris': 1, 'jūl': 7, 'jūlijs': 7, 'jūn': 6, 'jūnijs': 6, 'mai': 5, 'maijs': 5, 'mar': 3, 'marts': 3,
         'nov': 11, 'novembris': 11, 'okt': 10, 'oktobris': 10, 'sep': 9, 'septembris': 9,
-    },
-    'lzh': {
-        '十一月': 11, '十二月': 12,
-    },
-    'mag': {
-        'अक्टूबर': 10, 'अगस्त': 8, 'अप्रेल': 4, 'जनवरी': 1, 'जुलाई': 7, 'दिसम्बर': 12, 'नवम्बर': 11, 'फ़रवरी': 2,
-        'मार्च': 3, 'सितम्बर': 9,
     },
     'mai': {
         'अगहन': 8, 'अषाढ़': 3, 'आसिन': 6, 'कातिक': 7, 'फागुन': 11, 'बैसाख': 1, 'सावोन': 4,
@@ -625,9 +531,6 @@ MONTHS_BY_LANGUAGE = {
         'စက်တင်ဘာ': 9, 'ဇန်နဝါရီ': 1, 'ဇူလိုင်': 7, 'ဒီဇင်ဘာ': 12, 'နိုဝင်ဘာ': 11, 'ဖေဖော်ဝါရီ': 2, 'အောက်တိုဘာ': 10,
         'ဩဂုတ်': 8,
     },
-    'nan': {
-        '十一月': 11, '十二月': 12,
-    },
     'nb': {
         'april': 4, 'aug': 8, 'aug.': 8, 'august': 8, 'des': 12, 'des.': 12, 'desember': 12, 'feb': 2, 'feb.': 2,
         'februar': 2, 'januar': 1, 'juli': 7, 'juni': 6, 'mai': 5, 'mars': 3, 'nov': 11, 'nov.': 11, 'november': 11,
@@ -643,11 +546,6 @@ MONTHS_BY_LANGUAGE = {
         'अक्टोबर': 10, 'अगस्ट': 8, 'अप्रिल': 4, 'जनवरी': 1, 'जुलाई': 7, 'डिसेम्बर': 12, 'नोभेम्बर': 11, 'फेब्रुअरी': 2,
         'मार्च': 3, 'सेप्टेम्बर': 9,
     },
-    'nhn': {
-        'abr': 4, 'abril': 4, 'ago': 8, 'agosto': 8, 'dic': 12, 'diciembre': 12, 'ene': 1, 'enero': 1, 'feb': 2,
-        'febrero': 2, 'jul': 7, 'julio': 7, 'jun': 6, 'junio': 6, 'mar': 3, 'marzo': 3, 'may': 5, 'mayo': 5, 'nov': 11,
-        'noviembre': 11, 'oct': 10, 'octubre': 10, 'sep': 9, 'septiembre': 9,
-    },
     'niu': {
         'aok': 8, 'aokuso': 8, 'ape': 4, 'apelila': 4, 'fep': 2, 'fepuali': 2, 'ian': 1, 'ianuali': 1, 'iul': 7,
         'iulai': 7, 'iun': 6, 'iuni': 6, 'mas': 3, 'masi': 3, 'nov': 11, 'novema': 11, 'oke': 10, 'oketopa': 10,
@@ -657,16 +555,6 @@ MONTHS_BY_LANGUAGE = {
         'apr': 4, 'april': 4, 'aug': 8, 'augustus': 8, 'dec': 12, 'december': 12, 'feb': 2, 'februari': 2, 'januari': 1,
         'jul': 7, 'juli': 7, 'jun': 6, 'juni': 6, 'maart': 3, 'mei': 5, 'mrt': 3, 'nov': 11, 'november': 11, 'okt': 10,
         'oktober': 10, 'sep': 9, 'september': 9,
-    },
-    'nl@euro': {
-        'apr': 4, 'april': 4, 'aug': 8, 'augustus': 8, 'dec': 12, 'december': 12, 'feb': 2, 'februari': 2, 'januari': 1,
-        'jul': 7, 'juli': 7, 'jun': 6, 'juni': 6, 'maart': 3, 'mei': 5, 'mrt': 3, 'nov': 11, 'november': 11, 'okt': 10,
-        'oktober': 10, 'sep': 9, 'september': 9,
-    },
-    'nn': {
-        'april': 4, 'aug': 8, 'aug.': 8, 'august': 8, 'des': 12, 'des.': 12, 'desember': 12, 'feb': 2, 'feb.': 2,
-        'februar': 2, 'januar': 1, 'juli': 7, 'juni': 6, 'mai': 5, 'mars': 3, 'nov': 11, 'nov.': 11, 'november': 11,
-        'okt': 10, 'okt.': 10, 'oktober': 10, 'sep': 9, 'sep.': 9, 'september': 9,
     },
     'nr': {
         'apr': 4, 'arh': 8, 'arhostosi': 8, 'dis': 12, 'disemba': 12, 'feb': 2, 'janabari': 1, 'jul': 7, 'julayi': 7,
@@ -725,11 +613,6 @@ MONTHS_BY_LANGUAGE = {
         'jul': 7, 'julho': 7, 'jun': 6, 'junho': 6, 'mai': 5, 'maio': 5, 'mar': 3, 'março': 3, 'nov': 11,
         'novembro': 11, 'outubro': 10, 'set': 9, 'setembro': 9,
     },
-    'pt@euro': {
-        'abr': 4, 'abril': 4, 'ago': 8, 'agosto': 8, 'dez': 12, 'dezembro': 12, 'fev': 2, 'fevereiro': 2, 'janeiro': 1,
-        'jul': 7, 'julho': 7, 'jun': 6, 'junho': 6, 'mai': 5, 'maio': 5, 'mar': 3, 'março': 3, 'nov': 11,
-        'novembro': 11, 'outubro': 10, 'set': 9, 'setembro': 9,
-    },
     'quz': {
         'agu': 8, 'agustu': 8, 'awr': 4, 'awril': 4, 'hul': 7, 'huliyu': 7, 'hun': 6, 'huniyu': 6, 'ini': 1, 'iniru': 1,
         'mar': 3, 'marsu': 3, 'may': 5, 'mayu': 5, 'nuw': 11, 'nuwiyimri': 11, 'phi': 2, 'phiwriru': 2, 'sip': 9,
@@ -759,10 +642,6 @@ MONTHS_BY_LANGUAGE = {
         'gas': 2, 'gashyantare': 2, 'gic': 5, 'gicuransi': 5, 'kam': 6, 'kamena': 6, 'kanama': 8, 'mata': 4, 'mut': 1,
         'mutarama': 1, 'nya': 7, 'nyakanga': 7, 'nze': 9, 'nzeli': 9, 'ugu': 11, 'ugushyingo': 11, 'uku': 12,
         'ukuboza': 12, 'ukw': 10, 'ukwakira': 10, 'wer': 3, 'werurwe': 3,
-    },
-    'sa': {
-        'अक्टूबर': 10, 'अगस्त': 8, 'अप्रेल': 4, 'जनवरी': 1, 'जुलाई': 7, 'दिसम्बर': 12, 'नवम्बर': 11, 'फ़रवरी': 2,
-        'मार्च': 3, 'सितम्बर': 9,
     },
     'sah': {
         'алт': 10, 'алтынньы': 10, 'атыр': 8, 'ахс': 12, 'ахсынньы': 12, 'бал': 9, 'бэс': 6, 'кул': 3, 'муус': 4,
@@ -807,11 +686,6 @@ MONTHS_BY_LANGUAGE = {
     'si': {
         'අගෝස්තු': 8, 'ඔක්තෝබර්': 10, 'ජනවාරි': 1, 'දෙසැම්බර්': 12, 'නොවැම්බර්': 11, 'පෙබරවාරි': 2, 'මාර්තු': 3,
         'සැප්තැම්බර්': 9,
-    },
-    'sid': {
-        'apr': 4, 'april': 4, 'aug': 8, 'august': 8, 'dec': 12, 'december': 12, 'feb': 2, 'february': 2, 'january': 1,
-        'jul': 7, 'july': 7, 'jun': 6, 'june': 6, 'mar': 3, 'march': 3, 'may': 5, 'nov': 11, 'november': 11, 'oct': 10,
-        'october': 10, 'sep': 9, 'september': 9,
     },
     'sk': {
         'apr': 4, 'apríl': 4, 'aug': 8, 'august': 8, 'dec': 12, 'december': 12, 'feb': 2, 'február': 2, 'január': 1,
@@ -861,11 +735,6 @@ MONTHS_BY_LANGUAGE = {
         'jul': 7, 'juli': 7, 'jun': 6, 'juni': 6, 'mar': 3, 'mars': 3, 'nov': 11, 'november': 11, 'okt': 10,
         'oktober': 10, 'sep': 9, 'september': 9,
     },
-    'sv@euro': {
-        'apr': 4, 'april': 4, 'aug': 8, 'augusti': 8, 'dec': 12, 'december': 12, 'feb': 2, 'februari': 2, 'januari': 1,
-        'jul': 7, 'juli': 7, 'jun': 6, 'juni': 6, 'mar': 3, 'mars': 3, 'nov': 11, 'november': 11, 'okt': 10,
-        'oktober': 10, 'sep': 9, 'september': 9,
-    },
     'sw': {
         'ago': 8, 'agosti': 8, 'apr': 4, 'aprili': 4, 'des': 12, 'desemba': 12, 'feb': 2, 'februari': 2, 'januari': 1,
         'jul': 7, 'julai': 7, 'jun': 6, 'juni': 6, 'mac': 3, 'machi': 3, 'mei': 5, 'nov': 11, 'novemba': 11, 'okt': 10,
@@ -896,10 +765,6 @@ MONTHS_BY_LANGUAGE = {
     'th': {
         'กรกฎาคม': 7, 'กันยายน': 9, 'กุมภาพันธ์': 2, 'ตุลาคม': 10, 'ธันวาคม': 12, 'พฤศจิกายน': 11, 'พฤษภาคม': 5,
         'มกราคม': 1, 'มิถุนายน': 6, 'มีนาคม': 3, 'สิงหาคม': 8, 'เมษายน': 4,
-    },
-    'the': {
-        'अक्टूबर': 10, 'अगस्त': 8, 'अप्रेल': 4, 'जनवरी': 1, 'जुलाई': 7, 'दिसम्बर': 12, 'नवम्बर': 11, 'फ़रवरी': 2,
-        'मार्च': 3, 'सितम्बर': 9,
     },
     'ti': {
         'ለካቲ': 2, 'ለካቲት': 2, 'ሓምለ': 7, 'ሕዳር': 11, 'መስከ': 9, 'መስከረም': 9, 'መጋቢ': 3, 'መጋቢት': 3, 'ሚያዝ': 4, 'ሚያዝያ': 4,
@@ -996,11 +861,6 @@ MONTHS_BY_LANGUAGE = {
         'djn': 6, 'djulete': 7, 'djun': 6, 'fev': 2, 'fevrî': 2, 'may': 5, 'mås': 3, 'måss': 3, 'nôv': 11,
         'nôvimbe': 11, 'oct': 10, 'octôbe': 10, 'set': 9, 'setimbe': 9,
     },
-    'wa@euro': {
-        'avr': 4, 'avri': 4, 'awo': 8, 'awousse': 8, 'dec': 12, 'decimbe': 12, 'dja': 1, 'djanvî': 1, 'djl': 7,
-        'djn': 6, 'djulete': 7, 'djun': 6, 'fev': 2, 'fevrî': 2, 'may': 5, 'mås': 3, 'måss': 3, 'nôv': 11,
-        'nôvimbe': 11, 'oct': 10, 'octôbe': 10, 'set': 9, 'setimbe': 9,
-    },
     'wae': {
         'abr': 4, 'abrille': 4, 'brá': 6, 'bráčet': 6, 'chr': 12, 'chrištmánet': 12, 'hei': 7, 'heiwet': 7,
         'herbštmánet': 9, 'hor': 2, 'hornig': 2, 'jenner': 1, 'mei': 5, 'meije': 5, 'mär': 3, 'märze': 3,
@@ -1033,9 +893,6 @@ MONTHS_BY_LANGUAGE = {
         'diksemba': 12, 'dis': 12, 'epr': 4, 'epril': 4, 'feb': 2, 'febuari': 2, 'jenuari': 1, 'jul': 7, 'julai': 7,
         'jun': 6, 'mas': 3, 'mei': 5, 'nöw': 11, 'nöwemba': 11, 'sep': 9, 'septemba': 9, 'ögu': 8, 'ögus': 8, 'ökt': 10,
         'öktoba': 10,
-    },
-    'zh': {
-        '十一月': 11, '十二月': 12,
     },
     'zu': {
         'aga': 8, 'agasti': 8, 'dis': 12, 'disemba': 12, 'eph': 4, 'ephreli': 4, 'feb': 2, 'februwari': 2,
