@@ -142,7 +142,8 @@ def _count_rows(data):
         return 0
     try:
         rows = csv.reader(io.StringIO(data.decode("utf-8-sig")))
-        return max(0, sum(1 for row in rows if row) - 1)
+        with tavlib.long_cells():
+            return max(0, sum(1 for row in rows if row) - 1)
     except (UnicodeDecodeError, csv.Error):
         return 0
 
@@ -223,7 +224,8 @@ def pack(output, machine):
     if not has_feed and by_name.get("ledger/transactions.csv"):
         try:
             text = by_name["ledger/transactions.csv"].decode("utf-8-sig")
-            has_feed = any(r.get("source") == "feed" for r in csv.DictReader(io.StringIO(text)))
+            with tavlib.long_cells():
+                has_feed = any(r.get("source") == "feed" for r in csv.DictReader(io.StringIO(text)))
         except (UnicodeDecodeError, csv.Error):
             pass
 

@@ -493,21 +493,35 @@ class Stores(HostileCase):
                     self.assertIn("holdings.json " + HOLDINGS_WHY.get(name, "could not be read (" + why), said)
                     self.assertEqual(self.data.read("holdings.json"), text)
 
-    def test_a_ledger_cell_past_the_csv_limit_is_named(self):
-        for ledger_file in ("transactions.csv", "statements.csv"):
-            text = '"' + "x" * 200000 + '"\n'
-            for script, args in (("budget_cli.py", ("suggest",)), ("budget_cli.py", ("guess", "Zzyzx Place", "")),
-                                 ("budget_cli.py", ("import", self.data.write("in/b.txt", "Zzyzx Place 50\n"))),
-                                 ("ingest.py", ()), ("ingest.py", ("--dry-run",))):
-                with self.subTest(ledger_file, command=" ".join((script,) + args[:1])):
-                    self.data.write("ledger/" + ledger_file, text)
-                    before = self.snapshot()
-                    status, out = self.run_tool(script, *args, timeout=QUICK)
-                    self.assertNotEqual(status, 0)
-                    self.assertIn("error: ledger/%s cannot be read (" % ledger_file, last_line(out))
-                    self.assertIn("field larger than field limit", last_line(out))
-                    self.assertEqual(self.snapshot(), before)
-            os.remove(self.data.path("ledger", ledger_file))
+    def test_a_ledger_cell_past_the_csv_modules_limit_is_read_by_every_reader(self):
+        # A filed memo of 200,000 characters (longer than the csv module's own limit of 128 KiB), in the ledger and
+        # in the statements list: every reader takes it, and the row stays.
+        long = "x" * 200000
+        ledger = ("key,date,account,amount,payee,memo,category,source,statement,feed_id\n"
+                  "k1,2026-01-05,Checking,-4.50,Coffee,%s,,statement,s1,\n" % long)
+        listing = ("id,file,account,kind,start,end,rows,added,check,format,opening,closing,sha256,imported,number,"
+                   "note,held\ns1,old.csv,Checking,bank,2026-01-05,2026-01-05,1,1,tied,csv,,,abc,2026-01-06,,%s,\n"
+                   % long)
+        statement = self.data.write("in/jan.csv", "Date,Description,Amount\n2026-01-07,Deli,-9.00\n")
+        runs = [("budget_cli.py", ("suggest",)), ("budget_cli.py", ("guess", "Zzyzx Place", "")),
+                ("budget_cli.py", ("import", self.data.write("in/b.txt", "Zzyzx Place 50\n"))),
+                ("ingest.py", ("--dry-run",)), ("ingest.py", ()), ("import_statements.py", ("--list", "--json")),
+                ("import_statements.py", (statement, "--json", "--account", "Checking", "--dry-run")),
+                ("import_statements.py", (statement, "--json", "--account", "Checking")),
+                ("data_transfer.py", ("pack", os.path.join(self.data.base, "pack.zip"), "--from", "Here"))]
+        self.data.write("ledger/transactions.csv", ledger)
+        self.data.write("ledger/statements.csv", listing)
+        for script, args in runs:
+            with self.subTest(command=" ".join((script,) + args[:1])):
+                status, out = self.run_tool(script, *args, timeout=QUICK)
+                self.assertEqual(status, 0, out[-300:])
+                self.assertNotIn("field larger", out)
+        self.assertIn('"transactions": 2', out)
+        status, out = self.run_tool("import_statements.py", "--list", "--json", timeout=QUICK)
+        sid = [r["id"] for r in json.loads(out) if r["id"] != "s1"][0]
+        status, out = self.run_tool("import_statements.py", "--remove", sid, timeout=QUICK)
+        self.assertEqual(status, 0, out[-300:])
+        self.assertEqual(self.data.read("ledger/transactions.csv"), ledger)
 
 
 POSITIONS_HEADER = "Symbol,Description,Quantity,Price,Value\n"

@@ -91,7 +91,8 @@ class ReadingColumns(ImportCase):
          [("DEBIT PURCHASE", "11/11/26 KOPI CORNER S", "-12.30"), ("FUND TRANSFER", "FROM J TAN", "500.00")]),
         ("the other party's account numbers are not the file's accounts", "n26.csv", N26, [],
          {"out": 673.45, "in": 2100.0}, euros(),
-         [("Anna Schmidt", "Miete", "-650.00"), ("REWE", "", "-23.45"), ("Firma GmbH", "Gehalt", "2100.00")]),
+         [("Anna Schmidt", "Outgoing Transfer Miete", "-650.00"), ("REWE", "MasterCard Payment", "-23.45"),
+          ("Firma GmbH", "Income Gehalt", "2100.00")]),
         ("a Spanish file's days that fit both orders: its decimal commas decide", "movimientos.csv",
          "Fecha;Concepto;Importe\n02/11/2026;COMPRA SUPERMERCADO;-23,40\n05/11/2026;NOMINA;1.850,00\n", [],
          {"start": "2026-11-02", "end": "2026-11-05", "out": 23.40},
@@ -520,7 +521,7 @@ class RealExports(ImportCase):
           2: ("Ärzte ohne Grenzen", "Ihre Spendernummer 1234567 SEPA-Mandat 1234567-001 Vielen Dank für Ihre Spende "
                                     "Medecins Sans Frontieres (MSF) - Ärzte ohne Grenzen, Dt. Sektion")}),
         ("csv2ofx-n26-de.csv", [], 2, "2020-03-07", "2020-03-07", None, 0.00, euros(),
-         {0: ("Compte courant", ""), 1: ("Compte courant", "")}),
+         {0: ("Compte courant", "Credit Transfer"), 1: ("Compte courant", "Debit Transfer")}),
         ("bank2ynab-monzo-uk.csv", [], 1, "2018-02-25", "2018-02-25", None, -10.00, foreign("GBP"),
          {0: ("Tesco", "general")}),
         ("csv2ofx-pcmastercard-ca.csv", [], 2, "2018-12-15", "2019-01-10", None, -50.31, CHARGES,

@@ -249,6 +249,30 @@ MONTH_WORDS = {
     "dec": 12, "december": 12, "déc": 12, "dec.": 12, "décembre": 12, "decembre": 12, "dez": 12, "dezember": 12,
     "dic": 12, "diciembre": 12, "dicembre": 12, "dezembro": 12,
 }
+
+
+def month_key(word):
+    """A month's name as it is looked up: compatibility forms and marks taken off, case folded, without a trailing
+    point (the generated table's names and the hand-written ones alike)."""
+    if word.isascii():
+        return word.lower().strip().rstrip(".")
+    word = unicodedata.normalize("NFKD", word)
+    return "".join(ch for ch in word if not unicodedata.category(ch).startswith("M")).casefold().strip().rstrip(".")
+
+
+def _month_keys():
+    """Every month name of the generated table of the C library's languages, and the ones written here, which win
+    where the two differ."""
+    from .month_table import MONTHS_BY_LANGUAGE
+    keys = {}
+    for names in MONTHS_BY_LANGUAGE.values():
+        for written, month in names.items():
+            keys.setdefault(month_key(written), month)
+    keys.update((month_key(w), m) for w, m in MONTH_WORDS.items())
+    return keys
+
+
+MONTH_KEYS = _month_keys()
 _TIME_AFTER = re.compile(r"(?:[T ]|\s+|-(?=\d{2}[.:]))\d{1,2}[:.]\d{2}(?:[:.]\d{2})?.*$|\s+[AaPp][Mm]$")
 _YMD = re.compile(r"(\d{4})\s*([-/.:年])\s*(\d{1,2})\s*(?:\2|月)\s*(\d{1,2})\s*[日.]?$")
 _COMPACT = re.compile(r"(\d{4})(\d{2})(\d{2})$")
@@ -257,7 +281,7 @@ _NUMERIC = re.compile(r"(\d{1,2})([/-])(\d{1,2})\2(\d{4}|\d{2})$")
 _DM_DOTS = re.compile(r"(\d{1,2})\.(\d{1,2})\.?$")
 _NUMERIC_NO_YEAR = re.compile(r"(\d{1,2})/(\d{1,2})$")
 _MD_HAN = re.compile(r"(\d{1,2})\s*月\s*(\d{1,2})\s*日$")
-_D_MON_Y = re.compile(r"(\d{1,2})\.?[\s-]*([^\W\d_]{3,}\.?)[\s,-]*(\d{4}|\d{2})?$")
+_D_MON_Y = re.compile(r"(\d{1,2})\.?[\s-]*([^\W\d_]{3,}\.?)[\s,-]*(?:(\d{4}|\d{2})\.?)?$")
 _MON_D_Y = re.compile(r"([^\W\d_]{3,}\.?)[\s-]*(\d{1,2})(?:st|nd|rd|th)?(?:[\s,-]+(\d{4}|\d{2}))?$")
 
 
@@ -307,12 +331,14 @@ def day_parts(text):
     if m:
         return _one_way(None, int(m.group(1)), int(m.group(2)))
     low = s.lower()
-    # "6 May 2020", "12-Dec-2019"; "Dec 12, 2019", "Mar 3": (the form, the groups of its day and its month)
-    for form, day, month in ((_D_MON_Y, 1, 2), (_MON_D_Y, 2, 1)):
-        m = form.match(low)
-        if m:
-            mo = MONTH_WORDS.get(m.group(month).rstrip("."))
-            return _one_way(_year(m.group(3)) if m.group(3) else None, mo, int(m.group(day))) if mo else None
+    # "6 May 2020", "12-Dec-2019", "30 iunie 2021", "24 lug 2024."; "Dec 12, 2019", "Mar 3": (the form, the groups
+    # of its day and its month). A script that writes marks between its letters is matched without them.
+    for text in (low,) if low.isascii() else (low, month_key(low)):
+        for form, day, month in ((_D_MON_Y, 1, 2), (_MON_D_Y, 2, 1)):
+            m = form.match(text)
+            if m:
+                mo = MONTH_KEYS.get(month_key(m.group(month)))
+                return _one_way(_year(m.group(3)) if m.group(3) else None, mo, int(m.group(day))) if mo else None
     return None
 
 

@@ -43,6 +43,7 @@ def screen(st):
         if balances and not -bound < min(balances) <= max(balances) < bound:
             t.bal = [b if b is None or -bound < b < bound else None for b in t.bal]
     _clean_texts(t)
+    _bound_texts(st)
     for name in ("opening", "closing"):
         v = getattr(st, name)
         if v is not None and not tavlib.plausible_amount(v):
@@ -71,6 +72,25 @@ def _clean_texts(t):
     if "" in payees:
         for i in itertools.compress(range(len(payees)), map(operator.not_, payees)):
             payees[i], memos[i] = memos[i], ""
+
+
+# The longest payee and memo a row is filed with: a few lines of text at most, whatever a file glues into one cell.
+TEXT_LIMITS = {"payee": 500, "memo": 2000}
+
+
+def _bound_texts(st):
+    """Cut payees and memos longer than TEXT_LIMITS, and say so in the notes."""
+    t = st.table
+    for name, limit in TEXT_LIMITS.items():
+        cells = getattr(t, name)
+        long = {text for text in set(cells) if len(text) > limit}
+        if not long:
+            continue
+        cut = {text: text[:limit - 1].rstrip() + "\u2026" for text in long}
+        n = sum(1 for text in cells if text in cut)
+        setattr(t, name, [cut.get(text, text) for text in cells])
+        st.notes.append("%d %s%s longer than %d characters %s cut" % (
+            n, name, "" if n == 1 else "s", limit, "was" if n == 1 else "were"))
 
 
 def orient(st, kind):

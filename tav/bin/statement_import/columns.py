@@ -18,6 +18,10 @@ def _folded_words():
 
 # The least number of rows for a column with the same text on every row to be taken for a column of one text.
 SAME_TEXT_ROWS = 3
+# A time of day, as an export writes it in a column of its own ("05:08 PM")
+_TIME_TEXT = re.compile(r"\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[AaPp]\.?[Mm]\.?)?$")
+# A text column whose values repeat this many times each on average is a kind of booking, not the other party
+KIND_REPEATS = 4
 HEADER_SEARCH_ROWS = 25
 
 _CODE_IN_HEADER = re.compile(r"\(([a-z]{3})\)")
@@ -165,7 +169,8 @@ def text_columns(roles, header, n, cells, notes=None):
     holder = any(name in _OTHER_PARTY for name in names)
     payees = [j for j, name in zip(roles.get("payee", []), names) if not (holder and name in ("name", "naam"))]
     descriptions = roles.get("description", [])
-    c_payee = next((j for j in payees + descriptions if not blank(j) and not same_text(j)), None)
+    candidates = [j for j in payees + descriptions if not blank(j) and not same_text(j)]
+    c_payee = _naming_column(candidates, texts, cells)
     for j in payees:
         if j == c_payee:
             break
@@ -179,11 +184,47 @@ def text_columns(roles, header, n, cells, notes=None):
         if payee_cells is None:
             return not blank(j)
         return any(v and v != p for v, p in zip(cells(j), payee_cells))
-    rest = sorted(j for j in descriptions if j != c_payee and j not in payees and adds(j))
+    # the descriptions left, and a column named for the payee that names none (a kind of booking)
+    rest = sorted(j for j in descriptions + payees
+                  if j != c_payee and (j not in payees or j in candidates) and adds(j))
     memo = [j for j in rest if not same_text(j)] or rest[:1]
     if not memo:
         memo = [j for j in roles.get("kind", []) if j != c_payee and adds(j) and not same_text(j)][:1]
-    return c_payee, memo
+    # a text column no word names says something of the row too, where its texts differ: it is not dropped
+    used = {j for columns in roles.values() for j in columns} | set(memo) | {c_payee}
+    memo += [j for j in range(len(header)) if j not in used and len(texts(j) - {""}) >= 2 and adds(j)
+             and _words_not_ids(texts(j))]
+    return c_payee, sorted(memo)
+
+
+def _naming_column(candidates, texts, cells):
+    """Of the text columns that may hold the payee (the named ones first), the one whose values name the other party:
+    the first, unless its values are a few that repeat (the kind of booking: "Compra no débito", "Pix enviado") and
+    another holds at least three times as many different ones."""
+    if not candidates:
+        return None
+    first = candidates[0]
+
+    def distinct(j):
+        return len(texts(j) - {""})
+
+    def filled(j):
+        return sum(1 for v in cells(j) if v)
+    if filled(first) < KIND_REPEATS * 2 or distinct(first) * KIND_REPEATS > filled(first):
+        return first
+    best = max(candidates[1:], key=distinct, default=None)
+    if best is not None and distinct(best) >= 3 * distinct(first):
+        return best
+    return first
+
+
+def _words_not_ids(values):
+    """Whether a column's texts are words that say something (a note, a kind of transaction: most of them two words
+    or more), not numbers, days, times, codes or ids."""
+    values = [v for v in values if v]
+    words = [v for v in values if len(v.split()) >= 2 and any(ch.isalpha() for ch in v) and not _TIME_TEXT.match(v)
+             and money_in(v) is None and day_parts(v) is None]
+    return len(words) * 2 > len(values)
 
 
 def joined_memos(columns, n):

@@ -206,6 +206,12 @@ def parse_import_args(argv):
 
 def main(argv):
     tavlib.setup_stdout()
+    with tavlib.long_cells():
+        # a statement's cells and the ledger's are read whatever their length: a file is as long as it may be
+        return _main(argv)
+
+
+def _main(argv):
     if not argv:
         print(USAGE)
         return 2
@@ -270,9 +276,12 @@ def main(argv):
         else:
             why = DISK_FULL
         result, status = {"file": os.path.basename(args["path"]), "ok": False, "error": why}, 1
-    except Exception as e:  # a reply the sheet can show beats a traceback
+    except (RecursionError, MemoryError):
         result, status = {"file": os.path.basename(args["path"]), "ok": False,
-                          "error": "could not read the file (%s: %s)" % (e.__class__.__name__, e)}, 1
+                          "error": "the file is too large or too deeply nested to read"}, 1
+    except Exception:  # a reply the sheet can show beats a traceback
+        result, status = {"file": os.path.basename(args["path"]), "ok": False,
+                          "error": "could not read the file: it holds something no statement reader here expects"}, 1
     if args.get("json"):
         print(tavlib.json_dumps({"results": [result]}))
     else:

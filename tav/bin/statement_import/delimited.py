@@ -8,6 +8,8 @@ import re
 
 from datetime import date
 
+import tavlib
+
 from .cells import cell_at, day_iso, day_parts, money_in
 from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, carries_day_and_amount, column_name, day_marks,
                       file_day_order, find_header, find_table, fold, header_currencies, header_roles, is_day,
@@ -17,6 +19,7 @@ from .evidence import weigh
 from .facts import note_heading
 from .stated import note_totals, years_for
 from .words import BALANCE_LABELS, TOTAL_LABELS, TOTAL_WORDS
+from .stray import stray_quotes, other_separators
 from .plain_body import plain_cents, plain_layout, read_plain_body, SIGN_MARK
 from .statement import ImportFailure, Statement, Table, left_out, note_account_column, note_currency
 
@@ -30,6 +33,8 @@ _WHOLE_MONEY_SCRIPTS = re.compile(r"([\u3040-\u30ff\uff66-\uff9f])|[\uac00-\ud7a
 _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
                            r"ending|end|current|available|endsaldo|kontostand|suma|celkem|is viso|yhteensa|"
                            r"summa)\b", re.IGNORECASE)
+
+_SEPARATOR_WORDS = {",": "commas", ";": "semicolons", "\t": "tabs", "|": "bars"}
 
 # Lines are cut from the text this many characters at a time, so that a large
 # file is never held as a list of all its lines.
@@ -150,6 +155,8 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     delim = sniff_delimiter(lines, prefer_tab=(ext == "tsv"))
     if delim is None:
         return None
+    text, stray = stray_quotes(text, delim)
+    text, others = other_separators(text, delim)
     reader = csv.reader(_text_lines(text), delimiter=delim)
     # The header and the first rows; the rest are read straight into the body.
     table = []
@@ -166,6 +173,15 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     st.encoding = encoding
     if encoding:
         st.notes.append("the file's text was read as %s" % encoding)
+    if stray:
+        st.notes.append("line%s %s open%s a quote that %s never closed: the quote is read as part of the text" % (
+            "" if len(stray) == 1 else "s", ", ".join(map(str, stray[:5])) + (" and more" if len(stray) > 5 else ""),
+            "s" if len(stray) == 1 else "", "is" if len(stray) == 1 else "are"))
+    for n, other in others[:5]:
+        st.notes.append("line %d is written with %s between its cells, not %s: it was read so" % (
+            n, _SEPARATOR_WORDS[other], _SEPARATOR_WORDS[delim]))
+    if len(others) > 5:
+        st.notes.append("%d more lines are written with another separator and were read so" % (len(others) - 5))
     found = find_table(table)
     if found is None:
         # Read to the end all the same: a file the CSV reader cannot read is reported as that.
@@ -514,6 +530,7 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
     days, amounts, payees, memos, lines, markers, bals, currencies = [], [], [], [], [], [], [], []
     amount_texts = []
     yearless = []   # (place in the rows, (month, day), text) of days written without a year
+    going_on = []   # (place of the row, text, line) of the lines that go on with the row before
     for n, r in body:
         if _same_cells(r, header):
             left_out(st, n, "the header again")   # one the day's column did not show
@@ -536,9 +553,11 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
                 break
         has_money = any(_cell(r, c) for c in money if c != c_balance)
         if not dtext and memos and not any(_cell(r, c) for c in money):
-            # A line with no day and no amount goes on with the row before: its text is that row's memo.
+            # A line with no day and no amount goes on with the row before: its text is that row's memo (once the
+            # blocks a page break repeats are known).
             more = " ".join(filter(None, map(str.strip, r)))
-            memos[-1] = (memos[-1] + " " + more).strip()
+            if more:
+                going_on.append((len(memos) - 1, more, n))
             continue
         if dtext in parts_of:
             parts = parts_of[dtext]
@@ -625,6 +644,8 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
         bals.append(bal)
         currencies.append(currency)
         amount_texts.append(_cell(r, c_amount) if c_amount is not None else _cell(r, c_out) or _cell(r, c_in))
+    for i, more in _going_on(st, going_on, len(memos)):
+        memos[i] = (memos[i] + " " + more).strip()
     if yearless:
         years = years_for(st, [md for _i, md, _t in yearless], yearless[0][2])
         for (i, (month, day), _t), year in zip(yearless, years):
@@ -691,6 +712,33 @@ def _one_currency(st, currencies, lines, amount_texts):
 
 def _quoted_name(header, j):
     return '"%s"' % column_name(header, j)
+
+
+def _going_on(st, lines, rows):
+    """The lines that go on with a row, (place of the row, text), but for the blocks a page break repeats (the
+    signatories, the branch's address under every page): a block of two lines or more that follows more than one
+    of the `rows` rows the same, each time after fewer than a fourth of them, is named and left out."""
+    blocks = {}
+    for i, text, n in lines:
+        blocks.setdefault(i, []).append((text, n))
+    seen = {}
+    for i, block in blocks.items():
+        seen.setdefault(tuple(t for t, _n in block), []).append(i)
+    repeated = {texts for texts, places in seen.items()
+                if len(texts) >= 2 and len(places) >= 2 and len(places) * 4 <= rows}
+    out, left = [], []
+    for i, block in sorted(blocks.items()):
+        texts = tuple(t for t, _n in block)
+        if texts in repeated:
+            left.append((block[0][1], block[-1][1], texts[0]))
+            continue
+        out.extend((i, t) for t in texts)
+    if left:
+        one = len(left) == 1
+        st.notes.append("%d block%s of lines that stand at page breaks (%s) %s left out: lines %s" % (
+            len(left), "" if one else "s", tavlib.short_text(left[0][2]), "was" if one else "were",
+            ", ".join("%d to %d" % (a, b) for a, b, _t in left[:5]) + (" and more" if len(left) > 5 else "")))
+    return out
 
 
 def read_columns(st, body, width, c_date, c_amount, c_balance, c_payee, c_memo, dayfirst):

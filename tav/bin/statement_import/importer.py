@@ -14,10 +14,12 @@ from .checks import balance_check, choose_account, flip_signs, guess_kind, orien
 from .facts import account_words, note_account_cell, note_text_heading
 from .keys import row_keys
 from . import reading
-from .ledger import LedgerIndex, add_rows, new_rows
+from .ledger import LedgerIndex, add_rows, changed_note, new_rows
 from .statement import STATEMENT_COLUMNS, ImportFailure, decode_named, mark_unknown_held
 
 MAX_NOTED_PROBLEMS = 5
+# the longest reason of one line left out that a note quotes (a reason may quote a cell)
+MAX_WHY = 120
 
 
 def _read_pdf_text(pdf_text_path):
@@ -92,7 +94,8 @@ def _problem_note(problems):
     if not problems:
         return ""
     problems = sorted(problems)
-    parts = ["line %d: %s" % (n, why) for n, why in problems[:MAX_NOTED_PROBLEMS]]
+    parts = ["line %d: %s" % (n, why if len(why) <= MAX_WHY else why[:MAX_WHY - 1] + "\u2026")
+             for n, why in problems[:MAX_NOTED_PROBLEMS]]
     more = len(problems) - MAX_NOTED_PROBLEMS
     text = "%d line%s left out (%s" % (len(problems), "" if len(problems) == 1 else "s", "; ".join(parts))
     if more > 0:
@@ -342,8 +345,9 @@ def import_one(args):
         keys = row_keys(rows, account)
     if args.get("dry_run"):
         replied = dict(result)   # the reply as the import takes it over
-        index = LedgerIndex(account, rows, keys, stamp=ext != "pdf")
+        index = LedgerIndex(account, rows, keys, stamp=ext != "pdf", period=_stated_period(st))
         new = new_rows(rows, keys, account, index)[0]
+        _note(result, changed_note(index))
         if ext != "pdf":
             reading.keep(digest, ext, account, kind, args.get("flip"), replied, st, rows, keys,
                          index if new is rows else None, _statement_id(digest, records), seen)
@@ -370,21 +374,24 @@ def import_one(args):
         else:
             if kept is not None:
                 rows, keys = kept.rows, kept.keys
-            index = LedgerIndex(account, rows, keys)
+            index = LedgerIndex(account, rows, keys, period=_stated_period(st))
             new, new_keys = new_rows(rows, keys, account, index, also_held)
             added = len(new)
+            _note(result, changed_note(index))
+        changed = bool(getattr(index, "changed", None))
         dups = count - st.repeated - added
         stamped = "forced" if check == "failed" else check
         result.update({"ok": True, "added": added, "duplicates": dups, "check": stamped})
         tavlib.json_dumps(result)  # the reply must be sure to print before anything counts
         # the ledger's columns as they are before the new rows, to add these to (a ledger written anew is read anew)
         try:
-            held = tavlib.held_columns() if added and (index.appendable or not index.exists) else None
+            held = tavlib.held_columns() if added and not changed and (index.appendable or not index.exists) \
+                else None
         except Exception:  # noqa: BLE001 - the columns are a cache: they are read anew after the import
             held = None
         commit = tavlib.LedgerCommit()
         try:
-            if added:
+            if added or changed:
                 add_rows(commit, index, new, new_keys, account, sid, None if new is not None else kept.lines)
             if st.closing is not None:
                 bdate = st.balance_date or tavlib.today_iso()
@@ -407,13 +414,24 @@ def import_one(args):
             commit.commit()
         finally:
             commit.abandon()
-        if added:
+        if added or changed:
             # the size the ledger had where the rows were appended (a new ledger was written whole)
             base = next((step["size"] for step in commit.steps if step["op"] == "append"), 0)
             # every row the dry run read went in: its columns of them as they are
             whole = kept if kept is not None and (new is None or new is kept.rows) else None
             keep_columns(held, new, new_keys, account, sid, base, whole)
     return result, 0
+
+
+def _stated_period(st):
+    """(first day, last day) of the period the statement states it covers, or None where it states none."""
+    start, end = getattr(st, "period_start", None), getattr(st, "period_end", None)
+    return (start, end) if start and end and start <= end else None
+
+
+def _note(result, note):
+    if note:
+        result["note"] = "; ".join(filter(None, (result.get("note"), note)))
 
 
 def _statement_id(digest, records):

@@ -12,13 +12,18 @@ import tavlib
 MOVED_DAYS = 5
 
 
-def days_around(day):
-    """The days at most MOVED_DAYS before or after `day` ("yyyy-MM-dd"), itself among them; none for a text that is no
-    day."""
+# How many days a row's day may move between two downloads that cover the same days where its amount changed as
+# well (a pending charge, then the charge posted, a tip added)
+CHANGED_DAYS = 10
+
+
+def days_around(day, span=MOVED_DAYS):
+    """The days at most `span` days before or after `day` ("yyyy-MM-dd"), itself among them; none for a text that is
+    no day."""
     from datetime import date, timedelta
     try:
         d = date.fromisoformat(day)
-        return [(d + timedelta(days=k)).isoformat() for k in range(-MOVED_DAYS, MOVED_DAYS + 1)]
+        return [(d + timedelta(days=k)).isoformat() for k in range(-span, span + 1)]
     except (ValueError, OverflowError):
         return []
 

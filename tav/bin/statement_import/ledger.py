@@ -12,7 +12,7 @@ from tavlib import cache
 from tavlib.files import _clean_cell
 from tavlib.outside import _why
 
-from .keys import days_around
+from .keys import CHANGED_DAYS, MOVED_DAYS, days_around
 
 
 class LedgerIndex:
@@ -22,11 +22,16 @@ class LedgerIndex:
     statement's dates (or with one of its keys) for the duplicate finder. The
     file is read strictly: one that is not UTF-8 text is not added to."""
 
-    def __init__(self, account, rows, keys, stamp=False):
-        """`rows`: the statement's Table; `keys`: their keys. With `stamp`, `stamp` becomes what the file was as it
-        was read (a cache.FileStamp; None when it changed meanwhile), and `consulted` tells whether what the index holds
-        followed another file as well."""
+    def __init__(self, account, rows, keys, stamp=False, period=None):
+        """`rows`: the statement's Table; `keys`: their keys; `period`: (first day, last day) the statement states it
+        covers, or None. With `stamp`, `stamp` becomes what the file was as it was read (a cache.FileStamp; None
+        when it changed meanwhile), and `consulted` tells whether what the index holds followed another file as
+        well. `changed` gets, once new_rows has looked, the filed rows a later download gives with another amount:
+        {filed key: (the row's key now, day, cents)}."""
         self.path = tavlib.transactions_path()
+        self.period = period
+        self.changed = {}
+        self.kept_later = []   # (day, cents, filed row) of rows a later download filed with another amount
         self.filed_keys = set()
         self.candidates = []
         self.appendable = False
@@ -71,14 +76,17 @@ class LedgerIndex:
             col = {name: i for i, name in reversed(list(enumerate(header)))}
             ck, cd, ca = col.get("key"), col.get("date"), col.get("account")
             cf, camt, cp = col.get("feed_id"), col.get("amount"), col.get("payee")
+            cs = col.get("statement")
             if ck is None or cd is None or ca is None:
                 return
             want_keys = set(keys)
             want_keys.update(getattr(keys, "aliases", {}).values())
             dates = set(rows.date)
-            # a row the bank knows by its id may have been filed on a day a few days away (days_around)
+            # a row the bank knows by its id may have been filed on a day a few days away (days_around), with
+            # another amount where the downloads cover the same days
+            span = CHANGED_DAYS if period else MOVED_DAYS
             for i in getattr(keys, "ids", {}):
-                dates.update(days_around(rows.date[i]))
+                dates.update(days_around(rows.date[i], span))
             width = max(ck, cd, ca)
             fast = ck == 0 and cd == 1
             rx = _line_filter(want_keys, dates, decoded) if fast else None
@@ -125,7 +133,8 @@ class LedgerIndex:
                     "key": key, "account": name, "date": cells[cd],
                     "amount": tavlib.parse_amount(cells[camt] if camt is not None and camt < len(cells) else "",
                                                   default=0.0),
-                    "payee": cells[cp] if cp is not None and cp < len(cells) else ""})
+                    "payee": cells[cp] if cp is not None and cp < len(cells) else "",
+                    "statement": cells[cs] if cs is not None and cs < len(cells) else ""})
         except csv.Error as e:
             raise tavlib.TavError("ledger/transactions.csv cannot be read (%s); nothing was changed" % e)
 
@@ -240,6 +249,7 @@ def _filed_by_id(table, keys, account, index):
             by_cents.setdefault(tavlib.cents(r["amount"]), []).append(r)
     out = type(keys)(keys)
     taken = set()
+    periods = _FiledPeriods(index.period)
     if by_cents:
         dates, cents = table.date, table.cents
         for i in sorted(ids):
@@ -251,16 +261,72 @@ def _filed_by_id(table, keys, account, index):
                 key = r["key"]
                 if key in taken or r["date"] not in near:
                     continue
-                if key == aliases.get(i) or key == tavlib.make_key("ofx", account, ids[i], r["date"], cents[i]):
+                if key == aliases.get(i) or key == tavlib.make_key("ofx", account, ids[i], r["date"], cents[i]) \
+                        and (r["date"] == dates[i] or periods.same_days(r)):
                     gap = abs(_days_between(r["date"], dates[i]))
                     if best is None or gap < best[0]:
                         best = (gap, key)
             if best is not None:
                 out[i] = best[1]
                 taken.add(best[1])
+    if index.period:
+        _changed_amounts(table, out, ids, account, index, by_cents, taken, periods)
     # a key of the row's id alone that is no row of this statement says nothing of it
     index.filed_keys = (filed - (set(aliases.values()) - taken)) | taken
     return out
+
+
+class _FiledPeriods:
+    """The periods of the filed statements, read from statements.csv when first asked, against the period
+    `period` the statement being imported states."""
+
+    def __init__(self, period):
+        self.period = period
+        self.spans = None
+
+    def of(self, r):
+        if self.spans is None:
+            self.spans = {rec.get("id"): (rec.get("start") or "", rec.get("end") or "")
+                          for rec in tavlib.read_csv(tavlib.statements_path())}
+        span = self.spans.get(r.get("statement"))
+        return span if span and span[0] and span[1] else None
+
+    def same_days(self, r, stated=False):
+        """Whether the filed row `r`'s statement covers days the statement being imported does; where either
+        period is not known, whether `stated` is false."""
+        span = self.of(r) if self.period else None
+        if span is None:
+            return not stated
+        return span[0] <= self.period[1] and self.period[0] <= span[1]
+
+
+def _changed_amounts(table, keys, ids, account, index, by_cents, taken, periods):
+    """The rows that a filed row of the same id and payee from a download covering the same days gives with another
+    amount on a day near it (pending there, posted here): one row. Where this statement's period ends later, the
+    filed row takes this row's key, day and amount (index.changed); else the filed row stands. Either way the row
+    is held as filed."""
+    filed = index.filed_keys
+    dates, cents, payees = table.date, table.cents, table.payee
+    for i in sorted(ids):
+        if keys[i] in filed or keys[i] in taken:
+            continue
+        near = set(days_around(dates[i], CHANGED_DAYS))
+        for c, rows in by_cents.items():
+            if c == cents[i]:
+                continue
+            r = next((r for r in rows if r["key"] not in taken and r["date"] in near and
+                      r["key"] == tavlib.make_key("ofx", account, ids[i], r["date"], c) and
+                      periods.same_days(r, stated=True) and tavlib.payees_match(r["payee"], payees[i])), None)
+            if r is None:
+                continue
+            taken.add(r["key"])
+            if periods.of(r)[1] <= index.period[1]:
+                index.changed[r["key"]] = (keys[i], dates[i], cents[i], r)
+                taken.add(keys[i])
+            else:
+                keys[i] = r["key"]
+                index.kept_later.append((dates[i], cents[i], r))
+            break
 
 
 def _days_between(a, b):
@@ -296,6 +362,27 @@ def _new_rows_keyed_once(table, keys, account, index, finder, near, near_keys, h
         return table, keys
     held.extend(taken_keys.get(i, keys[i]) for i in itertools.compress(range(n), map(operator.not_, keep)))
     return table.taken(picked), [keys[i] for i in picked]
+
+
+def changed_note(index):
+    """What the reply says of the filed rows whose amounts a later download changed; "" for none."""
+    changed = getattr(index, "changed", None)
+    later = getattr(index, "kept_later", None)
+    if not changed:
+        if not later:
+            return ""
+        n = len(later)
+        day, c, r = later[0]
+        return ("%d row%s of this download %s another amount in the ledger, filed from a later download (%s: %s on %s "
+                "here, %s on %s there)%s: the later download's day and amount are kept" % (
+                    n, "" if n == 1 else "s", "has" if n == 1 else "have", tavlib.short_text(r["payee"]),
+                    _amount_text(c), day, tavlib.fmt_amount(r["amount"]), r["date"], "" if n == 1 else " and others"))
+    n = len(changed)
+    _key, day, c, r = next(iter(changed.values()))
+    return ("%d row%s filed from an earlier download %s another amount in this one (%s: %s on %s, now %s on %s)%s: "
+            "the later download's day and amount are kept" % (
+                n, "" if n == 1 else "s", "has" if n == 1 else "have", tavlib.short_text(r["payee"]),
+                tavlib.fmt_amount(r["amount"]), r["date"], _amount_text(c), day, "" if n == 1 else " and others"))
 
 
 def _amount_text(c):
@@ -359,6 +446,16 @@ def add_rows(commit, index, table, keys, account, sid, lines=None):
     path = tavlib.transactions_path()
     fields = tavlib.TRANSACTION_FIELDS
     body = [lines] if lines is not None else None
+    if getattr(index, "changed", None):
+        # filed rows a later download gives with another amount take its day and amount: the file is written anew
+        ledger = tavlib.read_csv(path, strict=True)
+        for row in ledger:
+            now = index.changed.get(row.get("key"))
+            if now is not None:
+                row.update({"key": now[0], "date": now[1], "amount": _amount_text(now[2])})
+        new = [dict(zip(fields, cells)) for cells in _ledger_cells(table, keys, account, sid)] if table else []
+        commit.replace_csv(path, fields, ledger + new)
+        return
     if index.exists and index.appendable:
         body = body or ledger_lines(table, keys, account, sid)
         commit.append(path, body if index.ends_with_newline else itertools.chain(["\n"], body))

@@ -4,12 +4,18 @@ import re
 
 import tavlib
 
-from .keys import days_around
+from .keys import CHANGED_DAYS, days_around
 from .statement import ImportFailure, Statement, note_accounts, note_amount_text, note_currency
 
 # A tag: "<NAME>", "</NAME>", with stray blanks inside it ("< /STMTTRN >"); the text up to the next tag follows it.
 # The unreadable transactions a refusal names
 MAX_NAMED = 5
+# The transactions one file is read with: a bank's download of years holds a few thousand, and the reading holds
+# every one of them at once
+MAX_RECORDS = 200000
+_RECORD_RE = re.compile(r"<\s*STMTTRN\s*>", re.IGNORECASE)
+# How deep elements may stand: a statement's stand a dozen deep
+MAX_DEPTH = 200
 
 _TAG_RE = re.compile(r"<\s*(/?)\s*([A-Za-z0-9_.]+)\s*>([^<]*)")
 
@@ -73,10 +79,18 @@ class Node:
         return c.text if c is not None and c.text is not None else default
 
     def iter(self, name):
-        for c in self.children:
+        """The elements `name` below this one, in the file's order (a walk with a stack of its own: a file may nest
+        elements deeper than Python's calls go)."""
+        stack = [iter(self.children)]
+        while stack:
+            c = next(stack[-1], None)
+            if c is None:
+                stack.pop()
+                continue
             if c.name == name:
                 yield c
-            yield from c.iter(name)
+            if c.children:
+                stack.append(iter(c.children))
 
 
 def _replace_spans(text, opening, closing, replace):
@@ -131,6 +145,9 @@ def ofx_tree(text):
         elif name in _LEAF_PARENTS:
             stack[-1].children.append(Node(name, ""))
         else:
+            if len(stack) > MAX_DEPTH:
+                raise ImportFailure("the file is nested too deeply (its elements stand more than %d deep) to be a "
+                                    "statement a bank writes" % MAX_DEPTH)
             node = Node(name)
             stack[-1].children.append(node)
             stack.append(node)
@@ -199,39 +216,70 @@ def _same_account(a, b):
 
 
 class _AccountRows:
-    """The rows of one account read so far: by FITID and amount with their days and the statements that gave them,
-    and, of those without a FITID, by day and amount with their payees and the statement that gave them."""
-    __slots__ = ("ids", "plain")
+    """The rows of one account read so far: by FITID with their days, amounts, payees, the statements that gave them
+    and their places in the table, and, of those without a FITID, by day and amount with their payees and the
+    statements that gave them; and the periods the statements state."""
+    __slots__ = ("ids", "plain", "periods")
 
     def __init__(self):
-        self.ids = {}     # (fitid, cents) -> [(date, place of the statement that gave the row)]
+        self.ids = {}     # fitid -> [[date, cents, payee, place of the statement that gave the row, row's place]]
         self.plain = {}   # (date, cents) -> [(payee, the places of the statements that gave the row)]
+        self.periods = {}   # place of a statement -> (start, end) it states, or None
 
     def repeats(self, place, fitid, d, cents, payee):
-        """Whether the row repeats one read before: one of the same FITID, amount and day, or one of the same FITID
-        and amount that another statement of the account gave on a day a few days away (the day moved between two
-        downloads put together). A row without a FITID repeats only a row another statement of the account gave
-        (two equal rows of one statement are two purchases), and a row read before stands for one row of each
-        statement."""
+        """Whether the row repeats one read before: None when it does not, True when it does, and the row read
+        before (its list in `ids`) when it is that row with another amount.
+
+        A row of a FITID repeats one of the same FITID, amount and day, or one of the same FITID and amount that
+        another statement of the account gave on a day a few days away, where the two statements cover the same
+        days (the day moved between two downloads put together); a statement of another period gives rows of its
+        own. One of the same FITID and payee that another statement covering the same days gave with another
+        amount on a day near it is that row, pending in one download and posted in the other. A row without a
+        FITID repeats only a row another statement of the account gave (two equal rows of one statement are two
+        purchases), and a row read before stands for one row of each statement."""
         if fitid:
-            seen = self.ids.setdefault((fitid, cents), [])
-            for day, other in seen:
-                if day == d or (other != place and d in days_around(day)):
-                    return True
-            seen.append((d, place))
-            return False
+            seen = self.ids.setdefault(fitid, [])
+            for row in seen:
+                day, c, other_payee, other = row[:4]
+                if c == cents:
+                    if day == d or (other != place and self._same_days(place, other) and d in days_around(day)):
+                        return True
+                elif other != place and self._same_days(place, other, stated=True) and \
+                        d in days_around(day, CHANGED_DAYS) and tavlib.payees_match(other_payee, payee):
+                    return row
+            seen.append([d, cents, payee, place, None])
+            return None
         bucket = self.plain.setdefault((d, cents), [])
         for other_payee, places in bucket:
             if place not in places and tavlib.payees_match(other_payee, payee):
                 places.add(place)
                 return True
         bucket.append((payee, {place}))
-        return False
+        return None
+
+    def _same_days(self, a, b, stated=False):
+        """Whether statements `a` and `b` cover days in common by the periods they state; with no period stated by
+        either, whether `stated` is false."""
+        pa, pb = self.periods.get(a), self.periods.get(b)
+        if pa is None or pb is None:
+            return not stated
+        return pa[0] <= pb[1] and pb[0] <= pa[1]
+
+    def later(self, a, b):
+        """Whether statement `a` is a later download than `b`: its period ends later, or as late and it stands
+        later in the file."""
+        pa, pb = self.periods.get(a), self.periods.get(b)
+        return (pa[1], a) > (pb[1], b)
 
 
 def parse_ofx(text):
     st = Statement("ofx")
     st.exact = True
+    records = sum(1 for _m in _RECORD_RE.finditer(text))
+    if records > MAX_RECORDS:
+        raise ImportFailure("the file holds %s transactions, more than the %s one file is read with: download a "
+                            "shorter period (a year at a time) and import each file"
+                            % (format(records, ","), format(MAX_RECORDS, ",")))
     root = ofx_tree(text)
     statements = list(root.iter("STMTRS")) + list(root.iter("CCSTMTRS"))
     if not statements:
@@ -263,6 +311,8 @@ def parse_ofx(text):
         if tranlist is not None:
             ps = tavlib.parse_date(tranlist.value("DTSTART"), default=None)
             pe = tavlib.parse_date(tranlist.value("DTEND"), default=None)
+            if ps and pe and ps <= pe:
+                seen.periods[i] = (ps, pe)
             if ps and (st.period_start is None or ps < st.period_start):
                 st.period_start = ps
             if pe and (st.period_end is None or pe > st.period_end):
@@ -319,6 +369,13 @@ def parse_ofx(text):
     if no_bank_id:
         st.notes.append("a statement in the file names no bank for its account: it was taken for the account of "
                         "the same number and type")
+    changed = getattr(st, "changed_amounts", None)
+    if changed:
+        fitid, was, now = changed[0]
+        st.notes.append("%d transaction%s changed %s amount between the downloads the file holds (FITID %s: %s, then "
+                        "%s)%s: the later download's is filed" % (
+                            len(changed), "" if len(changed) == 1 else "s", "its" if len(changed) == 1 else "their",
+                            tavlib.short_text(fitid), was, now, "" if len(changed) == 1 else " and others"))
     if st.repeated:
         n = st.repeated
         st.notes.append("%d row%s repeat%s a transaction of the same account given before in the file and %s "
@@ -361,7 +418,24 @@ def _ofx_row(st, t, n, seen, place):
     note_amount_text(st, amt_text, decimal)
     cents = tavlib.cents(amt)
     fitid = t.value("FITID").strip()
-    if seen.repeats(place, fitid, d, cents, payee):
+    before = seen.repeats(place, fitid, d, cents, payee)
+    if before is True:
         st.repeated += 1
         return
+    if before is not None:
+        # the row of another download with another amount: the later download's day and amount are the row's
+        st.repeated += 1
+        old_day, old_cents, _p, other, i = before
+        first, second = (before, (d, cents)) if seen.later(place, other) else ((d, cents), before)
+        if not hasattr(st, "changed_amounts"):
+            st.changed_amounts = []
+        st.changed_amounts.append((fitid, "%s on %s" % (tavlib.fmt_amount(first[1] / 100), first[0]),
+                                   "%s on %s" % (tavlib.fmt_amount(second[1] / 100), second[0])))
+        if seen.later(place, other):
+            t = st.table
+            t.date[i], t.cents[i], t.payee[i], t.memo[i], t.line[i] = d, cents, payee, memo, n
+            before[:5] = [d, cents, payee, place, i]
+        return
     st.table.add(d, cents, payee, memo, n, "=", fitid=fitid)
+    if fitid:
+        seen.ids[fitid][-1][4] = len(st.table) - 1

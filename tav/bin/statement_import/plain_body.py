@@ -90,6 +90,9 @@ def read_plain_body(st, text, start, header, roles, delim, above=()):
     texts, for the days they write."""
     c_date, c_amount, _d, _c, c_balance, _t, text_cols = pick_columns(roles)
     width = len(header)
+    # the columns no role takes may hold texts the memo keeps (text_columns)
+    used = {j for columns in roles.values() for j in columns}
+    text_cols += [j for j in range(width) if j not in used and j not in text_cols]
     # Each column of texts keeps the first of the equal cells it meets, so
     # that rows share them; cells are stripped once each distinct text.
     seen = {j: {} for j in text_cols}

@@ -33,7 +33,8 @@ from .statement import Table
 NAME = "statement-rows.bin"
 _MAGIC = b"purslet-statement 6\n"
 # What the import reads of the statement after the rows are keyed
-_STATEMENT_FIELDS = ("format", "opening", "closing", "balance_date", "period_end", "number", "repeated")
+_STATEMENT_FIELDS = ("format", "opening", "closing", "balance_date", "period_start", "period_end", "number",
+                     "repeated")
 # The text columns kept as the table of their distinct texts and each row's place in it, as the ledger's columns
 # take them
 _INDEXED = ("date", "payee", "memo")

@@ -5,7 +5,7 @@ the day it was made up to, in figures or in words ("1 March 2026 to 31 March 202
 import re
 from datetime import date
 
-from .cells import MONTH_WORDS, day_iso, day_parts
+from .cells import MONTH_KEYS, day_iso, day_parts, month_key
 from .statement import ImportFailure
 
 _MONTH = r"([^\W\d_]{3,}\.?)"
@@ -59,9 +59,9 @@ def _iso(form, m, dayfirst):
                 return day_iso(parts, next(iter(parts[3])))
             return None if dayfirst is None else day_iso(parts, dayfirst)
         if form == 3:
-            month = MONTH_WORDS.get(m.group(2).lower().rstrip("."))
+            month = MONTH_KEYS.get(month_key(m.group(2)))
             return date(int(m.group(3)), month, int(m.group(1))).isoformat() if month else None
-        month = MONTH_WORDS.get(m.group(1).lower().rstrip("."))
+        month = MONTH_KEYS.get(month_key(m.group(1)))
         return date(int(m.group(3)), month, int(m.group(2))).isoformat() if month else None
     except (ValueError, TypeError):
         return None

@@ -38,6 +38,7 @@ HEADER_WORDS = {
         "利用日", "ご利用日", "年月日", "거래일자", "거래일시", "거래일", "일자",
         # Czech, Polish, Hungarian, Turkish, Finnish, Indonesian
         "datum transakce", "data operacji", "datum", "konyvelesi nap", "tarih", "islem tarihi", "tanggal",
+        "datum knjizenja", "datum valute",
         "记账日", "入账日期", "ご利用年月日", "利用年月日", "取引日付",
     ],
     # the other party's name
@@ -54,6 +55,7 @@ HEADER_WORDS = {
         "jogosult", "kedvezmenyezett", "kedvezmenyezett neve", "partner neve",
         "对方户名", "对方账户名称", "對方戶名", "交易对方", "商户名称", "利用店名", "ご利用店名", "お取引先", "거래처",
         "받는분", "보낸분", "nazev protistrany", "partner", "karsi taraf",
+        "prejemnik / placnik", "prejemnik/placnik", "placnik / prejemnik", "primatelj / platitelj",
         "对手信息", "对方账户名", "交易对手", "交易场所", "ご利用箇所", "ご利用店名・商品名", "摘要内容",
     ],
     # what the row was for, in the bank's words: a column named for a part of it ("Omschrijving-2") is one line of it
@@ -68,6 +70,8 @@ HEADER_WORDS = {
         "paskirtis", "aprasymas", "mokejimo paskirtis",
         "описание", "описание операции", "основание", "назначение платежа", "содержание операции",
         "kozlemeny", "kozlemeny 1", "kozlemeny 2", "kozlemeny 3",
+        # Slovenian, Croatian, Serbian
+        "opis prejemnika", "opis placila", "namen placila", "svrha placanja",
     ] + ["vwz%d" % i for i in range(1, 15)],
     # a kind of booking or a category: a memo only where the file has no description
     "kind": [
@@ -98,6 +102,8 @@ HEADER_WORDS = {
         "支払い金額", "お支払い金額",
         "расход", "списание", "дебет", "cargos", "debe", "retiros", "reintegros", "bedrag af", "uitgaven",
         "afschrijvingen", "ausgaben", "belastungen", "retraits", "montant debit", "debit eur",
+        # Slovenian, Croatian, Serbian
+        "breme", "duguje", "isplata", "odliv",
     ],
     "credit": [
         "credit", "credits", "deposit", "deposits", "deposit (+)", "credit amount", "money in", "paid in", "haben",
@@ -110,6 +116,8 @@ HEADER_WORDS = {
         "приход", "поступление", "кредит", "abonos", "haber", "ingresos", "depositos", "bedrag bij",
         "bijschrijvingen", "ontvangsten", "einnahmen", "gutschriften", "versements", "montant credit", "credit eur",
         "payments and credits",
+        # Slovenian, Croatian, Serbian
+        "dobro", "potrazuje", "uplata", "priliv",
     ],
     "balance": [
         "balance", "running balance", "runningbalance", "running bal.", "current balance", "kontostand", "saldo",
@@ -230,12 +238,12 @@ BALANCE_LABELS = {
         "opening balance", "saldo iniziale", "saldo inicial", "saldo anterior", "anfangssaldo", "solde initial",
         "solde precedent", "beginsaldo", "ingaende saldo", "likutis pradziai", "pradinis likutis",
         "saldo poczatkowe", "pocatecni zustatek", "входящии остаток", "остаток на начало периода",
-        "баланс на начало периода",
+        "баланс на начало периода", "zacetno stanje", "pocetno stanje",
     )),
     "closing": frozenset((
         "closing balance", "saldo finale", "saldo final", "endsaldo", "solde final", "eindsaldo", "utgaende saldo",
         "likutis pabaigai", "galutinis likutis", "saldo koncowe", "konecny zustatek", "исходящии остаток",
-        "остаток на конец периода", "баланс на конец периода",
+        "остаток на конец периода", "баланс на конец периода", "koncno stanje", "zavrsno stanje",
     )),
     "total": frozenset((
         "total", "totals", "turnover", "apyvarta", "obroty", "обороты", "summe", "totale", "totaal", "итого",

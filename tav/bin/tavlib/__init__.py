@@ -90,7 +90,7 @@ _MODULES = {
     "dates": ("MIN_YEAR", "parse_date", "typed_day", "check_day", "today_iso", "plausible_date", "date_range_text"),
     "days": ("DAYS_VARIABLE", "DayForms", "PLAIN", "day_forms", "write_day", "month_name", "weekday_names"),
     "files": ("make_private_dir", "private_temp", "clear_temps", "write_atomic", "csv_text", "write_csv",
-              "read_csv", "csv_failure", "read_data_file", "data_text", "written_path"),
+              "read_csv", "csv_failure", "read_data_file", "data_text", "written_path", "long_cells"),
     "holdings": ("finite_number", "position_value", "read_holdings", "read_holdings_document", "holdings_problem",
                  "holdings_snapshots", "holdings_totals", "net_worth_unknown"),
     "ledger": ("row_amount", "inbox_files", "feed_account_name", "read_inbox_transactions", "DuplicateFinder",

@@ -1,5 +1,6 @@
 """Files: private folders, atomic writes, reading the data folder's files, and the ledger's CSV files."""
 
+import contextlib
 import csv
 import errno
 import fcntl
@@ -310,7 +311,28 @@ def csv_failure(path, e, reader=None):
     return TavError("%s cannot be read (%s%s); nothing was changed" % (_shown_path(path), where, e))
 
 
+# The longest cell a reader of the data folder's CSV files takes: as long as a file read whole may be. The csv
+# module's own limit (128 KiB) would make a file with one longer cell, which a writer let through, unreadable to
+# every reader.
+CELL_LIMIT = MAX_INPUT_BYTES
+
+
+@contextlib.contextmanager
+def long_cells():
+    """While it lasts, the csv module reads cells up to CELL_LIMIT long."""
+    before = csv.field_size_limit(CELL_LIMIT)
+    try:
+        yield
+    finally:
+        csv.field_size_limit(before)
+
+
 def _dict_rows(path, reader):
+    with long_cells():
+        return _dict_rows_read(path, reader)
+
+
+def _dict_rows_read(path, reader):
     try:
         header = next(reader, None)
         if not header:

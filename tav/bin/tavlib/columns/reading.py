@@ -6,7 +6,7 @@ import itertools
 import operator
 
 from ..core import TRANSACTION_FIELDS, transactions_path
-from ..files import csv_failure, open_data_file
+from ..files import csv_failure, long_cells, open_data_file
 from ..ledger import row_amount
 from .frame import FILED_TEXTS, LedgerColumns
 
@@ -47,7 +47,8 @@ def read_filed(path=None, data=None, binary=None):
     except FileNotFoundError:
         return _filed_columns(0, [], [], {name: _Interned() for name in FILED_TEXTS})
     try:
-        return _read_filed(f)
+        with long_cells():
+            return _read_filed(f)
     except csv.Error as e:
         raise csv_failure(path, e)
     finally:
