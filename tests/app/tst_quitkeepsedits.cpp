@@ -1,0 +1,268 @@
+// Every edit typed before the application ends is in its file: typed key by key into the editors that save after a
+// quiet time (the plan editor on the Plans tab and in Settings, the card sheet's fields), then ended by each way
+// there is, at once, 0.1 s and 0.5 s later, all well inside the quiet time. The application runs in this process,
+// with its own event loop, menus, tray menu and signal handling.
+//
+// A signal is taken once per process (a second one ends it at once), so each row that ends by SIGTERM runs in a copy
+// of this test of its own.
+
+#include "app/MenuBarExtra.h"
+#include "app/PursletApp.h"
+#include "app/QuitOnSignals.h"
+#include "board/CardDetailSheet.h"
+#include "budget/PlanEditor.h"
+#include "engine/Engine.h"
+#include "model/CardsStore.h"
+#include "model/ConfigStore.h"
+#include "model/ProjectCard.h"
+#include "platform/Queues.h"
+#include "platform/UserDefaults.h"
+#include "platform/gui/PendingEdits.h"
+#include "settings/SettingsView.h"
+
+#include "TypeKeys.h"
+#include "WriteFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QByteArray kPlan = R"({"scenarios":{"A":{"label":"Plan A","events":[["2026-12-20",-100,"rent"]]}}})";
+
+QByteArray cardsFile()
+{
+    ProjectCard trip(QStringLiteral("Trip"), QString(), QStringLiteral("#5cae83"));
+    trip.id = QStringLiteral("trip");
+    trip.tag = QStringLiteral("Due");
+    return QJsonDocument(QJsonObject{{"cards", QJsonArray{trip.toJson()}}, {"tags", QJsonObject()},
+                                     {"untags", QJsonObject()}})
+        .toJson();
+}
+
+QJsonObject readJson(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+QAction* titled(const QList<QAction*>& actions, const QString& title)
+{
+    for (QAction* a : actions) {
+        if (a->text() == title)
+            return a;
+        if (a->menu())
+            if (QAction* inner = titled(a->menu()->actions(), title))
+                return inner;
+    }
+    return nullptr;
+}
+
+QLineEdit* stepLabel(QWidget* in)
+{
+    for (QLineEdit* field : in->findChildren<QLineEdit*>())
+        if (field->property("field").toString() == QLatin1String("label") && field->text() == QLatin1String("rent"))
+            return field;
+    return nullptr;
+}
+
+void activate(QWidget* window)
+{
+    window->show();
+    window->raise();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class TstQuitKeepsEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void typedThenEnded_data();
+    void typedThenEnded();
+
+private:
+    QString data() const { return Engine::shared().dataDir(); }
+    QTemporaryDir m_dir;
+};
+
+void TstQuitKeepsEdits::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The shared engine and settings are made from these on first use: a throwaway demo folder and home.
+    qputenv("PURSLET_DEMO_ROOT", m_dir.filePath(QStringLiteral("demo")).toUtf8());
+    qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("home/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("home/.local/share")).toUtf8());
+    Engine::shared();
+    UserDefaults::shared().setFirstRunDone(true);
+}
+
+void TstQuitKeepsEdits::typedThenEnded_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("afterMs");
+    // The card sheet is modal over the main window: while it is open, only the tray and the system end the
+    // application; the sheet the board closed leaves its save waiting, and every way is open again.
+    const QList<std::pair<const char*, QStringList>> editors{
+        {"Plans tab", {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"}},
+        {"Settings › Plans", {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"}},
+        {"card sheet", {"tray Quit", "SIGTERM"}},
+        {"card sheet closed by the board", {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"}},
+    };
+    for (const auto& [editor, paths] : editors)
+        for (const QString& path : paths)
+            for (int ms : {0, 100, 500})
+                QTest::addRow("%s, %s at %d ms", editor, qPrintable(path), ms)
+                    << QString::fromUtf8(editor) << path << ms;
+}
+
+void TstQuitKeepsEdits::typedThenEnded()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, path);
+    QFETCH(int, afterMs);
+    const bool child = qEnvironmentVariableIsSet("PURSLET_QUIT_TEST_CHILD");
+    if (path == QLatin1String("SIGTERM") && !child) {
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PURSLET_QUIT_TEST_CHILD"), QStringLiteral("1"));
+        copy.setProcessEnvironment(env);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("typedThenEnded:") + QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(copy.waitForFinished(120000));
+        const QByteArray said = copy.readAll();
+        QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("PASS   : TstQuitKeepsEdits::typedThenEnded("), said.constData());
+        return;
+    }
+    if (path == QLatin1String("SIGTERM"))
+        quitOnSignals();
+
+    writeFile(data() + "/tav.json", kPlan);
+    writeFile(data() + "/cards.json", cardsFile());
+    // Nothing is to be dropped in any of these: a question would be a fault, and is answered so the loop goes on.
+    QStringList asked;
+    PendingEdits::setAnswer([&asked](const QString& title, const QStringList& what) {
+        asked << title + QStringLiteral(": ") + what.join(QStringLiteral("; "));
+        return true;
+    });
+    const auto answered = qScopeGuard([] { PendingEdits::setAnswer({}); });
+
+    int status = -1;
+    {
+        PursletApp app;
+        app.start();
+        QMainWindow* main = app.mainWindow();
+        activate(main);
+        QLineEdit* typedInto = nullptr;
+        QPointer<CardDetailSheet> sheet;
+        if (editor == QLatin1String("Plans tab")) {
+            auto* tabs = main->findChild<QTabWidget*>();
+            QVERIFY(tabs);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QLatin1String("Plans"))
+                    tabs->setCurrentIndex(i);
+            typedInto = stepLabel(main);
+        } else if (editor == QStringLiteral("Settings › Plans")) {
+            app.openSettings();
+            auto* settings = qobject_cast<SettingsView*>(QApplication::activeWindow());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* view = qobject_cast<SettingsView*>(w))
+                    settings = view;
+            QVERIFY(settings);
+            activate(settings);
+            for (int i = 0; i < settings->tabs()->count(); ++i)
+                if (settings->tabs()->tabText(i) == QLatin1String("Plans"))
+                    settings->tabs()->setCurrentIndex(i);
+            typedInto = stepLabel(settings->tabs()->currentWidget());
+        } else {
+            sheet = new CardDetailSheet(app.cards(), &app.engine(), QStringLiteral("trip"), false, main);
+            sheet->setRenderer([] {});
+            activate(sheet);
+            typedInto = sheet->tagField();
+        }
+        QVERIFY(typedInto);
+        QTest::mouseClick(typedInto, Qt::LeftButton);
+        QTRY_VERIFY(typedInto->hasFocus());
+        QTest::keyClick(typedInto, Qt::Key_End);
+        typeKeys(typedInto, QStringLiteral(" i7"));
+        QCOMPARE(typedInto->text(), editor.startsWith(QLatin1String("card")) ? QStringLiteral("Due i7")
+                                                                               : QStringLiteral("rent i7"));
+        if (!editor.startsWith(QLatin1String("card")))
+            QCOMPARE(app.store().tav().scenarios.value("A").events.value(0).label, QStringLiteral("rent i7"));
+        if (editor == QLatin1String("card sheet closed by the board")) {
+            sheet->closeWithoutCommit();
+            activate(main);
+        }
+
+        const auto end = [&] {
+            if (path == QLatin1String("Ctrl+Q")) {
+                QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : main;
+                QTest::keyClick(focused, Qt::Key_Q, Qt::ControlModifier);
+            } else if (path == QLatin1String("Quit menu")) {
+                QAction* quit = titled(main->menuBar()->actions(), QStringLiteral("Quit Purslet"));
+                QVERIFY(quit);
+                quit->trigger();
+            } else if (path == QLatin1String("tray Quit")) {
+                auto* tray = app.findChild<MenuBarExtra*>();
+                QVERIFY(tray);
+                QAction* quit = titled(tray->menu()->actions(), QStringLiteral("Quit Purslet"));
+                QVERIFY(quit);
+                quit->trigger();
+            } else if (path == QLatin1String("last window closed")) {
+                QVERIFY(qApp->quitOnLastWindowClosed());
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w != main && w->isVisible() && qobject_cast<SettingsView*>(w))
+                        w->close();
+                main->close();
+            } else {
+                std::raise(SIGTERM);
+            }
+        };
+        QTimer::singleShot(afterMs, qApp, end);
+        // A loop that does not end is a fault of its own, told apart by its status.
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(9); });
+        status = qApp->exec();
+    }
+    QCOMPARE(status, 0);
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+    QVERIFY(waitForBackgroundWork(60000));
+
+    if (editor.startsWith(QLatin1String("card sheet"))) {
+        const QJsonArray cards = readJson(data() + "/cards.json").value("cards").toArray();
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.first().toObject().value("tag").toString(), QStringLiteral("Due i7"));
+    } else {
+        const QJsonArray steps =
+            readJson(data() + "/tav.json").value("scenarios").toObject().value("A").toObject().value("events").toArray();
+        QCOMPARE(steps.size(), 1);
+        // A step is kept in the form the file gave it; any form names its label.
+        const QJsonValue step = steps.first();
+        const QString label = step.isArray() ? step.toArray().at(2).toString() : step.toObject().value("label").toString();
+        QCOMPARE(label, QStringLiteral("rent i7"));
+    }
+}
+
+QTEST_MAIN(TstQuitKeepsEdits)
+#include "tst_quitkeepsedits.moc"
