@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
@@ -630,9 +632,13 @@ void TstCardRules::oneBadEntryHoldsBackNoOtherCard()
     QTest::keyClick(bad, Qt::Key_Tab);
     QVERIFY(shownRed(bad));
 
+    // Down the list, to the last card, which the bad entry is far out of sight from.
+    auto* scroll = tab->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QLineEdit* note = tab->editors().last()->field(CardRules::F::Note);
     typeInto(note, "kept");
-    QVERIFY(bad->visibleRegion().isEmpty()); // scrolled out of sight by the edit far below
+    QTRY_VERIFY(bad->visibleRegion().isEmpty());
     if (how == "Ctrl+S")
         QTest::keyClick(note, Qt::Key_S, Qt::ControlModifier);
     else
