@@ -142,7 +142,10 @@ PursletApp::PursletApp(QObject* parent)
 
     // Every way of ending saves what was typed: the ones that ask first (quit(), the last window closing, logging
     // out) have done so already, and this catches the rest (a signal to end), where nobody can be asked.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { readyToQuit(false); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        readyToQuit(false);
+        PendingEdits::setQuitAgreed(false);
+    });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
             PendingEdits::finish();

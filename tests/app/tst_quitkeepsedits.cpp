@@ -17,8 +17,13 @@
 #include "model/ProjectCard.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/PendingEdits.h"
 #include "settings/SettingsView.h"
+#include "board/CardRules.h"
+#include "board/CardsTab.h"
+#include "investments/InvestmentsView.h"
+#include "platform/Notifications.h"
 
 #include "TypeKeys.h"
 #include "WriteFile.h"
@@ -39,6 +44,8 @@
 #include <QtTest>
 
 #include <csignal>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -98,6 +105,8 @@ private slots:
     void initTestCase();
     void typedThenEnded_data();
     void typedThenEnded();
+    void namedBeforeDropped_data();
+    void namedBeforeDropped();
 
 private:
     QString data() const { return Engine::shared().dataDir(); }
@@ -262,6 +271,147 @@ void TstQuitKeepsEdits::typedThenEnded()
         const QString label = step.isArray() ? step.toArray().at(2).toString() : step.toObject().value("label").toString();
         QCOMPARE(label, QStringLiteral("rent i7"));
     }
+}
+
+void TstQuitKeepsEdits::namedBeforeDropped_data()
+{
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("named");
+    const QString plan = QStringLiteral("Settings: edits to the plan (General, Bills & income), not saved to tav.json");
+    for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"})
+        QTest::addRow("plan edited in Settings, %s", path) << u"plan"_s << QString::fromLatin1(path) << plan;
+    for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit"}) {
+        QTest::addRow("a card's note typed in Settings › Cards, %s", path)
+            << u"card note"_s << QString::fromLatin1(path)
+            << u"Settings › Cards: edits to the cards, not saved to cards.json"_s;
+        QTest::addRow("a red budget in Settings › Cards, %s", path)
+            << u"red budget"_s << QString::fromLatin1(path)
+            << u"Settings: “abc” in Trip › Budget, which cannot be saved"_s;
+    }
+    for (const char* path : {"Quit menu", "tray Quit"})
+        QTest::addRow("positions typed in Investments, %s", path)
+            << u"positions"_s << QString::fromLatin1(path)
+            << u"Investments: the positions typed for “Depot”, not saved"_s;
+}
+
+// Edits that wait for a Save of their own are dropped by a quit: it names them first, and the person may stay. Asked
+// and kept, the application runs on with the edits; asked again and dropped, it ends, and the files are as they were.
+// A signal to end asks nobody: the edits are named on standard error.
+void TstQuitKeepsEdits::namedBeforeDropped()
+{
+    QFETCH(QString, holds);
+    QFETCH(QString, path);
+    QFETCH(QString, named);
+    const bool child = qEnvironmentVariableIsSet("PURSLET_QUIT_TEST_CHILD");
+    if (path == QLatin1String("SIGTERM") && !child) {
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PURSLET_QUIT_TEST_CHILD"), QStringLiteral("1"));
+        copy.setProcessEnvironment(env);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("namedBeforeDropped:") + QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(copy.waitForFinished(120000));
+        const QString said = QString::fromUtf8(copy.readAll());
+        QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, qPrintable(said));
+        QVERIFY2(said.contains(u"PASS   : TstQuitKeepsEdits::namedBeforeDropped("_s), qPrintable(said));
+        QVERIFY2(said.contains(u"Purslet ended without saving: "_s + named), qPrintable(said));
+        return;
+    }
+    if (path == QLatin1String("SIGTERM"))
+        quitOnSignals();
+
+    writeFile(data() + "/tav.json", kPlan);
+    writeFile(data() + "/cards.json", cardsFile());
+    QList<QStringList> asked;
+    PendingEdits::setAnswer([&asked](const QString&, const QStringList& what) {
+        asked << what;
+        return asked.size() > 1; // kept the first time, dropped the second
+    });
+    const auto answered = qScopeGuard([] { PendingEdits::setAnswer({}); });
+
+    int status = -1;
+    bool ranOn = false;
+    {
+        PursletApp app;
+        app.start();
+        QMainWindow* main = app.mainWindow();
+        activate(main);
+        if (holds == QLatin1String("plan")) {
+            TavConfig tav = app.store().tav();
+            tav.title = QStringLiteral("Changed here");
+            app.store().setTav(tav);
+        } else if (holds == QLatin1String("positions")) {
+            NotificationHub::instance().post(Notice::Investments);
+            InvestmentsSheet* sheet = nullptr;
+            QTRY_VERIFY((sheet = main->findChild<InvestmentsSheet*>()));
+            auto* account = sheet->findChild<QLineEdit*>(QStringLiteral("account"));
+            QVERIFY(account);
+            activate(sheet);
+            QTest::mouseClick(account, Qt::LeftButton);
+            typeKeys(account, QStringLiteral("Depot"));
+        } else {
+            app.openSettings();
+            SettingsView* settings = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* view = qobject_cast<SettingsView*>(w))
+                    settings = view;
+            QVERIFY(settings);
+            activate(settings);
+            auto* cards = settings->findChild<CardsTab*>();
+            QVERIFY(cards);
+            settings->tabs()->setCurrentWidget(cards);
+            CardRules* rules = cards->editors().first();
+            QLineEdit* field = holds == QLatin1String("red budget") ? static_cast<QLineEdit*>(rules->budgetField())
+                                                                    : rules->field(CardRules::F::Note);
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            typeKeys(field, holds == QLatin1String("red budget") ? QStringLiteral("abc") : QStringLiteral("x"));
+            activate(main);
+        }
+
+        const auto end = [&] {
+            if (path == QLatin1String("Ctrl+Q")) {
+                QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+            } else if (path == QLatin1String("Quit menu")) {
+                titled(main->menuBar()->actions(), QStringLiteral("Quit Purslet"))->trigger();
+            } else if (path == QLatin1String("tray Quit")) {
+                titled(app.findChild<MenuBarExtra*>()->menu()->actions(), QStringLiteral("Quit Purslet"))->trigger();
+            } else if (path == QLatin1String("last window closed")) {
+                main->close();
+            } else {
+                std::raise(SIGTERM);
+            }
+        };
+        QTimer::singleShot(0, qApp, end);
+        if (path != QLatin1String("SIGTERM")) {
+            // Kept: the application runs on, with its windows; then asked again.
+            QTimer::singleShot(300, qApp, [&] {
+                ranOn = main->isVisible();
+                end();
+            });
+        }
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(9); });
+        status = qApp->exec();
+    }
+    QCOMPARE(status, 0);
+    QVERIFY(waitForBackgroundWork(60000));
+    if (path == QLatin1String("SIGTERM")) {
+        QVERIFY(asked.isEmpty());
+    } else {
+        QVERIFY(ranOn);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.first().contains(named), qPrintable(asked.first().join(u" | "_s)));
+        QCOMPARE(asked.at(1), asked.first());
+    }
+    // Dropped: the files are as they were.
+    QVERIFY(readJson(data() + "/tav.json").value("title").toString() != QStringLiteral("Changed here"));
+    QCOMPARE(readJson(data() + "/cards.json").value("cards").toArray().first().toObject().value("note").toString(),
+             QString());
+    QCOMPARE(readJson(data() + "/cards.json").value("cards").toArray().first().toObject().value("budget").toDouble(),
+             0.0);
 }
 
 QTEST_MAIN(TstQuitKeepsEdits)
