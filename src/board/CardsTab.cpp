@@ -1,6 +1,7 @@
 #include "board/CardsTab.h"
 
 #include "board/CardRules.h"
+#include "platform/gui/AmountField.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
@@ -139,6 +140,8 @@ void CardsTab::rebuild()
             const QString id = card.id;
             auto* editor = new CardRules(m_cards, id, [this, id] { requestDelete(id); }, box);
             connect(editor, &CardRules::holdChanged, this, &CardsTab::holdSave);
+            // The bar names a red budget with the text it shows now.
+            connect(editor->budgetField(), &QLineEdit::textChanged, this, &CardsTab::holdSave);
             inner->addWidget(editor);
         }
         box->setProperty("cardTitle", titleOf(card));

@@ -227,6 +227,9 @@ void TstQuitKeepsEdits::typedThenEnded()
 
         const auto end = [&] {
             if (path == QLatin1String("Ctrl+Q")) {
+                // Keys reach the window that is active; the test's windows come and go, the person's stays.
+                if (!QApplication::activeWindow())
+                    QApplication::setActiveWindow(typedInto->isVisible() ? typedInto->window() : main);
                 QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : main;
                 QTest::keyClick(focused, Qt::Key_Q, Qt::ControlModifier);
             } else if (path == QLatin1String("Quit menu")) {
@@ -249,9 +252,12 @@ void TstQuitKeepsEdits::typedThenEnded()
                 std::raise(SIGTERM);
             }
         };
-        QTimer::singleShot(afterMs, qApp, end);
-        // A loop that does not end is a fault of its own, told apart by its status.
-        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(9); });
+        QTimer::singleShot(afterMs, &app, end);
+        // A loop that does not end is a fault of its own, told apart by its status; the timer goes with the row.
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(9); });
+        stuck.start(20000);
         status = qApp->exec();
     }
     QCOMPARE(status, 0);
@@ -374,6 +380,7 @@ void TstQuitKeepsEdits::namedBeforeDropped()
 
         const auto end = [&] {
             if (path == QLatin1String("Ctrl+Q")) {
+                QApplication::setActiveWindow(main);
                 QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
             } else if (path == QLatin1String("Quit menu")) {
                 titled(main->menuBar()->actions(), QStringLiteral("Quit Purslet"))->trigger();
@@ -385,18 +392,22 @@ void TstQuitKeepsEdits::namedBeforeDropped()
                 std::raise(SIGTERM);
             }
         };
-        QTimer::singleShot(0, qApp, end);
+        QTimer::singleShot(0, &app, end);
         if (path != QLatin1String("SIGTERM")) {
             // Kept: the application runs on, with its windows; then asked again.
-            QTimer::singleShot(300, qApp, [&] {
+            QTimer::singleShot(300, &app, [&] {
                 ranOn = main->isVisible();
                 end();
             });
         }
-        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(9); });
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(9); });
+        stuck.start(20000);
         status = qApp->exec();
     }
-    QCOMPARE(status, 0);
+    QVERIFY2(status == 0, qPrintable(u"asked %1 times: %2"_s.arg(asked.size()).arg(
+                                         asked.isEmpty() ? QString() : asked.last().join(u" | "_s))));
     QVERIFY(waitForBackgroundWork(60000));
     if (path == QLatin1String("SIGTERM")) {
         QVERIFY(asked.isEmpty());

@@ -923,6 +923,16 @@ private slots:
         QVERIFY(note);
         QVERIFY2(note->text().startsWith(u"Not an amount."_s), qPrintable(note->text()));
         QVERIFY(note->height() >= note->heightForWidth(note->width()) - 1);
+        // The bar says which field holds the save, however far the form is scrolled, and takes the person there.
+        auto* bar = page->findChild<SaveBar*>();
+        QVERIFY(bar);
+        QVERIFY(bar->heldLabel()->isVisible());
+        QVERIFY2(bar->heldLabel()->text().contains(u"“"_s + typed.toHtmlEscaped() + u"”"_s),
+                 qPrintable(bar->heldLabel()->text()));
+        field->clearFocus();
+        emit bar->heldLabel()->linkActivated(u"#held"_s);
+        QVERIFY(field->hasFocus());
+        QVERIFY(!field->visibleRegion().isEmpty());
         QCOMPARE(readFile(m_data + "/tav.json"), onDisk);
         // Not even a text that read as an amount on its way ("12" of "12 dollars", "0" of "0,99") stays behind.
         QCOMPARE(m_store->tav().monthly.first().amount, 1200.0);
@@ -936,6 +946,7 @@ private slots:
         QVERIFY(!field->property("refused").toBool());
         QVERIFY(save->isEnabled());
         QVERIFY(!note->isVisible());
+        QVERIFY(!bar->heldLabel()->isVisible());
         QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(readFile(m_data + "/tav.json") != onDisk);
         QVERIFY(readFile(m_data + "/tav.json").contains("1250"));

@@ -82,8 +82,9 @@ QStringList redFields(const QWidget* root)
         if (!field->property("refused").toBool())
             continue;
         QString line = QStringLiteral("“%1”").arg(field->text());
-        if (!field->accessibleName().isEmpty())
-            line += QStringLiteral(" in ") + field->accessibleName();
+        const QString name = field->accessibleName().isEmpty() ? field->placeholderText() : field->accessibleName();
+        if (!name.isEmpty())
+            line += QStringLiteral(" in ") + name;
         out << line;
     }
     return out;

@@ -28,7 +28,7 @@ void watch(QObject* owner, std::function<QStringList()> describe);
 QStringList wouldDrop();
 
 // The fields under `root` that show a text they refuse (a day or an amount that names none; drawn red), each as
-// “text” followed by the field's name when it has one.
+// “text” followed by the field's name (its accessible name, else its placeholder) when it has one.
 QStringList redFields(const QWidget* root);
 
 // Asks before edits are dropped: `text` above the list of `what`, `action` the destructive choice, "Cancel" the
