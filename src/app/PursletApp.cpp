@@ -60,7 +60,8 @@ private:
     std::function<void()> m_onShown;
 };
 
-// Closing the main window when that ends the application (no tray entry holds it) is a quit like any other.
+// Closing the last window (the main window, or Settings left open after it) when that ends the application (no tray
+// entry holds it) is a quit like any other.
 class LastWindowWatcher : public QObject
 {
 public:
@@ -241,6 +242,7 @@ void PursletApp::openSettings()
     if (!m_settings) {
         m_settings = new SettingsView(m_engine, *m_store, *m_cards);
         connect(m_settings, &SettingsView::checkForUpdatesRequested, this, &PursletApp::checkForUpdates);
+        m_settings->installEventFilter(new LastWindowWatcher([this] { return readyToQuit(true); }, m_settings));
     }
     bringForward(m_settings);
 }

@@ -285,8 +285,10 @@ void TstQuitKeepsEdits::namedBeforeDropped_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("named");
     const QString plan = QStringLiteral("Settings: edits to the plan (General, Bills & income), not saved to tav.json");
-    for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"})
+    for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "Settings closed last",
+                             "SIGTERM"})
         QTest::addRow("plan edited in Settings, %s", path) << u"plan"_s << QString::fromLatin1(path) << plan;
+
     for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit"}) {
         QTest::addRow("a card's note typed in Settings › Cards, %s", path)
             << u"card note"_s << QString::fromLatin1(path)
@@ -348,6 +350,11 @@ void TstQuitKeepsEdits::namedBeforeDropped()
             TavConfig tav = app.store().tav();
             tav.title = QStringLiteral("Changed here");
             app.store().setTav(tav);
+            if (path == QLatin1String("Settings closed last")) {
+                app.openSettings();
+                main->close();
+                QVERIFY(!main->isVisible());
+            }
         } else if (holds == QLatin1String("positions")) {
             NotificationHub::instance().post(Notice::Investments);
             InvestmentsSheet* sheet = nullptr;
@@ -388,15 +395,27 @@ void TstQuitKeepsEdits::namedBeforeDropped()
                 titled(app.findChild<MenuBarExtra*>()->menu()->actions(), QStringLiteral("Quit Purslet"))->trigger();
             } else if (path == QLatin1String("last window closed")) {
                 main->close();
+            } else if (path == QLatin1String("Settings closed last")) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<SettingsView*>(w) && w->isVisible())
+                        w->close();
             } else {
                 std::raise(SIGTERM);
             }
+        };
+        const auto shown = [main] {
+            if (main->isVisible())
+                return true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<SettingsView*>(w) && w->isVisible())
+                    return true;
+            return false;
         };
         QTimer::singleShot(0, &app, end);
         if (path != QLatin1String("SIGTERM")) {
             // Kept: the application runs on, with its windows; then asked again.
             QTimer::singleShot(300, &app, [&] {
-                ranOn = main->isVisible();
+                ranOn = shown();
                 end();
             });
         }
@@ -419,6 +438,9 @@ void TstQuitKeepsEdits::namedBeforeDropped()
     }
     // Dropped: the files are as they were.
     QVERIFY(readJson(data() + "/tav.json").value("title").toString() != QStringLiteral("Changed here"));
+    QCOMPARE(readJson(data() + "/tav.json").value("scenarios").toObject().value("A").toObject().value("events")
+                 .toArray().first().toArray().at(1).toDouble(),
+             -100.0);
     QCOMPARE(readJson(data() + "/cards.json").value("cards").toArray().first().toObject().value("note").toString(),
              QString());
     QCOMPARE(readJson(data() + "/cards.json").value("cards").toArray().first().toObject().value("budget").toDouble(),
