@@ -137,7 +137,7 @@ PursletApp::PursletApp(QObject* parent)
         if (m_store->hasUnsavedEdits())
             out << QStringLiteral("Settings: edits to the plan (General, Bills & income), not saved to tav.json");
         if (m_cards->hasUnsavedEdits())
-            out << QStringLiteral("Settings › Cards: edits to the cards, not saved to cards.json");
+            out << QStringLiteral("Cards: edits to the cards (Settings › Cards, a card's rules), not saved to cards.json");
         return out;
     });
 

@@ -121,6 +121,7 @@ void TstQuitKeepsEdits::initTestCase()
     qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("home/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("home/.local/share")).toUtf8());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Engine::shared();
     UserDefaults::shared().setFirstRunDone(true);
 }
@@ -135,6 +136,7 @@ void TstQuitKeepsEdits::typedThenEnded_data()
     const QList<std::pair<const char*, QStringList>> editors{
         {"Plans tab", {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"}},
         {"Settings › Plans", {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"}},
+        {"Plans tab, a day not yet taken", {"Ctrl+Q", "tray Quit", "last window closed", "SIGTERM"}},
         {"card sheet", {"tray Quit", "SIGTERM"}},
         {"card sheet closed by the board", {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "SIGTERM"}},
     };
@@ -179,6 +181,7 @@ void TstQuitKeepsEdits::typedThenEnded()
     const auto answered = qScopeGuard([] { PendingEdits::setAnswer({}); });
 
     int status = -1;
+    const bool day = editor.endsWith(QLatin1String("a day not yet taken"));
     {
         PursletApp app;
         app.start();
@@ -186,13 +189,17 @@ void TstQuitKeepsEdits::typedThenEnded()
         activate(main);
         QLineEdit* typedInto = nullptr;
         QPointer<CardDetailSheet> sheet;
-        if (editor == QLatin1String("Plans tab")) {
+        if (editor.startsWith(QLatin1String("Plans tab"))) {
             auto* tabs = main->findChild<QTabWidget*>();
             QVERIFY(tabs);
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->tabText(i) == QLatin1String("Plans"))
                     tabs->setCurrentIndex(i);
             typedInto = stepLabel(main);
+            if (day)
+                for (QLineEdit* field : main->findChildren<QLineEdit*>())
+                    if (field->property("field").toString() == QLatin1String("date"))
+                        typedInto = field;
         } else if (editor == QStringLiteral("Settings › Plans")) {
             app.openSettings();
             auto* settings = qobject_cast<SettingsView*>(QApplication::activeWindow());
@@ -214,12 +221,19 @@ void TstQuitKeepsEdits::typedThenEnded()
         QVERIFY(typedInto);
         QTest::mouseClick(typedInto, Qt::LeftButton);
         QTRY_VERIFY(typedInto->hasFocus());
-        QTest::keyClick(typedInto, Qt::Key_End);
-        typeKeys(typedInto, QStringLiteral(" i7"));
-        QCOMPARE(typedInto->text(), editor.startsWith(QLatin1String("card")) ? QStringLiteral("Due i7")
-                                                                               : QStringLiteral("rent i7"));
-        if (!editor.startsWith(QLatin1String("card")))
-            QCOMPARE(app.store().tav().scenarios.value("A").events.value(0).label, QStringLiteral("rent i7"));
+        if (day) {
+            // A day in a short form, still in the field: it is read when the field is left, or at the end.
+            QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+            typeKeys(typedInto, QStringLiteral("12/24/26"));
+            QCOMPARE(app.store().tav().scenarios.value("A").events.value(0).date, QStringLiteral("2026-12-20"));
+        } else {
+            QTest::keyClick(typedInto, Qt::Key_End);
+            typeKeys(typedInto, QStringLiteral(" i7"));
+            QCOMPARE(typedInto->text(), editor.startsWith(QLatin1String("card")) ? QStringLiteral("Due i7")
+                                                                                   : QStringLiteral("rent i7"));
+            if (!editor.startsWith(QLatin1String("card")))
+                QCOMPARE(app.store().tav().scenarios.value("A").events.value(0).label, QStringLiteral("rent i7"));
+        }
         if (editor == QLatin1String("card sheet closed by the board")) {
             sheet->closeWithoutCommit();
             activate(main);
@@ -275,7 +289,9 @@ void TstQuitKeepsEdits::typedThenEnded()
         // A step is kept in the form the file gave it; any form names its label.
         const QJsonValue step = steps.first();
         const QString label = step.isArray() ? step.toArray().at(2).toString() : step.toObject().value("label").toString();
-        QCOMPARE(label, QStringLiteral("rent i7"));
+        const QString date = step.isArray() ? step.toArray().at(0).toString() : step.toObject().value("date").toString();
+        QCOMPARE(label, day ? QStringLiteral("rent") : QStringLiteral("rent i7"));
+        QCOMPARE(date, day ? QStringLiteral("2026-12-24") : QStringLiteral("2026-12-20"));
     }
 }
 
@@ -292,7 +308,7 @@ void TstQuitKeepsEdits::namedBeforeDropped_data()
     for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit"}) {
         QTest::addRow("a card's note typed in Settings › Cards, %s", path)
             << u"card note"_s << QString::fromLatin1(path)
-            << u"Settings › Cards: edits to the cards, not saved to cards.json"_s;
+            << u"Cards: edits to the cards (Settings › Cards, a card's rules), not saved to cards.json"_s;
         QTest::addRow("a red budget in Settings › Cards, %s", path)
             << u"red budget"_s << QString::fromLatin1(path)
             << u"Settings: “abc” in Trip › Budget, which cannot be saved"_s;
