@@ -159,7 +159,12 @@ void MenuBarExtra::rebuild()
             });
             break;
         case TrayItem::Action::Quit:
-            connect(action, &QAction::triggered, qApp, &QCoreApplication::quit);
+            connect(action, &QAction::triggered, this, [this] {
+                if (m_actions.quit)
+                    m_actions.quit();
+                else
+                    QCoreApplication::quit();
+            });
             break;
         }
     }

@@ -65,6 +65,7 @@ public:
         std::function<void()> openMain;         // bring the main window forward
         std::function<void()> refresh;          // a refresh, never a fresh pull
         std::function<void()> checkForUpdates;  // open "Software Update" and check
+        std::function<void()> quit;             // "Quit Purslet"; without one the event loop is told to end
     };
 
     MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actions, QObject* parent = nullptr);

@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/DesktopScheme.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/PendingEdits.h"
 #include "platform/gui/Pickers.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemeInfo.h"
@@ -29,10 +30,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -53,6 +58,36 @@ protected:
 
 private:
     std::function<void()> m_onShown;
+};
+
+// Closing the last window (the main window, or Settings left open after it) when that ends the application (no tray
+// entry holds it) is a quit like any other.
+class LastWindowWatcher : public QObject
+{
+public:
+    LastWindowWatcher(std::function<bool()> readyToQuit, QObject* parent)
+        : QObject(parent), m_readyToQuit(std::move(readyToQuit))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && qApp->quitOnLastWindowClosed() && !PendingEdits::quitAgreed()) {
+            bool others = false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                others = others || (top != watched && top->isVisible() && top->isWindow() && !top->parentWidget()
+                                    && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip);
+            if (!others && !m_readyToQuit()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_readyToQuit;
 };
 
 void bringForward(QWidget* window)
@@ -94,6 +129,38 @@ PursletApp::PursletApp(QObject* parent)
     m_refresh = std::make_unique<DailyRefresh>(std::move(hooks), UserDefaults::shared());
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Pickers::wheelOnlyWhenFocused(*app);
+
+    // Edits kept in the stores until a Save of their own (Settings › General, Bills & income and Cards) are dropped by
+    // a quit; it names them first.
+    PendingEdits::watch(this, [this] {
+        QStringList out;
+        if (m_store->hasUnsavedEdits())
+            out << QStringLiteral("Settings: edits to the plan (General, Bills & income), not saved to tav.json");
+        if (m_cards->hasUnsavedEdits())
+            out << QStringLiteral("Cards: edits to the cards (Settings › Cards, a card's rules), not saved to cards.json");
+        return out;
+    });
+
+    // Every way of ending saves what was typed: the ones that ask first (quit(), the last window closing, logging
+    // out) have done so already, and this catches the rest (a signal to end), where nobody can be asked.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        readyToQuit(false);
+        PendingEdits::setQuitAgreed(false);
+    });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+            PendingEdits::finish();
+            if (PendingEdits::wouldDrop().isEmpty())
+                return;
+            if (!session.allowsInteraction()) {
+                readyToQuit(false);
+                return;
+            }
+            if (!readyToQuit(true))
+                session.cancel();
+            session.release();
+        });
+    }
 }
 
 PursletApp::~PursletApp()
@@ -109,7 +176,8 @@ void PursletApp::start()
     themedChrome(UserDefaults::shared());
     makeMainWindow();
     m_tray = new MenuBarExtra(m_engine, UserDefaults::shared(),
-                              {[this] { openMain(); }, [this] { refreshNow(); }, [this] { checkForUpdates(); }},
+                              {[this] { openMain(); }, [this] { refreshNow(); }, [this] { checkForUpdates(); },
+                               [this] { quit(); }},
                               this);
     // With a tray entry the application lives on when its window is closed; the
     // entry's "Open Purslet" brings the window back. Without one, closing the
@@ -130,6 +198,7 @@ void PursletApp::makeMainWindow()
     m_main->resize(1100, 760);
     WindowFrame::keep(m_main, UserDefaults::shared());
     m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));
+    m_main->installEventFilter(new LastWindowWatcher([this] { return readyToQuit(true); }, m_main));
     installMenus(m_main->menuBar());
 }
 
@@ -173,6 +242,7 @@ void PursletApp::openSettings()
     if (!m_settings) {
         m_settings = new SettingsView(m_engine, *m_store, *m_cards);
         connect(m_settings, &SettingsView::checkForUpdatesRequested, this, &PursletApp::checkForUpdates);
+        m_settings->installEventFilter(new LastWindowWatcher([this] { return readyToQuit(true); }, m_settings));
     }
     bringForward(m_settings);
 }
@@ -180,6 +250,36 @@ void PursletApp::openSettings()
 void PursletApp::refreshNow()
 {
     m_engine.morning(false);
+}
+
+bool PursletApp::readyToQuit(bool mayAsk)
+{
+    PendingEdits::finish();
+    if (PendingEdits::quitAgreed())
+        return true;
+    const QStringList drops = PendingEdits::wouldDrop();
+    if (drops.isEmpty())
+        return true;
+    if (!mayAsk) {
+        std::fprintf(stderr, "Purslet ended without saving: %s\n", qPrintable(drops.join(QStringLiteral("; "))));
+        return true;
+    }
+    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : m_main.data();
+    if (!PendingEdits::askToDrop(parent, QStringLiteral("Quit Purslet?"),
+                                 QStringLiteral("Quitting now drops what was not saved:"), drops,
+                                 QStringLiteral("Drop and Quit")))
+        return false;
+    PendingEdits::setQuitAgreed(true);
+    return true;
+}
+
+void PursletApp::quit()
+{
+    if (!readyToQuit(true))
+        return;
+    QCoreApplication::quit();
+    // A window that would not close (an import under way) kept the application: the next quit asks again.
+    QTimer::singleShot(0, this, [] { PendingEdits::setQuitAgreed(false); });
 }
 
 QList<ActionEntry> PursletApp::actionsMenu(const ActionsState& s)
@@ -231,8 +331,10 @@ void PursletApp::installMenus(QMenuBar* bar)
     QAction* settings = app->addAction(QStringLiteral("Settings…"), this, &PursletApp::openSettings);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     app->addSeparator();
-    QAction* quit = app->addAction(QStringLiteral("Quit Purslet"), qApp, &QCoreApplication::quit);
+    QAction* quit = app->addAction(QStringLiteral("Quit Purslet"), this, &PursletApp::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // From every window of the application, the settings window included.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 
     m_actions = bar->addMenu(QStringLiteral("Actions"));
     rebuildActions();

@@ -73,6 +73,13 @@ public:
     // A refresh as the menu starts it: never a fresh pull.
     void refreshNow();
 
+    // "Quit Purslet" (the menu, Ctrl+Q, the tray): what is being typed and every save waiting for its quiet time are
+    // saved first; edits that quitting would drop are named, and the person may stay.
+    void quit();
+    // Before any way of ending: completes and saves the pending edits, then, when edits would be dropped, asks whether
+    // to go on (only where `mayAsk`; otherwise they are named on standard error). True to end.
+    bool readyToQuit(bool mayAsk);
+
     // The "Actions" menu for a state of the engine.
     static QList<ActionEntry> actionsMenu(const ActionsState& state);
     ActionsState actionsState() const;

@@ -38,7 +38,8 @@ namespace {
 class DebouncedCommit : public CommitTimer
 {
 public:
-    explicit DebouncedCommit(QObject* parent) : m_debouncer(new Debouncer(parent)) {}
+    // A save: it runs at once when the application quits.
+    explicit DebouncedCommit(QObject* parent) : m_debouncer(new Debouncer(parent, Debouncer::Kind::Save)) {}
     void arm(double seconds, std::function<void()> fn) override { m_debouncer->schedule(seconds, std::move(fn)); }
     void cancel() override { m_debouncer->cancel(); }
     bool pending() const override { return m_debouncer->pending(); }

@@ -378,16 +378,22 @@ QString CardRules::stored(F f, const ProjectCard& card)
 
 bool CardRules::holdsSave() const
 {
+    return !heldFields().isEmpty();
+}
+
+QList<QLineEdit*> CardRules::heldFields() const
+{
+    QList<QLineEdit*> held;
+    // A stored text that is not a day is red too, but it is the card's: only the person's own text is held.
+    for (F f : {F::Since, F::Until}) {
+        DateField* day = dayField(f);
+        if (day->refused() && day->text() != m_filled.value(f))
+            held << day;
+    }
     // A red budget is always the person's text: the card only ever holds a number.
     if (m_budget->refused())
-        return true;
-    // A stored text that is not a day is red too, but it is the card's: only the person's own text holds a save.
-    for (F f : {F::Since, F::Until}) {
-        const DateField* day = dayField(f);
-        if (day->refused() && day->text() != m_filled.value(f))
-            return true;
-    }
-    return false;
+        held << m_budget;
+    return held;
 }
 
 bool CardRules::takeTyped()

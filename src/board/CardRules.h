@@ -56,6 +56,8 @@ public:
     // True while "From" or "To" shows, in red, a text the person typed that names no day, or "Budget" one that names
     // no amount.
     bool holdsSave() const;
+    // The fields that show such a text, in the order of the form; each has the title it shows as accessible name.
+    QList<QLineEdit*> heldFields() const;
 
     QLineEdit* field(F f) const;
     DateField* dayField(F f) const;

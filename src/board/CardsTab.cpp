@@ -1,6 +1,7 @@
 #include "board/CardsTab.h"
 
 #include "board/CardRules.h"
+#include "platform/gui/AmountField.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "platform/Notifications.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -46,6 +48,7 @@ void CardsTab::build()
     outer->setSpacing(0);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
@@ -82,7 +85,20 @@ void CardsTab::build()
     small.setPixelSize(11);
     m_error->setFont(small);
     Appearance::setTextRole(m_error, Appearance::Role::Red);
-    bar->addWidget(m_error, 1);
+    auto* messages = new QVBoxLayout;
+    messages->setSpacing(2);
+    messages->addWidget(m_error);
+    m_held = new QLabel(this);
+    m_held->setObjectName(QStringLiteral("heldFields"));
+    m_held->setTextFormat(Qt::RichText);
+    m_held->setWordWrap(true);
+    m_held->setFont(small);
+    m_held->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    Appearance::setTextRole(m_held, Appearance::Role::Red);
+    m_held->hide();
+    connect(m_held, &QLabel::linkActivated, this, &CardsTab::revealHeld);
+    messages->addWidget(m_held);
+    bar->addLayout(messages, 1);
     auto* revertButton = new QPushButton(QStringLiteral("Revert"), this);
     m_save = new QPushButton(QStringLiteral("Save && redraw"), this);
     m_save->setToolTip(QStringLiteral("Ctrl+S"));
@@ -124,6 +140,8 @@ void CardsTab::rebuild()
             const QString id = card.id;
             auto* editor = new CardRules(m_cards, id, [this, id] { requestDelete(id); }, box);
             connect(editor, &CardRules::holdChanged, this, &CardsTab::holdSave);
+            // The bar names a red budget with the text it shows now.
+            connect(editor->budgetField(), &QLineEdit::textChanged, this, &CardsTab::holdSave);
             inner->addWidget(editor);
         }
         box->setProperty("cardTitle", titleOf(card));
@@ -142,10 +160,54 @@ void CardsTab::rebuild()
     holdSave();
 }
 
+QList<QPair<QString, QLineEdit*>> CardsTab::heldFields() const
+{
+    QList<QPair<QString, QLineEdit*>> held;
+    for (const auto& [id, box] : m_boxes) {
+        if (auto* editor = box->findChild<CardRules*>())
+            for (QLineEdit* field : editor->heldFields())
+                held.append({box->property("cardTitle").toString(), field});
+    }
+    return held;
+}
+
 void CardsTab::holdSave()
 {
-    const QList<CardRules*> all = editors();
-    m_save->setEnabled(std::none_of(all.cbegin(), all.cend(), [](CardRules* e) { return e && e->holdsSave(); }));
+    // One red field keeps its card's last good value; it holds back no other card's edits, and the bar says where it
+    // is, however far the list is scrolled.
+    const auto held = heldFields();
+    if (held.isEmpty()) {
+        m_held->hide();
+        m_held->clear();
+        return;
+    }
+    const auto& [card, field] = held.first();
+    const bool budget = field->objectName() == QLatin1String("budget");
+    QString text = QStringLiteral("<a href=\"#held\">%1 › %2</a>: “%3” is not %4, so the card keeps its last one.")
+                       .arg(card.toHtmlEscaped(), field->accessibleName().toHtmlEscaped(), field->text().toHtmlEscaped(),
+                            budget ? QStringLiteral("an amount") : QStringLiteral("a day"));
+    if (held.size() > 1)
+        text += QStringLiteral(" %1 more field%2 like it.").arg(held.size() - 1).arg(held.size() > 2 ? "s" : "");
+    m_held->setText(text);
+    m_held->show();
+}
+
+QStringList CardsTab::heldTexts() const
+{
+    QStringList out;
+    for (const auto& [card, field] : heldFields())
+        out << QStringLiteral("“%1” in %2 › %3").arg(field->text(), card, field->accessibleName());
+    return out;
+}
+
+void CardsTab::revealHeld()
+{
+    const auto held = heldFields();
+    if (held.isEmpty())
+        return;
+    QLineEdit* field = held.first().second;
+    m_scroll->ensureWidgetVisible(field, 40, 40);
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 QList<CardRules*> CardsTab::editors() const
@@ -174,13 +236,11 @@ void CardsTab::revert()
 
 void CardsTab::saveAndRedraw()
 {
-    // A day or a budget still being typed is saved as it is shown, whichever way the save came; a day that names
-    // none saves nothing.
-    bool ready = true;
+    // A day or a budget still being typed is saved as it is shown, whichever way the save came; a text that names none
+    // keeps the card's last good value (the bar names it) and holds back nothing else.
     for (CardRules* editor : editors())
-        ready = editor->takeTyped() && ready;
-    if (!ready)
-        return;
+        editor->takeTyped();
+    holdSave();
     m_cards.save();
     redraw();
 }

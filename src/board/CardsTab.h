@@ -12,6 +12,8 @@ class CardsStore;
 class Engine;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QScrollArea;
 class QPushButton;
 class QVBoxLayout;
 
@@ -39,6 +41,12 @@ public:
     QList<CardRules*> editors() const;
     QString sectionTitle(const QString& id) const;
     QLabel* errorLabel() const { return m_error; }
+    // Names the card and field whose text was not taken (red), a link that brings it into view; hidden when none.
+    QLabel* heldLabel() const { return m_held; }
+    // Scrolls the first field named by heldLabel() into view and puts the focus in it.
+    void revealHeld();
+    // Each field whose typed text was not taken, as “text” in Card › Field.
+    QStringList heldTexts() const;
     QLabel* emptyLabel() const { return m_empty; }
     QPushButton* saveButton() const { return m_save; }
     std::optional<QString> confirmDelete() const { return m_confirmDelete; }
@@ -47,8 +55,10 @@ private:
     void build();
     void rebuild();
     void redraw();
-    // Save is held back while a card's "From" or "To" shows a typed text that names no day.
+    // Names the fields whose typed text names no day or amount: those keep the card's last good value when saving.
     void holdSave();
+    // Each red field with the title of its card.
+    QList<QPair<QString, QLineEdit*>> heldFields() const;
 
     CardsStore& m_cards;
     std::function<void()> m_render;
@@ -59,5 +69,7 @@ private:
     QList<QPair<QString, QGroupBox*>> m_boxes;
     QLabel* m_empty = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_held = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QPushButton* m_save = nullptr;
 };

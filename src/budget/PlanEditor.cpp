@@ -84,7 +84,8 @@ private:
 PlanEditor::PlanEditor(Engine& engine, ConfigStore& store, bool hide, bool showIntro, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_store(store), m_hide(hide), m_showIntro(showIntro)
 {
-    m_pending = new Debouncer(this);
+    // A save: it runs at once when the application quits.
+    m_pending = new Debouncer(this, Debouncer::Kind::Save);
     m_seen = store.tav().scenarios;
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(14, 14, 14, 14);

@@ -11,6 +11,7 @@
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
+#include "platform/gui/PendingEdits.h"
 #include "statements/ImportTexts.h"
 
 #include <QCheckBox>
@@ -126,6 +127,33 @@ InvestmentsSheet::InvestmentsSheet(Engine& engine, QWidget* parent) : QDialog(pa
     m_rows.append(Holdings::Position{});
     rebuildRows();
     reload();
+    PendingEdits::watch(this, [this] { return unsavedEdits(); });
+}
+
+QStringList InvestmentsSheet::unsavedEdits() const
+{
+    if (!m_typed)
+        return {};
+    const bool typed = !Texts::trimBlanksAndTabs(account()).isEmpty() || m_model->anyUnread()
+                       || std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Holdings::Position& r) {
+                              return !r.symbol.isEmpty() || !r.description.isEmpty() || r.shares || r.price || r.value;
+                          });
+    if (!typed)
+        return {};
+    const QString name = Texts::trimBlanksAndTabs(account());
+    return {QStringLiteral("Investments: the positions typed for %1, not saved")
+                .arg(name.isEmpty() ? QStringLiteral("a new account") : QStringLiteral("“%1”").arg(name))};
+}
+
+void InvestmentsSheet::reject()
+{
+    const QStringList unsaved = PendingEdits::quitAgreed() ? QStringList() : unsavedEdits();
+    if (!unsaved.isEmpty()
+        && !PendingEdits::askToDrop(this, QStringLiteral("Close Investments?"),
+                                    QStringLiteral("Closing drops what was not saved:"), unsaved,
+                                    QStringLiteral("Drop and Close")))
+        return;
+    QDialog::reject();
 }
 
 QWidget* InvestmentsSheet::buildEditor()
@@ -381,6 +409,7 @@ void InvestmentsSheet::load(const QString& name)
     if (m_rows.isEmpty())
         m_rows.append(Holdings::Position{});
     m_asOf->setDate(QDate::currentDate());
+    m_typed = false; // the rows are the account's as saved
     setMessage(found != m_accounts.constEnd()
                    ? QStringLiteral("Last saved as of ") + ImportTexts::day(found->date)
                          + QStringLiteral(". Change what's different and save: it becomes a new snapshot.")

@@ -55,12 +55,18 @@ public:
     bool canImport() const;
     // The positions' table; its fields open one at a time, on the cell being edited.
     PositionsView* positionsView() const { return m_table; }
+    // What closing the sheet (or quitting) would drop: the typed account and rows not saved, in a line; else nothing.
+    QStringList unsavedEdits() const;
 
 signals:
     // After every reload, save, removal or import has applied its result.
     void settled();
     // Every message the sheet shows, as it is shown.
     void messageChanged(const QString& message);
+
+protected:
+    // Escape, "Close", the close button: with typed positions not saved, asks first.
+    void reject() override;
 
 private:
     QWidget* buildEditor();

@@ -236,6 +236,33 @@ void PositionsModel::typeNumber(const QModelIndex& index, const QString& text, c
     emit edited();
 }
 
+PositionsModel::RowState PositionsModel::rowState(int row) const
+{
+    RowState state;
+    if (row < 0 || row >= m_rows.size())
+        return state;
+    state.row = m_rows.at(row);
+    for (auto it = m_unread.cbegin(); it != m_unread.cend(); ++it)
+        if (it.key().first == state.row.id)
+            state.typed.insert(it.key().second, {it->text, it->red});
+    return state;
+}
+
+void PositionsModel::restore(const RowState& state)
+{
+    const auto at = std::find_if(m_rows.begin(), m_rows.end(),
+                                 [&state](const Holdings::Position& p) { return p.id == state.row.id; });
+    if (at == m_rows.end())
+        return;
+    const int row = int(at - m_rows.begin());
+    *at = state.row;
+    m_unread.removeIf([&state](const auto& it) { return it.key().first == state.row.id; });
+    for (auto it = state.typed.cbegin(); it != state.typed.cend(); ++it)
+        m_unread.insert({state.row.id, it.key()}, {it->first, it->second});
+    emit dataChanged(index(row, 0), index(row, Delete));
+    emit edited();
+}
+
 void PositionsModel::reset()
 {
     beginResetModel();
@@ -314,6 +341,8 @@ void PositionsDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     field->setText(text);
     field->setProperty("filled", true);
     field->setProperty("filledWith", text);
+    if (auto* positions = qobject_cast<const PositionsModel*>(index.model()))
+        m_before.insert(editor, positions->rowState(index.row()));
     if (auto* amount = qobject_cast<AmountField*>(field)) {
         // The number the row holds now is the one it keeps while the text names none.
         field->setProperty("kept", index.data(PositionsModel::KeptRole));
@@ -346,6 +375,20 @@ void PositionsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     }
     // A value emptied shows what shares × price make.
     field->setPlaceholderText(index.data(PositionsModel::PromptRole).toString());
+}
+
+void PositionsDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    m_before.remove(editor);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void PositionsDelegate::revert(QWidget* editor, PositionsModel* model) const
+{
+    const auto found = m_before.constFind(editor);
+    if (found == m_before.cend() || !model)
+        return;
+    model->restore(*found);
 }
 
 PositionsView::PositionsView(PositionsModel* model, QWidget* parent) : QTableView(parent)
@@ -386,10 +429,14 @@ PositionsView::PositionsView(PositionsModel* model, QWidget* parent) : QTableVie
 
 void PositionsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // The cell's text reached the row as it was typed; what is left to do is to show a text that names no number
-    // red, whichever way the cell was left (Tab and Return have done so already).
-    if (qobject_cast<AmountField*>(editor))
+    // The cell's text reached the row as it was typed. Escape takes it back; any other way out leaves it, and what is
+    // left to do is to show a text that names no number red (Tab and Return have done so already).
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        if (auto* delegate = qobject_cast<PositionsDelegate*>(itemDelegate()))
+            delegate->revert(editor, qobject_cast<PositionsModel*>(model()));
+    } else if (qobject_cast<AmountField*>(editor)) {
         commitData(editor);
+    }
     QTableView::closeEditor(editor, hint);
 }
 

@@ -3,6 +3,7 @@
 #include "investments/Holdings.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QStyledItemDelegate>
@@ -51,6 +52,16 @@ public:
     bool anyUnread() const { return !m_unread.isEmpty(); }
     bool anyRed() const;
 
+    // One row as it stands, with the texts its number cells show: what Escape in a cell puts back.
+    struct RowState
+    {
+        Holdings::Position row;
+        QMap<int, std::pair<QString, bool>> typed; // column -> (text that names no number, red)
+    };
+    RowState rowState(int row) const;
+    // Puts a row back as it was when its state was taken, when it is still there (found by its identity).
+    void restore(const RowState& state);
+
     // The rows changed as a whole (loaded, emptied).
     void reset();
     void append(const Holdings::Position& position);
@@ -91,6 +102,14 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+    // Escape: the row of the cell `editor` edits goes back to what it was when the field opened.
+    void revert(QWidget* editor, PositionsModel* model) const;
+
+private:
+    // Each open field's row as it was when the field opened.
+    mutable QHash<const QWidget*, PositionsModel::RowState> m_before;
 };
 
 class PositionsView : public QTableView
@@ -106,6 +125,7 @@ signals:
     void deleteClicked(int row);
 
 protected:
-    // Every way out of a cell, Escape included, leaves its text as it stands: one that names no number shows red.
+    // Leaving a cell leaves its text as it stands: one that names no number shows red. Escape puts back what the
+    // cell (and its row's total) showed before the typing.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };

@@ -485,3 +485,8 @@ void ConfigStore::publish(const QJsonObject& plan)
     keepIds(published, m_tav);
     setTav(published);
 }
+
+bool ConfigStore::hasUnsavedEdits() const
+{
+    return planObject(m_tav, m_passthrough) != m_snapshot;
+}

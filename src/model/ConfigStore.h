@@ -74,6 +74,8 @@ public:
     void save();
     // Writes only the plans into tav.json, merged with the plans on disk, leaving every other key of the file as it is.
     bool saveScenarios();
+    // The plan in memory differs from tav.json as last read or written: edits not saved yet.
+    bool hasUnsavedEdits() const;
 
 signals:
     void tavChanged();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QList>
 #include <QThreadPool>
 
 namespace {
@@ -69,16 +70,56 @@ void nowOnMainOrQueued(QObject* owner, std::function<void()> assign)
     });
 }
 
-Debouncer::Debouncer(QObject* parent)
-    : QObject(parent)
+namespace {
+
+// The debouncers that hold saves, in the order they were made (main thread).
+QList<Debouncer*>& saveDebouncers()
+{
+    static QList<Debouncer*> all;
+    return all;
+}
+
+} // namespace
+
+Debouncer::Debouncer(QObject* parent, Kind kind)
+    : QObject(parent), m_kind(kind)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        auto fn = std::move(m_fn);
-        m_fn = nullptr;
-        if (fn)
-            fn();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &Debouncer::runNow);
+    if (m_kind == Kind::Save)
+        saveDebouncers().append(this);
+}
+
+Debouncer::~Debouncer()
+{
+    if (m_kind == Kind::Save)
+        saveDebouncers().removeAll(this);
+}
+
+void Debouncer::runNow()
+{
+    m_timer.stop();
+    auto fn = std::move(m_fn);
+    m_fn = nullptr;
+    if (fn)
+        fn();
+}
+
+int Debouncer::runPendingSaves()
+{
+    int run = 0;
+    // A save may make or end other debouncers: each is looked up again, and run once.
+    QList<QPointer<Debouncer>> pending;
+    for (Debouncer* d : std::as_const(saveDebouncers()))
+        if (d->pending())
+            pending << d;
+    for (const QPointer<Debouncer>& d : std::as_const(pending)) {
+        if (d && d->pending()) {
+            d->runNow();
+            ++run;
+        }
+    }
+    return run;
 }
 
 void Debouncer::schedule(double seconds, std::function<void()> fn)

@@ -49,17 +49,29 @@ void setOnMain(Owner* owner, T& field, T value, void (Owner::*changed)())
 
 // Runs the latest scheduled function after its delay on the main thread; a newer request cancels a pending one.
 // Lives on the main thread; schedule() and cancel() may be called from any thread.
+//
+// A debouncer that saves what the person typed is a save, not a wait: made with `Kind::Save`, what it holds runs at
+// once when runPendingSaves() is called (the application does so on every way it quits), so no edit waits out its
+// quiet time past the end of the process.
 class Debouncer : public QObject
 {
     Q_OBJECT
 public:
-    explicit Debouncer(QObject* parent = nullptr);
+    enum class Kind { Wait, Save };
+    explicit Debouncer(QObject* parent = nullptr, Kind kind = Kind::Wait);
+    ~Debouncer() override;
 
     void schedule(double seconds, std::function<void()> fn);
     void cancel();
     bool pending() const;
+    // Runs the pending function now (main thread); nothing when none is pending.
+    void runNow();
+
+    // Runs every pending save now, main thread only. The number run.
+    static int runPendingSaves();
 
 private:
     QTimer m_timer;
     std::function<void()> m_fn;
+    Kind m_kind = Kind::Wait;
 };

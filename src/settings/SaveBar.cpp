@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 SaveBar::SaveBar(ConfigStore& store, Engine& engine, QWidget* parent)
     : SaveBar(store, [&engine] { engine.render(); }, parent)
@@ -33,7 +35,20 @@ SaveBar::SaveBar(ConfigStore& store, std::function<void()> render, QWidget* pare
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_error->setFont(caption);
     Appearance::setTextRole(m_error, Appearance::Role::Red);
-    row->addWidget(m_error, 1);
+    m_heldNote = new QLabel(this);
+    m_heldNote->setObjectName(QStringLiteral("saveBarHeld"));
+    m_heldNote->setWordWrap(true);
+    m_heldNote->setTextFormat(Qt::RichText);
+    m_heldNote->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_heldNote->setFont(caption);
+    Appearance::setTextRole(m_heldNote, Appearance::Role::Red);
+    m_heldNote->hide();
+    connect(m_heldNote, &QLabel::linkActivated, this, &SaveBar::revealHeld);
+    auto* messages = new QVBoxLayout;
+    messages->setSpacing(2);
+    messages->addWidget(m_error);
+    messages->addWidget(m_heldNote);
+    row->addLayout(messages, 1);
     row->addStretch();
     m_revert = new QPushButton(QStringLiteral("Revert"), this);
     m_save = new QPushButton(QStringLiteral("Save && redraw"), this);
@@ -64,6 +79,56 @@ void SaveBar::holdSave(bool held)
 {
     m_held = held;
     m_save->setEnabled(!held);
+    showHeld();
+}
+
+void SaveBar::showHeld()
+{
+    QLineEdit* red = m_held ? firstRed() : nullptr;
+    if (red != m_named) {
+        disconnect(m_following);
+        m_named = red;
+        if (red)
+            m_following = connect(red, &QLineEdit::textChanged, this, &SaveBar::showHeld);
+    }
+    if (!red) {
+        m_heldNote->hide();
+        return;
+    }
+    const QString title = red->accessibleName().isEmpty() ? red->placeholderText() : red->accessibleName();
+    const QString name = title.isEmpty() ? QString() : QStringLiteral(" in ") + title;
+    m_heldNote->setText(QStringLiteral("<a href=\"#held\">“%1”%2</a> names no %3: nothing is saved until it is put "
+                                       "right.")
+                            .arg(red->text().toHtmlEscaped(), name.toHtmlEscaped(),
+                                 qobject_cast<const DateField*>(red) ? QStringLiteral("day")
+                                                                      : QStringLiteral("amount")));
+    m_heldNote->show();
+}
+
+QLineEdit* SaveBar::firstRed() const
+{
+    // The tab the bar ends; its fields in the order of the form.
+    const QWidget* tab = parentWidget() ? parentWidget() : this;
+    while (tab->parentWidget() && !tab->parentWidget()->inherits("QStackedWidget") && !tab->isWindow())
+        tab = tab->parentWidget();
+    for (QLineEdit* field : tab->findChildren<QLineEdit*>())
+        if (field->property("refused").toBool())
+            return field;
+    return nullptr;
+}
+
+void SaveBar::revealHeld()
+{
+    QLineEdit* red = firstRed();
+    if (!red)
+        return;
+    for (QWidget* up = red->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(red, 40, 40);
+            break;
+        }
+    }
+    red->setFocus(Qt::OtherFocusReason);
 }
 
 void SaveBar::save()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -7,6 +8,7 @@
 class ConfigStore;
 class Engine;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // The row that ends the General, Bills & income and Accounts tabs: the plan store's message, "Revert" (read the
@@ -23,19 +25,29 @@ public:
 
     void save();
     void revert();
-    // While a field of the tab holds no value (a day or amount field shown red), Save, Ctrl+S and Return save nothing.
+    // While a field of the tab holds no value (a day or amount field shown red), Save, Ctrl+S and Return save nothing;
+    // the bar names the field, a link that brings it into view.
     void holdSave(bool held);
+    // Scrolls the first red field of the tab into view and puts the focus in it.
+    void revealHeld();
 
     QLabel* errorLabel() const { return m_error; }
+    QLabel* heldLabel() const { return m_heldNote; }
     QPushButton* revertButton() const { return m_revert; }
     QPushButton* saveButton() const { return m_save; }
 
 private:
     void showError();
+    QLineEdit* firstRed() const;
+    // Names the first red field, following its text as it is typed.
+    void showHeld();
 
     ConfigStore& m_store;
     std::function<void()> m_render;
     QLabel* m_error = nullptr;
+    QLabel* m_heldNote = nullptr;
+    QPointer<QLineEdit> m_named;
+    QMetaObject::Connection m_following;
     QPushButton* m_revert = nullptr;
     QPushButton* m_save = nullptr;
     bool m_held = false;

@@ -8,6 +8,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/PendingEdits.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
@@ -144,4 +145,45 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
     m_tabs->setMinimumSize(760, 620);
     resize(minimumSizeHint());
     Keys::closeWithCtrlW(this);
+    // A quit with the window open drops its red texts; closed, it asked already.
+    PendingEdits::watch(this, [this] {
+        QStringList out;
+        if (isVisible())
+            for (const QString& red : redTexts())
+                out << QStringLiteral("Settings: ") + red + QStringLiteral(", which cannot be saved");
+        return out;
+    });
+}
+
+QStringList SettingsView::redTexts() const
+{
+    QStringList out;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        QWidget* tab = m_tabs->widget(i);
+        // The cards tab tells a text the person typed from one the card holds as it was stored.
+        if (auto* cards = qobject_cast<CardsTab*>(tab)) {
+            out << cards->heldTexts();
+            continue;
+        }
+        for (const QString& red : PendingEdits::redFields(tab))
+            out << red + QStringLiteral(" (") + m_tabs->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"))
+                       + QStringLiteral(")");
+    }
+    return out;
+}
+
+void SettingsView::reject()
+{
+    // Leaving the field being typed in first, so that what it shows is read, red or not.
+    if (QWidget* focused = focusWidget(); focused && isVisible() && !PendingEdits::quitAgreed()) {
+        focused->clearFocus();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+    const QStringList red = PendingEdits::quitAgreed() ? QStringList() : redTexts();
+    if (!red.isEmpty()
+        && !PendingEdits::askToDrop(this, QStringLiteral("Close Settings?"),
+                                    QStringLiteral("These fields show text that cannot be saved; closing drops it:"),
+                                    red, QStringLiteral("Drop and Close")))
+        return;
+    QDialog::reject();
 }

@@ -25,9 +25,16 @@ public:
     // never shows a blank icon whatever the desktop installs.
     static QIcon tabIcon(const QStringList& themeNames, int standardPixmap, const QWidget* widget);
 
+    // What closing would drop: each field, in any tab, whose typed text was not taken (shown red).
+    QStringList redTexts() const;
+
 signals:
     // "Check for Updates" on the General tab: the application opens its update window.
     void checkForUpdatesRequested();
+
+protected:
+    // Escape, the close button, Ctrl+W: a tab holding a text that cannot be saved (a red field) asks first.
+    void reject() override;
 
 private:
     Engine& m_engine;

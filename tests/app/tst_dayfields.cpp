@@ -74,6 +74,8 @@ struct Surface
     QList<QPushButton*> saves;   // none where the form saves as the day is taken (the plan editor)
     std::function<void()> save;  // saves as a person would, once the day is right
     std::function<bool()> saved; // the file holds the day typed
+    // A list of many entries (Settings › Cards): a red day holds back no save; the entry keeps its day.
+    bool savesPastRed = false;
 };
 
 // The word on what a red field wants, in sight in its window (a keyboard never brings up a tooltip) with the room
@@ -212,6 +214,7 @@ class TstDayFields : public QObject
             s.saves = {save};
             s.save = [save] { QTest::mouseClick(save, Qt::LeftButton); };
             s.saved = [this] { return contents(data() + "/cards.json").contains("2026-03-02"); };
+            s.savesPastRed = inSettings;
         } else if (name == "income in Settings") {
             freshEngine(noTools());
             auto* bar = new SaveBar(*m_store, [] {});
@@ -288,7 +291,7 @@ private slots:
             for (QPushButton* save : std::as_const(s.saves)) {
                 QTest::mouseClick(save, Qt::LeftButton);
                 QVERIFY2(s.field->refused(), qPrintable(save->text()));
-                QVERIFY2(!save->isEnabled(), qPrintable(save->text()));
+                QVERIFY2(save->isEnabled() == s.savesPastRed, qPrintable(save->text()));
             }
             s.field->setFocus();
             QTest::keyClick(s.field, Qt::Key_Return);
@@ -299,7 +302,13 @@ private slots:
             QVERIFY2(wordInSight(s.field), qPrintable(s.field->toolTip()));
         }
         QTest::qWait(1500); // longer than the plan editor waits before it writes
-        QCOMPARE(files(data()), before);
+        if (s.savesPastRed) {
+            QVERIFY(waitForBackgroundWork(60000));
+            QVERIFY(!s.saved());
+            QCOMPARE(CardsStore::readFile(data() + "/cards.json")->cards.first().since, QString());
+        } else {
+            QCOMPARE(files(data()), before);
+        }
 
         // A short form with a two-digit year is the day written.
         s.field->setFocus();

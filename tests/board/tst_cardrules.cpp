@@ -24,13 +24,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include <atomic>
+
+using namespace Qt::StringLiterals;
 
 using Groups = QList<ProjectCard::Group>;
 Q_DECLARE_METATYPE(Groups)
@@ -123,6 +128,8 @@ private slots:
     void storedTextThatIsNoDayShowsRedAndStays();
     void budgetsAsTyped_data();
     void budgetsAsTyped();
+    void oneBadEntryHoldsBackNoOtherCard_data();
+    void oneBadEntryHoldsBackNoOtherCard();
     void redBudgetInTheRulesSheetSavesNothing();
     void anEmptiedNameKeepsTheCard_data();
     void anEmptiedNameKeepsTheCard();
@@ -509,7 +516,6 @@ void TstCardRules::windowDays()
     QApplication::setActiveWindow(&settings);
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     CardRules* rules = tab->editors().first();
-    const QByteArray before = readFile(f.dir.filePath("cards.json"));
 
     for (const CardRules::F which : {CardRules::F::Since, CardRules::F::Until}) {
         DateField* field = rules->dayField(which);
@@ -525,13 +531,20 @@ void TstCardRules::windowDays()
         if (kept == "-") {
             QVERIFY(field->refused());
             QCOMPARE(field->text(), typed);
-            QVERIFY(!tab->saveButton()->isEnabled());
-            QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
+            // The card keeps its last good day, in memory and on disk, and the bar names the field; nothing else is
+            // held back.
+            QVERIFY(tab->saveButton()->isEnabled());
+            const bool since = which == CardRules::F::Since;
+            QCOMPARE(since ? onDisk.since : onDisk.until, QString(since ? "2026-01-01" : "2026-06-30"));
+            QCOMPARE(since ? f.store->card("trip")->since : f.store->card("trip")->until,
+                     QString(since ? "2026-01-01" : "2026-06-30"));
             QVERIFY(rules->holdsSave());
-            // Emptied, it holds nothing back, and the next field is tried on its own.
+            QVERIFY(tab->heldLabel()->isVisible());
+            QVERIFY(tab->heldLabel()->text().contains(since ? QString("› From") : QString("› To")));
+            // Emptied, it is no longer named, and the next field is tried on its own.
             typeInto(field, "", true);
             QVERIFY(!rules->holdsSave());
-            QVERIFY(tab->saveButton()->isEnabled());
+            QVERIFY(tab->heldLabel()->isHidden());
         } else {
             QVERIFY(!field->refused());
             QCOMPARE(which == CardRules::F::Since ? onDisk.since : onDisk.until, kept);
@@ -608,7 +621,6 @@ void TstCardRules::budgetsAsTyped()
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     CardRules* rules = tab->editors().first();
     QLineEdit* field = rules->budgetField();
-    const QByteArray before = readFile(f.dir.filePath("cards.json"));
     typeThenReturn(field, text);
     tabAway(field);
     QTest::keyClick(&settings, Qt::Key_S, Qt::ControlModifier);
@@ -620,13 +632,88 @@ void TstCardRules::budgetsAsTyped()
         QVERIFY(shownRed(field));
         QCOMPARE(field->text(), text);
         QVERIFY(rules->holdsSave());
-        QVERIFY(!tab->saveButton()->isEnabled());
+        // Every way of saving keeps the budget the card had; the bar names the field.
+        QVERIFY(tab->saveButton()->isEnabled());
         QTest::mouseClick(tab->saveButton(), Qt::LeftButton);
         tab->saveAndRedraw();
         QCOMPARE(f.store->card("trip")->budget, 500.0);
-        QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
+        QCOMPARE(f.onDisk().first().budget, 500.0);
+        QVERIFY(tab->heldLabel()->text().contains(QStringLiteral("› Budget")));
         QTRY_COMPARE(shownNotes(&settings), QStringList{AmountField::refusal(QLocale())});
     }
+    QVERIFY(waitForBackgroundWork(10000));
+}
+
+void TstCardRules::oneBadEntryHoldsBackNoOtherCard_data()
+{
+    QTest::addColumn<QString>("field"); // "budget", "since" or "until" of the first card
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("named");
+    for (const char* how : {"button", "Ctrl+S"}) {
+        const auto row = [how](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, how); };
+        row("budget abc") << u"budget"_s << u"abc"_s << QString::fromLatin1(how)
+                          << u"Trip › Budget: “abc” is not an amount"_s;
+        row("budget 12 dollars") << u"budget"_s << u"12 dollars"_s << QString::fromLatin1(how)
+                                 << u"Trip › Budget: “12 dollars”"_s;
+        row("from 2026-13-45") << u"since"_s << u"2026-13-45"_s << QString::fromLatin1(how)
+                               << u"Trip › From: “2026-13-45” is not a day"_s;
+        row("to hello") << u"until"_s << u"hello"_s << QString::fromLatin1(how) << u"Trip › To: “hello” is not a day"_s;
+    }
+}
+
+// Settings › Cards with one bad entry in the first card and an edit in the last, far down the list: the save writes
+// the other card's edit, the bad entry's card keeps its last good value, and the bar names the card and the field, a
+// link that brings the field back into view.
+void TstCardRules::oneBadEntryHoldsBackNoOtherCard()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    QFETCH(QString, named);
+    ProjectCard trip = stored();
+    trip.since = "2026-01-01";
+    trip.until = "2026-06-30";
+    QList<ProjectCard> cards{trip};
+    for (const char* id : {"home", "gym", "car", "pets", "garden", "books"})
+        cards << makeCard(id, QString::fromLatin1(id).toUpper(), {QString::fromLatin1(id)});
+    Fixture f(cards);
+    QDialog settings;
+    auto* tab = cardsTabShownIn(settings, *f.store);
+    QApplication::setActiveWindow(&settings);
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    CardRules* first = tab->editors().first();
+    QLineEdit* bad = field == "budget" ? static_cast<QLineEdit*>(first->budgetField())
+                                       : first->dayField(field == "since" ? CardRules::F::Since : CardRules::F::Until);
+    typeInto(bad, typed, true);
+    QTest::keyClick(bad, Qt::Key_Tab);
+    QVERIFY(shownRed(bad));
+
+    // Down the list, to the last card, which the bad entry is far out of sight from.
+    auto* scroll = tab->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QLineEdit* note = tab->editors().last()->field(CardRules::F::Note);
+    typeInto(note, "kept");
+    QTRY_VERIFY(bad->visibleRegion().isEmpty());
+    if (how == "Ctrl+S")
+        QTest::keyClick(note, Qt::Key_S, Qt::ControlModifier);
+    else
+        QTest::mouseClick(tab->saveButton(), Qt::LeftButton);
+
+    const QList<ProjectCard> onDisk = f.onDisk();
+    QCOMPARE(onDisk.last().note, QStringLiteral("kept"));
+    QCOMPARE(onDisk.first().budget, 500.0);
+    QCOMPARE(onDisk.first().since, QStringLiteral("2026-01-01"));
+    QCOMPARE(onDisk.first().until, QStringLiteral("2026-06-30"));
+    QCOMPARE(bad->text(), typed); // still in sight as typed, red
+    QVERIFY(tab->heldLabel()->isVisible());
+    QVERIFY2(QTextDocumentFragment::fromHtml(tab->heldLabel()->text()).toPlainText().startsWith(named),
+             qPrintable(tab->heldLabel()->text()));
+
+    emit tab->heldLabel()->linkActivated(QStringLiteral("#held"));
+    QTRY_VERIFY(!bad->visibleRegion().isEmpty());
+    QTRY_VERIFY(bad->hasFocus());
     QVERIFY(waitForBackgroundWork(10000));
 }
 

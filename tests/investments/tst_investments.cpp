@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/AmountField.h"
 #include "platform/gui/DateField.h"
+#include "platform/gui/PendingEdits.h"
 #include "statements/ImportView.h"
 
 #include "AmountCases.h"
@@ -377,19 +378,104 @@ private slots:
         QVERIFY(shownRed(price));
         QTest::keyClick(price, Qt::Key_Tab);
         QVERIFY(cellRed(sheet, 0, PositionsModel::Price));
-        // A cell left with Escape on a text on its way to a number is red too.
+        // Escape takes back what was typed into a cell: it shows its number again, not red.
         QLineEdit* shares = positionField(sheet, 0, "shares");
         typeKeys(shares, "-");
         QVERIFY(!shownRed(shares));
         QTest::keyClick(shares, Qt::Key_Escape);
-        QVERIFY(cellRed(sheet, 0, PositionsModel::Shares));
+        QVERIFY(!cellRed(sheet, 0, PositionsModel::Shares));
+        QCOMPARE(sheet.positionsView()->model()->index(0, PositionsModel::Shares).data().toString(),
+                 QLocale().toString(1.5));
         QCOMPARE(sheet.rows().first().shares, std::optional<double>(1.5));
         QVERIFY(!save->isEnabled());
         QVERIFY(sheet.isVisible());
+        // Closing with the red price asks first, naming what it drops; dropped, the file stays as it was.
+        QStringList asked;
+        PendingEdits::setAnswer([&asked](const QString&, const QStringList& what) {
+            asked = what;
+            return true;
+        });
+        const auto answered = qScopeGuard([] { PendingEdits::setAnswer({}); });
         QTest::mouseClick(sheet.findChild<QPushButton*>("close"), Qt::LeftButton);
+        QCOMPARE(asked, QStringList{QStringLiteral("Investments: the positions typed for “Depot”, not saved")});
+        QVERIFY(!sheet.isVisible());
         QTest::qWait(200);
         QVERIFY(!sheet.working());
         QCOMPARE(holdingsFile(), before);
+    }
+
+    // Escape in a cell of the positions table puts back what the cell showed before the typing, and the total with
+    // it; the row keeps its number or text, and nothing turns red.
+    void escapeTakesTheTypingBack_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("shares 7, typed 55") << "shares" << "55";
+        QTest::newRow("shares 7, typed more digits") << "shares" << "0";
+        QTest::newRow("shares 7, a text that names no number") << "shares" << "5x";
+        QTest::newRow("shares 7, emptied") << "shares" << "";
+        QTest::newRow("price") << "price" << "99.5";
+        QTest::newRow("value typed over shares × price") << "value" << "1000";
+        QTest::newRow("name") << "name" << "Other fund";
+        QTest::newRow("symbol") << "symbol" << "xyz";
+    }
+    void escapeTakesTheTypingBack()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        QVERIFY(settled.wait(60000));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        typeIntoCell(sheet, 0, "symbol", "VTI");
+        typeIntoCell(sheet, 0, "name", "Total market");
+        typeIntoCell(sheet, 0, "shares", "7");
+        typeIntoCell(sheet, 0, "price", "10");
+        QAbstractItemModel* model = sheet.positionsView()->model();
+        const auto shown = [model] {
+            QStringList out;
+            for (int column = PositionsModel::Symbol; column <= PositionsModel::Value; ++column)
+                out << model->index(0, column).data().toString();
+            return out;
+        };
+        const QStringList before = shown();
+        QCOMPARE(before.at(PositionsModel::Shares), QStringLiteral("7"));
+        auto* total = sheet.findChild<QLabel*>("total");
+        const QString totalBefore = total->text();
+        QCOMPARE(sheet.editorTotal(), 70.0);
+
+        QLineEdit* cell = positionField(sheet, 0, qPrintable(field));
+        QVERIFY(cell);
+        if (typed == "0")
+            QTest::keyClick(cell, Qt::Key_End); // 70
+        else
+            cell->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(cell, Qt::Key_Backspace);
+        typeKeys(cell, typed);
+        if (field == "shares" && typed != "5x")
+            QVERIFY(sheet.editorTotal() != 70.0); // the typing reached the row and the total
+        QTest::keyClick(cell, Qt::Key_Escape);
+
+        QCOMPARE(shown(), before);
+        QCOMPARE(sheet.editorTotal(), 70.0);
+        QCOMPARE(total->text(), totalBefore);
+        QCOMPARE(sheet.rows().first().shares, std::optional<double>(7));
+        QCOMPARE(sheet.rows().first().description, QStringLiteral("Total market"));
+        for (int column = PositionsModel::Symbol; column <= PositionsModel::Value; ++column)
+            QVERIFY(!cellRed(sheet, 0, column));
+        // Opened again, the cell starts from what it showed.
+        const int column = int(PositionsModel::fieldName(PositionsModel::Symbol) == field ? PositionsModel::Symbol
+                               : PositionsModel::fieldName(PositionsModel::Name) == field ? PositionsModel::Name
+                               : PositionsModel::fieldName(PositionsModel::Shares) == field ? PositionsModel::Shares
+                               : PositionsModel::fieldName(PositionsModel::Price) == field ? PositionsModel::Price
+                                                                                            : PositionsModel::Value);
+        QLineEdit* again = positionField(sheet, 0, qPrintable(field));
+        QCOMPARE(again->text(), model->index(0, column).data(Qt::EditRole).toString());
+        PendingEdits::setAnswer([](const QString&, const QStringList&) { return true; });
+        const auto answered = qScopeGuard([] { PendingEdits::setAnswer({}); });
+        sheet.close();
     }
 
     // A file whose account key holds "=" imports into the name the person gave it: the key and the name reach the

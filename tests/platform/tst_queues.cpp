@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 #include <atomic>
 
 // A published property of the kind the engine carries, to exercise the main-thread setter.
@@ -126,6 +128,30 @@ private slots:
         });
         QTRY_VERIFY(ran);
         QVERIFY(onMainThread);
+    }
+
+    // At quit, the saves waiting for their quiet time run at once, each once and only the newest; a wait that is no
+    // save (a redraw, a guess) and a save already cancelled or gone do not run.
+    void pendingSavesRunAtOnce()
+    {
+        QStringList ran;
+        Debouncer save(nullptr, Debouncer::Kind::Save);
+        Debouncer wait;
+        Debouncer cancelled(nullptr, Debouncer::Kind::Save);
+        auto gone = std::make_unique<Debouncer>(nullptr, Debouncer::Kind::Save);
+        save.schedule(10, [&] { ran << "old save"; });
+        save.schedule(10, [&] { ran << "save"; });
+        wait.schedule(10, [&] { ran << "wait"; });
+        cancelled.schedule(10, [&] { ran << "cancelled"; });
+        cancelled.cancel();
+        gone->schedule(10, [&] { ran << "gone"; });
+        gone.reset();
+        QCOMPARE(Debouncer::runPendingSaves(), 1);
+        QCOMPARE(ran, QStringList{"save"});
+        QVERIFY(!save.pending());
+        QVERIFY(wait.pending());
+        QCOMPARE(Debouncer::runPendingSaves(), 0);
+        QCOMPARE(ran, QStringList{"save"});
     }
 
     void hubDeliversOnMainWithUserInfo()

@@ -17,6 +17,7 @@
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
+#include "platform/gui/PendingEdits.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemeInfo.h"
 #include "settings/ThemeView.h"
@@ -880,9 +881,25 @@ private slots:
         } else if (path == "Return") {
             QTest::keyClick(field, Qt::Key_Return);
         } else {
-            // The window goes with the text in it; the next save of the plan, from anywhere, writes what the store
-            // holds: the other edit, and none of what was typed.
+            // Closing asks first, naming the text it would drop; kept, the window stays. Dropped, the window goes
+            // with the text in it; the next save of the plan, from anywhere, writes what the store holds: the other
+            // edit, and none of what was typed.
+            QStringList asked;
+            bool drop = false;
+            PendingEdits::setAnswer([&](const QString&, const QStringList& what) {
+                asked = what;
+                return drop;
+            });
+            const auto answered = qScopeGuard([] { PendingEdits::setAnswer({}); });
             view.close();
+            QVERIFY(view.isVisible());
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked.first().startsWith(u"“"_s + typed + u"”"_s), qPrintable(asked.first()));
+            QVERIFY2(asked.first().endsWith(u"("_s + QString(tab).replace(u"&&"_s, u"&"_s) + u")"_s),
+                     qPrintable(asked.first()));
+            drop = true;
+            view.close();
+            QVERIFY(!view.isVisible());
             m_store->save();
             const TavConfig written = TavConfig::fromJson(readFile(m_data + "/tav.json")).value_or(TavConfig());
             QCOMPARE(written.title, u"Changed"_s);
@@ -906,6 +923,16 @@ private slots:
         QVERIFY(note);
         QVERIFY2(note->text().startsWith(u"Not an amount."_s), qPrintable(note->text()));
         QVERIFY(note->height() >= note->heightForWidth(note->width()) - 1);
+        // The bar says which field holds the save, however far the form is scrolled, and takes the person there.
+        auto* bar = page->findChild<SaveBar*>();
+        QVERIFY(bar);
+        QVERIFY(bar->heldLabel()->isVisible());
+        QVERIFY2(bar->heldLabel()->text().contains(u"“"_s + typed.toHtmlEscaped() + u"”"_s),
+                 qPrintable(bar->heldLabel()->text()));
+        field->clearFocus();
+        emit bar->heldLabel()->linkActivated(u"#held"_s);
+        QVERIFY(field->hasFocus());
+        QVERIFY(!field->visibleRegion().isEmpty());
         QCOMPARE(readFile(m_data + "/tav.json"), onDisk);
         // Not even a text that read as an amount on its way ("12" of "12 dollars", "0" of "0,99") stays behind.
         QCOMPARE(m_store->tav().monthly.first().amount, 1200.0);
@@ -919,6 +946,7 @@ private slots:
         QVERIFY(!field->property("refused").toBool());
         QVERIFY(save->isEnabled());
         QVERIFY(!note->isVisible());
+        QVERIFY(!bar->heldLabel()->isVisible());
         QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(readFile(m_data + "/tav.json") != onDisk);
         QVERIFY(readFile(m_data + "/tav.json").contains("1250"));
