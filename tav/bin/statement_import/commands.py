@@ -270,9 +270,14 @@ def main(argv):
         else:
             why = DISK_FULL
         result, status = {"file": os.path.basename(args["path"]), "ok": False, "error": why}, 1
-    except Exception as e:  # a reply the sheet can show beats a traceback
-        result, status = {"file": os.path.basename(args["path"]), "ok": False,
-                          "error": "could not read the file (%s: %s)" % (e.__class__.__name__, e)}, 1
+    except Exception:  # a sentence the sheet can show, never the reader's own error text
+        from .statement import READING_AT
+        name = os.path.basename(args["path"])
+        where = ("at line %d of its text" % READING_AT["line"]) if READING_AT["line"] else "after reading its lines"
+        result, status = {"file": name, "ok": False,
+                          "error": "%s could not be read: the reader stopped %s, at a layout it does not follow; leave "
+                                   "the file out and import the bank's CSV or OFX download of the same period, or "
+                                   "enter its rows by hand" % (name, where)}, 1
     if args.get("json"):
         print(tavlib.json_dumps({"results": [result]}))
     else:

@@ -172,8 +172,9 @@ def _read_rows(args, st, file_name, result):
     st.balance_date = stated if stated and (last is None or stated >= last) else last
     if not len(rows) and st.balance_date is None:
         # a balance with no row and no day of its own would be filed as today's, whatever day it was of
-        result["error"] = ("no transactions could be read, and the balance it states (%s) says not what day it "
-                           "is of" % tavlib.fmt_amount(st.closing))
+        result["error"] = "no transactions could be read, and the balance it states says not what day it is of"
+        if st.problems:
+            result["error"] += ": " + _problem_note(st.problems)
         result["rows"] = 0
         return None
     start = min(filter(None, (st.period_start, first)), default=None)

@@ -21,7 +21,7 @@ import tavlib
 
 from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_place, read_day, settle_order,
                    words_days)
-from .statement import ImportFailure, Statement, amount_marker, note_amount_text, note_currency
+from .statement import READING_AT, ImportFailure, Statement, amount_marker, note_amount_text, note_currency
 from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
 from .words import (CURRENCY_CODES, HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING,
                     PRINTED_TOTALS)
@@ -146,6 +146,7 @@ def _amounts_of(line, start):
 
 
 def _read_line(n, text):
+    READING_AT["line"] = n
     line = _Line(n, text)
     lead = _DAY_LEAD.match(text, len(text) - len(text.lstrip()))
     after = 0
@@ -325,6 +326,7 @@ def read_printed(text, fmt):
         found = [read_day(t, dayfirst) for t in days_in_line(line.text)]
         if not line.is_row:
             found += [d for _s, _e, d in words_days(line.text)]
+            found += [day_of(m.group(1), dayfirst) for m in FULL_DATE_RE.finditer(line.text)]
         for d in found:
             if d and (ref is None or d > ref):
                 ref = d
@@ -351,11 +353,19 @@ def read_printed(text, fmt):
             continue
         days[line.n] = d
         rows.append(line)
+    if period:
+        outside = [line.n for line in rows if not period[0] <= days[line.n] <= period[1]]
+        if outside:
+            st.notes.append("%s outside the statement's period (%s to %s): line%s %s" % (
+                "a row lies" if len(outside) == 1 else "%d rows lie" % len(outside), period[0], period[1],
+                "" if len(outside) == 1 else "s", ", ".join(map(str, outside[:5]))
+                + (" and more" if len(outside) > 5 else "")))
     reading = _read_columns(st, lines, rows, days, dayfirst)
     memos = _continuations(lines, rows, reading)
     _left_out(st, lines, rows)
     sections = _sections(lines)
     for i, line in enumerate(rows):
+        READING_AT["line"] = line.n
         amount, marker = reading.cents[i], reading.marker[i]
         if amount is None:
             st.problems.append((line.n, "the line holds a balance but no amount"))
@@ -374,6 +384,7 @@ def read_printed(text, fmt):
     # the lines before the first row, where the statement says what it is of (facts.note_text_heading)
     raw = re.split(r"\r\n|\r|\n", text)
     st.heading = raw[:rows[0].n - 1] if rows else raw
+    READING_AT["line"] = None
     return st
 
 

@@ -370,6 +370,8 @@ PERIOD_WORDS = (
     "period", "statement period", "billing period", "billing cycle", "statement dates", "for the period",
     "periode", "periode du", "releve du", "zeitraum", "abrechnungszeitraum", "kontoauszug vom", "auszug vom",
     "periodo", "periodo del", "extracto del", "periode van", "afschrift van",
+    "opening/closing date", "opening / closing date", "statement from", "periodo dal", "periodo de", "extrato de",
+    "okres", "okres od", "za okres", "zestawienie za okres",
 )
 # The day the statement's period ends on, where it prints no period (folded)
 CLOSING_DATE_WORDS = (
