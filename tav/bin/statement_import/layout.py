@@ -34,13 +34,37 @@ _DAY_LEAD = re.compile(
     + MONTH_WORD + r"\.? \d{1,2}(?:,? \d{4})?)(?=\s|$)", re.IGNORECASE)
 # (a text layer made by character recognition may put a blank before the decimal mark: "702 .10")
 _LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
-_AMOUNT_CELL = re.compile(AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER), re.IGNORECASE)
-_AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER) + r")$", re.IGNORECASE)
+# The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), and S or H
+# (Soll, Haben) after a number with a decimal comma ("950,00 S")
+_COMMA_NUMBER = r"\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?: \d{3})+,\d{2}|\d+,\d{2}"
+_PRINTED_SIGNS = (r"|(?:CR|DR)\s?(?:[$£€]\s?)?(?:{number})|(?:[$£€]\s?)?(?:{number})\s?\+"
+                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])")
+_AMOUNT_CELL = re.compile(
+    AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER)
+    + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
+_AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER)
+                          + _PRINTED_SIGNS.replace("{number}", NUMBER) + r")$", re.IGNORECASE)
+_SIGN_BEFORE = re.compile(r"(CR|DR)\s?(.+)", re.IGNORECASE)
+_SIGN_WORD_AFTER = re.compile(r"(.*\d)\s?(Soll|Haben|S|H)", re.IGNORECASE)
+
+
+def _signed_form(text):
+    """An amount text in the form the amount reader takes: "CR 12.00" as "12.00 CR", "480.00+" as "+480.00",
+    "950,00 S" as "950,00 DR" and "2.800,00 H" as "2.800,00 CR"."""
+    m = _SIGN_BEFORE.fullmatch(text)
+    if m:
+        return m.group(2) + " " + m.group(1).upper()
+    if text.endswith("+"):
+        return "+" + text[:-1].rstrip()
+    m = _SIGN_WORD_AFTER.fullmatch(text)
+    if m:
+        return m.group(1) + (" DR" if m.group(2)[:1] in "Ss" else " CR")
+    return text
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
 _SPLIT_GROUP = re.compile(r"(?:^|\s)\d{1,3} $")
 # A cell of its own that marks the amount before it
-_MARK_CELL = re.compile(r"(?:CR|DR)", re.IGNORECASE)
+_MARK_CELL = re.compile(r"(?:CR|DR|Soll|Haben|S|H|\+|-)", re.IGNORECASE)
 # The cells of a line: texts parted by two blanks or more
 _CELL = re.compile(r"\S+(?: \S+)*")
 # Blanks of other widths, one character each, so that a line keeps its columns
@@ -78,7 +102,7 @@ class _Amount:
 
     def __init__(self, start, end, text, cell=True):
         # `cell`: the amount stands apart (two blanks or more before it), as in a table
-        self.start, self.end, self.text, self.cell = start, end, text, cell
+        self.start, self.end, self.text, self.cell = start, end, _signed_form(text), cell
 
 
 class _Line:
@@ -190,7 +214,8 @@ def _read_line(n, text):
 
 
 # The same with blanks between groups, for the amount of a balance line, which holds no other number
-_BALANCE_AMOUNT = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER) + r")(?![\d])",
+_BALANCE_AMOUNT = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER)
+                             + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER) + r")(?![\d])",
                              re.IGNORECASE)
 _FULL_DAY_IN = re.compile(r"\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}")
 
