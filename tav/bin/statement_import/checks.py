@@ -93,8 +93,7 @@ def orient(st, kind):
     if marks & {"cr", "dr", "+"}:
         t.cents = [abs(c) if m in ("cr", "+") else -abs(c) if m == "dr" or m is None else c
                    for c, m in zip(t.cents, t.marker)]
-        if None in marks:
-            st.notes.append("amounts without CR were taken as money out")
+        st.notes.append("amounts without CR were taken as money out")
         return
     if kind == "card":
         # Amounts whose sign the file fixed stay as they are.
