@@ -63,6 +63,8 @@ def _signed_form(text):
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
 _SPLIT_GROUP = re.compile(r"(?:^|\s)\d{1,3} $")
+# A check's number before the day of its row
+_NUMBER_FIRST = re.compile(r"\s*(\d{3,6})\s+(?=\d)")
 # A cell of its own that marks the amount before it
 _MARK_CELL = re.compile(r"(?:CR|DR|Soll|Haben|S|H|\+|-)", re.IGNORECASE)
 # The cells of a line: texts parted by two blanks or more
@@ -109,7 +111,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous")
+                 "ambiguous", "carried", "continues")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -121,6 +123,8 @@ class _Line:
         self.total = False
         self.daily = False
         self.ambiguous = None
+        self.carried = False      # the day is the row's above: the statement prints it once per day
+        self.continues = False    # the line's amount belongs to the row above, whose description it continues
 
     @property
     def is_row(self):
@@ -174,6 +178,12 @@ def _read_line(n, text):
     line = _Line(n, text)
     lead = _DAY_LEAD.match(text, len(text) - len(text.lstrip()))
     after = 0
+    number = None
+    if not lead:
+        # a check's number standing before its day ("1001   10/03   100.00")
+        m = _NUMBER_FIRST.match(text)
+        lead = m and _DAY_LEAD.match(text, m.end())
+        number = m.group(1) if lead else None
     if lead:
         line.day = lead.group("date").replace(" /", "/").replace("/ ", "/")
         after = lead.end()
@@ -186,6 +196,8 @@ def _read_line(n, text):
     line.desc = " ".join(desc.split())
     if line.desc:
         line.desc_at = after + len(desc) - len(desc.lstrip())
+    if number is not None:
+        line.desc = (number + " " + line.desc) if line.desc else "Check " + number
     folded = line.folded
     if _DAILY_WORDS.search(folded):
         line.daily = True
@@ -342,6 +354,9 @@ def read_printed(text, fmt):
         if clean.strip():
             lines.append(_read_line(n, clean))
     _slashes_read_as_ones(st, lines)
+    lines = _beside_the_table(st, lines)
+    _other_tables(st, lines)
+    _rows_as_read(lines)
     dayfirst = _day_order(st, lines)
     _header_currencies(st, lines)
     # The statement's period and day, from the lines that are not rows; a day without its year takes it from them.
@@ -411,6 +426,134 @@ def read_printed(text, fmt):
     st.heading = raw[:rows[0].n - 1] if rows else raw
     READING_AT["line"] = None
     return st
+
+
+def _header_lines(lines):
+    """The lines that head a table's columns: no day, no amount, and words of two columns or more."""
+    return [line for line in lines if line.day is None and not line.amounts and not line.facts and
+            sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) >= 2]
+
+
+def _beside_the_table(st, lines):
+    """The lines with what stands to the right of the table cut off: a box of messages or a summary printed beside
+    the rows, whose words and numbers share the rows' lines. The table ends where its heading's last word ends; a
+    cell that starts further right than that, from the heading down to the last row, is the box's."""
+    heads = _header_lines(lines)
+    rows = [line.n for line in lines if line.is_row]
+    if not heads or not rows:
+        return lines
+    out, cut = [], []
+    widest = max((a.end for line in lines if line.is_row for a in line.amounts), default=0)
+    for line in lines:
+        head = next((h for h in reversed(heads) if h.n <= line.n), None)
+        edge = max(len(head.text), widest) + 4 if head is not None else None
+        if edge is not None and line.n <= rows[-1] and line is not head:
+            cells = [m for m in _CELL.finditer(line.text) if m.start() > edge and
+                     line.text[:m.start()].endswith("   ")]
+            if cells and re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]):
+                kept = line.text[:cells[0].start()].rstrip()
+                box = line.text[cells[0].start():]
+                if _AMOUNT_TAIL.search(box) or any(a.start >= cells[0].start() for a in line.amounts):
+                    cut.append(line.n)
+                line = _read_line(line.n, kept) if kept.strip() else None
+        if line is not None:
+            out.append(line)
+    if cut:
+        st.notes.append("the text beside the table (line%s %s) was left out: a box printed next to the rows" % (
+            "" if len(cut) == 1 else "s", _line_list(cut)))
+    return out
+
+
+def _line_list(numbers):
+    return ", ".join(map(str, numbers[:5])) + (" and %d more" % (len(numbers) - 5) if len(numbers) > 5 else "")
+
+
+# A table of days and balances only ("10/03  900.00   10/09  850.00"), and a table of exchange rates
+_DAY_BALANCE_PAIRS = re.compile(r"\s*(?:\S+(?: \S+)*\s{2,}\S+(?: \S+)*\s*)+")
+_RATES_WORDS = _phrases(("exchange rate", "exchange rates", "rate of exchange", "taux de change", "wechselkurs",
+                         "wechselkurse", "devisenkurs", "tipo de cambio", "tipos de cambio", "wisselkoers",
+                         "tasso di cambio", "taxa de cambio", "kurs wymiany"))
+_RATE = re.compile(r"\d+[.,]\d{3,}")
+
+
+def _other_tables(st, lines):
+    """Name and leave out the tables that list no transaction: a table of balances by day under its heading (days
+    and balances only), and a table of exchange rates under its heading (rates written with four places or more,
+    or lines without an amount)."""
+    left = {"daily": [], "rates": []}
+    kind = None
+    for line in lines:
+        if line.day is None and not line.amounts and not line.facts:
+            if _DAILY_WORDS.search(line.folded):
+                kind = "daily"
+                continue
+            if _RATES_WORDS.search(line.folded):
+                kind = "rates"
+                continue
+            if kind and sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) >= 1:
+                continue   # the table's own heading
+            kind = None
+            continue
+        if kind == "daily" and line.day is not None and not line.desc and line.amounts:
+            left["daily"].append(line.n)
+        elif kind == "daily" and line.day is not None and _only_days_and_amounts(line):
+            left["daily"].append(line.n)
+        elif kind == "rates" and (_RATE.search(line.text) or not line.amounts):
+            left["rates"].append(line.n)
+        else:
+            kind = None
+            continue
+        line.daily = True
+        line.day = None
+    for kind, what in (("daily", "a table of balances by day"), ("rates", "a table of exchange rates")):
+        if left[kind]:
+            st.notes.append("line%s %s left out: %s" % ("" if len(left[kind]) == 1 else "s", _line_list(left[kind]),
+                                                        what))
+
+
+def _only_days_and_amounts(line):
+    """Whether a line holds nothing but days and amounts, in pairs ("10/03  900.00   10/09  850.00")."""
+    cells = _CELL.findall(line.text)
+    return len(cells) % 2 == 0 and all(_DAY_LEAD.fullmatch(d) and _AMOUNT_CELL.fullmatch(a)
+                                       for d, a in zip(cells[::2], cells[1::2]))
+
+
+def _rows_as_read(lines):
+    """The rows as a reader takes them from the lines: a line with a day and words but no amount whose amount
+    stands on a line under it (the description's second line) gets that amount, and the line under it stays the
+    description's continuation; a line without a day but with words and an amount under a row, its words where the
+    rows' descriptions start, is a row of the day above it (a day printed once for all its rows)."""
+    pending = None     # a line with a day and words but no amount yet
+    last = None        # the row above, for its day and where its description starts
+    for line in lines:
+        if line.facts or line.total or line.daily or line.ambiguous is not None:
+            pending = None
+            continue
+        if line.day is not None:
+            if line.amounts:
+                last, pending = line, None
+            elif line.desc:
+                pending = line
+            continue
+        if not line.amounts:
+            continue   # a description's continuation; the row it continues may still take an amount below
+        if pending is not None and (not line.desc or pending.desc_at is None or
+                                    abs((line.desc_at or 0) - pending.desc_at) <= 2):
+            pending.amounts, line.amounts = line.amounts, []
+            line.continues = True
+            last, pending = pending, None
+        elif last is not None and line.desc and last.desc_at is not None and \
+                abs(line.desc_at - last.desc_at) <= 2 and _in_columns(line, last):
+            line.day, line.carried = last.day, True
+            last = line
+
+
+def _in_columns(line, row):
+    """Whether a line's amounts stand where the row's do: each one's end, or its start, at one of the row's."""
+    ends = {a.end for a in row.amounts}
+    starts = {a.start for a in row.amounts}
+    return all(any(abs(a.end - e) <= 2 for e in ends) or any(abs(a.start - s) <= 2 for s in starts) or
+               a.start > min(starts) - 2 for a in line.amounts)
 
 
 # A row's day whose slash the text layer (made by character recognition) gives as a 1: "07107" for 07/07
@@ -483,6 +626,10 @@ def _continuations(lines, rows, reading):
             continue
         plain = line.day is None and not line.amounts and not line.facts and not line.total and \
             line.ambiguous is None
+        if current is not None and line.continues:
+            if line.desc:
+                out.setdefault(current.n, []).append(line.desc)
+            continue
         if current is not None and plain and current.desc_at is not None and \
                 abs(_text_starts(line) - current.desc_at) <= 1 and \
                 (first_amount is None or len(line.text) <= first_amount):

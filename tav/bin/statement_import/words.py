@@ -340,6 +340,9 @@ PRINTED_BALANCES = {
         # Dutch
         "beginsaldo", "vorig saldo", "oud saldo", "openingssaldo", "aanvangssaldo", "saldo vorig afschrift",
         "vorige saldo",
+        # Italian, Portuguese, Polish
+        "saldo iniziale", "saldo precedente", "saldo contabile iniziale", "saldo inicial do periodo",
+        "saldo poczatkowe", "saldo otwarcia", "saldo poprzednie",
     ),
     "closing": (
         "closing balance", "ending balance", "new balance", "statement balance", "balance carried forward",
@@ -348,11 +351,14 @@ PRINTED_BALANCES = {
         "endsaldo", "neuer kontostand", "neuer saldo", "saldo neu", "kontostand neu", "schlusssaldo",
         "saldo final", "nuevo saldo", "saldo de cierre", "saldo al cierre",
         "eindsaldo", "nieuw saldo", "nieuwe saldo", "slotsaldo", "saldo einde",
+        "saldo finale", "saldo contabile finale", "saldo final do periodo", "saldo koncowe", "saldo zamkniecia",
     ),
     "at": (
         "balance on", "balance as of", "balance as at", "balance at", "solde au", "solde le", "solde en date du",
         "solde crediteur au", "solde debiteur au", "kontostand am", "kontostand zum", "kontostand per", "saldo am",
         "saldo zum", "saldo per", "saldo al", "saldo a fecha", "saldo op",
+        "saldo vom", "kontostand vom", "saldo a", "saldo alla data", "saldo em", "stand per", "saldo na dzien",
+        "balance as on", "solde du",
     ),
 }
 # The words of a balance line that say the balance is owed to the bank (an overdrawn account)
