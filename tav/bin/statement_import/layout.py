@@ -443,7 +443,7 @@ def _beside_the_table(st, lines):
     if not heads or not rows:
         return lines
     out, cut = [], []
-    widest = max((a.end for line in lines if line.is_row for a in line.amounts), default=0)
+    widest = max((a.end for line in lines if line.is_row for a in line.amounts if a.cell), default=0)
     for line in lines:
         head = next((h for h in reversed(heads) if h.n <= line.n), None)
         edge = max(len(head.text), widest) + 4 if head is not None else None

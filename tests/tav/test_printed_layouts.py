@@ -1,0 +1,270 @@
+"""One statement printed in the many ways banks print it, read back through the application's PDF text.
+
+A statement (its rows, its opening and closing balance, its period) is laid out as a page: the columns in one order
+or another, amounts set flush right or flush left, each way of writing a sign, the day printed once per day,
+sections for money in and out, descriptions wrapped onto one to three lines, a box of messages beside the rows, a
+table of balances by day after them, headers and footers, one page or two, in English, French, German, Spanish,
+Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed and read
+by the application (where the test knows its executable), and as the text the application hands the tool: every
+layout gives the statement's rows and balances, and the rows lie in the period it states."""
+
+import os
+import subprocess
+import unittest
+from datetime import date
+
+from test_import_printed import APP, PAGE, make_pdf, reader_text, stretched
+from test_import_statements import ImportCase
+
+# ---------------------------------------------------------------------------------------------------------------
+# The statement: (day, payee, the lines its description continues on, cents)
+
+OCTOBER = ((date(2026, 10, 1), date(2026, 10, 31)), [
+    (date(2026, 10, 2), "GROCER OUTLET", ["OAKLAND CA", "CARD ENDING 1234", "REF AB77 XY"], -5445),
+    (date(2026, 10, 2), "SHELL OIL", ["BERKELEY CA", "CARD ENDING 1234", "PUMP SEVEN"], -2000),
+    (date(2026, 10, 5), "ACME PAYROLL", ["SALARY OCTOBER", "EMPLOYER ACME INC", "BATCH Q"], 125000),
+    (date(2026, 10, 9), "Check 1001", [], -15000),
+    (date(2026, 10, 15), "TRANSFER FROM SAVINGS", ["ONLINE BANKING", "FROM SAVINGS", "CONF ZK"], 48000),
+    (date(2026, 10, 28), "RENT OCTOBER", ["LANDLORD LLC", "STANDING ORDER", "MONTHLY"], -90000),
+])
+# the same over the turn of the year
+TURN = ((date(2025, 12, 15), date(2026, 1, 14)), [
+    (date(2025, 12, 20), "GROCER OUTLET", ["OAKLAND CA"], -5445),
+    (date(2025, 12, 20), "SHELL OIL", ["BERKELEY CA"], -2000),
+    (date(2025, 12, 28), "ACME PAYROLL", ["SALARY DECEMBER"], 125000),
+    (date(2026, 1, 2), "Check 1001", [], -15000),
+    (date(2026, 1, 5), "TRANSFER FROM SAVINGS", ["ONLINE BANKING"], 48000),
+    (date(2026, 1, 10), "RENT JANUARY", ["LANDLORD LLC"], -90000),
+])
+OPENING = 100000
+
+# The words and forms of each language: the period line ({a} and {b} its days), the balances, the columns' words,
+# the sections, the day of a row and of the period, the number's marks, the table of balances by day.
+LANGUAGES = {
+    "en": dict(period="Statement period {a} - {b}", opening="Beginning balance", closing="Ending balance",
+               date="Date", desc="Description", out="Withdrawals", inn="Deposits", amount="Amount",
+               balance="Balance", row_day="{m:02d}/{d:02d}", day="{m:02d}/{d:02d}/{y}", marks=".,",
+               daily="Daily balance summary", deposits="Deposits and additions", withdrawals="Withdrawals",
+               checks="Checks paid", bank="First Example Bank   Member FDIC   1-800-555-0100",
+               page="Page {n} of {m}"),
+    "fr": dict(period="Période du {a} au {b}", opening="Solde précédent", closing="Nouveau solde", date="Date",
+               desc="Libellé", out="Débit", inn="Crédit", amount="Montant", balance="Solde",
+               row_day="{d:02d}/{m:02d}", day="{d:02d}/{m:02d}/{y}", marks=", ", daily="Soldes journaliers",
+               bank="Banque Exemple   Relevé de compte", page="Page {n} / {m}"),
+    "de": dict(period="Zeitraum {a} bis {b}", opening="Alter Kontostand", closing="Neuer Kontostand",
+               date="Buchung", desc="Vorgang", out="Soll", inn="Haben", amount="Betrag", balance="Saldo",
+               row_day="{d:02d}.{m:02d}.", day="{d:02d}.{m:02d}.{y}", marks=",.", daily="Tagessalden",
+               bank="Musterbank AG   Kontoauszug Nr. 10", page="Blatt {n} von {m}"),
+    "es": dict(period="Periodo: del {a} al {b}", opening="Saldo anterior", closing="Saldo final", date="Fecha",
+               desc="Concepto", out="Cargo", inn="Abono", amount="Importe", balance="Saldo",
+               row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldos diarios",
+               bank="Banco Ejemplo   Extracto de cuenta", page="Página {n} de {m}"),
+    "nl": dict(period="Periode: {a} t/m {b}", opening="Beginsaldo", closing="Eindsaldo", date="Datum",
+               desc="Omschrijving", out="Af", inn="Bij", amount="Bedrag", balance="Saldo",
+               row_day="{d:02d}-{m:02d}-{y}", day="{d:02d}-{m:02d}-{y}", marks=",.", daily="Dagsaldi",
+               bank="Voorbeeldbank N.V.   Rekeningafschrift", page="Pagina {n} van {m}"),
+    "it": dict(period="Periodo dal {a} al {b}", opening="Saldo iniziale", closing="Saldo finale", date="Data",
+               desc="Descrizione", out="Addebiti", inn="Accrediti", amount="Importo", balance="Saldo",
+               row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldi giornalieri",
+               bank="Banca Esempio   Estratto conto", page="Pagina {n} di {m}"),
+    "pt": dict(period="Período de {a} a {b}", opening="Saldo anterior", closing="Saldo final", date="Data",
+               desc="Descrição", out="Débito", inn="Crédito", amount="Valor", balance="Saldo",
+               row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldos diários",
+               bank="Banco Exemplo   Extrato de conta", page="Página {n} de {m}"),
+    "pl": dict(period="Okres od {a} do {b}", opening="Saldo początkowe", closing="Saldo końcowe", date="Data",
+               desc="Opis", out="Obciążenia", inn="Uznania", amount="Kwota", balance="Saldo",
+               row_day="{d:02d}.{m:02d}.{y}", day="{d:02d}.{m:02d}.{y}", marks=", ", daily="Salda dzienne",
+               bank="Bank Przykładowy   Wyciąg z rachunku", page="Strona {n} z {m}"),
+}
+
+
+def money(cents, marks, sign="lead"):
+    """An amount as the statement writes it: `marks` the decimal mark and the thousands' mark; `sign` how a
+    negative (and, for some, a positive) amount shows its direction."""
+    whole, part = divmod(abs(cents), 100)
+    digits = "{:,}".format(whole).replace(",", marks[1]) + marks[0] + "%02d" % part
+    neg = cents < 0
+    return {
+        "lead": ("-" if neg else "") + digits,
+        "trail": digits + ("-" if neg else ""),
+        "plus": digits + ("-" if neg else "+"),
+        "crdr": digits + (" DR" if neg else " CR"),
+        "crdr_before": ("DR " if neg else "CR ") + digits,
+        "paren": "(%s)" % digits if neg else digits,
+        "sh": digits + (" S" if neg else " H"),
+        "plain": digits,
+    }[sign]
+
+
+def _place(line, text, at, right=False):
+    """`line` with `text` set at column `at` (its first character there, or its last just before it when `right`),
+    at least three blanks after what stands before it."""
+    start = at - len(text) if right else at
+    start = max(start, len(line.rstrip()) + 3 if line.strip() else start)
+    return line.ljust(start) + text
+
+
+def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
+           pages=1, turn=False, sections=False):
+    """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
+    closing)"""
+    w = LANGUAGES[lang]
+    (first, last), rows = TURN if turn else OCTOBER
+    marks = w["marks"]
+    day = lambda d, form: form.format(d=d.day, m=d.month, y=d.year)  # noqa: E731
+    names = {"o": w["out"], "i": w["inn"], "b": w["balance"], "a": w["amount"]}
+    # where each column's amounts end (set flush right) or start (flush left)
+    at = {c: 52 + 15 * k for k, c in enumerate(cols)}
+    desc_at = 14
+    head = w["date"].ljust(desc_at) + w["desc"]
+    for c in cols:
+        head = _place(head, names[c], at[c], right=align == "right")
+    closing = OPENING + sum(r[3] for r in rows)
+    out = [w["bank"], w["period"].format(a=day(first, w["day"]), b=day(last, w["day"])),
+           w["opening"].ljust(40) + money(OPENING, marks), w["closing"].ljust(40) + money(closing, marks), ""]
+    body = []
+    balance = OPENING
+    ordered = rows
+    if sections:
+        ordered = [r for r in rows if r[3] > 0] + [r for r in rows if r[3] < 0 and not r[1].startswith("Check")] + \
+                  [r for r in rows if r[1].startswith("Check")]
+    section = None
+    printed_day = None
+    filed = []
+    for k, (d, payee, memo, cents) in enumerate(ordered):
+        balance += cents
+        if sections:
+            now = "checks" if payee.startswith("Check") else "in" if cents > 0 else "out"
+            if now != section:
+                section = now
+                body.append(("heading", {"in": w["deposits"], "out": w["withdrawals"], "checks": w["checks"]}[now]))
+                body.append(("heading", w["date"].ljust(desc_at) + w["desc"] + " " * 20 + w["amount"]))
+        shown = "" if once and d == printed_day else day(d, w["row_day"])
+        printed_day = d
+        if sections and section == "checks":
+            line = payee.split()[1].ljust(8) + shown
+        else:
+            line = shown.ljust(desc_at) + payee
+        for c in cols:
+            if c == "b":
+                text = money(balance, marks)
+            elif c == "a":
+                text = money(cents, marks, "plain" if sections else sign)
+            elif (c == "o") == (cents < 0):
+                text = money(cents, marks, "plain")
+            else:
+                continue
+            line = _place(line, text, at[c], right=align == "right")
+        if box and k < 3:
+            line = _place(line, ["Your credit line is 5,000.00", "Questions? Call 1-800-555-0100",
+                                 "Fees this period 0.00"][k], 130)
+        body.append(("row", line))
+        for extra in memo[:wrap]:
+            body.append(("more", " " * desc_at + extra))
+        filed.append((d.isoformat(), "%.2f" % (cents / 100), payee, " ".join(memo[:wrap])))
+    filed.sort(key=lambda r: r[0])
+    table = [head] + [text for _kind, text in body]
+    if pages == 2:
+        cut = len(table) // 2
+        while body[cut - 1][0] != "row" or body[cut][0] == "more":
+            cut += 1
+        page_one = out + table[:cut + 1] + ["", w["page"].format(n=1, m=2)]
+        page_two = [w["bank"], ""] + [head] + table[cut + 1:]
+        pages_text = page_one, page_two
+    else:
+        pages_text = (out + table,)
+    last_page = pages_text[-1]
+    if daily and w["daily"]:
+        last_page += ["", w["daily"], (w["date"].ljust(12) + w["balance"]) * 2]
+        ends, balance = [], OPENING
+        for d, _p, _m, cents in rows:
+            balance += cents
+            if ends and ends[-1][0] == d:
+                ends[-1] = (d, balance)
+            else:
+                ends.append((d, balance))
+        for k in range(0, len(ends), 2):
+            last_page.append("   ".join(day(d, w["row_day"]).ljust(12) + money(b, marks).rjust(12)
+                                        for d, b in ends[k:k + 2]))
+    if pages == 2:
+        last_page += ["", w["page"].format(n=2, m=2)]
+    text = ("\n" + PAGE).join("\n".join(p) + "\n" for p in pages_text)
+    return text, (first.isoformat(), last.isoformat()), filed, OPENING / 100, closing / 100
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The layouts: (what the layout is, its settings). The first rows are those a reader read wrongly before.
+
+LAYOUTS = [
+    ("a period over the turn of the year, days without their year", dict(turn=True, cols="ab")),
+    ("a trailing plus and minus beside a running balance", dict(cols="ab", sign="plus")),
+    ("German amounts marked S and H", dict(lang="de", cols="a", sign="sh")),
+    ("the day printed once per day", dict(cols="oib", once=True)),
+    ("the day printed once per day, one amount column", dict(cols="ab", once=True, sign="trail")),
+    ("sections for money in and out, checks with their number before the day", dict(cols="a", sections=True)),
+    ("a table of balances by day after the rows", dict(cols="a", daily=True)),
+    ("a box of messages beside the rows", dict(cols="oib", box=True)),
+    ("descriptions wrapped onto three lines", dict(cols="oib", wrap=3)),
+    ("descriptions wrapped onto two lines, the day once per day", dict(cols="ab", wrap=2, once=True)),
+    ("two pages with a repeated heading", dict(cols="oib", pages=2, wrap=1)),
+    ("money in before money out", dict(cols="iob")),
+    ("the balance before the amount", dict(cols="ba")),
+    ("amounts set flush left", dict(cols="oib", align="left")),
+    ("CR and DR after the amount", dict(cols="a", sign="crdr")),
+    ("CR and DR before the amount", dict(cols="a", sign="crdr_before")),
+    ("a trailing minus", dict(cols="a", sign="trail")),
+    ("parentheses", dict(cols="ab", sign="paren")),
+    ("money out and in without a balance column", dict(cols="oi")),
+] + [
+    ("%s: %s" % (lang, what), dict(settings, lang=lang))
+    for lang in ("fr", "de", "es", "nl", "it", "pt", "pl")
+    for what, settings in (("out, in and balance", dict(cols="oib", wrap=1)),
+                           ("one signed amount column and a balance, two pages", dict(cols="ab", pages=2)),
+                           ("the day once per day, over the turn of the year", dict(cols="oi", once=True, turn=True)),
+                           ("a table of balances by day", dict(cols="a", daily=True)))
+]
+
+# Helvetica's widths of the letters an amount's sign is written with, for the writer to set it flush right
+DRAWINGS = [("9-point type", 9, 5.0, 30), ("7-point type, further right", 7, 3.9, 40)]
+
+
+class PrintedLayouts(ImportCase):
+    def texts(self, name, statement):
+        """(how it reached the tool, the --pdf-text file): the reader's text, the same with its columns further
+        apart, and the application's own reading of a PDF of it in two sizes of type."""
+        yield "the reader's text", self.data.write(name + ".txt", reader_text(statement))
+        yield "columns further apart", self.data.write(name + ".wide.txt", reader_text(stretched(statement)))
+        if not APP:
+            return
+        for drawing, size, column, margin in DRAWINGS:
+            pdf = self.data.path(name + ".pdf")
+            with open(pdf, "wb") as f:
+                f.write(make_pdf(statement, size, column, margin))
+            proc = subprocess.run([APP, "--pdf-text", pdf], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  timeout=60, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            yield "a PDF in " + drawing, self.data.write(name + ".%s.txt" % size, proc.stdout.decode("utf-8"))
+
+    def test_every_layout_reads_as_the_statement(self):
+        if not APP:
+            print("\nPURSLET_APP_BINARY is not set: the layouts are read from their text only")
+        for what, settings in LAYOUTS:
+            statement, (first, last), rows, opening, closing = layout(**settings)
+            self.afresh()
+            for how, text_file in list(self.texts("statement", statement)):
+                with self.subTest(what, reading=how):
+                    import shutil
+                    shutil.rmtree(self.data.path("ledger"), ignore_errors=True)
+                    pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
+                    _s, r, out = self.imp(pdf, "--account", "Everyday", "--bank", "--pdf-text", text_file)
+                    self.assertTrue(r["ok"], out + "\n" + statement)
+                    got = {k: r.get(k) for k in ("check", "opening", "closing", "start", "end")}
+                    self.assertEqual(got, {"check": "tied", "opening": opening, "closing": closing, "start": first,
+                                           "end": last}, out + "\n" + statement)
+                    self.assertNotIn("left out (", r.get("note", ""), out)
+                    filed = sorted((t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger())
+                    self.assertEqual(filed, sorted(rows), statement)
+
+
+if __name__ == "__main__":
+    unittest.main()
