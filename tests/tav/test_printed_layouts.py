@@ -37,6 +37,8 @@ TURN = ((date(2025, 12, 15), date(2026, 1, 14)), [
     (date(2026, 1, 10), "RENT JANUARY", ["LANDLORD LLC"], -90000),
 ])
 OPENING = 100000
+# what a card's holder owes before the rows; the payments leave the card in the holder's favour
+CARD_OWED = 10000
 
 # The words and forms of each language: the period line ({a} and {b} its days), the balances, the columns' words,
 # the sections, the day of a row and of the period, the number's marks, the table of balances by day.
@@ -105,13 +107,17 @@ def _place(line, text, at, right=False):
 
 
 def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
-           pages=1, turn=False, sections=False):
+           pages=1, turn=False, sections=False, period=None, card=False):
     """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
-    closing)"""
-    w = LANGUAGES[lang]
+    closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
+    statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
+    `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR."""
+    w = dict(LANGUAGES[lang])
+    if period:
+        w["period"], w["day"] = period
     (first, last), rows = TURN if turn else OCTOBER
     marks = w["marks"]
-    day = lambda d, form: form.format(d=d.day, m=d.month, y=d.year)  # noqa: E731
+    day = lambda d, form: form.format(d=d.day, m=d.month, y=d.year, y2=d.year % 100)  # noqa: E731
     names = {"o": w["out"], "i": w["inn"], "b": w["balance"], "a": w["amount"]}
     # where each column's amounts end (set flush right) or start (flush left)
     at = {c: 52 + 15 * k for k, c in enumerate(cols)}
@@ -119,9 +125,12 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
     head = w["date"].ljust(desc_at) + w["desc"]
     for c in cols:
         head = _place(head, names[c], at[c], right=align == "right")
-    closing = OPENING + sum(r[3] for r in rows)
+    opening = -CARD_OWED if card else OPENING
+    closing = opening + sum(r[3] for r in rows)
+    shown = [money(-v, marks) if -v >= 0 else money(v, marks, "plain") + " CR" for v in (opening, closing)] \
+        if card else [money(opening, marks), money(closing, marks)]
     out = [w["bank"], w["period"].format(a=day(first, w["day"]), b=day(last, w["day"])),
-           w["opening"].ljust(40) + money(OPENING, marks), w["closing"].ljust(40) + money(closing, marks), ""]
+           w["opening"].ljust(40) + shown[0], w["closing"].ljust(40) + shown[1], ""]
     body = []
     balance = OPENING
     ordered = rows
@@ -148,6 +157,9 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
         for c in cols:
             if c == "b":
                 text = money(balance, marks)
+            elif c == "a" and card:
+                # CR in the holder's favour; a minus lowers what is owed
+                text = money(cents if sign.startswith("crdr") else -cents, marks, "plain" if cents < 0 else sign)
             elif c == "a":
                 text = money(cents, marks, "plain" if sections else sign)
             elif (c == "o") == (cents < 0):
@@ -189,13 +201,20 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
     if pages == 2:
         last_page += ["", w["page"].format(n=2, m=2)]
     text = ("\n" + PAGE).join("\n".join(p) + "\n" for p in pages_text)
-    return text, (first.isoformat(), last.isoformat()), filed, OPENING / 100, closing / 100
+    return text, (first.isoformat(), last.isoformat()), filed, opening / 100, closing / 100
 
 
 # ---------------------------------------------------------------------------------------------------------------
 # The layouts: (what the layout is, its settings). The first rows are those a reader read wrongly before.
 
+CARD = dict(lang="en", cols="a", card=True, period=("Opening/Closing Date {a} - {b}", "{m:02d}/{d:02d}/{y2:02d}"))
 LAYOUTS = [
+    ("a card's period as opening and closing date with two-digit years, a payment with a trailing minus, a "
+     "balance in the holder's favour marked CR", dict(CARD, sign="trail")),
+    ("the same over the turn of the year", dict(CARD, sign="trail", turn=True)),
+    ("the same with four-digit years and payments marked CR", dict(
+        CARD, sign="crdr", turn=True, period=("Opening/Closing Date {a} - {b}", "{m:02d}/{d:02d}/{y}"))),
+    ("a billing period", dict(CARD, sign="trail", period=("Billing period: {a} to {b}", "{m:02d}/{d:02d}/{y}"))),
     ("a period over the turn of the year, days without their year", dict(turn=True, cols="ab")),
     ("a trailing plus and minus beside a running balance", dict(cols="ab", sign="plus")),
     ("German amounts marked S and H", dict(lang="de", cols="a", sign="sh")),
@@ -256,7 +275,8 @@ class PrintedLayouts(ImportCase):
                     import shutil
                     shutil.rmtree(self.data.path("ledger"), ignore_errors=True)
                     pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
-                    _s, r, out = self.imp(pdf, "--account", "Everyday", "--bank", "--pdf-text", text_file)
+                    kind = "--card" if settings.get("card") else "--bank"
+                    _s, r, out = self.imp(pdf, "--account", "Everyday", kind, "--pdf-text", text_file)
                     self.assertTrue(r["ok"], out + "\n" + statement)
                     got = {k: r.get(k) for k in ("check", "opening", "closing", "start", "end")}
                     self.assertEqual(got, {"check": "tied", "opening": opening, "closing": closing, "start": first,
