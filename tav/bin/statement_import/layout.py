@@ -159,7 +159,8 @@ def _amounts_of(line, start):
             i -= 2
             continue
         rest = t
-        while len(amounts) < 4:
+        # a number inside the words before amounts that stand apart is the words' ("FEE 0.75   -0.75")
+        while len(amounts) < 4 and not any(a.cell for a in amounts):
             m = _AMOUNT_TAIL.search(rest)
             if not m:
                 break
@@ -413,8 +414,9 @@ def read_printed(text, fmt):
         if marker is None and reading.mode != "pair" and sections.get(line.n):
             # The section heading gives the sign of a plain number.
             amount, marker = (abs(amount), "=") if sections[line.n] == "in" else (-abs(amount), "=")
-        st.table.add(days[line.n], amount, line.desc or "(no description)", " ".join(memos.get(line.n, ())),
-                     line.n, marker, reading.bal[i])
+        payee, memo = _payee_and_memo(line.desc, memos.get(line.n, ()))
+        st.table.add(days[line.n], amount, payee or "(no description)", memo, line.n, marker, reading.bal[i])
+    _one_account(lines, rows)
     _settle_balances(st, lines, rows, reading, days, dayfirst)
     if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
         # amounts printed without a sign beside a running balance
@@ -637,6 +639,57 @@ def _continuations(lines, rows, reading):
             continue
         current = None
     return out
+
+
+# A reference number a statement prints before the payee ("24468123450 AMAZON MKTPLACE")
+_LEADING_REFERENCE = re.compile(r"(\d{8,}|[A-Z]{0,3}\d{8,}[A-Z]{0,3})\s+(?=\S*[^\W\d_]{2})")
+# A row's description that ends where its column ends, wrapped onto the next line mid-name
+_WRAPPED = re.compile(r"[-&/,]$|\b(?:of|and|the|de|du|des|la|le|der|die|und|van|del|y|e|et)$", re.IGNORECASE)
+
+
+def _payee_and_memo(desc, more):
+    """A row's payee and memo: the description, its reference number put after the words it stands before; the
+    lines under it the memo, the first one finishing the payee where the description was cut mid-name (ending in
+    a joining word or mark, or the next line starting in small letters)."""
+    memo = list(more)
+    m = _LEADING_REFERENCE.match(desc)
+    if m:
+        desc = desc[m.end():]
+        memo.insert(0, m.group(1))
+    if memo and more and (_WRAPPED.search(desc) or more[0][:1].islower()):
+        first = memo.index(more[0])
+        desc = desc + " " + memo.pop(first)
+    return desc, " ".join(memo)
+
+
+# Words that carry a balance from one page to the next rather than open or close an account's section
+_CARRIED = re.compile(r"forward|\bc/f\b|\bb/f\b|report|vortrag|ubertrag|riporto|transporte|przeniesienie|"
+                      r"a reporter|suma z przeniesienia")
+
+
+def _one_account(lines, rows):
+    """Refuse a statement that holds the sections of several accounts, each with its own opening and closing
+    balance around its rows: their rows are never merged into one account."""
+    if not rows:
+        return
+    starts, closed = [lines[0].n], False
+    first, last = rows[0].n, rows[-1].n
+    for line in lines:
+        kinds = {k for k, _a, _e in line.facts}
+        if not kinds or _CARRIED.search(line.folded):
+            continue
+        if "closing" in kinds and first < line.n:
+            closed = True
+        if "opening" in kinds and closed and first < line.n < last:
+            starts.append(line.n)
+            closed = False
+    if len(starts) > 1:
+        ends = [n - 1 for n in starts[1:]] + [lines[-1].n]
+        raise ImportFailure(
+            "the statement holds the sections of %d accounts (%s), each with its own opening and closing balance: "
+            "their rows are not put into one account; save each account's statement on its own and import it, or "
+            "import the bank's CSV or OFX download of each account" % (
+                len(starts), ", ".join("lines %d-%d" % (a, b) for a, b in zip(starts, ends))))
 
 
 def _left_out(st, lines, rows):
