@@ -84,11 +84,11 @@ def note_text_heading(st):
     if st.heading is None:
         return
     before, st.heading = st.heading, None
-    note_heading(st, list(map(_text_cells, before)))
-
-
-def _text_cells(line):
-    return [c for c in re.split(r"\t| {2,}", line.replace("\u00a0", " ")) if c.strip()]
+    from .printed_heading import failed_ibans, heading_rows
+    note_heading(st, [cells for line in before for cells in heading_rows(line)])
+    for n, iban in failed_ibans(before):
+        st.notes.append("the IBAN %s on line %d does not pass its check digits: it was not taken as the account's "
+                        "number" % (iban, n))
 
 
 def note_account_cell(st):
@@ -159,6 +159,10 @@ def _label_and_day(text):
     return None
 
 
+# The bare word for an account: beside it, words without a number name the account ("Account: Everyday Checking")
+_ACCOUNT_WORD = frozenset(("account", "konto", "compte", "rekening", "cuenta", "conto", "conta"))
+
+
 def _account_line(facts, line):
     """What one heading line says of the account. A name is taken only beside a label the file sets apart: in a
     line of words, "Account activity" names nothing."""
@@ -183,7 +187,7 @@ def _account_line(facts, line):
         return
     if is_name:
         facts.name = facts.name or rest
-    elif number:
+    elif number or line.label in _ACCOUNT_WORD:
         # the words beside a number ("DE89 … / Girokonto") name the account where no label names it
         facts.fallback_name = facts.fallback_name or rest
 
