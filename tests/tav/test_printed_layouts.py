@@ -8,6 +8,7 @@ Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the wr
 by the application (where the test knows its executable), and as the text the application hands the tool: every
 layout gives the statement's rows and balances, and the rows lie in the period it states."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -15,6 +16,7 @@ from datetime import date
 
 from test_import_printed import APP, PAGE, make_pdf, reader_text, stretched
 from test_import_statements import ImportCase
+from tools_support import BIN_DIR
 
 # ---------------------------------------------------------------------------------------------------------------
 # The statement: (day, payee, the lines its description continues on, cents)
@@ -107,11 +109,13 @@ def _place(line, text, at, right=False):
 
 
 def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
-           pages=1, turn=False, sections=False, period=None, card=False):
+           pages=1, turn=False, sections=False, period=None, card=False, mutate=None):
     """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
     closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
     statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
-    `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR."""
+    `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR. `mutate`: "sign" prints
+    the second row's amount with the other sign (its balance as before), "closing" prints a closing balance a unit
+    higher: the statement's truth broken."""
     w = dict(LANGUAGES[lang])
     if period:
         w["period"], w["day"] = period
@@ -127,8 +131,9 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
         head = _place(head, names[c], at[c], right=align == "right")
     opening = -CARD_OWED if card else OPENING
     closing = opening + sum(r[3] for r in rows)
-    shown = [money(-v, marks) if -v >= 0 else money(v, marks, "plain") + " CR" for v in (opening, closing)] \
-        if card else [money(opening, marks), money(closing, marks)]
+    printed_closing = closing + (100 if mutate == "closing" else 0)
+    shown = [money(-v, marks) if -v >= 0 else money(v, marks, "plain") + " CR" for v in (opening, printed_closing)] \
+        if card else [money(opening, marks), money(printed_closing, marks)]
     out = [w["bank"], w["period"].format(a=day(first, w["day"]), b=day(last, w["day"])),
            w["opening"].ljust(40) + shown[0], w["closing"].ljust(40) + shown[1], ""]
     body = []
@@ -142,6 +147,8 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
     filed = []
     for k, (d, payee, memo, cents) in enumerate(ordered):
         balance += cents
+        if mutate == "sign" and k == 1:
+            cents = -cents
         if sections:
             now = "checks" if payee.startswith("Check") else "in" if cents > 0 else "out"
             if now != section:
@@ -284,6 +291,169 @@ class PrintedLayouts(ImportCase):
                     self.assertNotIn("left out (", r.get("note", ""), out)
                     filed = sorted((t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger())
                     self.assertEqual(filed, sorted(rows), statement)
+
+
+    def test_a_layout_whose_truth_is_broken_never_ties(self):
+        """Every layout with one row's sign printed the other way, or its closing balance changed, is never
+        "tied"."""
+        for what, settings in LAYOUTS:
+            # (a section's amounts carry no sign of their own: the sign is the section's)
+            for mutate in ("closing",) if settings.get("sections") else ("sign", "closing"):
+                statement = layout(mutate=mutate, **settings)[0]
+                with self.subTest(what, mutated=mutate):
+                    self.afresh()
+                    pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
+                    text_file = self.data.write("statement.txt", reader_text(statement))
+                    kind = "--card" if settings.get("card") else "--bank"
+                    _s, r, out = self.imp(pdf, "--account", "Everyday", kind, "--dry-run", "--pdf-text", text_file)
+                    self.assertNotEqual(r.get("check"), "tied", out + "\n" + statement)
+
+
+# Pages a reader reads at a glance that the layouts above do not print: (what, the page, arguments, the dry run's
+# fields, words its note or error holds, the rows filed as (day, amount, payee, memo) or None)
+PAGES = [
+    ("a German statement with its number before its day, days without their year", """
+Musterbank AG
+Kontoauszug Nr. 10 vom 31.10.2026
+Buchung  Vorgang                                Soll           Haben
+         Alter Kontostand                                   1.500,00
+02.10.   Lastschrift Stadtwerke               85,20
+15.10.   Gehalt Firma GmbH                                  2.340,00
+28.10.   Miete                               950,00
+         Neuer Kontostand                                   2.804,80
+""", [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8}, None,
+     [("2026-10-02", "-85.20", "Lastschrift Stadtwerke", ""), ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""),
+      ("2026-10-28", "-950.00", "Miete", "")]),
+    ("balances on a day before and after the rows", """
+Musterbank
+Datum    Vorgang                               Betrag
+         Saldo vom 30.09.2026                  1.000,00
+02.10.   Miete                                 -950,00
+15.10.   Gehalt                               2.800,00
+         Saldo vom 31.10.2026                  2.850,00
+""", [], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 2850.0, "start": "2026-10-02"}, None,
+     [("2026-10-02", "-950.00", "Miete", ""), ("2026-10-15", "2800.00", "Gehalt", "")]),
+    ("a summary box's dated balances with two-digit years", """
+Banque Exemple                                                  Relevé de compte
+                                                                Solde au 01/02/20        1 000,00
+                                                                Solde au 01/03/20          789,14
+Date       Libellé                                   Débit          Crédit
+03/02/20   CB CARREFOUR MARKET                       54,30
+12/02/20   VIR SALAIRE                                              100,00
+20/02/20   PRLV EDF                                 256,56
+""", [], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 789.14}, None,
+     [("2020-02-03", "-54.30", "CB CARREFOUR MARKET", ""), ("2020-02-12", "100.00", "VIR SALAIRE", ""),
+      ("2020-02-20", "-256.56", "PRLV EDF", "")]),
+    ("a card's balance marked CR after a payment with a trailing minus", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+Previous balance                         143.52
+New balance                               56.48 CR
+Date    Description                         Amount
+10/05   PAYMENT THANK YOU                  200.00-
+""", [], {"ok": True, "check": "tied", "kind": "card", "opening": -143.52, "closing": 56.48, "in": 200.0}, None,
+     [("2026-10-05", "200.00", "PAYMENT THANK YOU", "")]),
+    ("a reference number before the payee, a fee's amount in its words, a payee cut mid-name", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Beginning balance                           1,000.00
+Ending balance                                849.25
+Date    Description                          Amount
+10/03   24468123450 AMAZON MKTPLACE         -100.00
+10/04   FEE 0.75                              -0.75
+10/09   BOARD OF                             -50.00
+        WATER COMMISSIONERS
+        INVOICE 7731
+""", ["--bank"], {"ok": True, "check": "tied"}, None,
+     [("2026-10-03", "-100.00", "AMAZON MKTPLACE", "24468123450"), ("2026-10-04", "-0.75", "FEE 0.75", ""),
+      ("2026-10-09", "-50.00", "BOARD OF WATER COMMISSIONERS", "INVOICE 7731")]),
+    ("two accounts' sections", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Everyday Checking   Account number 1234567
+Beginning balance                           1,000.00
+Date    Description                          Amount
+10/03   GROCER STORE                        -100.00
+Ending balance                                900.00
+Savings   Account number 7654321
+Beginning balance                           5,000.00
+Date    Description                          Amount
+10/31   INTEREST                               2.00
+Ending balance                              5,002.00
+""", ["--bank"], {"ok": False}, "the statement holds the sections of 2 accounts", None),
+]
+
+# The heading lines that name the account: (line, account_number, account_name, words of the note or None)
+ACCOUNTS = [
+    ("Account ending in 3318", "3318", None, None),
+    ("Account number 000123456789", "6789", None, None),
+    ("Sort code 12-34-56   Account number 12345678", "5678", None, None),
+    ("Everyday Checking   Account number 000123456789", "6789", None, None),
+    ("Account: Everyday Checking", None, "Everyday Checking", None),
+    ("Betaalrekening IBAN NL91ABNA0417164300", "4300", None, None),
+    ("Betaalrekening   IBAN NL91 ABNA 0417 1643 00", "4300", None, None),
+    ("IBAN NL92ABNA0417164300", None, None, "the IBAN NL92ABNA0417164300 on line 1 does not pass its check digits"),
+    ("Banque Exemple   Relevé de compte", None, None, None),
+]
+
+
+class PrintedPages(ImportCase):
+    def dry_run(self, page, *args):
+        self.afresh()
+        pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
+        text_file = self.data.write("statement.txt", reader_text(page))
+        return self.imp(pdf, "--account", "Everyday", *args, "--pdf-text", text_file)
+
+    def test_pages_read_at_a_glance(self):
+        for what, page, args, fields, words, rows in PAGES:
+            with self.subTest(what):
+                _s, r, out = self.dry_run(page, *args)
+                self.assertEqual({k: r.get(k) for k in fields}, fields, out)
+                if words:
+                    self.assertIn(words, r.get("error", "") + r.get("note", ""), out)
+                if rows is not None:
+                    filed = [(t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger()]
+                    self.assertEqual(filed, rows, out)
+
+    def test_account_facts_reach_the_sheet(self):
+        body = ("\nStatement period 10/01/2026 - 10/31/2026\nBeginning balance      1,000.00\n"
+                "Ending balance      900.00\nDate    Description       Amount\n10/03   GROCER STORE   -100.00\n")
+        for line, number, name, note in ACCOUNTS:
+            with self.subTest(line):
+                _s, r, out = self.dry_run(line + body, "--bank", "--dry-run")
+                self.assertEqual((r.get("account_number"), r.get("account_name")), (number, name), out)
+                if note:
+                    self.assertIn(note, r.get("note", ""), out)
+
+    def test_a_failure_is_a_sentence_naming_the_file_and_the_line(self):
+        """What the reader cannot follow is said in a sentence with the file, the line and what to do; never the
+        reader's own error (here a reader made to fail on a row as a fault of its own would)."""
+        self.afresh()
+        page = "Example Bank\nDate    Description       Amount\n10/03/2026   GROCER STORE   -100.00\n"
+        text_file = self.data.write("statement.txt", reader_text(page))
+        proc = subprocess.run(["/usr/bin/python3", "-I", "-c", BROKEN_READER, BIN_DIR, "kontoauszug.pdf", "--json",
+                               "--dry-run", "--pdf-text", text_file], cwd=self.data.root, env=self.data.env(),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        out = proc.stdout.decode("utf-8")
+        error = json.loads(out[out.index("{"):])["results"][0]["error"]
+        self.assertEqual(proc.returncode, 1, out)
+        self.assertIn("kontoauszug.pdf could not be read: the reader stopped at line 3 of its text", error)
+        self.assertIn("import the bank's CSV or OFX download", error)
+        self.assertNotIn("Error", error)
+        self.assertNotIn("float()", error)
+
+
+# The import tool with its reader failing on a row's description as a fault of its own would
+BROKEN_READER = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import statement_import.layout as reader
+def broken(desc, more):
+    raise TypeError("float() argument must be a string or a real number, not 'NoneType'")
+reader._payee_and_memo = broken
+from statement_import import commands
+sys.exit(commands.main(sys.argv[2:]))
+"""
 
 
 if __name__ == "__main__":

@@ -78,19 +78,6 @@ def _filled(cells):
     return [c.strip() for c in cells if c and c.strip()]
 
 
-def note_text_heading(st):
-    """note_heading for a text statement, whose lines before its first row parse_text kept: each line's cells are
-    the pieces between its tabs and wider gaps."""
-    if st.heading is None:
-        return
-    before, st.heading = st.heading, None
-    from .printed_heading import failed_ibans, heading_rows
-    note_heading(st, [cells for line in before for cells in heading_rows(line)])
-    for n, iban in failed_ibans(before):
-        st.notes.append("the IBAN %s on line %d does not pass its check digits: it was not taken as the account's "
-                        "number" % (iban, n))
-
-
 def note_account_cell(st):
     """What the one value of the file's account column ("Auftragskonto") says of the account, where the heading
     said nothing of it."""

@@ -11,7 +11,8 @@ import tavlib
 from tavlib.files import _clean_cell
 
 from .checks import balance_check, choose_account, flip_signs, guess_kind, orient, screen
-from .facts import account_words, note_account_cell, note_text_heading
+from .facts import account_words, note_account_cell
+from .printed_heading import note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, new_rows

@@ -1019,8 +1019,12 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
 
 def _day_before(text, dayfirst):
     """The last day with its year that `text` (a balance line up to its amount) prints, or None."""
-    found = list(FULL_DATE_RE.finditer(text))
+    found = sorted(list(FULL_DATE_RE.finditer(text)) + list(_SHORT_YEAR_DAY.finditer(text)), key=lambda m: m.end())
     return day_of(found[-1].group(1), dayfirst) if found else None
+
+
+# A day with two digits of its year in a balance line ("Solde au 01/03/20")
+_SHORT_YEAR_DAY = re.compile(r"(?<![\d/.-])(\d{1,2}[/.-]\d{1,2}[/.-]\d{2})(?![\d/.-])")
 
 
 def _signs_from_balances(st):

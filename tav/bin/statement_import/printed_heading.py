@@ -5,7 +5,8 @@ ending in 3318"). An IBAN that fails its check digits is named in a note, not ta
 
 import re
 
-from .facts import _iban_holds, label, ACCOUNT_LABELS
+from .facts import _iban_holds, label, note_heading
+from .words import ACCOUNT_LABELS
 
 # "ending in 3318", "endet auf 3318", "se terminant par 3318", "eindigend op 3318", "terminada en 3318"
 _ENDING = re.compile(r"\b(?:ending(?: in| with)?|endet auf|endend auf|se terminant par|finissant par|"
@@ -18,6 +19,18 @@ _NUMBER_LABELS = sorted((w for k in ("number", "card number", "card") for w in A
 _LABEL_INSIDE = re.compile(r"(?<![\w])(?:%s)(?![\w])" % "|".join(re.escape(w) for w in _NUMBER_LABELS))
 
 
+def note_text_heading(st):
+    """facts.note_heading for a printed statement, from its lines before its first row (st.heading), each line as
+    heading_rows gives it; and a note for each IBAN there that fails its check digits."""
+    if st.heading is None:
+        return
+    before, st.heading = st.heading, None
+    note_heading(st, [cells for line in before for cells in heading_rows(line)])
+    for n, iban in failed_ibans(before):
+        st.notes.append("the IBAN %s on line %d does not pass its check digits: it was not taken as the account's "
+                        "number" % (iban, n))
+
+
 def heading_rows(line):
     """The cells of one heading line, and after them the same line from each later label on, with the words before
     that label as its last cell."""
@@ -25,7 +38,9 @@ def heading_rows(line):
     cells = [c.strip() for c in _CELLS.split(line) if c.strip()]
     rows = [cells] if cells else []
     for i, cell in enumerate(cells):
-        m = next((m for m in _LABEL_INSIDE.finditer(label(cell)) if i or m.start()), None)
+        # a label set inside a line is read where a number follows it ("Relevé de compte" names nothing)
+        m = next((m for m in _LABEL_INSIDE.finditer(label(cell)) if (i or m.start()) and
+                  re.search(r"[\d*]", " ".join([label(cell)[m.end():]] + cells[i + 1:i + 2]))), None)
         at = _start_of(cell, m.start()) if m else None
         if at is None:
             continue
