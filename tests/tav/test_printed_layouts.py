@@ -367,6 +367,22 @@ Date    Description                          Amount
 """, ["--bank"], {"ok": True, "check": "tied"}, None,
      [("2026-10-03", "-100.00", "AMAZON MKTPLACE", "24468123450"), ("2026-10-04", "-0.75", "FEE 0.75", ""),
       ("2026-10-09", "-50.00", "BOARD OF WATER COMMISSIONERS", "INVOICE 7731")]),
+    ("a card's foreign amount under a row, the merchant's line after it, a table of exchange rates", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+Previous balance                         100.00
+New balance                              197.44
+Trans   Post    Description                                  Amount
+10/05   10/06   AMAZON.DE                                     45.00
+                EUR 40.12
+                AMAZON EU SARL LUXEMBOURG
+10/09   10/10   SHELL OIL 12345                               52.44
+Exchange rates used this period
+10/05   EUR/USD   1.1216
+10/09   GBP/USD   1.2710
+""", ["--card"], {"ok": True, "check": "tied", "opening": -100.0, "closing": -197.44}, "a table of exchange rates",
+     [("2026-10-05", "-45.00", "AMAZON.DE", "EUR 40.12 AMAZON EU SARL LUXEMBOURG"),
+      ("2026-10-09", "-52.44", "SHELL OIL 12345", "")]),
     ("two accounts' sections", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026
@@ -398,7 +414,7 @@ ACCOUNTS = [
 
 
 class PrintedPages(ImportCase):
-    def dry_run(self, page, *args):
+    def read(self, page, *args):
         self.afresh()
         pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
         text_file = self.data.write("statement.txt", reader_text(page))
@@ -407,7 +423,7 @@ class PrintedPages(ImportCase):
     def test_pages_read_at_a_glance(self):
         for what, page, args, fields, words, rows in PAGES:
             with self.subTest(what):
-                _s, r, out = self.dry_run(page, *args)
+                _s, r, out = self.read(page, *args)
                 self.assertEqual({k: r.get(k) for k in fields}, fields, out)
                 if words:
                     self.assertIn(words, r.get("error", "") + r.get("note", ""), out)
@@ -420,7 +436,7 @@ class PrintedPages(ImportCase):
                 "Ending balance      900.00\nDate    Description       Amount\n10/03   GROCER STORE   -100.00\n")
         for line, number, name, note in ACCOUNTS:
             with self.subTest(line):
-                _s, r, out = self.dry_run(line + body, "--bank", "--dry-run")
+                _s, r, out = self.read(line + body, "--bank", "--dry-run")
                 self.assertEqual((r.get("account_number"), r.get("account_name")), (number, name), out)
                 if note:
                     self.assertIn(note, r.get("note", ""), out)

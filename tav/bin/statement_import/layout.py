@@ -628,6 +628,14 @@ def _continuations(lines, rows, reading):
             continue
         plain = line.day is None and not line.amounts and not line.facts and not line.total and \
             line.ambiguous is None
+        # a line whose numbers stand among its words, left of the table's amounts: a foreign amount, a rate
+        worded = line.day is None and line.amounts and first_amount is not None and not line.facts and \
+            not line.total and not line.daily and all(a.end < first_amount for a in line.amounts)
+        if current is not None and worded and current.desc_at is not None and \
+                abs(_text_starts(line) - current.desc_at) <= 1:
+            line.continues = True
+            out.setdefault(current.n, []).append(" ".join(line.text.split()))
+            continue
         if current is not None and line.continues:
             if line.desc:
                 out.setdefault(current.n, []).append(line.desc)
@@ -644,7 +652,7 @@ def _continuations(lines, rows, reading):
 # A reference number a statement prints before the payee ("24468123450 AMAZON MKTPLACE")
 _LEADING_REFERENCE = re.compile(r"(\d{8,}|[A-Z]{0,3}\d{8,}[A-Z]{0,3})\s+(?=\S*[^\W\d_]{2})")
 # A row's description that ends where its column ends, wrapped onto the next line mid-name
-_WRAPPED = re.compile(r"[-&/,]$|\b(?:of|and|the|de|du|des|la|le|der|die|und|van|del|y|e|et)$", re.IGNORECASE)
+_WRAPPED = re.compile(r"[-&/,]$|\s(?:of|and|the|de|du|des|la|le|der|die|und|van|del|y|e|et)$", re.IGNORECASE)
 
 
 def _payee_and_memo(desc, more):
@@ -700,6 +708,8 @@ def _left_out(st, lines, rows):
     first, last = rows[0].n, rows[-1].n
     taken = {line.n for line in rows}
     for line in lines:
+        if line.continues:
+            continue
         if line.ambiguous is not None and line.n not in taken:
             st.problems.append((line.n, "%r may be one amount or a number and an amount" % line.ambiguous))
         elif first < line.n < last and line.n not in taken and line.amounts and line.day is None and \
