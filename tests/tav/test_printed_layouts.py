@@ -54,10 +54,12 @@ LANGUAGES = {
     "fr": dict(period="Période du {a} au {b}", opening="Solde précédent", closing="Nouveau solde", date="Date",
                desc="Libellé", out="Débit", inn="Crédit", amount="Montant", balance="Solde",
                row_day="{d:02d}/{m:02d}", day="{d:02d}/{m:02d}/{y}", marks=", ", daily="Soldes journaliers",
+               deposits="Versements reçus", withdrawals="Prélèvements et paiements", checks="Chèques",
                bank="Banque Exemple   Relevé de compte", page="Page {n} / {m}"),
     "de": dict(period="Zeitraum {a} bis {b}", opening="Alter Kontostand", closing="Neuer Kontostand",
                date="Buchung", desc="Vorgang", out="Soll", inn="Haben", amount="Betrag", balance="Saldo",
                row_day="{d:02d}.{m:02d}.", day="{d:02d}.{m:02d}.{y}", marks=",.", daily="Tagessalden",
+               deposits="Gutschriften", withdrawals="Lastschriften", checks="Schecks und Lastschriften",
                bank="Musterbank AG   Kontoauszug Nr. 10", page="Blatt {n} von {m}"),
     "es": dict(period="Periodo: del {a} al {b}", opening="Saldo anterior", closing="Saldo final", date="Fecha",
                desc="Concepto", out="Cargo", inn="Abono", amount="Importe", balance="Saldo",
@@ -241,6 +243,8 @@ LAYOUTS = [
     ("a trailing minus", dict(cols="a", sign="trail")),
     ("parentheses", dict(cols="ab", sign="paren")),
     ("money out and in without a balance column", dict(cols="oi")),
+    ("French sections", dict(lang="fr", cols="a", sections=True)),
+    ("German sections", dict(lang="de", cols="a", sections=True, wrap=1)),
 ] + [
     ("%s: %s" % (lang, what), dict(settings, lang=lang))
     for lang in ("fr", "de", "es", "nl", "it", "pt", "pl")
@@ -383,6 +387,24 @@ Exchange rates used this period
 """, ["--card"], {"ok": True, "check": "tied", "opening": -100.0, "closing": -197.44}, "a table of exchange rates",
      [("2026-10-05", "-45.00", "AMAZON.DE", "EUR 40.12 AMAZON EU SARL LUXEMBOURG"),
       ("2026-10-09", "-52.44", "SHELL OIL 12345", "")]),
+    ("a row outside the period the statement states is said", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Date          Description                          Amount
+09/28/2026    GROCER STORE                        -100.00
+10/05/2026    PAYROLL                              500.00
+""", ["--bank"], {"ok": True, "rows": 2},
+     "a row lies outside the statement's period (2026-10-01 to 2026-10-31): line 4", None),
+    ("days without their year far before the only day the statement names are said", """
+Example Card                                   Visa credit card
+Statement closing date 10/01/26
+Previous balance                      $100.00
+New balance                           $250.00
+Date    Description                         Amount
+10/03   GROCER                              100.00
+10/15   FUEL                                 50.00
+""", ["--card"], {"ok": True, "rows": 2},
+     "which puts 2 rows more than two months before it: lines 6, 7", None),
     ("two accounts' sections", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026

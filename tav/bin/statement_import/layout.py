@@ -72,10 +72,15 @@ _CELL = re.compile(r"\S+(?: \S+)*")
 # Blanks of other widths, one character each, so that a line keeps its columns
 _BLANKS = re.compile(r"[\t\v\f\u00a0\u2000-\u200a\u202f\u205f\u3000]")
 
-_IN_SECTION_RE = re.compile(r"\b(?:deposits?|credits?|additions|refunds?|interest\s+(?:paid|earned))\b", re.IGNORECASE)
+# (in a line folded in place: lower case, accents dropped)
+_IN_SECTION_RE = re.compile(
+    r"\b(?:deposits?|credits?|additions|refunds?|interest\s+(?:paid|earned)|payments\s+(?:and|&)\s+credits|"
+    r"versements|virements\s+recus|gutschriften|eingange|zahlungseingange|abonos|ingresos|bijschrijvingen|"
+    r"accrediti|entradas|creditos|wplywy|uznania)\b")
 _OUT_SECTION_RE = re.compile(
-    r"\b(?:withdrawals?|debits?|checks?\s+paid|purchases?|fees|interest\s+charged|charges|payments\s+made)\b",
-    re.IGNORECASE)
+    r"\b(?:withdrawals?|debits?|checks?\s+paid|purchases?|fees|interest\s+charged|charges|payments\s+made|"
+    r"retraits|prelevements|cheques|lastschriften|belastungen|ausgange|cargos|pagos|afschrijvingen|addebiti|"
+    r"saidas|debitos|wyplaty|obciazenia)\b")
 # Words of a line that name no section of the rows although they hold "credit"
 _NO_SECTION_RE = re.compile(r"credit\s+(?:card|union|limit|line)|available\s+credit|line\s+of\s+credit|"
                             r"creditcard|kreditkarte", re.IGNORECASE)
@@ -394,6 +399,16 @@ def read_printed(text, fmt):
             continue
         days[line.n] = d
         rows.append(line)
+    if not period and anchor:
+        # days without their year put before the day the statement names: one far before it is said
+        from datetime import date
+        far = [line.n for line in rows if day_of(line.day, dayfirst) is None and
+               (date.fromisoformat(anchor) - date.fromisoformat(days[line.n])).days > 62]
+        if far:
+            st.notes.append("the year of a day printed without it was taken as the one before %s, the day the "
+                            "statement names, which puts %s more than two months before it: line%s %s" % (
+                                anchor, "a row" if len(far) == 1 else "%d rows" % len(far),
+                                "" if len(far) == 1 else "s", _line_list(far)))
     if period:
         outside = [line.n for line in rows if not period[0] <= days[line.n] <= period[1]]
         if outside:
@@ -724,7 +739,7 @@ def _sections(lines):
     for line in lines:
         if line.day is None:
             if not line.amounts and not line.facts and len(line.text.split()) <= 8:
-                words = _NO_SECTION_RE.sub(" ", line.text)
+                words = _NO_SECTION_RE.sub(" ", line.folded)
                 is_in, is_out = bool(_IN_SECTION_RE.search(words)), bool(_OUT_SECTION_RE.search(words))
                 if is_in or is_out:
                     section = "in" if is_in and not is_out else ("out" if is_out and not is_in else None)
