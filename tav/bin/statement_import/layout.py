@@ -923,8 +923,10 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     if named[right] == "debit" or named[left] == "credit":
         if named[right] != "credit" and named[left] != "debit":
             return right
-    raise ImportFailure("the statement has two columns of amounts, and nothing in it tells which is money out: no "
-                        "balance it prints adds up with either, and no word over them names them")
+    raise ImportFailure("the statement has two columns of amounts (its rows on lines %d to %d), and nothing in it "
+                        "tells which is money out: no balance it prints adds up with either, and no word over them "
+                        "names them; import the bank's CSV or OFX download of the same period instead"
+                        % (rows[0].n, rows[-1].n))
 
 
 def _column_words(lines, cols):
