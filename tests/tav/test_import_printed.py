@@ -284,6 +284,21 @@ def make_pdf(statement, size, column, margin):
 DRAWINGS = [("9-point type", 9, 5.0, 30), ("smaller type, further right", 7.5, 4.4, 64)]
 
 
+def pdf_readings(case, name, statement, drawings):
+    """(how it was drawn, the --pdf-text file) for a PDF of the statement drawn each of the ways of `drawings`, read
+    by the application; nothing where the test does not know the application's executable."""
+    if not APP:
+        return
+    for drawing, size, column, margin in drawings:
+        pdf = case.data.path(name + ".pdf")
+        with open(pdf, "wb") as f:
+            f.write(make_pdf(statement, size, column, margin))
+        proc = subprocess.run([APP, "--pdf-text", pdf], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=60, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
+        case.assertEqual(proc.returncode, 0, proc.stderr)
+        yield "a PDF in " + drawing, case.data.write(name + ".%s.txt" % size, proc.stdout.decode("utf-8"))
+
+
 class Printed(ImportCase):
     def readings(self, name, statement):
         """(how it was read, the --pdf-text file) for each way the statement reaches the tool."""
@@ -293,16 +308,7 @@ class Printed(ImportCase):
         if narrow_spaces(statement) != statement:
             yield "narrow spaces between thousands", self.data.write(
                 name + ".narrow.txt", reader_text(narrow_spaces(statement)))
-        if not APP:
-            return
-        for drawing, size, column, margin in DRAWINGS:
-            pdf = self.data.path(name + ".pdf")
-            with open(pdf, "wb") as f:
-                f.write(make_pdf(statement, size, column, margin))
-            proc = subprocess.run([APP, "--pdf-text", pdf], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=60, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
-            self.assertEqual(proc.returncode, 0, proc.stderr)
-            yield "a PDF in " + drawing, self.data.write(name + ".%s.txt" % size, proc.stdout.decode("utf-8"))
+        yield from pdf_readings(self, name, statement, DRAWINGS)
 
     def test_statements_read_as_printed(self):
         if not APP:

@@ -9,12 +9,11 @@ by the application (where the test knows its executable), and as the text the ap
 layout gives the statement's rows and balances, and the rows lie in the period it states."""
 
 import json
-import os
 import subprocess
 import unittest
 from datetime import date
 
-from test_import_printed import APP, PAGE, make_pdf, reader_text, stretched
+from test_import_printed import APP, PAGE, pdf_readings, reader_text, stretched
 from test_import_statements import ImportCase
 from tools_support import BIN_DIR
 
@@ -254,7 +253,7 @@ LAYOUTS = [
                            ("a table of balances by day", dict(cols="a", daily=True)))
 ]
 
-# Helvetica's widths of the letters an amount's sign is written with, for the writer to set it flush right
+# The ways a PDF of a layout is drawn: (type size, points per column, left margin)
 DRAWINGS = [("9-point type", 9, 5.0, 30), ("7-point type, further right", 7, 3.9, 40)]
 
 
@@ -264,16 +263,7 @@ class PrintedLayouts(ImportCase):
         apart, and the application's own reading of a PDF of it in two sizes of type."""
         yield "the reader's text", self.data.write(name + ".txt", reader_text(statement))
         yield "columns further apart", self.data.write(name + ".wide.txt", reader_text(stretched(statement)))
-        if not APP:
-            return
-        for drawing, size, column, margin in DRAWINGS:
-            pdf = self.data.path(name + ".pdf")
-            with open(pdf, "wb") as f:
-                f.write(make_pdf(statement, size, column, margin))
-            proc = subprocess.run([APP, "--pdf-text", pdf], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=60, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
-            self.assertEqual(proc.returncode, 0, proc.stderr)
-            yield "a PDF in " + drawing, self.data.write(name + ".%s.txt" % size, proc.stdout.decode("utf-8"))
+        yield from pdf_readings(self, name, statement, DRAWINGS)
 
     def test_every_layout_reads_as_the_statement(self):
         if not APP:
