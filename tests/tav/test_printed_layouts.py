@@ -110,13 +110,14 @@ def _place(line, text, at, right=False):
 
 
 def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
-           pages=1, turn=False, sections=False, period=None, card=False, mutate=None):
+           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0):
     """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
     closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
     statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
     `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR. `mutate`: "sign" prints
     the second row's amount with the other sign (its balance as before), "closing" prints a closing balance a unit
-    higher: the statement's truth broken."""
+    higher: the statement's truth broken. `indent`: how much further in than the description its continuing
+    lines start."""
     w = dict(LANGUAGES[lang])
     if period:
         w["period"], w["day"] = period
@@ -180,7 +181,7 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
                                  "Fees this period 0.00"][k], 130)
         body.append(("row", line))
         for extra in memo[:wrap]:
-            body.append(("more", " " * desc_at + extra))
+            body.append(("more", " " * (desc_at + indent) + extra))
         filed.append((d.isoformat(), "%.2f" % (cents / 100), payee, " ".join(memo[:wrap])))
     filed.sort(key=lambda r: r[0])
     table = [head] + [text for _kind, text in body]
@@ -233,6 +234,7 @@ LAYOUTS = [
     ("a box of messages beside the rows", dict(cols="oib", box=True)),
     ("descriptions wrapped onto three lines", dict(cols="oib", wrap=3)),
     ("descriptions wrapped onto two lines, the day once per day", dict(cols="ab", wrap=2, once=True)),
+    ("details indented under each row", dict(cols="oib", wrap=3, indent=4)),
     ("two pages with a repeated heading", dict(cols="oib", pages=2, wrap=1)),
     ("money in before money out", dict(cols="iob")),
     ("the balance before the amount", dict(cols="ba")),

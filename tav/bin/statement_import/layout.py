@@ -157,7 +157,8 @@ def _amounts_of(line, start):
             end = s
             i -= 1
             continue
-        if _MARK_CELL.fullmatch(t) and i > 0 and _AMOUNT_CELL.fullmatch(cells[i - 1][2]) and not amounts:
+        if _MARK_CELL.fullmatch(t) and i > 0 and _AMOUNT_CELL.fullmatch(cells[i - 1][2]) and not amounts and \
+                (t.upper() in ("CR", "DR", "+", "-") or re.search(r",\d\d$", cells[i - 1][2])):
             ps, _pe, pt = cells[i - 1]
             amounts.insert(0, _Amount(ps, e, pt + " " + t))
             end = ps
@@ -632,7 +633,7 @@ def _text_starts(line):
 def _continuations(lines, rows, reading):
     """The lines that continue a row's description: {row's line: [texts]}. Such a line holds no day, no amount and
     no balance, stands right under the row (or under a line that continues it) and starts in the row's
-    description column; where the amounts stand in columns, it ends before them."""
+    description column or a little further in; where the amounts stand in columns, it ends before them."""
     row_at = {line.n: line for line in rows}
     first_amount = min((s for s, _e in reading.cols), default=None) if reading.cols else None
     out = {}
@@ -646,8 +647,7 @@ def _continuations(lines, rows, reading):
         # a line whose numbers stand among its words, left of the table's amounts: a foreign amount, a rate
         worded = line.day is None and line.amounts and first_amount is not None and not line.facts and \
             not line.total and not line.daily and all(a.end < first_amount for a in line.amounts)
-        if current is not None and worded and current.desc_at is not None and \
-                abs(_text_starts(line) - current.desc_at) <= 1:
+        if current is not None and worded and _under(line, current):
             line.continues = True
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
@@ -655,13 +655,17 @@ def _continuations(lines, rows, reading):
             if line.desc:
                 out.setdefault(current.n, []).append(line.desc)
             continue
-        if current is not None and plain and current.desc_at is not None and \
-                abs(_text_starts(line) - current.desc_at) <= 1 and \
+        if current is not None and plain and _under(line, current) and \
                 (first_amount is None or len(line.text) <= first_amount):
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
         current = None
     return out
+
+
+def _under(line, row):
+    """Whether a line starts under a row's description: where it starts, or indented a little further."""
+    return row.desc_at is not None and -1 <= _text_starts(line) - row.desc_at <= 8
 
 
 # A reference number a statement prints before the payee ("24468123450 AMAZON MKTPLACE")
