@@ -340,6 +340,17 @@ Date       Libellé                                   Débit          Crédit
 """, [], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 789.14}, None,
      [("2020-02-03", "-54.30", "CB CARREFOUR MARKET", ""), ("2020-02-12", "100.00", "VIR SALAIRE", ""),
       ("2020-02-20", "-256.56", "PRLV EDF", "")]),
+    ("a summary box sharing the heading's and the rows' lines, its balance on a day the closing one", """
+Banque Exemple                                                  Relevé de compte
+Solde précédent au 01/02/20    1 000,00
+Date       Libellé                                   Débit          Crédit              Solde au 01/03/20   789,14
+05/02/20   CB CARREFOUR MARKET                       54,30                              Total débits         310,86
+12/02/20   VIR SALAIRE                                              100,00              Total crédits        100,00
+20/02/20   PRLV EDF                                 256,56
+""", [], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 789.14, "out": 310.86, "in": 100.0},
+     "the text beside the table (lines 3, 4, 5) was left out as rows", [
+         ("2020-02-05", "-54.30", "CB CARREFOUR MARKET", ""), ("2020-02-12", "100.00", "VIR SALAIRE", ""),
+         ("2020-02-20", "-256.56", "PRLV EDF", "")]),
     ("a card's balance marked CR after a payment with a trailing minus", """
 Example Card Services                          Visa credit card
 Statement period 10/01/2026 - 10/31/2026

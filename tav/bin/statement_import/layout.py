@@ -116,7 +116,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues")
+                 "ambiguous", "carried", "continues", "boxed")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -130,6 +130,7 @@ class _Line:
         self.ambiguous = None
         self.carried = False      # the day is the row's above: the statement prints it once per day
         self.continues = False    # the line's amount belongs to the row above, whose description it continues
+        self.boxed = False        # the line is what a box beside the table holds on that line
 
     @property
     def is_row(self):
@@ -446,40 +447,70 @@ def read_printed(text, fmt):
     return st
 
 
-def _header_lines(lines):
-    """The lines that head a table's columns: no day, no amount, and words of two columns or more."""
-    return [line for line in lines if line.day is None and not line.amounts and not line.facts and
-            sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) >= 2]
+def _header_edges(lines):
+    """{a line heading a table's columns: where its columns' words end}. Such a line has no day and names two
+    columns or more before anything else it holds: a box printed beside it may state a balance or an amount."""
+    out = {}
+    for line in lines:
+        if line.day is not None:
+            continue
+        stop = min([a.start for a in line.amounts] +
+                   [m.start() for rx in _BALANCE_WORDS.values() for m in rx.finditer(line.folded)] + [len(line.text)])
+        found = [m for rx in _COLUMN_WORDS.values() for m in rx.finditer(line.folded, 0, stop)]
+        if len(found) < 2:
+            continue
+        last = max(m.end() for m in found)
+        out[line] = next((c.end() for c in _CELL.finditer(line.text) if c.start() < last <= c.end()), last)
+    return out
 
 
 def _beside_the_table(st, lines):
     """The lines with what stands to the right of the table cut off: a box of messages or a summary printed beside
-    the rows, whose words and numbers share the rows' lines. The table ends where its heading's last word ends; a
-    cell that starts further right than that, from the heading down to the last row, is the box's."""
-    heads = _header_lines(lines)
+    the rows, whose words and numbers share the rows' lines (and the heading's). The table ends where its heading's
+    last word ends; a cell that starts further right than that, from the heading down to the last row, is the
+    box's."""
+    edges = _header_edges(lines)
     rows = [line.n for line in lines if line.is_row]
-    if not heads or not rows:
+    if not edges or not rows:
         return lines
+    heads = list(edges)
     out, cut = [], []
-    widest = max((a.end for line in lines if line.is_row for a in line.amounts if a.cell), default=0)
+    widest = max((_table_end(line) for line in lines if line.is_row), default=0)
     for line in lines:
         head = next((h for h in reversed(heads) if h.n <= line.n), None)
-        edge = max(len(head.text), widest) + 4 if head is not None else None
-        if edge is not None and line.n <= rows[-1] and line is not head:
+        edge = max(edges[head], widest) + 4 if head is not None else None
+        if edge is not None and line.n <= rows[-1]:
             cells = [m for m in _CELL.finditer(line.text) if m.start() > edge and
                      line.text[:m.start()].endswith("   ")]
             if cells and re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]):
                 kept = line.text[:cells[0].start()].rstrip()
                 box = line.text[cells[0].start():]
-                if _AMOUNT_TAIL.search(box) or any(a.start >= cells[0].start() for a in line.amounts):
+                if _AMOUNT_TAIL.search(box) or any(a.start >= cells[0].start() for a in line.amounts) or \
+                        _BALANCE_AMOUNT.search(box):
                     cut.append(line.n)
+                # the box's balances are the period's, checked against the rows as any the statement states
+                boxed = _read_line(line.n, " " * cells[0].start() + box)
+                if boxed.facts:
+                    boxed.boxed = True
+                    out.append(boxed)
                 line = _read_line(line.n, kept) if kept.strip() else None
         if line is not None:
             out.append(line)
     if cut:
-        st.notes.append("the text beside the table (line%s %s) was left out: a box printed next to the rows" % (
+        st.notes.append("the text beside the table (line%s %s) was left out as rows: a box printed next to them" % (
             "" if len(cut) == 1 else "s", _line_list(cut)))
     return out
+
+
+def _table_end(row):
+    """Where a row's amounts end: its last amount before words that follow them (a box beside the row)."""
+    end, seen = 0, False
+    for m in _CELL.finditer(row.text, row.desc_at or 0):
+        if _AMOUNT_CELL.fullmatch(m.group(0)) or _MARK_CELL.fullmatch(m.group(0)):
+            end, seen = m.end(), True
+        elif seen:
+            break
+    return end
 
 
 def _line_list(numbers):
@@ -703,7 +734,7 @@ def _one_account(lines, rows):
     first, last = rows[0].n, rows[-1].n
     for line in lines:
         kinds = {k for k, _a, _e in line.facts}
-        if not kinds or _CARRIED.search(line.folded):
+        if not kinds or line.boxed or _CARRIED.search(line.folded):
             continue
         if "closing" in kinds and first < line.n:
             closed = True
@@ -979,6 +1010,9 @@ def _fact_roles(lines, rows, days, dayfirst):
     for line in lines:
         for kind, a, _end in line.facts:
             pos = bisect.bisect_left(row_lines, line.n)
+            if line.boxed:
+                # a box beside the rows sums up the whole period
+                pos = 0 if kind == "opening" else len(row_lines)
             day = _day_before(line.text[:a.start], dayfirst) if kind == "at" else None
             if kind == "at" and day and first_day and day < first_day:
                 role = "opening"
