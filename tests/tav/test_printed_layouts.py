@@ -11,7 +11,7 @@ layout gives the statement's rows and balances, and the rows lie in the period i
 import json
 import subprocess
 import unittest
-from datetime import date
+from datetime import date, timedelta
 
 from test_import_printed import APP, PAGE, pdf_readings, reader_text, stretched
 from test_import_statements import ImportCase
@@ -44,39 +44,39 @@ CARD_OWED = 10000
 # The words and forms of each language: the period line ({a} and {b} its days), the balances, the columns' words,
 # the sections, the day of a row and of the period, the number's marks, the table of balances by day.
 LANGUAGES = {
-    "en": dict(period="Statement period {a} - {b}", opening="Beginning balance", closing="Ending balance",
+    "en": dict(at="Balance on", period="Statement period {a} - {b}", opening="Beginning balance", closing="Ending balance",
                date="Date", desc="Description", out="Withdrawals", inn="Deposits", amount="Amount",
                balance="Balance", row_day="{m:02d}/{d:02d}", day="{m:02d}/{d:02d}/{y}", marks=".,",
                daily="Daily balance summary", deposits="Deposits and additions", withdrawals="Withdrawals",
                checks="Checks paid", bank="First Example Bank   Member FDIC   1-800-555-0100",
                page="Page {n} of {m}"),
-    "fr": dict(period="Période du {a} au {b}", opening="Solde précédent", closing="Nouveau solde", date="Date",
+    "fr": dict(at="Solde au", period="Période du {a} au {b}", opening="Solde précédent", closing="Nouveau solde", date="Date",
                desc="Libellé", out="Débit", inn="Crédit", amount="Montant", balance="Solde",
                row_day="{d:02d}/{m:02d}", day="{d:02d}/{m:02d}/{y}", marks=", ", daily="Soldes journaliers",
                deposits="Versements reçus", withdrawals="Prélèvements et paiements", checks="Chèques",
                bank="Banque Exemple   Relevé de compte", page="Page {n} / {m}"),
-    "de": dict(period="Zeitraum {a} bis {b}", opening="Alter Kontostand", closing="Neuer Kontostand",
+    "de": dict(at="Saldo vom", period="Zeitraum {a} bis {b}", opening="Alter Kontostand", closing="Neuer Kontostand",
                date="Buchung", desc="Vorgang", out="Soll", inn="Haben", amount="Betrag", balance="Saldo",
                row_day="{d:02d}.{m:02d}.", day="{d:02d}.{m:02d}.{y}", marks=",.", daily="Tagessalden",
                deposits="Gutschriften", withdrawals="Lastschriften", checks="Schecks und Lastschriften",
                bank="Musterbank AG   Kontoauszug Nr. 10", page="Blatt {n} von {m}"),
-    "es": dict(period="Periodo: del {a} al {b}", opening="Saldo anterior", closing="Saldo final", date="Fecha",
+    "es": dict(at="Saldo a fecha", period="Periodo: del {a} al {b}", opening="Saldo anterior", closing="Saldo final", date="Fecha",
                desc="Concepto", out="Cargo", inn="Abono", amount="Importe", balance="Saldo",
                row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldos diarios",
                bank="Banco Ejemplo   Extracto de cuenta", page="Página {n} de {m}"),
-    "nl": dict(period="Periode: {a} t/m {b}", opening="Beginsaldo", closing="Eindsaldo", date="Datum",
+    "nl": dict(at="Stand per", period="Periode: {a} t/m {b}", opening="Beginsaldo", closing="Eindsaldo", date="Datum",
                desc="Omschrijving", out="Af", inn="Bij", amount="Bedrag", balance="Saldo",
                row_day="{d:02d}-{m:02d}-{y}", day="{d:02d}-{m:02d}-{y}", marks=",.", daily="Dagsaldi",
                bank="Voorbeeldbank N.V.   Rekeningafschrift", page="Pagina {n} van {m}"),
-    "it": dict(period="Periodo dal {a} al {b}", opening="Saldo iniziale", closing="Saldo finale", date="Data",
+    "it": dict(at="Saldo a", period="Periodo dal {a} al {b}", opening="Saldo iniziale", closing="Saldo finale", date="Data",
                desc="Descrizione", out="Addebiti", inn="Accrediti", amount="Importo", balance="Saldo",
                row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldi giornalieri",
                bank="Banca Esempio   Estratto conto", page="Pagina {n} di {m}"),
-    "pt": dict(period="Período de {a} a {b}", opening="Saldo anterior", closing="Saldo final", date="Data",
+    "pt": dict(at="Saldo em", period="Período de {a} a {b}", opening="Saldo anterior", closing="Saldo final", date="Data",
                desc="Descrição", out="Débito", inn="Crédito", amount="Valor", balance="Saldo",
                row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldos diários",
                bank="Banco Exemplo   Extrato de conta", page="Página {n} de {m}"),
-    "pl": dict(period="Okres od {a} do {b}", opening="Saldo początkowe", closing="Saldo końcowe", date="Data",
+    "pl": dict(at="Saldo na dzień", period="Okres od {a} do {b}", opening="Saldo początkowe", closing="Saldo końcowe", date="Data",
                desc="Opis", out="Obciążenia", inn="Uznania", amount="Kwota", balance="Saldo",
                row_day="{d:02d}.{m:02d}.{y}", day="{d:02d}.{m:02d}.{y}", marks=", ", daily="Salda dzienne",
                bank="Bank Przykładowy   Wyciąg z rachunku", page="Strona {n} z {m}"),
@@ -110,14 +110,15 @@ def _place(line, text, at, right=False):
 
 
 def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
-           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0):
+           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0, dated=False):
     """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
     closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
     statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
     `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR. `mutate`: "sign" prints
     the second row's amount with the other sign (its balance as before), "closing" prints a closing balance a unit
     higher: the statement's truth broken. `indent`: how much further in than the description its continuing
-    lines start."""
+    lines start. `dated`: the balances printed on their days, the day before the period above the rows and its
+    last day under them, in place of the opening and closing balance above the rows."""
     w = dict(LANGUAGES[lang])
     if period:
         w["period"], w["day"] = period
@@ -134,10 +135,14 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
     opening = -CARD_OWED if card else OPENING
     closing = opening + sum(r[3] for r in rows)
     printed_closing = closing + (100 if mutate == "closing" else 0)
-    shown = [money(-v, marks) if -v >= 0 else money(v, marks, "plain") + " CR" for v in (opening, printed_closing)] \
+    stated = [money(-v, marks) if -v >= 0 else money(v, marks, "plain") + " CR" for v in (opening, printed_closing)] \
         if card else [money(opening, marks), money(printed_closing, marks)]
     out = [w["bank"], w["period"].format(a=day(first, w["day"]), b=day(last, w["day"])),
-           w["opening"].ljust(40) + shown[0], w["closing"].ljust(40) + shown[1], ""]
+           w["opening"].ljust(40) + stated[0], w["closing"].ljust(40) + stated[1], ""]
+    if dated:
+        out[2:4] = []
+        below = " " * desc_at + w["at"] + " " + day(last, w["day"])
+        below = _place(below, stated[1], at[cols[-1]], right=align == "right")
     body = []
     balance = OPENING
     ordered = rows
@@ -185,6 +190,10 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
         filed.append((d.isoformat(), "%.2f" % (cents / 100), payee, " ".join(memo[:wrap])))
     filed.sort(key=lambda r: r[0])
     table = [head] + [text for _kind, text in body]
+    if dated:
+        above = " " * desc_at + w["at"] + " " + day(first - timedelta(days=1), w["day"])
+        table.insert(1, _place(above, stated[0], at[cols[-1]], right=align == "right"))
+        table.append(below)
     if pages == 2:
         cut = len(table) // 2
         while body[cut - 1][0] != "row" or body[cut][0] == "more":
@@ -245,6 +254,7 @@ LAYOUTS = [
     ("parentheses", dict(cols="ab", sign="paren")),
     ("money out and in without a balance column", dict(cols="oi")),
     ("French sections", dict(lang="fr", cols="a", sections=True)),
+    ("balances on their days above and under the rows", dict(cols="a", dated=True)),
     ("German sections", dict(lang="de", cols="a", sections=True, wrap=1)),
 ] + [
     ("%s: %s" % (lang, what), dict(settings, lang=lang))
@@ -252,7 +262,8 @@ LAYOUTS = [
     for what, settings in (("out, in and balance", dict(cols="oib", wrap=1)),
                            ("one signed amount column and a balance, two pages", dict(cols="ab", pages=2)),
                            ("the day once per day, over the turn of the year", dict(cols="oi", once=True, turn=True)),
-                           ("a table of balances by day", dict(cols="a", daily=True)))
+                           ("a table of balances by day", dict(cols="a", daily=True)),
+                           ("balances on their days", dict(cols="a", dated=True, once=True)))
 ]
 
 # The ways a PDF of a layout is drawn: (type size, points per column, left margin)
