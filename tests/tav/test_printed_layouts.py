@@ -183,7 +183,7 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
             line = _place(line, text, at[c], right=align == "right")
         if box and k < 3:
             line = _place(line, ["Your credit line is 5,000.00", "Questions? Call 1-800-555-0100",
-                                 "Fees this period 0.00"][k], 130)
+                                 "Fees this period 0.00"][k], 100)
         body.append(("row", line))
         for extra in memo[:wrap]:
             body.append(("more", " " * (desc_at + indent) + extra))
@@ -296,6 +296,11 @@ class PrintedLayouts(ImportCase):
                     self.assertEqual(got, {"check": "tied", "opening": opening, "closing": closing, "start": first,
                                            "end": last}, out + "\n" + statement)
                     self.assertNotIn("left out (", r.get("note", ""), out)
+                    # what lists no transaction is named as left out
+                    for setting, words in (("box", "the text beside the table"),
+                                           ("daily", "a table of balances by day")):
+                        if settings.get(setting):
+                            self.assertIn(words, r.get("note", ""), out)
                     filed = sorted((t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger())
                     self.assertEqual(filed, sorted(rows), statement)
 

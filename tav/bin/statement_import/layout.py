@@ -485,9 +485,7 @@ def _beside_the_table(st, lines):
             if cells and re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]):
                 kept = line.text[:cells[0].start()].rstrip()
                 box = line.text[cells[0].start():]
-                if _AMOUNT_TAIL.search(box) or any(a.start >= cells[0].start() for a in line.amounts) or \
-                        _BALANCE_AMOUNT.search(box):
-                    cut.append(line.n)
+                cut.append(line.n)
                 # the box's balances are the period's, checked against the rows as any the statement states
                 boxed = _read_line(line.n, " " * cells[0].start() + box)
                 if boxed.facts:
