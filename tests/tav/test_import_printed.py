@@ -190,7 +190,7 @@ Example Bank
 # The page as the application's reader gives it, and as a PDF
 
 _CELL = re.compile(r"\S+(?: \S+)*")
-_AMOUNT = re.compile(r"[-+(]?[$€£]?\s?\d[\d,. ']*\d(?:\s?(?:CR|DR))?\)?")
+_AMOUNT = re.compile(r"(?:CR |DR )?[-+(]?[$€£]?\s?\d[\d,. ']*\d(?:\s?(?:CR|DR|S|H))?[-+]?\)?")
 
 
 def pages_of(statement):
@@ -229,7 +229,16 @@ def narrow_spaces(statement):
 
 # Helvetica's widths (in thousandths of the type size) of what an amount is written with
 _WIDTHS = dict({c: 556 for c in "0123456789$€£"}, **{" ": 278, ",": 278, ".": 278, "'": 191, "-": 333, "+": 584,
-                                                      "(": 333, ")": 333, "C": 722, "R": 722, "D": 722})
+                                                      "(": 333, ")": 333, "C": 722, "R": 722, "D": 722, "S": 667, "H": 722})
+
+
+# Letters outside the Windows code page (Polish), each given a code the code page leaves free and its glyph's name
+_MORE_LETTERS = {"ą": (0x81, "aogonek"), "ż": (0x8D, "zdotaccent"), "ń": (0x8F, "nacute"), "ł": (0x90, "lslash"),
+                 "ę": (0x9D, "eogonek"), "ś": (0xA4, "sacute"), "ć": (0xA6, "cacute"), "ź": (0xA8, "zacute")}
+
+
+def _encoded(text):
+    return b"".join(bytes([_MORE_LETTERS[c][0]]) if c in _MORE_LETTERS else c.encode("cp1252") for c in text)
 
 
 def make_pdf(statement, size, column, margin):
@@ -237,7 +246,9 @@ def make_pdf(statement, size, column, margin):
     its column × `column` points, an amount set flush right at the column after its last character, as a printed
     table sets it."""
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
-               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding /BaseEncoding "
+               b"/WinAnsiEncoding /Differences [%s] >> >>" % b" ".join(
+                   b"%d /%s" % (code, name.encode()) for code, name in _MORE_LETTERS.values())]
     kids = []
     for page in pages_of(statement):
         content = []
@@ -249,7 +260,7 @@ def make_pdf(statement, size, column, margin):
                     x = margin + m.end() * column - sum(_WIDTHS.get(c, 556) for c in text) * size / 1000
                 else:
                     x = margin + m.start() * column
-                escaped = text.encode("cp1252").replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
+                escaped = _encoded(text).replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
                 content.append(b"BT /F1 %.2f Tf %.2f %.2f Td (%s) Tj ET" % (size, x, y, escaped))
         stream = b"\n".join(content)
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
@@ -273,6 +284,21 @@ def make_pdf(statement, size, column, margin):
 DRAWINGS = [("9-point type", 9, 5.0, 30), ("smaller type, further right", 7.5, 4.4, 64)]
 
 
+def pdf_readings(case, name, statement, drawings):
+    """(how it was drawn, the --pdf-text file) for a PDF of the statement drawn each of the ways of `drawings`, read
+    by the application; nothing where the test does not know the application's executable."""
+    if not APP:
+        return
+    for drawing, size, column, margin in drawings:
+        pdf = case.data.path(name + ".pdf")
+        with open(pdf, "wb") as f:
+            f.write(make_pdf(statement, size, column, margin))
+        proc = subprocess.run([APP, "--pdf-text", pdf], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=60, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
+        case.assertEqual(proc.returncode, 0, proc.stderr)
+        yield "a PDF in " + drawing, case.data.write(name + ".%s.txt" % size, proc.stdout.decode("utf-8"))
+
+
 class Printed(ImportCase):
     def readings(self, name, statement):
         """(how it was read, the --pdf-text file) for each way the statement reaches the tool."""
@@ -282,16 +308,7 @@ class Printed(ImportCase):
         if narrow_spaces(statement) != statement:
             yield "narrow spaces between thousands", self.data.write(
                 name + ".narrow.txt", reader_text(narrow_spaces(statement)))
-        if not APP:
-            return
-        for drawing, size, column, margin in DRAWINGS:
-            pdf = self.data.path(name + ".pdf")
-            with open(pdf, "wb") as f:
-                f.write(make_pdf(statement, size, column, margin))
-            proc = subprocess.run([APP, "--pdf-text", pdf], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=60, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
-            self.assertEqual(proc.returncode, 0, proc.stderr)
-            yield "a PDF in " + drawing, self.data.write(name + ".%s.txt" % size, proc.stdout.decode("utf-8"))
+        yield from pdf_readings(self, name, statement, DRAWINGS)
 
     def test_statements_read_as_printed(self):
         if not APP:

@@ -198,11 +198,18 @@ def _balance_check(st, kind, flip):
         s = sum(amounts)
         if o + s == c:
             return "tied"
+        read_o, read_c = o, c
         if kind == "card":
             # What is owed: a plain number. One marked CR or DR, or standing in a credit or debit column, was read with
             # the sign that marks it (CR in the card holder's favour), which is the other way round.
             o, c = [-v if st.balance_marks.get(name) in ("cr", "dr") else v
                     for name, v in (("opening", o), ("closing", c))]
+            if (o, c) != (read_o, read_c) and o + s == c:
+                # what is owed, and the rows written as what raises it: a payment "200.00-" lowers it
+                flip_signs(st)
+                st.opening, st.closing = -o / 100, -c / 100
+                st.notes.append("the statement's balances are what is owed, and its amounts what raises it")
+                return "tied"
         if o - s == c:
             if kind == "card":
                 st.opening, st.closing = -o / 100, -c / 100
@@ -214,7 +221,7 @@ def _balance_check(st, kind, flip):
                 return "tied"
         st.notes.append("the rows add up to %s, but the statement goes from %s to %s (off by %s)" % (
             tavlib.fmt_amount(s / 100.0), tavlib.fmt_amount(st.opening), tavlib.fmt_amount(st.closing),
-            tavlib.fmt_amount(abs(c - o - s) / 100.0)))
+            tavlib.fmt_amount(abs(read_c - read_o - s) / 100.0)))
         st.opening = st.closing = None
         return "failed"
     if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed and \

@@ -7,7 +7,7 @@ import os
 
 import tavlib
 
-from .statement import STATEMENT_COLUMNS, UNKNOWN_HELD, mark_unknown_held
+from .statement import READING_AT, STATEMENT_COLUMNS, UNKNOWN_HELD, mark_unknown_held
 
 
 # A write that fails for want of room says so: the file was read, the ledger is as it was.
@@ -279,9 +279,13 @@ def _main(argv):
     except (RecursionError, MemoryError):
         result, status = {"file": os.path.basename(args["path"]), "ok": False,
                           "error": "the file is too large or too deeply nested to read"}, 1
-    except Exception:  # a reply the sheet can show beats a traceback
-        result, status = {"file": os.path.basename(args["path"]), "ok": False,
-                          "error": "could not read the file: it holds something no statement reader here expects"}, 1
+    except Exception:  # a sentence the sheet can show, never the reader's own error text
+        name = os.path.basename(args["path"])
+        where = ("at line %d of its text" % READING_AT["line"]) if READING_AT["line"] else "after reading its lines"
+        result, status = {"file": name, "ok": False,
+                          "error": "%s could not be read: the reader stopped %s, at a layout it does not follow; leave "
+                                   "the file out and import the bank's CSV or OFX download of the same period, or "
+                                   "enter its rows by hand" % (name, where)}, 1
     if args.get("json"):
         print(tavlib.json_dumps({"results": [result]}))
     else:

@@ -78,19 +78,6 @@ def _filled(cells):
     return [c.strip() for c in cells if c and c.strip()]
 
 
-def note_text_heading(st):
-    """note_heading for a text statement, whose lines before its first row parse_text kept: each line's cells are
-    the pieces between its tabs and wider gaps."""
-    if st.heading is None:
-        return
-    before, st.heading = st.heading, None
-    note_heading(st, list(map(_text_cells, before)))
-
-
-def _text_cells(line):
-    return [c for c in re.split(r"\t| {2,}", line.replace("\u00a0", " ")) if c.strip()]
-
-
 def note_account_cell(st):
     """What the one value of the file's account column ("Auftragskonto") says of the account, where the heading
     said nothing of it."""
@@ -159,6 +146,10 @@ def _label_and_day(text):
     return None
 
 
+# The bare word for an account: beside it, words without a number name the account ("Account: Everyday Checking")
+_ACCOUNT_WORD = frozenset(("account", "konto", "compte", "rekening", "cuenta", "conto", "conta"))
+
+
 def _account_line(facts, line):
     """What one heading line says of the account. A name is taken only beside a label the file sets apart: in a
     line of words, "Account activity" names nothing."""
@@ -183,7 +174,7 @@ def _account_line(facts, line):
         return
     if is_name:
         facts.name = facts.name or rest
-    elif number:
+    elif number or line.label in _ACCOUNT_WORD:
         # the words beside a number ("DE89 … / Girokonto") name the account where no label names it
         facts.fallback_name = facts.fallback_name or rest
 

@@ -11,7 +11,8 @@ import tavlib
 from tavlib.files import _clean_cell
 
 from .checks import balance_check, choose_account, flip_signs, guess_kind, orient, screen
-from .facts import account_words, note_account_cell, note_text_heading
+from .facts import account_words, note_account_cell
+from .printed_heading import note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, changed_note, new_rows
@@ -175,8 +176,9 @@ def _read_rows(args, st, file_name, result):
     st.balance_date = stated if stated and (last is None or stated >= last) else last
     if not len(rows) and st.balance_date is None:
         # a balance with no row and no day of its own would be filed as today's, whatever day it was of
-        result["error"] = ("no transactions could be read, and the balance it states (%s) says not what day it "
-                           "is of" % tavlib.fmt_amount(st.closing))
+        result["error"] = "no transactions could be read, and the balance it states says not what day it is of"
+        if st.problems:
+            result["error"] += ": " + _problem_note(st.problems)
         result["rows"] = 0
         return None
     start = min(filter(None, (st.period_start, first)), default=None)

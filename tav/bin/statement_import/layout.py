@@ -21,7 +21,7 @@ import tavlib
 
 from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_place, read_day, settle_order,
                    words_days)
-from .statement import ImportFailure, Statement, amount_marker, note_amount_text, note_currency
+from .statement import READING_AT, ImportFailure, Statement, amount_marker, note_amount_text, note_currency
 from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
 from .words import (CURRENCY_CODES, HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING,
                     PRINTED_TOTALS)
@@ -34,22 +34,53 @@ _DAY_LEAD = re.compile(
     + MONTH_WORD + r"\.? \d{1,2}(?:,? \d{4})?)(?=\s|$)", re.IGNORECASE)
 # (a text layer made by character recognition may put a blank before the decimal mark: "702 .10")
 _LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
-_AMOUNT_CELL = re.compile(AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER), re.IGNORECASE)
-_AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER) + r")$", re.IGNORECASE)
+# The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), and S or H
+# (Soll, Haben) after a number with a decimal comma ("950,00 S")
+_COMMA_NUMBER = r"\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?: \d{3})+,\d{2}|\d+,\d{2}"
+_PRINTED_SIGNS = (r"|(?:CR|DR)\s?(?:[$£€]\s?)?(?:{number})|(?:[$£€]\s?)?(?:{number})\s?\+"
+                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])")
+_AMOUNT_CELL = re.compile(
+    AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER)
+    + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
+_AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER)
+                          + _PRINTED_SIGNS.replace("{number}", NUMBER) + r")$", re.IGNORECASE)
+_SIGN_BEFORE = re.compile(r"(CR|DR)\s?(.+)", re.IGNORECASE)
+_SIGN_WORD_AFTER = re.compile(r"(.*\d)\s?(Soll|Haben|S|H)", re.IGNORECASE)
+
+
+def _signed_form(text):
+    """An amount text in the form the amount reader takes: "CR 12.00" as "12.00 CR", "480.00+" as "+480.00",
+    "950,00 S" as "950,00 DR" and "2.800,00 H" as "2.800,00 CR"."""
+    m = _SIGN_BEFORE.fullmatch(text)
+    if m:
+        return m.group(2) + " " + m.group(1).upper()
+    if text.endswith("+"):
+        return "+" + text[:-1].rstrip()
+    m = _SIGN_WORD_AFTER.fullmatch(text)
+    if m:
+        return m.group(1) + (" DR" if m.group(2)[:1] in "Ss" else " CR")
+    return text
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
 _SPLIT_GROUP = re.compile(r"(?:^|\s)\d{1,3} $")
+# A check's number before the day of its row
+_NUMBER_FIRST = re.compile(r"\s*(\d{3,6})\s+(?=\d)")
 # A cell of its own that marks the amount before it
-_MARK_CELL = re.compile(r"(?:CR|DR)", re.IGNORECASE)
+_MARK_CELL = re.compile(r"(?:CR|DR|Soll|Haben|S|H|\+|-)", re.IGNORECASE)
 # The cells of a line: texts parted by two blanks or more
 _CELL = re.compile(r"\S+(?: \S+)*")
 # Blanks of other widths, one character each, so that a line keeps its columns
 _BLANKS = re.compile(r"[\t\v\f\u00a0\u2000-\u200a\u202f\u205f\u3000]")
 
-_IN_SECTION_RE = re.compile(r"\b(?:deposits?|credits?|additions|refunds?|interest\s+(?:paid|earned))\b", re.IGNORECASE)
+# (in a line folded in place: lower case, accents dropped)
+_IN_SECTION_RE = re.compile(
+    r"\b(?:deposits?|credits?|additions|refunds?|interest\s+(?:paid|earned)|payments\s+(?:and|&)\s+credits|"
+    r"versements|virements\s+recus|gutschriften|eingange|zahlungseingange|abonos|ingresos|bijschrijvingen|"
+    r"accrediti|entradas|creditos|wplywy|uznania)\b")
 _OUT_SECTION_RE = re.compile(
-    r"\b(?:withdrawals?|debits?|checks?\s+paid|purchases?|fees|interest\s+charged|charges|payments\s+made)\b",
-    re.IGNORECASE)
+    r"\b(?:withdrawals?|debits?|checks?\s+paid|purchases?|fees|interest\s+charged|charges|payments\s+made|"
+    r"retraits|prelevements|cheques|lastschriften|belastungen|ausgange|cargos|pagos|afschrijvingen|addebiti|"
+    r"saidas|debitos|wyplaty|obciazenia)\b")
 # Words of a line that name no section of the rows although they hold "credit"
 _NO_SECTION_RE = re.compile(r"credit\s+(?:card|union|limit|line)|available\s+credit|line\s+of\s+credit|"
                             r"creditcard|kreditkarte", re.IGNORECASE)
@@ -78,14 +109,14 @@ class _Amount:
 
     def __init__(self, start, end, text, cell=True):
         # `cell`: the amount stands apart (two blanks or more before it), as in a table
-        self.start, self.end, self.text, self.cell = start, end, text, cell
+        self.start, self.end, self.text, self.cell = start, end, _signed_form(text), cell
 
 
 class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous")
+                 "ambiguous", "carried", "continues", "boxed")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -97,6 +128,9 @@ class _Line:
         self.total = False
         self.daily = False
         self.ambiguous = None
+        self.carried = False      # the day is the row's above: the statement prints it once per day
+        self.continues = False    # the line's amount belongs to the row above, whose description it continues
+        self.boxed = False        # the line is what a box beside the table holds on that line
 
     @property
     def is_row(self):
@@ -124,14 +158,16 @@ def _amounts_of(line, start):
             end = s
             i -= 1
             continue
-        if _MARK_CELL.fullmatch(t) and i > 0 and _AMOUNT_CELL.fullmatch(cells[i - 1][2]) and not amounts:
+        if _MARK_CELL.fullmatch(t) and i > 0 and _AMOUNT_CELL.fullmatch(cells[i - 1][2]) and not amounts and \
+                (t.upper() in ("CR", "DR", "+", "-") or re.search(r",\d\d$", cells[i - 1][2])):
             ps, _pe, pt = cells[i - 1]
             amounts.insert(0, _Amount(ps, e, pt + " " + t))
             end = ps
             i -= 2
             continue
         rest = t
-        while len(amounts) < 4:
+        # a number inside the words before amounts that stand apart is the words' ("FEE 0.75   -0.75")
+        while len(amounts) < 4 and not any(a.cell for a in amounts):
             m = _AMOUNT_TAIL.search(rest)
             if not m:
                 break
@@ -146,9 +182,16 @@ def _amounts_of(line, start):
 
 
 def _read_line(n, text):
+    READING_AT["line"] = n
     line = _Line(n, text)
     lead = _DAY_LEAD.match(text, len(text) - len(text.lstrip()))
     after = 0
+    number = None
+    if not lead:
+        # a check's number standing before its day ("1001   10/03   100.00")
+        m = _NUMBER_FIRST.match(text)
+        lead = m and _DAY_LEAD.match(text, m.end())
+        number = m.group(1) if lead else None
     if lead:
         line.day = lead.group("date").replace(" /", "/").replace("/ ", "/")
         after = lead.end()
@@ -161,6 +204,8 @@ def _read_line(n, text):
     line.desc = " ".join(desc.split())
     if line.desc:
         line.desc_at = after + len(desc) - len(desc.lstrip())
+    if number is not None:
+        line.desc = (number + " " + line.desc) if line.desc else "Check " + number
     folded = line.folded
     if _DAILY_WORDS.search(folded):
         line.daily = True
@@ -189,7 +234,8 @@ def _read_line(n, text):
 
 
 # The same with blanks between groups, for the amount of a balance line, which holds no other number
-_BALANCE_AMOUNT = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER) + r")(?![\d])",
+_BALANCE_AMOUNT = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + NUMBER)
+                             + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER) + r")(?![\d])",
                              re.IGNORECASE)
 _FULL_DAY_IN = re.compile(r"\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}")
 
@@ -316,6 +362,9 @@ def read_printed(text, fmt):
         if clean.strip():
             lines.append(_read_line(n, clean))
     _slashes_read_as_ones(st, lines)
+    lines = _beside_the_table(st, lines)
+    _other_tables(st, lines)
+    _rows_as_read(lines)
     dayfirst = _day_order(st, lines)
     _header_currencies(st, lines)
     # The statement's period and day, from the lines that are not rows; a day without its year takes it from them.
@@ -325,6 +374,7 @@ def read_printed(text, fmt):
         found = [read_day(t, dayfirst) for t in days_in_line(line.text)]
         if not line.is_row:
             found += [d for _s, _e, d in words_days(line.text)]
+            found += [day_of(m.group(1), dayfirst) for m in FULL_DATE_RE.finditer(line.text)]
         for d in found:
             if d and (ref is None or d > ref):
                 ref = d
@@ -351,11 +401,29 @@ def read_printed(text, fmt):
             continue
         days[line.n] = d
         rows.append(line)
+    if not period and anchor:
+        # days without their year put before the day the statement names: one far before it is said
+        from datetime import date
+        far = [line.n for line in rows if day_of(line.day, dayfirst) is None and
+               (date.fromisoformat(anchor) - date.fromisoformat(days[line.n])).days > 62]
+        if far:
+            st.notes.append("the year of a day printed without it was taken as the one before %s, the day the "
+                            "statement names, which puts %s more than two months before it: line%s %s" % (
+                                anchor, "a row" if len(far) == 1 else "%d rows" % len(far),
+                                "" if len(far) == 1 else "s", _line_list(far)))
+    if period:
+        outside = [line.n for line in rows if not period[0] <= days[line.n] <= period[1]]
+        if outside:
+            st.notes.append("%s outside the statement's period (%s to %s): line%s %s" % (
+                "a row lies" if len(outside) == 1 else "%d rows lie" % len(outside), period[0], period[1],
+                "" if len(outside) == 1 else "s", ", ".join(map(str, outside[:5]))
+                + (" and more" if len(outside) > 5 else "")))
     reading = _read_columns(st, lines, rows, days, dayfirst)
     memos = _continuations(lines, rows, reading)
     _left_out(st, lines, rows)
     sections = _sections(lines)
     for i, line in enumerate(rows):
+        READING_AT["line"] = line.n
         amount, marker = reading.cents[i], reading.marker[i]
         if amount is None:
             st.problems.append((line.n, "the line holds a balance but no amount"))
@@ -363,8 +431,9 @@ def read_printed(text, fmt):
         if marker is None and reading.mode != "pair" and sections.get(line.n):
             # The section heading gives the sign of a plain number.
             amount, marker = (abs(amount), "=") if sections[line.n] == "in" else (-abs(amount), "=")
-        st.table.add(days[line.n], amount, line.desc or "(no description)", " ".join(memos.get(line.n, ())),
-                     line.n, marker, reading.bal[i])
+        payee, memo = _payee_and_memo(line.desc, memos.get(line.n, ()))
+        st.table.add(days[line.n], amount, payee or "(no description)", memo, line.n, marker, reading.bal[i])
+    _one_account(lines, rows)
     _settle_balances(st, lines, rows, reading, days, dayfirst)
     if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
         # amounts printed without a sign beside a running balance
@@ -374,7 +443,164 @@ def read_printed(text, fmt):
     # the lines before the first row, where the statement says what it is of (facts.note_text_heading)
     raw = re.split(r"\r\n|\r|\n", text)
     st.heading = raw[:rows[0].n - 1] if rows else raw
+    READING_AT["line"] = None
     return st
+
+
+def _header_edges(lines):
+    """{a line heading a table's columns: where its columns' words end}. Such a line has no day and names two
+    columns or more before anything else it holds: a box printed beside it may state a balance or an amount."""
+    out = {}
+    for line in lines:
+        if line.day is not None:
+            continue
+        stop = min([a.start for a in line.amounts] +
+                   [m.start() for rx in _BALANCE_WORDS.values() for m in rx.finditer(line.folded)] + [len(line.text)])
+        found = [m for rx in _COLUMN_WORDS.values() for m in rx.finditer(line.folded, 0, stop)]
+        if len(found) < 2:
+            continue
+        last = max(m.end() for m in found)
+        out[line] = next((c.end() for c in _CELL.finditer(line.text) if c.start() < last <= c.end()), last)
+    return out
+
+
+def _beside_the_table(st, lines):
+    """The lines with what stands to the right of the table cut off: a box of messages or a summary printed beside
+    the rows, whose words and numbers share the rows' lines (and the heading's). The table ends where its heading's
+    last word ends; a cell that starts further right than that, from the heading down to the last row, is the
+    box's."""
+    edges = _header_edges(lines)
+    rows = [line.n for line in lines if line.is_row]
+    if not edges or not rows:
+        return lines
+    heads = list(edges)
+    out, cut = [], []
+    widest = max((_table_end(line) for line in lines if line.is_row), default=0)
+    for line in lines:
+        head = next((h for h in reversed(heads) if h.n <= line.n), None)
+        edge = max(edges[head], widest) + 4 if head is not None else None
+        if edge is not None and line.n <= rows[-1]:
+            cells = [m for m in _CELL.finditer(line.text) if m.start() > edge and
+                     line.text[:m.start()].endswith("   ")]
+            if cells and re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]):
+                kept = line.text[:cells[0].start()].rstrip()
+                box = line.text[cells[0].start():]
+                cut.append(line.n)
+                # the box's balances are the period's, checked against the rows as any the statement states
+                boxed = _read_line(line.n, " " * cells[0].start() + box)
+                if boxed.facts:
+                    boxed.boxed = True
+                    out.append(boxed)
+                line = _read_line(line.n, kept) if kept.strip() else None
+        if line is not None:
+            out.append(line)
+    if cut:
+        st.notes.append("the text beside the table (line%s %s) was left out as rows: a box printed next to them" % (
+            "" if len(cut) == 1 else "s", _line_list(cut)))
+    return out
+
+
+def _table_end(row):
+    """Where a row's amounts end: its last amount before words that follow them (a box beside the row)."""
+    end, seen = 0, False
+    for m in _CELL.finditer(row.text, row.desc_at or 0):
+        if _AMOUNT_CELL.fullmatch(m.group(0)) or _MARK_CELL.fullmatch(m.group(0)):
+            end, seen = m.end(), True
+        elif seen:
+            break
+    return end
+
+
+def _line_list(numbers):
+    return ", ".join(map(str, numbers[:5])) + (" and %d more" % (len(numbers) - 5) if len(numbers) > 5 else "")
+
+
+# A table of days and balances only ("10/03  900.00   10/09  850.00"), and a table of exchange rates
+_DAY_BALANCE_PAIRS = re.compile(r"\s*(?:\S+(?: \S+)*\s{2,}\S+(?: \S+)*\s*)+")
+_RATES_WORDS = _phrases(("exchange rate", "exchange rates", "rate of exchange", "taux de change", "wechselkurs",
+                         "wechselkurse", "devisenkurs", "tipo de cambio", "tipos de cambio", "wisselkoers",
+                         "tasso di cambio", "taxa de cambio", "kurs wymiany"))
+_RATE = re.compile(r"\d+[.,]\d{3,}")
+
+
+def _other_tables(st, lines):
+    """Name and leave out the tables that list no transaction: a table of balances by day under its heading (days
+    and balances only), and a table of exchange rates under its heading (rates written with four places or more,
+    or lines without an amount)."""
+    left = {"daily": [], "rates": []}
+    kind = None
+    for line in lines:
+        if line.day is None and not line.amounts and not line.facts:
+            if _DAILY_WORDS.search(line.folded):
+                kind = "daily"
+                continue
+            if _RATES_WORDS.search(line.folded):
+                kind = "rates"
+                continue
+            if kind and sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) >= 1:
+                continue   # the table's own heading
+            kind = None
+            continue
+        if kind == "daily" and line.day is not None and not line.desc and line.amounts:
+            left["daily"].append(line.n)
+        elif kind == "daily" and line.day is not None and _only_days_and_amounts(line):
+            left["daily"].append(line.n)
+        elif kind == "rates" and (_RATE.search(line.text) or not line.amounts):
+            left["rates"].append(line.n)
+        else:
+            kind = None
+            continue
+        line.daily = True
+        line.day = None
+    for kind, what in (("daily", "a table of balances by day"), ("rates", "a table of exchange rates")):
+        if left[kind]:
+            st.notes.append("line%s %s left out: %s" % ("" if len(left[kind]) == 1 else "s", _line_list(left[kind]),
+                                                        what))
+
+
+def _only_days_and_amounts(line):
+    """Whether a line holds nothing but days and amounts, in pairs ("10/03  900.00   10/09  850.00")."""
+    cells = _CELL.findall(line.text)
+    return len(cells) % 2 == 0 and all(_DAY_LEAD.fullmatch(d) and _AMOUNT_CELL.fullmatch(a)
+                                       for d, a in zip(cells[::2], cells[1::2]))
+
+
+def _rows_as_read(lines):
+    """The rows as a reader takes them from the lines: a line with a day and words but no amount whose amount
+    stands on a line under it (the description's second line) gets that amount, and the line under it stays the
+    description's continuation; a line without a day but with words and an amount under a row, its words where the
+    rows' descriptions start, is a row of the day above it (a day printed once for all its rows)."""
+    pending = None     # a line with a day and words but no amount yet
+    last = None        # the row above, for its day and where its description starts
+    for line in lines:
+        if line.facts or line.total or line.daily or line.ambiguous is not None:
+            pending = None
+            continue
+        if line.day is not None:
+            if line.amounts:
+                last, pending = line, None
+            elif line.desc:
+                pending = line
+            continue
+        if not line.amounts:
+            continue   # a description's continuation; the row it continues may still take an amount below
+        if pending is not None and (not line.desc or pending.desc_at is None or
+                                    abs((line.desc_at or 0) - pending.desc_at) <= 2):
+            pending.amounts, line.amounts = line.amounts, []
+            line.continues = True
+            last, pending = pending, None
+        elif last is not None and line.desc and last.desc_at is not None and \
+                abs(line.desc_at - last.desc_at) <= 2 and _in_columns(line, last):
+            line.day, line.carried = last.day, True
+            last = line
+
+
+def _in_columns(line, row):
+    """Whether a line's amounts stand where the row's do: each one's end, or its start, at one of the row's."""
+    ends = {a.end for a in row.amounts}
+    starts = {a.start for a in row.amounts}
+    return all(any(abs(a.end - e) <= 2 for e in ends) or any(abs(a.start - s) <= 2 for s in starts) or
+               a.start > min(starts) - 2 for a in line.amounts)
 
 
 # A row's day whose slash the text layer (made by character recognition) gives as a 1: "07107" for 07/07
@@ -436,7 +662,7 @@ def _text_starts(line):
 def _continuations(lines, rows, reading):
     """The lines that continue a row's description: {row's line: [texts]}. Such a line holds no day, no amount and
     no balance, stands right under the row (or under a line that continues it) and starts in the row's
-    description column; where the amounts stand in columns, it ends before them."""
+    description column or a little further in; where the amounts stand in columns, it ends before them."""
     row_at = {line.n: line for line in rows}
     first_amount = min((s for s, _e in reading.cols), default=None) if reading.cols else None
     out = {}
@@ -447,13 +673,79 @@ def _continuations(lines, rows, reading):
             continue
         plain = line.day is None and not line.amounts and not line.facts and not line.total and \
             line.ambiguous is None
-        if current is not None and plain and current.desc_at is not None and \
-                abs(_text_starts(line) - current.desc_at) <= 1 and \
+        # a line whose numbers stand among its words, left of the table's amounts: a foreign amount, a rate
+        worded = line.day is None and line.amounts and first_amount is not None and not line.facts and \
+            not line.total and not line.daily and all(a.end < first_amount for a in line.amounts)
+        if current is not None and worded and _under(line, current):
+            line.continues = True
+            out.setdefault(current.n, []).append(" ".join(line.text.split()))
+            continue
+        if current is not None and line.continues:
+            if line.desc:
+                out.setdefault(current.n, []).append(line.desc)
+            continue
+        if current is not None and plain and _under(line, current) and \
                 (first_amount is None or len(line.text) <= first_amount):
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
         current = None
     return out
+
+
+def _under(line, row):
+    """Whether a line starts under a row's description: where it starts, or indented a little further."""
+    return row.desc_at is not None and -1 <= _text_starts(line) - row.desc_at <= 8
+
+
+# A reference number a statement prints before the payee ("24468123450 AMAZON MKTPLACE")
+_LEADING_REFERENCE = re.compile(r"(\d{8,}|[A-Z]{0,3}\d{8,}[A-Z]{0,3})\s+(?=\S*[^\W\d_]{2})")
+# A row's description that ends where its column ends, wrapped onto the next line mid-name
+_WRAPPED = re.compile(r"[-&/,]$|\s(?:of|and|the|de|du|des|la|le|der|die|und|van|del|y|e|et)$", re.IGNORECASE)
+
+
+def _payee_and_memo(desc, more):
+    """A row's payee and memo: the description, its reference number put after the words it stands before; the
+    lines under it the memo, the first one finishing the payee where the description was cut mid-name (ending in
+    a joining word or mark, or the next line starting in small letters)."""
+    memo = list(more)
+    m = _LEADING_REFERENCE.match(desc)
+    if m:
+        desc = desc[m.end():]
+        memo.insert(0, m.group(1))
+    if memo and more and (_WRAPPED.search(desc) or more[0][:1].islower()):
+        first = memo.index(more[0])
+        desc = desc + " " + memo.pop(first)
+    return desc, " ".join(memo)
+
+
+# Words that carry a balance from one page to the next rather than open or close an account's section
+_CARRIED = re.compile(r"forward|\bc/f\b|\bb/f\b|report|vortrag|ubertrag|riporto|transporte|przeniesienie|"
+                      r"a reporter|suma z przeniesienia")
+
+
+def _one_account(lines, rows):
+    """Refuse a statement that holds the sections of several accounts, each with its own opening and closing
+    balance around its rows: their rows are never merged into one account."""
+    if not rows:
+        return
+    starts, closed = [lines[0].n], False
+    first, last = rows[0].n, rows[-1].n
+    for line in lines:
+        kinds = {k for k, _a, _e in line.facts}
+        if not kinds or line.boxed or _CARRIED.search(line.folded):
+            continue
+        if "closing" in kinds and first < line.n:
+            closed = True
+        if "opening" in kinds and closed and first < line.n < last:
+            starts.append(line.n)
+            closed = False
+    if len(starts) > 1:
+        ends = [n - 1 for n in starts[1:]] + [lines[-1].n]
+        raise ImportFailure(
+            "the statement holds the sections of %d accounts (%s), each with its own opening and closing balance: "
+            "their rows are not put into one account; save each account's statement on its own and import it, or "
+            "import the bank's CSV or OFX download of each account" % (
+                len(starts), ", ".join("lines %d-%d" % (a, b) for a, b in zip(starts, ends))))
 
 
 def _left_out(st, lines, rows):
@@ -464,6 +756,8 @@ def _left_out(st, lines, rows):
     first, last = rows[0].n, rows[-1].n
     taken = {line.n for line in rows}
     for line in lines:
+        if line.continues:
+            continue
         if line.ambiguous is not None and line.n not in taken:
             st.problems.append((line.n, "%r may be one amount or a number and an amount" % line.ambiguous))
         elif first < line.n < last and line.n not in taken and line.amounts and line.day is None and \
@@ -478,7 +772,7 @@ def _sections(lines):
     for line in lines:
         if line.day is None:
             if not line.amounts and not line.facts and len(line.text.split()) <= 8:
-                words = _NO_SECTION_RE.sub(" ", line.text)
+                words = _NO_SECTION_RE.sub(" ", line.folded)
                 is_in, is_out = bool(_IN_SECTION_RE.search(words)), bool(_OUT_SECTION_RE.search(words))
                 if is_in or is_out:
                     section = "in" if is_in and not is_out else ("out" if is_out and not is_in else None)
@@ -662,8 +956,10 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     if named[right] == "debit" or named[left] == "credit":
         if named[right] != "credit" and named[left] != "debit":
             return right
-    raise ImportFailure("the statement has two columns of amounts, and nothing in it tells which is money out: no "
-                        "balance it prints adds up with either, and no word over them names them")
+    raise ImportFailure("the statement has two columns of amounts (its rows on lines %d to %d), and nothing in it "
+                        "tells which is money out: no balance it prints adds up with either, and no word over them "
+                        "names them; import the bank's CSV or OFX download of the same period instead"
+                        % (rows[0].n, rows[-1].n))
 
 
 def _column_words(lines, cols):
@@ -712,6 +1008,9 @@ def _fact_roles(lines, rows, days, dayfirst):
     for line in lines:
         for kind, a, _end in line.facts:
             pos = bisect.bisect_left(row_lines, line.n)
+            if line.boxed:
+                # a box beside the rows sums up the whole period
+                pos = 0 if kind == "opening" else len(row_lines)
             day = _day_before(line.text[:a.start], dayfirst) if kind == "at" else None
             if kind == "at" and day and first_day and day < first_day:
                 role = "opening"
@@ -783,8 +1082,12 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
 
 def _day_before(text, dayfirst):
     """The last day with its year that `text` (a balance line up to its amount) prints, or None."""
-    found = list(FULL_DATE_RE.finditer(text))
+    found = sorted(list(FULL_DATE_RE.finditer(text)) + list(_SHORT_YEAR_DAY.finditer(text)), key=lambda m: m.end())
     return day_of(found[-1].group(1), dayfirst) if found else None
+
+
+# A day with two digits of its year in a balance line ("Solde au 01/03/20")
+_SHORT_YEAR_DAY = re.compile(r"(?<![\d/.-])(\d{1,2}[/.-]\d{1,2}[/.-]\d{2})(?![\d/.-])")
 
 
 def _signs_from_balances(st):

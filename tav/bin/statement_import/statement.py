@@ -119,6 +119,11 @@ def _fact(name):
     return property(lambda self: getattr(self.facts, name), lambda self, value: setattr(self.facts, name, value))
 
 
+# The line of the file a reader is at (None once it has read them all), for the sentence that says where a reader
+# met what it cannot follow
+READING_AT = {"line": None}
+
+
 class Statement:
     # the facts, under the names the import has always read them by
     opening = _fact("opening")

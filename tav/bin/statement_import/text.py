@@ -53,7 +53,7 @@ _DAY_TEXT = (r"(?:\d{4}-\d{2}-\d{2}|\d{1,2}[/.-]\d{1,2}(?:[/.-]\d{4}|[/.-]\d{2}(
 # t/m 31 januari 2026".
 _PERIOD_RE = re.compile(
     _phrases(PERIOD_WORDS) + r"[^\d\n]{0,30}?(?P<start>" + _DAY_TEXT + r")"
-    r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|hasta|tot\s+en\s+met|t/m|tot)\s*"
+    r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|hasta|tot\s+en\s+met|t/m|tot|a|ate|do)\s*"
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 
 
@@ -76,6 +76,12 @@ def stated_period(line, ref=None, dayfirst=False):
 _CLOSING_DAY_RE = re.compile(_phrases(CLOSING_DATE_WORDS) + r"\s*:?\s*(?P<day>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 _STATEMENT_DAY_RE = re.compile(_phrases(STATEMENT_DATE_WORDS) + r"\s*:?\s*(?P<day>" + _DAY_TEXT
                                + r")(?![\d/.-]*\d)")
+# The same with the statement's number before its day: "Kontoauszug Nr. 10 vom 31.10.2026", "Relevé n° 10 du ...",
+# "Estratto conto n. 10 del ...", "Wyciąg nr 10 z dnia ..."
+_NUMBERED_DAY_RE = re.compile(
+    r"(?<![a-z])(?:kontoauszug|auszug|releve(?: de compte)?|extracto|estratto conto|extrato|afschrift|wyciag|statement)"
+    r"\s*(?:nr|no|n°|n|num|numero|number|#)?\.?\s*\d{1,6}(?:\s*/\s*\d{4})?\s*,?\s*"
+    r"(?:vom|du|del|de|dal|van|z dnia|z|dated|of)\s+(?P<day>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 
 
 def balance_day(line, keyword, dayfirst=False):
@@ -109,7 +115,7 @@ def note_stated_period(st, lines, ref=None, dayfirst=False):
     opened = None
     for line in lines:
         if st.statement_date is None:
-            m = _STATEMENT_DAY_RE.search(fold_in_place(line))
+            m = _STATEMENT_DAY_RE.search(fold_in_place(line)) or _NUMBERED_DAY_RE.search(fold_in_place(line))
             if m:
                 st.statement_date = _date_with_year(line[m.start("day"):m.end("day")], ref, dayfirst)
     for line in lines:

@@ -348,6 +348,9 @@ PRINTED_BALANCES = {
         # Dutch
         "beginsaldo", "vorig saldo", "oud saldo", "openingssaldo", "aanvangssaldo", "saldo vorig afschrift",
         "vorige saldo",
+        # Italian, Portuguese, Polish
+        "saldo iniziale", "saldo precedente", "saldo contabile iniziale", "saldo inicial do periodo",
+        "saldo poczatkowe", "saldo otwarcia", "saldo poprzednie",
     ),
     "closing": (
         "closing balance", "ending balance", "new balance", "statement balance", "balance carried forward",
@@ -356,11 +359,14 @@ PRINTED_BALANCES = {
         "endsaldo", "neuer kontostand", "neuer saldo", "saldo neu", "kontostand neu", "schlusssaldo",
         "saldo final", "nuevo saldo", "saldo de cierre", "saldo al cierre",
         "eindsaldo", "nieuw saldo", "nieuwe saldo", "slotsaldo", "saldo einde",
+        "saldo finale", "saldo contabile finale", "saldo final do periodo", "saldo koncowe", "saldo zamkniecia",
     ),
     "at": (
         "balance on", "balance as of", "balance as at", "balance at", "solde au", "solde le", "solde en date du",
         "solde crediteur au", "solde debiteur au", "kontostand am", "kontostand zum", "kontostand per", "saldo am",
         "saldo zum", "saldo per", "saldo al", "saldo a fecha", "saldo op",
+        "saldo vom", "kontostand vom", "saldo a", "saldo alla data", "saldo em", "stand per", "saldo na dzien",
+        "balance as on", "solde du",
     ),
 }
 # The words of a balance line that say the balance is owed to the bank (an overdrawn account)
@@ -372,12 +378,15 @@ PRINTED_TOTALS = (
 )
 # A line of a printed statement's own table of balances by day, which lists no transaction.
 PRINTED_DAILY_BALANCES = ("daily balance", "daily ending balance", "daily balances", "soldes journaliers",
-                          "tagessalden", "saldos diarios", "dagsaldi", "dagsaldo")
+                          "tagessalden", "saldos diarios", "dagsaldi", "dagsaldo", "saldi giornalieri",
+                          "saldos diarios", "salda dzienne", "saldo dzienne")
 # The words that say a line states the statement's period, or the day it is made up to (folded).
 PERIOD_WORDS = (
     "period", "statement period", "billing period", "billing cycle", "statement dates", "for the period",
     "periode", "periode du", "releve du", "zeitraum", "abrechnungszeitraum", "kontoauszug vom", "auszug vom",
     "periodo", "periodo del", "extracto del", "periode van", "afschrift van",
+    "opening/closing date", "opening / closing date", "statement from", "periodo dal", "periodo de", "extrato de",
+    "okres", "okres od", "za okres", "zestawienie za okres",
 )
 # The day the statement's period ends on, where it prints no period (folded)
 CLOSING_DATE_WORDS = (

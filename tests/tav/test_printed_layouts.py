@@ -1,0 +1,517 @@
+"""One statement printed in the many ways banks print it, read back through the application's PDF text.
+
+A statement (its rows, its opening and closing balance, its period) is laid out as a page: the columns in one order
+or another, amounts set flush right or flush left, each way of writing a sign, the day printed once per day,
+sections for money in and out, descriptions wrapped onto one to three lines, a box of messages beside the rows, a
+table of balances by day after them, headers and footers, one page or two, in English, French, German, Spanish,
+Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed and read
+by the application (where the test knows its executable), and as the text the application hands the tool: every
+layout gives the statement's rows and balances, and the rows lie in the period it states."""
+
+import json
+import subprocess
+import unittest
+from datetime import date, timedelta
+
+from test_import_printed import APP, PAGE, pdf_readings, reader_text, stretched
+from test_import_statements import ImportCase
+from tools_support import BIN_DIR
+
+# ---------------------------------------------------------------------------------------------------------------
+# The statement: (day, payee, the lines its description continues on, cents)
+
+OCTOBER = ((date(2026, 10, 1), date(2026, 10, 31)), [
+    (date(2026, 10, 2), "GROCER OUTLET", ["OAKLAND CA", "CARD ENDING 1234", "REF AB77 XY"], -5445),
+    (date(2026, 10, 2), "SHELL OIL", ["BERKELEY CA", "CARD ENDING 1234", "PUMP SEVEN"], -2000),
+    (date(2026, 10, 5), "ACME PAYROLL", ["SALARY OCTOBER", "EMPLOYER ACME INC", "BATCH Q"], 125000),
+    (date(2026, 10, 9), "Check 1001", [], -15000),
+    (date(2026, 10, 15), "TRANSFER FROM SAVINGS", ["ONLINE BANKING", "FROM SAVINGS", "CONF ZK"], 48000),
+    (date(2026, 10, 28), "RENT OCTOBER", ["LANDLORD LLC", "STANDING ORDER", "MONTHLY"], -90000),
+])
+# the same over the turn of the year
+TURN = ((date(2025, 12, 15), date(2026, 1, 14)), [
+    (date(2025, 12, 20), "GROCER OUTLET", ["OAKLAND CA"], -5445),
+    (date(2025, 12, 20), "SHELL OIL", ["BERKELEY CA"], -2000),
+    (date(2025, 12, 28), "ACME PAYROLL", ["SALARY DECEMBER"], 125000),
+    (date(2026, 1, 2), "Check 1001", [], -15000),
+    (date(2026, 1, 5), "TRANSFER FROM SAVINGS", ["ONLINE BANKING"], 48000),
+    (date(2026, 1, 10), "RENT JANUARY", ["LANDLORD LLC"], -90000),
+])
+OPENING = 100000
+# what a card's holder owes before the rows; the payments leave the card in the holder's favour
+CARD_OWED = 10000
+
+# The words and forms of each language: the period line ({a} and {b} its days), the balances, the columns' words,
+# the sections, the day of a row and of the period, the number's marks, the table of balances by day.
+LANGUAGES = {
+    "en": dict(at="Balance on", period="Statement period {a} - {b}", opening="Beginning balance", closing="Ending balance",
+               date="Date", desc="Description", out="Withdrawals", inn="Deposits", amount="Amount",
+               balance="Balance", row_day="{m:02d}/{d:02d}", day="{m:02d}/{d:02d}/{y}", marks=".,",
+               daily="Daily balance summary", deposits="Deposits and additions", withdrawals="Withdrawals",
+               checks="Checks paid", bank="First Example Bank   Member FDIC   1-800-555-0100",
+               page="Page {n} of {m}"),
+    "fr": dict(at="Solde au", period="Période du {a} au {b}", opening="Solde précédent", closing="Nouveau solde", date="Date",
+               desc="Libellé", out="Débit", inn="Crédit", amount="Montant", balance="Solde",
+               row_day="{d:02d}/{m:02d}", day="{d:02d}/{m:02d}/{y}", marks=", ", daily="Soldes journaliers",
+               deposits="Versements reçus", withdrawals="Prélèvements et paiements", checks="Chèques",
+               bank="Banque Exemple   Relevé de compte", page="Page {n} / {m}"),
+    "de": dict(at="Saldo vom", period="Zeitraum {a} bis {b}", opening="Alter Kontostand", closing="Neuer Kontostand",
+               date="Buchung", desc="Vorgang", out="Soll", inn="Haben", amount="Betrag", balance="Saldo",
+               row_day="{d:02d}.{m:02d}.", day="{d:02d}.{m:02d}.{y}", marks=",.", daily="Tagessalden",
+               deposits="Gutschriften", withdrawals="Lastschriften", checks="Schecks und Lastschriften",
+               bank="Musterbank AG   Kontoauszug Nr. 10", page="Blatt {n} von {m}"),
+    "es": dict(at="Saldo a fecha", period="Periodo: del {a} al {b}", opening="Saldo anterior", closing="Saldo final", date="Fecha",
+               desc="Concepto", out="Cargo", inn="Abono", amount="Importe", balance="Saldo",
+               row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldos diarios",
+               bank="Banco Ejemplo   Extracto de cuenta", page="Página {n} de {m}"),
+    "nl": dict(at="Stand per", period="Periode: {a} t/m {b}", opening="Beginsaldo", closing="Eindsaldo", date="Datum",
+               desc="Omschrijving", out="Af", inn="Bij", amount="Bedrag", balance="Saldo",
+               row_day="{d:02d}-{m:02d}-{y}", day="{d:02d}-{m:02d}-{y}", marks=",.", daily="Dagsaldi",
+               bank="Voorbeeldbank N.V.   Rekeningafschrift", page="Pagina {n} van {m}"),
+    "it": dict(at="Saldo a", period="Periodo dal {a} al {b}", opening="Saldo iniziale", closing="Saldo finale", date="Data",
+               desc="Descrizione", out="Addebiti", inn="Accrediti", amount="Importo", balance="Saldo",
+               row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldi giornalieri",
+               bank="Banca Esempio   Estratto conto", page="Pagina {n} di {m}"),
+    "pt": dict(at="Saldo em", period="Período de {a} a {b}", opening="Saldo anterior", closing="Saldo final", date="Data",
+               desc="Descrição", out="Débito", inn="Crédito", amount="Valor", balance="Saldo",
+               row_day="{d:02d}/{m:02d}/{y}", day="{d:02d}/{m:02d}/{y}", marks=",.", daily="Saldos diários",
+               bank="Banco Exemplo   Extrato de conta", page="Página {n} de {m}"),
+    "pl": dict(at="Saldo na dzień", period="Okres od {a} do {b}", opening="Saldo początkowe", closing="Saldo końcowe", date="Data",
+               desc="Opis", out="Obciążenia", inn="Uznania", amount="Kwota", balance="Saldo",
+               row_day="{d:02d}.{m:02d}.{y}", day="{d:02d}.{m:02d}.{y}", marks=", ", daily="Salda dzienne",
+               bank="Bank Przykładowy   Wyciąg z rachunku", page="Strona {n} z {m}"),
+}
+
+
+def money(cents, marks, sign="lead"):
+    """An amount as the statement writes it: `marks` the decimal mark and the thousands' mark; `sign` how a
+    negative (and, for some, a positive) amount shows its direction."""
+    whole, part = divmod(abs(cents), 100)
+    digits = "{:,}".format(whole).replace(",", marks[1]) + marks[0] + "%02d" % part
+    neg = cents < 0
+    return {
+        "lead": ("-" if neg else "") + digits,
+        "trail": digits + ("-" if neg else ""),
+        "plus": digits + ("-" if neg else "+"),
+        "crdr": digits + (" DR" if neg else " CR"),
+        "crdr_before": ("DR " if neg else "CR ") + digits,
+        "paren": "(%s)" % digits if neg else digits,
+        "sh": digits + (" S" if neg else " H"),
+        "plain": digits,
+    }[sign]
+
+
+def _place(line, text, at, right=False):
+    """`line` with `text` set at column `at` (its first character there, or its last just before it when `right`),
+    at least three blanks after what stands before it."""
+    start = at - len(text) if right else at
+    start = max(start, len(line.rstrip()) + 3 if line.strip() else start)
+    return line.ljust(start) + text
+
+
+def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
+           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0, dated=False):
+    """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
+    closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
+    statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
+    `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR. `mutate`: "sign" prints
+    the second row's amount with the other sign (its balance as before), "closing" prints a closing balance a unit
+    higher: the statement's truth broken. `indent`: how much further in than the description its continuing
+    lines start. `dated`: the balances printed on their days, the day before the period above the rows and its
+    last day under them, in place of the opening and closing balance above the rows."""
+    w = dict(LANGUAGES[lang])
+    if period:
+        w["period"], w["day"] = period
+    (first, last), rows = TURN if turn else OCTOBER
+    marks = w["marks"]
+    day = lambda d, form: form.format(d=d.day, m=d.month, y=d.year, y2=d.year % 100)  # noqa: E731
+    names = {"o": w["out"], "i": w["inn"], "b": w["balance"], "a": w["amount"]}
+    # where each column's amounts end (set flush right) or start (flush left)
+    at = {c: 52 + 15 * k for k, c in enumerate(cols)}
+    desc_at = 14
+    head = w["date"].ljust(desc_at) + w["desc"]
+    for c in cols:
+        head = _place(head, names[c], at[c], right=align == "right")
+    opening = -CARD_OWED if card else OPENING
+    closing = opening + sum(r[3] for r in rows)
+    printed_closing = closing + (100 if mutate == "closing" else 0)
+    stated = [money(-v, marks) if -v >= 0 else money(v, marks, "plain") + " CR" for v in (opening, printed_closing)] \
+        if card else [money(opening, marks), money(printed_closing, marks)]
+    out = [w["bank"], w["period"].format(a=day(first, w["day"]), b=day(last, w["day"])),
+           w["opening"].ljust(40) + stated[0], w["closing"].ljust(40) + stated[1], ""]
+    if dated:
+        out[2:4] = []
+        below = " " * desc_at + w["at"] + " " + day(last, w["day"])
+        below = _place(below, stated[1], at[cols[-1]], right=align == "right")
+    body = []
+    balance = OPENING
+    ordered = rows
+    if sections:
+        ordered = [r for r in rows if r[3] > 0] + [r for r in rows if r[3] < 0 and not r[1].startswith("Check")] + \
+                  [r for r in rows if r[1].startswith("Check")]
+    section = None
+    printed_day = None
+    filed = []
+    for k, (d, payee, memo, cents) in enumerate(ordered):
+        balance += cents
+        if mutate == "sign" and k == 1:
+            cents = -cents
+        if sections:
+            now = "checks" if payee.startswith("Check") else "in" if cents > 0 else "out"
+            if now != section:
+                section = now
+                body.append(("heading", {"in": w["deposits"], "out": w["withdrawals"], "checks": w["checks"]}[now]))
+                body.append(("heading", w["date"].ljust(desc_at) + w["desc"] + " " * 20 + w["amount"]))
+        shown = "" if once and d == printed_day else day(d, w["row_day"])
+        printed_day = d
+        if sections and section == "checks":
+            line = payee.split()[1].ljust(8) + shown
+        else:
+            line = shown.ljust(desc_at) + payee
+        for c in cols:
+            if c == "b":
+                text = money(balance, marks)
+            elif c == "a" and card:
+                # CR in the holder's favour; a minus lowers what is owed
+                text = money(cents if sign.startswith("crdr") else -cents, marks, "plain" if cents < 0 else sign)
+            elif c == "a":
+                text = money(cents, marks, "plain" if sections else sign)
+            elif (c == "o") == (cents < 0):
+                text = money(cents, marks, "plain")
+            else:
+                continue
+            line = _place(line, text, at[c], right=align == "right")
+        if box and k < 3:
+            line = _place(line, ["Your credit line is 5,000.00", "Questions? Call 1-800-555-0100",
+                                 "Fees this period 0.00"][k], 100)
+        body.append(("row", line))
+        for extra in memo[:wrap]:
+            body.append(("more", " " * (desc_at + indent) + extra))
+        filed.append((d.isoformat(), "%.2f" % (cents / 100), payee, " ".join(memo[:wrap])))
+    filed.sort(key=lambda r: r[0])
+    table = [head] + [text for _kind, text in body]
+    if dated:
+        above = " " * desc_at + w["at"] + " " + day(first - timedelta(days=1), w["day"])
+        table.insert(1, _place(above, stated[0], at[cols[-1]], right=align == "right"))
+        table.append(below)
+    if pages == 2:
+        cut = len(table) // 2
+        while body[cut - 1][0] != "row" or body[cut][0] == "more":
+            cut += 1
+        page_one = out + table[:cut + 1] + ["", w["page"].format(n=1, m=2)]
+        page_two = [w["bank"], ""] + [head] + table[cut + 1:]
+        pages_text = page_one, page_two
+    else:
+        pages_text = (out + table,)
+    last_page = pages_text[-1]
+    if daily and w["daily"]:
+        last_page += ["", w["daily"], (w["date"].ljust(12) + w["balance"]) * 2]
+        ends, balance = [], OPENING
+        for d, _p, _m, cents in rows:
+            balance += cents
+            if ends and ends[-1][0] == d:
+                ends[-1] = (d, balance)
+            else:
+                ends.append((d, balance))
+        for k in range(0, len(ends), 2):
+            last_page.append("   ".join(day(d, w["row_day"]).ljust(12) + money(b, marks).rjust(12)
+                                        for d, b in ends[k:k + 2]))
+    if pages == 2:
+        last_page += ["", w["page"].format(n=2, m=2)]
+    text = ("\n" + PAGE).join("\n".join(p) + "\n" for p in pages_text)
+    return text, (first.isoformat(), last.isoformat()), filed, opening / 100, closing / 100
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The layouts: (what the layout is, its settings). The first rows are those a reader read wrongly before.
+
+CARD = dict(lang="en", cols="a", card=True, period=("Opening/Closing Date {a} - {b}", "{m:02d}/{d:02d}/{y2:02d}"))
+LAYOUTS = [
+    ("a card's period as opening and closing date with two-digit years, a payment with a trailing minus, a "
+     "balance in the holder's favour marked CR", dict(CARD, sign="trail")),
+    ("the same over the turn of the year", dict(CARD, sign="trail", turn=True)),
+    ("the same with four-digit years and payments marked CR", dict(
+        CARD, sign="crdr", turn=True, period=("Opening/Closing Date {a} - {b}", "{m:02d}/{d:02d}/{y}"))),
+    ("a billing period", dict(CARD, sign="trail", period=("Billing period: {a} to {b}", "{m:02d}/{d:02d}/{y}"))),
+    ("a period over the turn of the year, days without their year", dict(turn=True, cols="ab")),
+    ("a trailing plus and minus beside a running balance", dict(cols="ab", sign="plus")),
+    ("German amounts marked S and H", dict(lang="de", cols="a", sign="sh")),
+    ("the day printed once per day", dict(cols="oib", once=True)),
+    ("the day printed once per day, one amount column", dict(cols="ab", once=True, sign="trail")),
+    ("sections for money in and out, checks with their number before the day", dict(cols="a", sections=True)),
+    ("a table of balances by day after the rows", dict(cols="a", daily=True)),
+    ("a box of messages beside the rows", dict(cols="oib", box=True)),
+    ("descriptions wrapped onto three lines", dict(cols="oib", wrap=3)),
+    ("descriptions wrapped onto two lines, the day once per day", dict(cols="ab", wrap=2, once=True)),
+    ("details indented under each row", dict(cols="oib", wrap=3, indent=4)),
+    ("two pages with a repeated heading", dict(cols="oib", pages=2, wrap=1)),
+    ("money in before money out", dict(cols="iob")),
+    ("the balance before the amount", dict(cols="ba")),
+    ("amounts set flush left", dict(cols="oib", align="left")),
+    ("CR and DR after the amount", dict(cols="a", sign="crdr")),
+    ("CR and DR before the amount", dict(cols="a", sign="crdr_before")),
+    ("a trailing minus", dict(cols="a", sign="trail")),
+    ("parentheses", dict(cols="ab", sign="paren")),
+    ("money out and in without a balance column", dict(cols="oi")),
+    ("French sections", dict(lang="fr", cols="a", sections=True)),
+    ("balances on their days above and under the rows", dict(cols="a", dated=True)),
+    ("German sections", dict(lang="de", cols="a", sections=True, wrap=1)),
+] + [
+    ("%s: %s" % (lang, what), dict(settings, lang=lang))
+    for lang in ("fr", "de", "es", "nl", "it", "pt", "pl")
+    for what, settings in (("out, in and balance", dict(cols="oib", wrap=1)),
+                           ("one signed amount column and a balance, two pages", dict(cols="ab", pages=2)),
+                           ("the day once per day, over the turn of the year", dict(cols="oi", once=True, turn=True)),
+                           ("a table of balances by day", dict(cols="a", daily=True)),
+                           ("balances on their days", dict(cols="a", dated=True, once=True)))
+]
+
+# The ways a PDF of a layout is drawn: (type size, points per column, left margin)
+DRAWINGS = [("9-point type", 9, 5.0, 30), ("7-point type, further right", 7, 3.9, 40)]
+
+
+class PrintedLayouts(ImportCase):
+    def texts(self, name, statement):
+        """(how it reached the tool, the --pdf-text file): the reader's text, the same with its columns further
+        apart, and the application's own reading of a PDF of it in two sizes of type."""
+        yield "the reader's text", self.data.write(name + ".txt", reader_text(statement))
+        yield "columns further apart", self.data.write(name + ".wide.txt", reader_text(stretched(statement)))
+        yield from pdf_readings(self, name, statement, DRAWINGS)
+
+    def test_every_layout_reads_as_the_statement(self):
+        if not APP:
+            print("\nPURSLET_APP_BINARY is not set: the layouts are read from their text only")
+        for what, settings in LAYOUTS:
+            statement, (first, last), rows, opening, closing = layout(**settings)
+            self.afresh()
+            for how, text_file in list(self.texts("statement", statement)):
+                with self.subTest(what, reading=how):
+                    import shutil
+                    shutil.rmtree(self.data.path("ledger"), ignore_errors=True)
+                    pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
+                    kind = "--card" if settings.get("card") else "--bank"
+                    _s, r, out = self.imp(pdf, "--account", "Everyday", kind, "--pdf-text", text_file)
+                    self.assertTrue(r["ok"], out + "\n" + statement)
+                    got = {k: r.get(k) for k in ("check", "opening", "closing", "start", "end")}
+                    self.assertEqual(got, {"check": "tied", "opening": opening, "closing": closing, "start": first,
+                                           "end": last}, out + "\n" + statement)
+                    self.assertNotIn("left out (", r.get("note", ""), out)
+                    # what lists no transaction is named as left out
+                    for setting, words in (("box", "the text beside the table"),
+                                           ("daily", "a table of balances by day")):
+                        if settings.get(setting):
+                            self.assertIn(words, r.get("note", ""), out)
+                    filed = sorted((t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger())
+                    self.assertEqual(filed, sorted(rows), statement)
+
+
+    def test_a_layout_whose_truth_is_broken_never_ties(self):
+        """Every layout with one row's sign printed the other way, or its closing balance changed, is never
+        "tied"."""
+        for what, settings in LAYOUTS:
+            # (a section's amounts carry no sign of their own: the sign is the section's)
+            for mutate in ("closing",) if settings.get("sections") else ("sign", "closing"):
+                statement = layout(mutate=mutate, **settings)[0]
+                with self.subTest(what, mutated=mutate):
+                    self.afresh()
+                    pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
+                    text_file = self.data.write("statement.txt", reader_text(statement))
+                    kind = "--card" if settings.get("card") else "--bank"
+                    _s, r, out = self.imp(pdf, "--account", "Everyday", kind, "--dry-run", "--pdf-text", text_file)
+                    self.assertNotEqual(r.get("check"), "tied", out + "\n" + statement)
+
+
+# Pages a reader reads at a glance that the layouts above do not print: (what, the page, arguments, the dry run's
+# fields, words its note or error holds, the rows filed as (day, amount, payee, memo) or None)
+PAGES = [
+    ("a German statement with its number before its day, days without their year", """
+Musterbank AG
+Kontoauszug Nr. 10 vom 31.10.2026
+Buchung  Vorgang                                Soll           Haben
+         Alter Kontostand                                   1.500,00
+02.10.   Lastschrift Stadtwerke               85,20
+15.10.   Gehalt Firma GmbH                                  2.340,00
+28.10.   Miete                               950,00
+         Neuer Kontostand                                   2.804,80
+""", [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8}, None,
+     [("2026-10-02", "-85.20", "Lastschrift Stadtwerke", ""), ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""),
+      ("2026-10-28", "-950.00", "Miete", "")]),
+    ("balances on a day before and after the rows", """
+Musterbank
+Datum    Vorgang                               Betrag
+         Saldo vom 30.09.2026                  1.000,00
+02.10.   Miete                                 -950,00
+15.10.   Gehalt                               2.800,00
+         Saldo vom 31.10.2026                  2.850,00
+""", [], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 2850.0, "start": "2026-10-02"}, None,
+     [("2026-10-02", "-950.00", "Miete", ""), ("2026-10-15", "2800.00", "Gehalt", "")]),
+    ("a summary box's dated balances with two-digit years", """
+Banque Exemple                                                  Relevé de compte
+                                                                Solde au 01/02/20        1 000,00
+                                                                Solde au 01/03/20          789,14
+Date       Libellé                                   Débit          Crédit
+03/02/20   CB CARREFOUR MARKET                       54,30
+12/02/20   VIR SALAIRE                                              100,00
+20/02/20   PRLV EDF                                 256,56
+""", [], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 789.14}, None,
+     [("2020-02-03", "-54.30", "CB CARREFOUR MARKET", ""), ("2020-02-12", "100.00", "VIR SALAIRE", ""),
+      ("2020-02-20", "-256.56", "PRLV EDF", "")]),
+    ("a summary box sharing the heading's and the rows' lines, its balance on a day the closing one", """
+Banque Exemple                                                  Relevé de compte
+Solde précédent au 01/02/20    1 000,00
+Date       Libellé                                   Débit          Crédit              Solde au 01/03/20   789,14
+05/02/20   CB CARREFOUR MARKET                       54,30                              Total débits         310,86
+12/02/20   VIR SALAIRE                                              100,00              Total crédits        100,00
+20/02/20   PRLV EDF                                 256,56
+""", [], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 789.14, "out": 310.86, "in": 100.0},
+     "the text beside the table (lines 3, 4, 5) was left out as rows", [
+         ("2020-02-05", "-54.30", "CB CARREFOUR MARKET", ""), ("2020-02-12", "100.00", "VIR SALAIRE", ""),
+         ("2020-02-20", "-256.56", "PRLV EDF", "")]),
+    ("a card's balance marked CR after a payment with a trailing minus", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+Previous balance                         143.52
+New balance                               56.48 CR
+Date    Description                         Amount
+10/05   PAYMENT THANK YOU                  200.00-
+""", [], {"ok": True, "check": "tied", "kind": "card", "opening": -143.52, "closing": 56.48, "in": 200.0}, None,
+     [("2026-10-05", "200.00", "PAYMENT THANK YOU", "")]),
+    ("a reference number before the payee, a fee's amount in its words, a payee cut mid-name", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Beginning balance                           1,000.00
+Ending balance                                849.25
+Date    Description                          Amount
+10/03   24468123450 AMAZON MKTPLACE         -100.00
+10/04   FEE 0.75                              -0.75
+10/09   BOARD OF                             -50.00
+        WATER COMMISSIONERS
+        INVOICE 7731
+""", ["--bank"], {"ok": True, "check": "tied"}, None,
+     [("2026-10-03", "-100.00", "AMAZON MKTPLACE", "24468123450"), ("2026-10-04", "-0.75", "FEE 0.75", ""),
+      ("2026-10-09", "-50.00", "BOARD OF WATER COMMISSIONERS", "INVOICE 7731")]),
+    ("a card's foreign amount under a row, the merchant's line after it, a table of exchange rates", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+Previous balance                         100.00
+New balance                              197.44
+Trans   Post    Description                                  Amount
+10/05   10/06   AMAZON.DE                                     45.00
+                EUR 40.12
+                AMAZON EU SARL LUXEMBOURG
+10/09   10/10   SHELL OIL 12345                               52.44
+Exchange rates used this period
+10/05   EUR/USD   1.1216
+10/09   GBP/USD   1.2710
+""", ["--card"], {"ok": True, "check": "tied", "opening": -100.0, "closing": -197.44}, "a table of exchange rates",
+     [("2026-10-05", "-45.00", "AMAZON.DE", "EUR 40.12 AMAZON EU SARL LUXEMBOURG"),
+      ("2026-10-09", "-52.44", "SHELL OIL 12345", "")]),
+    ("a row outside the period the statement states is said", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Date          Description                          Amount
+09/28/2026    GROCER STORE                        -100.00
+10/05/2026    PAYROLL                              500.00
+""", ["--bank"], {"ok": True, "rows": 2},
+     "a row lies outside the statement's period (2026-10-01 to 2026-10-31): line 4", None),
+    ("days without their year far before the only day the statement names are said", """
+Example Card                                   Visa credit card
+Statement closing date 10/01/26
+Previous balance                      $100.00
+New balance                           $250.00
+Date    Description                         Amount
+10/03   GROCER                              100.00
+10/15   FUEL                                 50.00
+""", ["--card"], {"ok": True, "rows": 2},
+     "which puts 2 rows more than two months before it: lines 6, 7", None),
+    ("two accounts' sections", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Everyday Checking   Account number 1234567
+Beginning balance                           1,000.00
+Date    Description                          Amount
+10/03   GROCER STORE                        -100.00
+Ending balance                                900.00
+Savings   Account number 7654321
+Beginning balance                           5,000.00
+Date    Description                          Amount
+10/31   INTEREST                               2.00
+Ending balance                              5,002.00
+""", ["--bank"], {"ok": False}, "the statement holds the sections of 2 accounts", None),
+]
+
+# The heading lines that name the account: (line, account_number, account_name, words of the note or None)
+ACCOUNTS = [
+    ("Account ending in 3318", "3318", None, None),
+    ("Account number 000123456789", "6789", None, None),
+    ("Sort code 12-34-56   Account number 12345678", "5678", None, None),
+    ("Everyday Checking   Account number 000123456789", "6789", None, None),
+    ("Account: Everyday Checking", None, "Everyday Checking", None),
+    ("Betaalrekening IBAN NL91ABNA0417164300", "4300", None, None),
+    ("Betaalrekening   IBAN NL91 ABNA 0417 1643 00", "4300", None, None),
+    ("IBAN NL92ABNA0417164300", None, None, "the IBAN NL92ABNA0417164300 on line 1 does not pass its check digits"),
+    ("Banque Exemple   Relevé de compte", None, None, None),
+]
+
+
+class PrintedPages(ImportCase):
+    def read(self, page, *args):
+        self.afresh()
+        pdf = self.data.write("statement.pdf", "%PDF-1.4 stand-in")
+        text_file = self.data.write("statement.txt", reader_text(page))
+        return self.imp(pdf, "--account", "Everyday", *args, "--pdf-text", text_file)
+
+    def test_pages_read_at_a_glance(self):
+        for what, page, args, fields, words, rows in PAGES:
+            with self.subTest(what):
+                _s, r, out = self.read(page, *args)
+                self.assertEqual({k: r.get(k) for k in fields}, fields, out)
+                if words:
+                    self.assertIn(words, r.get("error", "") + r.get("note", ""), out)
+                if rows is not None:
+                    filed = [(t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger()]
+                    self.assertEqual(filed, rows, out)
+
+    def test_account_facts_reach_the_sheet(self):
+        body = ("\nStatement period 10/01/2026 - 10/31/2026\nBeginning balance      1,000.00\n"
+                "Ending balance      900.00\nDate    Description       Amount\n10/03   GROCER STORE   -100.00\n")
+        for line, number, name, note in ACCOUNTS:
+            with self.subTest(line):
+                _s, r, out = self.read(line + body, "--bank", "--dry-run")
+                self.assertEqual((r.get("account_number"), r.get("account_name")), (number, name), out)
+                if note:
+                    self.assertIn(note, r.get("note", ""), out)
+
+    def test_a_failure_is_a_sentence_naming_the_file_and_the_line(self):
+        """What the reader cannot follow is said in a sentence with the file, the line and what to do; never the
+        reader's own error (here a reader made to fail on a row as a fault of its own would)."""
+        self.afresh()
+        page = "Example Bank\nDate    Description       Amount\n10/03/2026   GROCER STORE   -100.00\n"
+        text_file = self.data.write("statement.txt", reader_text(page))
+        proc = subprocess.run(["/usr/bin/python3", "-I", "-c", BROKEN_READER, BIN_DIR, "kontoauszug.pdf", "--json",
+                               "--dry-run", "--pdf-text", text_file], cwd=self.data.root, env=self.data.env(),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        out = proc.stdout.decode("utf-8")
+        error = json.loads(out[out.index("{"):])["results"][0]["error"]
+        self.assertEqual(proc.returncode, 1, out)
+        self.assertIn("kontoauszug.pdf could not be read: the reader stopped at line 3 of its text", error)
+        self.assertIn("import the bank's CSV or OFX download", error)
+        self.assertNotIn("Error", error)
+        self.assertNotIn("float()", error)
+
+
+# The import tool with its reader failing on a row's description as a fault of its own would
+BROKEN_READER = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import statement_import.layout as reader
+def broken(desc, more):
+    raise TypeError("float() argument must be a string or a real number, not 'NoneType'")
+reader._payee_and_memo = broken
+from statement_import import commands
+sys.exit(commands.main(sys.argv[2:]))
+"""
+
+
+if __name__ == "__main__":
+    unittest.main()
