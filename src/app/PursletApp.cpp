@@ -94,8 +94,10 @@ PursletApp::PursletApp(QObject* parent)
     hooks.pagesInOtherForms = [this] { return m_engine.pagesInOtherForms(); };
     hooks.redraw = [this] { m_engine.redraw(); };
     m_refresh = std::make_unique<DailyRefresh>(std::move(hooks), UserDefaults::shared());
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         Pickers::wheelOnlyWhenFocused(*app);
+        Pickers::longChoicesCutShort(*app);
+    }
 }
 
 PursletApp::~PursletApp()

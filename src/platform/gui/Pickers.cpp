@@ -1,9 +1,12 @@
 #include "platform/gui/Pickers.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QStyle>
 
 namespace Pickers {
 
@@ -36,7 +39,54 @@ protected:
     }
 };
 
+class WidthRule : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show) {
+            if (auto* picker = qobject_cast<QComboBox*>(watched))
+                cutShort(picker);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void cutShort(QComboBox* picker)
+    {
+        const int most = picker->fontMetrics().averageCharWidth() * kMostCharacters
+            + picker->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, picker) * 2;
+        if (picker->maximumWidth() == QWIDGETSIZE_MAX && picker->minimumWidth() <= most)
+            picker->setMaximumWidth(most);
+        picker->view()->setTextElideMode(Qt::ElideRight);
+        // Its open list too, which would otherwise grow to its longest choice.
+        if (QWidget* list = picker->view()->window(); list && list != picker->window())
+            list->setMaximumWidth(qMax(most, picker->minimumWidth()));
+        // The whole name where the list shows it cut short.
+        QAbstractItemModel* model = picker->model();
+        const QFontMetrics metrics = picker->view()->fontMetrics();
+        for (int row = 0; row < picker->count(); ++row) {
+            const QString text = picker->itemText(row);
+            if (metrics.horizontalAdvance(text) > most && !model->index(row, 0).data(Qt::ToolTipRole).isValid())
+                picker->setItemData(row, text, Qt::ToolTipRole);
+        }
+    }
+};
+
 } // namespace
+
+void longChoicesCutShort(QApplication& app)
+{
+    const QString name = QStringLiteral("pickerWidthRule");
+    if (app.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* rule = new WidthRule(&app);
+    rule->setObjectName(name);
+    app.installEventFilter(rule);
+}
 
 void wheelOnlyWhenFocused(QApplication& app)
 {

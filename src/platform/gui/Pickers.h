@@ -9,4 +9,13 @@ namespace Pickers {
 // scrolls what lies under it instead, and turning the wheel does not give it the focus.
 void wheelOnlyWhenFocused(QApplication& app);
 
+// The widest a pop-up menu of choices grows for its choices, in average characters of its font.
+constexpr int kMostCharacters = 40;
+
+// Installs, once for the whole application, the rule that a pop-up menu of choices grows with its choices only up to
+// kMostCharacters: a card or an account named with hundreds of characters is cut short in the picker and its list
+// (the whole name as the choice's tooltip) instead of making the window as wide. A picker given a width of its own
+// keeps it.
+void longChoicesCutShort(QApplication& app);
+
 } // namespace Pickers
