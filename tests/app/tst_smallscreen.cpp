@@ -64,7 +64,20 @@ QStringList unreachableButtons(QWidget* window)
     return out;
 }
 
-// The window shown as a person would find it on the screen: no larger than the screen, at its top left corner.
+// Every tab of `window`'s tab view in turn, its buttons reachable.
+void everyTabReachable(QWidget* window)
+{
+    auto* tabs = window->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(50);
+        const QStringList faults = unreachableButtons(window);
+        QVERIFY2(faults.isEmpty(), qPrintable(tabs->tabText(i) + QStringLiteral(": ") + faults.join(u'\n')));
+    }
+}
+
+// The window shown, as a person would find it on the screen.
 void showOnScreen(QWidget* window)
 {
     window->show();
@@ -122,28 +135,14 @@ private slots:
         hooks.defaults = m_defaults.get();
         MainView view(*m_engine, *m_store, *m_cards, hooks);
         showOnScreen(&view);
-        auto* tabs = view.findChild<QTabWidget*>();
-        QVERIFY(tabs);
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QTest::qWait(50);
-            const QStringList faults = unreachableButtons(&view);
-            QVERIFY2(faults.isEmpty(), qPrintable(tabs->tabText(i) + QStringLiteral(": ") + faults.join(u'\n')));
-        }
+        everyTabReachable(&view);
     }
 
     void settingsWindow()
     {
         SettingsView view(*m_engine, *m_store, *m_cards);
         showOnScreen(&view);
-        auto* tabs = view.findChild<QTabWidget*>();
-        QVERIFY(tabs);
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QTest::qWait(50);
-            const QStringList faults = unreachableButtons(&view);
-            QVERIFY2(faults.isEmpty(), qPrintable(tabs->tabText(i) + QStringLiteral(": ") + faults.join(u'\n')));
-        }
+        everyTabReachable(&view);
     }
 
     void firstRunWizard()

@@ -78,24 +78,29 @@ private:
 
 } // namespace
 
-void longChoicesCutShort(QApplication& app)
+namespace {
+
+// Installs the rule of type `Rule` on the whole application, once, whatever the number of calls.
+template <typename Rule>
+void installOnce(QApplication& app, const QString& name)
 {
-    const QString name = QStringLiteral("pickerWidthRule");
     if (app.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    auto* rule = new WidthRule(&app);
+    auto* rule = new Rule(&app);
     rule->setObjectName(name);
     app.installEventFilter(rule);
 }
 
+} // namespace
+
+void longChoicesCutShort(QApplication& app)
+{
+    installOnce<WidthRule>(app, QStringLiteral("pickerWidthRule"));
+}
+
 void wheelOnlyWhenFocused(QApplication& app)
 {
-    const QString name = QStringLiteral("pickerWheelRule");
-    if (app.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
-        return;
-    auto* rule = new WheelRule(&app);
-    rule->setObjectName(name);
-    app.installEventFilter(rule);
+    installOnce<WheelRule>(app, QStringLiteral("pickerWheelRule"));
 }
 
 } // namespace Pickers
