@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <cerrno>
