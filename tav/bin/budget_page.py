@@ -268,8 +268,8 @@ def invitations(has_rows):
 
 
 def every_unit():
-    """"every dollar" where the person's money is a dollar (the US, Canadian, Australian ... dollar), else words that
-    name no currency: a page never says dollars to a person who counts in reais or euros."""
+    """All of the person's money in words: "every dollar" where it is a dollar (the US, Canadian, Australian ...
+    dollar), else words that name no currency: a page never says dollars to a person who counts in reais or euros."""
     forms = tavlib.money_forms()
     return "every dollar" if forms.code.endswith("D") and "$" in forms.symbol else "all your money"
 
