@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -83,6 +84,22 @@ private slots:
         QVERIFY2(picker->view()->window()->width() <= most + 100,
                  qPrintable(QString::number(picker->view()->window()->width())));
         picker->hidePopup();
+    }
+
+    // A menu of names: an account named with 300 characters (an "&" in it) is cut short, whole in its tooltip; a
+    // short name stays as it is.
+    void longMenuEntriesAreCutShort()
+    {
+        const QString name = QStringLiteral("Savings && Holiday ").repeated(16) + QStringLiteral("Trip");
+        QMenu menu;
+        QAction* shortOne = menu.addAction(QStringLiteral("Checking"));
+        QAction* longOne = menu.addAction(name);
+        const int most = menu.fontMetrics().averageCharWidth() * Pickers::kMostMenuCharacters;
+        QCOMPARE(shortOne->text(), QStringLiteral("Checking"));
+        QVERIFY(longOne->text().contains(QChar(0x2026)));
+        QVERIFY(menu.fontMetrics().horizontalAdvance(longOne->text()) <= most);
+        QCOMPARE(longOne->toolTip(), QString(name).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        QVERIFY(menu.sizeHint().width() <= most + 120);
     }
 
     void wheel_data()

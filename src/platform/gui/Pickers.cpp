@@ -1,11 +1,14 @@
 #include "platform/gui/Pickers.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QActionEvent>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QStyle>
 
 namespace Pickers {
@@ -50,11 +53,31 @@ protected:
         if (event->type() == QEvent::Polish || event->type() == QEvent::Show) {
             if (auto* picker = qobject_cast<QComboBox*>(watched))
                 cutShort(picker);
+        } else if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged) {
+            if (auto* menu = qobject_cast<QMenu*>(watched))
+                cutShort(menu, static_cast<QActionEvent*>(event)->action());
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // A menu's choice with a long name: cut short in the middle, the whole name its tooltip.
+    static void cutShort(QMenu* menu, QAction* action)
+    {
+        const int most = menu->fontMetrics().averageCharWidth() * kMostMenuCharacters;
+        const QString text = action->text();
+        if (menu->fontMetrics().horizontalAdvance(text) <= most)
+            return;
+        QString shown = menu->fontMetrics().elidedText(text, Qt::ElideMiddle, most);
+        // An "&&" that stands for "&" is never cut in half into a mnemonic.
+        if (const qsizetype cut = shown.indexOf(QChar(0x2026)); cut > 0 && shown.at(cut - 1) == u'&'
+                                                                 && !shown.left(cut).endsWith(QStringLiteral("&&")))
+            shown.remove(cut - 1, 1);
+        action->setToolTip(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        menu->setToolTipsVisible(true);
+        action->setText(shown);
+    }
+
     static void cutShort(QComboBox* picker)
     {
         const int most = picker->fontMetrics().averageCharWidth() * kMostCharacters
