@@ -168,7 +168,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // A 1280 by 720 screen, and every font half as large again as the desktop's own.
+    // A 1280 by 720 screen at 150 %, and every font half as large again as the desktop's own.
     QTemporaryDir config;
     const QString screens = config.filePath(QStringLiteral("screens.json"));
     writeFile(screens, QStringLiteral(R"({"screens":[{"name":"small","x":0,"y":0,"width":%1,"height":%2,)"
