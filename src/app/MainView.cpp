@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/BusyBar.h"
 #include "platform/gui/Confirm.h"
+#include "platform/gui/FittedScrollArea.h"
 #include "send/SendToDevice.h"
 #include "setup/FirstRunWizard.h"
 #include "setup/SetupView.h"
@@ -134,7 +135,7 @@ MainView::MainView(Engine& engine, ConfigStore& store, CardsStore& cards, Hooks 
     m_hideNumbersDefault = m_hooks.defaults->hideNumbers();
 
     setWindowTitle(QStringLiteral("Purslet"));
-    setMinimumSize(900, 620);
+    fitToScreen(this, QSize(900, 620));
     buildWindow();
     buildToolbar();
     connectEngine();

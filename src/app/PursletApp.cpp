@@ -1,5 +1,6 @@
 #include "app/PursletApp.h"
 
+
 #include "app/DailyRefresh.h"
 #include "app/MenuBarExtra.h"
 #include "app/MainView.h"
@@ -10,6 +11,7 @@
 #include "platform/Notifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/DesktopScheme.h"
+#include "platform/gui/FittedScrollArea.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/PendingEdits.h"
 #include "platform/gui/Pickers.h"
@@ -127,8 +129,10 @@ PursletApp::PursletApp(QObject* parent)
     hooks.pagesInOtherForms = [this] { return m_engine.pagesInOtherForms(); };
     hooks.redraw = [this] { m_engine.redraw(); };
     m_refresh = std::make_unique<DailyRefresh>(std::move(hooks), UserDefaults::shared());
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         Pickers::wheelOnlyWhenFocused(*app);
+        Pickers::longChoicesCutShort(*app);
+    }
 
     // Edits kept in the stores until a Save of their own (Settings › General, Bills & income and Cards) are dropped by
     // a quit; it names them first.
@@ -194,7 +198,7 @@ void PursletApp::makeMainWindow()
     m_main = main;
     m_main->setObjectName(QStringLiteral("main"));
     m_main->setWindowTitle(QStringLiteral("Purslet"));
-    m_main->setMinimumSize(kMinWidth, kMinHeight);
+    fitToScreen(m_main, QSize(kMinWidth, kMinHeight));
     m_main->resize(1100, 760);
     WindowFrame::keep(m_main, UserDefaults::shared());
     m_main->installEventFilter(new ShownWatcher([this] { m_refresh->scheduleDailyRefresh(); }, m_main));

@@ -9,6 +9,11 @@
 // from a hash of the data folder's canonical path. A lock file beside it makes the
 // look-then-listen step one at a time, so two copies started together cannot both
 // end up running, and a socket left behind by a copy that crashed is taken over.
+// The runtime folder depends on the environment (a terminal, ssh or su may set
+// none, and another is used), so the running copy also holds a lock on a file in
+// the data folder for as long as it runs, naming its socket there: a start that
+// finds the folder held tells the copy at that socket, whatever its own
+// environment.
 
 #include <QObject>
 #include <QString>
@@ -26,10 +31,11 @@ public:
     ~SingleInstance() override;
 
     // True when this process now answers for the folder, and also when no check
-    // can be made (no private runtime folder, a socket that cannot be set up): the
-    // application then runs without the guard rather than not at all. False when a
-    // copy already running on the folder was asked to come forward; this process
-    // should then end.
+    // can be made (no private runtime folder, a socket that cannot be set up, a
+    // data folder where no lock can be held): the application then runs without
+    // the guard rather than not at all. False when a copy already running on the
+    // folder was asked to come forward, or holds the folder and never answers;
+    // this process should then end.
     bool claim();
 
     // claim() in two steps, for a start that looks before its application object
@@ -49,6 +55,7 @@ signals:
 private:
     enum class Peer { Told, Absent, Unknown };
     Peer tellRunningCopy(const QString& path) const;
+    bool holdFolder();
     void serve(const QString& path);
 
     QString m_dataDir;
@@ -57,4 +64,5 @@ private:
     bool m_serve = false;              // knock() found no copy: listen() sets up the socket
     QLocalServer* m_server = nullptr;
     int m_peers = 0;                   // connections open on the socket
+    int m_hold = -1;                   // the data folder's hold, locked for as long as this copy runs
 };

@@ -27,6 +27,7 @@ std::optional<ImportResult> ImportResult::fromJson(const QJsonValue& value)
     r.check = o.optText("check");
     r.flipped = o.optBoolean("flipped");
     r.account = o.optText("account");
+    r.account_number = o.optText("account_number");
     r.added = o.optInteger("added");
     r.duplicates = o.optInteger("duplicates");
     r.repeated = o.optInteger("repeated");

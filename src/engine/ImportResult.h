@@ -28,6 +28,7 @@ struct ImportResult
     std::optional<QString> check;
     std::optional<bool> flipped;
     std::optional<QString> account;
+    std::optional<QString> account_number; // the digits the file gives its account ("6789"), where it gives them
     std::optional<qint64> added;
     std::optional<qint64> duplicates;
     std::optional<qint64> repeated;   // rows the file gives twice, filed once

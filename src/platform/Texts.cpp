@@ -484,13 +484,26 @@ bool isWeekday(const PatternPiece& piece)
 }
 
 // The spaces and commas that set a weekday apart taken from `piece`, removed where nothing else is left; a point
-// that ends a day ("d., dddd") stays.
-void dropWeekdaySeparators(QList<PatternPiece>& pieces, qsizetype at)
+// that ends a day ("d., dddd") stays. Text with words in it loses them only on the side that touched the weekday
+// ("dddd, སྤྱི་ལོ་yyyy": the comma).
+void dropWeekdaySeparators(QList<PatternPiece>& pieces, qsizetype at, bool weekdayBefore)
 {
-    if (at < 0 || at >= pieces.size() || !onlySeparates(pieces.at(at)))
+    if (at < 0 || at >= pieces.size() || !pieces.at(at).letter.isNull() || pieces.at(at).text.startsWith(u'\''))
         return;
+    const auto separates = [](QChar c) {
+        return c.isSpace() || c == u',' || c == u'\u060C' || c == u';' || c == u'\u1363' || c == u'\u2E41'
+            || c == u'\u3001';
+    };
     QString& text = pieces[at].text;
-    text.removeIf([](QChar c) { return c.isSpace() || c == u',' || c == u'\u060C' || c == u';'; });
+    if (onlySeparates(pieces.at(at)) || std::all_of(text.begin(), text.end(), separates)) {
+        text.removeIf(separates);
+    } else if (weekdayBefore) {
+        while (!text.isEmpty() && separates(text.front()))
+            text.remove(0, 1);
+    } else {
+        while (!text.isEmpty() && separates(text.back()))
+            text.chop(1);
+    }
     if (text.isEmpty())
         pieces.removeAt(at);
 }
@@ -506,9 +519,9 @@ QList<PatternPiece> withoutWeekday(const QString& pattern)
         }
         pieces.removeAt(i);
         if (i < pieces.size())
-            dropWeekdaySeparators(pieces, i); // "dddd, d MMMM": the comma after it
+            dropWeekdaySeparators(pieces, i, true); // "dddd, d MMMM": the comma after it
         else
-            dropWeekdaySeparators(pieces, i - 1); // "yyyy. MMMM d., dddd": the comma before it
+            dropWeekdaySeparators(pieces, i - 1, false); // "yyyy. MMMM d., dddd": the comma before it
     }
     return pieces;
 }
@@ -607,10 +620,34 @@ QString mediumDayRange(const QString& from, const QString& to, const QLocale& lo
 
 namespace {
 
-// `pieces` without the field of `letter` and the separator that belongs to it: the first field goes up to the next
-// one, the last from the separator before it, one in the middle with the separator after it ("MMM d, yyyy" without
-// the year is "MMM d", without the day "MMM yyyy"; "yyyy年M月d日" without the year is "M月d日", without the day
-// "yyyy年M月").
+// What of the text right after a field belongs to that field rather than to the next one: the characters up to the
+// first space or comma, a quoted word among them. So "日" after the day in "M月d日 yyyy", the ordinal point of "d. yyyy"
+// and the suffix of "MMM'ын'" stay with their field, while ", " and " 'de' " go with what follows them.
+QList<PatternPiece> ownSuffix(const QList<PatternPiece>& pieces, qsizetype from)
+{
+    const auto separates = [](QChar c) { return c.isSpace() || (c.isPunct() && c != u'.' && c != u'\''); };
+    QList<PatternPiece> own;
+    for (qsizetype i = from; i < pieces.size() && pieces.at(i).letter.isNull(); ++i) {
+        const QString& text = pieces.at(i).text;
+        if (text.startsWith(u'\'')) {
+            own.append(pieces.at(i));
+            continue;
+        }
+        const auto stop = std::find_if(text.begin(), text.end(), separates);
+        if (stop != text.begin())
+            own.append({QString(text.begin(), stop - text.begin()), QChar()});
+        if (stop != text.end())
+            break;
+    }
+    return own;
+}
+
+// `pieces` without the field of `letter` and every word, connector and separator that goes with it, so that nothing
+// of the removed part is left dangling. The first field goes with all the text up to the next one ("yyyy年M月d日"
+// without the year is "M月d日", "'den' d. MMMM yyyy" without the day "MMMM yyyy"); the last with all the text from the
+// field before it, but for what belongs to that one ("d 'de' MMM 'de' yyyy" without the year is "d 'de' MMM", "d MMM
+// yyyy 'г'." is "d MMM", "yyyy年M月d日" without the day "yyyy年M月"); one in the middle with the text after it ("MMMM
+// d, yyyy" without the day is "MMMM yyyy").
 QList<PatternPiece> withoutField(QList<PatternPiece> pieces, QChar letter)
 {
     const auto isField = [letter](const PatternPiece& p) { return !p.letter.isNull() && p.letter != letter; };
@@ -620,21 +657,21 @@ QList<PatternPiece> withoutField(QList<PatternPiece> pieces, QChar letter)
     const qsizetype at = field - pieces.begin();
     const bool fieldBefore = std::any_of(pieces.begin(), field, isField);
     const bool fieldAfter = std::any_of(field + 1, pieces.end(), isField);
-    if (!fieldBefore) {
-        // First: up to the next part of the day.
+    if (!fieldBefore || fieldAfter) {
+        // First, or in the middle: the field and the text up to the next part of the day.
         qsizetype end = at + 1;
         while (end < pieces.size() && !isField(pieces.at(end)))
             ++end;
-        pieces.remove(0, end);
-    } else if (!fieldAfter) {
-        // Last: from the separator before it to the end.
-        qsizetype start = at;
-        if (start > 0 && onlySeparates(pieces.at(start - 1)))
-            --start;
-        pieces.remove(start, pieces.size() - start);
-    } else {
-        pieces.remove(at, at + 1 < pieces.size() && onlySeparates(pieces.at(at + 1)) ? 2 : 1);
+        pieces.remove(fieldBefore ? at : 0, end - (fieldBefore ? at : 0));
+        return pieces;
     }
+    // Last: from the field before it to the end, keeping what belongs to that field.
+    qsizetype previous = at - 1;
+    while (!isField(pieces.at(previous)))
+        --previous;
+    const QList<PatternPiece> own = ownSuffix(pieces, previous + 1);
+    pieces.remove(previous + 1, pieces.size() - previous - 1);
+    pieces.append(own);
     return pieces;
 }
 

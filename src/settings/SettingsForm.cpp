@@ -15,17 +15,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace SettingsForm {
 
 QString plainNumber(double value)
 {
+    // Every amount with the currency's decimals, a whole one too: "2350,00" beside "119,90", never "2350".
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const bool whole = std::floor(value) == value && std::abs(value) < 1e15;
-    QString text = locale.toString(value, 'f', whole ? 0 : 2);
-    return text;
+    return locale.toString(value, 'f', Texts::moneyForms(locale).places);
 }
 
 AmountField* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent)

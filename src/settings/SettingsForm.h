@@ -23,7 +23,8 @@ class NameField;
 
 namespace SettingsForm {
 
-// A number in the locale's plain format: no currency sign, decimals only where the value has them.
+// An amount in the locale's plain number format: no currency sign, no grouping, and the currency's decimals
+// whether or not the value has any ("2350.00", "119.90"; "2350" for the yen).
 QString plainNumber(double value);
 
 // A field that shows `value` and hands every typed text that reads as a number to `changed`; other texts leave the

@@ -6,6 +6,7 @@
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/FittedScrollArea.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/PendingEdits.h"
@@ -140,10 +141,14 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
     for (const Tab& tab : tabs)
         m_tabs->addTab(tab.content, tabIcon(tab.icons, tab.fallback, this), QString::fromLatin1(tab.label));
 
-    // The tabs keep their 760 by 620 content size as the least the window goes to: smaller, a tab's wrapped
-    // explanation would be squeezed over its heading and fields.
-    m_tabs->setMinimumSize(760, 620);
-    resize(minimumSizeHint());
+    // The tabs keep their 760 by 620 content size as the least the window goes to (and what their content needs at
+    // the least, where that is more): smaller, a tab's wrapped explanation would be squeezed over its heading and
+    // fields. On a screen without room for that, the window takes what there is, and the tabs scroll above their
+    // save bars.
+    const QMargins margins = column->contentsMargins();
+    fitToScreen(this, QSize(760 + margins.left() + margins.right(), 620 + margins.top() + margins.bottom())
+                          .expandedTo(column->totalMinimumSize()));
+    resize(minimumSize());
     Keys::closeWithCtrlW(this);
     // A quit with the window open drops its red texts; closed, it asked already.
     PendingEdits::watch(this, [this] {

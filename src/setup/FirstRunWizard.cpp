@@ -6,6 +6,7 @@
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/FittedScrollArea.h"
 #include "setup/AccountNamer.h"
 #include "setup/TokenLink.h"
 
@@ -81,17 +82,26 @@ FirstRunWizard::FirstRunWizard(Engine& engine, ConfigStore& store, std::function
     m_loginItem = loginItemService().enabled();
     setWindowTitle(QStringLiteral("Welcome to Purslet"));
     setModal(true);
+    // 640 by 520, or what the screen has room for: a page taller than that scrolls, and the step dots and the
+    // buttons below stay in view.
     setFixedSize(640, 520);
+    fitToScreen(this, QSize(640, 520));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_dots = new StepDots(this);
     column->addWidget(m_dots);
-    auto* holder = new QWidget(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* holder = new QWidget;
     m_pageHolder = new QVBoxLayout(holder);
     m_pageHolder->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(holder, 1);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);

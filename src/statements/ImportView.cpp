@@ -395,6 +395,9 @@ void ImportSheet::reread(const QUuid& id, bool first)
             if (first && result) {
                 if (result->account && !result->account->isEmpty() && item->account.isEmpty())
                     item->account = *result->account;
+                // A file of an account already named in this sheet by its number goes to that account.
+                if (item->account.isEmpty())
+                    item->account = self->accountOfNumber(numberOf(*item), item->id);
                 if (result->kind == QStringLiteral("card") || result->kind == QStringLiteral("bank"))
                     item->kind = *result->kind;
             }
@@ -412,10 +415,36 @@ void ImportSheet::removeItem(const QUuid& id)
 
 void ImportSheet::setAccount(const QUuid& id, const QString& account)
 {
-    if (Item* item = find(id)) {
-        item->account = account;
-        refresh();
+    Item* item = find(id);
+    if (!item)
+        return;
+    // The account named for one file of an account number is that number's: the other files of the number that
+    // the person named no other account for (none, or the one this file had until now) go with it.
+    const QString number = numberOf(*item);
+    const QString before = item->account;
+    for (Item& other : m_items) {
+        if (other.id != id && !number.isEmpty() && numberOf(other) == number
+            && (other.account.isEmpty() || other.account == before))
+            other.account = account;
     }
+    item->account = account;
+    refresh();
+}
+
+QString ImportSheet::numberOf(const Item& item)
+{
+    return item.preview && item.preview->account_number ? *item.preview->account_number : QString();
+}
+
+QString ImportSheet::accountOfNumber(const QString& number, const QUuid& except) const
+{
+    if (number.isEmpty())
+        return {};
+    for (const Item& other : m_items) {
+        if (other.id != except && numberOf(other) == number && !Texts::trimBlanksAndTabs(other.account).isEmpty())
+            return other.account;
+    }
+    return {};
 }
 
 void ImportSheet::setKind(const QUuid& id, const QString& kind)

@@ -104,6 +104,7 @@ public:
     void removeItem(const QUuid& id);
 
     // What the rows and the after view edit.
+    // The account of a file; the other files of its account number that were named no other account follow it.
     void setAccount(const QUuid& id, const QString& account);
     void setKind(const QUuid& id, const QString& kind);
     void setFlip(const QUuid& id, bool flip);
@@ -138,6 +139,10 @@ protected:
     void reject() override;
 
 private:
+    // The digits the file gives its account (empty where it gives none), and the account a file of those digits
+    // other than `except` was named in this sheet (empty where none was).
+    static QString numberOf(const Item& item);
+    QString accountOfNumber(const QString& number, const QUuid& except) const;
     Item* find(const QUuid& id);
     void refresh();
     void refreshRows();

@@ -262,8 +262,16 @@ def invitations(has_rows):
     cells = "".join('<div class="opt"><h3>%s</h3><p>%s</p>%s</div>'
                     % (P.esc(t), P.esc(d), P.msg_button(b, m, "primary" if i == 0 else ""))
                     for i, (t, d, b, m) in enumerate(opts))
-    return P.section("No budget yet", '<p class="muted">Give every dollar a line, and this page shows each line '
-                     'against what you actually spent this month.</p><div class="invite">%s</div>' % cells)
+    return P.section("No budget yet", '<p class="muted">Give %s a line, and this page shows each line '
+                     'against what you actually spent this month.</p><div class="invite">%s</div>'
+                     % (every_unit(), cells))
+
+
+def every_unit():
+    """All of the person's money in words: "every dollar" where it is a dollar (the US, Canadian, Australian ...
+    dollar), else words that name no currency: a page never says dollars to a person who counts in reais or euros."""
+    forms = tavlib.money_forms()
+    return "every dollar" if forms.code.endswith("D") and "$" in forms.symbol else "all your money"
 
 
 def category_choices(lines, columns):
@@ -527,7 +535,7 @@ def build(exists, lines, columns, statements, today):
         body.append(P.stats(tiles))
         plan = inc_b - sp_b - sv_b
         sub2 = P.Markup("%s a month not given a line" % P.num(plan)) if plan > 0.5 else (
-            P.Markup("%s a month more than the income" % P.num(-plan)) if plan < -0.5 else "every dollar has a line")
+            P.Markup("%s a month more than the income" % P.num(-plan)) if plan < -0.5 else "%s has a line" % every_unit())
         body.append(P.section("Lines", table, sub=sub2))
         if not columns.n:
             body.append(P.empty_state("The lines are ready; the actual figures come from your transactions. Import a "

@@ -57,10 +57,12 @@ main{max-width:1240px}
  border-radius:999px;padding:3px 7px;cursor:pointer}
 .tagbtn:hover{border-color:var(--accent);color:var(--accent)}
 #lg-menu{position:absolute;z-index:20;background:var(--panel);border:1px solid var(--line);border-radius:10px;
- box-shadow:0 8px 24px rgba(0,0,0,.18);padding:6px;min-width:200px;display:none}
+ box-shadow:0 8px 24px rgba(0,0,0,.18);padding:6px;min-width:200px;max-width:min(360px,calc(100vw - 16px));
+ box-sizing:border-box;display:none}
 #lg-menu label{display:flex;gap:8px;align-items:center;padding:5px 8px;border-radius:6px;cursor:pointer;white-space:nowrap}
 #lg-menu label:hover{background:var(--soft)}
-#lg-menu .dot{width:9px;height:9px;border-radius:50%}
+#lg-menu .dot{width:9px;height:9px;border-radius:50%;flex:none}
+#lg-menu .nm{min-width:0;overflow:hidden;text-overflow:ellipsis}
 #lg-none{padding:28px;text-align:center;color:var(--muted);display:none}
 .lg-hit{box-shadow:inset 3px 0 0 var(--accent)}
 """
@@ -171,7 +173,7 @@ body.addEventListener('click',function(e){
   var t=e.target.closest('[data-act]');if(!t)return;var i=+t.closest('.lg-r').getAttribute('data-i');
   if(t.getAttribute('data-act')==='cat'){puPost({type:'pick-category',payee:PY[PC[i]],current:C[CC[i]]});return}
   var h=[];for(var k=0;k<CARDS.length;k++){var cd=CARDS[k];if(cd.id.length>99)continue;
-    h.push('<label><input type="checkbox" data-k="'+k+'"'+(cardsOf(i).indexOf(k)>=0?' checked':'')+'><span class="dot" style="background:'+puEsc(cd.color)+'"></span>'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</label>')}
+    h.push('<label><input type="checkbox" data-k="'+k+'"'+(cardsOf(i).indexOf(k)>=0?' checked':'')+'><span class="dot" style="background:'+puEsc(cd.color)+'"></span><span class="nm" title="'+puEsc(cd.name)+'">'+puEsc((cd.emoji?cd.emoji+' ':'')+cd.name)+'</span></label>')}
   menu.innerHTML=h.join('')||'<div class="muted" style="padding:6px 8px">No cards yet</div>';
   var b=t.getBoundingClientRect();menu.style.display='block';menu.setAttribute('data-i',i);
   menu.style.top=(window.scrollY+b.bottom+4)+'px';menu.style.left=Math.max(8,window.scrollX+b.right-menu.offsetWidth)+'px';

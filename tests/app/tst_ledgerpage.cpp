@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -122,6 +125,7 @@ private slots:
     void aJumpShowsOnlyItsRows();
     void filtersStayAcrossAReload_data();
     void filtersStayAcrossAReload();
+    void aLongCardNameIsCutShortInThePicker();
 
 private:
     QTemporaryDir m_dir;
@@ -312,6 +316,43 @@ void TstLedgerPage::filtersStayAcrossAReload()
     page->setFile(ledgerUrl(root, QStringLiteral("account=Amex&n=2")));
     QTRY_COMPARE_WITH_TIMEOUT(filters(*page), QStringLiteral("Amex | All months | All categories | Any card |  | 1 row"),
                               15000);
+}
+
+// A card named with 300 characters: the "+ card" picker stays a picker's width, inside the window, and the name is
+// cut short with its whole text left to the tooltip.
+void TstLedgerPage::aLongCardNameIsCutShortInThePicker()
+{
+    if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
+        QSKIP("timing a folder made elsewhere");
+    const QString root = m_dir.filePath(QStringLiteral("long-card"));
+    QVERIFY(QDir().mkpath(root));
+    const QString name = QStringLiteral("Holiday ").repeated(37) + QStringLiteral("Trip");
+    QFile cards(root + QStringLiteral("/cards.json"));
+    QVERIFY(cards.open(QIODevice::WriteOnly));
+    cards.write(QJsonDocument(QJsonObject{{QStringLiteral("cards"),
+                                           QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("trip")},
+                                                                  {QStringLiteral("name"), name},
+                                                                  {QStringLiteral("color"), QStringLiteral("#6a8caf")}}}},
+                                          {QStringLiteral("tags"), QJsonObject()},
+                                          {QStringLiteral("untags"), QJsonObject()}})
+                    .toJson());
+    cards.close();
+    const QString failure = drawLedger(root, "k1,2025-12-01,Checking,-4.50,COFFEE BAR,,,statement,,\n");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    auto page = openLedger(root);
+    QVERIFY(waitFor(*page, kDrawn));
+    QVERIFY(js(*page, QStringLiteral("document.querySelector('.tagbtn').click();true")).toBool());
+    const QJsonObject menu = QJsonDocument::fromJson(
+        js(*page, QStringLiteral("(function(){var m=document.getElementById('lg-menu'),n=m.querySelector('.nm');"
+                                 "return JSON.stringify({shown:getComputedStyle(m).display,width:m.offsetWidth,"
+                                 "right:m.getBoundingClientRect().right,view:window.innerWidth,"
+                                 "cut:n.scrollWidth>n.clientWidth,title:n.title})})()"))
+            .toString().toUtf8()).object();
+    QCOMPARE(menu.value(QStringLiteral("shown")).toString(), QStringLiteral("block"));
+    QVERIFY2(menu.value(QStringLiteral("width")).toInt() <= 360, qPrintable(QString::number(menu.value("width").toInt())));
+    QVERIFY(menu.value(QStringLiteral("right")).toDouble() <= menu.value(QStringLiteral("view")).toDouble());
+    QVERIFY(menu.value(QStringLiteral("cut")).toBool());
+    QCOMPARE(menu.value(QStringLiteral("title")).toString(), name);
 }
 
 QTEST_MAIN(TstLedgerPage)

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -256,7 +257,9 @@ void TstMainView::freshWindowShowsToday()
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QTest::qWait(20);
     QCOMPARE(view->tab(), QStringLiteral("today"));
-    QVERIFY(view->minimumWidth() >= 900 && view->minimumHeight() >= 620);
+    // At least 900 by 620, where the screen has that room with the window's frame (the test's screen is 800 wide).
+    const QSize room = view->screen()->availableGeometry().size() - (view->frameGeometry().size() - view->size());
+    QVERIFY(view->minimumWidth() >= qMin(900, room.width()) && view->minimumHeight() >= qMin(620, room.height()));
     QCOMPARE(view->tabs()->count(), 10);
     const QStringList labels{"Today", "Plans", "Budget", "Calendar", "Board", "Ledger", "Accounts", "Holdings",
                              "Setup", "Help"};

@@ -25,18 +25,30 @@
 
 namespace {
 
+// Where a start without XDG_RUNTIME_DIR finds its runtime folder: the platform's fallback, below the temporary
+// folder, which the test points into its own.
+void noRuntimeFolder(QProcessEnvironment& env, const QString& base)
+{
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QDir().mkpath(base + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("TMPDIR"), base + QStringLiteral("/tmp"));
+}
+
 // The built application, started on a demo root of its own, with every folder it
-// writes to below the test's folder.
+// writes to below the test's folder; `runtime` false starts it as from a terminal,
+// ssh or su, where XDG_RUNTIME_DIR is not set.
 class App
 {
 public:
-    App(const QString& base, const QString& demoRoot, const QStringList& args = {})
+    App(const QString& base, const QString& demoRoot, const QStringList& args = {}, bool runtime = true)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PURSLET_DEMO_ROOT"), demoRoot);
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QString::fromLatin1(name), base + QStringLiteral("/") + QString::fromLatin1(name));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        if (!runtime)
+            noRuntimeFolder(env, base);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(PURSLET_APP_BINARY), args);
         process.waitForStarted(10000);
@@ -71,6 +83,13 @@ bool answering(const QString& dataDir, int ms = 30000)
         QTest::qWait(100);
     }
     return false;
+}
+
+// True when the copy holding `dataDir` has named the socket it listens at.
+bool heldSocketNamed(const QString& dataDir)
+{
+    QFile hold(dataDir + QStringLiteral("/.purslet-app.lock"));
+    return hold.open(QIODevice::ReadOnly) && hold.readAll().endsWith('\n');
 }
 
 // A connection to the socket at `path` that sends `bytes` and then keeps quiet; -1 when it cannot connect.
@@ -116,6 +135,10 @@ private slots:
     void claimPerFolder_data();
     void claimPerFolder();
     void secondStartOfTheApplication();
+    void withAndWithoutRuntimeFolder_data();
+    void withAndWithoutRuntimeFolder();
+    void secondStartWithoutRuntimeFolder_data();
+    void secondStartWithoutRuntimeFolder();
     void crashedCopyLeavesNothingInTheWay();
     void simultaneousStartsTakeTurns();
     void quietConnectionsAreClosed();
@@ -192,6 +215,70 @@ void TstSingleInstance::secondStartOfTheApplication()
     App other(root(QStringLiteral("other")), root(QStringLiteral("demo-other")));
     QVERIFY(answering(root(QStringLiteral("demo-other/data"))));
     QVERIFY(other.running());
+    QVERIFY(first.running());
+}
+
+// A start without XDG_RUNTIME_DIR (a terminal, ssh, su) has another runtime folder, and so another socket, than a
+// start from the desktop: whichever comes second still finds the first through the data folder and hands over.
+void TstSingleInstance::withAndWithoutRuntimeFolder_data()
+{
+    QTest::addColumn<bool>("firstRuntime");
+    QTest::addColumn<bool>("secondRuntime");
+    QTest::newRow("the desktop's copy runs, a terminal starts another") << true << false;
+    QTest::newRow("a terminal's copy runs, the desktop starts another") << false << true;
+}
+
+void TstSingleInstance::withAndWithoutRuntimeFolder()
+{
+    QFETCH(bool, firstRuntime);
+    QFETCH(bool, secondRuntime);
+    static int row = 0;
+    const QString base = root(QStringLiteral("r%1").arg(++row));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/tmp")));
+    qputenv("TMPDIR", (base + QStringLiteral("/tmp")).toUtf8());
+    const auto environment = [&](bool withRuntime) {
+        if (withRuntime)
+            qputenv("XDG_RUNTIME_DIR", runtime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    };
+
+    environment(firstRuntime);
+    SingleInstance first(base + QStringLiteral("/data"));
+    QSignalSpy forward(&first, &SingleInstance::activationRequested);
+    QVERIFY(first.claim());
+    environment(secondRuntime);
+    const QString secondSocket = SingleInstance::socketPath(base + QStringLiteral("/data/"));
+    {
+        SingleInstance second(base + QStringLiteral("/data/"));
+        const bool runs = second.claim();
+        environment(true);
+        qunsetenv("TMPDIR");
+        QVERIFY2(!runs, "a second copy on the folder hands over, whatever its environment");
+    }
+    QVERIFY(secondSocket != SingleInstance::socketPath(base + QStringLiteral("/data")) || !firstRuntime);
+    QTRY_COMPARE_WITH_TIMEOUT(forward.count(), 1, 5000);
+}
+
+void TstSingleInstance::secondStartWithoutRuntimeFolder_data()
+{
+    QTest::addColumn<bool>("firstRuntime");
+    QTest::newRow("started from the desktop, then from a terminal") << true;
+    QTest::newRow("started from a terminal, then from the desktop") << false;
+}
+
+void TstSingleInstance::secondStartWithoutRuntimeFolder()
+{
+    QFETCH(bool, firstRuntime);
+    // Short names: the fallback runtime folder lies below them, and a socket's path has room for few characters.
+    const QString name = firstRuntime ? QStringLiteral("d") : QStringLiteral("t");
+    const QString demo = root(name);
+    App first(root(name + QStringLiteral("1")), demo, {}, firstRuntime);
+    // Its socket is set up once the data folder names it.
+    QTRY_VERIFY_WITH_TIMEOUT(heldSocketNamed(demo + QStringLiteral("/data")), 30000);
+    App second(root(name + QStringLiteral("2")), demo, {}, !firstRuntime);
+    QVERIFY2(second.endsWith(0, 15000), "a second start on the same folder ends at once, with status 0");
     QVERIFY(first.running());
 }
 

@@ -1,15 +1,18 @@
 // A picker changes only on a deliberate choice: the wheel turned over one without the focus leaves it alone and
-// scrolls the page under it instead.
+// scrolls the page under it instead. A picker of long names stays a picker's width.
 
 #include "platform/gui/Pickers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -49,6 +52,54 @@ private slots:
     {
         Pickers::wheelOnlyWhenFocused(*qApp);
         Pickers::wheelOnlyWhenFocused(*qApp); // installed once, however often asked
+        Pickers::longChoicesCutShort(*qApp);
+        Pickers::longChoicesCutShort(*qApp);
+    }
+
+    // A card named with 300 characters among the choices: the picker, its window and its open list keep to the most
+    // width, the name cut short with its whole text as the tooltip; a picker given its own width keeps it.
+    void longChoicesAreCutShort()
+    {
+        const QString name = QStringLiteral("Holiday ").repeated(37) + QStringLiteral("Trip");
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* picker = new QComboBox;
+        picker->addItems({QStringLiteral("Groceries"), name});
+        column->addWidget(picker);
+        auto* fixed = new QComboBox;
+        fixed->addItem(name);
+        fixed->setFixedWidth(120);
+        column->addWidget(fixed);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int most = picker->fontMetrics().averageCharWidth() * Pickers::kMostCharacters
+            + picker->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, picker) * 2;
+        QVERIFY2(picker->width() <= most, qPrintable(QString::number(picker->width())));
+        QVERIFY(window.width() <= most + 100);
+        QCOMPARE(fixed->width(), 120);
+        QCOMPARE(picker->itemData(1, Qt::ToolTipRole).toString(), name);
+        QVERIFY(!picker->itemData(0, Qt::ToolTipRole).isValid());
+        picker->showPopup();
+        QTRY_VERIFY(picker->view()->isVisible());
+        QVERIFY2(picker->view()->window()->width() <= most + 100,
+                 qPrintable(QString::number(picker->view()->window()->width())));
+        picker->hidePopup();
+    }
+
+    // A menu of names: an account named with 300 characters (an "&" in it) is cut short, whole in its tooltip; a
+    // short name stays as it is.
+    void longMenuEntriesAreCutShort()
+    {
+        const QString name = QStringLiteral("Savings && Holiday ").repeated(16) + QStringLiteral("Trip");
+        QMenu menu;
+        QAction* shortOne = menu.addAction(QStringLiteral("Checking"));
+        QAction* longOne = menu.addAction(name);
+        const int most = menu.fontMetrics().averageCharWidth() * Pickers::kMostMenuCharacters;
+        QCOMPARE(shortOne->text(), QStringLiteral("Checking"));
+        QVERIFY(longOne->text().contains(QChar(0x2026)));
+        QVERIFY(menu.fontMetrics().horizontalAdvance(longOne->text()) <= most);
+        QCOMPARE(longOne->toolTip(), QString(name).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        QVERIFY(menu.sizeHint().width() <= most + 120);
     }
 
     void wheel_data()

@@ -227,6 +227,18 @@ private slots:
         row("month and day fr", "month and day", "fr_FR", u"2025-12-31"_qs, u"31 déc."_qs);
         row("month and day ja: the year's word goes with it", "month and day", "ja_JP", u"2025-03-07"_qs,
             u"3月7日"_qs);
+        row("month and day pt_BR: no connector of the year left", "month and day", "pt_BR", u"2026-11-30"_qs,
+            u"30 de nov."_qs);
+        row("month and day de: the month's point stays", "month and day", "de_DE", u"2026-11-30"_qs, u"30. Nov."_qs);
+        row("month and day ja: November", "month and day", "ja_JP", u"2026-11-30"_qs, u"11月30日"_qs);
+        row("month and day us: no comma", "month and day", "en_US", u"2026-11-30"_qs, u"Nov 30"_qs);
+        row("month and day ru: the year's word goes", "month and day", "ru_RU", u"2026-11-30"_qs, u"30 нояб."_qs);
+        row("month and day hu: the year's point goes, the day's stays", "month and day", "hu_HU", u"2026-11-30"_qs,
+            u"nov. 30."_qs);
+        row("month and year pt_BR: the day's connector goes", "month", "pt_BR", u"2026-11-30"_qs,
+            u"novembro de 2026"_qs);
+        row("month and year ja", "month", "ja_JP", u"2026-11-30"_qs, u"2026年11月"_qs);
+        row("month and year us: no comma", "month", "en_US", u"2026-11-30"_qs, u"November 2026"_qs);
         row("month and day: a time stamp reads its day", "month and day", "en_US", u"2025-03-07T10:00:00Z"_qs,
             u"Mar 7"_qs);
         row("month and day: too short comes back", "month and day", "en_US", u"2025-03"_qs, u"2025-03"_qs);
@@ -246,10 +258,66 @@ private slots:
             QCOMPARE(Texts::monthAndDay(input, here), text);
         else if (style == QLatin1String("range"))
             QCOMPARE(Texts::mediumDayRange(input, input.left(8) + u"30"_qs, here), text);
+        else if (style == QLatin1String("month"))
+            QCOMPARE(here.toString(QDate::fromString(input, Qt::ISODate), Texts::monthYearPattern(here)), text);
         else if (style == QLatin1String("long"))
             QCOMPARE(Texts::longDate(QDate::fromString(input, Qt::ISODate), here), text);
         else
             QCOMPARE(Texts::mediumDay(input, here), text);
+    }
+
+    // In every locale the platform knows, the day without its year and the month of a year hold nothing of the part
+    // left out: no digit of it, and none of the words, commas or points that stood beside it in the medium form. The
+    // medium form is the whole; the day without the year is what it holds before the year (or after it, where the
+    // year comes first).
+    void partsOfADayInEveryLocale()
+    {
+        const QDate date(1987, 11, 30);
+        static const QString separators = u",،⹁፣、;:-/"_qs;
+        QStringList faults;
+        for (const QLocale& here :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            QLocale plain = here;
+            plain.setNumberOptions(QLocale::OmitGroupSeparator);
+            const QString year = plain.toString(1987), day = plain.toString(30);
+            const QString medium = here.toString(date, Texts::mediumDatePattern(here));
+            const QString shown = Texts::monthAndDay(u"1987-11-30"_qs, here);
+            const QString month = here.toString(date, Texts::monthYearPattern(here));
+            const QStringList monthNames{here.monthName(11, QLocale::ShortFormat), here.monthName(11),
+                                         here.standaloneMonthName(11, QLocale::ShortFormat),
+                                         here.standaloneMonthName(11), plain.toString(11)};
+            // A word that names the day or the month, or is part of a month's name.
+            const auto namesPart = [&](const QString& word) {
+                return word.contains(day) || std::any_of(monthNames.begin(), monthNames.end(), [&](const QString& m) {
+                           return word.contains(m) || m.contains(word);
+                       });
+            };
+            const auto fault = [&](const QString& what) {
+                faults << here.name() + u": "_qs + what + u" — "_qs + medium + u" | "_qs + shown + u" | "_qs + month;
+            };
+            if (shown.contains(year) || shown.contains(year.right(2)))
+                fault(u"the year's digits"_qs);
+            if (month.contains(day))
+                fault(u"the day's digits"_qs);
+            if (shown != shown.trimmed() || month != month.trimmed())
+                fault(u"a space at an end"_qs);
+            const qsizetype at = medium.indexOf(year);
+            const bool yearLast = at > medium.indexOf(day);
+            if (at < 0 || !(yearLast ? medium.startsWith(shown) : medium.endsWith(shown))) {
+                fault(u"not the medium form without its year"_qs);
+                continue;
+            }
+            // The end the year was cut from: no comma or point of its own, no word that went with the year.
+            const QString cut = yearLast ? shown.section(u' ', -1) : shown.section(u' ', 0, 0);
+            const QChar edge = yearLast ? shown.back() : shown.front();
+            if (separators.contains(edge) && !namesPart(cut))
+                fault(u"a separator where the year was"_qs);
+            const QString beside = yearLast ? medium.left(at).trimmed().section(u' ', -1)
+                                            : medium.mid(at + year.size()).trimmed().section(u' ', 0, 0);
+            if (!beside.isEmpty() && !namesPart(beside) && (yearLast ? shown.endsWith(beside) : shown.startsWith(beside)))
+                fault(u"the year's word "_qs + beside);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // Locales whose long form is built otherwise still give a medium form with the day, the month and the whole

@@ -6,6 +6,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Queues.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
 
 #include "AmountCases.h"
@@ -82,7 +83,7 @@ private slots:
                 ++index;
             view.tabs()->setCurrentIndex(index);
             QWidget* page = view.tabs()->currentWidget();
-            const QString shown = tab == u"Accounts"_s ? u"500"_s : u"1200"_s;
+            const QString shown = SettingsForm::plainNumber(tab == u"Accounts"_s ? 500 : 1200);
             QLineEdit* field = nullptr;
             for (QLineEdit* edit : page->findChildren<QLineEdit*>())
                 if (edit->text() == shown && !field)

@@ -18,6 +18,7 @@
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
 #include "platform/gui/PendingEdits.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemeInfo.h"
 #include "settings/ThemeView.h"
@@ -235,7 +236,7 @@ private slots:
         QCoreApplication::processEvents();
         QLineEdit* rentAmount = nullptr;
         for (QLineEdit* field : bills->findChildren<QLineEdit*>())
-            if (field->text() == "1200")
+            if (field->text() == SettingsForm::plainNumber(1200))
                 rentAmount = field;
         QVERIFY(rentAmount);
         QTest::keyClicks(rentAmount, "x");
@@ -350,17 +351,18 @@ private slots:
     }
 
     // Bills & income in the person's locale: the rates' unit is their currency, the days are in their order and
-    // the amounts in their marks; in Germany no dollar sign anywhere.
+    // the amounts in their marks, every one with its cents (1200 as "1200,00" beside 2.5 as "2,50"); in Germany no
+    // dollar sign anywhere.
     void billsInThePersonsLocale_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("de_DE") << "de_DE"
                                << QStringList{u"Subscriptions & small recurring (€/day)"_s,
-                                              u"Groceries, gas, misc (€/day)"_s, u"1. Juni 2026"_s, u"2,5"_s};
+                                              u"Groceries, gas, misc (€/day)"_s, u"1. Juni 2026"_s, u"2,50"_s, u"1200,00"_s, u"40,00"_s};
         QTest::newRow("en_US") << "en_US"
                                << QStringList{u"Subscriptions & small recurring ($/day)"_s,
-                                              u"Groceries, gas, misc ($/day)"_s, u"Jun 1, 2026"_s, u"2.5"_s};
+                                              u"Groceries, gas, misc ($/day)"_s, u"Jun 1, 2026"_s, u"2.50"_s, u"1200.00"_s, u"40.00"_s};
     }
 
     void billsInThePersonsLocale()
@@ -732,6 +734,12 @@ private slots:
             for (QLineEdit* edit : page->findChildren<QLineEdit*>())
                 if (edit->text() == text)
                     return edit;
+            // An amount shows with its cents.
+            bool number = false;
+            const double value = text.toDouble(&number);
+            for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+                if (number && edit->text() == SettingsForm::plainNumber(value))
+                    return edit;
             return nullptr;
         };
         const auto plan = [this] { return TavConfig::fromJson(readFile(m_data + "/tav.json")).value_or(TavConfig()); };
@@ -858,7 +866,7 @@ private slots:
         QWidget* page = view.tabs()->currentWidget();
         QLineEdit* field = nullptr;
         for (QLineEdit* edit : page->findChildren<QLineEdit*>())
-            if (edit->text() == stored && !field)
+            if (edit->text() == SettingsForm::plainNumber(stored.toDouble()) && !field)
                 field = edit;
         QVERIFY(field);
         QPushButton* save = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
 
 #include "support/SetupFixture.h"
@@ -479,7 +480,7 @@ void TstSetupView::namesSheetCancelKeepsTheSettingsEdits()
     QVERIFY(title);
     retype(title, QStringLiteral("Home budget"));
     showTab(QStringLiteral("Bills && income"));
-    QLineEdit* rent = field(QStringLiteral("1200"));
+    QLineEdit* rent = field(SettingsForm::plainNumber(1200)); // an amount shows with its cents
     QVERIFY(rent);
     retype(rent, QStringLiteral("1777"));
     QCOMPARE(store.tav().title, QStringLiteral("Home budget"));
@@ -510,7 +511,7 @@ void TstSetupView::namesSheetCancelKeepsTheSettingsEdits()
     QCOMPARE(fileBytes(tab->folders.dataPath("tav.json")), planOnDisk);
     QCOMPARE(store.tav().title, QStringLiteral("Home budget"));
     QCOMPARE(store.tav().monthly.value(0).amount, 1777.0);
-    QVERIFY(field(QStringLiteral("1777"))); // the tab shows them too
+    QVERIFY(field(SettingsForm::plainNumber(1777))); // the tab shows them too
 
     // The next Save writes them.
     QPushButton* save = button(settings.tabs()->currentWidget(), QStringLiteral("Save && redraw"));

@@ -73,6 +73,7 @@ private slots:
     void listGrowsWithItsFiles_data();
     void listGrowsWithItsFiles();
     void startsFromWhatTheFileSays();
+    void aNumberNamedOnceNamesItsOtherFiles();
 
 private:
     ImportSheet* openSheet(const QList<QUrl>& files);
@@ -550,4 +551,51 @@ void TstImportFlow::startsFromWhatTheFileSays()
 }
 
 QTEST_MAIN(TstImportFlow)
+
+// Two statements of the account ending 6789 and one of a card ending 4321, none of them in the ledger yet: the
+// account named for one file of 6789 is the other's too, while the card is still asked for; both go in under it, and
+// a later file of 6789 is not asked again.
+void TstImportFlow::aNumberNamedOnceNamesItsOtherFiles()
+{
+    QFile source(kFixtures + QStringLiteral("/bank_sgml.ofx"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray ofx = source.readAll();
+    QStringList copies;
+    for (const char* name : {"march.ofx", "march-again.ofx", "march-third.ofx"}) {
+        copies << m_root->filePath(QString::fromLatin1(name));
+        QFile f(copies.last());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ofx + QByteArray(copies.size(), '\n')); // another file each time, of the same account
+    }
+    QPointer<ImportSheet> sheet = openSheet({QUrl::fromLocalFile(copies[0]), QUrl::fromLocalFile(copies[1]),
+                                             fileIn(kFixtures, QStringLiteral("card_xml.qfx"))});
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    const ImportSheet::Item first = itemFor(sheet, QStringLiteral("march.ofx"));
+    QCOMPARE(first.preview->account_number, QStringLiteral("6789"));
+    QVERIFY(first.account.isEmpty());
+    QLineEdit* field = sheet->rowView(first.id)->accountField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Checking"));
+    QCOMPARE(itemFor(sheet, QStringLiteral("march-again.ofx")).account, QStringLiteral("Checking"));
+    QCOMPARE(sheet->rowView(itemFor(sheet, QStringLiteral("march-again.ofx")).id)->accountField()->text(),
+             QStringLiteral("Checking"));
+    QVERIFY(itemFor(sheet, QStringLiteral("card_xml.qfx")).account.isEmpty());
+    QTest::keyClicks(sheet->rowView(itemFor(sheet, QStringLiteral("card_xml.qfx")).id)->accountField(),
+                     QStringLiteral("Visa"));
+    QCOMPARE(itemFor(sheet, QStringLiteral("march.ofx")).account, QStringLiteral("Checking"));
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), ImportSheet::Phase::After, 60000);
+    QCOMPARE(itemFor(sheet, QStringLiteral("march.ofx")).result->account, QStringLiteral("Checking"));
+    QCOMPARE(itemFor(sheet, QStringLiteral("march-again.ofx")).result->account, QStringLiteral("Checking"));
+    QCOMPARE(itemFor(sheet, QStringLiteral("card_xml.qfx")).result->account, QStringLiteral("Visa"));
+    sheet->close();
+    delete sheet;
+
+    sheet = openSheet({QUrl::fromLocalFile(copies[2])});
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->anyReading(), 60000);
+    QCOMPARE(sheet->items().first().account, QStringLiteral("Checking"));
+    sheet->close();
+    delete sheet;
+}
+
 #include "tst_importflow.moc"

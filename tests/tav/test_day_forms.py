@@ -24,6 +24,9 @@ CASES = [
                "janv. 27", "sept.", "20 août 2026 \u2192 12 sept. 2026", "dim."]),
     ("ja_JP", ["2027年1月12日火", "12月14日", "2025年10月3日", "2026年12月14日", "2026年12月", "2026年3月", "27年1月",
                "9月", "2026年8月20日 \u2192 2026年9月12日", "日"]),
+    # a day of this year without the "de" that goes with the year
+    ("pt_BR", ["ter., 12 de jan. de 2027", "14 de dez.", "3 de out. de 2025", "14 de dez. de 2026", "dezembro de 2026",
+               "mar. de 2026", "jan. de 27", "set.", "20 de ago. de 2026 \u2192 12 de set. de 2026", "dom."]),
 ]
 
 PRELUDE = "import sys\nsys.path.insert(0, sys.argv[1])\nimport pagelib as P\n"

@@ -1,6 +1,7 @@
 """The statement import tool, run as the application runs it."""
 
 import csv
+import datetime
 import fcntl
 import json
 import os
@@ -684,6 +685,21 @@ class Importing(ImportCase):
 
         status, r, _o = self.imp(fixture("debit_credit_newest_first.csv"), "--account", "Checking")
         self.assertEqual(r["added"], 3)
+
+    def test_a_file_imported_before_names_the_day_in_the_persons_form(self):
+        for locale in (None, "de_DE", "ja_JP"):
+            with self.subTest(locale=locale):
+                self.afresh()
+                self.data.money = locale
+                forms = tavlib.day_forms(tools_support.DAY_FORMS[locale] if locale else "")
+                _s, r, out = self.imp(fixture("comma_signed.csv"), "--account", "Checking")
+                self.assertEqual(r["added"], 4, out)
+                today = datetime.date.today()
+                _s, again, _o = self.imp(fixture("comma_signed.csv"), "--account", "Checking")
+                self.assertTrue(again["skipped"])
+                self.assertIn(again["note"], ["already imported on %s into Checking" % tavlib.write_day(d, "medium", forms)
+                                              for d in (today, datetime.date.today())])
+                self.assertNotIn(today.isoformat(), again["note"])
 
     def test_removing_a_statement_keeps_what_another_holds(self):
         card = ("2024-12-02,COFFEE BAR,-4.50\n2024-12-05,GROCER,-61.20\n2024-12-09,COFFEE BAR,-4.50\n"

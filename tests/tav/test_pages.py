@@ -12,6 +12,8 @@ import sys
 import tempfile
 import unittest
 
+from tools_support import MONEY_FORMS
+
 TAV_DIR = os.environ.get("PURSLET_TAV_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tav")
 BIN = os.path.join(TAV_DIR, "bin")
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "pages")
@@ -32,9 +34,11 @@ class Folder:
         else:
             os.mkdir(self.root, 0o700)
 
-    def run(self, script, *args, theme="classic"):
+    def run(self, script, *args, theme="classic", money=None):
         env = {"HOME": os.path.join(self.base, "home"), "PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8",
                "PURSLET_ROOT": self.root, "PURSLET_THEME": theme, "PURSLET_APP_BIN": "", "PURSLET_TODAY": TODAY}
+        if money:
+            env["PURSLET_MONEY"] = money
         p = subprocess.run(["/usr/bin/python3", "-I", os.path.join(BIN, script), *args], cwd=self.root, env=env,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         return p.returncode, p.stdout.decode("utf-8", "replace")
@@ -97,6 +101,25 @@ class EmptyDataFolder(unittest.TestCase):
                 self.assertEqual(mode, 0o600)
         # nothing left behind but the pages (no temporary files)
         self.assertEqual(sorted(os.listdir(self.f.root)), sorted(GENERATORS.values()))
+
+    def test_the_empty_budget_names_dollars_only_to_a_person_who_counts_in_them(self):
+        told = {"en_US": MONEY_FORMS["en_US"], "de_DE": MONEY_FORMS["de_DE"], "ja_JP": MONEY_FORMS["ja_JP"],
+                "pt_BR": json.dumps({"code": "BRL", "symbol": "R$", "decimal": ",", "group": ".", "before": True,
+                                     "gap": "\u00a0"}),
+                "en_CA": json.dumps({"code": "CAD", "symbol": "$", "decimal": ".", "group": ",", "before": True,
+                                     "gap": ""}),
+                "unset": None}
+        for locale, money in told.items():
+            with self.subTest(locale=locale):
+                rc, out = self.f.run("gen_budget.py", money=money)
+                self.assertEqual(rc, 0, out)
+                text = self.f.read("budget.html")
+                self.assertIn("No budget yet", text)
+                dollars = locale in ("en_US", "en_CA", "unset")
+                self.assertEqual("Give every dollar a line" in text, dollars)
+                self.assertEqual("dollar" in text.lower(), dollars)
+                if not dollars:
+                    self.assertIn("Give all your money a line", text)
 
 
 class FixtureFolder(unittest.TestCase):

@@ -75,3 +75,70 @@ void fitWindowHeight(QWidget* top)
     if (height != top->height())
         top->resize(top->width(), height);
 }
+
+QSize boundedByScreen(const QWidget* window, const QSize& wanted)
+{
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return wanted;
+    QSize room = screen->availableGeometry().size();
+    if (window->isWindow() && window->testAttribute(Qt::WA_WState_Created))
+        room -= window->frameGeometry().size() - window->size();
+    return wanted.boundedTo(room.expandedTo(QSize(1, 1)));
+}
+
+namespace {
+
+// Applies the fit again whenever the window is shown or changes screen.
+class ScreenFit : public QObject
+{
+public:
+    ScreenFit(QWidget* window, const QSize& least) : QObject(window), m_least(least)
+    {
+        setObjectName(name());
+        window->installEventFilter(this);
+    }
+
+    static QString name() { return QStringLiteral("screenFit"); }
+
+    void apply(QWidget* window) const
+    {
+        window->setMinimumSize(boundedByScreen(window, m_least));
+        const QSize size = window->size().boundedTo(boundedByScreen(window, window->maximumSize()));
+        if (size != window->size())
+            window->resize(size);
+        if (!window->isVisible() || !window->screen())
+            return;
+        // Back onto the screen where it reaches past an edge.
+        const QRect room = window->screen()->availableGeometry();
+        QRect frame = window->frameGeometry();
+        frame.moveRight(qMin(frame.right(), room.right()));
+        frame.moveBottom(qMin(frame.bottom(), room.bottom()));
+        frame.moveLeft(qMax(frame.left(), room.left()));
+        frame.moveTop(qMax(frame.top(), room.top()));
+        if (frame.topLeft() != window->frameGeometry().topLeft())
+            window->move(frame.topLeft());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
+            apply(static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSize m_least;
+};
+
+} // namespace
+
+void fitToScreen(QWidget* window, const QSize& least)
+{
+    if (!window)
+        return;
+    for (QObject* old : window->findChildren<QObject*>(ScreenFit::name(), Qt::FindDirectChildrenOnly))
+        delete old;
+    (new ScreenFit(window, least))->apply(window);
+}

@@ -33,3 +33,12 @@ private:
 // included, which the layout's own minimum leaves out), never more than the screen; nothing in it is squeezed over
 // its neighbour.
 void fitWindowHeight(QWidget* window);
+
+// `wanted` made no larger than the room the screen `window` lies on gives a window's content (its frame taken off
+// once it has one): what a window asks for at the least, so that it never asks for more than its screen.
+QSize boundedByScreen(const QWidget* window, const QSize& wanted);
+
+// Keeps a window's least size at `least` bounded by its screen, and the window itself no larger than that screen and
+// on it: now, and again when it is shown or moves to another screen. A window whose content may need more room than
+// this lets its content scroll, with its buttons outside the scrolling part.
+void fitToScreen(QWidget* window, const QSize& least);

@@ -18,9 +18,25 @@ from . import reading
 from .ledger import LedgerIndex, add_rows, changed_note, new_rows
 from .statement import STATEMENT_COLUMNS, ImportFailure, decode_named, mark_unknown_held
 
+
 MAX_NOTED_PROBLEMS = 5
 # the longest reason of one line left out that a note quotes (a reason may quote a cell)
 MAX_WHY = 120
+
+
+def _already_imported(record):
+    """The note for a file imported before, from its statement's record: the day it was imported written in the
+    person's own form ("already imported on 16 de dez. de 2026 into Conta")."""
+    stamp = record.get("imported") or ""
+    try:
+        moment = datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=timezone.utc).astimezone()
+    except ValueError:
+        moment = None
+    try:
+        day = tavlib.write_day((moment or datetime.strptime(stamp[:10], "%Y-%m-%d")).date(), "medium")
+    except ValueError:
+        day = stamp[:10] or "?"
+    return "already imported on %s into %s" % (day, record.get("account") or "?")
 
 
 def _read_pdf_text(pdf_text_path):
@@ -333,7 +349,7 @@ def import_one(args):
         if r.get("sha256") == digest:
             result["ok"] = True
             result["skipped"] = True
-            result["note"] = "already imported on %s into %s" % ((r.get("imported") or "?")[:10], r.get("account") or "?")
+            result["note"] = _already_imported(r)
             result["added"] = 0
             return result, 0
 
@@ -362,9 +378,7 @@ def import_one(args):
         records = tavlib.read_csv(tavlib.statements_path(), strict=True)
         for r in records:
             if r.get("sha256") == digest:
-                result.update({"ok": True, "skipped": True, "added": 0,
-                               "note": "already imported on %s into %s" % (
-                                   (r.get("imported") or "?")[:10], r.get("account") or "?")})
+                result.update({"ok": True, "skipped": True, "added": 0, "note": _already_imported(r)})
                 return result, 0
         sid = _statement_id(digest, records)
         # the ledger as the dry run read it, which lacked every row: its lines are filed as it made them
