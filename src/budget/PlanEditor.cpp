@@ -132,7 +132,7 @@ void PlanEditor::addPlan(const std::optional<QString>& copying)
 {
     TavConfig tav = m_store.tav();
     QString key;
-    for (const QString k : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+    for (const QString& k : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
         if (!tav.scenarios.contains(k)) {
             key = k;
             break;
@@ -140,12 +140,12 @@ void PlanEditor::addPlan(const std::optional<QString>& copying)
     }
     if (key.isEmpty())
         return;
-    TavConfig::Scenario made{QStringLiteral("new plan"), {}};
+    TavConfig::Scenario made{QStringLiteral("new plan"), {}, {}};
     if (copying && tav.scenarios.contains(*copying)) {
         const auto& source = tav.scenarios[*copying];
         made.label = source.label + QStringLiteral(" (copy)");
         for (const auto& e : source.events)
-            made.events << TavConfig::Event{QUuid::createUuid(), e.date, e.amount, e.label};
+            made.events << TavConfig::Event{QUuid::createUuid(), e.date, e.amount, e.label, {}};
     }
     tav.scenarios.insert(key, made);
     m_selected = key;
@@ -160,7 +160,7 @@ void PlanEditor::addStep(const QString& key)
     if (!p)
         return;
     const QUuid id = QUuid::createUuid();
-    p->events << TavConfig::Event{id, QDate::currentDate().toString(kIso), -0.0, QString()};
+    p->events << TavConfig::Event{id, QDate::currentDate().toString(kIso), -0.0, QString(), {}};
     m_store.setTav(tav);
     revealStep(id);
 }

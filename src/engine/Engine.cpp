@@ -240,6 +240,12 @@ QString Engine::aiDir() const
 
 QString Engine::guideHTML() const
 {
+    // Run from the build tree, the tools are the checkout's and the guide is the one this build drew.
+    if (m_tavDir == QStringLiteral(PURSLET_DEV_TAV_DIR)) {
+        const QString drawn = QStringLiteral(PURSLET_DEV_DRAWN_TAV_DIR "/help/index.html");
+        if (QFileInfo::exists(drawn))
+            return drawn;
+    }
     const QString help = m_tavDir + QStringLiteral("/help/index.html");
     if (QFileInfo::exists(help))
         return help;

@@ -111,7 +111,8 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString tavDir() const { return m_tavDir; }
     QString aiDir() const;      // <data>/ai
-    QString guideHTML() const;  // <tav>/help/index.html when it exists, else <tav>/setup.html
+    // <tav>/help/index.html when it exists (run from the build tree, the guide the build drew), else <tav>/setup.html
+    QString guideHTML() const;
 
     // Published state (main thread).
     bool busy() const { return m_busy; }

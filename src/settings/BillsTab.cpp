@@ -145,7 +145,7 @@ void BillsTab::rebuild()
     auto* addBill = new QPushButton(QStringLiteral("Add bill"), m_content);
     connect(addBill, &QPushButton::clicked, this, [this] {
         TavConfig t = m_store.tav();
-        t.monthly.append(TavConfig::Bill{QUuid::createUuid(), 1, 0, QString()});
+        t.monthly.append(TavConfig::Bill{QUuid::createUuid(), 1, 0, QString(), {}});
         m_store.setTav(t);
     });
     bills->addWidget(addBill, 0, Qt::AlignLeft);
@@ -215,7 +215,7 @@ void BillsTab::rebuild()
     auto* addIncome = new QPushButton(QStringLiteral("Add income"), m_content);
     connect(addIncome, &QPushButton::clicked, this, [this] {
         TavConfig t = m_store.tav();
-        t.incomes.append(TavConfig::Event{QUuid::createUuid(), QString(), 0, QString()});
+        t.incomes.append(TavConfig::Event{QUuid::createUuid(), QString(), 0, QString(), {}});
         m_store.setTav(t);
     });
     incomes->addWidget(addIncome, 0, Qt::AlignLeft);
@@ -346,7 +346,7 @@ void AccountsTab::rebuild()
     auto* addFloor = new QPushButton(QStringLiteral("Add floor"), m_content);
     connect(addFloor, &QPushButton::clicked, this, [this] {
         TavConfig t = m_store.tav();
-        t.watch.append(TavConfig::Watch{QUuid::createUuid(), QString(), 0, QString()});
+        t.watch.append(TavConfig::Watch{QUuid::createUuid(), QString(), 0, QString(), {}});
         m_store.setTav(t);
     });
     floors->addWidget(addFloor, 0, Qt::AlignLeft);
@@ -384,7 +384,7 @@ void AccountsTab::rebuild()
     auto* addCard = new QPushButton(QStringLiteral("Add card"), m_content);
     connect(addCard, &QPushButton::clicked, this, [this] {
         TavConfig t = m_store.tav();
-        t.cards.append(TavConfig::Card{QUuid::createUuid(), QString(), 1, 0});
+        t.cards.append(TavConfig::Card{QUuid::createUuid(), QString(), 1, 0, {}});
         m_store.setTav(t);
     });
     cards->addWidget(addCard, 0, Qt::AlignLeft);

@@ -479,7 +479,8 @@ void TstCardDetail::rulesSheetCancelKeepsAnotherCardsUnsavedStep()
     QVERIFY(f.store->error().isEmpty());
     const auto steps = [&] {
         QStringList texts;
-        for (const auto& item : f.store->card("car")->todo)
+        const auto card = f.store->card("car");
+        for (const auto& item : card->todo)
             texts << item.text;
         return texts;
     };
