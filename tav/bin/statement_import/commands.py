@@ -244,11 +244,13 @@ def main(argv):
                 i += 1
             return save_balance(account, amount, as_of, card)
     except tavlib.TavError as e:
-        print("error: %s" % e)
+        tavlib.print_error("error: %s" % e, e.code)
         return 1
     except OSError as e:
-        print("error: %s" % (DISK_FULL if e.errno in _DISK_FULL else
-                             "could not change the ledger (%s)" % (e.strerror or e.__class__.__name__)))
+        full = e.errno in _DISK_FULL
+        tavlib.print_error("error: %s" % (DISK_FULL if full else
+                                          "could not change the ledger (%s)" % (e.strerror or e.__class__.__name__)),
+                           "disk-full" if full else "write-failed")
         return 1
     try:
         args = parse_import_args(argv)
@@ -273,6 +275,8 @@ def main(argv):
     except Exception as e:  # a reply the sheet can show beats a traceback
         result, status = {"file": os.path.basename(args["path"]), "ok": False,
                           "error": "could not read the file (%s: %s)" % (e.__class__.__name__, e)}, 1
+    if result.get("error") and "code" not in result:
+        result["code"] = "import-failed"
     if args.get("json"):
         print(tavlib.json_dumps({"results": [result]}))
     else:
