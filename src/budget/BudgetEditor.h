@@ -1,6 +1,6 @@
 #pragma once
 
-#include "budget/BudgetModel.h"
+#include "core/BudgetModel.h"
 
 #include <QDialog>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "board/BoardPaperRelative.h"
 #include "engine/Amounts.h"
 #include "engine/Engine.h"
-#include "investments/Holdings.h"
+#include "core/Holdings.h"
 #include "platform/CappedReply.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"

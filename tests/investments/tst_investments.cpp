@@ -2,7 +2,7 @@
 // against a quote server of the test's own on 127.0.0.1.
 
 #include "engine/Engine.h"
-#include "investments/Holdings.h"
+#include "core/Holdings.h"
 #include "investments/InvestmentsView.h"
 #include "platform/Notifications.h"
 #include "platform/Texts.h"

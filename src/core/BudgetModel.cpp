@@ -1,4 +1,4 @@
-#include "budget/BudgetModel.h"
+#include "core/BudgetModel.h"
 
 #include "platform/Json.h"
 #include "platform/Texts.h"
