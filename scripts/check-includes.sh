@@ -16,9 +16,7 @@ app/WebView.h                 LocalPage, the page view
 app/Banners.h                 ErrorBanner
 setup/AccountNamer.h          the account namer
 statements/ImportPanels.h     the open panels for statements and budgets
-statements/ImportTexts.h      the import sheet's money and day texts
 statements/CategoriesView.h   the settings window's Categories tab
-board/BoardPaperRelative.h    the board's relative time
 board/CardsTab.h              the settings window's Cards tab
 budget/PlanEditor.h           the plan editor, also the settings window's Plans tab
 investments/Ticker.h          TickerModel, the quote ticker

@@ -247,10 +247,7 @@ QString Engine::guideHTML() const
         if (QFileInfo::exists(drawn))
             return drawn;
     }
-    const QString help = m_tavDir + QStringLiteral("/help/index.html");
-    if (QFileInfo::exists(help))
-        return help;
-    return m_tavDir + QStringLiteral("/setup.html");
+    return m_tavDir + QStringLiteral("/help/index.html");
 }
 
 void Engine::setUserDefaults(UserDefaults* defaults)

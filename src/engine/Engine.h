@@ -111,7 +111,7 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString tavDir() const { return m_tavDir; }
     QString aiDir() const;      // <data>/ai
-    // <tav>/help/index.html when it exists (run from the build tree, the guide the build drew), else <tav>/setup.html
+    // <tav>/help/index.html (run from the build tree, the guide the build drew)
     QString guideHTML() const;
 
     // Published state (main thread).
