@@ -8,6 +8,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Keys.h"
+#include "settings/AccountsTab.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"
