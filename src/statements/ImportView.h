@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ImportResult.h"
+#include "platform/Texts.h"
 #include "statements/CategorizeSheet.h"
 #include "statements/ImportPanels.h"
 #include "statements/StatementsSheet.h"
