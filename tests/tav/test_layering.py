@@ -112,15 +112,10 @@ class ImportLayering(unittest.TestCase):
 
 
 class IncludeLayering(unittest.TestCase):
+    tree = ImportLayering.tree
+
     def check(self, files):
-        folder = tempfile.mkdtemp(prefix="purslet-includes-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        for rel, text in files.items():
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-        p = subprocess.run(["bash", INCLUDES, folder], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+        p = subprocess.run(["bash", INCLUDES, self.tree(files)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                            timeout=120)
         return p.returncode, p.stdout
 
