@@ -76,6 +76,8 @@ END { exit bad }
 
 # The windowless layers take from Qt only QtCore and QtNetwork: a header found in another Qt module's folder (a widget,
 # a window, the web engine) and in neither of those breaks the rule.
+# The self-update's object stays beside its window as the chief file of update/, and is as windowless as the core.
+windowless_elsewhere="update/Updater.h update/Updater.cpp"
 qt="$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || true)"
 [ -d "$qt" ] || qt=/usr/include/x86_64-linux-gnu/qt6
 if [ -d "$qt/QtCore" ]; then
@@ -92,8 +94,9 @@ if [ -d "$qt/QtCore" ]; then
                 break
             fi
         done
-    done < <(find platform engine model core -path platform/gui -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) \
-                 -print 2>/dev/null | sort | xargs grep -nH '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' || true)
+    done < <({ find platform engine model core -path platform/gui -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) \
+                   -print 2>/dev/null; ls $windowless_elsewhere 2>/dev/null; } | sort |
+             xargs grep -nH '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' || true)
     if [ "$gui_bad" = 1 ]; then
         echo "check-includes: the windowless core includes a GUI header (see above)." >&2
         exit 1
