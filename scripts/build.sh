@@ -4,7 +4,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PURSLET_BUILD_DIR:-$here/build}"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+options=()
+if command -v ccache >/dev/null 2>&1; then options=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# PURSLET_WERROR=ON (continuous integration sets it) makes compiler warnings errors.
+if [ -n "${PURSLET_WERROR:-}" ]; then options+=(-DPURSLET_WERROR="$PURSLET_WERROR"); fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" "$@"

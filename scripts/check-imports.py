@@ -12,6 +12,9 @@
   tavlib/__init__.py) show in the first lines of every file. The one exception, listed below, loads a module late
   for the start of a tool that needs nothing more.
 
+- tavlib, the tools' windowless core, imports none of the standard library's window or browser modules (WINDOWED),
+  as the application's core (scripts/check-includes.sh) includes no header of a Qt module with windows.
+
 Prints every circle and every such import, and fails.   scripts/check-imports.py [tav/bin folder]
 """
 import ast
@@ -22,6 +25,24 @@ import sys
 LATE = {
     ("tavlib.cache", "tavlib.files"): "a generator whose page is drawn already asks the cache before it loads anything",
 }
+
+
+# The standard library's modules that open windows or a browser.
+WINDOWED = {"tkinter", "turtle", "turtledemo", "idlelib", "webbrowser"}
+
+
+def windowed_imports(name, path):
+    """(line, module) of every import of a WINDOWED module in the module `name`."""
+    with open(path, encoding="utf-8") as f:
+        tree = ast.parse(f.read(), path)
+    out = []
+    for node in ast.walk(tree):
+        if isinstance(node, ast.Import):
+            out += [(node.lineno, a.name) for a in node.names if a.name.split(".")[0] in WINDOWED]
+        elif isinstance(node, ast.ImportFrom) and not node.level and node.module and \
+                node.module.split(".")[0] in WINDOWED:
+            out.append((node.lineno, node.module))
+    return out
 
 
 def modules(root):
@@ -192,6 +213,10 @@ def main(argv):
                 problems.append("%s:%d: tavlib imports %s inside a function; its modules import at the top"
                                 % (os.path.relpath(path, root), line, target))
     problems += floor_problems(edges, where, floors(root), root, known)
+    for name, path in sorted(known.items()):
+        if name.split(".")[0] == "tavlib":
+            problems += ["%s:%d: tavlib imports %s, which opens windows; the tools' core has none"
+                         % (os.path.relpath(path, root), line, module) for line, module in windowed_imports(name, path)]
     for group in circles(edges):
         ring = a_circle(group, edges)
         steps = ", ".join("%s (%s)" % (b, where[(a, b)]) for a, b in zip(ring, ring[1:]))

@@ -347,7 +347,10 @@ void MainView::ensureTabContent(int index)
         connect(setup, &SetupView::settingsRequested, this, &MainView::settingsRequested);
         content = setup;
     } else if (id == QLatin1String("guide")) {
-        auto* page = new LocalPage(QUrl::fromLocalFile(m_engine.guideHTML()), m_engine.tavDir(),
+        // The guide reads below its own tav folder (the build's own, run from the build tree).
+        const QString guide = m_engine.guideHTML();
+        const QString root = QDir::cleanPath(QFileInfo(guide).absolutePath() + QStringLiteral("/.."));
+        auto* page = new LocalPage(QUrl::fromLocalFile(guide), root,
                                    false, QStringList{Notice::Rendered}, {}, host);
         m_pages.insert(id, page);
         content = page;

@@ -6,16 +6,6 @@
 
 namespace MainViewRules {
 
-const QStringList& tabIds()
-{
-    static const QStringList ids = {
-        QStringLiteral("today"), QStringLiteral("plans"), QStringLiteral("budget"),
-        QStringLiteral("calendar"), QStringLiteral("board"), QStringLiteral("ledger"),
-        QStringLiteral("accounts"), QStringLiteral("holdings"), QStringLiteral("setup"),
-        QStringLiteral("guide")};
-    return ids;
-}
-
 Toolbar toolbar(bool busy, bool linked, bool hasStatements, bool hideNumbersDefault, bool revealed)
 {
     Toolbar t;

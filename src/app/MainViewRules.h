@@ -11,8 +11,6 @@
 // provisional-rows alert, the demo import list and the first-appearance rules.
 namespace MainViewRules {
 
-const QStringList& tabIds();
-
 struct Toolbar {
     bool busyShown = false;
     bool revealShown = false;

@@ -394,12 +394,12 @@ void AddSheet::add()
         step.label = m_label;
         if (m_scenario == QLatin1String("all")) {
             if (tav.scenarios.isEmpty())
-                tav.scenarios.insert(QStringLiteral("A"), TavConfig::Scenario{QStringLiteral("my plan"), {}});
+                tav.scenarios.insert(QStringLiteral("A"), TavConfig::Scenario{QStringLiteral("my plan"), {}, {}});
             for (auto it = tav.scenarios.begin(); it != tav.scenarios.end(); ++it)
                 it->events.append(step);
         } else if (m_scenario == QLatin1String("new")) {
             QString key;
-            for (const QString candidate : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            for (const QString& candidate : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
                 if (!tav.scenarios.contains(candidate)) {
                     key = candidate;
                     break;
@@ -413,7 +413,7 @@ void AddSheet::add()
                 rebuildForm();
                 return;
             }
-            tav.scenarios.insert(key, TavConfig::Scenario{m_label, {step}});
+            tav.scenarios.insert(key, TavConfig::Scenario{m_label, {step}, {}});
         } else if (tav.scenarios.contains(m_scenario)) {
             tav.scenarios[m_scenario].events.append(step);
         }

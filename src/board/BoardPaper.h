@@ -1,8 +1,9 @@
 #pragma once
 
-#include "board/BoardPaperRelative.h"
+#include "platform/Texts.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
@@ -11,6 +12,12 @@
 // The paper a card is drawn on and the small texts written on it. Pure drawing and text: nothing here reads or
 // writes a file or runs a tool, so the board, the card sheets and the new-card wizard share one look.
 namespace BoardPaper {
+
+// "just now" for a time less than a minute ago or later than now, else a short relative phrase ("5 min. ago").
+inline QString relative(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTimeUtc())
+{
+    return Texts::relativeTime(date, now);
+}
 
 // The five colours of a card's paper.
 struct Paper

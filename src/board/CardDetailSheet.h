@@ -1,6 +1,7 @@
 #pragma once
 
-#include "board/CardPlan.h"
+#include "board/CardPlanPane.h"
+#include "board/CardRulesSheet.h"
 #include "model/CardSummary.h"
 #include "model/ProjectCard.h"
 #include "platform/gui/NameField.h"

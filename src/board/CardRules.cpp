@@ -564,7 +564,7 @@ QList<ProjectCard::Group> CardRules::parseGroups(const QString& text)
         const QString label = Texts::trimBlanksAndTabs(line.mid(start, colon - start));
         if (label.isEmpty())
             continue;
-        groups.append({label, words(rest, true)});
+        groups.append({label, words(rest, true), {}});
     }
     return groups;
 }

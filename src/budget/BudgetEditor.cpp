@@ -1,7 +1,7 @@
 #include "budget/BudgetEditor.h"
 
+#include "core/BudgetStore.h"
 #include "engine/Engine.h"
-#include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
@@ -238,16 +238,9 @@ void BudgetEditor::setLines(const QList<Line>& lines)
 
 void BudgetEditor::load()
 {
-    const FileBytes file = readRegularFile(m_engine.dataDir() + QStringLiteral("/budget.json"), kDataFileCap);
-    std::optional<QByteArray> bytes;
-    if (file.ok())
-        bytes = file.bytes;
-    else if (!file.missing())
-        bytes = QByteArray("\x01"); // unreadable: read as a broken file, so saving is refused
-    const FileRead read = readBudget(bytes);
+    const FileRead read = BudgetStore(m_engine.dataDir()).load();
     m_lines = read.lines;
     m_original = read.lines;
-    m_extra = read.extra;
     m_refusal = read.refusal;
     rebuildRows();
 
@@ -312,11 +305,10 @@ void BudgetEditor::save()
     }
     m_saving = true;
     setMsg(QString());
-    const QByteArray bytes = writeBudget(m_lines, m_extra);
-    QString error;
-    if (!writeFileAtomically(m_engine.dataDir() + QStringLiteral("/budget.json"), bytes, &error, 0600)) {
+    // Through the budget store, under the data folder's lock, over the file as it is now.
+    if (const auto error = BudgetStore(m_engine.dataDir()).save(m_original, m_lines)) {
         m_saving = false;
-        setMsg(QStringLiteral("Could not save: ") + error);
+        setMsg(QStringLiteral("Could not save: ") + *error);
         return;
     }
     refreshTexts();

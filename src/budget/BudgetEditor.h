@@ -1,6 +1,6 @@
 #pragma once
 
-#include "budget/BudgetModel.h"
+#include "core/BudgetModel.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -104,7 +104,6 @@ private:
     Engine& m_engine;
     std::optional<QString> m_focusLine;
     QList<Line> m_lines;
-    QJsonObject m_extra;
     QStringList m_choices;
     std::optional<engine::Spending> m_spending;
     bool m_loaded = false;

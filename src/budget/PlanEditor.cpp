@@ -133,7 +133,7 @@ void PlanEditor::addPlan(const std::optional<QString>& copying)
 {
     TavConfig tav = m_store.tav();
     QString key;
-    for (const QString k : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+    for (const QString& k : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
         if (!tav.scenarios.contains(k)) {
             key = k;
             break;
@@ -141,7 +141,7 @@ void PlanEditor::addPlan(const std::optional<QString>& copying)
     }
     if (key.isEmpty())
         return;
-    TavConfig::Scenario made{QStringLiteral("new plan"), {}};
+    TavConfig::Scenario made{QStringLiteral("new plan"), {}, {}};
     if (copying && tav.scenarios.contains(*copying)) {
         // The copy holds all the plan holds (its own keys, its steps' values beyond the three), under new step ids.
         made = tav.scenarios[*copying];
@@ -162,7 +162,7 @@ void PlanEditor::addStep(const QString& key)
     if (!p)
         return;
     const QUuid id = QUuid::createUuid();
-    p->events << TavConfig::Event{id, QDate::currentDate().toString(kIso), -0.0, QString()};
+    p->events << TavConfig::Event{id, QDate::currentDate().toString(kIso), -0.0, QString(), {}};
     m_store.setTav(tav);
     revealStep(id);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/MoneyForms.h"
 #include "engine/ToolCommands.h"
+#include "engine/ToolErrors.h"
 #include "engine/ToolReplies.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -99,7 +100,7 @@ Engine::Result runIn(const Places& places, const QString& theme, const QString& 
     case ChildOutcome::End::NotStarted:
         return {-1, QStringLiteral("could not start %1: %2").arg(program, child.launchError)};
     case ChildOutcome::End::Signalled:
-        return {-2, QString::fromUtf8(child.output) + QStringLiteral("\n(timed out after %1s)").arg(qint64(timeout))};
+        return {-2, QString::fromUtf8(child.output) + QLatin1Char('\n') + ToolErrors::timeOutNote(qint64(timeout))};
     case ChildOutcome::End::Exited:
         break;
     }
@@ -240,10 +241,13 @@ QString Engine::aiDir() const
 
 QString Engine::guideHTML() const
 {
-    const QString help = m_tavDir + QStringLiteral("/help/index.html");
-    if (QFileInfo::exists(help))
-        return help;
-    return m_tavDir + QStringLiteral("/setup.html");
+    // Run from the build tree, the tools are the checkout's and the guide is the one this build drew.
+    if (m_tavDir == QStringLiteral(PURSLET_DEV_TAV_DIR)) {
+        const QString drawn = QStringLiteral(PURSLET_DEV_DRAWN_TAV_DIR "/help/index.html");
+        if (QFileInfo::exists(drawn))
+            return drawn;
+    }
+    return m_tavDir + QStringLiteral("/help/index.html");
 }
 
 void Engine::setUserDefaults(UserDefaults* defaults)
@@ -361,37 +365,7 @@ std::optional<QJsonValue> Engine::toolJSON(const QString& script, const QStringL
 
 QString Engine::friendly(const QString& output)
 {
-    struct Marker
-    {
-        const char* marker;
-        QString sentence;
-    };
-    static const QList<Marker> markers{
-        {"no access URL configured", QStringLiteral("Not linked yet — paste your SimpleFIN setup token under Setup.")},
-        {"balances file has no",
-         QStringLiteral("Which account is your checking? Pick it under Setup → Which one is checking (or Settings → "
-                        "General).")},
-        {"two feed accounts share the same name",
-         QStringLiteral("Two accounts have the same name — give each its own under Setup → Name accounts….")},
-        {"tav.json has a JSON error",
-         QStringLiteral("The plan file (tav.json) has a typo the engine can't read. Fix that line in a text editor "
-                        "(Actions → Open Data Folder), then Settings → Revert. The app won't save over it until it "
-                        "reads cleanly.")},
-        {"NEW ACCOUNTS FOUND", QStringLiteral("New account(s) found at the bank — name them under Setup → Name accounts….")},
-        {"no balances yet",
-         QStringLiteral("Nothing to draw yet — link a bank under Setup, or import a statement (+ → Import statements…).")},
-        {"no simplefin balances file", QStringLiteral("Nothing pulled yet — press Refresh.")},
-        {"timed out", QStringLiteral("SimpleFIN took too long to answer. Try Refresh again in a minute.")},
-        {"HTTP 403", QStringLiteral("SimpleFIN rejected the link. Make a new setup token and link again.")},
-        {"NO banks are connected",
-         QStringLiteral("Linked, but no banks are connected yet at %1.").arg(bankFeedHost())},
-        {"fetch failed", QStringLiteral("Could not reach SimpleFIN Bridge. Check the internet connection and try again.")},
-    };
-    for (const Marker& m : markers) {
-        if (output.contains(QLatin1String(m.marker)))
-            return m.sentence;
-    }
-    return ToolReplies::failureLine(output, QStringLiteral("Something went wrong — see the log."));
+    return ToolErrors::message(output, QStringLiteral("Something went wrong — see the log."));
 }
 
 // --- Start-up checks -------------------------------------------------------------------------------------------------

@@ -83,6 +83,9 @@ public:
     };
     using OptionalSummary = std::optional<Summary>;
 
+    // The engine's members are grouped by the part they serve; each section names the file that holds it.
+
+    // --- Making the engine, its folders (Engine.cpp) ------------------------------------------------------------
     // The single engine, made on first use (thread-safe) and never released. Touch it first on the main thread.
     static Engine& shared();
 
@@ -111,9 +114,11 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString tavDir() const { return m_tavDir; }
     QString aiDir() const;      // <data>/ai
-    QString guideHTML() const;  // <tav>/help/index.html when it exists, else <tav>/setup.html
+    // <tav>/help/index.html (run from the build tree, the guide the build drew)
+    QString guideHTML() const;
 
-    // Published state (main thread).
+    // --- Published state (Engine.cpp) ---------------------------------------------------------------------------
+    // Read on the main thread.
     bool busy() const { return m_busy; }
     QString log() const { return m_log; }
     const OptionalSummary& summary() const { return m_summary; }
@@ -140,7 +145,7 @@ public:
     void setUserDefaults(UserDefaults* defaults);
     UserDefaults& userDefaults() const;
 
-    // --- The runner ---------------------------------------------------------------------------------------------
+    // --- The runner (Engine.cpp) --------------------------------------------------------------------------------
     // Runs `program` with `args` in the data folder with a fresh environment (HOME, PATH, LANG, PURSLET_ROOT,
     // PURSLET_THEME, PURSLET_APP_BIN, PURSLET_MONEY when the locale names a currency, PURSLET_DAYS but in the C
     // locale, then `env` laid over them), `input` on standard input (its end closed after
@@ -182,10 +187,11 @@ public:
         return decode(*value);
     }
 
-    // The sentence to show a person for a failing tool's output.
+    // --- Messages (Engine.cpp, the table in ToolErrors.cpp) ------------------------------------------------------
+    // The sentence to show a person for a failing tool's output: by the code the tool gives, else its last line.
     static QString friendly(const QString& output);
 
-    // --- Start-up pieces, also used later --------------------------------------------------------------------------
+    // --- Start-up pieces, also used later (Engine.cpp; the assistant folder, Seeding.cpp) -----------------------
     // Reads today.json into `summary` (absent on any fault). Any thread.
     void reloadSummary();
     // Sets `hasStatements` from ledger/statements.csv. Any thread.
@@ -206,7 +212,7 @@ public:
     static QString shellQuoted(const QString& path);
 
 
-    // --- Rendering and the refresh -------------------------------------------------------------------------------
+    // --- Rendering and the refresh (EngineRender.cpp) ------------------------------------------------------------
     // The render sequences run their page generators in order (60 s each, all of them whatever the earlier ones
     // returned), then the theme pass (not needed after every page was drawn in one theme) and, where the sequence
     // has them, the summary reload and the statements flag.
@@ -239,7 +245,7 @@ public:
     // that close together make one redraw, and a single edit is not kept waiting past the time a person notices.
     static constexpr double kEditBurstSeconds = 0.3;
 
-    // --- The bank-feed link --------------------------------------------------------------------------------------
+    // --- The bank-feed link (EngineLink.cpp) ---------------------------------------------------------------------
     using LinkStatus = engine::LinkStatus;
     // Hands a setup token to the bank-feed tool on its standard input (never in its arguments, environment or any
     // file or log), then re-checks the link status. Returns the claim's own result. Any thread (blocks up to 70 s).
@@ -251,7 +257,7 @@ public:
     // The link as the bank-feed tool's own files tell it, read without running anything.
     LinkStatus linkStatus() const;
 
-    // --- Statements ----------------------------------------------------------------------------------------------
+    // --- Statements (EngineImport.cpp) ---------------------------------------------------------------------------
     using ImportResult = engine::ImportResult;
     // Imports one statement, or previews it when `dryRun`. A PDF is read here and its text handed to the tool in a
     // private temporary file, removed again whatever happens. Returns the tool's first result (or nothing) and the
@@ -279,7 +285,7 @@ public:
     // The two readings of a PDF's text; nothing when the file cannot be opened as a PDF. Makes no engine.
     static std::optional<QString> pdfText(const QString& path);
 
-    // --- Categories and the budget -------------------------------------------------------------------------------
+    // --- Categories and the budget (EngineCategorize.cpp) -------------------------------------------------------
     using Rule = engine::Rule;
     using BudgetGuess = engine::BudgetGuess;
     using Spending = engine::Spending;

@@ -12,7 +12,6 @@
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
 #include "platform/gui/PendingEdits.h"
-#include "statements/ImportTexts.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -188,7 +187,7 @@ QWidget* InvestmentsSheet::buildEditor()
     m_asOf = new DateField(QDate::currentDate(), editor);
     m_asOf->setObjectName(QStringLiteral("asOf"));
     m_asOf->setFixedWidth(160);
-    m_asOf->refuseAfterToday(ImportTexts::positionsAfterToday());
+    m_asOf->refuseAfterToday(Texts::positionsAfterToday());
     connect(m_asOf, &DateField::refusedChanged, this, &InvestmentsSheet::refreshDerived);
     accountRow->addWidget(m_asOf);
     col->addLayout(accountRow);
@@ -324,7 +323,7 @@ bool InvestmentsSheet::canImport() const
 
 void InvestmentsSheet::refreshDerived()
 {
-    m_total->setText(QStringLiteral("Total ") + ImportTexts::money(editorTotal()));
+    m_total->setText(QStringLiteral("Total ") + Texts::localeMoney(editorTotal()));
     const bool noted = m_numbersNote->isVisibleTo(this);
     m_numbersNote->say(m_model->anyRed() ? AmountField::refusal(QLocale()) : QString());
     // The sheet's width is fixed, so its layout does not make it taller by itself: it grows by the note, and shrinks
@@ -411,7 +410,7 @@ void InvestmentsSheet::load(const QString& name)
     m_asOf->setDate(QDate::currentDate());
     m_typed = false; // the rows are the account's as saved
     setMessage(found != m_accounts.constEnd()
-                   ? QStringLiteral("Last saved as of ") + ImportTexts::day(found->date)
+                   ? QStringLiteral("Last saved as of ") + Texts::mediumDay(found->date)
                          + QStringLiteral(". Change what's different and save: it becomes a new snapshot.")
                    : QString());
     rebuildRows();
@@ -458,7 +457,7 @@ void InvestmentsSheet::save()
             const qsizetype n = kept.size();
             self->setMessage(QStringLiteral("Saved ") + name + QStringLiteral(": ") + QString::number(n)
                              + QStringLiteral(" position") + (n == 1 ? QString() : QStringLiteral("s"))
-                             + QStringLiteral(", ") + ImportTexts::money(total) + QStringLiteral("."));
+                             + QStringLiteral(", ") + Texts::localeMoney(total) + QStringLiteral("."));
             self->reload(name);
         });
     });
@@ -600,7 +599,7 @@ void InvestmentsSheet::rebuildImportPanel()
         titles->addWidget(title);
         auto* count = secondary(QString::number(a.positions) + QStringLiteral(" position")
                                     + (a.positions == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" · ")
-                                    + ImportTexts::money(a.total),
+                                    + Texts::localeMoney(a.total),
                                 box);
         count->setFont(captionFont(count));
         titles->addWidget(count);
@@ -651,7 +650,7 @@ void InvestmentsSheet::rebuildImportPanel()
                                   box));
     m_importDate = new DateField(QDate::currentDate(), box);
     m_importDate->setObjectName(QStringLiteral("importDate"));
-    m_importDate->refuseAfterToday(ImportTexts::positionsAfterToday());
+    m_importDate->refuseAfterToday(Texts::positionsAfterToday());
     connect(m_importDate, &DateField::refusedChanged, this, &InvestmentsSheet::refreshDerived);
     dateRow->addWidget(m_importDate);
     dateRow->addStretch(1);
@@ -714,7 +713,7 @@ void InvestmentsSheet::doImport()
             const qsizetype n = reply->accounts.size();
             self->setMessage(QStringLiteral("Imported ") + QString::number(n) + QStringLiteral(" account")
                              + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" as of ")
-                             + ImportTexts::day(reply->asOf) + QStringLiteral("."));
+                             + Texts::mediumDay(reply->asOf) + QStringLiteral("."));
             QStringList chosen = names.values();
             std::sort(chosen.begin(), chosen.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
             if (chosen.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "investments/Holdings.h"
+#include "core/Holdings.h"
 #include "investments/PositionsTable.h"
 #include "investments/Ticker.h"
 

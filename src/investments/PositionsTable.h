@@ -1,6 +1,6 @@
 #pragma once
 
-#include "investments/Holdings.h"
+#include "core/Holdings.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,14 +1,12 @@
 #include "investments/Ticker.h"
 
-#include "board/BoardPaperRelative.h"
 #include "engine/Amounts.h"
 #include "engine/Engine.h"
-#include "investments/Holdings.h"
+#include "core/Holdings.h"
 #include "platform/CappedReply.h"
 #include "platform/Queues.h"
 #include "platform/Texts.h"
 #include "platform/gui/Appearance.h"
-#include "statements/ImportTexts.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -331,7 +329,7 @@ QList<TickerStrip::Piece> TickerStrip::tape() const
     const double change = m_model.dayChange();
     const bool up = change >= 0;
     out.append({QStringLiteral("Today ") + (up ? QStringLiteral("▲") : QStringLiteral("▼")) + QStringLiteral(" ")
-                    + (m_hide ? QStringLiteral("•••") : ImportTexts::money(std::abs(change))),
+                    + (m_hide ? QStringLiteral("•••") : Texts::localeMoney(std::abs(change))),
                 up ? Piece::Up : Piece::Down, true, 0});
     for (const auto& item : items) {
         if (!item.quote) {
@@ -346,7 +344,7 @@ QList<TickerStrip::Piece> TickerStrip::tape() const
                         + QStringLiteral("%"),
                     pct >= 0 ? Piece::Up : Piece::Down, false, 5});
         if (!m_hide)
-            out.append({QStringLiteral("· ") + ImportTexts::money(item.shares * q.price), Piece::Secondary, false, 5});
+            out.append({QStringLiteral("· ") + Texts::localeMoney(item.shares * q.price), Piece::Secondary, false, 5});
     }
     return out;
 }
@@ -365,7 +363,7 @@ void TickerStrip::modelChanged()
     if (!updated) {
         setToolTip(QStringLiteral("Fetching prices…"));
     } else {
-        const QString when = BoardPaper::relative(*updated);
+        const QString when = Texts::relativeTime(*updated, QDateTime::currentDateTimeUtc());
         setToolTip(QStringLiteral("Live prices from Yahoo's public quote feed (ticker symbols only are sent) · updated ")
                    + when);
     }

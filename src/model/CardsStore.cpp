@@ -81,7 +81,7 @@ QList<ProjectCard::PlanItem> noteSteps(const QJsonValue& value)
     for (const QJsonValue& v : array) {
         const QJsonValue text = v.toObject().value(u"text");
         if (text.isString())
-            steps.append({ProjectCard::newStepId(), text.toString()});
+            steps.append({ProjectCard::newStepId(), text.toString(), {}});
     }
     return steps;
 }
@@ -98,7 +98,7 @@ QList<ProjectCard::PlanLink> noteLinks(const QJsonValue& value)
         const QJsonObject o = v.toObject();
         const QJsonValue url = o.value(u"url");
         if (url.isString() && !url.toString().isEmpty())
-            links.append({o.value(u"title").toString(), url.toString()});
+            links.append({o.value(u"title").toString(), url.toString(), {}});
     }
     return links;
 }

@@ -126,6 +126,17 @@ QString mediumDateOfTimestamp(const QString& stamp);
 // "1 day ago", "2 wk. ago").
 QString relativeTime(const QDateTime& date, const QDateTime& now);
 
+// Why an "as of" day field refuses a day after today: a balance, or what an account holds, is known only for a day
+// that has come.
+inline QString balanceAfterToday()
+{
+    return QStringLiteral("That day is still to come. A balance is what the account held on a day up to today.");
+}
+inline QString positionsAfterToday()
+{
+    return QStringLiteral("That day is still to come. Positions are what the account held on a day up to today.");
+}
+
 // ---- blanks ----
 
 // Blanks (U+0020) and tabs taken from both ends; every other space and line breaks stay. What a typed text a view

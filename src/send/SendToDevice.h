@@ -1,6 +1,6 @@
 #pragma once
 
-#include "send/Packing.h"
+#include "core/Packing.h"
 
 #include <QDialog>
 #include <QPointer>

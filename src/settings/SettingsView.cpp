@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/PendingEdits.h"
+#include "settings/AccountsTab.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/SetupRules.h"
+#include "core/SetupRules.h"
 #include "setup/SetupWidgets.h"
 
 #include <QDialog>

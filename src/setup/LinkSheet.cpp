@@ -1,7 +1,7 @@
 #include "setup/LinkSheet.h"
 
 #include "engine/Engine.h"
-#include "setup/SetupRules.h"
+#include "core/SetupRules.h"
 #include "setup/TokenLink.h"
 
 #include <QHBoxLayout>

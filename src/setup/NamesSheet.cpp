@@ -4,7 +4,7 @@
 #include "model/ConfigStore.h"
 #include "platform/Notifications.h"
 #include "platform/Queues.h"
-#include "setup/SetupRules.h"
+#include "core/SetupRules.h"
 #include "setup/SetupWidgets.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "engine/LinkStatus.h"
 #include "setup/LinkSheet.h"
 #include "setup/NamesSheet.h"
-#include "setup/SetupModel.h"
+#include "core/SetupModel.h"
 #include "setup/SetupWidgets.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "setup/TokenLink.h"
 
 #include "platform/Queues.h"
-#include "setup/SetupRules.h"
+#include "core/SetupRules.h"
 
 #include <QFontDatabase>
 #include <QLineEdit>

@@ -683,7 +683,7 @@ void ImportSheet::buildAfterView()
         m_balanceDateField = new DateField(m_balanceDate, box);
         m_balanceDateField->setObjectName(QStringLiteral("balanceDate"));
         m_balanceDateField->setFixedWidth(240 - 50);
-        m_balanceDateField->refuseAfterToday(ImportTexts::balanceAfterToday());
+        m_balanceDateField->refuseAfterToday(Texts::balanceAfterToday());
         connect(m_balanceDateField, &DateField::dateChanged, this, [this](const QDate& d) { m_balanceDate = d; });
         connect(m_balanceDateField, &DateField::refusedChanged, this, &ImportSheet::refresh);
         dateRow->addWidget(m_balanceDateField);

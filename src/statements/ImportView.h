@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/ImportResult.h"
+#include "platform/Texts.h"
 #include "statements/CategorizeSheet.h"
 #include "statements/ImportPanels.h"
-#include "statements/ImportTexts.h"
 #include "statements/StatementsSheet.h"
 
 #include <QDate>
@@ -64,14 +64,15 @@ public:
                 ConfigStore& store, QWidget* parent = nullptr);
     ~ImportSheet() override;
 
-    // The sheet's money and day texts, as the other windows write them through ImportTexts.
+    // The sheet's money and day texts: an amount in the person's currency with its decimals, as the pages write it;
+    // a "yyyy-MM-dd" text in the locale's medium form ("Jan 5, 2025"), any other text unchanged.
     static QString money(double amount, const QLocale& locale = QLocale())
     {
-        return ImportTexts::money(amount, locale);
+        return Texts::localeMoney(amount, locale);
     }
     static QString day(const QString& text, const QLocale& locale = QLocale())
     {
-        return ImportTexts::day(text, locale);
+        return Texts::mediumDay(text, locale);
     }
     // The checking account to offer after an import: the first known name holding "check" in any case; else the
     // one bank account the imported files name, trimmed as the engine trims the account it files them under; else

@@ -12,7 +12,6 @@
 #include "platform/gui/FieldNote.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Typing.h"
-#include "statements/ImportTexts.h"
 #include "statements/ImportView.h"
 #include "statements/SheetParts.h"
 
@@ -511,7 +510,7 @@ void StatementsSheet::rebuild()
             m_asOfField = new DateField(m_asOf, card);
             m_asOfField->setObjectName(QStringLiteral("asOf"));
             m_asOfField->setFixedWidth(150);
-            m_asOfField->refuseAfterToday(ImportTexts::balanceAfterToday());
+            m_asOfField->refuseAfterToday(Texts::balanceAfterToday());
             connect(m_asOfField, &DateField::dateChanged, this, [this](const QDate& d) { m_asOf = d; });
             connect(m_asOfField, &DateField::refusedChanged, this, &StatementsSheet::refreshSave);
             editor->addWidget(m_asOfField);

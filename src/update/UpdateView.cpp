@@ -163,7 +163,7 @@ UpdateView::UpdateView(Engine& engine, Updater& updater, Hooks hooks, QWidget* p
     column->addLayout(bottom);
 
     // The window is no dialog, so Return reaches the default button through a shortcut of its own.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {

@@ -222,6 +222,7 @@ def main():
     if err is not None:
         raise err
     if holdings_problem:
-        raise tavlib.TavError("%s: net worth is not known until it can be read" % holdings_problem)
+        raise tavlib.TavError("%s: net worth is not known until it can be read" % holdings_problem,
+                              code="holdings-unreadable")
     tavlib.check_account_names(accounts)
     return 0

@@ -42,8 +42,12 @@ USAGE = ("usage: budget_cli.py guess LINE TAKEN [--income] | suggest | add LINE 
 MAX_IMPORT_LINES = 500
 
 
-def fail(message, status=1):
-    print(message)
+def fail(message, status=1, code="failed"):
+    """A failure's reply: its code line and sentence; a usage reply (code None) is the sentence alone."""
+    if code:
+        tavlib.print_error(message, code)
+    else:
+        print(message)
     return status
 
 
@@ -193,7 +197,7 @@ def _show(x):
 def main(argv):
     tavlib.setup_stdout()
     if not argv:
-        return fail(USAGE, 2)
+        return fail(USAGE, 2, code=None)
     cmd, rest = argv[0], argv[1:]
     try:
         if cmd == "guess" and len(rest) in (2, 3) and (len(rest) == 2 or rest[2] == "--income"):
@@ -205,12 +209,12 @@ def main(argv):
         if cmd == "import" and len(rest) == 1:
             return cmd_import(rest[0])
     except (BudgetError, tavlib.TavError) as e:
-        return fail("error: %s" % e)
+        return fail("error: %s" % e, code=getattr(e, "code", "failed"))
     except OSError as e:
-        return fail("error: could not write budget.json (%s)" % (e.strerror or e))
+        return fail("error: could not write budget.json (%s)" % (e.strerror or e), code="write-failed")
     except ET.ParseError as e:
-        return fail("error: the spreadsheet's contents could not be read (%s)" % e)
-    return fail(USAGE, 2)
+        return fail("error: the spreadsheet's contents could not be read (%s)" % e, code="unreadable-file")
+    return fail(USAGE, 2, code=None)
 
 
 if __name__ == "__main__":

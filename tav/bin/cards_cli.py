@@ -261,16 +261,16 @@ def main(argv):
             return cmd_preview(parse_preview(argv[1:]))
         raise UsageError(USAGE)
     except UsageError as exc:
-        print("cards_cli.py: %s" % exc)
+        print("cards_cli.py: %s" % exc)  # the caller's mistake: one line, no code
         return 2
     except tavlib.TavError as exc:
-        print("error: %s" % exc)
+        tavlib.print_error("error: %s" % exc, exc.code)
         return 1
     except OSError as exc:
-        print("error: could not read the ledger (%s)" % (exc.strerror or exc))
+        tavlib.print_error("error: could not read the ledger (%s)" % (exc.strerror or exc), "unreadable-file")
         return 1
     except Exception as exc:  # noqa: BLE001 - one clear last line, never a traceback
-        print("error: cards_cli.py failed: %s: %s" % (type(exc).__name__, exc))
+        tavlib.print_error("error: cards_cli.py failed: %s: %s" % (type(exc).__name__, exc), "internal-error")
         return 1
 
 

@@ -26,8 +26,12 @@ USAGE = ("usage: categorize_cli.py key PAYEE | set MATCH CATEGORY | remove MATCH
          "rules --json | categories --json")
 
 
-def fail(message, status=1):
-    print(message)
+def fail(message, status=1, code="failed"):
+    """A failure's reply: its code line and sentence; a usage reply (code None) is the sentence alone."""
+    if code:
+        tavlib.print_error(message, code)
+    else:
+        print(message)
     return status
 
 
@@ -114,7 +118,7 @@ def cmd_rules():
 def main(argv):
     tavlib.setup_stdout()
     if not argv:
-        return fail(USAGE, 2)
+        return fail(USAGE, 2, code=None)
     cmd, rest = argv[0], argv[1:]
     if cmd in ("--help", "-h", "help"):
         print(USAGE)
@@ -131,10 +135,10 @@ def main(argv):
         if cmd == "categories" and rest in ([], ["--json"]):
             return cmd_categories()
     except tavlib.TavError as e:
-        return fail("error: %s" % e)
+        return fail("error: %s" % e, code=e.code)
     except OSError as e:
-        return fail("error: could not save the rules (%s)" % (e.strerror or e))
-    return fail(USAGE, 2)
+        return fail("error: could not save the rules (%s)" % (e.strerror or e), code="write-failed")
+    return fail(USAGE, 2, code=None)
 
 
 if __name__ == "__main__":

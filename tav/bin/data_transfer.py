@@ -268,10 +268,11 @@ def main(argv):
     try:
         summary = pack(output, machine)
     except tavlib.TavError as e:
-        print("error: %s" % e)
+        tavlib.print_error("error: %s" % e, e.code)
         return 1
     except OSError as e:
-        print("error: could not write %s: %s" % (os.path.basename(output), e.strerror or e))
+        tavlib.print_error("error: could not write %s: %s" % (os.path.basename(output), e.strerror or e),
+                           "write-failed")
         return 1
     print("packed %d files" % summary["files"])
     print(json.dumps(summary))

@@ -47,8 +47,12 @@ class HoldingsError(Exception):
     """A refusal a person can read."""
 
 
-def fail(message, status=1):
-    print(message)
+def fail(message, status=1, code="failed"):
+    """A failure's reply: its code line and sentence; a usage reply (code None) is the sentence alone."""
+    if code:
+        tavlib.print_error(message, code)
+    else:
+        print(message)
     return status
 
 
@@ -515,7 +519,7 @@ def cmd_import(path, as_of, mapping, dry_run):
             if not dry_run:
                 raise
             # the preview still shows what the file holds, and says what the import will meet
-            known, reply["error"] = {}, str(e)
+            known, reply["error"], reply["code"] = {}, str(e), "failed"
         for key in found.order:
             name = mapping.get(key) or known.get(key, "")
             reply["accounts"].append({
@@ -536,11 +540,11 @@ def cmd_import(path, as_of, mapping, dry_run):
                     "positions": found.rows[a["key"]]})
             write_store(store)
     except (HoldingsError, tavlib.TavError) as e:
-        reply["error"] = str(e)
+        reply["error"], reply["code"] = str(e), getattr(e, "code", "failed")
         print(tavlib.json_dumps(reply))
         return 1
     except OSError as e:
-        reply["error"] = "could not write holdings.json (%s)" % (e.strerror or e)
+        reply["error"], reply["code"] = "could not write holdings.json (%s)" % (e.strerror or e), "write-failed"
         print(tavlib.json_dumps(reply))
         return 1
     print(tavlib.json_dumps(reply))
@@ -584,7 +588,7 @@ def parse_import_args(rest):
 def main(argv):
     tavlib.setup_stdout()
     if not argv:
-        return fail(USAGE, 2)
+        return fail(USAGE, 2, code=None)
     cmd, rest = argv[0], argv[1:]
     try:
         if cmd == "list" and rest == ["--json"]:
@@ -600,10 +604,10 @@ def main(argv):
             if parsed:
                 return cmd_import(*parsed)
     except (HoldingsError, tavlib.TavError) as e:
-        return fail("error: %s" % e)
+        return fail("error: %s" % e, code=getattr(e, "code", "failed"))
     except OSError as e:
-        return fail("error: could not write holdings.json (%s)" % (e.strerror or e))
-    return fail(USAGE, 2)
+        return fail("error: could not write holdings.json (%s)" % (e.strerror or e), code="write-failed")
+    return fail(USAGE, 2, code=None)
 
 
 if __name__ == "__main__":

@@ -84,10 +84,10 @@ def main(argv):
         print("%s added to ledger/transactions.csv" % plural(len(new), "row"))
         return 0
     except tavlib.TavError as e:
-        print("error: %s" % e)
+        tavlib.print_error("error: %s" % e, e.code)
         return 1
     except OSError as e:
-        print("error: could not write the ledger (%s)" % (e.strerror or e))
+        tavlib.print_error("error: could not write the ledger (%s)" % (e.strerror or e), "write-failed")
         return 1
 
 

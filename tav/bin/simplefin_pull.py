@@ -53,7 +53,11 @@ KEEP_BALANCE_FILES = 10
 
 
 class FeedError(Exception):
-    """A failure to report; its text is the tool's last line."""
+    """A failure to report; its text is the tool's last line, after its code (tavlib.print_error)."""
+
+    def __init__(self, message, code="feed-failed"):
+        super().__init__(message)
+        self.code = code
 
 
 def access_path():
@@ -139,7 +143,7 @@ def http(method, parts, timeout, auth=None, query=None):
     try:
         req = urllib.request.Request(url, data=data, headers=headers, method=method)
     except ValueError:
-        raise FeedError("fetch failed: the address for %s is not valid" % host)
+        raise FeedError("fetch failed: the address for %s is not valid" % host, code="feed-unreachable")
     deadline = time.monotonic() + timeout
     try:
         with _overall_deadline(timeout):
@@ -152,13 +156,15 @@ def http(method, parts, timeout, auth=None, query=None):
             body = b""
         return e.code, body
     except (socket.timeout, TimeoutError, _Deadline):
-        raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout))
+        raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout), code="feed-timeout")
     except urllib.error.URLError as e:
         if isinstance(e.reason, (socket.timeout, TimeoutError)):
-            raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout))
-        raise FeedError("fetch failed: could not reach %s (%s)" % (host, safe_text(getattr(e.reason, "strerror", None) or e.reason)))
+            raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout), code="feed-timeout")
+        raise FeedError("fetch failed: could not reach %s (%s)" % (host, safe_text(getattr(e.reason, "strerror", None) or e.reason)),
+                        code="feed-unreachable")
     except (OSError, ValueError) as e:
-        raise FeedError("fetch failed: could not reach %s (%s)" % (host, safe_text(e.__class__.__name__)))
+        raise FeedError("fetch failed: could not reach %s (%s)" % (host, safe_text(e.__class__.__name__)),
+                        code="feed-unreachable")
 
 
 class _Deadline(Exception):
@@ -195,7 +201,7 @@ def _read_body(resp, deadline, host, timeout):
     chunks, total = [], 0
     while total <= MAX_REPLY:
         if time.monotonic() > deadline:
-            raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout))
+            raise FeedError("timed out: %s did not answer within %d seconds" % (host, timeout), code="feed-timeout")
         chunk = resp.read1(65536) if hasattr(resp, "read1") else resp.read(65536)
         if not chunk:
             break
@@ -267,7 +273,7 @@ def cmd_claim(argv, timeout=NETWORK_TIMEOUT):
     status, body = http("POST", parts, timeout)
     if status == 403:
         raise FeedError("HTTP 403: SimpleFIN refused the setup token (it may have been used already); "
-                        "make a new one and try again")
+                        "make a new one and try again", code="feed-refused")
     if status != 200:
         raise FeedError("error: claiming the setup token failed (HTTP %d)" % status)
     access = body.decode("utf-8", errors="replace").strip()
@@ -289,7 +295,7 @@ def read_access():
     try:
         url = tavlib.read_regular_file(access_path(), MAX_ACCESS_BYTES).decode("utf-8").strip()
     except FileNotFoundError:
-        raise FeedError("no access URL configured")
+        raise FeedError("no access URL configured", code="not-linked")
     except (OSError, ValueError, tavlib.TavError):
         raise FeedError("error: the access link file cannot be read")
     parts = check_address(url, "saved access address")
@@ -306,7 +312,8 @@ def fetch_accounts(base, auth, start, timeout):
     query = urllib.parse.urlencode({"start-date": str(int(start)), "pending": "1"})
     status, body = http("GET", base._replace(path=path, query=""), timeout, auth=auth, query=query)
     if status == 403:
-        raise FeedError("HTTP 403: SimpleFIN refused the access link; make a new setup token and link again")
+        raise FeedError("HTTP 403: SimpleFIN refused the access link; make a new setup token and link again",
+                        code="feed-refused")
     if status == 402:
         raise FeedError("error: SimpleFIN Bridge asks for payment (HTTP 402)")
     if status != 200:
@@ -402,7 +409,8 @@ def cmd_pull(argv, timeout=NETWORK_TIMEOUT, now=None):
     accounts_in = [a for a in data.get("accounts") or [] if isinstance(a, dict) and isinstance(a.get("id"), str)
                    and a["id"].strip()]
     if not accounts_in:
-        raise FeedError("NO banks are connected at %s yet: add one on the SimpleFIN Bridge website" % SERVICE)
+        raise FeedError("NO banks are connected at %s yet: add one on the SimpleFIN Bridge website" % SERVICE,
+                        code="no-banks")
 
     names = tavlib.load_accounts()
     balances, txns = [], []
@@ -457,9 +465,11 @@ def cmd_pull(argv, timeout=NETWORK_TIMEOUT, now=None):
     status = 0
     dup = tavlib.duplicate_account_names(names)
     if dup:
-        print("two feed accounts share the same name: %s" % ", ".join(safe_text(d) for d in dup))
+        tavlib.print_error("two feed accounts share the same name: %s" % ", ".join(safe_text(d) for d in dup),
+                           "duplicate-account-names")
         status = 1
     if new_accounts:
+        print(tavlib.code_line("new-accounts"))
         print("NEW ACCOUNTS FOUND")
         print(json.dumps(new_accounts, ensure_ascii=False))
     return status
@@ -523,16 +533,17 @@ def main(argv):
         if cmd == "pull":
             return cmd_pull(rest)
     except FeedError as e:
-        print(str(e))
+        tavlib.print_error(str(e), e.code)
         return 1
     except tavlib.TavError as e:
-        print("error: %s" % e)
+        tavlib.print_error("error: %s" % e, e.code)
         return 1
     except OSError as e:
-        print("error: could not write the feed's files (%s)" % safe_text(e.strerror or e.__class__.__name__))
+        tavlib.print_error("error: could not write the feed's files (%s)"
+                           % safe_text(e.strerror or e.__class__.__name__), "write-failed")
         return 1
     except Exception as e:  # noqa: BLE001 - its text may quote the token's address: name the kind only
-        print("error: the bank feed failed (%s)" % e.__class__.__name__)
+        tavlib.print_error("error: the bank feed failed (%s)" % e.__class__.__name__, "feed-failed")
         return 1
     print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
     return 2

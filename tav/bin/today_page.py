@@ -548,14 +548,16 @@ def main():
     root = tavlib.data_root()
     state = gather(today_date())
 
-    problem = ""
+    problem, code = "", ""
     dups = tavlib.duplicate_account_names(state["account_ids"])
     if dups:
         problem = "two feed accounts share the same name: %s — rename one under Setup → Name accounts" % ", ".join(dups)
+        code = "duplicate-account-names"
     elif not state["balances"]:
-        problem = "no balances yet: link a bank under Setup or import a statement"
+        problem, code = "no balances yet: link a bank under Setup or import a statement", "no-balances"
     elif not state["have_checking"]:
         problem = "balances file has no row for checking account '%s'" % state["checking_name"]
+        code = "checking-unknown"
 
     shown = problem if state["balances"] else ""
     pagelib.write_page("today.html", today_page(state, shown))
@@ -572,9 +574,10 @@ def main():
         except FileNotFoundError:
             pass
     if problem:
-        print(problem)
+        tavlib.print_error(problem, code)
     if state["holdings_problem"]:
-        print("%s: net worth is not known until it can be read" % state["holdings_problem"])
+        tavlib.print_error("%s: net worth is not known until it can be read" % state["holdings_problem"],
+                           "holdings-unreadable")
     if problem or state["holdings_problem"]:
         return 1
     print("today: %s %s, %d plan(s) over %d days" % (

@@ -699,7 +699,7 @@ void TstMainView::errorBannerFollowsTheFiles_data()
         }
         QTest::addRow("%s mended, the banner about the network", file)
             << QString::fromLatin1(file) << false << QStringLiteral("outside")
-            << QStringLiteral("fetch failed: no route to host");
+            << QStringLiteral("code: feed-unreachable\nfetch failed: no route to host");
     }
 }
 
@@ -728,9 +728,9 @@ void TstMainView::errorBannerFollowsTheFiles()
         replaceFile(broken);
 
     // What the tools say of the broken file, as a redraw puts it on the banner.
-    const QString toolSays = file == "tav.json" ? QStringLiteral("tav.json has a JSON error at line 1, column 17")
-                                                : QStringLiteral("cards.json could not be read: Expecting ',' "
-                                                                 "delimiter — fix the file in a text editor");
+    const QString toolSays = file == "tav.json"
+        ? QStringLiteral("code: plan-unreadable\ntav.json has a JSON error at line 1, column 17")
+        : QStringLiteral("code: failed\ncards.json could not be read: Expecting ',' delimiter — fix the file in a text editor");
     m_engine->setLastError(Engine::friendly(otherError.isEmpty() ? toolSays : otherError));
     QVERIFY(view->errorBanner()->isVisible());
     QVERIFY(otherError.isEmpty() == view->errorBanner()->text().contains(file));

@@ -191,6 +191,9 @@ const QString kThemes = QStringLiteral(
          "paper": "#1f2a24", "emerald": "#2f7d4f", "coral": "#b5473a", "gold": "#4f7a5a"}}])");
 
 QString tavDir() { return QStringLiteral(PURSLET_SOURCE_DIR "/tav"); }
+// Where the build draws the guide: its own tav folder, beside the checkout's tools.
+QString drawnTavDir() { return QStringLiteral(PURSLET_DRAWN_TAV_DIR); }
+QString guideHTML() { return drawnTavDir() + QStringLiteral("/help/index.html"); }
 
 // The page's background as the page draws it, and whether its root carries the application's look.
 struct Drawn
@@ -252,9 +255,8 @@ class TstPageScheme : public QObject
     std::unique_ptr<LocalPage> open(const QString& which)
     {
         const bool help = which == QLatin1String("help");
-        const QString file = help ? tavDir() + QStringLiteral("/help/index.html")
-                                  : m_data + QStringLiteral("/accounts.html");
-        auto page = std::make_unique<LocalPage>(QUrl::fromLocalFile(file), help ? tavDir() : m_data, false,
+        const QString file = help ? guideHTML() : m_data + QStringLiteral("/accounts.html");
+        auto page = std::make_unique<LocalPage>(QUrl::fromLocalFile(file), help ? drawnTavDir() : m_data, false,
                                                 QStringList{});
         page->resize(800, 600);
         page->show();
@@ -266,7 +268,7 @@ private slots:
     {
         if (!g_bus)
             QSKIP("dbus-daemon could not start a private session bus (the dbus-daemon package)");
-        QVERIFY2(QFile::exists(tavDir() + QStringLiteral("/help/index.html")), "the build draws the guide");
+        QVERIFY2(QFile::exists(guideHTML()), "the build draws the guide");
         QVERIFY(drawDataPage());
         // The desktop asks for dark before the application first looks.
         m_portal = std::make_unique<Portal>();

@@ -1,5 +1,6 @@
 #include "board/CardDetailSheet.h"
-#include "board/CardPlan.h"
+#include "board/CardPlanPane.h"
+#include "board/CardRulesSheet.h"
 #include "board/CardRules.h"
 #include "model/CardsStore.h"
 #include "model/ClashBackup.h"
@@ -557,7 +558,8 @@ void TstCardDetail::rulesSheetCancelKeepsAnotherCardsUnsavedStep()
     QVERIFY(f.store->error().isEmpty());
     const auto steps = [&] {
         QStringList texts;
-        for (const auto& item : f.store->card("car")->todo)
+        const auto card = f.store->card("car");
+        for (const auto& item : card->todo)
             texts << item.text;
         return texts;
     };

@@ -1,5 +1,6 @@
 #include "board/CardDetailSheet.h"
-#include "board/CardPlan.h"
+#include "board/CardPlanPane.h"
+#include "board/CardRulesSheet.h"
 #include "board/CardRules.h"
 #include "board/CardsTab.h"
 #include "board/ColorDots.h"

@@ -40,12 +40,6 @@
 #include <cmath>
 
 namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QJsonObject readObject(const QString& path)
 {
     QFile f(path);

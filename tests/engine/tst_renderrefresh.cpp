@@ -170,7 +170,7 @@ private slots:
     void failureOnWorkerThreadReachesMainThread()
     {
         QVERIFY(makeEngine(false));
-        m_tav->set("gen_today.py", {"no balances yet\n", 1});
+        m_tav->set("gen_today.py", {"code: no-balances\nno balances yet\n", 1});
         std::thread worker([this] { m_engine->renderToday(); });
         worker.join();
         QCOMPARE(m_engine->lastError(), QString());
@@ -221,12 +221,13 @@ private slots:
         QTest::newRow("a clean pull and render leave no error")
             << FakeBehaviour{"pulled 2 accounts\n", 0} << QStringList{} << QString() << 0;
         QTest::newRow("a failed pull still renders and keeps its message")
-            << FakeBehaviour{"fetch failed: no route\n", 1} << QStringList{}
+            << FakeBehaviour{"code: feed-unreachable\nfetch failed: no route\n", 1} << QStringList{}
             << "Could not reach SimpleFIN Bridge. Check the internet connection and try again." << 0;
         QTest::newRow("a failing page replaces the pull's message")
-            << FakeBehaviour{"fetch failed\n", 1} << QStringList{"gen_cards.py"} << "gen_cards.py broke" << 0;
+            << FakeBehaviour{"code: feed-unreachable\nfetch failed\n", 1} << QStringList{"gen_cards.py"}
+            << "gen_cards.py broke" << 0;
         QTest::newRow("new accounts reported by the pull are published")
-            << FakeBehaviour{"NEW ACCOUNTS FOUND\n{\"A1\": \"Chase\", \"A2\": \"Amex\"}\n", 0} << QStringList{}
+            << FakeBehaviour{"code: new-accounts\nNEW ACCOUNTS FOUND\n{\"A1\": \"Chase\", \"A2\": \"Amex\"}\n", 0} << QStringList{}
             << QString() << 2;
     }
 
@@ -262,15 +263,16 @@ private slots:
     void fileProvisional()
     {
         QVERIFY(makeEngine(true));
-        m_tav->set("ingest.py", {"no simplefin balances file\n", 1});
+        m_tav->set("ingest.py", {"code: write-failed\nerror: could not write the ledger (No space left on device)\n", 1});
         m_tav->set("gen_ledger.py", {"ledger drawn\n", 0});
         QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
 
         m_engine->fileProvisional();
         QTRY_COMPARE_WITH_TIMEOUT(countOf(posted, Notice::Rendered), 1, 20000);
 
-        QCOMPARE(m_engine->log(), QString("▶ ingest\nno simplefin balances file\n\n▶ render\nledger drawn\n"));
-        QCOMPARE(m_engine->lastError(), QString("Nothing pulled yet — press Refresh."));
+        QCOMPARE(m_engine->log(), QString("▶ ingest\ncode: write-failed\nerror: could not write the ledger (No space left "
+                                          "on device)\n\n▶ render\nledger drawn\n"));
+        QCOMPARE(m_engine->lastError(), QString("error: could not write the ledger (No space left on device)"));
         QVERIFY(!m_engine->busy());
         // The ingest, the pages, and no link-status check after them.
         QCOMPARE(m_tav->scriptsCalled(), QStringList{"ingest.py"} + kAllPages);

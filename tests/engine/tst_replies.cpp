@@ -1,8 +1,12 @@
 #include "engine/Engine.h"
+#include "engine/ToolErrors.h"
 #include "engine/ToolReplies.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QtTest>
 
 using namespace ToolReplies;
@@ -166,33 +170,73 @@ private slots:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("not linked") << "error: no access URL configured"
+        QTest::newRow("not linked") << "code: not-linked\nno access URL configured"
                                     << "Not linked yet — paste your SimpleFIN setup token under Setup.";
-        QTest::newRow("new accounts win over a time-out") << "NEW ACCOUNTS FOUND\n...timed out"
+        QTest::newRow("new accounts win over a time-out") << "code: new-accounts\nNEW ACCOUNTS FOUND\n{}\n(timed out after 180s)"
                                                           << "New account(s) found at the bank — name them under Setup → Name accounts….";
         QTest::newRow("runner time-out note") << "partial\n(timed out after 60s)"
                                               << "SimpleFIN took too long to answer. Try Refresh again in a minute.";
-        QTest::newRow("plan file typo") << "tav.json has a JSON error at line 3 column 5"
+        QTest::newRow("plan file typo") << "code: plan-unreadable\ntav.json has a JSON error at line 3, column 5: x"
                                         << "The plan file (tav.json) has a typo the engine can't read. Fix that line in a "
                                            "text editor (Actions → Open Data Folder), then Settings → Revert. The app "
                                            "won't save over it until it reads cleanly.";
-        QTest::newRow("no banks at the bridge") << "NO banks are connected"
+        QTest::newRow("no banks at the bridge") << "code: no-banks\nNO banks are connected at bridge yet"
                                                 << "Linked, but no banks are connected yet at " + Engine::bankFeedHost() + ".";
-        QTest::newRow("lower-case marker does not match") << "http 403 forbidden\nlast words" << "last words";
+        QTest::newRow("the sentence's words are not searched") << "HTTP 403 forbidden\nlast words" << "last words";
+        QTest::newRow("a known sentence without its code reads as it stands") << "fetch failed: dns" << "fetch failed: dns";
+        QTest::newRow("a code the table does not hold: the tool's sentence") << "code: write-failed\ndisk full" << "disk full";
+        QTest::newRow("a code line must stand alone") << "see code: not-linked\nlast words" << "last words";
+        QTest::newRow("the time-out note must end the output") << "(timed out after 60s)\nlast words" << "last words";
         QTest::newRow("several line feeds at the end") << "one\ntwo\n\n\n" << "two";
         QTest::newRow("last line of blanks") << "one\n   " << "   ";
         QTest::newRow("empty output") << "" << "Something went wrong — see the log.";
         QTest::newRow("launch failure returned whole") << "could not start /usr/bin/python3: No such file or directory"
                                                        << "could not start /usr/bin/python3: No such file or directory";
-        QTest::newRow("fetch failed") << "fetch failed: dns" << "Could not reach SimpleFIN Bridge. Check the internet connection and try again.";
-        QTest::newRow("checking unknown") << "balances file has no Checking"
+        QTest::newRow("fetch failed") << "code: feed-unreachable\nfetch failed: dns"
+                                      << "Could not reach SimpleFIN Bridge. Check the internet connection and try again.";
+        QTest::newRow("checking unknown") << "code: checking-unknown\nbalances file has no row for checking account 'C'"
                                           << "Which account is your checking? Pick it under Setup → Which one is checking (or Settings → General).";
+        QTest::newRow("two codes: the table's order decides")
+            << "code: feed-unreachable\nfetch failed\ncode: duplicate-account-names\ntwo feed accounts share the same name"
+            << "Two accounts have the same name — give each its own under Setup → Name accounts….";
     }
     void friendly()
     {
         QFETCH(QString, output);
         QFETCH(QString, sentence);
         QCOMPARE(Engine::friendly(output), sentence);
+    }
+
+    // Every code the application tells apart is one some tool gives (the runner's own time-out aside): a code the
+    // tools no longer give would leave its message unreachable.
+    void everyMappedCodeIsGivenByATool()
+    {
+        QString tools;
+        QDirIterator it(QStringLiteral(PURSLET_SOURCE_DIR "/tav/bin"), {QStringLiteral("*.py")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            tools += QString::fromUtf8(f.readAll());
+        }
+        QVERIFY(!tools.isEmpty());
+        QSet<QString> seen;
+        for (const ToolErrors::Message& m : ToolErrors::messages()) {
+            QVERIFY2(!seen.contains(m.code), qPrintable(m.code + " is mapped twice"));
+            seen.insert(m.code);
+            if (m.code == QLatin1String(ToolErrors::TimedOut))
+                continue;
+            QVERIFY2(tools.contains(QLatin1Char('"') + m.code + QLatin1Char('"')),
+                     qPrintable(m.code + " is given by no tool in tav/bin"));
+        }
+    }
+
+    // The runner's time-out note is read back as its code.
+    void timeOutNoteReadsAsItsCode()
+    {
+        QCOMPARE(ToolErrors::codes(QStringLiteral("partial\n") + ToolErrors::timeOutNote(60)),
+                 QStringList{QString::fromLatin1(ToolErrors::TimedOut)});
+        QCOMPARE(ToolErrors::codes(QStringLiteral("code: a\nx\ncode: b-2\ny")), (QStringList{"a", "b-2"}));
     }
 };
 

@@ -345,7 +345,6 @@ private slots:
     {
         Sandbox s;
         auto engine = s.make();
-        QCOMPARE(engine->guideHTML(), s.tav() + "/setup.html");
         put(s.tav() + "/help/index.html", "<html></html>");
         QCOMPARE(engine->guideHTML(), s.tav() + "/help/index.html");
     }

@@ -4,7 +4,7 @@
 #include "platform/DeviceShare.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
-#include "send/Packing.h"
+#include "core/Packing.h"
 #include "send/SendToDevice.h"
 
 #include <QDir>

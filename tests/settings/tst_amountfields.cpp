@@ -77,7 +77,7 @@ private slots:
         SettingsView view(engine, *m_store, cards);
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        for (const QString tab : {u"Bills && income"_s, u"Accounts"_s}) {
+        for (const QString& tab : {u"Bills && income"_s, u"Accounts"_s}) {
             int index = 0;
             while (index < view.tabs()->count() && view.tabs()->tabText(index) != tab)
                 ++index;

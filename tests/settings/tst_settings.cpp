@@ -14,6 +14,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/NameField.h"
+#include "settings/AccountsTab.h"
 #include "settings/BillsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/SaveBar.h"

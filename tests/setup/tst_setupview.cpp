@@ -549,7 +549,7 @@ void TstSetupView::statusLinesKeepTheirSize()
             status = l;
     QVERIFY(status);
     const double size = status->font().pointSizeF();
-    for (const QString& name : {"V", "Vi", "Vis", "Visa", "Savings", "Visa"})
+    for (const char* name : {"V", "Vi", "Vis", "Visa", "Savings", "Visa"})
         sheet.namer()->typeName("B", name);
     QCOMPARE(status->font().pointSizeF(), size);
 }

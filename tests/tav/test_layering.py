@@ -1,5 +1,6 @@
 """scripts/check-imports.py: the tools import one way. It passes on the tools as they are and fails on each way a
-circle or a late import of the library's own modules can come in."""
+circle or a late import of the library's own modules can come in. scripts/check-includes.sh: the application's
+folders include one way, and its windowless core includes no header of a Qt module with windows."""
 
 import os
 import shutil
@@ -10,6 +11,8 @@ import unittest
 import tools_support
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-imports.py")
+INCLUDES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-includes.sh")
+SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
 
 
 def check(folder):
@@ -64,6 +67,13 @@ class ImportLayering(unittest.TestCase):
              dict(floors, **{"tavlib/a.py": "from .core import X\n", "tavlib/b/__init__.py": "from ..a import X\n",
                              "tavlib/b/c.py": "from . import Y\n", "tool.py": "import pagelib\nimport tavlib\n",
                              "pagelib/__init__.py": "from tavlib.b import c\n"}), None),
+            ("the library opening a window",
+             dict(lib, **{"tavlib/a.py": "import os\nfrom tkinter import ttk\n"}),
+             "tavlib/a.py:2: tavlib imports tkinter, which opens windows"),
+            ("the library opening a browser, inside a function",
+             dict(lib, **{"tavlib/a.py": "def f():\n    import webbrowser\n"}), "tavlib/a.py:2: tavlib imports webbrowser"),
+            ("a tool outside the library may open a browser",
+             dict(lib, **{"tool.py": "import webbrowser\nimport tavlib\n"}), None),
             ("imports one way",
              dict(lib, **{"tavlib/a.py": "import os\nfrom .core import X\n\ndef f():\n    import hashlib\n",
                           "tavlib/cache.py": "def f():\n    from .files import g\n",
@@ -99,6 +109,46 @@ class ImportLayering(unittest.TestCase):
                 status, out = check(bin_dir)
                 self.assertEqual(status, 1, out)
                 self.assertIn(want, out)
+
+
+class IncludeLayering(unittest.TestCase):
+    tree = ImportLayering.tree
+
+    def check(self, files):
+        p = subprocess.run(["bash", INCLUDES, self.tree(files)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                           timeout=120)
+        return p.returncode, p.stdout
+
+    def test_the_folders_include_one_way(self):
+        p = subprocess.run(["bash", INCLUDES, SRC], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                           timeout=120)
+        self.assertEqual(p.returncode, 0, p.stdout)
+
+    def test_the_core_floor_and_its_windowless_headers(self):
+        if not os.path.isdir("/usr/include/x86_64-linux-gnu/qt6/QtWidgets") and not shutil.which("qtpaths6"):
+            self.skipTest("Qt's headers are not installed")
+        cases = [
+            ("core reaching up to a window folder", {"core/A.cpp": '#include "budget/BudgetEditor.h"\n'},
+             'src/core/A.cpp:1: includes "budget/BudgetEditor.h": core includes only platform, engine and model'),
+            ("model reaching up to core", {"model/A.cpp": '#include "core/BudgetModel.h"\n'},
+             "model includes only platform and engine"),
+            ("a widget in core", {"core/A.cpp": "#include <QFile>\n#include <QWidget>\n"},
+             "src/core/A.cpp:2: includes <QWidget> of QtWidgets"),
+            ("the web engine in the engine", {"engine/A.h": "#include <QtWebEngineWidgets/QWebEngineView>\n"},
+             "includes <QtWebEngineWidgets/QWebEngineView> of QtWebEngineWidgets"),
+            ("a window folder using core and widgets",
+             {"budget/A.cpp": '#include "core/BudgetModel.h"\n#include <QWidget>\n',
+              "core/BudgetModel.h": '#include "model/ConfigStore.h"\n#include <QJsonObject>\n#include <QNetworkReply>\n',
+              "platform/gui/B.cpp": "#include <QWidget>\n"}, None),
+        ]
+        for name, files, want in cases:
+            with self.subTest(name):
+                status, out = self.check(files)
+                if want is None:
+                    self.assertEqual((status, out.strip()), (0, "check-includes: every include keeps to its layer."))
+                else:
+                    self.assertEqual(status, 1, out)
+                    self.assertIn(want, out)
 
 
 if __name__ == "__main__":

@@ -158,6 +158,7 @@ class Files(InFolder):
         self.assertIn("tav.json has a JSON error", str(ctx.exception))
         self.assertIn("line 3", str(ctx.exception))
         self.assertIn("column 3", str(ctx.exception))
+        self.assertEqual(ctx.exception.code, "plan-unreadable")
 
     def test_missing_tav_is_empty_and_accounts_skip_comment(self):
         self.assertEqual(tavlib.load_tav(), {})

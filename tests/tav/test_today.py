@@ -321,6 +321,7 @@ class Failures(DataFolder):
         status, output = run_tool(self.folder)
         self.assertEqual(status, 1)
         self.assertIn("no balances yet", output.strip().splitlines()[-1])
+        self.assertEqual(output.strip().splitlines()[-2], "code: no-balances")  # the application reads the code
         for name in ("today.html", "plans.html"):
             page = self.read(name)
             self.assertIn("Nothing to draw yet", page)

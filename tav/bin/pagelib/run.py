@@ -51,11 +51,16 @@ def _run_main(prog, main):
             tb = traceback.extract_tb(e.__traceback__)
             where = "%s:%d" % (os.path.basename(tb[-1].filename), tb[-1].lineno) if tb else ""
             print("%s: internal error at %s: %s: %s" % (prog, where, type(e).__name__, e), flush=True)
-            print("%s could not draw its page: %s" % (prog.replace(".py", ""), _reason(e)), flush=True)
+            _print_error("%s could not draw its page: %s" % (prog.replace(".py", ""), _reason(e)), "page-failed")
         else:
-            print(str(e), flush=True)
+            _print_error(str(e), getattr(e, "code", "failed"))
         return 1
     return rc or 0
+
+
+def _print_error(sentence, code):
+    import tavlib
+    tavlib.print_error(sentence, code)
 
 
 def _reason(e):

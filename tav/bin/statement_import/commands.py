@@ -250,11 +250,13 @@ def _main(argv):
                 i += 1
             return save_balance(account, amount, as_of, card)
     except tavlib.TavError as e:
-        print("error: %s" % e)
+        tavlib.print_error("error: %s" % e, e.code)
         return 1
     except OSError as e:
-        print("error: %s" % (DISK_FULL if e.errno in _DISK_FULL else
-                             "could not change the ledger (%s)" % (e.strerror or e.__class__.__name__)))
+        full = e.errno in _DISK_FULL
+        tavlib.print_error("error: %s" % (DISK_FULL if full else
+                                          "could not change the ledger (%s)" % (e.strerror or e.__class__.__name__)),
+                           "disk-full" if full else "write-failed")
         return 1
     try:
         args = parse_import_args(argv)
@@ -286,6 +288,8 @@ def _main(argv):
                           "error": "%s could not be read: the reader stopped %s, at a layout it does not follow; leave "
                                    "the file out and import the bank's CSV or OFX download of the same period, or "
                                    "enter its rows by hand" % (name, where)}, 1
+    if result.get("error") and "code" not in result:
+        result["code"] = "import-failed"
     if args.get("json"):
         print(tavlib.json_dumps({"results": [result]}))
     else:

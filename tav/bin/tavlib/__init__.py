@@ -81,7 +81,7 @@ _MODULES = {
                 "read_filed_transactions", "read_transactions", "categories_in_use"),
     "commit": ("ledger_lock", "try_ledger_lock", "JOURNAL_NAME", "journal_path", "LedgerCommit", "settle_commit",
                "settle_commit_if_needed"),
-    "core": ("TavError", "TRANSACTION_FIELDS", "STATEMENT_FIELDS", "BALANCE_FIELDS", "INBOX_BALANCE_FIELDS",
+    "core": ("TavError", "code_line", "print_error", "TRANSACTION_FIELDS", "STATEMENT_FIELDS", "BALANCE_FIELDS", "INBOX_BALANCE_FIELDS",
              "INBOX_TRANSACTION_FIELDS", "BALANCES_SUFFIX", "TRANSACTIONS_SUFFIX", "MAX_KEY_LEN", "data_root",
              "ledger_dir", "inbox_dir", "transactions_path", "statements_path", "balances_path", "rules_path",
              "config_dir", "setup_stdout", "json_dumps"),

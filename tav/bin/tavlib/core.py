@@ -1,12 +1,29 @@
-"""What every tool needs: the error a person reads, the data folder and the names of its ledger files, UTF-8
-output and compact JSON replies."""
+"""What every tool needs: the error a person reads and its code, the data folder and the names of its ledger files,
+UTF-8 output and compact JSON replies."""
 
 import json
 import os
 
 
 class TavError(Exception):
-    """A failure a person can read; tools print str(error) as their last line."""
+    """A failure a person can read, and its code; tools print both with print_error, str(error) as the last line."""
+
+    def __init__(self, message="", code="failed"):
+        super().__init__(message)
+        self.code = code
+
+
+def code_line(code):
+    """The line "code: <code>" by which the application tells a reply apart: a code stays the same whatever the
+    sentence beside it says. It holds no bracket, so a failing reply still holds no JSON."""
+    return "code: " + code
+
+
+def print_error(sentence, code):
+    """A failure as every tool replies it: its code line, then the sentence a person reads, as the last line. A
+    JSON reply carries the same code beside its "error" as "code"."""
+    print(code_line(code), flush=True)
+    print(sentence, flush=True)
 
 
 TRANSACTION_FIELDS = ["key", "date", "account", "amount", "payee", "memo",

@@ -12,7 +12,8 @@ MAX_PLAN_BYTES = 64 * 1024 * 1024
 
 
 def _json_error(name, e):
-    return TavError("%s has a JSON error at line %d, column %d: %s" % (name, e.lineno, e.colno, e.msg))
+    return TavError("%s has a JSON error at line %d, column %d: %s" % (name, e.lineno, e.colno, e.msg),
+                    code="plan-unreadable")
 
 
 def load_tav():
@@ -25,13 +26,15 @@ def load_tav():
     except FileNotFoundError:
         return {}
     except UnicodeDecodeError:
-        raise TavError("tav.json has a JSON error at line 1, column 1: the file is not UTF-8 text")
+        raise TavError("tav.json has a JSON error at line 1, column 1: the file is not UTF-8 text",
+                       code="plan-unreadable")
     try:
         data = json.loads(text)
     except json.JSONDecodeError as e:
         raise _json_error("tav.json", e)
     if not isinstance(data, dict):
-        raise TavError("tav.json has a JSON error at line 1, column 1: the top level is not an object")
+        raise TavError("tav.json has a JSON error at line 1, column 1: the top level is not an object",
+                       code="plan-unreadable")
     return data
 
 
@@ -70,7 +73,7 @@ def check_account_names(accounts=None):
     dup = duplicate_account_names(accounts)
     if dup:
         raise TavError("two feed accounts share the same name: %s — rename one under Setup → Name accounts"
-                       % ", ".join(dup))
+                       % ", ".join(dup), code="duplicate-account-names")
 
 
 def card_names(tav=None):

@@ -1,4 +1,4 @@
-#include "setup/SetupRules.h"
+#include "core/SetupRules.h"
 
 #include "platform/Texts.h"
 

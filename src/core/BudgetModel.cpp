@@ -1,5 +1,6 @@
-#include "budget/BudgetModel.h"
+#include "core/BudgetModel.h"
 
+#include "engine/Amounts.h"
 #include "platform/Json.h"
 #include "platform/Texts.h"
 
@@ -83,7 +84,7 @@ QStringList Line::allCategories() const
 
 double round2(double value)
 {
-    return std::round(value * 100.0) / 100.0; // std::round rounds halves away from zero
+    return roundCents(value);
 }
 
 double shownAmount(double monthly, Period period)
@@ -317,8 +318,8 @@ double totalOf(const QList<Line>& lines, Kind kind)
 // ---------------------------------------------------------------------------------------------------------------
 // Starting points
 
-static double upToFive(double x) { return std::ceil(std::round(x * 100.0) / 500.0) * 5.0; }
-static double downToTen(double x) { return std::floor(std::round(x * 100.0) / 1000.0) * 10.0; }
+static double upToFive(double x) { return std::ceil(roundCents(x) / 5.0) * 5.0; }
+static double downToTen(double x) { return std::floor(roundCents(x) / 10.0) * 10.0; }
 
 static QString plural(qint64 n, const QString& word)
 {

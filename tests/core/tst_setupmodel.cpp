@@ -1,7 +1,7 @@
 // The Setup tab's decisions and the setup sheets' rules, without widgets.
 
-#include "setup/SetupModel.h"
-#include "setup/SetupRules.h"
+#include "core/SetupModel.h"
+#include "core/SetupRules.h"
 
 #include "support/SetupFixture.h"
 

@@ -1,8 +1,8 @@
-#include "setup/SetupModel.h"
+#include "core/SetupModel.h"
 
-#include "board/BoardPaperRelative.h"
 #include "engine/Engine.h"
 #include "model/ConfigStore.h"
+#include "platform/Texts.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -104,7 +104,7 @@ QString SetupModel::statusTitle() const
 QString SetupModel::statusSummary() const
 {
     if (linked()) {
-        const QString last = pulled() ? BoardPaper::relative(*m_in.status.lastPull, m_in.now) : QStringLiteral("never");
+        const QString last = pulled() ? Texts::relativeTime(*m_in.status.lastPull, m_in.now) : QStringLiteral("never");
         return countOf(m_in.status.accountsFound, QStringLiteral("account")) + QStringLiteral(" · ")
             + QString::number(namedCount()) + QStringLiteral(" named · checking = ") + checkingText()
             + QStringLiteral(" · last pull ") + last;
@@ -267,7 +267,7 @@ QList<SetupModel::Row> SetupModel::linkRows() const
     pull.ok = pulled();
     pull.neutral = only;
     pull.label = QStringLiteral("A first pull");
-    pull.detail = pulled() ? QStringLiteral("last pull ") + BoardPaper::relative(*m_in.status.lastPull, m_in.now)
+    pull.detail = pulled() ? QStringLiteral("last pull ") + Texts::relativeTime(*m_in.status.lastPull, m_in.now)
                                  + QStringLiteral(" · ") + countOf(m_in.status.accountsFound, QStringLiteral("account"))
                                  + QStringLiteral(" found")
                            : QStringLiteral("downloads the last 6 weeks from every connected bank");

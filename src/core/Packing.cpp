@@ -1,4 +1,4 @@
-#include "send/Packing.h"
+#include "core/Packing.h"
 
 #include "engine/Engine.h"
 #include "engine/ToolCommands.h"

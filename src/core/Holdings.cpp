@@ -1,4 +1,4 @@
-#include "investments/Holdings.h"
+#include "core/Holdings.h"
 
 #include "engine/ToolReplies.h"
 #include "platform/Json.h"

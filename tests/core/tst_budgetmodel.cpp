@@ -1,6 +1,6 @@
 // The budget model: reading and writing budget.json, totals, periods, parts, the one-owner rule and the refusals.
 
-#include "budget/BudgetModel.h"
+#include "core/BudgetModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
