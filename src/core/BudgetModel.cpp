@@ -84,7 +84,7 @@ QStringList Line::allCategories() const
 
 double round2(double value)
 {
-    return roundCents(value);
+    return Texts::roundedAmount(value);
 }
 
 double shownAmount(double monthly, Period period)
@@ -318,8 +318,8 @@ double totalOf(const QList<Line>& lines, Kind kind)
 // ---------------------------------------------------------------------------------------------------------------
 // Starting points
 
-static double upToFive(double x) { return std::ceil(roundCents(x) / 5.0) * 5.0; }
-static double downToTen(double x) { return std::floor(roundCents(x) / 10.0) * 10.0; }
+static double upToFive(double x) { return std::ceil(Texts::roundedAmount(x) / 5.0) * 5.0; }
+static double downToTen(double x) { return std::floor(Texts::roundedAmount(x) / 10.0) * 10.0; }
 
 static QString plural(qint64 n, const QString& word)
 {

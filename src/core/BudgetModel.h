@@ -54,7 +54,7 @@ struct Line
     QStringList allCategories() const;  // a split line's parts' categories, else its own
 };
 
-// To 2 decimals, halves away from zero, as the tools round (roundCents).
+// To 2 decimals, halves away from zero, as the tools round (Texts::roundedAmount).
 double round2(double value);
 // The amount shown in a period, and the monthly amount a typed value in that period keeps.
 double shownAmount(double monthly, Period period);

@@ -4,6 +4,7 @@
 #include "core/BudgetStore.h"
 #include "engine/Amounts.h"
 #include "engine/DataLock.h"
+#include "platform/Texts.h"
 
 #include "WriteFile.h"
 
@@ -161,7 +162,7 @@ private slots:
     }
 
     // Cents, half away from zero on the decimal value, as the tools round.
-    void roundCents_data()
+    void rounding_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("cents");
@@ -174,17 +175,17 @@ private slots:
         QTest::newRow("whole") << 42.0 << 42.0;
         QTest::newRow("far below a cent") << 1e-9 << 0.0;
     }
-    void roundCents()
+    void rounding()
     {
         QFETCH(double, value);
         QFETCH(double, cents);
-        QCOMPARE(::roundCents(value), cents);
+        QCOMPARE(Texts::roundedAmount(value), cents);
         QCOMPARE(round2(value), cents);
     }
-    void roundCentsKeepsNoNegativeZero()
+    void roundingKeepsNoNegativeZero()
     {
-        QVERIFY(!std::signbit(::roundCents(-0.004)));
-        QVERIFY(std::isnan(::roundCents(std::nan(""))));
+        QVERIFY(!std::signbit(Texts::roundedAmount(-0.004)));
+        QVERIFY(std::isnan(Texts::roundedAmount(std::nan(""))));
     }
 };
 
