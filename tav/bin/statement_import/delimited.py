@@ -12,6 +12,7 @@ from .cells import cell_at, day_iso, day_parts, money_in
 from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, carries_day_and_amount, column_name, day_marks,
                       file_day_order, find_header, find_table, fold, header_currencies, header_roles, is_day,
                       joined_memos, roles_of, sniff_delimiter, text_columns)
+from .checks import day_order
 from .days import read_day
 from .evidence import weigh
 from .facts import note_heading
@@ -30,6 +31,9 @@ _WHOLE_MONEY_SCRIPTS = re.compile(r"([\u3040-\u30ff\uff66-\uff9f])|[\uac00-\ud7a
 _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|balance|saldo|solde|closing|opening|"
                            r"ending|end|current|available|endsaldo|kontostand|suma|celkem|is viso|yhteensa|"
                            r"summa)\b", re.IGNORECASE)
+
+# The most days a row's booking may stand from its own day (a card's purchase is booked within days of it)
+BOOKED_WITHIN = 31
 
 # Lines are cut from the text this many characters at a time, so that a large
 # file is never held as a list of all its lines.
@@ -266,6 +270,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     note_totals(st, table[:max(head, 0)] + below)
     _read_cells(st, body, len(header), dayfirst, reading, c_payee, c_memo, c_flag,
                 _currency_column(roles, reading, header), delim, header)
+    _booked_order(st, body, reading, dayfirst)
     c_account = account_column(roles)
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
@@ -642,6 +647,26 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
     st.signs_fixed = reading.signs_fixed
     st.table = Table(days, amounts, payees, memos, lines, markers,
                      bals if any(b is not None for b in bals) else None)
+
+
+def _booked_order(st, body, reading, dayfirst):
+    """Where the rows' days run in no one order, the way the file lists them by another column of their days (the
+    day a card's purchase was booked beside the day it was made), which the running balance then follows."""
+    t = st.table
+    if len(reading.days) < 2 or day_order(t.date) is not None:
+        return
+    cells = dict(zip(body.lines, body.rows))
+    for j in reading.days[1:]:
+        days = []
+        for n in t.line:
+            parts = day_parts(_cell(cells.get(n, ()), j))
+            days.append(day_iso(parts, dayfirst) if parts is not None else None)
+        if None in days or day_order(days) is None:
+            continue
+        # a row booked long before or after its day is not that row: the day is what the balance cannot prove
+        if all(abs((date.fromisoformat(a) - date.fromisoformat(b)).days) <= BOOKED_WITHIN for a, b in zip(t.date, days)):
+            st.booked_order = day_order(days)
+            return
 
 
 def _reads(row, c_date, money, decimal, width):
