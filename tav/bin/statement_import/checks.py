@@ -153,10 +153,12 @@ def _checkpoint_broken(st, kind):
     else:
         return None
     for limit, stated, line in st.checkpoints:
+        # the rows before it: those on lines before `limit`, or after -`limit` where the rows run newest first
+        earlier = [(n < limit) if limit >= 0 else (n > -limit) for n in lines]
         if before:
-            expected = start + sum(c for c, n in zip(t.cents, lines) if n < limit)
+            expected = start + sum(c for c, e in zip(t.cents, earlier) if e)
         else:
-            expected = start - sum(c for c, n in zip(t.cents, lines) if n >= limit)
+            expected = start - sum(c for c, e in zip(t.cents, earlier) if not e)
         if stated != expected and not (kind == "card" and -stated == expected):
             return line, stated, expected
     return None
@@ -377,14 +379,25 @@ def _chain_check(st, kind, flip, amounts, bals):
                 "an" if name == "opening" else "a", name, tavlib.fmt_amount(value / 100.0)))
             return "failed"
     st.opening, st.closing = tavlib.money(opening / 100.0), tavlib.money(closing / 100.0)
-    if negated:
-        if kind == "card":
+    if kind == "card" and _owed(bals) and not negated:
+        # a card's balance of what is owed rises with its charges: the rows that raise it are charges
+        flip_signs(st)
+        st.opening, st.closing = -st.opening, -st.closing
+        st.notes.append("the balance column shows what is owed: the rows that raise it are charges")
+    elif negated:
+        if kind == "card" and _owed(bals):
             st.opening, st.closing = -st.opening, -st.closing
             st.notes.append("the balance column shows what is owed")
         else:
             flip_signs(st)
             st.notes.append("signs flipped to follow the balance column")
     return "tied"
+
+
+def _owed(bals):
+    """Whether a card's column of balances is what is owed: more of them above nothing than below."""
+    values = [b for b in bals if b]
+    return sum(1 for b in values if b > 0) > sum(1 for b in values if b < 0)
 
 
 def flip_signs(st):

@@ -15,6 +15,7 @@ from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, 
 from .checks import day_order
 from .days import read_day
 from .evidence import weigh
+from .fact_rows import take_fact_rows
 from .facts import note_heading
 from .stated import note_totals, years_for
 from .words import BALANCE_LABELS, TOTAL_LABELS, TOTAL_WORDS
@@ -284,6 +285,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
 
 def _finished(st, reading, header):
     """The statement read, with what its reading says of it."""
+    take_fact_rows(st, day_order(st.table.date) or 0)
     _total_row(st)
     st.reading = reading
     st.signs_fixed = st.signs_fixed or reading.signs_fixed

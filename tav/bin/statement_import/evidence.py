@@ -208,7 +208,10 @@ class _Candidate:
         self.fee = None         # a column of fees taken off with each amount
 
     def key(self):
-        return (self.tie, self.level, self.words)
+        # a balance that runs with the money and one that runs against it (what a card owes) are proofs alike:
+        # which of two readings proven either way is meant, the file's words decide; only where they say nothing
+        # does the balance that runs with the money go first (an account's own, not what a card owes)
+        return (min(self.tie, 2), self.level, self.words, self.tie)
 
     def amounts(self, columns):
         """The signed cents of each sample row under this reading (None where the row has none)."""

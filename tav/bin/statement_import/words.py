@@ -364,7 +364,9 @@ PRINTED_TOTALS = (
 )
 # A line of a printed statement's own table of balances by day, which lists no transaction.
 PRINTED_DAILY_BALANCES = ("daily balance", "daily ending balance", "daily balances", "soldes journaliers",
-                          "tagessalden", "saldos diarios", "dagsaldi", "dagsaldo")
+                          "tagessalden", "saldos diarios", "dagsaldi", "dagsaldo", "end of day balance",
+                          "balance of the day", "saldo total disponivel dia", "saldo disponivel dia", "saldo do dia",
+                          "saldo del dia", "solde du jour", "tagessaldo", "saldo giornaliero")
 # The words that say a line states the statement's period, or the day it is made up to (folded).
 PERIOD_WORDS = (
     "period", "statement period", "billing period", "billing cycle", "statement dates", "for the period",

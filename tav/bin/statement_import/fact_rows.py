@@ -1,0 +1,124 @@
+"""Lines among a delimited table's rows that are facts of the statement, not money that moved: the balance before
+the rows ("Opening Balance", "Saldo anterior"), the balance after them, the balance of a day ("SALDO TOTAL
+DISPONÍVEL DIA"). A line is one when its text is a balance phrase of the words' table (the printed reader's words
+and the delimited reader's labels, words.py), or when its text repeats and every line of it states exactly the
+running balance the rows between lead to. Such a line is never filed: it becomes the statement's opening or closing
+balance, or a balance on the way that the check holds the rows to."""
+
+import re
+
+from .cells import fold
+from .statement import left_out
+from .words import (BALANCE_LABELS, CURRENCY_CODES, DAY_JOINERS, MONTH_NAMES, PRINTED_BALANCES,
+                    PRINTED_DAILY_BALANCES)
+
+# kind -> the phrases, folded; "at" is a balance on a day, which its place among the rows tells as opening,
+# closing or one on the way
+_PHRASES = {
+    "opening": set(PRINTED_BALANCES["opening"]) | BALANCE_LABELS["opening"],
+    "closing": set(PRINTED_BALANCES["closing"]) | BALANCE_LABELS["closing"],
+    "at": set(PRINTED_BALANCES["at"]) | set(PRINTED_DAILY_BALANCES),
+}
+_PHRASE = re.compile(r"^(?:%s)(?![a-z0-9])" % "|".join(
+    re.escape(w) for w in sorted(set().union(*_PHRASES.values()), key=len, reverse=True)))
+_KIND = {w: kind for kind, words in _PHRASES.items() for w in words}
+_WORD = re.compile(r"[^\W\d_]+")
+# The fewest lines of one text that say, by their figures alone, that they state the running balance
+REPEATS = 2
+
+
+def balance_phrase(text):
+    """"opening", "closing" or "at" where a row's text is a balance phrase and nothing but a day, a currency or a
+    joining word beside it ("Closing balance as of 31 October"); else None."""
+    folded = fold(text).strip(" :*-=#")
+    m = _PHRASE.match(folded)
+    if m is None:
+        return None
+    for word in _WORD.findall(folded[m.end():]):
+        if not (len(word) <= 2 or word in DAY_JOINERS or word in MONTH_NAMES or word.upper() in CURRENCY_CODES):
+            return None
+    return _KIND[m.group(0)]
+
+
+def take_fact_rows(st, direction):
+    """Take the lines of st.table that are balances out of it: the first before the rows is the opening, the last
+    after them the closing, the others balances on the way (st.checkpoints). `direction`: 1 where the rows run
+    oldest first, -1 newest first, 0 where that is not known (the file's order is taken)."""
+    t = st.table
+    n = len(t)
+    if n < 2:
+        return
+    texts = [(p + " " + m).strip() for p, m in zip(t.payee, t.memo)]
+    kinds = {}
+    for i, text in enumerate(texts):
+        kind = balance_phrase(text)
+        if kind is not None:
+            kinds[i] = kind
+    kinds.update(_by_figures(t, texts, kinds, direction))
+    if not kinds or len(kinds) == n:
+        return
+    order = list(range(n)) if direction >= 0 else list(range(n - 1, -1, -1))
+    rows = [i for i in order if i not in kinds]
+    first, last = order.index(rows[0]), order.index(rows[-1])
+    for i in sorted(kinds, key=order.index):
+        at = order.index(i)
+        value = t.bal[i] if t.bal is not None and t.bal[i] is not None else t.cents[i]
+        if at < first and kinds[i] != "closing" and st.opening is None:
+            st.opening = value / 100
+            said = "the opening balance"
+        elif at > last and kinds[i] != "opening" and st.closing is None:
+            st.closing = value / 100
+            said = "the closing balance"
+        else:
+            # the rows before it in the order of their days lead to it
+            before = [t.line[j] for j in order[:at] if j not in kinds]
+            st.checkpoints.append((_limit(before, t.line[i], direction), value, t.line[i]))
+            said = "a balance on the way"
+        left_out(st, t.line[i], "%s (%s), checked against the rows" % (said, _money(value)))
+    st.table = t.taken([i for i in range(n) if i not in kinds])
+
+
+def _limit(before, line, direction):
+    """The line a balance on the way counts the rows up to: the rows of lines before it (the check's way)."""
+    return line if direction >= 0 else -line
+
+
+def _money(cents):
+    sign = "-" if cents < 0 else ""
+    return "%s%d.%02d" % (sign, abs(cents) // 100, abs(cents) % 100)
+
+
+def _by_figures(t, texts, known, direction):
+    """{place: "at"} of the rows of a text written on REPEATS lines or more, none of them a phrase, each of whose
+    amounts is exactly the running balance the rows between them lead to: balances of the day that name
+    themselves in no words the table holds."""
+    n = len(t)
+    order = list(range(n)) if direction >= 0 else list(range(n - 1, -1, -1))
+    groups = {}
+    for i, text in enumerate(texts):
+        if i not in known and text:
+            groups.setdefault(fold(text), []).append(i)
+    found = {}
+    for places in groups.values():
+        if len(places) < REPEATS or len(places) * 2 > n:
+            continue
+        members = set(places)
+        if len({t.cents[i] for i in places}) < len(places):
+            continue   # the balance moves between two balances of the day: a figure written twice is a row's
+        run = None
+        moved = ok = True
+        for i in order:
+            if i in known:
+                run = t.bal[i] if t.bal is not None and t.bal[i] is not None else t.cents[i]
+                moved = False
+            elif i in members:
+                if run is not None and (t.cents[i] != run or not moved):
+                    ok = False
+                    break
+                run, moved = t.cents[i], False
+            elif run is not None:
+                run += t.cents[i]
+                moved = True
+        if ok:
+            found.update((i, "at") for i in places)
+    return found
