@@ -209,9 +209,10 @@ class ReadByTheCells(ImportCase):
          [], {"start": "2026-11-13"}, None, [("Laden", "", "-5.00")]),
         ("a day written 2026/11/13 in a text statement", "slashes.txt", "2026/11/13 SHOP -5.00\n", [],
          {"start": "2026-11-13"}, None, [("SHOP", "", "-5.00")]),
-        ("a text over more cells than the header is joined", "spread.csv",
+        ("a text over more cells than the header is joined, and the line named", "spread.csv",
          "Date,Description,Amount\n2026-11-03,ACME, INC.,-5.00\n2026-11-04,CAFE,-3.00\n", [], {"out": 8.0},
-         None, [("ACME, INC.", "", "-5.00"), ("CAFE", "", "-3.00")]),
+         "line 2 has one cell more than the header: a text holding the separator unquoted, read as one cell",
+         [("ACME, INC.", "", "-5.00"), ("CAFE", "", "-3.00")]),
         ("lines at the ends of the table that name a balance are its opening and closing", "saldi.csv",
          "Data,Addebiti,Accrediti,Descrizione\n31/10/26,,100.00|,SALDO INIZIALE\n03/11/26,5.00,,BAR\n"
          "13/11/26,,50.00,BONIFICO\n30/11/26,,145.00,|SALDO FINALE", [],
@@ -578,10 +579,10 @@ class RealExports(ImportCase):
          {3: ("VIR SAS PAULISSOFT", "frais kilometrique"),
           38: ("PRLV SEPA AVANSSUR", "Direct Assurance 965614915 965614915/2"),
           50: ("EVI DIAC LOCATION", "304583011 DLLTG36234702")}),
-        ("ofxstatement-russian-vtb-ru.csv", [], 4, "2019-07-05", "2019-07-13", 82604.01, -1519.63,
-         Says("RUR"),
-         {0: ("Карта *1234 PAY MTS RU TOPUP 1234", "Исполнено"),
-          3: ("Карта *1234 MEGAFON TOPUP 1234", "В обработке")}),
+        # the pending row (В обработке) moved no money yet: named, not summed
+        ("ofxstatement-russian-vtb-ru.csv", [], 3, "2019-07-05", "2019-07-06", 82604.01, -919.63,
+         Says("RUR", "line 16"),
+         {0: ("Карта *1234 PAY MTS RU TOPUP 1234", "Исполнено")}),
         ("ofxstatement-russian-alfabank-ru.csv", [], 3, "2017-05-03", "2017-05-31", None, 31573.56,
          Says("RUR"),
          {0: ("Комиссия за переводы в рублях за период с1МАЙ17 по 1МАЙ17 поруч.поданы ч/з ИнтернетБанк "
@@ -639,7 +640,9 @@ class RealExports(ImportCase):
           ("2020-02-07", "100.00"): "AT20038ZADS26671 APPRO COMPTE"}, {"opening": 59258.71, "check": "not tied"}),
         ("bank2ynab-raiffeisen-cz.csv", [], 1, "2018-05-27", "2018-05-27", None, -1.00, Says("CZK"),
          {0: "Name Surname"}),
-        ("ofxstatement-woolworthsmoney-au.csv", ["--force"], 4, "2001-01-01", "2015-10-19", None, -74.88, Says(),
+        # the two Pending lines moved no money yet: named, not summed, and nothing needs --force
+        ("ofxstatement-woolworthsmoney-au.csv", [], 4, "2001-01-01", "2015-10-19", None, -74.88,
+         Says("line 3", "line 4", "Pending"),
          {("2015-09-11", "3.14"): "Crocodile Dundee", ("2015-10-19", "-54.73"): "WOOLWORTHS MELBOURNE"},
          {"check": "not tied"}),
         ("indo2ynab-bca-id.csv", [], None, None, None, None, None, Says("year"), {}),

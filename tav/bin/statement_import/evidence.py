@@ -15,6 +15,8 @@ is never picked without the file's word for it. The rows weighed are a sample (t
 table); the file is then read once with the reading taken, and the balance check of the whole statement says whether
 every row ties."""
 
+import re
+
 from .cells import cell_at, day_parts, file_decimal, money_in
 from .columns import FEW_VALUES, column_name, fold
 from .statement import ImportFailure
@@ -36,6 +38,10 @@ FILLED_SHARE = 0.9
 # day the bank got wrong) when this share of at least this many days do.
 TIE_SHARE = 0.8
 PARTLY_TIED_DAYS = 5
+# An amount of more digits than money has, written as one ("123456789012345678901", "-1234567890123456789.00")
+_TOO_LONG = re.compile(r"[-+]?\d{16,}(?:[.,]\d{1,2})?$")
+# A value and its meaning as a header explains it: "C=Cargo", "D: Debit"
+_EXPLAINED = re.compile(r"(?<![^\W_])([^\W\d_]{1,3})\s*[=:]\s*([^\W\d_]+)")
 # Direction words longer than this, or of more blanks, are a payee's or a description's words.
 DIRECTION_CHARS = 20
 
@@ -88,7 +94,7 @@ def _money_level(col, alone=True):
     numbers), 0 (a reference, a count or a code: leading zeros, long runs of digits, one value on every row, or
     numbers going up by one). A column of money out or in beside another (not `alone`) may hold one sum on every
     row it fills."""
-    texts = [c for c in col.cells if c]
+    texts = [c for c, m in zip(col.cells, col.money) if c and m is not None]
     values = [m.cents for m in col.money if m is not None]
     if not values:
         return 0
@@ -146,6 +152,21 @@ def _direction_values(col):
     if any(len(v) > DIRECTION_CHARS or len(v.split()) > 2 or any(ch.isdigit() for ch in v) for v in values):
         return None
     return "?", tuple(sorted(values))
+
+
+def _explained(name, values):
+    """(out values, in values) of a direction column's two values where its header explains them in the words'
+    table ("Tipo (C=Cargo A=Abono)"); None where it does not."""
+    ways = {}
+    for letter, word in _EXPLAINED.findall(name):
+        way = _way_of(fold(word))
+        if way is not None:
+            ways[fold(letter)] = way
+    said = [ways.get(v) for v in values]
+    if None in said or len(set(said)) != 2:
+        return None
+    return (frozenset(v for v, w in zip(values, said) if w == "out"),
+            frozenset(v for v, w in zip(values, said) if w == "in"))
 
 
 def _with_fee(cand, fee):
@@ -371,6 +392,11 @@ def weigh(header, rows, words, stated=None):
     for c in maybe_money:
         money = [money_in(t, decimal) if t else None for t in c.cells]
         read = sum(1 for m in money if m is not None)
+        # amounts of more digits than any money has: the column's own, which no row can file (the reading names
+        # their lines), where the column holds as many amounts that read
+        broken = sum(1 for t, m in zip(c.cells, money) if m is None and t and _TOO_LONG.match(t))
+        if broken <= read:
+            read += broken
         if read >= c.filled * MONEY_SHARE or read >= 2 and read == c.filled - 1:
             c.money = money
             c.level = _money_level(c)
@@ -384,6 +410,8 @@ def weigh(header, rows, words, stated=None):
             flags = True
             continue   # CR or DR beside the amounts under no name: the amounts' own marks, which sign them
         said = _direction_values(c)
+        if said is not None and said[0] == "?":
+            said = _explained(header[c.j] if c.j < len(header) else "", said[1]) or said
         if said is not None:
             directions.append((c, said))
 

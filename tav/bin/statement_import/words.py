@@ -170,6 +170,22 @@ NOT_DIRECTIONS = frozenset((
     "в обработке", "yes", "no", "ja", "nein", "true", "false", "y", "n",
 ))
 
+# What a column of a row's state says of it (folded): the money moved, or it did not (a payment declined, failed,
+# cancelled or still pending), and such a row is named and never summed.
+STATUS_BOOKED = frozenset((
+    "approved", "completed", "complete", "posted", "booked", "cleared", "settled", "success", "successful", "done",
+    "executed", "paid", "confirmed", "processed", "gebucht", "ausgefuhrt", "durchgefuhrt", "aprobado", "aprobada",
+    "completado", "completada", "effectue", "execute", "eseguito", "completato", "uitgevoerd", "voltooid",
+    "concluido", "concluida", "aprovado", "aprovada", "исполнено", "проведено", "выполнено",
+))
+STATUS_NOT_BOOKED = frozenset((
+    "declined", "not approved", "failed", "rejected", "cancelled", "canceled", "pending", "reverted", "refused",
+    "voided", "void", "abgelehnt", "storniert", "vorgemerkt", "fehlgeschlagen", "rechazado", "rechazada",
+    "pendiente", "cancelado", "cancelada", "en attente", "refuse", "annule", "rejete", "echoue", "in attesa",
+    "rifiutato", "annullato", "afgewezen", "geweigerd", "mislukt", "in behandeling", "geannuleerd", "recusado",
+    "recusada", "pendente", "отклонено", "отменено", "в обработке",
+))
+
 # The names of a column of the day the money was valued or the bank processed the row, beside the day of the row
 # itself: of two columns of days, the other is the row's.
 LATER_DATES = frozenset((
