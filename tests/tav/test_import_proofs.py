@@ -84,9 +84,21 @@ CASES = [
       "opening": -1000.0, "closing": -304.14}),
     # ---- structure
     ("a preamble's numbers above the table", "preamble.csv",
-     d(";;Saldo contabile iniziale al:;01.11.2025;111\n;;Saldo contabile finale al:;30.11.2025;150\n\n"
-       "Data;Valuta;Descrizione;Importo\n03.11.2025;03.11.2025;BONIFICO;50,00\n10.11.2025;10.11.2025;POS BAR;-11,00\n"),
-     "bank", {"rows": [("2025-11-03", 5000), ("2025-11-10", -1100)]}),
+     d(";;Saldo contabile iniziale al:;01.11.2025;111\n;;Saldo contabile finale al:;30.11.2025;150\n"
+       ";;Saldo disponibile al:;30.11.2025;150\n\nData contabile;Data valuta;Importo;Descrizione\n"
+       "03.11.2025;03.11.2025;50,00;BONIFICO\n10.11.2025;10.11.2025;-11,00;POS BAR\n"),
+     "bank", {"check": "tied", "rows": [("2025-11-03", 5000), ("2025-11-10", -1100)], "opening": 111.0,
+              "closing": 150.0}),
+    ("a broker's cash history: the amount, not the quantity", "broker.csv",
+     d("Date,Action,Symbol,Description,Quantity,Price,Fees & Comm,Amount ($)\n10/01/2026,Buy,AAPL,APPLE INC,10,"
+       "$150.00,,-$1500.00\n10/03/2026,Dividend,MSFT,MICROSOFT,,,,$12.34\n10/05/2026,Sell,AAPL,APPLE INC,5,$160.00,"
+       "$1.00,$799.00\n10/06/2026,MoneyLink Transfer,,Tfr BANK,,,,$1000.00\n"), "bank",
+     {"rows": [("2026-10-01", -150000), ("2026-10-03", 1234), ("2026-10-05", 79900), ("2026-10-06", 100000)]}),
+    ("a balance brought forward", "brought.csv",
+     d("Date,Description,Amount,Balance\n10/01/2026,BALANCE BROUGHT FORWARD,,2450.00\n10/05/2026,Coffee,-5.00,"
+       "2445.00\n10/09/2026,Salary,200.00,2645.00\n"), "bank",
+     {"check": "tied", "rows": [("2026-10-05", -500), ("2026-10-09", 20000)], "opening": 2450.0,
+      "closing": 2645.0}),
     ("unsigned out and in columns under words the table lacks, a balance that ties one way", "inn-ut.csv",
      d("Dato;Tekst;Inn;Ut;Saldo\n01.10.2026;L\u00f8nn;1000,00;;1500,00\n02.10.2026;Butikk;;200,00;1300,00\n"
        "03.10.2026;Kaffe;;50,00;1250,00\n"), "bank",

@@ -15,7 +15,7 @@ from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, 
 from .checks import day_order
 from .days import read_day
 from .evidence import weigh
-from .fact_rows import take_fact_rows
+from .fact_rows import balance_phrase, take_fact_rows
 from .facts import note_heading
 from .stated import note_totals, years_for
 from .words import BALANCE_LABELS, STATUS_BOOKED, STATUS_NOT_BOOKED, TOTAL_LABELS, TOTAL_WORDS
@@ -190,7 +190,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
     sample = [r for r in table[head + 1:] if carries_day_and_amount(r) and not _label_of(r)
-              and not _same_cells(r, header)]
+              and not _same_cells(r, header) and not any(balance_phrase(c) for c in r if c)]
     # rows wider than the header may hold a text with the delimiter in it: the others say where the columns are
     fitting = [r for r in sample if not any(c.strip() for c in r[len(header):])]
     if not (any(c.strip() for c in header) and fitting and len(fitting) * 2 >= len(sample)):

@@ -317,13 +317,14 @@ HEADING_BALANCES = {
         "solde de fin de periode",
         "eindsaldo", "nieuw saldo", "huidig saldo", "saldo einde periode",
         "saldo actual", "saldo final", "saldo attuale", "saldo finale", "saldo contabile", "saldo atual",
+        "saldo contabile finale", "saldo finale contabile",
     )),
     "opening": frozenset((
         "anfangssaldo", "alter saldo", "alter kontostand", "saldo alt", "vorheriger saldo", "startsaldo",
         "opening balance", "previous balance", "starting balance", "beginning balance", "balance brought forward",
         "solde initial", "ancien solde", "solde precedent", "solde debut de periode", "solde de debut de periode",
         "beginsaldo", "vorig saldo", "oud saldo", "saldo begin periode",
-        "saldo anterior", "saldo inicial", "saldo iniziale",
+        "saldo anterior", "saldo inicial", "saldo iniziale", "saldo contabile iniziale", "saldo iniziale contabile",
     )),
 }
 # The label of the day a heading's balance is of, on a line of its own next to it ("Saldo:;…" then "Datum:;31.01.2026").
