@@ -295,6 +295,10 @@ def _chain(days, sign):
     (None, break) where break is (line, expected, found) of the first day that does not follow. The opening is the
     one before the first row, as the first balance printed gives it."""
     cents, bals, lines, cuts = days
+    if None not in bals and bals and all(
+            map(operator.eq, map(operator.sub, itertools.islice(bals, 1, None), bals),
+                itertools.islice(cents, 1, None) if sign > 0 else map(operator.neg, itertools.islice(cents, 1, None)))):
+        return bals[0] - sign * cents[0], bals[-1]   # every row follows the one before it, as given
     best_break = None
     for loose in (False, True):
         prev = None

@@ -27,9 +27,16 @@ _WORD = re.compile(r"[^\W\d_]+")
 REPEATS = 2
 
 
+_FIRST_WORDS = frozenset(w.split()[0] for w in _KIND)
+
+
 def balance_phrase(text):
     """"opening", "closing" or "at" where a row's text is a balance phrase and nothing but a day, a currency or a
     joining word beside it ("Closing balance as of 31 October"); else None."""
+    first = text.split(None, 1)
+    word = first[0].lower() if first else ""
+    if (word if word.isascii() else fold(word)).strip(" :*-=#") not in _FIRST_WORDS:
+        return None
     folded = fold(text).strip(" :*-=#")
     m = _PHRASE.match(folded)
     if m is None:
@@ -48,13 +55,19 @@ def take_fact_rows(st, direction):
     n = len(t)
     if n < 2:
         return
-    texts = [(p + " " + m).strip() for p, m in zip(t.payee, t.memo)]
+    # a phrase starts the row's text: its payee's, or its memo's where it has no payee (rows share their texts, so
+    # each is looked at once, and only the rows of a text that starts with one are looked at further)
+    starts = {text for text in set(t.payee) | set(t.memo) if text and _PHRASE.match(fold(text).strip(" :*-=#"))}
     kinds = {}
-    for i, text in enumerate(texts):
-        kind = balance_phrase(text)
-        if kind is not None:
-            kinds[i] = kind
-    kinds.update(_by_figures(t, texts, kinds, direction))
+    if starts:
+        for i, (p, m) in enumerate(zip(t.payee, t.memo)):
+            if (p or m) in starts:
+                kind = balance_phrase((p + " " + m).strip())
+                if kind is not None:
+                    kinds[i] = kind
+    if kinds or st.opening is not None:
+        # balances of the day by their figures alone, where a balance the rows lead on from is known
+        kinds.update(_by_figures(t, [(p + " " + m).strip() for p, m in zip(t.payee, t.memo)], kinds, direction))
     if not kinds or len(kinds) == n:
         return
     order = list(range(n)) if direction >= 0 else list(range(n - 1, -1, -1))
@@ -91,34 +104,26 @@ def _money(cents):
 def _by_figures(t, texts, known, direction):
     """{place: "at"} of the rows of a text written on REPEATS lines or more, none of them a phrase, each of whose
     amounts is exactly the running balance the rows between them lead to: balances of the day that name
-    themselves in no words the table holds."""
+    themselves in no words the table holds. (Each pair of such lines in a row is checked against the sum of the
+    rows between them: one pass over the rows, whatever their count.)"""
     n = len(t)
     order = list(range(n)) if direction >= 0 else list(range(n - 1, -1, -1))
+    cents = t.cents
+    prefix = [0]
+    for i in order:
+        prefix.append(prefix[-1] + (0 if i in known else cents[i]))
     groups = {}
-    for i, text in enumerate(texts):
-        if i not in known and text:
-            groups.setdefault(fold(text), []).append(i)
+    for at, i in enumerate(order):
+        if i not in known and texts[i]:
+            groups.setdefault(texts[i], []).append(at)
     found = {}
     for places in groups.values():
         if len(places) < REPEATS or len(places) * 2 > n:
             continue
-        members = set(places)
-        if len({t.cents[i] for i in places}) < len(places):
+        amounts = [cents[order[at]] for at in places]
+        if len(set(amounts)) < len(amounts):
             continue   # the balance moves between two balances of the day: a figure written twice is a row's
-        run = None
-        moved = ok = True
-        for i in order:
-            if i in known:
-                run = t.bal[i] if t.bal is not None and t.bal[i] is not None else t.cents[i]
-                moved = False
-            elif i in members:
-                if run is not None and (t.cents[i] != run or not moved):
-                    ok = False
-                    break
-                run, moved = t.cents[i], False
-            elif run is not None:
-                run += t.cents[i]
-                moved = True
-        if ok:
-            found.update((i, "at") for i in places)
+        if all(b > a + 1 and amounts[k + 1] == amounts[k] + prefix[b] - prefix[a + 1]
+               for k, (a, b) in enumerate(zip(places, places[1:]))):
+            found.update((order[at], "at") for at in places)
     return found
