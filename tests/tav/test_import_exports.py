@@ -675,6 +675,16 @@ class RealExports(ImportCase):
          {("2013-12-01", "-9.99"): ("SPOTIFY USA 28770130901", "2600720879 WWW.SPOTIFY.COM")}),
         ("beangulp-card-us.ofx", [], 17, "2013-12-06", "2013-12-17", -3609.07, -577.32, None, {}),
         ("beangulp-bank-ca.qbo", [], None, None, None, None, None, Says("8027", "9041", "6684"), {}),
+        # a balance column that breaks once (the INS2 row's balance counts the row before it twice): read, named
+        ("ofxstatement-lloyds-uk.csv", ["--force"], 12, "2023-12-01", "2024-01-15", None, -3881.99, Says("line 6"),
+         {("2024-01-15", "-8.99"): "ACME STORE CD 1417 14JAN24", ("2023-12-01", "500.00"):
+          Shows("CLIENT CO LTD 400000005566778899")}, {"check": "not tied"}),
+        # a broker's cash history: the amount column, not the quantity or the price; its cash balance (obfuscated)
+        # follows the rows in no order, and the check names the first line it breaks on
+        ("ofxstatement-fidelity-us.csv", ["--force"], 15, "2025-11-07", "2026-01-28", None, -45208.99,
+         Says("line 17"),
+         {("2025-12-31", "695.86"): Shows("DIVIDEND RECEIVED FIDELITY GOVERNMENT CASH RESERVES"),
+          ("2025-11-10", "-13225.72"): Shows("YOU BOUGHT PROSPECTUS")}, {"check": "not tied"}),
     ]
 
     def test_golden_figures(self):
