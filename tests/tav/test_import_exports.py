@@ -679,12 +679,17 @@ class RealExports(ImportCase):
         ("ofxstatement-lloyds-uk.csv", ["--force"], 12, "2023-12-01", "2024-01-15", None, -3881.99, Says("line 6"),
          {("2024-01-15", "-8.99"): "ACME STORE CD 1417 14JAN24", ("2023-12-01", "500.00"):
           Shows("CLIENT CO LTD 400000005566778899")}, {"check": "not tied"}),
-        # a broker's cash history: the amount column, not the quantity or the price; its cash balance (obfuscated)
-        # follows the rows in no order, and the check names the first line it breaks on
-        ("ofxstatement-fidelity-us.csv", ["--force"], 15, "2025-11-07", "2026-01-28", None, -45208.99,
-         Says("line 17"),
-         {("2025-12-31", "695.86"): Shows("DIVIDEND RECEIVED FIDELITY GOVERNMENT CASH RESERVES"),
-          ("2025-11-10", "-13225.72"): Shows("YOU BOUGHT PROSPECTUS")}, {"check": "not tied"}),
+        # newest first, a balance written with one decimal ("155,5"), the heading's Saldo its closing; the
+        # statement's start is the period the heading states
+        ("ofxstatement-de-ing-de.csv", [], 9, "2017-12-28", "2018-12-28", 150.0, -178.60, Says("EUR", "1252"),
+         {("2018-12-28", "50.00"): "Karl Karlsen", ("2018-12-10", "-150.00"): "VISA Hotel XY"},
+         {"opening": 328.60, "check": "tied"}),
+        # a card's charges unsigned, its payment "+ £1,234.56" beside CR
+        ("ofxstatement-jl-partnership-uk.csv", ["--card"], 8, "2020-03-28", "2020-04-22", None, 876.00, Says(),
+         {("2020-04-21", "1234.56"): "DIRECT DEBIT TRANSACTION", ("2020-03-28", "-99.99"):
+          Shows("Amazon.co.uk*3N8FF0AA5")}),
+        ("ofxstatement-be-fintro-be.csv", [], 4, "2017-02-24", "2017-02-27", None, -7257.08, Says("EUR"),
+         {("2017-02-24", "-7000.97"): Shows("CONSULTING")}),
     ]
 
     def test_golden_figures(self):

@@ -11,7 +11,7 @@ HEADER_WORDS = {
         "transaction date", "trans date", "trans. date", "date", "booking date", "date processed", "posting date",
         "posted date", "post date", "value date", "created", "completed date", "started date",
         # German
-        "buchungstag", "buchungsdatum", "wertstellung", "valutadatum", "datum",
+        "buchungstag", "buchungsdatum", "buchung", "wertstellung", "wertstellungsdatum", "valutadatum", "datum",
         # Dutch
         "datum verrichting", "transactiedatum", "boekingsdatum", "rentedatum",
         # French
@@ -189,7 +189,7 @@ STATUS_NOT_BOOKED = frozenset((
 # The names of a column of the day the money was valued or the bank processed the row, beside the day of the row
 # itself: of two columns of days, the other is the row's.
 LATER_DATES = frozenset((
-    "value date", "wertstellung", "valutadatum", "rentedatum", "date de valeur", "data valuta", "fecha valor",
+    "value date", "wertstellung", "wertstellungsdatum", "valutadatum", "rentedatum", "date de valeur", "data valuta", "fecha valor",
     "f. valor", "arvopaiva", "valuta", "erteknap", "posted date", "post date", "posting date", "date processed",
     "datum verrekening", "дата обработки", "дата обработки операции", "дата проводки", "completed date", "completed",
     "记账日", "银行记账日", "記帳日", "入账日期",
