@@ -690,6 +690,11 @@ class RealExports(ImportCase):
           Shows("Amazon.co.uk*3N8FF0AA5")}),
         ("ofxstatement-be-fintro-be.csv", [], 4, "2017-02-24", "2017-02-27", None, -7257.08, Says("EUR"),
          {("2017-02-24", "-7000.97"): Shows("CONSULTING")}),
+        # the day a row was made runs in no one order (a dividend made on 11-09 listed after a change of 11-10); the
+        # day it completed runs newest first, and the balance follows the rows in its exact reverse
+        ("ofxstatement-betterment-us.csv", [], 12, "2015-10-29", "2015-11-11", 1254.43, -376.82, Says(),
+         {("2015-11-09", "98.38"): "Dividend", ("2015-11-02", "206.74"): "Market Change"},
+         {"opening": 1631.25, "check": "tied"}),
     ]
 
     def test_golden_figures(self):

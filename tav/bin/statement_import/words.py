@@ -9,7 +9,8 @@ HEADER_WORDS = {
     "date": [
         # English
         "transaction date", "trans date", "trans. date", "date", "booking date", "date processed", "posting date",
-        "posted date", "post date", "value date", "created", "completed date", "started date",
+        "posted date", "post date", "value date", "created", "date created", "completed date", "date completed",
+        "started date",
         # German
         "buchungstag", "buchungsdatum", "buchung", "wertstellung", "wertstellungsdatum", "valutadatum", "datum",
         # Dutch
@@ -192,6 +193,7 @@ LATER_DATES = frozenset((
     "value date", "wertstellung", "wertstellungsdatum", "valutadatum", "rentedatum", "date de valeur", "data valuta", "fecha valor",
     "f. valor", "arvopaiva", "valuta", "erteknap", "posted date", "post date", "posting date", "date processed",
     "datum verrekening", "дата обработки", "дата обработки операции", "дата проводки", "completed date", "completed",
+    "date completed",
     "记账日", "银行记账日", "記帳日", "入账日期",
 ))
 # The English names of date columns: a date column named otherwise points to a country that writes the day first.
