@@ -141,6 +141,10 @@ CASES = [
      {"check": "tied", "rows": [("2026-10-01", -1000), ("2026-10-02", -654), ("2026-10-03", 100000)],
       "problem_or_note": "\ufffd"}),
     # ---- messages
+    ("a line that cannot be read is named, not the balance after it", "unread.csv",
+     d("Date,Description,Amount,Balance\n2026-10-01,A,-10.00,990.00\n2026-10-02,B,-2O.00,970.00\n"
+       "2026-10-03,C,-30.00,940.00\n2026-10-04,D,-5.00,935.00\n"), "bank",
+     {"not_proven": True, "problem_or_note": "line 3 could not be read"}),
     ("two amounts of 21 digits: the two rows named", "huge.csv",
      d("Date,Description,Amount,Balance\n2026-10-01,A,-10.00,990.00\n2026-10-02,B,123456789012345678901,5.00\n"
        "2026-10-03,C,123456789012345678901,7.00\n2026-10-04,D,-20.00,970.00\n"), "bank",

@@ -359,8 +359,15 @@ def _chain_check(st, kind, flip, amounts, bals):
             break
     if not found:
         line, want, got = broke
-        st.notes.append("the balance column does not follow the rows (line %d: %s expected, the file says %s)"
-                        % (line, tavlib.fmt_amount(want / 100.0), tavlib.fmt_amount(got / 100.0)))
+        said = "line %d: %s expected, the file says %s" % (line, tavlib.fmt_amount(want / 100.0),
+                                                          tavlib.fmt_amount(got / 100.0))
+        gap = _unread_before(st, line, way >= 0)
+        if gap is not None:
+            # the rows did not fail the balance: a line between them that could not be read did
+            st.notes.append("line %d could not be read (%s), so the balance column cannot be followed past it (%s)"
+                            % (gap[0], gap[1], said))
+        else:
+            st.notes.append("the balance column does not follow the rows (%s)" % said)
         return "failed"
     if len(found) > 1 and found[0][1:] != found[1][1:]:
         said = []
@@ -396,6 +403,22 @@ def _chain_check(st, kind, flip, amounts, bals):
             flip_signs(st)
             st.notes.append("signs flipped to follow the balance column")
     return "tied"
+
+
+def _unread_before(st, line, forward):
+    """(line, why) of a line left out with an amount between the row of `line` and the row before it in the
+    balance's order, or None."""
+    lines = sorted(st.table.line)
+    at = lines.index(line) if line in lines else None
+    if at is None:
+        return None
+    other = lines[at - 1] if forward and at else lines[at + 1] if not forward and at + 1 < len(lines) else None
+    if other is None:
+        return None
+    low, high = min(other, line), max(other, line)
+    why = dict(st.problems)
+    gaps = [n for n in st.unfiled_money if low < n < high]
+    return (gaps[0], why.get(gaps[0], "left out")) if gaps else None
 
 
 def _owed(bals):
