@@ -695,6 +695,10 @@ class RealExports(ImportCase):
         ("ofxstatement-betterment-us.csv", [], 12, "2015-10-29", "2015-11-11", 1254.43, -376.82, Says(),
          {("2015-11-09", "98.38"): "Dividend", ("2015-11-02", "206.74"): "Market Change"},
          {"opening": 1631.25, "check": "tied"}),
+        # a small table of labels over values above the rows ("Umsätze ab", "Saldo" …): a day and a figure that
+        # never decide the table; a footnote below it
+        ("ofxstatement-spardabank-de.csv", [], 7, "2024-01-20", "2024-02-11", None, 1653.11, Says("EUR", "1252"),
+         {("2024-01-29", "2432.10"): Shows("Musterarbeit GmbH"), ("2024-01-20", "-11.99"): Shows("MCDONALDS")}),
     ]
 
     def test_golden_figures(self):
