@@ -72,6 +72,12 @@ CASES = [
      d("Date,Description,Amount\n10/01/2026,Opening Balance,500.00\n10/02/2026,Shop,-20.00\n"
        "10/02/2026,Balance of the day,480.00\n10/03/2026,Pay,100.00\n10/03/2026,Balance of the day,580.00\n"), "bank",
      {"check": "tied", "rows": [("2026-10-02", -2000), ("2026-10-03", 10000)], "closing": 580.0}),
+    ("subtotals among the rows, checked and never filed; a shop named Total is a row", "subtotals.csv",
+     d("Date,Description,Amount\n2026-10-01,Shop,-10.00\n2026-10-02,Pay,100.00\n2026-10-05,Total,90.00\n"
+       "2026-10-06,Total Wine & More,-25.00\n2026-10-07,Cafe,-5.00\n2026-10-31,Total October,-30.00\n"
+       "2026-11-01,Bar,-1.00\n"), "bank",
+     {"rows": [("2026-10-01", -1000), ("2026-10-02", 10000), ("2026-10-06", -2500), ("2026-10-07", -500),
+               ("2026-11-01", -100)], "problem_or_note": "line 7: a total of the rows above it"}),
     ("a card's owed balance settles its signs", "card.csv",
      d("date,text,charge,payment,owed balance\n2026-10-02,COFFEE,17.79,,1017.79\n2026-10-05,PAYMENT THANK YOU,,733.65,"
        "284.14\n2026-10-07,BOOKS,20.00,,304.14\n"), "card",

@@ -1,16 +1,18 @@
 """Lines among a delimited table's rows that are facts of the statement, not money that moved: the balance before
 the rows ("Opening Balance", "Saldo anterior"), the balance after them, the balance of a day ("SALDO TOTAL
-DISPONÍVEL DIA"). A line is one when its text is a balance phrase of the words' table (the printed reader's words
-and the delimited reader's labels, words.py), or when its text repeats and every line of it states exactly the
-running balance the rows between lead to. Such a line is never filed: it becomes the statement's opening or closing
-balance, or a balance on the way that the check holds the rows to."""
+DISPONÍVEL DIA"), a total of the rows above ("Total October"). A line is a balance when its text is a balance phrase
+of the words' table (the printed reader's words and the delimited reader's labels, words.py), or when its text
+repeats and every line of it states exactly the running balance the rows between lead to; a total when its text is
+a word for one and its amount is what the rows since the last one add up to. Such a line is never filed: it becomes
+the statement's opening or closing balance, or a balance on the way that the check holds the rows to, or is named
+as the total it is."""
 
 import re
 
 from .cells import fold
 from .statement import left_out
 from .words import (BALANCE_LABELS, CURRENCY_CODES, DAY_JOINERS, MONTH_NAMES, PRINTED_BALANCES,
-                    PRINTED_DAILY_BALANCES)
+                    PRINTED_DAILY_BALANCES, TOTAL_WORDS)
 
 # kind -> the phrases, folded; "at" is a balance on a day, which its place among the rows tells as opening,
 # closing or one on the way
@@ -23,11 +25,14 @@ _PHRASE = re.compile(r"^(?:%s)(?![a-z0-9])" % "|".join(
     re.escape(w) for w in sorted(set().union(*_PHRASES.values()), key=len, reverse=True)))
 _KIND = {w: kind for kind, words in _PHRASES.items() for w in words}
 _WORD = re.compile(r"[^\W\d_]+")
+# A text that starts with a word for a total ("Total", "Summe", "合计")
+_TOTAL = re.compile(r"^(?:%s)(?:\b|(?<=[\u2e80-\uffff]))" % "|".join(map(re.escape, TOTAL_WORDS)))
 # The fewest lines of one text that say, by their figures alone, that they state the running balance
 REPEATS = 2
 
 
 _FIRST_WORDS = frozenset(w.split()[0] for w in _KIND)
+_TOTAL_FIRST = frozenset(w.split()[0] for w in TOTAL_WORDS)
 
 
 def balance_phrase(text):
@@ -41,23 +46,28 @@ def balance_phrase(text):
     m = _PHRASE.match(folded)
     if m is None:
         return None
-    for word in _WORD.findall(folded[m.end():]):
-        if not (len(word) <= 2 or word in DAY_JOINERS or word in MONTH_NAMES or word.upper() in CURRENCY_CODES):
-            return None
-    return _KIND[m.group(0)]
+    return _KIND[m.group(0)] if _nothing_else(folded[m.end():]) else None
+
+
+def _nothing_else(rest):
+    """Whether what follows a label holds no words but a day's, a currency's or a joining one ("as of 31 October")."""
+    return all(len(word) <= 2 or word in DAY_JOINERS or word in MONTH_NAMES or word.upper() in CURRENCY_CODES
+               for word in _WORD.findall(rest))
 
 
 def take_fact_rows(st, direction):
-    """Take the lines of st.table that are balances out of it: the first before the rows is the opening, the last
-    after them the closing, the others balances on the way (st.checkpoints). `direction`: 1 where the rows run
-    oldest first, -1 newest first, 0 where that is not known (the file's order is taken)."""
+    """Take the lines of st.table that are balances or totals out of it: the first balance before the rows is the
+    opening, the last after them the closing, the others balances on the way (st.checkpoints); each is named.
+    `direction`: 1 where the rows run oldest first, -1 newest first, 0 where that is not known (the file's order is
+    taken)."""
     t = st.table
     n = len(t)
     if n < 2:
         return
     # a phrase starts the row's text: its payee's, or its memo's where it has no payee (rows share their texts, so
     # each is looked at once, and only the rows of a text that starts with one are looked at further)
-    starts = {text for text in set(t.payee) | set(t.memo) if text and _PHRASE.match(fold(text).strip(" :*-=#"))}
+    folded = _candidates(set(t.payee) | set(t.memo))
+    starts = {text for text, f in folded.items() if _PHRASE.match(f.strip(" :*-=#"))}
     kinds = {}
     if starts:
         for i, (p, m) in enumerate(zip(t.payee, t.memo)):
@@ -65,6 +75,8 @@ def take_fact_rows(st, direction):
                 kind = balance_phrase((p + " " + m).strip())
                 if kind is not None:
                     kinds[i] = kind
+    kinds.update(_totals(t, kinds, direction, {text for text, f in folded.items()
+                                                          if _TOTAL.match(f) and _nothing_else(f[_TOTAL.match(f).end():])}))
     if kinds or st.opening is not None:
         # balances of the day by their figures alone, where a balance the rows lead on from is known
         kinds.update(_by_figures(t, [(p + " " + m).strip() for p, m in zip(t.payee, t.memo)], kinds, direction))
@@ -76,7 +88,9 @@ def take_fact_rows(st, direction):
     for i in sorted(kinds, key=order.index):
         at = order.index(i)
         value = t.bal[i] if t.bal is not None and t.bal[i] is not None else t.cents[i]
-        if at < first and kinds[i] != "closing" and st.opening is None:
+        if kinds[i] == "total":
+            said = "a total of the rows above it"
+        elif at < first and kinds[i] != "closing" and st.opening is None:
             st.opening = value / 100
             said = "the opening balance"
         elif at > last and kinds[i] != "opening" and st.closing is None:
@@ -84,16 +98,51 @@ def take_fact_rows(st, direction):
             said = "the closing balance"
         else:
             # the rows before it in the order of their days lead to it
-            before = [t.line[j] for j in order[:at] if j not in kinds]
-            st.checkpoints.append((_limit(before, t.line[i], direction), value, t.line[i]))
+            st.checkpoints.append((t.line[i] if direction >= 0 else -t.line[i], value, t.line[i]))
             said = "a balance on the way"
         left_out(st, t.line[i], "%s (%s), checked against the rows" % (said, _money(value)))
     st.table = t.taken([i for i in range(n) if i not in kinds])
 
 
-def _limit(before, line, direction):
-    """The line a balance on the way counts the rows up to: the rows of lines before it (the check's way)."""
-    return line if direction >= 0 else -line
+def _candidates(texts):
+    """{text: its folded form} of the texts whose first word may start a balance phrase or a total: the others are
+    not folded at all (a file's distinct texts may be thousands)."""
+    out = {}
+    for text in texts:
+        first = text.split(None, 1)
+        if not first:
+            continue
+        word = first[0].lower()
+        if not word.isascii() or word.strip(" :*-=#") in _FIRST_WORDS or word in _TOTAL_FIRST:
+            out[text] = fold(text)
+    return out
+
+
+def _totals(t, known, direction, starts):
+    """{place: "total"} of the rows among the others whose text starts with a word for a total and whose amount is
+    what the rows since the last such line (or the first row) add up to, or their money out or in ("Total
+    October"): a subtotal, checked by being that sum and never filed. (A total on the table's last line is the
+    statement's own, which the reading takes apart.)"""
+    if not starts:
+        return {}
+    n = len(t)
+    order = list(range(n)) if direction >= 0 else list(range(n - 1, -1, -1))
+    found = {}
+    run = out = into = since = 0
+    for at, i in enumerate(order):
+        if i in known:
+            continue
+        c = t.cents[i]
+        text = t.payee[i] or t.memo[i]
+        if text in starts and at < n - 1 and c and abs(c) in (abs(run), -out, into) and since >= 2:
+            found[i] = "total"
+            run = out = into = since = 0
+            continue
+        since += 1
+        run += c
+        out += min(c, 0)
+        into += max(c, 0)
+    return found
 
 
 def _money(cents):
