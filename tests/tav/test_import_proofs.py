@@ -118,6 +118,11 @@ CASES = [
        "2026-10-03,SHOP C,-30.00,940.00\n"), "bank",
      {"check": "tied", "rows": [("2026-10-01", -1000), ("2026-10-02", -2000), ("2026-10-03", -3000)],
       "problem_or_note": "line 3"}),
+    ("a comma in an unquoted text beside another text: the same money however it is joined", "comma2.csv",
+     d("Date,Description,Memo,Amount,Balance\n2026-10-01,SHOP A,x,-10.00,990.00\n2026-10-02,SMITH, JOHN,rent,-20.00,"
+       "970.00\n2026-10-03,SHOP C,y,-30.00,940.00\n"), "bank",
+     {"check": "tied", "rows": [("2026-10-01", -1000), ("2026-10-02", -2000), ("2026-10-03", -3000)],
+      "problem_or_note": "line 3"}),
     ("a row one cell short whose balance moves by its amount", "short.csv",
      d("Date,Description,Reference,Amount,Balance\n2026-10-01,SHOP A,R1,-10.00,990.00\n2026-10-02,SHOP B,-20.00,970.00\n"
        "2026-10-03,SHOP C,R3,-30.00,940.00\n"), "bank",

@@ -496,6 +496,9 @@ def _joined(row, width, delim, c_date, money, texts):
         if is_day(_cell(merged, c_date)) and all(
                 not _cell(merged, c) or money_in(_cell(merged, c)) is not None for c in money):
             fits.append((j, merged))
+    if len(fits) > 1 and all(j in texts for j, _m in fits) and \
+            len({tuple(_cell(m, c) for c in (c_date,) + tuple(money)) for _j, m in fits}) == 1:
+        return fits[0][1]   # joined at one text or the one beside it: the same day and money either way
     if len(fits) != 1 or fits[0][0] not in texts:
         return None
     return fits[0][1]
