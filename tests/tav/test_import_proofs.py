@@ -25,9 +25,11 @@ def d(text):
 
 
 # name, file name, bytes, kind, what is asked:
-#   rows: the (day, cents) of the rows filed, in the file's order; check: the check's word or a set of words
-#   allowed; opening / closing: the balances; refused: words the refusal holds; note / problem: words a note or a
-#   line named holds; not_proven: the check is neither "tied" nor "exact"
+#   rows: the (day, cents) of the rows filed, in the file's order; check / check_not: the check's word, or one it
+#   must not be; opening / closing: the balances; closing_if_proven: the closing wherever the check is "tied" or
+#   "exact"; not_proven: the check is neither; problem_or_note: words a note or a line named holds; refused: words
+#   the refusal holds; refused_or_rows: refused, or read with these rows; named_lines: the lines the refusal, or
+#   the lines left out, name (and the check is not a proof)
 CASES = [
     # ---- proofs
     ("a balance that ties only with the rows taken newest first, though their days run oldest first", "order.csv",
@@ -113,6 +115,11 @@ CASES = [
      d("2026-10-01,REF1,SHOP A,-12.50,987.50\n2026-10-02,REF2,SHOP B,-7.50,980.00\n"
        "2026-10-03,REF3,SALARY,100.00,1080.00\n"), "bank",
      {"check": "tied", "rows": [("2026-10-01", -1250), ("2026-10-02", -750), ("2026-10-03", 10000)]}),
+    ("a headerless file of unsigned amounts whose balance says each one's way but the first's: the refusal says so",
+     "headerless-unsigned.csv",
+     d("01/10/2026;1001;SHOP A;12,50;987,50\n02/10/2026;1002;SHOP B;7,50;980,00\n03/10/2026;1003;SALARY;100,00;1080,00\n"
+       "04/10/2026;1004;RENT;500,00;580,00\n"), "bank",
+     {"refused": "which way the money of the table's first row went"}),
     ("a comma in an unquoted description, settled by the balance", "comma.csv",
      d("Date,Description,Amount,Balance\n2026-10-01,SHOP A,-10.00,990.00\n2026-10-02,SMITH, JOHN,-20.00,970.00\n"
        "2026-10-03,SHOP C,-30.00,940.00\n"), "bank",
@@ -183,7 +190,11 @@ class Proofs(unittest.TestCase):
                 for n in asked["named_lines"]:
                     self.assertIn("line %d" % n, said)
                 return
+            if "refused" in asked:
+                self.assertIn(asked["refused"], said)
+                return
             self.fail("refused: %s" % said)
+        self.assertNotIn("refused", asked, "read, though the file leaves it open")
         t = st.table
         rows = list(zip(t.date, t.cents))
         told = " | ".join(st.notes + ["line %d: %s" % p for p in st.problems])

@@ -582,8 +582,32 @@ def _settled_by_balance(header, cand):
         out, _named(header, cand.direction), _named(header, cand.balance))
 
 
+def _moved_by(amounts, balances):
+    """Whether a column of balances moves by exactly each unsigned amount, up or down, row after row as the file
+    lists them or the other way round, and both ways: the balance says each row's way but the first's. Returns
+    "first" or "last", the row of the table whose way it leaves open, or None."""
+    rows = [(a, b) for a, b in zip(amounts, balances)]
+    if len(rows) < 3 or any(a is None or b is None for a, b in rows):
+        return None
+    for order, open_row in ((rows, "first"), (rows[::-1], "last")):
+        moves = [b1 - b0 for (_a0, b0), (_a1, b1) in zip(order, order[1:])]
+        if all(abs(m) == a1 and a1 for m, (a1, _b1) in zip(moves, order[1:])) and \
+                any(m > 0 for m in moves) and any(m < 0 for m in moves):
+            return open_row
+    return None
+
+
 def _open_readings(header, top, columns):
     """The refusal for readings the file leaves equal: what each would take the amounts from."""
+    singles = [c for c in top if c.kind == "single" and c.direction is None and c.unsigned]
+    for a in singles:
+        for b in singles:
+            balances = [m.cents if m is not None else None for m in columns[b.cols[0]].money]
+            open_row = _moved_by(a.figures, balances) if a is not b else None
+            if open_row:
+                return ("%s holds the amounts, without a sign, and %s their running balance, which says which way "
+                        "each went but one: nothing in the file says which way the money of the table's %s row "
+                        "went" % (_named(header, a.cols[0]), _named(header, b.cols[0]), open_row))
     pairs = [c for c in top if c.kind == "pair"]
     singles = [c for c in top if c.kind == "single"]
     directed = [c for c in singles if c.direction is not None]
