@@ -699,6 +699,19 @@ class RealExports(ImportCase):
         # never decide the table; a footnote below it
         ("ofxstatement-spardabank-de.csv", [], 7, "2024-01-20", "2024-02-11", None, 1653.11, Says("EUR", "1252"),
          {("2024-01-29", "2432.10"): Shows("Musterarbeit GmbH"), ("2024-01-20", "-11.99"): Shows("MCDONALDS")}),
+        # the same four rows as the shared Schwab sample, shuffled against their days: the balance follows them only
+        # in another order than the file gives, which proves nothing; the check names the line out of order
+        ("csv2ofx-schwab-baltest2-us.csv", ["--force"], 4, "2022-08-04", "2022-08-17", None, -215.27, Says("line 4"),
+         {("2022-08-09", "-75.00"): "Check Paid #558"}, {"check": "not tied"}),
+        # all four on one day: the balance follows them in the exact reverse of the file only, so that reading is
+        # the one proof
+        ("csv2ofx-schwab-baltest6-us.csv", [], 4, "2022-08-17", "2022-08-17", 878.47, -215.27, Says(),
+         {("2022-08-17", "-103.00"): "BMO HARRIS BANK"}, {"opening": 1093.74, "check": "tied"}),
+        # two rows of one day that the balance follows both ways, from other balances: left open, and named; the
+        # check number is no money beside the withdrawal
+        ("csv2ofx-schwab-baltest7-us.csv", ["--force"], 2, "2022-08-17", "2022-08-17", None, 0.00, Says("both ways"),
+         {("2022-08-17", "-20.00"): "Check Paid #558", ("2022-08-17", "20.00"): "Deposit Mobile Banking"},
+         {"check": "not tied"}),
     ]
 
     def test_golden_figures(self):

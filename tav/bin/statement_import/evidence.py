@@ -40,6 +40,9 @@ TIE_SHARE = 0.8
 PARTLY_TIED_DAYS = 5
 # An amount of more digits than money has, written as one ("123456789012345678901", "-1234567890123456789.00")
 _TOO_LONG = re.compile(r"[-+]?\d{16,}(?:[.,]\d{1,2})?$")
+# The name of a column of numbers that count or name something, not money: "CheckNumber", "Check or Slip #",
+# "Volgnummer", "Transaction ID"
+_NUMBER_NAME = re.compile(r"(?:number|nummer|numero|#|\bno\.?|\bnr\.?|id)$")
 # A value and its meaning as a header explains it: "C=Cargo", "D: Debit"
 _EXPLAINED = re.compile(r"(?<![^\W_])([^\W\d_]{1,3})\s*[=:]\s*([^\W\d_]+)")
 # Direction words longer than this, or of more blanks, are a payee's or a description's words.
@@ -489,6 +492,10 @@ def weigh(header, rows, words, stated=None):
     # takes them off with the amounts shows to belong to it
     fees = [f for f in money_cols if f.level <= 1 and f.filled == n and
             all(m is None or m.cents >= 0 for m in f.money) and any(m is not None and m.cents for m in f.money)]
+    # a column named as a number ("CheckNumber", "Check or Slip #", "Volgnummer") is a reference, not money
+    numbers = {j for j in range(min(width, len(header))) if _NUMBER_NAME.search(fold(header[j]).replace(" ", ""))}
+    for cand in candidates:
+        cand.words -= 2 * sum(1 for j in cand.cols if j in numbers)
     weighed = []
     for cand in candidates + [_with_fee(c, f) for c in candidates for f in fees if f.j not in c.cols]:
         amounts = cand.amounts(columns)
