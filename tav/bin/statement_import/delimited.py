@@ -721,11 +721,14 @@ def _lines_named(lines):
 
 def _status_column(rows, reading, width):
     """The column of the rows' state (every value a word of the states' table, "COMPLETED", "DECLINED"), or None."""
+    states = STATUS_BOOKED | STATUS_NOT_BOOKED
     for j in range(width):
         if j in reading.used or j in reading.money:
             continue
-        values = {fold(cell_at(r, j)) for r in rows} - {""}
-        if values and values <= STATUS_BOOKED | STATUS_NOT_BOOKED:
+        values = {cell_at(r, j).strip().lower() for r in rows} - {""}
+        # most columns show at once they are none: a value of them that is no state as it stands (folded where it
+        # needs it)
+        if values and all(v in states or not v.isascii() and fold(v) in states for v in values):
             return j
     return None
 
