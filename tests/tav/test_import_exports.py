@@ -709,9 +709,16 @@ class RealExports(ImportCase):
          {("2022-08-17", "-103.00"): "BMO HARRIS BANK"}, {"opening": 1093.74, "check": "tied"}),
         # two rows of one day that the balance follows both ways, from other balances: left open, and named; the
         # check number is no money beside the withdrawal
-        ("csv2ofx-schwab-baltest7-us.csv", ["--force"], 2, "2022-08-17", "2022-08-17", None, 0.00, Says("both ways"),
+        ("csv2ofx-schwab-baltest7-us.csv", ["--force"], 2, "2022-08-17", "2022-08-17", None, 0.00, Says("more than one way"),
          {("2022-08-17", "-20.00"): "Check Paid #558", ("2022-08-17", "20.00"): "Deposit Mobile Banking"},
          {"check": "not tied"}),
+        # headerless; its balance column is each row's balance before it, which the rows then follow
+        ("ofxstatement-dutch-asn-nl.csv", [], 11, "2022-06-17", "2022-07-11", 84.24, -46.20,
+         Says("balance before", "EUR"), {("2022-06-27", "503.15"): "Optimal BV"},
+         {"opening": 130.44, "check": "tied"}),
+        # the sign in a CreditDebet column of D and C
+        ("ofxstatement-dutch-knab-nl.csv", [], 28, "2019-01-07", "2019-06-21", None, 7.01, Says("EUR"),
+         {("2019-06-19", "-2500.00"): Shows("Piscine"), ("2019-01-07", "7.02"): Shows("Rente")}),
     ]
 
     def test_golden_figures(self):

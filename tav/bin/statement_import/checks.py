@@ -350,13 +350,26 @@ def _chain_check(st, kind, flip, amounts, bals):
     broke = None
     for forward in (True, False) if way == 0 else (way > 0,):
         days = _days(t, forward)
+        after = None
         for sign in (1, -1):
             o, c = _chain(days, sign)
             if o is None:
                 broke = broke or c
                 continue
-            found.append((forward, sign, o, c))
+            after = (forward, sign, o, c, False)
             break
+        cents, row_bals, lines, cuts = days
+        if None not in row_bals and len(cents) >= 3 and after is None:
+            # a bank that prints each row's balance before it ("saldo voor mutatie"): the balance after a row is the
+            # next row's. A running balance is the one after its row unless that fails (so a file whose amounts are
+            # all the same, which both fit, reads as the usual one). Only with the money (or against it, for what a
+            # card owes): the other way, it is the reverse order read after each row, which the days decide
+            sign = -1 if kind == "card" and _owed(row_bals) else 1
+            o, c = _chain((cents, row_bals[1:] + [None], lines, cuts), sign)
+            if o is not None:
+                found.append((forward, sign, o, c, True))
+        if after is not None:
+            found.append(after)
     if not found:
         line, want, got = broke
         said = "line %d: %s expected, the file says %s" % (line, tavlib.fmt_amount(want / 100.0),
@@ -369,16 +382,19 @@ def _chain_check(st, kind, flip, amounts, bals):
         else:
             st.notes.append("the balance column does not follow the rows (%s)" % said)
         return "failed"
-    if len(found) > 1 and found[0][1:] != found[1][1:]:
+    if len({f[1:4] for f in found}) > 1:
         said = []
-        for forward, sign, o, c in found:
-            said.append("%s, from %s to %s%s" % (
-                "as the file lists the rows" if forward else "the other way round", tavlib.fmt_amount(o / 100.0),
+        for forward, sign, o, c, before in found:
+            said.append("%s%s, from %s to %s%s" % (
+                "as the file lists the rows" if forward else "the other way round",
+                ", each balance before its row" if before else "", tavlib.fmt_amount(o / 100.0),
                 tavlib.fmt_amount(c / 100.0), ", the signs flipped" if sign < 0 and kind != "card" else ""))
-        st.notes.append("the rows are all of one day and the balance column follows them both ways (%s): which "
-                        "is meant is left open" % "; and ".join(said))
+        st.notes.append("the balance column follows the rows more than one way (%s): which is meant is left open"
+                        % "; and ".join(said))
         return "failed"
-    _forward, sign, opening, closing = found[0]
+    _forward, sign, opening, closing, before = found[0]
+    if before:
+        st.notes.append("the balance column is each row's balance before it")
     negated = sign < 0
     stated = [(name, tavlib.cents(v)) for name, v in (("opening", st.opening), ("closing", st.closing))
               if v is not None]

@@ -17,7 +17,8 @@ every row ties."""
 
 import re
 
-from .cells import cell_at, day_parts, file_decimal, money_in
+from .cells import cell_at, day_iso, day_parts, file_decimal, money_in
+from .checks import day_order
 from .columns import FEW_VALUES, column_name, fold
 from .statement import ImportFailure
 from . import words as table
@@ -274,21 +275,45 @@ class _Candidate:
         return out
 
 
-def _ties(amounts, balances, days, signs, least=2):
+def _ways(day_cols_parts):
+    """The ways a running balance may be followed in: forward where the rows' days run oldest first as the file
+    lists them, backward where newest first, both where they are of one day or run in no one order (the check of
+    the whole statement then decides)."""
+    ways = set()
+    for dayfirst in (True, False):
+        if any(p is not None and dayfirst not in p[3] for p in day_cols_parts):
+            continue   # a day that reads only the other way ("17-06-2022") rules this order out
+        days = [day_iso(p, dayfirst) if p is not None else None for p in day_cols_parts]
+        days = [d for d in days if d]
+        if len(days) * 2 < len(day_cols_parts):
+            continue
+        ways.add(day_order(days))
+    if ways == {1}:
+        return (True,)
+    if ways == {-1}:
+        return (False,)
+    return (True, False)
+
+
+def _ties(amounts, balances, days, signs, least=2, ways=(True, False)):
     """How well `balances` run with `amounts`, with the balance moving by one of `signs` (1: with the money, -1:
-    against it) times each amount, the file read forward or backward: row after row, or a day at a time (rows of
-    one day may stand in any order, and a day may print its balance once). 3 where every row or day checked
-    follows with the money, 2 where against it (what a card owes), and at least `least` could be checked (one may
-    follow by chance); 1 where most do (a file cut short, a day the bank got wrong); 0 where they do not."""
+    against it) times each amount, the file read in each of `ways` (forward, backward; the way its days run):
+    row after row, or a day at a time (rows of one day may stand in any order, and a day may print its balance
+    once). 3 where every row or day checked follows with the money, 2 where against it (what a card owes) or where
+    each balance is the one before its row, and at least `least` could be checked (one may follow by chance); 1
+    where most do (a file cut short, a day the bank got wrong); 0 where they do not."""
     best = 0
     for sign in signs:
-        for forward in (True, False):
-            for ok, n in (_chain_share(amounts, balances, days, sign, forward),
-                          _row_share(amounts, balances, sign, forward)):
-                if n >= least and ok == n:
-                    best = max(best, 3 if sign > 0 else 2)
-                elif n >= PARTLY_TIED_DAYS and ok / n >= TIE_SHARE:
-                    best = max(best, 1)
+        for forward in ways:
+            # the balance after each row as printed, or (a bank that prints the one before) the next row's
+            before = balances[1:] + [None] if forward else [None] + balances[:-1]
+            for bals, full in ((balances, 3 if sign > 0 else 2), (before, 2)):
+                for ok, n in (_chain_share(amounts, bals, days, sign, forward),
+                              _row_share(amounts, bals, sign, forward)):
+                    if n >= least and ok == n:
+                        best = max(best, full)
+                    elif n >= PARTLY_TIED_DAYS and ok / n >= TIE_SHARE and bals is balances:
+                        best = max(best, 1)
     return best
 
 
@@ -385,6 +410,14 @@ def weigh(header, rows, words, stated=None):
     day_cols.sort(key=day_rank)
     reading = Reading(day_cols[0].j, [c.j for c in day_cols])
     day_texts = day_cols[0].cells
+    # a balance proves the rows in the order their days run in, as the file lists them or its exact reverse: by
+    # the row's own days, or where they run in no one order, by another column's (a card's booking day)
+    ways = _ways(day_cols[0].days)
+    if len(ways) == 2:
+        for other in day_cols[1:]:
+            if len(_ways(other.days)) == 1:
+                ways = _ways(other.days)
+                break
 
     # money
     maybe_money = [c for c in columns if c.days is None and c.filled]
@@ -507,7 +540,7 @@ def weigh(header, rows, words, stated=None):
                 continue
             balances = [m.cents if m is not None else None for m in b.money]
             signs = (1,) if cand.free else (1, -1)
-            tie = _ties(amounts, balances, day_texts, signs, least=min(2, n - 1))
+            tie = _ties(amounts, balances, day_texts, signs, least=min(2, n - 1), ways=ways)
             if tie:
                 tied = _Candidate(cand.kind, cand.cols, cand.level, cand.free)
                 for name in ("out_signed", "direction", "out_values", "in_values", "figures", "unsigned", "fee"):
