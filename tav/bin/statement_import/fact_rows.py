@@ -21,17 +21,21 @@ _PHRASES = {
     "closing": set(PRINTED_BALANCES["closing"]) | BALANCE_LABELS["closing"],
     "at": set(PRINTED_BALANCES["at"]) | set(PRINTED_DAILY_BALANCES),
 }
-_PHRASE = re.compile(r"^(?:%s)(?![a-z0-9])" % "|".join(
-    re.escape(w) for w in sorted(set().union(*_PHRASES.values()), key=len, reverse=True)))
 _KIND = {w: kind for kind, words in _PHRASES.items() for w in words}
+# the phrases by their first word, the longest first (looked up, not matched as one pattern: a pattern of them all
+# takes longer to build than most files take to read)
+_BY_FIRST = {}
+for _w in sorted(_KIND, key=len, reverse=True):
+    _BY_FIRST.setdefault(_w.split()[0], []).append(_w)
+del _w
 _WORD = re.compile(r"[^\W\d_]+")
 # A text that starts with a word for a total ("Total", "Summe", "合计")
-_TOTAL = re.compile(r"^(?:%s)(?:\b|(?<=[\u2e80-\uffff]))" % "|".join(map(re.escape, TOTAL_WORDS)))
+_TOTALS = sorted(TOTAL_WORDS, key=len, reverse=True)
 # The fewest lines of one text that say, by their figures alone, that they state the running balance
 REPEATS = 2
 
 
-_FIRST_WORDS = frozenset(w.split()[0] for w in _KIND)
+_FIRST_WORDS = frozenset(_BY_FIRST)
 _TOTAL_FIRST = frozenset(w.split()[0] for w in TOTAL_WORDS)
 
 
@@ -43,10 +47,29 @@ def balance_phrase(text):
     if (word if word.isascii() else fold(word)).strip(" :*-=#") not in _FIRST_WORDS:
         return None
     folded = fold(text).strip(" :*-=#")
-    m = _PHRASE.match(folded)
-    if m is None:
+    phrase = _phrase_at(folded)
+    if phrase is None:
         return None
-    return _KIND[m.group(0)] if _nothing_else(folded[m.end():]) else None
+    return _KIND[phrase] if _nothing_else(folded[len(phrase):]) else None
+
+
+def _phrase_at(folded):
+    """The balance phrase a folded text starts with, as a whole word or words; None where none."""
+    for phrase in _BY_FIRST.get(folded.split(" ", 1)[0], ()):
+        if folded.startswith(phrase) and not folded[len(phrase):len(phrase) + 1].isalnum():
+            return phrase
+    return None
+
+
+def _total_at(folded):
+    """The word for a total a folded text starts with (a whole word, or the start of a text in Chinese, Japanese
+    or Korean, written on: "合计金额"); None where none."""
+    for word in _TOTALS:
+        if folded.startswith(word):
+            after = folded[len(word):len(word) + 1]
+            if not (after.isalnum() or after == "_") or word[:1] >= "\u2e80":
+                return word
+    return None
 
 
 def _nothing_else(rest):
@@ -67,7 +90,7 @@ def take_fact_rows(st, direction):
     # a phrase starts the row's text: its payee's, or its memo's where it has no payee (rows share their texts, so
     # each is looked at once, and only the rows of a text that starts with one are looked at further)
     folded = _candidates(set(t.payee) | set(t.memo))
-    starts = {text for text, f in folded.items() if _PHRASE.match(f.strip(" :*-=#"))}
+    starts = {text for text, f in folded.items() if _phrase_at(f.strip(" :*-=#"))}
     kinds = {}
     if starts:
         for i, (p, m) in enumerate(zip(t.payee, t.memo)):
@@ -76,7 +99,7 @@ def take_fact_rows(st, direction):
                 if kind is not None:
                     kinds[i] = kind
     kinds.update(_totals(t, kinds, direction, {text for text, f in folded.items()
-                                                          if _TOTAL.match(f) and _nothing_else(f[_TOTAL.match(f).end():])}))
+                                                          if _total_at(f) and _nothing_else(f[len(_total_at(f)):])}))
     if kinds or st.opening is not None:
         # balances of the day by their figures alone, where a balance the rows lead on from is known
         kinds.update(_by_figures(t, [(p + " " + m).strip() for p, m in zip(t.payee, t.memo)], kinds, direction))
