@@ -126,7 +126,11 @@ class Original:
     def table_span(self):
         """The first and last record of the table: its header (or first row) to its last row."""
         first = self.header or self.row_lines[0]
-        return first, self.row_lines[-1]
+        # a line left out among the rows or after them (a pending one) that is as wide as the header is the table's
+        width = len(self.cells(self.header)) if self.header else 0
+        named = [n for n, _why in self.st.problems if n > first and n in self.records and width and
+                 len(self.cells(n)) >= width]
+        return first, max([self.row_lines[-1]] + named)
 
     def in_table(self, n):
         first, last = self.table_span()

@@ -210,9 +210,10 @@ class ReadByTheCells(ImportCase):
          [], {"start": "2026-11-13"}, None, [("Laden", "", "-5.00")]),
         ("a day written 2026/11/13 in a text statement", "slashes.txt", "2026/11/13 SHOP -5.00\n", [],
          {"start": "2026-11-13"}, None, [("SHOP", "", "-5.00")]),
-        ("a text over more cells than the header is joined", "spread.csv",
+        ("a text over more cells than the header is joined, and the line named", "spread.csv",
          "Date,Description,Amount\n2026-11-03,ACME, INC.,-5.00\n2026-11-04,CAFE,-3.00\n", [], {"out": 8.0},
-         None, [("ACME, INC.", "", "-5.00"), ("CAFE", "", "-3.00")]),
+         "line 2 has one cell more than the header: a text holding the separator unquoted, read as one cell",
+         [("ACME, INC.", "", "-5.00"), ("CAFE", "", "-3.00")]),
         ("lines at the ends of the table that name a balance are its opening and closing", "saldi.csv",
          "Data,Addebiti,Accrediti,Descrizione\n31/10/26,,100.00|,SALDO INIZIALE\n03/11/26,5.00,,BAR\n"
          "13/11/26,,50.00,BONIFICO\n30/11/26,,145.00,|SALDO FINALE", [],
@@ -579,10 +580,10 @@ class RealExports(ImportCase):
          {3: ("VIR SAS PAULISSOFT", "frais kilometrique"),
           38: ("PRLV SEPA AVANSSUR", "Direct Assurance 965614915 965614915/2"),
           50: ("EVI DIAC LOCATION", "304583011 DLLTG36234702")}),
-        ("ofxstatement-russian-vtb-ru.csv", [], 4, "2019-07-05", "2019-07-13", 82604.01, -1519.63,
-         Says("RUR"),
-         {0: ("Карта *1234 PAY MTS RU TOPUP 1234", "Исполнено"),
-          3: ("Карта *1234 MEGAFON TOPUP 1234", "В обработке")}),
+        # the pending row (В обработке) moved no money yet: named, not summed
+        ("ofxstatement-russian-vtb-ru.csv", [], 3, "2019-07-05", "2019-07-06", 82604.01, -919.63,
+         Says("RUR", "line 16"),
+         {0: ("Карта *1234 PAY MTS RU TOPUP 1234", "Исполнено")}),
         ("ofxstatement-russian-alfabank-ru.csv", [], 3, "2017-05-03", "2017-05-31", None, 31573.56,
          Says("RUR"),
          {0: ("Комиссия за переводы в рублях за период с1МАЙ17 по 1МАЙ17 поруч.поданы ч/з ИнтернетБанк "
@@ -640,7 +641,9 @@ class RealExports(ImportCase):
           ("2020-02-07", "100.00"): "AT20038ZADS26671 APPRO COMPTE"}, {"opening": 59258.71, "check": "not tied"}),
         ("bank2ynab-raiffeisen-cz.csv", [], 1, "2018-05-27", "2018-05-27", None, -1.00, Says("CZK"),
          {0: "Name Surname"}),
-        ("ofxstatement-woolworthsmoney-au.csv", ["--force"], 4, "2001-01-01", "2015-10-19", None, -74.88, Says(),
+        # the two Pending lines moved no money yet: named, not summed, and nothing needs --force
+        ("ofxstatement-woolworthsmoney-au.csv", [], 4, "2001-01-01", "2015-10-19", None, -74.88,
+         Says("line 3", "line 4", "Pending"),
          {("2015-09-11", "3.14"): "Crocodile Dundee", ("2015-10-19", "-54.73"): "WOOLWORTHS MELBOURNE"},
          {"check": "not tied"}),
         ("indo2ynab-bca-id.csv", [], None, None, None, None, None, Says("year"), {}),
@@ -673,6 +676,50 @@ class RealExports(ImportCase):
          {("2013-12-01", "-9.99"): ("SPOTIFY USA 28770130901", "2600720879 WWW.SPOTIFY.COM")}),
         ("beangulp-card-us.ofx", [], 17, "2013-12-06", "2013-12-17", -3609.07, -577.32, None, {}),
         ("beangulp-bank-ca.qbo", [], None, None, None, None, None, Says("8027", "9041", "6684"), {}),
+        # a balance column that breaks once (the INS2 row's balance counts the row before it twice): read, named
+        ("ofxstatement-lloyds-uk.csv", ["--force"], 12, "2023-12-01", "2024-01-15", None, -3881.99, Says("line 6"),
+         {("2024-01-15", "-8.99"): "ACME STORE CD 1417 14JAN24", ("2023-12-01", "500.00"):
+          Shows("CLIENT CO LTD 400000005566778899")}, {"check": "not tied"}),
+        # newest first, a balance written with one decimal ("155,5"), the heading's Saldo its closing; the
+        # statement's start is the period the heading states
+        ("ofxstatement-de-ing-de.csv", [], 9, "2017-12-28", "2018-12-28", 150.0, -178.60, Says("EUR", "1252"),
+         {("2018-12-28", "50.00"): "Karl Karlsen", ("2018-12-10", "-150.00"): "VISA Hotel XY"},
+         {"opening": 328.60, "check": "tied"}),
+        # a card's charges unsigned, its payment "+ £1,234.56" beside CR
+        ("ofxstatement-jl-partnership-uk.csv", ["--card"], 8, "2020-03-28", "2020-04-22", None, 876.00, Says(),
+         {("2020-04-21", "1234.56"): "DIRECT DEBIT TRANSACTION", ("2020-03-28", "-99.99"):
+          Shows("Amazon.co.uk*3N8FF0AA5")}),
+        ("ofxstatement-be-fintro-be.csv", [], 4, "2017-02-24", "2017-02-27", None, -7257.08, Says("EUR"),
+         {("2017-02-24", "-7000.97"): Shows("CONSULTING")}),
+        # the day a row was made runs in no one order (a dividend made on 11-09 listed after a change of 11-10); the
+        # day it completed runs newest first, and the balance follows the rows in its exact reverse
+        ("ofxstatement-betterment-us.csv", [], 12, "2015-10-29", "2015-11-11", 1254.43, -376.82, Says(),
+         {("2015-11-09", "98.38"): "Dividend", ("2015-11-02", "206.74"): "Market Change"},
+         {"opening": 1631.25, "check": "tied"}),
+        # a small table of labels over values above the rows ("Umsätze ab", "Saldo" …): a day and a figure that
+        # never decide the table; a footnote below it
+        ("ofxstatement-spardabank-de.csv", [], 7, "2024-01-20", "2024-02-11", None, 1653.11, Says("EUR", "1252"),
+         {("2024-01-29", "2432.10"): Shows("Musterarbeit GmbH"), ("2024-01-20", "-11.99"): Shows("MCDONALDS")}),
+        # the same four rows as the shared Schwab sample, shuffled against their days: the balance follows them only
+        # in another order than the file gives, which proves nothing; the check names the line out of order
+        ("csv2ofx-schwab-baltest2-us.csv", ["--force"], 4, "2022-08-04", "2022-08-17", None, -215.27, Says("line 4"),
+         {("2022-08-09", "-75.00"): "Check Paid #558"}, {"check": "not tied"}),
+        # all four on one day: the balance follows them in the exact reverse of the file only, so that reading is
+        # the one proof
+        ("csv2ofx-schwab-baltest6-us.csv", [], 4, "2022-08-17", "2022-08-17", 878.47, -215.27, Says(),
+         {("2022-08-17", "-103.00"): "BMO HARRIS BANK"}, {"opening": 1093.74, "check": "tied"}),
+        # two rows of one day that the balance follows both ways, from other balances: left open, and named; the
+        # check number is no money beside the withdrawal
+        ("csv2ofx-schwab-baltest7-us.csv", ["--force"], 2, "2022-08-17", "2022-08-17", None, 0.00, Says("more than one way"),
+         {("2022-08-17", "-20.00"): "Check Paid #558", ("2022-08-17", "20.00"): "Deposit Mobile Banking"},
+         {"check": "not tied"}),
+        # headerless; its balance column is each row's balance before it, which the rows then follow
+        ("ofxstatement-dutch-asn-nl.csv", [], 11, "2022-06-17", "2022-07-11", 84.24, -46.20,
+         Says("balance before", "EUR"), {("2022-06-27", "503.15"): "Optimal BV"},
+         {"opening": 130.44, "check": "tied"}),
+        # the sign in a CreditDebet column of D and C
+        ("ofxstatement-dutch-knab-nl.csv", [], 28, "2019-01-07", "2019-06-21", None, 7.01, Says("EUR"),
+         {("2019-06-19", "-2500.00"): Shows("Piscine"), ("2019-01-07", "7.02"): Shows("Rente")}),
     ]
 
     def test_golden_figures(self):

@@ -227,7 +227,8 @@ def balance_column(rows):
 
 class BalanceCheck(ImportCase):
     """The rows against the balances the statement prints: the signs turned when the rows run against them, and
-    a running balance whose rows of one day stand in another order than the bank counted them in."""
+    a running balance whose rows of one day stand in another order than the bank counted them in, which proves
+    nothing."""
 
     # From 1,000.00 to 1,150.00, with the rows' signs the other way round: +50 and -200.
     OPPOSITE = ("Opening balance 1,000.00\n2024-05-01 GROCER 50.00\n2024-05-03 PAYROLL -200.00\n"
@@ -255,15 +256,20 @@ class BalanceCheck(ImportCase):
         ("a card's balances against its rows are what is owed", "opposite-card.txt", OPPOSITE, ["--card"],
          {"check": "tied", "flipped": None, "opening": -1000.0, "closing": -1150.0, "out": 200.0, "in": 50.0},
          "what is owed"),
+        # a running balance proves the rows only in the order the file lists them (or its exact reverse, newest
+        # first): one whose rows of a day stand in another order proves nothing, and the check names the line
         ("one day's rows in another order than the balances", "shuffled.csv", balance_column(SHUFFLED), [],
-         {"check": "tied", "flipped": None, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0}, None),
+         {"check": "failed", "opening": None, "closing": None, "out": 35.0, "in": 50.0}, "line 3"),
         ("the same, newest first", "newest.csv", balance_column(NEWEST_FIRST), [],
-         {"check": "tied", "flipped": None, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0}, None),
+         {"check": "failed", "opening": None, "closing": None, "out": 35.0, "in": 50.0}, "line 4"),
         ("a card's column of what is owed, one day shuffled", "owed.csv", balance_column(OWED), ["--card"],
+         {"check": "failed", "opening": None, "closing": None, "out": 35.0, "in": 50.0}, "line 3"),
+        ("a card's column of what is owed, in the order the bank counted", "owed-in-order.csv",
+         balance_column([OWED[1], OWED[0], OWED[2], OWED[3]]), ["--card"],
          {"check": "tied", "flipped": None, "opening": -100.0, "closing": -85.0, "out": 35.0, "in": 50.0},
          "what is owed"),
-        ("amounts against the balance column are turned, one day shuffled", "backwards.csv",
-         balance_column(BACKWARDS), [],
+        ("amounts against the balance column are turned", "backwards.csv",
+         balance_column([BACKWARDS[1], BACKWARDS[0], BACKWARDS[2], BACKWARDS[3]]), [],
          {"check": "tied", "flipped": True, "opening": 100.0, "closing": 115.0, "out": 35.0, "in": 50.0},
          "signs flipped"),
     ]
@@ -377,9 +383,10 @@ class RealSamples(ImportCase):
         ("csv/csv2ofx-schwab-checking.csv", [], 4, "2022-08-04", "2022-08-17", 878.47, -215.27),
         ("csv/csv2ofx-ingesp.csv", [], 10, "2022-03-24", "2022-12-31", None, 350.21),
         ("csv/csv2ofx-gls.csv", [], 1, "2017-10-10", "2017-10-10", 1234.56, -98.76),
-        # the samples' notes call its balances unreconciled, taking the rows by their value days; as the file lists
-        # the rows, each balance follows the one before it (11373.94 + 240.00, then - 200.00), and so it closes
-        ("csv/csv2ofx-ubs-ch-fr_trimmed.csv", [], 3, "2019-02-28", "2019-04-27", 11413.94, 30.00),
+        # the samples' notes call its balances unreconciled: as the file lists the rows each balance follows the
+        # one before it (11373.94 + 240.00, then - 200.00), but their days (31.03, 28.02, 27.04) run in no one
+        # order, and a balance proves the rows only in the order of their days: no closing is taken
+        ("csv/csv2ofx-ubs-ch-fr_trimmed.csv", [], 3, "2019-02-28", "2019-04-27", None, 30.00),
         ("csv/csv2ofx-mint.csv", [], 4, "2015-06-12", "2015-06-14", None, -3000.00),
         ("csv/bank2ynab-amex-uk-bom.csv", ["--card"], 10, "2019-12-02", "2019-12-12", None, -285.80),
         ("csv/bank2ynab-bunq-decimal-comma.csv", [], 7, "2018-12-06", "2018-12-17", None, -23.82),

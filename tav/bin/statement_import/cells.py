@@ -45,6 +45,8 @@ _TRAIL = re.compile(r"\s*(?:(?<![A-Za-z])([A-Za-z]{3})|(US\$|CA\$|AU\$|NZ\$|HK\$
                     r"р\.|грн|лв|RM|Rp|Rs\.?|FC|kr\.?|zł|Kč|Ft|lei)|([$¢£€¥円元₹₩₽₺₴₪₫₱฿₦₵])|(?<![A-Za-z])(CR|Cr|cr|DR|Dr|dr|C|D)|"
                     r"([-+)]))$")
 _CORE = re.compile(r"\d[\d.,' ]*$|[.,]\d+$")
+# A replacement character where a group mark stood: after a digit and before a group of three
+_GARBLED_GROUP = re.compile(r"(?<=\d)\ufffd(?=\d{3}(?!\d))")
 _PLAIN = re.compile(r"-?\d{1,12}(?:\.\d{1,2})?$")
 
 
@@ -71,6 +73,9 @@ def read_money(text, decimal=None):
     s = unicodedata.normalize("NFKC", text).translate(_MINUS).translate(_APOSTROPHES).strip()
     if not s or not any(ch.isdigit() for ch in s):
         return None
+    if "\ufffd" in s:
+        # a thousands mark the file's code page lost ("3\ufffd456.54"): between digit groups it is one
+        s = _GARBLED_GROUP.sub("", s)
     marks = {"negative": False, "marker": None, "currency": None, "(": False, ")": False}
     # Marks before the digits and after them, in any order: a currency, a sign, a bracket, Dr or Cr.
     for _ in range(4):

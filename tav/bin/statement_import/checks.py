@@ -173,10 +173,12 @@ def _checkpoint_broken(st, kind):
     else:
         return None
     for limit, stated, line in st.checkpoints:
+        # the rows before it: those on lines before `limit`, or after -`limit` where the rows run newest first
+        earlier = [(n < limit) if limit >= 0 else (n > -limit) for n in lines]
         if before:
-            expected = start + sum(c for c, n in zip(t.cents, lines) if n < limit)
+            expected = start + sum(c for c, e in zip(t.cents, earlier) if e)
         else:
-            expected = start - sum(c for c, n in zip(t.cents, lines) if n >= limit)
+            expected = start - sum(c for c, e in zip(t.cents, earlier) if not e)
         if stated != expected and not (kind == "card" and -stated == expected):
             return line, stated, expected
     return None
@@ -240,97 +242,115 @@ def _every_day_balanced(t):
     return all(days.values())
 
 
-def _days(t):
-    """The rows in date order for _chain: (amounts, balances, lines, cuts) where the rows cuts[k] to cuts[k+1] are
-    the k-th day's. A newest-first file is read backwards first, so rows of one day keep their real order where the
-    file gives it."""
+def day_order(dates):
+    """Which way a list of days runs: 1 oldest first, -1 newest first, 0 all one day, None in no one order."""
+    if not dates:
+        return 0
+    if dates[0] == dates[-1]:
+        return 0 if all(map(dates[0].__eq__, dates)) else None
+    if dates[0] < dates[-1]:
+        return 1 if all(map(operator.le, dates, itertools.islice(dates, 1, None))) else None
+    return -1 if all(map(operator.ge, dates, itertools.islice(dates, 1, None))) else None
+
+
+def out_of_order(dates):
+    """The place of the row whose day stands out of the order the others run in (the first such): the one that,
+    taken away, leaves the days before and after it in order."""
+    way = operator.le if dates[0] <= dates[-1] else operator.ge
+    for i in range(1, len(dates)):
+        if not way(dates[i - 1], dates[i]):
+            if i >= 2 and way(dates[i - 2], dates[i]) or i == 1 and i + 1 < len(dates) and \
+                    way(dates[i], dates[i + 1]) and not way(dates[i - 1], dates[i + 1]):
+                return i - 1
+            return i
+    return None
+
+
+def _days(t, forward):
+    """The rows for _chain in the file's order (`forward`) or its reverse: (amounts, balances, lines, cuts) where
+    the rows cuts[k] to cuts[k+1] are the k-th day's."""
     dates, cents, bals, lines = t.date, t.cents, t.bal, t.line
     n = len(dates)
-    order = range(n)
-    if n and dates[0] > dates[-1]:
-        order = order[::-1]
-    if not all(map(operator.le, map(dates.__getitem__, order), map(dates.__getitem__, order[1:]))):
-        order = sorted(order, key=dates.__getitem__)
-    if order != range(n):
-        dates, cents, bals, lines = ([column[i] for i in order] for column in (dates, cents, bals, lines))
+    if not forward:
+        dates, cents, bals, lines = dates[::-1], cents[::-1], bals[::-1], lines[::-1]
     cuts = [0] + list(itertools.compress(range(1, n), map(operator.ne, dates, itertools.islice(dates, 1, None))))
     cuts.append(n)
     return cents, bals, lines, cuts
 
 
-def _day_follows(prev, cents, bals, a, b, sign):
-    """The balance after the day of rows a to b when, from `prev`, every row that prints a balance lands on it, in
-    some order of the day's rows: the file's, the other way round, or the order the balances themselves make (rows
-    without a balance wherever they fit); None where no order does."""
-    for order in (range(a, b), range(b - 1, a - 1, -1)):
-        run = prev
-        for i in order:
-            run += sign * cents[i]
-            if bals[i] is not None and bals[i] != run:
-                break
-        else:
-            return run
-    left = [(cents[i], bals[i]) for i in range(a, b)]
-    run = prev
-    while left:
-        at = next((k for k, (x, y) in enumerate(left) if y is not None and y == run + sign * x), None)
-        if at is None:
-            free = [x for x, y in left if y is None]
-            if not free:
-                return None
-            run += sign * sum(free)
-            left = [(x, y) for x, y in left if y is not None]
-            if left and next((k for k, (x, y) in enumerate(left) if y == run + sign * x), None) is None:
-                return None
+def _day_follows(prev, cents, bals, a, b, sign, loose_first):
+    """The balance after the day of rows a to b when, from `prev`, every row that prints a balance lands on it in
+    the order given (rows that print none may stand anywhere in their day, as where a day prints its balance
+    once: `loose_first` puts them before the others); None where they do not. `prev` None: the first balance
+    printed sets it. Returns (the opening, the balance after the day)."""
+    order = range(a, b)
+    if loose_first:
+        order = [i for i in order if bals[i] is None] + [i for i in order if bals[i] is not None]
+    opening = prev
+    run = 0 if prev is None else prev
+    for i in order:
+        run += sign * cents[i]
+        if bals[i] is None:
             continue
-        run += sign * left[at][0]
-        del left[at]
-    return run
+        if opening is None:
+            opening = bals[i] - run
+            run = bals[i]
+        elif bals[i] != run:
+            return None
+    return opening, (None if opening is None else run)
+
+
+def _break_in(prev, cents, bals, lines, a, b, sign):
+    """(line, expected, found) of the first row of the day of rows a to b whose balance the rows do not reach, in
+    the order given; from the day's first balance where `prev` is None."""
+    run = prev
+    for i in range(a, b):
+        run = None if run is None else run + sign * cents[i]
+        if bals[i] is None:
+            continue
+        if run is None:
+            run = bals[i]
+        elif bals[i] != run:
+            return lines[i], run, bals[i]
+    last = next((x for x in reversed(bals[a:b]) if x is not None), None)
+    return lines[b - 1], (prev or 0) + sign * sum(cents[a:b]), last
 
 
 def _chain(days, sign):
-    """Follow the running balances day by day: every row that prints a balance has to land on it, rows of one day
-    in any order. Returns (opening, closing) in cents, or (None, break) where break is (line, expected, found) of
-    the first day that does not follow. The opening is the one before the first row, as its balance gives it."""
+    """Follow the running balances in the order given, day by day: every row that prints a balance has to land on
+    it, rows of one day in the order given (but those that print none). Returns (opening, closing) in cents, or
+    (None, break) where break is (line, expected, found) of the first day that does not follow. The opening is the
+    one before the first row, as the first balance printed gives it."""
     cents, bals, lines, cuts = days
     if None not in bals and bals and all(
             map(operator.eq, map(operator.sub, itertools.islice(bals, 1, None), bals),
                 itertools.islice(cents, 1, None) if sign > 0 else map(operator.neg, itertools.islice(cents, 1, None)))):
-        return bals[0] - sign * cents[0], bals[-1]   # every row follows the one before it, as the file has them
-    first_end = cuts[1]
-    net_first = sum(cents[:first_end])
-    # a balance of the first day is after its row, or after the whole day where it is printed once a day
-    candidates = [bals[i] - sign * cents[i] for i in range(first_end) if bals[i] is not None]
-    candidates += [bals[i] - sign * net_first for i in range(first_end) if bals[i] is not None]
+        return bals[0] - sign * cents[0], bals[-1]   # every row follows the one before it, as given
     best_break = None
-    for start in dict.fromkeys(candidates):
-        prev = start
+    for loose in (False, True):
+        prev = None
+        unset = 0
         broke = None
         for a, b in zip(cuts, cuts[1:]):
-            end = _day_follows(prev, cents, bals, a, b, sign)
-            if end is None:
-                last = next((x for x in reversed(bals[a:b]) if x is not None), None)
-                broke = (lines[b - 1], prev + sign * sum(cents[a:b]), last)
+            ends = None
+            for loose_day in ((loose,) if prev is None else (False, True)):
+                ends = _day_follows(prev, cents, bals, a, b, sign, loose_day)
+                if ends is not None:
+                    break
+            if ends is None:
+                broke = _break_in(prev, cents, bals, lines, a, b, sign)
                 break
-            prev = end
-        if broke is None:
+            if prev is None and ends[0] is None:
+                unset += sign * sum(cents[a:b])   # a day before the first balance printed
+                continue
+            if prev is None:
+                start = ends[0] - unset
+            prev = ends[1]
+        if broke is None and prev is not None:
             return start, prev
-        if best_break is None:
+        if broke is not None and best_break is None:
             best_break = broke
     return None, best_break
-
-
-def _file_order_chain(amounts, bals, sign):
-    """(opening, closing) where every row's balance follows the row before it as the file lists them, oldest first
-    or newest first (the order a bank books them in, which may not be the order of the days the rows show, such
-    as the day a card was used); None where it does not."""
-    if None in bals or len(bals) < 2:
-        return None
-    for a, b in ((amounts, bals), (amounts[::-1], bals[::-1])):
-        if all(map(operator.eq, map(operator.sub, itertools.islice(b, 1, None), b),
-                   map((sign).__mul__, itertools.islice(a, 1, None)))):
-            return b[0] - sign * a[0], b[-1]
-    return None
 
 
 def _chain_check(st, kind, flip, amounts, bals):
@@ -344,17 +364,65 @@ def _chain_check(st, kind, flip, amounts, bals):
         if kind == "card":
             st.opening, st.closing = -st.opening, -st.closing
         return "tied" if ties else "unchecked"
-    opening, closing = _file_order_chain(amounts, bals, 1) or _chain(_days(st.table), 1)
-    negated = False
-    if opening is None:
-        broke = closing
-        o2, c2 = _file_order_chain(amounts, bals, -1) or _chain(_days(st.table), -1)
-        if o2 is None:
-            line, want, found = broke
-            st.notes.append("the balance column does not follow the rows (line %d: %s expected, the file says %s)"
-                            % (line, tavlib.fmt_amount(want / 100.0), tavlib.fmt_amount(found / 100.0)))
-            return "failed"
-        opening, closing, negated = o2, c2, True
+    t = st.table
+    way = day_order(t.date)
+    if way is None:
+        way = st.booked_order   # the order of another column of the rows' days, which the file lists them in
+    if way is None:
+        i = out_of_order(t.date)
+        st.notes.append("the day of line %d (%s) stands out of the order of the days around it: the balance column "
+                        "proves the rows only in the order of their days" % (t.line[i], t.date[i]))
+        return "failed"
+    found = []
+    broke = None
+    for forward in (True, False) if way == 0 else (way > 0,):
+        days = _days(t, forward)
+        after = None
+        for sign in (1, -1):
+            o, c = _chain(days, sign)
+            if o is None:
+                broke = broke or c
+                continue
+            after = (forward, sign, o, c, False)
+            break
+        cents, row_bals, lines, cuts = days
+        if None not in row_bals and len(cents) >= 3 and after is None:
+            # a bank that prints each row's balance before it ("saldo voor mutatie"): the balance after a row is the
+            # next row's. A running balance is the one after its row unless that fails (so a file whose amounts are
+            # all the same, which both fit, reads as the usual one). Only with the money (or against it, for what a
+            # card owes): the other way, it is the reverse order read after each row, which the days decide
+            sign = -1 if kind == "card" and _owed(row_bals) else 1
+            o, c = _chain((cents, row_bals[1:] + [None], lines, cuts), sign)
+            if o is not None:
+                found.append((forward, sign, o, c, True))
+        if after is not None:
+            found.append(after)
+    if not found:
+        line, want, got = broke
+        said = "line %d: %s expected, the file says %s" % (line, tavlib.fmt_amount(want / 100.0),
+                                                          tavlib.fmt_amount(got / 100.0))
+        gap = _unread_before(st, line, way >= 0)
+        if gap is not None:
+            # the rows did not fail the balance: a line between them that could not be read did
+            st.notes.append("line %d could not be read (%s), so the balance column cannot be followed past it (%s)"
+                            % (gap[0], gap[1], said))
+        else:
+            st.notes.append("the balance column does not follow the rows (%s)" % said)
+        return "failed"
+    if len({f[1:4] for f in found}) > 1:
+        said = []
+        for forward, sign, o, c, before in found:
+            said.append("%s%s, from %s to %s%s" % (
+                "as the file lists the rows" if forward else "the other way round",
+                ", each balance before its row" if before else "", tavlib.fmt_amount(o / 100.0),
+                tavlib.fmt_amount(c / 100.0), ", the signs flipped" if sign < 0 and kind != "card" else ""))
+        st.notes.append("the balance column follows the rows more than one way (%s): which is meant is left open"
+                        % "; and ".join(said))
+        return "failed"
+    _forward, sign, opening, closing, before = found[0]
+    if before:
+        st.notes.append("the balance column is each row's balance before it")
+    negated = sign < 0
     stated = [(name, tavlib.cents(v)) for name, v in (("opening", st.opening), ("closing", st.closing))
               if v is not None]
     for name, value in stated:
@@ -365,14 +433,41 @@ def _chain_check(st, kind, flip, amounts, bals):
                 "an" if name == "opening" else "a", name, tavlib.fmt_amount(value / 100.0)))
             return "failed"
     st.opening, st.closing = tavlib.money(opening / 100.0), tavlib.money(closing / 100.0)
-    if negated:
-        if kind == "card":
+    if kind == "card" and _owed(bals) and not negated:
+        # a card's balance of what is owed rises with its charges: the rows that raise it are charges
+        flip_signs(st)
+        st.opening, st.closing = -st.opening, -st.closing
+        st.notes.append("the balance column shows what is owed: the rows that raise it are charges")
+    elif negated:
+        if kind == "card" and _owed(bals):
             st.opening, st.closing = -st.opening, -st.closing
             st.notes.append("the balance column shows what is owed")
         else:
             flip_signs(st)
             st.notes.append("signs flipped to follow the balance column")
     return "tied"
+
+
+def _unread_before(st, line, forward):
+    """(line, why) of a line left out with an amount between the row of `line` and the row before it in the
+    balance's order, or None."""
+    lines = sorted(st.table.line)
+    at = lines.index(line) if line in lines else None
+    if at is None:
+        return None
+    other = lines[at - 1] if forward and at else lines[at + 1] if not forward and at + 1 < len(lines) else None
+    if other is None:
+        return None
+    low, high = min(other, line), max(other, line)
+    why = dict(st.problems)
+    gaps = [n for n in st.unfiled_money if low < n < high]
+    return (gaps[0], why.get(gaps[0], "left out")) if gaps else None
+
+
+def _owed(bals):
+    """Whether a card's column of balances is what is owed: more of them above nothing than below."""
+    values = [b for b in bals if b]
+    return sum(1 for b in values if b > 0) > sum(1 for b in values if b < 0)
 
 
 def flip_signs(st):

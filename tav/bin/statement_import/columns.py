@@ -332,7 +332,15 @@ def find_table(rows):
     if not data:
         return None
     widths = [len(rows[i]) for i in data]
-    width = max(sorted(set(widths)), key=widths.count)
+
+    def headed(w):
+        # whether a line of names stands right above the first line of that width (a preamble's lines, "Saldo
+        # iniziale al:;01.11.2025;111", carry a day and a figure too, but no header stands over them)
+        at = next(i for i in data if len(rows[i]) == w)
+        above = next((j for j in range(at - 1, -1, -1) if any(c.strip() for c in rows[j])), None)
+        return above is not None and _names(rows[above])
+    width = max(sorted(set(widths)), key=lambda w: (headed(w), widths.count(w)) if len(set(widths)) > 1
+                else widths.count(w))
     first = next(i for i in data if len(rows[i]) == width)
     at = data.index(first)
     # rows right above it of another cell count (a trailing cell fewer) belong to the table too

@@ -14,11 +14,13 @@ from .cells import cell_at, day_iso, day_parts, money_in
 from .columns import (SAMPLE_ROWS, account_column, currency_named, card_header, carries_day_and_amount, column_name, day_marks,
                       file_day_order, find_header, find_table, fold, header_currencies, header_roles, is_day,
                       joined_memos, roles_of, sniff_delimiter, text_columns)
+from .checks import day_order
 from .days import read_day
 from .evidence import weigh
+from .fact_rows import balance_phrase, take_fact_rows
 from .facts import note_heading
 from .stated import note_totals, years_for
-from .words import BALANCE_LABELS, TOTAL_LABELS, TOTAL_WORDS
+from .words import BALANCE_LABELS, STATUS_BOOKED, STATUS_NOT_BOOKED, TOTAL_LABELS, TOTAL_WORDS
 from .stray import stray_quotes, other_separators
 from .plain_body import plain_cents, plain_layout, read_plain_body, SIGN_MARK
 from .statement import ImportFailure, Statement, Table, left_out, note_account_column, note_currency
@@ -35,6 +37,8 @@ _FOOTER_LABEL = re.compile(r"^(?:total|totals|sum|summe|totaal|totale|gesamt|bal
                            r"summa)\b", re.IGNORECASE)
 
 _SEPARATOR_WORDS = {",": "commas", ";": "semicolons", "\t": "tabs", "|": "bars"}
+# The most days a row's booking may stand from its own day (a card's purchase is booked within days of it)
+BOOKED_WITHIN = 31
 
 # Lines are cut from the text this many characters at a time, so that a large
 # file is never held as a list of all its lines.
@@ -201,7 +205,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     # Rows with nothing in them are left out ("".join of blank cells is blank).
     blank = lambda r: not (r and (r[0].strip() or "".join(r).strip()))  # noqa: E731
     sample = [r for r in table[head + 1:] if carries_day_and_amount(r) and not _label_of(r)
-              and not _same_cells(r, header)]
+              and not _same_cells(r, header) and not any(balance_phrase(c) for c in r if c)]
     # rows wider than the header may hold a text with the delimiter in it: the others say where the columns are
     fitting = [r for r in sample if not any(c.strip() for c in r[len(header):])]
     if not (any(c.strip() for c in header) and fitting and len(fitting) * 2 >= len(sample)):
@@ -210,6 +214,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
                     else None)
     reading.delimiter = delim
     reading.header_line = line_no[head] if head >= 0 and any(c.strip() for c in header) else None
+    c_status = _status_column(fitting, reading, len(header))
     roles = roles_of(header, sample, words, reading)
     st.notes += reading.notes
     above = [" ".join(c.strip() for c in r) for r in table[:max(head, 0)]]
@@ -223,7 +228,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
         # their places, and the rows are taken in one go.
         first = reader.line_num + 1
         if by_columns and head >= 0 and reading.amount is not None and reading.direction is None and \
-                reading.fee is None and \
+                reading.fee is None and c_status is None and \
                 plain_layout(header, roles):
             if read_plain_body(st, text, line_no[head], header, roles, delim, above):
                 return _finished(st, reading, header)
@@ -281,7 +286,8 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
     _footer_lines(st, below, below_lines, header, reading)
     note_totals(st, table[:max(head, 0)] + below)
     _read_cells(st, body, len(header), dayfirst, reading, c_payee, c_memo, c_flag,
-                _currency_column(roles, reading, header), delim, header)
+                _currency_column(roles, reading, header), delim, header, c_status)
+    _booked_order(st, body, reading, dayfirst)
     c_account = account_column(roles)
     if c_account is not None:
         note_account_column(st, {r[c_account] for r in body_rows if c_account < len(r)})
@@ -295,6 +301,7 @@ def parse_delimited(text, ext, by_columns=True, encoding=None):
 
 def _finished(st, reading, header):
     """The statement read, with what its reading says of it."""
+    take_fact_rows(st, day_order(st.table.date) or 0)
     _total_row(st)
     st.reading = reading
     st.signs_fixed = st.signs_fixed or reading.signs_fixed
@@ -504,16 +511,21 @@ def _joined(row, width, delim, c_date, money, texts):
         if is_day(_cell(merged, c_date)) and all(
                 not _cell(merged, c) or money_in(_cell(merged, c)) is not None for c in money):
             fits.append((j, merged))
+    if len(fits) > 1 and all(j in texts for j, _m in fits) and \
+            len({tuple(_cell(m, c) for c in (c_date,) + tuple(money)) for _j, m in fits}) == 1:
+        return fits[0][1]   # joined at one text or the one beside it: the same day and money either way
     if len(fits) != 1 or fits[0][0] not in texts:
         return None
     return fits[0][1]
 
 
-def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_currency, delim, header):
+def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_currency, delim, header,
+                c_status=None):
     """Read the body a cell at a time into st.table with the reading taken; a line that is no row is joined to the
-    row before as its text, or left out with its reason."""
+    row before as its text, or left out with its reason. `c_status`: a column of the rows' state, whose rows that
+    did not move money are named and left out."""
     if reading.amount is not None and reading.direction is None and c_flag is None and reading.decimal != "," and \
-            reading.fee is None and \
+            reading.fee is None and c_status is None and \
             (c_currency is None or len({_cell(r, c_currency) for r in body.rows} - {""}) <= 1) and \
             read_columns(st, body, width, reading.day, reading.amount, reading.balance, c_payee, c_memo, dayfirst):
         if c_currency is not None:
@@ -529,6 +541,8 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
     parts_of = {}   # each distinct day text is read once
     days, amounts, payees, memos, lines, markers, bals, currencies = [], [], [], [], [], [], [], []
     amount_texts = []
+    garbled = []   # lines whose money holds a replacement character where a group mark stood
+    mended = []    # (line, how) of lines of another count of cells than the header's, read where that is settled
     yearless = []   # (place in the rows, (month, day), text) of days written without a year
     going_on = []   # (place of the row, text, line) of the lines that go on with the row before
     for n, r in body:
@@ -546,6 +560,19 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
                          % (size, width), money=True)
                 continue
             r, size = joined, width
+            mended.append((n, "one cell more than the header: a text holding the separator unquoted, read as one "
+                              "cell"))
+        elif size == width - 1 and c_balance is not None and c_amount is not None and c_direction is None and \
+                bals and bals[-1] is not None:
+            short = _short_row(r, c_date, c_amount, c_balance, decimal, (c_payee,) + tuple(c_memo), bals[-1],
+                               amounts[-1])
+            if short is not None:
+                r, size = short
+                mended.append((n, "one cell fewer than the header: read with the empty cell where only so does "
+                                  "the balance follow"))
+        if c_status is not None and fold(_cell(r, c_status)) in STATUS_NOT_BOOKED:
+            left_out(st, n, "its state is %r: no money moved" % _cell(r, c_status))
+            continue
         dtext = _cell(r, c_date)
         for other in reading.days[1:] if not dtext else ():
             dtext = _cell(r, other)   # the day the row's own column leaves empty, as the next column of days has it
@@ -578,7 +605,7 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
             atext = r[c_amount].strip() if c_amount < size else ""
             m = money_in(atext, decimal) if atext else None
             if m is None:
-                left_out(st, n, ("%r is not an amount" % atext) if atext else "no amount", money=bool(atext))
+                left_out(st, n, _not_an_amount(atext) if atext else "no amount", money=bool(atext))
                 continue
             amt, marker, currency = m.cents, m.marker, m.currency
             st.past_cents += m.past
@@ -644,13 +671,22 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
         bals.append(bal)
         currencies.append(currency)
         amount_texts.append(_cell(r, c_amount) if c_amount is not None else _cell(r, c_out) or _cell(r, c_in))
+        if any("\ufffd" in _cell(r, c) for c in money):
+            garbled.append(n)
     for i, more in _going_on(st, going_on, len(memos)):
         memos[i] = (memos[i] + " " + more).strip()
+    for n, how in mended:
+        st.notes.append("line %d has %s" % (n, how))
+    if garbled:
+        st.notes.append("%s: a garbled mark (\ufffd) between the digit groups of an amount was read as a thousands "
+                        "mark" % _lines_named(garbled))
     if yearless:
         years = years_for(st, [md for _i, md, _t in yearless], yearless[0][2])
         for (i, (month, day), _t), year in zip(yearless, years):
             days[i] = _iso_day(year, month, day)
     keep = _one_currency(st, currencies, lines, amount_texts)
+    if len(keep) != len(days) and any(b is not None for b in bals):
+        _pockets_tie(st, [i for i in range(len(days)) if i not in set(keep)], currencies, days, amounts, bals, lines)
     if yearless:
         for i in keep:
             if not days[i]:
@@ -663,6 +699,76 @@ def _read_cells(st, body, width, dayfirst, reading, c_payee, c_memo, c_flag, c_c
     st.signs_fixed = reading.signs_fixed
     st.table = Table(days, amounts, payees, memos, lines, markers,
                      bals if any(b is not None for b in bals) else None)
+
+
+def _booked_order(st, body, reading, dayfirst):
+    """Where the rows' days run in no one order, the way the file lists them by another column of their days (the
+    day a card's purchase was booked beside the day it was made), which the running balance then follows."""
+    t = st.table
+    if len(reading.days) < 2 or day_order(t.date) is not None:
+        return
+    cells = dict(zip(body.lines, body.rows))
+    for j in reading.days[1:]:
+        days = []
+        for n in t.line:
+            parts = day_parts(_cell(cells.get(n, ()), j))
+            days.append(day_iso(parts, dayfirst) if parts is not None else None)
+        if None in days or day_order(days) is None:
+            continue
+        # a row booked long before or after its day is not that row: the day is what the balance cannot prove
+        if all(abs((date.fromisoformat(a) - date.fromisoformat(b)).days) <= BOOKED_WITHIN for a, b in zip(t.date, days)):
+            st.booked_order = day_order(days)
+            return
+
+
+def _not_an_amount(text):
+    """Why a money cell's text files no row."""
+    digits = sum(ch.isdigit() for ch in text)
+    if digits > 15 and money_in(text) is None and not any(ch.isalpha() for ch in text):
+        return "%r has %d digits: more than any amount has" % (text, digits)
+    return "%r is not an amount" % text
+
+
+def _lines_named(lines):
+    """"line 4", "lines 4 and 9", "lines 4, 9, 12 and 3 more"."""
+    if len(lines) == 1:
+        return "line %d" % lines[0]
+    shown = [str(n) for n in lines[:3]]
+    if len(lines) > 3:
+        return "lines %s and %d more" % (", ".join(shown), len(lines) - 3)
+    return "lines %s and %s" % (", ".join(shown[:-1]), shown[-1])
+
+
+def _status_column(rows, reading, width):
+    """The column of the rows' state (every value a word of the states' table, "COMPLETED", "DECLINED"), or None."""
+    states = STATUS_BOOKED | STATUS_NOT_BOOKED
+    for j in range(width):
+        if j in reading.used or j in reading.money:
+            continue
+        values = {cell_at(r, j).strip().lower() for r in rows} - {""}
+        # most columns show at once they are none: a value of them that is no state as it stands (folded where it
+        # needs it)
+        if values and all(v in states or not v.isascii() and fold(v) in states for v in values):
+            return j
+    return None
+
+
+def _short_row(row, c_date, c_amount, c_balance, decimal, texts, prev_balance, prev_amount):
+    """A row one cell short read with an empty cell put in at the one text column where its amount and balance read
+    and the balance follows the row before (oldest first) or leads to it (newest first): (its cells, their count),
+    or None where no one place does."""
+    fits = []
+    for j in sorted(t for t in texts if t is not None):
+        cells = row[:j] + [""] + row[j:]
+        if not is_day(_cell(cells, c_date)):
+            continue
+        amount, balance = money_in(_cell(cells, c_amount), decimal), money_in(_cell(cells, c_balance), decimal)
+        if amount is None or balance is None:
+            continue
+        if prev_balance + amount.cents == balance.cents or prev_balance - prev_amount == balance.cents:
+            fits.append((amount.cents, balance.cents, cells))
+    # places between two texts give the same money: the first of them is taken
+    return (fits[0][2], len(fits[0][2])) if fits and len({f[:2] for f in fits}) == 1 else None
 
 
 def _reads(row, c_date, money, decimal, width):
@@ -708,6 +814,25 @@ def _one_currency(st, currencies, lines, amount_texts):
         else:
             keep.append(i)
     return keep
+
+
+def _pockets_tie(st, places, currencies, days, amounts, bals, lines):
+    """Rows in other currencies than the account's, left out: where each currency's rows run with their own
+    balances (an export of several pockets), they are another pocket's money, not money the account's rows miss."""
+    pockets = {}
+    for i in places:
+        pockets.setdefault(currencies[i], []).append(i)
+    for rows in pockets.values():
+        if len(rows) < 2 or any(bals[i] is None for i in rows):
+            return
+        if day_order([days[i] for i in rows if days[i]]) == -1:
+            rows = rows[::-1]
+        if any(bals[b] != bals[a] + amounts[b] for a, b in zip(rows, rows[1:])):
+            return
+    gone = {lines[i] for i in places}
+    st.unfiled_money[:] = [n for n in st.unfiled_money if n not in gone]
+    st.notes.append("the rows in %s run with their own balances: another pocket of the account, left out" %
+                    " and ".join(sorted(pockets)))
 
 
 def _quoted_name(header, j):

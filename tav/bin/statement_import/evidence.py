@@ -15,7 +15,10 @@ is never picked without the file's word for it. The rows weighed are a sample (t
 table); the file is then read once with the reading taken, and the balance check of the whole statement says whether
 every row ties."""
 
-from .cells import cell_at, day_parts, file_decimal, money_in
+import re
+
+from .cells import cell_at, day_iso, day_parts, file_decimal, money_in
+from .checks import day_order
 from .columns import FEW_VALUES, column_name, fold
 from .statement import ImportFailure
 from . import words as table
@@ -36,6 +39,13 @@ FILLED_SHARE = 0.9
 # day the bank got wrong) when this share of at least this many days do.
 TIE_SHARE = 0.8
 PARTLY_TIED_DAYS = 5
+# An amount of more digits than money has, written as one ("123456789012345678901", "-1234567890123456789.00")
+_TOO_LONG = re.compile(r"[-+]?\d{16,}(?:[.,]\d{1,2})?$")
+# The name of a column of numbers that count or name something, not money: "CheckNumber", "Check or Slip #",
+# "Volgnummer", "Transaction ID"
+_NUMBER_NAME = re.compile(r"(?:number|nummer|numero|#|\bno\.?|\bnr\.?|id)$")
+# A value and its meaning as a header explains it: "C=Cargo", "D: Debit"
+_EXPLAINED = re.compile(r"(?<![^\W_])([^\W\d_]{1,3})\s*[=:]\s*([^\W\d_]+)")
 # Direction words longer than this, or of more blanks, are a payee's or a description's words.
 DIRECTION_CHARS = 20
 
@@ -88,7 +98,7 @@ def _money_level(col, alone=True):
     numbers), 0 (a reference, a count or a code: leading zeros, long runs of digits, one value on every row, or
     numbers going up by one). A column of money out or in beside another (not `alone`) may hold one sum on every
     row it fills."""
-    texts = [c for c in col.cells if c]
+    texts = [c for c, m in zip(col.cells, col.money) if c and m is not None]
     values = [m.cents for m in col.money if m is not None]
     if not values:
         return 0
@@ -146,6 +156,21 @@ def _direction_values(col):
     if any(len(v) > DIRECTION_CHARS or len(v.split()) > 2 or any(ch.isdigit() for ch in v) for v in values):
         return None
     return "?", tuple(sorted(values))
+
+
+def _explained(name, values):
+    """(out values, in values) of a direction column's two values where its header explains them in the words'
+    table ("Tipo (C=Cargo A=Abono)"); None where it does not."""
+    ways = {}
+    for letter, word in _EXPLAINED.findall(name):
+        way = _way_of(fold(word))
+        if way is not None:
+            ways[fold(letter)] = way
+    said = [ways.get(v) for v in values]
+    if None in said or len(set(said)) != 2:
+        return None
+    return (frozenset(v for v, w in zip(values, said) if w == "out"),
+            frozenset(v for v, w in zip(values, said) if w == "in"))
 
 
 def _with_fee(cand, fee):
@@ -208,7 +233,10 @@ class _Candidate:
         self.fee = None         # a column of fees taken off with each amount
 
     def key(self):
-        return (self.tie, self.level, self.words)
+        # a balance that runs with the money and one that runs against it (what a card owes) are proofs alike:
+        # which of two readings proven either way is meant, the file's words decide; only where they say nothing
+        # does the balance that runs with the money go first (an account's own, not what a card owes)
+        return (min(self.tie, 2), self.level, self.words, self.tie)
 
     def amounts(self, columns):
         """The signed cents of each sample row under this reading (None where the row has none)."""
@@ -247,21 +275,45 @@ class _Candidate:
         return out
 
 
-def _ties(amounts, balances, days, signs, least=2):
+def _ways(day_cols_parts):
+    """The ways a running balance may be followed in: forward where the rows' days run oldest first as the file
+    lists them, backward where newest first, both where they are of one day or run in no one order (the check of
+    the whole statement then decides)."""
+    ways = set()
+    for dayfirst in (True, False):
+        if any(p is not None and dayfirst not in p[3] for p in day_cols_parts):
+            continue   # a day that reads only the other way ("17-06-2022") rules this order out
+        days = [day_iso(p, dayfirst) if p is not None else None for p in day_cols_parts]
+        days = [d for d in days if d]
+        if len(days) * 2 < len(day_cols_parts):
+            continue
+        ways.add(day_order(days))
+    if ways == {1}:
+        return (True,)
+    if ways == {-1}:
+        return (False,)
+    return (True, False)
+
+
+def _ties(amounts, balances, days, signs, least=2, ways=(True, False)):
     """How well `balances` run with `amounts`, with the balance moving by one of `signs` (1: with the money, -1:
-    against it) times each amount, the file read forward or backward: row after row, or a day at a time (rows of
-    one day may stand in any order, and a day may print its balance once). 3 where every row or day checked
-    follows with the money, 2 where against it (what a card owes), and at least `least` could be checked (one may
-    follow by chance); 1 where most do (a file cut short, a day the bank got wrong); 0 where they do not."""
+    against it) times each amount, the file read in each of `ways` (forward, backward; the way its days run):
+    row after row, or a day at a time (rows of one day may stand in any order, and a day may print its balance
+    once). 3 where every row or day checked follows with the money, 2 where against it (what a card owes) or where
+    each balance is the one before its row, and at least `least` could be checked (one may follow by chance); 1
+    where most do (a file cut short, a day the bank got wrong); 0 where they do not."""
     best = 0
     for sign in signs:
-        for forward in (True, False):
-            for ok, n in (_chain_share(amounts, balances, days, sign, forward),
-                          _row_share(amounts, balances, sign, forward)):
-                if n >= least and ok == n:
-                    best = max(best, 3 if sign > 0 else 2)
-                elif n >= PARTLY_TIED_DAYS and ok / n >= TIE_SHARE:
-                    best = max(best, 1)
+        for forward in ways:
+            # the balance after each row as printed, or (a bank that prints the one before) the next row's
+            before = balances[1:] + [None] if forward else [None] + balances[:-1]
+            for bals, full in ((balances, 3 if sign > 0 else 2), (before, 2)):
+                for ok, n in (_chain_share(amounts, bals, days, sign, forward),
+                              _row_share(amounts, bals, sign, forward)):
+                    if n >= least and ok == n:
+                        best = max(best, full)
+                    elif n >= PARTLY_TIED_DAYS and ok / n >= TIE_SHARE and bals is balances:
+                        best = max(best, 1)
     return best
 
 
@@ -358,6 +410,14 @@ def weigh(header, rows, words, stated=None):
     day_cols.sort(key=day_rank)
     reading = Reading(day_cols[0].j, [c.j for c in day_cols])
     day_texts = day_cols[0].cells
+    # a balance proves the rows in the order their days run in, as the file lists them or its exact reverse: by
+    # the row's own days, or where they run in no one order, by another column's (a card's booking day)
+    ways = _ways(day_cols[0].days)
+    if len(ways) == 2:
+        for other in day_cols[1:]:
+            if len(_ways(other.days)) == 1:
+                ways = _ways(other.days)
+                break
 
     # money
     maybe_money = [c for c in columns if c.days is None and c.filled]
@@ -368,6 +428,11 @@ def weigh(header, rows, words, stated=None):
     for c in maybe_money:
         money = [money_in(t, decimal) if t else None for t in c.cells]
         read = sum(1 for m in money if m is not None)
+        # amounts of more digits than any money has: the column's own, which no row can file (the reading names
+        # their lines), where the column holds as many amounts that read
+        broken = sum(1 for t, m in zip(c.cells, money) if m is None and t and _TOO_LONG.match(t))
+        if broken <= read:
+            read += broken
         if read >= c.filled * MONEY_SHARE or read >= 2 and read == c.filled - 1:
             c.money = money
             c.level = _money_level(c)
@@ -381,6 +446,8 @@ def weigh(header, rows, words, stated=None):
             flags = True
             continue   # CR or DR beside the amounts under no name: the amounts' own marks, which sign them
         said = _direction_values(c)
+        if said is not None and said[0] == "?":
+            said = _explained(header[c.j] if c.j < len(header) else "", said[1]) or said
         if said is not None:
             directions.append((c, said))
 
@@ -458,6 +525,10 @@ def weigh(header, rows, words, stated=None):
     # takes them off with the amounts shows to belong to it
     fees = [f for f in money_cols if f.level <= 1 and f.filled == n and
             all(m is None or m.cents >= 0 for m in f.money) and any(m is not None and m.cents for m in f.money)]
+    # a column named as a number ("CheckNumber", "Check or Slip #", "Volgnummer") is a reference, not money
+    numbers = {j for j in range(min(width, len(header))) if _NUMBER_NAME.search(fold(header[j]).replace(" ", ""))}
+    for cand in candidates:
+        cand.words -= 2 * sum(1 for j in cand.cols if j in numbers)
     weighed = []
     for cand in candidates + [_with_fee(c, f) for c in candidates for f in fees if f.j not in c.cols]:
         amounts = cand.amounts(columns)
@@ -469,7 +540,7 @@ def weigh(header, rows, words, stated=None):
                 continue
             balances = [m.cents if m is not None else None for m in b.money]
             signs = (1,) if cand.free else (1, -1)
-            tie = _ties(amounts, balances, day_texts, signs, least=min(2, n - 1))
+            tie = _ties(amounts, balances, day_texts, signs, least=min(2, n - 1), ways=ways)
             if tie:
                 tied = _Candidate(cand.kind, cand.cols, cand.level, cand.free)
                 for name in ("out_signed", "direction", "out_values", "in_values", "figures", "unsigned", "fee"):
@@ -551,8 +622,32 @@ def _settled_by_balance(header, cand):
         out, _named(header, cand.direction), _named(header, cand.balance))
 
 
+def _moved_by(amounts, balances):
+    """Whether a column of balances moves by exactly each unsigned amount, up or down, row after row as the file
+    lists them or the other way round, and both ways: the balance says each row's way but the first's. Returns
+    "first" or "last", the row of the table whose way it leaves open, or None."""
+    rows = [(a, b) for a, b in zip(amounts, balances)]
+    if len(rows) < 3 or any(a is None or b is None for a, b in rows):
+        return None
+    for order, open_row in ((rows, "first"), (rows[::-1], "last")):
+        moves = [b1 - b0 for (_a0, b0), (_a1, b1) in zip(order, order[1:])]
+        if all(abs(m) == a1 and a1 for m, (a1, _b1) in zip(moves, order[1:])) and \
+                any(m > 0 for m in moves) and any(m < 0 for m in moves):
+            return open_row
+    return None
+
+
 def _open_readings(header, top, columns):
     """The refusal for readings the file leaves equal: what each would take the amounts from."""
+    singles = [c for c in top if c.kind == "single" and c.direction is None and c.unsigned]
+    for a in singles:
+        for b in singles:
+            balances = [m.cents if m is not None else None for m in columns[b.cols[0]].money]
+            open_row = _moved_by(a.figures, balances) if a is not b else None
+            if open_row:
+                return ("%s holds the amounts, without a sign, and %s their running balance, which says which way "
+                        "each went but one: nothing in the file says which way the money of the table's %s row "
+                        "went" % (_named(header, a.cols[0]), _named(header, b.cols[0]), open_row))
     pairs = [c for c in top if c.kind == "pair"]
     singles = [c for c in top if c.kind == "single"]
     directed = [c for c in singles if c.direction is not None]

@@ -143,6 +143,11 @@ def _label_and_day(text):
                 break
     if name in _ALL_LABELS or name in CARD_TITLES:
         return name, day_text
+    words = name.split()
+    for k in (2, 1):
+        # a label whose day stands in the next cell: "Saldo contabile iniziale al:;01.11.2025;111"
+        if len(words) > k and " ".join(words[-k:]) in DAY_JOINERS and " ".join(words[:-k]) in _ALL_LABELS:
+            return " ".join(words[:-k]), day_text
     return None
 
 

@@ -163,6 +163,9 @@ class Statement:
         self.checkpoints = []
         self.balance_marks = {}   # "opening"/"closing" -> how the balance's sign was written (amount_marker)
         self.signs_from_balance = False   # the printed balances gave signs: what raised them is money in
+        # the way the file lists its rows by another column of their days (1 oldest first, -1 newest first), where
+        # the rows' own days run in no one order (a card's day of use beside the day it was booked)
+        self.booked_order = None
 
 
 def note_accounts(st, count):

@@ -9,9 +9,10 @@ HEADER_WORDS = {
     "date": [
         # English
         "transaction date", "trans date", "trans. date", "date", "booking date", "date processed", "posting date",
-        "posted date", "post date", "value date", "created", "completed date", "started date",
+        "posted date", "post date", "value date", "created", "date created", "completed date", "date completed",
+        "started date",
         # German
-        "buchungstag", "buchungsdatum", "wertstellung", "valutadatum", "datum",
+        "buchungstag", "buchungsdatum", "buchung", "wertstellung", "wertstellungsdatum", "valutadatum", "datum",
         # Dutch
         "datum verrichting", "transactiedatum", "boekingsdatum", "rentedatum",
         # French
@@ -178,12 +179,29 @@ NOT_DIRECTIONS = frozenset((
     "в обработке", "yes", "no", "ja", "nein", "true", "false", "y", "n",
 ))
 
+# What a column of a row's state says of it (folded): the money moved, or it did not (a payment declined, failed,
+# cancelled or still pending), and such a row is named and never summed.
+STATUS_BOOKED = frozenset((
+    "approved", "completed", "complete", "posted", "booked", "cleared", "settled", "success", "successful", "done",
+    "executed", "paid", "confirmed", "processed", "gebucht", "ausgefuhrt", "durchgefuhrt", "aprobado", "aprobada",
+    "completado", "completada", "effectue", "execute", "eseguito", "completato", "uitgevoerd", "voltooid",
+    "concluido", "concluida", "aprovado", "aprovada", "исполнено", "проведено", "выполнено",
+))
+STATUS_NOT_BOOKED = frozenset((
+    "declined", "not approved", "failed", "rejected", "cancelled", "canceled", "pending", "reverted", "refused",
+    "voided", "void", "abgelehnt", "storniert", "vorgemerkt", "fehlgeschlagen", "rechazado", "rechazada",
+    "pendiente", "cancelado", "cancelada", "en attente", "refuse", "annule", "rejete", "echoue", "in attesa",
+    "rifiutato", "annullato", "afgewezen", "geweigerd", "mislukt", "in behandeling", "geannuleerd", "recusado",
+    "recusada", "pendente", "отклонено", "отменено", "в обработке",
+))
+
 # The names of a column of the day the money was valued or the bank processed the row, beside the day of the row
 # itself: of two columns of days, the other is the row's.
 LATER_DATES = frozenset((
-    "value date", "wertstellung", "valutadatum", "rentedatum", "date de valeur", "data valuta", "fecha valor",
+    "value date", "wertstellung", "wertstellungsdatum", "valutadatum", "rentedatum", "date de valeur", "data valuta", "fecha valor",
     "f. valor", "arvopaiva", "valuta", "erteknap", "posted date", "post date", "posting date", "date processed",
     "datum verrekening", "дата обработки", "дата обработки операции", "дата проводки", "completed date", "completed",
+    "date completed",
     "记账日", "银行记账日", "記帳日", "入账日期",
 ))
 # The English names of date columns: a date column named otherwise points to a country that writes the day first.
@@ -309,13 +327,14 @@ HEADING_BALANCES = {
         "solde de fin de periode",
         "eindsaldo", "nieuw saldo", "huidig saldo", "saldo einde periode",
         "saldo actual", "saldo final", "saldo attuale", "saldo finale", "saldo contabile", "saldo atual",
+        "saldo contabile finale", "saldo finale contabile",
     )),
     "opening": frozenset((
         "anfangssaldo", "alter saldo", "alter kontostand", "saldo alt", "vorheriger saldo", "startsaldo",
         "opening balance", "previous balance", "starting balance", "beginning balance", "balance brought forward",
         "solde initial", "ancien solde", "solde precedent", "solde debut de periode", "solde de debut de periode",
         "beginsaldo", "vorig saldo", "oud saldo", "saldo begin periode",
-        "saldo anterior", "saldo inicial", "saldo iniziale",
+        "saldo anterior", "saldo inicial", "saldo iniziale", "saldo contabile iniziale", "saldo iniziale contabile",
     )),
 }
 # The label of the day a heading's balance is of, on a line of its own next to it ("Saldo:;…" then "Datum:;31.01.2026").
@@ -379,7 +398,9 @@ PRINTED_TOTALS = (
 # A line of a printed statement's own table of balances by day, which lists no transaction.
 PRINTED_DAILY_BALANCES = ("daily balance", "daily ending balance", "daily balances", "soldes journaliers",
                           "tagessalden", "saldos diarios", "dagsaldi", "dagsaldo", "saldi giornalieri",
-                          "saldos diarios", "salda dzienne", "saldo dzienne")
+                          "salda dzienne", "saldo dzienne", "end of day balance",
+                          "balance of the day", "saldo total disponivel dia", "saldo disponivel dia", "saldo do dia",
+                          "saldo del dia", "solde du jour", "tagessaldo", "saldo giornaliero")
 # The words that say a line states the statement's period, or the day it is made up to (folded).
 PERIOD_WORDS = (
     "period", "statement period", "billing period", "billing cycle", "statement dates", "for the period",
