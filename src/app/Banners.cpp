@@ -33,8 +33,7 @@ ErrorBanner::ErrorBanner(const QString& text, std::function<void()> action, QWid
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
-    row->addWidget(iconLabel(themedIcon(QStringLiteral("dialog-warning")), this), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(iconLabel(themedIcon(QStringLiteral("dialog-warning")), this), 0, Qt::AlignVCenter);
     m_text = plainLabel(text, this);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_text, 1, Qt::AlignVCenter);

@@ -15,8 +15,7 @@ class ErrorBanner : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ErrorBanner(const QString& text, std::function<void()> action = {},
-                         QWidget* parent = nullptr);
+    explicit ErrorBanner(const QString& text, std::function<void()> action = {}, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const;

@@ -23,8 +23,7 @@ DailyRefresh::DailyRefresh(Hooks hooks, UserDefaults& defaults, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &DailyRefresh::tick);
 }
 
-std::optional<QDateTime> DailyRefresh::refreshDue(const QDateTime& date, int hour, int minute,
-                                                  const QTimeZone& zone)
+std::optional<QDateTime> DailyRefresh::refreshDue(const QDateTime& date, int hour, int minute, const QTimeZone& zone)
 {
     if (!date.isValid() || !zone.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
         return std::nullopt;
@@ -52,8 +51,8 @@ std::optional<QDateTime> DailyRefresh::refreshDue(const QDateTime& date, int hou
     const qint64 after = std::max(early, late);
     if (before == after)
         return std::nullopt;
-    qint64 lo = wall - after;   // still on the old offset
-    qint64 hi = wall - before;  // already on the new one
+    qint64 lo = wall - after;  // still on the old offset
+    qint64 hi = wall - before; // already on the new one
     const qint64 oldOffset = offsetAt(zone, lo);
     if (offsetAt(zone, hi) == oldOffset)
         return std::nullopt;
@@ -83,8 +82,7 @@ QString DailyRefresh::dayText(const QDateTime& moment, const QTimeZone& zone)
 
 bool DailyRefresh::guardsHold() const
 {
-    const bool haveData = (m_hooks.linked && m_hooks.linked())
-        || (m_hooks.hasStatements && m_hooks.hasStatements());
+    const bool haveData = (m_hooks.linked && m_hooks.linked()) || (m_hooks.hasStatements && m_hooks.hasStatements());
     const bool busy = m_hooks.busy && m_hooks.busy();
     const bool demo = m_hooks.demo && m_hooks.demo();
     return haveData && !busy && !demo;
@@ -163,10 +161,9 @@ void DailyRefresh::watchSleep()
     if (!bus.isConnected() || !bus.interface()
         || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")))
         return;
-    m_sleepWatched = bus.connect(QStringLiteral("org.freedesktop.login1"),
-                                 QStringLiteral("/org/freedesktop/login1"),
-                                 QStringLiteral("org.freedesktop.login1.Manager"),
-                                 QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    m_sleepWatched = bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                                 this, SLOT(prepareForSleep(bool)));
 }
 
 void DailyRefresh::prepareForSleep(bool start)

@@ -23,18 +23,18 @@ class DailyRefresh : public QObject
     Q_OBJECT
 public:
     // What the rule needs of the world around it.
-    struct Hooks {
-        std::function<QDateTime()> now;       // the current moment
-        std::function<QTimeZone()> zone;      // the machine's time zone now
-        std::function<bool()> linked;         // the engine has a bank link
-        std::function<bool()> hasStatements;  // the engine has imported statements
-        std::function<bool()> busy;           // the engine is running something
-        std::function<bool()> demo;           // a demo data folder is in use
-        std::function<void()> morning;        // start a refresh (never a fresh pull)
+    struct Hooks
+    {
+        std::function<QDateTime()> now;          // the current moment
+        std::function<QTimeZone()> zone;         // the machine's time zone now
+        std::function<bool()> linked;            // the engine has a bank link
+        std::function<bool()> hasStatements;     // the engine has imported statements
+        std::function<bool()> busy;              // the engine is running something
+        std::function<bool()> demo;              // a demo data folder is in use
+        std::function<void()> morning;           // start a refresh (never a fresh pull)
         std::function<bool()> pagesInOtherForms; // the pages were drawn in other money or day forms
-        std::function<void()> redraw;         // draw every page again, without a pull
+        std::function<void()> redraw;            // draw every page again, without a pull
     };
-
 
     DailyRefresh(Hooks hooks, UserDefaults& defaults, QObject* parent = nullptr);
 
@@ -42,8 +42,7 @@ public:
     // A wall-clock time that falls in a daylight-saving gap gives the first moment
     // after the gap; one that occurs twice gives the earlier. Nothing for an hour
     // or minute out of range.
-    static std::optional<QDateTime> refreshDue(const QDateTime& date, int hour, int minute,
-                                               const QTimeZone& zone);
+    static std::optional<QDateTime> refreshDue(const QDateTime& date, int hour, int minute, const QTimeZone& zone);
     // The day text ("yyyy-MM-dd") of a moment in `zone`.
     static QString dayText(const QDateTime& moment, const QTimeZone& zone);
 
@@ -79,10 +78,11 @@ private:
     void launchRefresh();
     void watchSleep();
 
-    struct Reading {
+    struct Reading
+    {
         QDateTime now;
-        std::optional<QDateTime> due;  // today's refresh moment
-        QString today;                 // the day text of now
+        std::optional<QDateTime> due; // today's refresh moment
+        QString today;                // the day text of now
     };
     Reading readClock() const;
 

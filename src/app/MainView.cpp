@@ -45,7 +45,8 @@
 namespace {
 
 // One of the main window's tabs: its id, label and icon, and the rendered page it shows, if any.
-struct MainTab {
+struct MainTab
+{
     const char* id;
     const char* label;
     const char* icon;
@@ -158,7 +159,8 @@ void MainView::buildWindow()
     m_pythonBanner = new PythonBanner([this] { m_engine.installCommandLineTools(); }, central);
     column->addWidget(m_pythonBanner);
 
-    m_errorBanner = new ErrorBanner(QString(), [this] { m_engine.clearLastError(); }, central);
+    m_errorBanner = new ErrorBanner(
+        QString(), [this] { m_engine.clearLastError(); }, central);
     column->addWidget(m_errorBanner);
 
     m_newAccountsBanner = new ErrorBanner(
@@ -280,8 +282,7 @@ void MainView::rebuildAddMenu()
     m_addMenu->addAction(icon("x-office-spreadsheet"), QStringLiteral("Import a budget from a spreadsheet…"), this,
                          &MainView::startBudgetImport);
     if (m_engine.hasStatements())
-        m_addMenu->addAction(icon("edit-copy"), QStringLiteral("Manage statements…"), this,
-                             &MainView::showStatements);
+        m_addMenu->addAction(icon("edit-copy"), QStringLiteral("Manage statements…"), this, &MainView::showStatements);
     m_addMenu->addAction(icon("office-chart-pie"), QStringLiteral("Investments…"), this, &MainView::showInvestments);
     m_addMenu->addSeparator();
     m_addMenu->addAction(icon("view-list-tree"), QStringLiteral("Plan a step…"), this,
@@ -324,16 +325,14 @@ void MainView::ensureTabContent(int index)
 
     QWidget* content = nullptr;
     if (kTabs[index].file) {
-        const QStringList reloadOn = id == QLatin1String("today")
-            ? QStringList{Notice::Rendered, Notice::PlansRendered}
-            : QStringList{Notice::Rendered};
+        const QStringList reloadOn = id == QLatin1String("today") ? QStringList{Notice::Rendered, Notice::PlansRendered}
+                                                                  : QStringList{Notice::Rendered};
         std::function<void(const QVariantMap&)> onMessage;
         if (id == QLatin1String("budget"))
             onMessage = [this](const QVariantMap& m) { budgetMessage(m); };
         else if (id == QLatin1String("ledger"))
             onMessage = [this](const QVariantMap& m) { ledgerMessage(m); };
-        auto* page = new LocalPage(pageUrl(id), m_engine.dataDir(), pageHide(), reloadOn,
-                                   onMessage, host);
+        auto* page = new LocalPage(pageUrl(id), m_engine.dataDir(), pageHide(), reloadOn, onMessage, host);
         m_pages.insert(id, page);
         content = page;
     } else if (id == QLatin1String("plans")) {
@@ -350,8 +349,7 @@ void MainView::ensureTabContent(int index)
         // The guide reads below its own tav folder (the build's own, run from the build tree).
         const QString guide = m_engine.guideHTML();
         const QString root = QDir::cleanPath(QFileInfo(guide).absolutePath() + QStringLiteral("/.."));
-        auto* page = new LocalPage(QUrl::fromLocalFile(guide), root,
-                                   false, QStringList{Notice::Rendered}, {}, host);
+        auto* page = new LocalPage(QUrl::fromLocalFile(guide), root, false, QStringList{Notice::Rendered}, {}, host);
         m_pages.insert(id, page);
         content = page;
     }
@@ -580,7 +578,8 @@ void MainView::showEvent(QShowEvent* event)
     // its page follows, rather than the window waiting for the engine.
     QWindow* window = windowHandle();
     if (window && !window->isExposed())
-        new AfterFirstFrame(window, [this] { ensureTabContent(m_tabs->currentIndex()); }, this);
+        new AfterFirstFrame(
+            window, [this] { ensureTabContent(m_tabs->currentIndex()); }, this);
     else
         ensureTabContent(m_tabs->currentIndex());
     if (!event->spontaneous() && !m_shown) {
@@ -707,8 +706,7 @@ void MainView::startBudgetImport()
     Engine* engine = &m_engine;
     QPointer<MainView> self(this);
     inBackground([engine, self, path, name, existed] {
-        const Engine::Result result =
-            engine->runTool(ToolCommands::budgetImport(path));
+        const Engine::Result result = engine->runTool(ToolCommands::budgetImport(path));
         engine->renderCategories();
         const QString note = PageMessages::budgetImportNote(result.status, result.output, existed, name);
         onMain([self, note] {
@@ -774,7 +772,8 @@ void MainView::fileProvisionalRows()
                                     QMessageBox::NoButton, this);
         box->setTextFormat(Qt::PlainText);
         box->setEscapeButton(box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole));
-        QMetaObject::invokeMethod(this, [this, box] { presentAlert(box); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, box] { presentAlert(box); }, Qt::QueuedConnection);
         return;
     }
     m_engine.fileProvisional();
@@ -848,7 +847,8 @@ void MainView::showImport(const QList<QUrl>& urls)
 {
     const ImportFiles item{QUuid::createUuid(), urls};
     presentSheet(QStringLiteral("import"), [this, item] {
-        return new ImportSheet(item.urls, [this](const QString& tab) { goTo(tab); }, m_engine, m_store, this);
+        return new ImportSheet(
+            item.urls, [this](const QString& tab) { goTo(tab); }, m_engine, m_store, this);
     });
 }
 
@@ -881,15 +881,16 @@ void MainView::showSend()
 void MainView::showFirstRun()
 {
     presentSheet(QStringLiteral("firstRun"), [this] {
-        return new FirstRunWizard(m_engine, m_store, [this](const QString& tab) { goTo(tab); }, this);
+        return new FirstRunWizard(
+            m_engine, m_store, [this](const QString& tab) { goTo(tab); }, this);
     });
 }
 
 void MainView::showAdd(int kind)
 {
     presentSheet(QStringLiteral("add"), [this, kind] {
-        return new AddSheet(AddSheet::Kind(kind), [this](const QString& tab) { goTo(tab); }, m_engine, m_store,
-                            m_cards, this);
+        return new AddSheet(
+            AddSheet::Kind(kind), [this](const QString& tab) { goTo(tab); }, m_engine, m_store, m_cards, this);
     });
 }
 

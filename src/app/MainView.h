@@ -45,7 +45,8 @@ class MainView : public QMainWindow
 public:
     // What tests replace: the settings, the ticker, the open panels, the clock,
     // the process environment and the card store's message handler.
-    struct Hooks {
+    struct Hooks
+    {
         UserDefaults* defaults = nullptr;
         TickerModel* ticker = nullptr;
         std::function<QList<QUrl>(QWidget*)> pickStatements;
@@ -55,15 +56,18 @@ public:
         std::function<void(const QVariantMap&)> toCards;
     };
 
-    struct ImportFiles {
+    struct ImportFiles
+    {
         QUuid id;
         QList<QUrl> urls;
     };
-    struct EditBudget {
+    struct EditBudget
+    {
         QUuid id;
         std::optional<QString> line;
     };
-    struct PickCategory {
+    struct PickCategory
+    {
         QUuid id;
         QString payee;
         QString current;
@@ -189,7 +193,8 @@ private:
     QMenu* m_addMenu = nullptr;
     QPointer<QDialog> m_sheet;
     QString m_sheetKind;
-    struct WaitingSheet {
+    struct WaitingSheet
+    {
         QString kind;
         std::function<QDialog*()> make;
     };

@@ -56,11 +56,10 @@ IngestAlert ingestAlert(const IngestPreview& preview)
         a.message = preview.text;
         a.buttons = {QStringLiteral("OK")};
     } else if (preview.rows >= 1) {
-        a.title = QStringLiteral("File ") + QString::number(preview.rows)
-            + QStringLiteral(" provisional row(s)?");
+        a.title = QStringLiteral("File ") + QString::number(preview.rows) + QStringLiteral(" provisional row(s)?");
         a.message = preview.text
-            + QStringLiteral("\n\nThey move from the feed inbox into ledger/transactions.csv for good, "
-                             "and stop showing as PROVISIONAL. Pending rows stay in the inbox.");
+                    + QStringLiteral("\n\nThey move from the feed inbox into ledger/transactions.csv for good, "
+                                     "and stop showing as PROVISIONAL. Pending rows stay in the inbox.");
         a.buttons = {QStringLiteral("File Them"), QStringLiteral("Cancel")};
         a.offersFiling = true;
     } else {

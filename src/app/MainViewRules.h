@@ -11,7 +11,8 @@
 // provisional-rows alert, the demo import list and the first-appearance rules.
 namespace MainViewRules {
 
-struct Toolbar {
+struct Toolbar
+{
     bool busyShown = false;
     bool revealShown = false;
     QString revealTitle;
@@ -25,7 +26,8 @@ Toolbar toolbar(bool busy, bool linked, bool hasStatements, bool hideNumbersDefa
 
 QString budgetMenuTitle(bool budgetExists);
 
-struct IngestPreview {
+struct IngestPreview
+{
     QUuid id;
     QString text;
     int rows = 0;
@@ -33,7 +35,8 @@ struct IngestPreview {
 };
 IngestPreview ingestPreviewFrom(int status, const QString& output);
 
-struct IngestAlert {
+struct IngestAlert
+{
     QString title;
     QString message;
     QStringList buttons; // the cancel-role button last

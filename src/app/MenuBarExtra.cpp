@@ -34,29 +34,41 @@ QList<TrayItem> items(const TrayState& state, const QLocale& locale)
     if (state.summary && !state.hideNumbers) {
         const Engine::Summary& s = *state.summary;
         const auto money = [&locale](double amount) { return Texts::wholeMoney(amount, locale); };
-        menu << TrayItem{Kind::Button, s.checkingAccount + QStringLiteral(": ") + money(s.effective), true,
-                         Action::Jump,
-                         {{QStringLiteral("tab"), QStringLiteral("ledger")},
-                          {QStringLiteral("hash"), s.ledgerHash(s.checkingAccount, QStringLiteral("From the menu bar"))}}};
+        menu << TrayItem{
+            Kind::Button,
+            s.checkingAccount + QStringLiteral(": ") + money(s.effective),
+            true,
+            Action::Jump,
+            {{QStringLiteral("tab"), QStringLiteral("ledger")},
+             {QStringLiteral("hash"), s.ledgerHash(s.checkingAccount, QStringLiteral("From the menu bar"))}}};
         // A net worth that lacks the investments is no net worth: the accounts page says why.
         menu << TrayItem{Kind::Button,
-                         QStringLiteral("Net worth: ") +
-                             (s.networthProblem ? QStringLiteral("not known") : money(s.networth)),
-                         true, Action::Jump,
+                         QStringLiteral("Net worth: ")
+                             + (s.networthProblem ? QStringLiteral("not known") : money(s.networth)),
+                         true,
+                         Action::Jump,
                          {{QStringLiteral("tab"), QStringLiteral("accounts")}}};
         if (s.source && *s.source == QLatin1String("statements"))
             menu << TrayItem{Kind::Text,
                              QStringLiteral("From statements · as of ") + Texts::mediumDay(s.balanceDate, locale),
-                             false, Action::None, {}};
+                             false,
+                             Action::None,
+                             {}};
         else if (s.staleDays >= 1)
             menu << TrayItem{Kind::Text,
-                             QStringLiteral("⚠️ feed ") + QString::number(s.staleDays) + QStringLiteral(" day(s) stale"),
-                             false, Action::None, {}};
+                             QStringLiteral("⚠️ feed ") + QString::number(s.staleDays)
+                                 + QStringLiteral(" day(s) stale"),
+                             false,
+                             Action::None,
+                             {}};
         menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
     }
 
-    menu << TrayItem{Kind::Button, state.busy ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh Now"),
-                     !state.busy, Action::Refresh, {}};
+    menu << TrayItem{Kind::Button,
+                     state.busy ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh Now"),
+                     !state.busy,
+                     Action::Refresh,
+                     {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Open Purslet"), true, Action::Open, {}};
     menu << TrayItem{Kind::Button, QStringLiteral("Check for Updates…"), !state.updating, Action::CheckForUpdates, {}};
     menu << TrayItem{Kind::Divider, {}, true, Action::None, {}};
@@ -112,12 +124,15 @@ MenuBarExtra::~MenuBarExtra()
     delete m_menu;
 }
 
-bool MenuBarExtra::shown() const { return m_tray && m_tray->isVisible(); }
+bool MenuBarExtra::shown() const
+{
+    return m_tray && m_tray->isVisible();
+}
 
 TrayState MenuBarExtra::state() const
 {
-    return {m_engine.summary(), m_defaults.hideNumbers(), m_engine.busy(), m_engine.linked(),
-            m_engine.hasStatements(), Updater::shared().state().busy()};
+    return {m_engine.summary(), m_defaults.hideNumbers(), m_engine.busy(),
+            m_engine.linked(),  m_engine.hasStatements(), Updater::shared().state().busy()};
 }
 
 void MenuBarExtra::rebuild()

@@ -27,14 +27,27 @@ class UserDefaults;
 
 struct TrayItem
 {
-    enum class Kind { Button, Text, Divider };
-    enum class Action { None, Jump, Refresh, Open, CheckForUpdates, Quit };
+    enum class Kind
+    {
+        Button,
+        Text,
+        Divider
+    };
+    enum class Action
+    {
+        None,
+        Jump,
+        Refresh,
+        Open,
+        CheckForUpdates,
+        Quit
+    };
 
     Kind kind = Kind::Button;
     QString title;
     bool enabled = true;
     Action action = Action::None;
-    QVariantMap info;  // the jump for Action::Jump
+    QVariantMap info; // the jump for Action::Jump
 
     bool operator==(const TrayItem&) const = default;
 };
@@ -46,7 +59,7 @@ struct TrayState
     bool busy = false;
     bool linked = false;
     bool hasStatements = false;
-    bool updating = false;  // a check, download or installation runs
+    bool updating = false; // a check, download or installation runs
 };
 
 namespace MenuBarContent {
@@ -61,11 +74,12 @@ class MenuBarExtra : public QObject
 {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> openMain;         // bring the main window forward
-        std::function<void()> refresh;          // a refresh, never a fresh pull
-        std::function<void()> checkForUpdates;  // open "Software Update" and check
-        std::function<void()> quit;             // "Quit Purslet"; without one the event loop is told to end
+    struct Actions
+    {
+        std::function<void()> openMain;        // bring the main window forward
+        std::function<void()> refresh;         // a refresh, never a fresh pull
+        std::function<void()> checkForUpdates; // open "Software Update" and check
+        std::function<void()> quit;            // "Quit Purslet"; without one the event loop is told to end
     };
 
     MenuBarExtra(Engine& engine, UserDefaults& defaults, Actions actions, QObject* parent = nullptr);

@@ -2,22 +2,20 @@
 
 #include "platform/Texts.h"
 
-
 namespace PageMessages {
 
 const QStringList& jumpTabs()
 {
-    static const QStringList tabs = {
-        QStringLiteral("today"), QStringLiteral("plans"), QStringLiteral("budget"),
-        QStringLiteral("calendar"), QStringLiteral("board"), QStringLiteral("ledger"),
-        QStringLiteral("accounts"), QStringLiteral("holdings")};
+    static const QStringList tabs = {QStringLiteral("today"),    QStringLiteral("plans"),   QStringLiteral("budget"),
+                                     QStringLiteral("calendar"), QStringLiteral("board"),   QStringLiteral("ledger"),
+                                     QStringLiteral("accounts"), QStringLiteral("holdings")};
     return tabs;
 }
 
 const QString& fragmentCharacters()
 {
-    static const QString chars = QStringLiteral(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%&=-_.!~*'(),");
+    static const QString chars =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%&=-_.!~*'(),");
     return chars;
 }
 
@@ -155,14 +153,12 @@ LedgerAction decideLedgerMessage(const QVariantMap& message)
     return action;
 }
 
-QString budgetImportNote(int status, const QString& output, bool budgetExistedBefore,
-                         const QString& fileName)
+QString budgetImportNote(int status, const QString& output, bool budgetExistedBefore, const QString& fileName)
 {
     QString note;
     if (status == 0) {
-        note = (budgetExistedBefore ? QStringLiteral("Budget updated from ")
-                                    : QStringLiteral("Budget imported from "))
-            + fileName + QStringLiteral(".\n\n");
+        note = (budgetExistedBefore ? QStringLiteral("Budget updated from ") : QStringLiteral("Budget imported from "))
+               + fileName + QStringLiteral(".\n\n");
     }
     return note + output.trimmed();
 }

@@ -21,7 +21,8 @@ const QString& fragmentCharacters();
 // A message value counts only when it is text.
 std::optional<QString> textValue(const QVariantMap& message, const QString& key);
 
-struct Jump {
+struct Jump
+{
     QString tab;
     QString fragment; // without the "&n=" stamp; empty = only switch the tab
 };
@@ -36,14 +37,26 @@ QString stampedFragment(const QString& fragment, qint64 msecsSinceEpoch);
 // The page's address with the tab's last jump fragment, if any.
 QUrl at(const QUrl& url, const QString& tab, const QHash<QString, QString>& jumps);
 
-struct PickCategory {
+struct PickCategory
+{
     QString payee;
     QString current;
 };
 std::optional<PickCategory> decidePickCategory(const QVariantMap& message);
 
-struct BudgetAction {
-    enum Kind { Drop, Categorize, BudgetMap, Import, ImportBudget, EditBudget, PickCategory, Statements };
+struct BudgetAction
+{
+    enum Kind
+    {
+        Drop,
+        Categorize,
+        BudgetMap,
+        Import,
+        ImportBudget,
+        EditBudget,
+        PickCategory,
+        Statements
+    };
     Kind kind = Drop;
     QString match;
     QString category;
@@ -54,15 +67,20 @@ struct BudgetAction {
 };
 BudgetAction decideBudgetMessage(const QVariantMap& message);
 
-struct LedgerAction {
-    enum Kind { Drop, PickCategory, ToCards };
+struct LedgerAction
+{
+    enum Kind
+    {
+        Drop,
+        PickCategory,
+        ToCards
+    };
     Kind kind = Drop;
     PageMessages::PickCategory pick;
 };
 LedgerAction decideLedgerMessage(const QVariantMap& message);
 
 // The "Budget" alert's message after a spreadsheet import.
-QString budgetImportNote(int status, const QString& output, bool budgetExistedBefore,
-                         const QString& fileName);
+QString budgetImportNote(int status, const QString& output, bool budgetExistedBefore, const QString& fileName);
 
 } // namespace PageMessages

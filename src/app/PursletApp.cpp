@@ -1,6 +1,5 @@
 #include "app/PursletApp.h"
 
-
 #include "app/DailyRefresh.h"
 #include "app/MenuBarExtra.h"
 #include "app/MainView.h"
@@ -78,8 +77,9 @@ protected:
         if (event->type() == QEvent::Close && qApp->quitOnLastWindowClosed() && !PendingEdits::quitAgreed()) {
             bool others = false;
             for (QWidget* top : QApplication::topLevelWidgets())
-                others = others || (top != watched && top->isVisible() && top->isWindow() && !top->parentWidget()
-                                    && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip);
+                others = others
+                         || (top != watched && top->isVisible() && top->isWindow() && !top->parentWidget()
+                             && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip);
             if (!others && !m_readyToQuit()) {
                 event->ignore();
                 return true;
@@ -106,8 +106,7 @@ void bringForward(QWidget* window)
 
 } // namespace
 
-PursletApp::PursletApp(QObject* parent)
-    : QObject(parent), m_engine(Engine::shared())
+PursletApp::PursletApp(QObject* parent) : QObject(parent), m_engine(Engine::shared())
 {
     // The first window dresses itself in the chosen theme, so it waits for the theme list: the tool runs while the
     // stores load and the window is built.
@@ -141,7 +140,8 @@ PursletApp::PursletApp(QObject* parent)
         if (m_store->hasUnsavedEdits())
             out << QStringLiteral("Settings: edits to the plan (General, Bills & income), not saved to tav.json");
         if (m_cards->hasUnsavedEdits())
-            out << QStringLiteral("Cards: edits to the cards (Settings › Cards, a card's rules), not saved to cards.json");
+            out << QStringLiteral(
+                "Cards: edits to the cards (Settings › Cards, a card's rules), not saved to cards.json");
         return out;
     });
 
@@ -179,10 +179,9 @@ void PursletApp::start()
     // One dressing for the whole application: every window, sheet, alert and panel wears the chosen theme.
     themedChrome(UserDefaults::shared());
     makeMainWindow();
-    m_tray = new MenuBarExtra(m_engine, UserDefaults::shared(),
-                              {[this] { openMain(); }, [this] { refreshNow(); }, [this] { checkForUpdates(); },
-                               [this] { quit(); }},
-                              this);
+    m_tray = new MenuBarExtra(
+        m_engine, UserDefaults::shared(),
+        {[this] { openMain(); }, [this] { refreshNow(); }, [this] { checkForUpdates(); }, [this] { quit(); }}, this);
     // With a tray entry the application lives on when its window is closed; the
     // entry's "Open Purslet" brings the window back. Without one, closing the
     // window ends the application, until a tray comes up and holds the entry.

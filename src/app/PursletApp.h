@@ -27,15 +27,24 @@ class QWidget;
 // One entry of the "Actions" menu, decided from the engine's state.
 struct ActionEntry
 {
-    enum class Kind { Item, Divider };
-    enum class Act { Post, Refresh, OpenDataFolder };
+    enum class Kind
+    {
+        Item,
+        Divider
+    };
+    enum class Act
+    {
+        Post,
+        Refresh,
+        OpenDataFolder
+    };
 
     Kind kind = Kind::Item;
     QString title;
     QKeySequence shortcut;
     bool enabled = true;
     Act act = Act::Post;
-    QString notice;  // the request posted, for Act::Post
+    QString notice; // the request posted, for Act::Post
 
     bool operator==(const ActionEntry&) const = default;
 };
@@ -45,7 +54,7 @@ struct ActionsState
     bool linked = false;
     bool hasStatements = false;
     bool busy = false;
-    bool budgetExists = false;  // budget.json in the data folder
+    bool budgetExists = false; // budget.json in the data folder
 };
 
 class PursletApp : public QObject

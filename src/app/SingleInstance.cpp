@@ -62,8 +62,8 @@ QString holdPath(const QString& folder)
 // The hold opened, a regular file only (a link or anything else is refused, never waited on); -1 when it cannot be.
 int openHold(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -108,8 +108,7 @@ void nameSocket(int fd, const QString& path)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& dataDir, QObject* parent)
-    : QObject(parent), m_dataDir(dataDir)
+SingleInstance::SingleInstance(const QString& dataDir, QObject* parent) : QObject(parent), m_dataDir(dataDir)
 {
 }
 

@@ -53,7 +53,12 @@ signals:
     void activationRequested();
 
 private:
-    enum class Peer { Told, Absent, Unknown };
+    enum class Peer
+    {
+        Told,
+        Absent,
+        Unknown
+    };
     Peer tellRunningCopy(const QString& path) const;
     bool holdFolder();
     void serve(const QString& path);
@@ -63,6 +68,6 @@ private:
     std::unique_ptr<QLockFile> m_turn; // held from knock() to listen()
     bool m_serve = false;              // knock() found no copy: listen() sets up the socket
     QLocalServer* m_server = nullptr;
-    int m_peers = 0;                   // connections open on the socket
-    int m_hold = -1;                   // the data folder's hold, locked for as long as this copy runs
+    int m_peers = 0; // connections open on the socket
+    int m_hold = -1; // the data folder's hold, locked for as long as this copy runs
 };

@@ -41,10 +41,9 @@ namespace {
 
 const QByteArray kScheme = QByteArrayLiteral("purslet-page");
 
-const char kMissingPage[] =
-    "<style>body{font:15px system-ui,sans-serif;padding:40px;color:#666}"
-    ":root[data-pu-scheme=dark] body{color:#b4b4b4}</style><body>Nothing here yet — link your "
-    "bank under Setup, or import a statement (<b>+ → Import statements…</b>).</body>";
+const char kMissingPage[] = "<style>body{font:15px system-ui,sans-serif;padding:40px;color:#666}"
+                            ":root[data-pu-scheme=dark] body{color:#b4b4b4}</style><body>Nothing here yet — link your "
+                            "bank under Setup, or import a statement (<b>+ → Import statements…</b>).</body>";
 
 const char kUncontainedPage[] =
     "<body style='font:15px system-ui,sans-serif;padding:40px;color:#a00'>This page cannot be shown: "
@@ -67,8 +66,7 @@ public:
         auto it = m_tokens.constFind(canonicalRoot);
         if (it != m_tokens.constEnd())
             return *it;
-        const QString token = QStringLiteral("r")
-            + QUuid::createUuid().toString(QUuid::Id128).toLower();
+        const QString token = QStringLiteral("r") + QUuid::createUuid().toString(QUuid::Id128).toLower();
         m_tokens.insert(canonicalRoot, token);
         m_roots.insert(token, canonicalRoot);
         return token;
@@ -174,8 +172,7 @@ public:
         const QString scheme = url.scheme().toLower();
         if (scheme == QLatin1String(kScheme)) {
             const QUrl from = info.initiator();
-            if (from.scheme().toLower() == QLatin1String(kScheme)
-                && from.host().toLower() != url.host().toLower())
+            if (from.scheme().toLower() == QLatin1String(kScheme) && from.host().toLower() != url.host().toLower())
                 info.block(true);
             return;
         }
@@ -224,7 +221,10 @@ QWebEngineProfile* pageProfile()
     return profile;
 }
 
-QString jsBool(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+QString jsBool(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString qwebchannelSource()
 {
@@ -284,7 +284,8 @@ QString clickScript(const QString& nonce)
     }
   }, false);
 })();
-)JS").arg(nonce);
+)JS")
+        .arg(nonce);
 }
 
 // The engine leaves peer connections no way out (closeEngineNetwork); the pages
@@ -365,8 +366,7 @@ public slots:
 class LocalWebPage : public QWebEnginePage
 {
 public:
-    LocalWebPage(QWebEngineProfile* profile, LocalPage* owner)
-        : QWebEnginePage(profile, owner), m_owner(owner) {}
+    LocalWebPage(QWebEngineProfile* profile, LocalPage* owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
@@ -376,8 +376,8 @@ protected:
             return false;
         // Web and mail links leave only through a reported click; every other
         // way there (scripts, frames, forms, redirects) is cancelled.
-        return scheme == QLatin1String(kScheme) || scheme == QLatin1String("about")
-            || scheme == QLatin1String("data") || scheme == QLatin1String("blob");
+        return scheme == QLatin1String(kScheme) || scheme == QLatin1String("about") || scheme == QLatin1String("data")
+               || scheme == QLatin1String("blob");
     }
 
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -408,8 +408,7 @@ protected:
         return box.clickedButton() == ok;
     }
 
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                  const QString&) override
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override
     {
         if (!m_owner || m_owner->m_clickNonce.isEmpty())
             return;
@@ -427,7 +426,7 @@ void LocalPage::registerScheme()
     if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme)
         return;
     if (QCoreApplication::instance())
-        return;  // too late; page views will refuse to show pages
+        return; // too late; page views will refuse to show pages
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
@@ -513,10 +512,16 @@ void LocalPage::closeEngineNetwork()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(QLatin1Char(' ')).toUtf8());
 }
 
-static void registerPageSchemeEarly() { LocalPage::registerScheme(); }
+static void registerPageSchemeEarly()
+{
+    LocalPage::registerScheme();
+}
 Q_CONSTRUCTOR_FUNCTION(registerPageSchemeEarly)
 
-QByteArray LocalPage::schemeName() { return kScheme; }
+QByteArray LocalPage::schemeName()
+{
+    return kScheme;
+}
 
 QUrl LocalPage::servedUrl(const QUrl& fileUrl, const QString& readRoot)
 {
@@ -556,7 +561,8 @@ protected:
     {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        QAction* copy = menu->addAction(QStringLiteral("Copy"), this, [this] { triggerPageAction(QWebEnginePage::Copy); });
+        QAction* copy =
+            menu->addAction(QStringLiteral("Copy"), this, [this] { triggerPageAction(QWebEnginePage::Copy); });
         copy->setEnabled(page() && page()->hasSelection());
         menu->addAction(QStringLiteral("Select All"), this, [this] { triggerPageAction(QWebEnginePage::SelectAll); });
         menu->popup(event->globalPos());
@@ -579,16 +585,17 @@ void setRootScript(QWebEnginePage* page, const QString& name, quint32 world, con
     script.setRunsOnSubFrames(false);
     script.setSourceCode(
         prelude + QStringLiteral("(function(){var apply=") + apply
-        + QStringLiteral(";if(document.documentElement){apply();return;}"
-                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();apply();}});"
-                         "mo.observe(document,{childList:true});})();"));
+        + QStringLiteral(
+            ";if(document.documentElement){apply();return;}"
+            "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();apply();}});"
+            "mo.observe(document,{childList:true});})();"));
     scripts.insert(script);
 }
 
 } // namespace
 
-LocalPage::LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers,
-                     const QStringList& reloadOn, MessageHandler onMessage, QWidget* parent)
+LocalPage::LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers, const QStringList& reloadOn,
+                     MessageHandler onMessage, QWidget* parent)
     : QWidget(parent), m_hide(hideNumbers), m_onMessage(std::move(onMessage))
 {
     auto* layout = new QVBoxLayout(this);
@@ -743,13 +750,25 @@ void LocalPage::setFile(const QUrl& url, const QString& readRoot, const QStringL
     attach(url, readRoot, reloadOn);
 }
 
-void LocalPage::setFile(const QUrl& url) { setFile(url, m_root, m_names); }
+void LocalPage::setFile(const QUrl& url)
+{
+    setFile(url, m_root, m_names);
+}
 
-void LocalPage::setOnMessage(MessageHandler onMessage) { m_onMessage = std::move(onMessage); }
+void LocalPage::setOnMessage(MessageHandler onMessage)
+{
+    m_onMessage = std::move(onMessage);
+}
 
-void LocalPage::setLinkOpener(LinkOpener opener) { m_opener = std::move(opener); }
+void LocalPage::setLinkOpener(LinkOpener opener)
+{
+    m_opener = std::move(opener);
+}
 
-void LocalPage::setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
+void LocalPage::setDialogs(Dialogs dialogs)
+{
+    m_dialogs = std::move(dialogs);
+}
 
 void LocalPage::setHideNumbers(bool hide)
 {
@@ -758,12 +777,15 @@ void LocalPage::setHideNumbers(bool hide)
     m_hide = hide;
     installStartScript();
     if (m_page)
-        m_page->runJavaScript(QStringLiteral("window.__puSetPrivate && window.__puSetPrivate(")
-                              + jsBool(hide) + QStringLiteral(")"),
+        m_page->runJavaScript(QStringLiteral("window.__puSetPrivate && window.__puSetPrivate(") + jsBool(hide)
+                                  + QStringLiteral(")"),
                               QWebEngineScript::MainWorld);
 }
 
-void LocalPage::reload() { load(); }
+void LocalPage::reload()
+{
+    load();
+}
 
 namespace {
 
@@ -824,7 +846,7 @@ void LocalPage::load()
     }
     const QUrl shown = m_page->url();
     const bool samePage = shown.scheme() == served.scheme() && shown.host() == served.host()
-        && shown.path() == served.path() && shown.fragment() == served.fragment();
+                          && shown.path() == served.path() && shown.fragment() == served.fragment();
     if (!samePage) {
         m_restoreY.reset();
         m_page->load(served);
@@ -837,9 +859,9 @@ void LocalPage::load()
                                   return;
                               bool ok = false;
                               const double value = y.toDouble(&ok);
-                              const bool number = y.typeId() == QMetaType::Double
-                                  || y.typeId() == QMetaType::Int || y.typeId() == QMetaType::LongLong
-                                  || y.typeId() == QMetaType::UInt || y.typeId() == QMetaType::ULongLong;
+                              const bool number = y.typeId() == QMetaType::Double || y.typeId() == QMetaType::Int
+                                                  || y.typeId() == QMetaType::LongLong || y.typeId() == QMetaType::UInt
+                                                  || y.typeId() == QMetaType::ULongLong;
                               if (number && ok)
                                   self->m_restoreY = value;
                               else
@@ -884,8 +906,7 @@ void LocalPage::openClickedLink(const QUrl& link)
 {
     const QString scheme = link.scheme().toLower();
     if (!link.isValid()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")
-            && scheme != QLatin1String("mailto")))
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
         return;
     if (m_opener)
         m_opener(link);

@@ -34,9 +34,10 @@ public:
     using LinkOpener = std::function<void(const QUrl&)>;
 
     // Dialogs a page may raise; the defaults are plain-text message boxes.
-    struct Dialogs {
+    struct Dialogs
+    {
         std::function<void(const QString&)> alert;
-        std::function<bool(const QString&)> confirm;  // true for "OK"
+        std::function<bool(const QString&)> confirm; // true for "OK"
     };
 
     // url: the page file as a file URL, possibly with a fragment.
@@ -44,9 +45,8 @@ public:
     // hideNumbers: numbers start blurred (the page's "pu-private" class).
     // reloadOn: notification names that reload the page, keeping its scroll position.
     // onMessage: receives every page message other than "open" (may be empty).
-    LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers,
-              const QStringList& reloadOn, MessageHandler onMessage = {},
-              QWidget* parent = nullptr);
+    LocalPage(const QUrl& url, const QString& readRoot, bool hideNumbers, const QStringList& reloadOn,
+              MessageHandler onMessage = {}, QWidget* parent = nullptr);
     ~LocalPage() override;
 
     // The owner's description changed. A different url (a different fragment

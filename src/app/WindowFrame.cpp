@@ -35,8 +35,10 @@ std::optional<QRect> placed(const QRect& saved, const QList<QRect>& screens, con
     if (most == 0) {
         frame.moveCenter(screen.center());
     } else {
-        frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
-        frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
+        frame.moveLeft(
+            std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
     }
     return frame;
 }
@@ -67,7 +69,7 @@ public:
         // The size it has when not maximised, so a maximised window comes back maximisable to the same frame.
         if (m_window && m_window->isWindow())
             m_defaults.setMainWindowFrame(m_window->normalGeometry().isValid() ? m_window->normalGeometry()
-                                                                                : m_window->geometry());
+                                                                               : m_window->geometry());
     }
 
 protected:

@@ -17,7 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "update/Updater.h"
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     // The icon lives in the window library's resources, linked statically.
     Q_INIT_RESOURCE(resources);

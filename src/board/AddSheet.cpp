@@ -95,10 +95,14 @@ const QList<AddSheet::Kind>& AddSheet::kinds()
 QString AddSheet::rawValue(Kind kind)
 {
     switch (kind) {
-    case Kind::Event: return QStringLiteral("Plan a step");
-    case Kind::Watch: return QStringLiteral("Watch a balance");
-    case Kind::Bill: return QStringLiteral("Monthly bill");
-    case Kind::Milestone: return QStringLiteral("Milestone");
+    case Kind::Event:
+        return QStringLiteral("Plan a step");
+    case Kind::Watch:
+        return QStringLiteral("Watch a balance");
+    case Kind::Bill:
+        return QStringLiteral("Monthly bill");
+    case Kind::Milestone:
+        return QStringLiteral("Milestone");
     }
     return {};
 }
@@ -122,8 +126,8 @@ QList<std::pair<QString, QString>> AddSheet::planChoices(const ConfigStore& stor
     return out;
 }
 
-AddSheet::AddSheet(Kind kind, std::function<void(const QString&)> goTo, Engine& engine, ConfigStore& store,
-                   CardsStore&, QWidget* parent)
+AddSheet::AddSheet(Kind kind, std::function<void(const QString&)> goTo, Engine& engine, ConfigStore& store, CardsStore&,
+                   QWidget* parent)
     : QDialog(parent), m_goTo(std::move(goTo)), m_engine(engine), m_store(store), m_kind(kind)
 {
     setWindowTitle(rawValue(kind));
@@ -196,10 +200,14 @@ bool AddSheet::valid() const
     // So does an amount field shown red, or one whose text names no amount yet.
     const bool amountHeld = m_amountField && !m_amountField->refused() && m_amountField->amount().has_value();
     switch (m_kind) {
-    case Kind::Event: return amountHeld && !m_label.isEmpty() && dayHeld;
-    case Kind::Bill: return amountHeld && !m_label.isEmpty();
-    case Kind::Watch: return !m_account.isEmpty() && amountHeld;
-    case Kind::Milestone: return !m_label.isEmpty() && dayHeld;
+    case Kind::Event:
+        return amountHeld && !m_label.isEmpty() && dayHeld;
+    case Kind::Bill:
+        return amountHeld && !m_label.isEmpty();
+    case Kind::Watch:
+        return !m_account.isEmpty() && amountHeld;
+    case Kind::Milestone:
+        return !m_label.isEmpty() && dayHeld;
     }
     return false;
 }
@@ -236,7 +244,8 @@ void AddSheet::rebuildForm()
         bindText(edit, target);
         m_amountField = edit;
         connect(edit, &AmountField::refusedChanged, this, &AddSheet::refreshValid);
-        connect(edit, &AmountField::refusedChanged, this, [this] { QTimer::singleShot(0, this, [this] { adjustSize(); }); });
+        connect(edit, &AmountField::refusedChanged, this,
+                [this] { QTimer::singleShot(0, this, [this] { adjustSize(); }); });
     };
     const auto bindDate = [this](DateField* edit) {
         if (!m_dateText.isEmpty())
@@ -247,7 +256,8 @@ void AddSheet::rebuildForm()
         connect(edit, &DateField::refusedChanged, this, &AddSheet::refreshValid);
         // The sheet grows by the word under a red day, and back, once the note has its place: the help above
         // keeps its lines.
-        connect(edit, &DateField::refusedChanged, this, [this] { QTimer::singleShot(0, this, [this] { adjustSize(); }); });
+        connect(edit, &DateField::refusedChanged, this,
+                [this] { QTimer::singleShot(0, this, [this] { adjustSize(); }); });
     };
 
     switch (m_kind) {
@@ -267,8 +277,8 @@ void AddSheet::rebuildForm()
         segments->setFixedWidth(200);
         auto* segRow = new QHBoxLayout(segments);
         segRow->setContentsMargins(0, 0, 0, 0);
-        QButtonGroup* outflow = Segmented::make(segments, segRow, {QStringLiteral("Money out"), QStringLiteral("Money in")},
-                                          m_outflow ? 0 : 1);
+        QButtonGroup* outflow = Segmented::make(
+            segments, segRow, {QStringLiteral("Money out"), QStringLiteral("Money in")}, m_outflow ? 0 : 1);
         connect(outflow, &QButtonGroup::idClicked, this, [this](int id) { m_outflow = id == 0; });
         row->addWidget(segments, 0, Qt::AlignTop);
         auto* amount = amountField(QStringLiteral("Amount"), m_amount, "amount", m_form);
@@ -315,8 +325,8 @@ void AddSheet::rebuildForm()
         });
         form->addWidget(titled(QStringLiteral("Account"), accounts, m_form));
         // The example in the locale's own form, as the field reads it.
-        auto* floor = amountField(QStringLiteral("Floor (e.g. %1)").arg(locale().toString(10000)), m_floor, "floor",
-                                  m_form);
+        auto* floor =
+            amountField(QStringLiteral("Floor (e.g. %1)").arg(locale().toString(10000)), m_floor, "floor", m_form);
         bindAmount(floor, m_floor);
         form->addWidget(FieldNote::under(floor, m_form));
         auto* label = field(QStringLiteral("Label (e.g. Emergency fund)"), m_label, "label", m_form);

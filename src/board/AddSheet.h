@@ -25,7 +25,13 @@ class AddSheet : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Kind { Event, Watch, Bill, Milestone };
+    enum class Kind
+    {
+        Event,
+        Watch,
+        Bill,
+        Milestone
+    };
     static const QList<Kind>& kinds();
     static QString rawValue(Kind kind);
     static std::optional<Kind> fromRawValue(const QString& text);
@@ -66,7 +72,7 @@ private:
     QButtonGroup* m_kindGroup = nullptr;
     QVBoxLayout* m_formHolder = nullptr;
     QWidget* m_form = nullptr;
-    DateField* m_dateField = nullptr; // the form's day, for the kinds that have one
+    DateField* m_dateField = nullptr;     // the form's day, for the kinds that have one
     AmountField* m_amountField = nullptr; // the form's amount or floor, for the kinds that have one
     QLabel* m_problem = nullptr;
     QPushButton* m_addButton = nullptr;

@@ -123,8 +123,8 @@ BoardView::BoardView(CardsStore& cards, Engine& engine, bool hide, QWidget* pare
     empty->setContentsMargins(inset, 80, inset, inset);
     empty->setSpacing(10);
     auto* picture = new QLabel(m_empty);
-    Appearance::setSymbol(picture, Appearance::symbol(QStringLiteral("board/stack"), stackPicture,
-                                                      Appearance::Role::Secondary), 56);
+    Appearance::setSymbol(
+        picture, Appearance::symbol(QStringLiteral("board/stack"), stackPicture, Appearance::Role::Secondary), 56);
     picture->setAlignment(Qt::AlignCenter);
     m_emptyTitle = new QLabel(m_empty);
     QFont titleFont = m_emptyTitle->font();
@@ -133,8 +133,9 @@ BoardView::BoardView(CardsStore& cards, Engine& engine, bool hide, QWidget* pare
     m_emptyTitle->setFont(titleFont);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     auto* hint = new QLabel(
-        QStringLiteral("Press + → New card… (Ctrl+Shift+N) to add up a trip, a project or the business — or Ctrl+N for a "
-                       "plain note."),
+        QStringLiteral(
+            "Press + → New card… (Ctrl+Shift+N) to add up a trip, a project or the business — or Ctrl+N for a "
+            "plain note."),
         m_empty);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
@@ -153,11 +154,14 @@ BoardView::BoardView(CardsStore& cards, Engine& engine, bool hide, QWidget* pare
     empty->addLayout(hintRow);
     column->addWidget(m_empty);
 
-    m_banner = new ErrorBanner(QString(), [this] {
-        // Dismissed, the banner stays away until the store reports a different error.
-        m_dismissedError = m_cards.error();
-        updateBanner();
-    }, content);
+    m_banner = new ErrorBanner(
+        QString(),
+        [this] {
+            // Dismissed, the banner stays away until the store reports a different error.
+            m_dismissedError = m_cards.error();
+            updateBanner();
+        },
+        content);
     auto* bannerRow = new QHBoxLayout;
     bannerRow->setContentsMargins(inset, 0, inset, inset);
     bannerRow->addWidget(m_banner);

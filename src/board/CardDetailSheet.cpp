@@ -204,18 +204,14 @@ CardDetailSheet::CardDetailSheet(CardsStore& store, Engine* engine, const QStrin
     bottom->addWidget(close);
     outer->addLayout(bottom);
 
-    connect(m_tag, &QLineEdit::textEdited, this, [this](const QString& text) {
-        write([&](ProjectCard& c) { c.tag = text; });
-    });
-    connect(m_emoji, &QLineEdit::textEdited, this, [this](const QString& text) {
-        write([&](ProjectCard& c) { c.emoji = text; });
-    });
-    connect(m_name, &NameField::nameEdited, this, [this](const QString& text) {
-        write([&](ProjectCard& c) { c.name = text; });
-    });
-    connect(m_dots, &ColorDots::picked, this, [this](const QString& color) {
-        write([&](ProjectCard& c) { c.color = color; });
-    });
+    connect(m_tag, &QLineEdit::textEdited, this,
+            [this](const QString& text) { write([&](ProjectCard& c) { c.tag = text; }); });
+    connect(m_emoji, &QLineEdit::textEdited, this,
+            [this](const QString& text) { write([&](ProjectCard& c) { c.emoji = text; }); });
+    connect(m_name, &NameField::nameEdited, this,
+            [this](const QString& text) { write([&](ProjectCard& c) { c.name = text; }); });
+    connect(m_dots, &ColorDots::picked, this,
+            [this](const QString& color) { write([&](ProjectCard& c) { c.color = color; }); });
     connect(&m_store, &CardsStore::cardsChanged, this, &CardDetailSheet::cardsChanged);
     connect(&m_store, &CardsStore::summariesChanged, this, &CardDetailSheet::showCard);
 
@@ -334,7 +330,8 @@ void CardDetailSheet::showCard()
     const BoardPaper::Paper paper = BoardPaper::tinted(c.color, isDark(this));
     static_cast<PaperHeader*>(m_header)->setPaper(paper);
     const QString ink = rgba(paper.ink);
-    const QString fieldStyle = QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(ink);
+    const QString fieldStyle =
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(ink);
     m_emoji->setStyleSheet(fieldStyle);
     m_name->setStyleSheet(fieldStyle);
     // In the ink of the card's paper: the theme's red does not read on every paper.
@@ -342,8 +339,9 @@ void CardDetailSheet::showCard()
     m_tag->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 10px; "
                                         "padding: 3px 8px; font-size: 11px; font-weight: 600; }")
                              .arg(rgba(paper.chip), ink));
-    m_figures->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QColor::fromRgbF(paper.ink.redF(), paper.ink.greenF(),
-                                                                                      paper.ink.blueF(), 0.85f))));
+    m_figures->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(rgba(QColor::fromRgbF(paper.ink.redF(), paper.ink.greenF(), paper.ink.blueF(), 0.85f))));
     // Only what differs is set, so the cursor of the field being typed in stays where it is.
     if (m_tag->text() != c.tag)
         m_tag->setText(c.tag);
@@ -380,8 +378,7 @@ void CardDetailSheet::arrangePanes()
     if (path) {
         const QUrl url = QUrl::fromLocalFile(*path);
         if (!m_pageView) {
-            m_pageView = new LocalPage(url, m_store.dataDir(), m_hide,
-                                       {Notice::Rendered, Notice::CardsRendered},
+            m_pageView = new LocalPage(url, m_store.dataDir(), m_hide, {Notice::Rendered, Notice::CardsRendered},
                                        [store = QPointer<CardsStore>(&m_store)](const QVariantMap& message) {
                                            if (store)
                                                store->handle(message);
@@ -443,8 +440,8 @@ void CardDetailSheet::commit()
     const auto now = m_store.card(m_id);
     const auto& saved = m_store.snapshot().cards;
     const bool edited = now && std::none_of(saved.begin(), saved.end(), [&](const ProjectCard& c) {
-        return c.id == m_id && c.toJson() == now->toJson();
-    });
+                            return c.id == m_id && c.toJson() == now->toJson();
+                        });
     if (edited)
         m_store.touch(m_id);
     const bool saving = m_store.hasUnsavedEdits();

@@ -148,8 +148,8 @@ CardPlanPane::CardPlanPane(CardDetailSheet& sheet, CardsStore& store, QWidget* p
     linkAdd->addWidget(m_linkUrl, 1);
     linkAdd->addWidget(m_addLink);
     linksColumn->addLayout(linkAdd);
-    linksColumn->addWidget(secondaryLabel(QStringLiteral("Links open in your browser. Nothing on a card is sent anywhere."),
-                                          11, links));
+    linksColumn->addWidget(
+        secondaryLabel(QStringLiteral("Links open in your browser. Nothing on a card is sent anywhere."), 11, links));
     column->addWidget(section(QStringLiteral("Links"), links));
 
     m_note = secondaryLabel(QString(), 13, this);

@@ -135,8 +135,7 @@ void linkGlyph(QPainter* painter, const QPointF& centre, const QColor& color)
 
 } // namespace
 
-CardPostIt::CardPostIt(const ProjectCard& card, const std::optional<CardSummary>& numbers, bool hide,
-                       QWidget* parent)
+CardPostIt::CardPostIt(const ProjectCard& card, const std::optional<CardSummary>& numbers, bool hide, QWidget* parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -259,7 +258,8 @@ QString CardPostIt::footerText(const ProjectCard& card, const std::optional<Card
 {
     QStringList parts;
     if (showsNumbers(numbers)) {
-        QString rows = QString::number(numbers->rows) + (numbers->rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+        QString rows =
+            QString::number(numbers->rows) + (numbers->rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
         if (numbers->hand >= 1)
             rows += QStringLiteral(" · %1 by hand").arg(numbers->hand);
         parts << rows;
@@ -340,8 +340,7 @@ qreal CardPostIt::flow(QPainter* p, qreal width) const
             if (!window.isEmpty()) {
                 p->setFont(windowFont);
                 p->setPen(faded(ink, 0.7));
-                const QString shown = windowMetrics.elidedText(window, Qt::ElideRight,
-                                                               inner - chipRect.width() - 6);
+                const QString shown = windowMetrics.elidedText(window, Qt::ElideRight, inner - chipRect.width() - 6);
                 p->drawText(QRectF(chipRect.right() + 6, y, inner - chipRect.width() - 6, chipRect.height()),
                             Qt::AlignLeft | Qt::AlignVCenter, shown);
             }
@@ -433,8 +432,9 @@ qreal CardPostIt::flow(QPainter* p, qreal width) const
         if (!activity.isEmpty())
             p->drawText(QPointF(left + inner - activityWidth, by + footMetrics.ascent()), activity);
         if (links)
-            linkGlyph(p, QPointF(left + inner - activityWidth - (activity.isEmpty() ? 8 : 14), by + footMetrics.height() / 2),
-                      footInk);
+            linkGlyph(
+                p, QPointF(left + inner - activityWidth - (activity.isEmpty() ? 8 : 14), by + footMetrics.height() / 2),
+                footInk);
     }
     return height;
 }

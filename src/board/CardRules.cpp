@@ -37,7 +37,7 @@ QList<ProjectCard::Group> keepingWhatTheyCarry(QList<ProjectCard::Group> typed, 
     QVector<bool> taken(had.size(), false);
     QVector<bool> done(typed.size(), false);
     const auto carry = [&](const std::function<bool(const ProjectCard::Group&, const ProjectCard::Group&, qsizetype,
-                                                     qsizetype)>& same) {
+                                                    qsizetype)>& same) {
         for (qsizetype i = 0; i < typed.size(); ++i) {
             for (qsizetype k = 0; k < had.size() && !done[i]; ++k) {
                 if (!taken[k] && same(typed[i], had[k], i, k)) {
@@ -182,14 +182,16 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
     grid->addWidget(m_note, 4, 1);
 
     m_stack = new QComboBox(this);
-    for (const auto& [label, value] : {std::pair{"by category", "category"}, {"by account", "account"},
-                                       {"by payee", "payee"}, {"by group", "group"}})
+    for (const auto& [label, value] : {std::pair{"by category", "category"},
+                                       {"by account", "account"},
+                                       {"by payee", "payee"},
+                                       {"by group", "group"}})
         m_stack->addItem(QString::fromUtf8(label), QString::fromUtf8(value));
     m_stack->setToolTip(QStringLiteral("What the stacked bands on the card's chart are — e.g. by account to see which "
                                        "ATM the cash came from, or by group for places you define below"));
     m_shape = new QComboBox(this);
-    for (const auto& [label, value] : {std::pair{"running total", "running"}, {"each row", "rows"},
-                                       {"by month", "month"}})
+    for (const auto& [label, value] :
+         {std::pair{"running total", "running"}, {"each row", "rows"}, {"by month", "month"}})
         m_shape->addItem(QString::fromUtf8(label), QString::fromUtf8(value));
     m_shape->setToolTip(QStringLiteral("The same switch sits on the card's page; both remember"));
     auto* pickers = new QHBoxLayout;
@@ -241,9 +243,8 @@ CardRules::CardRules(CardsStore& store, const QString& id, std::function<void()>
         connect(edit, &QLineEdit::textChanged, this, [this, f = f] { commit(f); });
     connect(m_groups, &QPlainTextEdit::textChanged, this, [this] { commit(F::Groups); });
     connect(m_budget, &QLineEdit::editingFinished, this, &CardRules::commitBudget);
-    connect(m_dots, &ColorDots::picked, this, [this](const QString& color) {
-        write([&](ProjectCard& c) { c.color = color; });
-    });
+    connect(m_dots, &ColorDots::picked, this,
+            [this](const QString& color) { write([&](ProjectCard& c) { c.color = color; }); });
     connect(m_stack, &QComboBox::activated, this, [this] {
         const QString value = m_stack->currentData().toString();
         write([&](ProjectCard& c) { c.stack = value; });
@@ -267,14 +268,22 @@ void CardRules::setCardId(const QString& id)
 QLineEdit* CardRules::field(F f) const
 {
     switch (f) {
-    case F::Emoji: return m_emoji;
-    case F::Name: return m_name;
-    case F::Match: return m_match;
-    case F::Cats: return m_cats;
-    case F::Since: return m_since;
-    case F::Until: return m_until;
-    case F::Note: return m_note;
-    case F::Groups: return nullptr;
+    case F::Emoji:
+        return m_emoji;
+    case F::Name:
+        return m_name;
+    case F::Match:
+        return m_match;
+    case F::Cats:
+        return m_cats;
+    case F::Since:
+        return m_since;
+    case F::Until:
+        return m_until;
+    case F::Note:
+        return m_note;
+    case F::Groups:
+        return nullptr;
     }
     return nullptr;
 }
@@ -327,12 +336,24 @@ void CardRules::refresh()
 void CardRules::fill(F f, const ProjectCard& card)
 {
     switch (f) {
-    case F::Emoji: m_emoji->setText(card.emoji); break;
-    case F::Name: m_name->showName(card.name); break;
-    case F::Match: m_match->setText(card.match.join(QStringLiteral(", "))); break;
-    case F::Cats: m_cats->setText(card.categories.join(QStringLiteral(", "))); break;
-    case F::Note: m_note->setText(card.note); break;
-    case F::Groups: m_groups->setPlainText(groupsText(card.groups)); break;
+    case F::Emoji:
+        m_emoji->setText(card.emoji);
+        break;
+    case F::Name:
+        m_name->showName(card.name);
+        break;
+    case F::Match:
+        m_match->setText(card.match.join(QStringLiteral(", ")));
+        break;
+    case F::Cats:
+        m_cats->setText(card.categories.join(QStringLiteral(", ")));
+        break;
+    case F::Note:
+        m_note->setText(card.note);
+        break;
+    case F::Groups:
+        m_groups->setPlainText(groupsText(card.groups));
+        break;
     case F::Since:
     case F::Until: {
         DateField* day = dayField(f);
@@ -359,13 +380,20 @@ QString CardRules::stored(F f, const ProjectCard& card)
 {
     const QChar apart(0x1f);
     switch (f) {
-    case F::Emoji: return card.emoji;
-    case F::Name: return card.name;
-    case F::Match: return card.match.join(apart);
-    case F::Cats: return card.categories.join(apart);
-    case F::Since: return card.since;
-    case F::Until: return card.until;
-    case F::Note: return card.note;
+    case F::Emoji:
+        return card.emoji;
+    case F::Name:
+        return card.name;
+    case F::Match:
+        return card.match.join(apart);
+    case F::Cats:
+        return card.categories.join(apart);
+    case F::Since:
+        return card.since;
+    case F::Until:
+        return card.until;
+    case F::Note:
+        return card.note;
     case F::Groups: {
         QStringList parts;
         for (const ProjectCard::Group& g : card.groups)
@@ -445,13 +473,27 @@ void CardRules::commit(F f)
     }
     write(f, [&](ProjectCard& c) {
         switch (f) {
-        case F::Emoji: c.emoji = Texts::trimBlanksAndTabs(value); break;
-        case F::Name: c.name = value; break;
-        case F::Match: c.match = words(value, true); break;
-        case F::Cats: c.categories = words(value, false); break;
-        case F::Since: c.since = Texts::trimBlanksAndTabs(value); break;
-        case F::Until: c.until = Texts::trimBlanksAndTabs(value); break;
-        case F::Note: c.note = value; break;
+        case F::Emoji:
+            c.emoji = Texts::trimBlanksAndTabs(value);
+            break;
+        case F::Name:
+            c.name = value;
+            break;
+        case F::Match:
+            c.match = words(value, true);
+            break;
+        case F::Cats:
+            c.categories = words(value, false);
+            break;
+        case F::Since:
+            c.since = Texts::trimBlanksAndTabs(value);
+            break;
+        case F::Until:
+            c.until = Texts::trimBlanksAndTabs(value);
+            break;
+        case F::Note:
+            c.note = value;
+            break;
         case F::Groups:
             c.groups = keepingWhatTheyCarry(parseGroups(value), m_groupsBefore.isEmpty() ? c.groups : m_groupsBefore);
             break;

@@ -36,7 +36,17 @@ class CardRules : public QWidget
 {
     Q_OBJECT
 public:
-    enum class F { Emoji, Name, Match, Cats, Since, Until, Note, Groups };
+    enum class F
+    {
+        Emoji,
+        Name,
+        Match,
+        Cats,
+        Since,
+        Until,
+        Note,
+        Groups
+    };
 
     CardRules(CardsStore& store, const QString& id, std::function<void()> onDelete, QWidget* parent = nullptr);
 

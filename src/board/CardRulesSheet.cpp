@@ -64,10 +64,13 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
                                        "border-bottom: 1px solid palette(mid); }"));
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(16, 14, 16, 14);
-    m_editor = new CardRules(store, sheet.id(), [this] {
-        m_wantsDelete = true;
-        reject();
-    }, form);
+    m_editor = new CardRules(
+        store, sheet.id(),
+        [this] {
+            m_wantsDelete = true;
+            reject();
+        },
+        form);
     formLayout->addWidget(m_editor);
     formLayout->addStretch(1);
     auto* scroll = new QScrollArea(this);

@@ -181,10 +181,11 @@ void CardWizard::buildStepOne(QWidget* page)
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(14);
     col->addWidget(title(QStringLiteral("1 \u00B7 What is it?"), page));
-    col->addWidget(secondaryText(QStringLiteral("A card is a bucket on the Board: a trip, a project, the business, the "
-                                                "car. Give it a name. If you add match words on the next step it will "
-                                                "add up the transactions that belong to it; with no rules it's a note."),
-                                 page));
+    col->addWidget(
+        secondaryText(QStringLiteral("A card is a bucket on the Board: a trip, a project, the business, the "
+                                     "car. Give it a name. If you add match words on the next step it will "
+                                     "add up the transactions that belong to it; with no rules it's a note."),
+                      page));
     auto* fields = new QHBoxLayout;
     m_emoji = new QLineEdit(page);
     m_emoji->setObjectName(QStringLiteral("emoji"));
@@ -519,16 +520,17 @@ void CardWizard::refreshChips()
     QList<FlowChips::Item> payeeItems;
     for (const auto& [label, detail] : payeeChips(m_suggestions->payees))
         payeeItems.append({label, detail});
-    auto* payees = new FlowChips(payeeItems, words,
-                                 [this](const QString& label) { toggleWord(label.toLower()); }, m_chipBox);
+    auto* payees = new FlowChips(
+        payeeItems, words, [this](const QString& label) { toggleWord(label.toLower()); }, m_chipBox);
     payees->setObjectName(QStringLiteral("payeeChips"));
     col->addWidget(payees);
     col->addWidget(heading(QStringLiteral("Categories")));
     QList<FlowChips::Item> cats;
     for (const Suggestion& c : m_suggestions->categories)
         cats.append({c.name, chipDetail(c)});
-    auto* categories = new FlowChips(cats, QSet<QString>(m_cats.cbegin(), m_cats.cend()),
-                                     [this](const QString& label) { toggleCat(label); }, m_chipBox);
+    auto* categories = new FlowChips(
+        cats, QSet<QString>(m_cats.cbegin(), m_cats.cend()), [this](const QString& label) { toggleCat(label); },
+        m_chipBox);
     categories->setObjectName(QStringLiteral("categoryChips"));
     payees->setHideDetails(m_hide);
     categories->setHideDetails(m_hide);

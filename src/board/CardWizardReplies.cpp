@@ -14,7 +14,7 @@
 namespace {
 
 // Every element of `array` read by `readOne`; nothing when one fails.
-template<class T, class ReadOne>
+template <class T, class ReadOne>
 std::optional<QList<T>> listOf(const QJsonArray& array, ReadOne readOne)
 {
     QList<T> out;
@@ -187,7 +187,7 @@ QString CardWizard::previewBiggest(const Preview& p)
     if (!p.biggest)
         return {};
     return QStringLiteral("biggest: ") + Texts::mediumDay(p.biggest->date) + QLatin1Char(' ') + p.biggest->payee
-        + QLatin1Char(' ') + Texts::wholeMoney(p.biggest->amount);
+           + QLatin1Char(' ') + Texts::wholeMoney(p.biggest->amount);
 }
 
 QString CardWizard::previewSample(const Preview& p)

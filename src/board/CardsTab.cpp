@@ -28,7 +28,8 @@ QString titleOf(const ProjectCard& card)
 } // namespace
 
 CardsTab::CardsTab(CardsStore& cards, Engine& engine, QWidget* parent)
-    : CardsTab(cards, [e = &engine] { e->renderCards(); }, parent)
+    : CardsTab(
+        cards, [e = &engine] { e->renderCards(); }, parent)
 {
 }
 
@@ -66,8 +67,8 @@ void CardsTab::build()
     m_sections = new QVBoxLayout;
     m_sections->setSpacing(14);
     column->addLayout(m_sections);
-    m_empty = new QLabel(
-        QStringLiteral("No cards yet. Make one with + → New card… in the main window (Ctrl+Shift+N)."), content);
+    m_empty = new QLabel(QStringLiteral("No cards yet. Make one with + → New card… in the main window (Ctrl+Shift+N)."),
+                         content);
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setWordWrap(true);
     m_empty->setForegroundRole(QPalette::PlaceholderText);
@@ -138,7 +139,8 @@ void CardsTab::rebuild()
             heading->setTextFormat(Qt::PlainText);
             inner->addWidget(heading);
             const QString id = card.id;
-            auto* editor = new CardRules(m_cards, id, [this, id] { requestDelete(id); }, box);
+            auto* editor = new CardRules(
+                m_cards, id, [this, id] { requestDelete(id); }, box);
             connect(editor, &CardRules::holdChanged, this, &CardsTab::holdSave);
             // The bar names a red budget with the text it shows now.
             connect(editor->budgetField(), &QLineEdit::textChanged, this, &CardsTab::holdSave);
@@ -183,9 +185,10 @@ void CardsTab::holdSave()
     }
     const auto& [card, field] = held.first();
     const bool budget = field->objectName() == QLatin1String("budget");
-    QString text = QStringLiteral("<a href=\"#held\">%1 › %2</a>: “%3” is not %4, so the card keeps its last one.")
-                       .arg(card.toHtmlEscaped(), field->accessibleName().toHtmlEscaped(), field->text().toHtmlEscaped(),
-                            budget ? QStringLiteral("an amount") : QStringLiteral("a day"));
+    QString text =
+        QStringLiteral("<a href=\"#held\">%1 › %2</a>: “%3” is not %4, so the card keeps its last one.")
+            .arg(card.toHtmlEscaped(), field->accessibleName().toHtmlEscaped(), field->text().toHtmlEscaped(),
+                 budget ? QStringLiteral("an amount") : QStringLiteral("a day"));
     if (held.size() > 1)
         text += QStringLiteral(" %1 more field%2 like it.").arg(held.size() - 1).arg(held.size() > 2 ? "s" : "");
     m_held->setText(text);

@@ -100,10 +100,12 @@ void BudgetEditor::buildWindow()
     tf.setPointSizeF(tf.pointSizeF() * 1.6);
     tf.setBold(true);
     title->setFont(tf);
-    auto* text = styled(QStringLiteral(
-        "What comes in and what goes out each month, line by line. Mark each line Income, Spending or Saving; it "
-        "counts the categories you pick for it, and the Budget tab sets it against what actually happened. Split a "
-        "spending line to budget its parts — Auto: Gas, Toll, Repair."), 1.0, true);
+    auto* text = styled(
+        QStringLiteral(
+            "What comes in and what goes out each month, line by line. Mark each line Income, Spending or Saving; it "
+            "counts the categories you pick for it, and the Budget tab sets it against what actually happened. Split a "
+            "spending line to budget its parts — Auto: Gas, Toll, Repair."),
+        1.0, true);
     text->setWordWrap(true);
     intro->addWidget(title);
     intro->addWidget(text);
@@ -113,12 +115,11 @@ void BudgetEditor::buildWindow()
     m_start->setFixedWidth(130);
     m_start->setPopupMode(QToolButton::InstantPopup);
     auto* startMenu = new QMenu(m_start);
-    QAction* fromSpending = startMenu->addAction(QStringLiteral("What I actually spend"), this,
-                                                 &BudgetEditor::fillFromSpending);
+    QAction* fromSpending =
+        startMenu->addAction(QStringLiteral("What I actually spend"), this, &BudgetEditor::fillFromSpending);
     startMenu->addAction(QStringLiteral("A typical list of lines"), this, &BudgetEditor::addTypical);
-    connect(startMenu, &QMenu::aboutToShow, this, [this, fromSpending] {
-        fromSpending->setEnabled(m_spending && !m_spending->categories.isEmpty());
-    });
+    connect(startMenu, &QMenu::aboutToShow, this,
+            [this, fromSpending] { fromSpending->setEnabled(m_spending && !m_spending->categories.isEmpty()); });
     m_start->setMenu(startMenu);
     header->addWidget(m_start, 0, Qt::AlignTop);
     root->addLayout(header);
@@ -262,8 +263,8 @@ void BudgetEditor::load()
     });
     inBackground([self, engine] {
         const ToolCommand suggest = ToolCommands::budgetSuggest();
-        const auto spending = engine->toolJSON<engine::Spending>(suggest.script, suggest.args,
-                                                                 &engine::Spending::fromJson);
+        const auto spending =
+            engine->toolJSON<engine::Spending>(suggest.script, suggest.args, &engine::Spending::fromJson);
         onMain([self, spending] {
             if (!self)
                 return;
@@ -486,9 +487,10 @@ void BudgetEditor::refreshTexts()
     m_tip->setVisible(hasSpending && m_lines.isEmpty());
     if (hasSpending) {
         const qint64 n = m_spending->complete >= 1 ? m_spending->complete : m_spending->months;
-        const QString span = QString::number(n)
-                             + (m_spending->complete >= 1 ? QStringLiteral(" complete month") : QStringLiteral(" month"))
-                             + (n == 1 ? QString() : QStringLiteral("s"));
+        const QString span =
+            QString::number(n)
+            + (m_spending->complete >= 1 ? QStringLiteral(" complete month") : QStringLiteral(" month"))
+            + (n == 1 ? QString() : QStringLiteral("s"));
         m_tip->setText(QStringLiteral("Tip: “Start from… → What I actually spend” fills this in from ") + span
                        + QStringLiteral(" of your statements; then round the numbers to what you want."));
     }
@@ -656,7 +658,8 @@ QWidget* BudgetEditor::lineRow(const Line& line)
 
     auto* name = new QLineEdit(line.name);
     name->setFixedWidth(170);
-    name->setPlaceholderText(line.kind == Kind::Income ? QStringLiteral("e.g. Salary") : QStringLiteral("e.g. Groceries"));
+    name->setPlaceholderText(line.kind == Kind::Income ? QStringLiteral("e.g. Salary")
+                                                       : QStringLiteral("e.g. Groceries"));
     name->setProperty("owner", id.toString());
     name->setProperty("field", QStringLiteral("name"));
     connect(name, &QLineEdit::textEdited, this, [this, id](const QString& t) { nameEdited(id, t); });
@@ -666,7 +669,8 @@ QWidget* BudgetEditor::lineRow(const Line& line)
 
     auto* kinds = new QWidget;
     kinds->setFixedWidth(230);
-    kinds->setToolTip(QStringLiteral("Income: money coming in. Spending: money going out. Saving: money you set aside."));
+    kinds->setToolTip(
+        QStringLiteral("Income: money coming in. Spending: money going out. Saving: money you set aside."));
     auto* kh = new QHBoxLayout(kinds);
     kh->setContentsMargins(0, 0, 0, 0);
     kh->setSpacing(0);
@@ -707,7 +711,9 @@ QWidget* BudgetEditor::lineRow(const Line& line)
     } else if (line.isSplit()) {
         const auto n = line.parts.size();
         h->addWidget(styled(QStringLiteral("its ") + QString::number(n) + QStringLiteral(" part")
-                                + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(", below"), 0.95, true), 1);
+                                + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(", below"),
+                            0.95, true),
+                     1);
     } else {
         h->addWidget(categoryMenu(line.categories, id), 1);
     }
@@ -765,7 +771,8 @@ QWidget* BudgetEditor::partRow(const Line& line, const Part& part)
     // Return commits the name and starts its guess; it does not save the budget from under the guess.
     Keys::returnOnly(name, [this, id] { guess(id, false); });
     h->addWidget(name);
-    auto* of = styled(QStringLiteral("part of ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name), 0.95, true);
+    auto* of = styled(QStringLiteral("part of ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name),
+                      0.95, true);
     of->setFixedWidth(230);
     m_lineNameLabels[line.id] << of;
     h->addWidget(of);
@@ -803,7 +810,8 @@ QWidget* BudgetEditor::addPartRow(const Line& line)
     add->setAutoRaise(true);
     add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add->setIcon(icon("list-add"));
-    add->setText(Texts::asLabel(QStringLiteral("Add a part to ") + (line.name.isEmpty() ? QStringLiteral("this line") : line.name)));
+    add->setText(Texts::asLabel(QStringLiteral("Add a part to ")
+                                + (line.name.isEmpty() ? QStringLiteral("this line") : line.name)));
     m_lineNameLabels[id] << add;
     connect(add, &QToolButton::clicked, this, [this, id] {
         addPart(m_lines, id);

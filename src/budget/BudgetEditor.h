@@ -107,7 +107,7 @@ private:
     QStringList m_choices;
     std::optional<engine::Spending> m_spending;
     bool m_loaded = false;
-    int m_waiting = 0;   // tools load() is still waiting for
+    int m_waiting = 0; // tools load() is still waiting for
     bool m_saving = false;
     bool m_appeared = false;
     QString m_msg;
@@ -135,7 +135,6 @@ private:
     QPushButton* m_save = nullptr;
     QMap<QUuid, QWidget*> m_rows;
     QMap<QUuid, QToolButton*> m_menuButtons;
-    QMap<QUuid, QLabel*> m_totalLabels;               // a split line's total
-    QMap<QUuid, QList<QWidget*>> m_lineNameLabels;    // "part of …" and "Add a part to …" under a line
+    QMap<QUuid, QLabel*> m_totalLabels;            // a split line's total
+    QMap<QUuid, QList<QWidget*>> m_lineNameLabels; // "part of …" and "Add a part to …" under a line
 };
-

@@ -405,10 +405,13 @@ void PlanEditor::rebuild()
     col->setSpacing(12);
 
     if (m_showIntro) {
-        auto* intro = caption(QStringLiteral(
-            "A plan is a short list of one-time things you expect to happen to your checking account — a payoff, a "
-            "purchase, a check you're owed. Each plan is one line on the chart, so you can hold two or three futures "
-            "side by side and see which one you can live with."), 0.95);
+        auto* intro = caption(
+            QStringLiteral(
+                "A plan is a short list of one-time things you expect to happen to your checking account — a payoff, a "
+                "purchase, a check you're owed. Each plan is one line on the chart, so you can hold two or three "
+                "futures "
+                "side by side and see which one you can live with."),
+            0.95);
         intro->setWordWrap(true);
         col->addWidget(intro);
     }
@@ -425,8 +428,10 @@ void PlanEditor::rebuild()
 
     const QString current = effectiveSelection();
     if (current.isEmpty()) {
-        col->addWidget(caption(QStringLiteral("No plans yet — add one above. Until then the chart shows the shared base "
-                                              "only."), 1.0));
+        col->addWidget(
+            caption(QStringLiteral("No plans yet — add one above. Until then the chart shows the shared base "
+                                   "only."),
+                    1.0));
     } else {
         col->addWidget(steps(current));
     }
@@ -434,8 +439,8 @@ void PlanEditor::rebuild()
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     auto* info = new QLabel;
-    Appearance::setSymbol(info, Appearance::bundledSymbol(QStringLiteral("dialog-information"),
-                                                          Appearance::Role::Secondary), 14);
+    Appearance::setSymbol(
+        info, Appearance::bundledSymbol(QStringLiteral("dialog-information"), Appearance::Role::Secondary), 14);
     status->addWidget(info);
     auto* shared = caption(sharedLine());
     shared->setWordWrap(true);
@@ -510,9 +515,10 @@ QWidget* PlanEditor::planCard(const QString& key)
     auto* card = new ClickCard([this, key] { select(key); });
     card->setObjectName(QStringLiteral("planCard"));
     card->setFixedWidth(250);
-    card->setStyleSheet(QStringLiteral("#planCard { background: palette(base); border-radius: 10px; border: %1px solid %2; }")
-                            .arg(selected ? 2 : 1)
-                            .arg(selected ? color.name() : QStringLiteral("rgba(128,128,128,64)")));
+    card->setStyleSheet(
+        QStringLiteral("#planCard { background: palette(base); border-radius: 10px; border: %1px solid %2; }")
+            .arg(selected ? 2 : 1)
+            .arg(selected ? color.name() : QStringLiteral("rgba(128,128,128,64)")));
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(10, 10, 10, 10);
     v->setSpacing(6);
@@ -622,7 +628,8 @@ QWidget* PlanEditor::steps(const QString& key)
 
     if (plan.events.isEmpty()) {
         auto* none = caption(QStringLiteral("No one-time steps yet — this plan is just the shared base. Add a step: a "
-                                            "date, whether money goes out or comes in, how much, and what it is."), 0.95);
+                                            "date, whether money goes out or comes in, how much, and what it is."),
+                             0.95);
         none->setWordWrap(true);
         v->addWidget(none);
         return box;
@@ -632,8 +639,9 @@ QWidget* PlanEditor::steps(const QString& key)
                      [](const TavConfig::Event& a, const TavConfig::Event& b) { return a.date < b.date; });
     for (const auto& step : ordered)
         v->addWidget(stepRow(key, step));
-    auto* note = caption(QStringLiteral("Money out that's already past due doesn't vanish — it fires on the next day of "
-                                        "the chart, because an unpaid bill is still owed."));
+    auto* note =
+        caption(QStringLiteral("Money out that's already past due doesn't vanish — it fires on the next day of "
+                               "the chart, because an unpaid bill is still owed."));
     note->setWordWrap(true);
     v->addWidget(note);
     return box;

@@ -17,8 +17,8 @@ PlansView::PlansView(bool hide, Engine& engine, ConfigStore& store, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setChildrenCollapsible(false);
-    m_chart = new LocalPage(QUrl::fromLocalFile(engine.dataDir() + QStringLiteral("/plans.html")), engine.dataDir(), hide,
-                            QStringList{Notice::Rendered, Notice::PlansRendered}, {}, split);
+    m_chart = new LocalPage(QUrl::fromLocalFile(engine.dataDir() + QStringLiteral("/plans.html")), engine.dataDir(),
+                            hide, QStringList{Notice::Rendered, Notice::PlansRendered}, {}, split);
     m_chart->setMinimumHeight(kChartMinimum);
     auto* scroll = new QScrollArea(split);
     scroll->setWidgetResizable(true);

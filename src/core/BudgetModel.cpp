@@ -17,9 +17,12 @@ namespace budget {
 QString kindRaw(Kind kind)
 {
     switch (kind) {
-    case Kind::Saving: return QStringLiteral("saving");
-    case Kind::Income: return QStringLiteral("income");
-    case Kind::Spend: break;
+    case Kind::Saving:
+        return QStringLiteral("saving");
+    case Kind::Income:
+        return QStringLiteral("income");
+    case Kind::Spend:
+        break;
     }
     return QStringLiteral("spend");
 }
@@ -35,9 +38,12 @@ std::optional<Kind> kindFromRaw(const QString& raw)
 QString kindTitle(Kind kind)
 {
     switch (kind) {
-    case Kind::Saving: return QStringLiteral("Saving");
-    case Kind::Income: return QStringLiteral("Income");
-    case Kind::Spend: break;
+    case Kind::Saving:
+        return QStringLiteral("Saving");
+    case Kind::Income:
+        return QStringLiteral("Income");
+    case Kind::Spend:
+        break;
     }
     return QStringLiteral("Spending");
 }
@@ -45,9 +51,12 @@ QString kindTitle(Kind kind)
 QString periodText(Period period)
 {
     switch (period) {
-    case Period::Year: return QStringLiteral("a year");
-    case Period::Week: return QStringLiteral("a week");
-    case Period::Month: break;
+    case Period::Year:
+        return QStringLiteral("a year");
+    case Period::Week:
+        return QStringLiteral("a week");
+    case Period::Month:
+        break;
     }
     return QStringLiteral("a month");
 }
@@ -55,9 +64,12 @@ QString periodText(Period period)
 double periodFactor(Period period)
 {
     switch (period) {
-    case Period::Year: return 12.0;
-    case Period::Week: return 12.0 / 52.0;
-    case Period::Month: break;
+    case Period::Year:
+        return 12.0;
+    case Period::Week:
+        return 12.0 / 52.0;
+    case Period::Month:
+        break;
     }
     return 1.0;
 }
@@ -132,7 +144,8 @@ FileRead readBudget(const std::optional<QByteArray>& bytes)
         return out;
     }
     const QJsonObject obj = top->toObject();
-    const double legacy = obj.value(QStringLiteral("income")).isDouble() ? obj.value(QStringLiteral("income")).toDouble() : 0;
+    const double legacy =
+        obj.value(QStringLiteral("income")).isDouble() ? obj.value(QStringLiteral("income")).toDouble() : 0;
     bool unreadable = false;
 
     const QJsonValue entries = obj.value(QStringLiteral("lines"));
@@ -150,9 +163,10 @@ FileRead readBudget(const std::optional<QByteArray>& bytes)
             Line line;
             line.name = name.toString();
             const auto kind = kindFromRaw(e.value(QStringLiteral("kind")).toString());
-            line.kind = kind ? *kind
-                             : (e.value(QStringLiteral("saving")) == QJsonValue(true) ? Kind::Saving : Kind::Spend);
-            line.monthly = e.value(QStringLiteral("monthly")).isDouble() ? e.value(QStringLiteral("monthly")).toDouble() : 0;
+            line.kind =
+                kind ? *kind : (e.value(QStringLiteral("saving")) == QJsonValue(true) ? Kind::Saving : Kind::Spend);
+            line.monthly =
+                e.value(QStringLiteral("monthly")).isDouble() ? e.value(QStringLiteral("monthly")).toDouble() : 0;
             const QJsonValue cats = e.value(QStringLiteral("categories"));
             if (!cats.isUndefined() && !Json::toTextList(cats))
                 unreadable = true;
@@ -171,7 +185,9 @@ FileRead readBudget(const std::optional<QByteArray>& bytes)
                         }
                         Part part;
                         part.name = pn.toString();
-                        part.monthly = p.value(QStringLiteral("monthly")).isDouble() ? p.value(QStringLiteral("monthly")).toDouble() : 0;
+                        part.monthly = p.value(QStringLiteral("monthly")).isDouble()
+                                           ? p.value(QStringLiteral("monthly")).toDouble()
+                                           : 0;
                         const QJsonValue pc = p.value(QStringLiteral("categories"));
                         if (!pc.isUndefined() && !Json::toTextList(pc))
                             unreadable = true;
@@ -234,8 +250,8 @@ QByteArray writeBudget(const QList<Line>& lines, const QJsonObject& extra)
                 if (pn.isEmpty())
                     continue;
                 const QStringList cats = p.categories.isEmpty() ? QStringList{pn} : p.categories;
-                partObjects.append(QJsonObject{{"name", pn}, {"monthly", round2(p.monthly)},
-                                               {"categories", QJsonArray::fromStringList(cats)}});
+                partObjects.append(QJsonObject{
+                    {"name", pn}, {"monthly", round2(p.monthly)}, {"categories", QJsonArray::fromStringList(cats)}});
                 partAmounts << round2(p.monthly);
                 for (const QString& c : cats)
                     if (!partCategories.contains(c))
@@ -246,8 +262,9 @@ QByteArray writeBudget(const QList<Line>& lines, const QJsonObject& extra)
         if (partObjects.isEmpty()) {
             o.insert(QStringLiteral("monthly"), round2(line.total()));
             o.insert(QStringLiteral("kind"), kindRaw(line.kind));
-            const QStringList cats = line.kind == Kind::Saving ? QStringList()
-                                     : line.categories.isEmpty() ? QStringList{name} : line.categories;
+            const QStringList cats = line.kind == Kind::Saving   ? QStringList()
+                                     : line.categories.isEmpty() ? QStringList{name}
+                                                                 : line.categories;
             o.insert(QStringLiteral("categories"), QJsonArray::fromStringList(cats));
             o.insert(QStringLiteral("saving"), line.kind == Kind::Saving);
         } else {
@@ -318,8 +335,14 @@ double totalOf(const QList<Line>& lines, Kind kind)
 // ---------------------------------------------------------------------------------------------------------------
 // Starting points
 
-static double upToFive(double x) { return std::ceil(Texts::roundedAmount(x) / 5.0) * 5.0; }
-static double downToTen(double x) { return std::floor(Texts::roundedAmount(x) / 10.0) * 10.0; }
+static double upToFive(double x)
+{
+    return std::ceil(Texts::roundedAmount(x) / 5.0) * 5.0;
+}
+static double downToTen(double x)
+{
+    return std::floor(Texts::roundedAmount(x) / 10.0) * 10.0;
+}
 
 static QString plural(qint64 n, const QString& word)
 {
@@ -357,7 +380,8 @@ std::optional<QString> fillFromSpending(QList<Line>& lines, const std::optional<
             }
         }
     }
-    static const QStringList never = {QStringLiteral("Income"), QStringLiteral("Transfer"), QStringLiteral("CC Payment")};
+    static const QStringList never = {QStringLiteral("Income"), QStringLiteral("Transfer"),
+                                      QStringLiteral("CC Payment")};
     for (const auto& c : spending->categories) {
         if (covered.contains(c.category) || c.monthly < 10 || never.contains(c.category))
             continue;
@@ -382,16 +406,21 @@ std::optional<QString> fillFromSpending(QList<Line>& lines, const std::optional<
     const QString span = spending->complete >= 1 ? plural(spending->complete, QStringLiteral("complete month"))
                                                  : plural(spending->months, QStringLiteral("partial month"));
     const QString note = spending->uncategorized >= 10
-        ? QStringLiteral(" (plus ") + Texts::localeMoney(spending->uncategorized)
-              + QStringLiteral("/mo nobody has sorted yet — the Budget tab lists it)")
-        : QString();
+                             ? QStringLiteral(" (plus ") + Texts::localeMoney(spending->uncategorized)
+                                   + QStringLiteral("/mo nobody has sorted yet — the Budget tab lists it)")
+                             : QString();
     return QStringLiteral("Filled from what you spent over ") + span + note
            + QStringLiteral(". Now set each line to what you'd like it to be.");
 }
 
 QString addTypical(QList<Line>& lines, QStringList& choices)
 {
-    struct Row { const char* name; QStringList cats; Kind kind; };
+    struct Row
+    {
+        const char* name;
+        QStringList cats;
+        Kind kind;
+    };
     static const QList<Row> rows = {
         {"Take-home pay", {"Income"}, Kind::Income},
         {"Housing", {"Housing"}, Kind::Spend},
@@ -650,9 +679,9 @@ QStringList takenForPart(const QList<Line>& lines, const QUuid& partId)
 
 bool isGenericPartWord(const QString& lowerWord)
 {
-    static const QSet<QString> words = {
-        "repair", "repairs", "maintenance", "service", "upkeep", "parts", "insurance", "registration", "payment",
-        "payments", "loan", "loans", "fee", "fees", "supplies", "other", "misc"};
+    static const QSet<QString> words = {"repair",    "repairs",      "maintenance", "service",  "upkeep", "parts",
+                                        "insurance", "registration", "payment",     "payments", "loan",   "loans",
+                                        "fee",       "fees",         "supplies",    "other",    "misc"};
     return words.contains(lowerWord);
 }
 
@@ -673,8 +702,8 @@ static void addChoices(QStringList& choices, const QStringList& cats)
             choices << c;
 }
 
-bool applyLineGuess(QList<Line>& lines, QStringList& choices, const QUuid& id, const QString& askedName,
-                    bool keepKind, const QStringList& taken, const std::optional<engine::BudgetGuess>& reply)
+bool applyLineGuess(QList<Line>& lines, QStringList& choices, const QUuid& id, const QString& askedName, bool keepKind,
+                    const QStringList& taken, const std::optional<engine::BudgetGuess>& reply)
 {
     Line* line = findLine(lines, id);
     if (!reply || !line || line->name != askedName || !line->categories.isEmpty())

@@ -17,14 +17,24 @@
 
 namespace budget {
 
-enum class Kind { Spend, Saving, Income };
-enum class Period { Month, Year, Week };
+enum class Kind
+{
+    Spend,
+    Saving,
+    Income
+};
+enum class Period
+{
+    Month,
+    Year,
+    Week
+};
 
-QString kindRaw(Kind kind);                          // "spend", "saving", "income"
+QString kindRaw(Kind kind); // "spend", "saving", "income"
 std::optional<Kind> kindFromRaw(const QString& raw);
-QString kindTitle(Kind kind);                        // "Spending", "Saving", "Income"
-QString periodText(Period period);                   // "a month", "a year", "a week"
-double periodFactor(Period period);                  // 1, 12, 12/52
+QString kindTitle(Kind kind);       // "Spending", "Saving", "Income"
+QString periodText(Period period);  // "a month", "a year", "a week"
+double periodFactor(Period period); // 1, 12, 12/52
 inline const QList<Kind> allKinds = {Kind::Spend, Kind::Saving, Kind::Income};
 inline const QList<Period> allPeriods = {Period::Month, Period::Year, Period::Week};
 
@@ -50,8 +60,8 @@ struct Line
     bool operator==(const Line&) const = default;
 
     bool isSplit() const { return kind == Kind::Spend && !parts.isEmpty(); }
-    double total() const;               // a split line's parts added up, else its own amount
-    QStringList allCategories() const;  // a split line's parts' categories, else its own
+    double total() const;              // a split line's parts added up, else its own amount
+    QStringList allCategories() const; // a split line's parts' categories, else its own
 };
 
 // To 2 decimals, halves away from zero, as the tools round (Texts::roundedAmount).
@@ -64,7 +74,7 @@ double monthlyFromTyped(double typed, Period period);
 struct FileRead
 {
     QList<Line> lines;
-    QJsonObject extra;   // the top level without "lines" and "income"
+    QJsonObject extra; // the top level without "lines" and "income"
     // Set when saving would lose something the editor could not read: the file exists but is not a readable JSON
     // object, or it holds lines or parts the editor cannot read. Saving is refused while it is set.
     QString refusal;
@@ -106,8 +116,8 @@ bool isGenericPartWord(const QString& lowerWord);
 // A part's query: the line's name before a generic part word; nothing when the part's trimmed name is empty.
 std::optional<QString> partQuery(const Line& line, const Part& part);
 // Applies a line's guess reply; false when it was dropped (the line is gone, renamed or given categories).
-bool applyLineGuess(QList<Line>& lines, QStringList& choices, const QUuid& id, const QString& askedName,
-                    bool keepKind, const QStringList& taken, const std::optional<engine::BudgetGuess>& reply);
+bool applyLineGuess(QList<Line>& lines, QStringList& choices, const QUuid& id, const QString& askedName, bool keepKind,
+                    const QStringList& taken, const std::optional<engine::BudgetGuess>& reply);
 bool applyPartGuess(QList<Line>& lines, QStringList& choices, const QUuid& id, const QString& word,
                     const std::optional<engine::BudgetGuess>& reply);
 

@@ -14,7 +14,10 @@ namespace {
 
 const QString Tool = QStringLiteral("holdings_cli.py");
 
-bool finite(const std::optional<double>& v) { return !v || std::isfinite(*v); }
+bool finite(const std::optional<double>& v)
+{
+    return !v || std::isfinite(*v);
+}
 
 } // namespace
 
@@ -61,7 +64,7 @@ double Position::amount() const
 bool Position::sameFields(const Position& o) const
 {
     return symbol == o.symbol && description == o.description && shares == o.shares && price == o.price
-        && value == o.value && cost == o.cost;
+           && value == o.value && cost == o.cost;
 }
 
 std::optional<PositionsFile> PositionsFile::fromJson(const QJsonValue& value)
@@ -194,8 +197,7 @@ std::pair<std::optional<PositionsFile>, Engine::Result> importPositions(const En
                                                                         const QMap<QString, QString>& names,
                                                                         bool dryRun)
 {
-    const Engine::Result result =
-        engine.runTool(ToolCommands::holdingsImport(file.toLocalFile(), asOf, names, dryRun));
+    const Engine::Result result = engine.runTool(ToolCommands::holdingsImport(file.toLocalFile(), asOf, names, dryRun));
     std::optional<PositionsFile> reply;
     if (const auto value = ToolReplies::fromFirstBrace(result.output))
         reply = PositionsFile::fromJson(*value);

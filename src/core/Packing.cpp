@@ -42,7 +42,7 @@ static QString hostPart(const QString& hostName)
 QString deviceFileName(const QString& hostName, const QDate& day)
 {
     return QStringLiteral("Purslet data from ") + hostPart(hostName) + QLatin1Char(' ')
-        + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".purslet");
+           + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".purslet");
 }
 
 QString localHostName()
@@ -66,7 +66,7 @@ QString localHostName()
 QString packedSummaryLine(const Packed& p)
 {
     QString line = QString::number(p.transactions) + QStringLiteral(" transactions, ") + QString::number(p.statements)
-        + QStringLiteral(" imported statement");
+                   + QStringLiteral(" imported statement");
     if (p.statements != 1)
         line += QLatin1Char('s');
     if (p.hasBudget)
@@ -98,8 +98,8 @@ const QString kSendFolderLead = QStringLiteral("purslet-send-");
 // A folder name packForDevice gives: the lead and a UUID in upper case, nothing else.
 bool isSendFolderName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^purslet-send-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"));
+    static const QRegularExpression re(
+        QStringLiteral("^purslet-send-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"));
     return re.match(name).hasMatch();
 }
 
@@ -131,8 +131,8 @@ PackOutcome packForDevice(const Engine& engine, const QString& hostName, const Q
     QString folder;
     std::shared_ptr<FolderLock> held;
     for (int tries = 0; tries < 5 && !held; ++tries) {
-        folder = QDir(tempRoot).filePath(kSendFolderLead
-                                         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        folder =
+            QDir(tempRoot).filePath(kSendFolderLead + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         if (makePrivateDir(folder))
             held = FolderLock::take(folder);
     }

@@ -50,8 +50,7 @@ QString packedSummaryLine(const Packed& packed);
 // First it sweeps the folders of earlier packings whose owner was killed (sweepSendFolders). Blocks for the tool's
 // run: call it off the main thread. Changes none of the engine's published state.
 PackOutcome packForDevice(const Engine& engine);
-PackOutcome packForDevice(const Engine& engine, const QString& hostName, const QDate& day,
-                          const QString& tempRoot);
+PackOutcome packForDevice(const Engine& engine, const QString& hostName, const QDate& day, const QString& tempRoot);
 
 // Copies the packed file to `target` through a temporary file beside it and a rename, so whatever was there stays
 // whole until the copy is complete, and a copy that cannot be written whole (a full disk) leaves no piece of itself.

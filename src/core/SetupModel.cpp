@@ -12,9 +12,8 @@ QString countOf(int n, const QString& noun)
     return QStringLiteral("%1 %2%3").arg(n).arg(noun, n == 1 ? QString() : QStringLiteral("s"));
 }
 
-SetupModel::Inputs SetupModel::gather(const Engine& engine, const ConfigStore& store,
-                                      const engine::LinkStatus& status, bool loginItem, int refreshHour,
-                                      int refreshMinute, bool working, bool copied)
+SetupModel::Inputs SetupModel::gather(const Engine& engine, const ConfigStore& store, const engine::LinkStatus& status,
+                                      bool loginItem, int refreshHour, int refreshMinute, bool working, bool copied)
 {
     Inputs in;
     in.pythonOK = engine.pythonOK();
@@ -106,14 +105,15 @@ QString SetupModel::statusSummary() const
     if (linked()) {
         const QString last = pulled() ? Texts::relativeTime(*m_in.status.lastPull, m_in.now) : QStringLiteral("never");
         return countOf(m_in.status.accountsFound, QStringLiteral("account")) + QStringLiteral(" · ")
-            + QString::number(namedCount()) + QStringLiteral(" named · checking = ") + checkingText()
-            + QStringLiteral(" · last pull ") + last;
+               + QString::number(namedCount()) + QStringLiteral(" named · checking = ") + checkingText()
+               + QStringLiteral(" · last pull ") + last;
     }
     if (statementsOnly()) {
         return countOf(int(m_in.known.size()), QStringLiteral("account"))
-            + QStringLiteral(" from imported statements · checking = ") + checkingText()
-            + QStringLiteral(". No bank link: import each new statement as it comes, or link a bank below for a daily "
-                             "refresh.");
+               + QStringLiteral(" from imported statements · checking = ") + checkingText()
+               + QStringLiteral(
+                   ". No bank link: import each new statement as it comes, or link a bank below for a daily "
+                   "refresh.");
     }
     return QStringLiteral("Two ways in: import statements you download from your bank's website (no account "
                           "anywhere), or link your banks through SimpleFIN Bridge for a daily refresh.");
@@ -169,10 +169,12 @@ QList<SetupModel::Row> SetupModel::statementsRows() const
     budget.ok = m_in.budgetExists;
     budget.neutral = !m_in.budgetExists;
     budget.label = QStringLiteral("Your budget (optional)");
-    budget.detail = m_in.budgetExists
-        ? QStringLiteral("on the Budget tab, line by line against what happened")
-        : QStringLiteral("type it in, start from what you actually spend, or bring a spreadsheet — the Budget tab sets "
-                         "it against what happened");
+    budget.detail =
+        m_in.budgetExists
+            ? QStringLiteral("on the Budget tab, line by line against what happened")
+            : QStringLiteral(
+                "type it in, start from what you actually spend, or bring a spreadsheet — the Budget tab sets "
+                "it against what happened");
     budget.actionTitle = m_in.budgetExists ? QStringLiteral("Edit…") : QStringLiteral("Type a budget…");
     budget.action = Action::EditBudget;
     budget.disabled = toolsMissing;
@@ -206,8 +208,8 @@ QList<SetupModel::Row> SetupModel::statementsRows() const
     checking.ok = checkingOK();
     checking.neutral = !has;
     checking.label = QStringLiteral("Which one is checking");
-    checking.detail = checkingOK() ? m_in.checkingAccount
-                                   : QStringLiteral("the projection on Today is drawn for this account");
+    checking.detail =
+        checkingOK() ? m_in.checkingAccount : QStringLiteral("the projection on Today is drawn for this account");
     checking.trailing = Trailing::CheckingPicker;
     checking.last = true;
     rows << checking;
@@ -223,7 +225,7 @@ QString SetupModel::linkTitle() const
 QString SetupModel::refreshDetail() const
 {
     return QString::asprintf("every day at %02d:%02d", m_in.refreshHour, m_in.refreshMinute)
-        + (m_in.loginItem ? QStringLiteral(" · starts at login") : QStringLiteral(" · only while the app is open"));
+           + (m_in.loginItem ? QStringLiteral(" · starts at login") : QStringLiteral(" · only while the app is open"));
 }
 
 QList<SetupModel::Row> SetupModel::linkRows() const
@@ -235,8 +237,8 @@ QList<SetupModel::Row> SetupModel::linkRows() const
     Row tools;
     tools.ok = m_in.pythonOK;
     tools.label = QStringLiteral("Python 3");
-    tools.detail = m_in.pythonOK ? QStringLiteral("installed")
-                                 : QStringLiteral("the app's engine is Python 3 (free, ~5 min)");
+    tools.detail =
+        m_in.pythonOK ? QStringLiteral("installed") : QStringLiteral("the app's engine is Python 3 (free, ~5 min)");
     if (toolsMissing) {
         tools.actionTitle = QStringLiteral("Install…");
         tools.action = Action::Install;
@@ -272,7 +274,8 @@ QList<SetupModel::Row> SetupModel::linkRows() const
                                  + QStringLiteral(" found")
                            : QStringLiteral("downloads the last 6 weeks from every connected bank");
     pull.actionTitle = m_in.working ? QStringLiteral("Working…")
-                                    : pulled() ? QStringLiteral("Pull again") : QStringLiteral("Pull now");
+                       : pulled()   ? QStringLiteral("Pull again")
+                                    : QStringLiteral("Pull now");
     pull.action = Action::Pull;
     pull.disabled = !linked() || m_in.working;
     rows << pull;
@@ -296,7 +299,8 @@ QList<SetupModel::Row> SetupModel::linkRows() const
         Row checking;
         checking.ok = pulled() && checkingOK();
         checking.label = QStringLiteral("Which one is checking");
-        checking.detail = checkingOK() ? m_in.checkingAccount : QStringLiteral("the projection is drawn for this account");
+        checking.detail =
+            checkingOK() ? m_in.checkingAccount : QStringLiteral("the projection is drawn for this account");
         checking.trailing = Trailing::CheckingPicker;
         rows << checking;
     }
@@ -314,7 +318,8 @@ QList<SetupModel::Row> SetupModel::linkRows() const
     bills.neutral = m_in.bills == 0;
     bills.label = QStringLiteral("Your bills & incomes (optional)");
     bills.detail = countOf(m_in.bills, QStringLiteral("bill")) + QStringLiteral(" · ")
-        + countOf(m_in.incomes, QStringLiteral("known income")) + QStringLiteral(" — what makes the projection yours");
+                   + countOf(m_in.incomes, QStringLiteral("known income"))
+                   + QStringLiteral(" — what makes the projection yours");
     bills.trailing = Trailing::SettingsLink;
     bills.trailingTitle = QStringLiteral("Open Settings…");
     bills.trailingAction = Action::OpenSettings;

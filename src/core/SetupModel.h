@@ -28,7 +28,7 @@ public:
         QString checkingAccount;
         int bills = 0;
         int incomes = 0;
-        QStringList known;                      // every account name known, sorted (names and the ledger files)
+        QStringList known; // every account name known, sorted (names and the ledger files)
         engine::LinkStatus status;
         bool budgetExists = false;
         bool loginItem = false;
@@ -65,7 +65,8 @@ public:
     QStringList warningLines() const;
 
     // What a row's button or further control does; the tab maps each to its handler.
-    enum class Action {
+    enum class Action
+    {
         None,
         Import,
         Manage,
@@ -82,7 +83,14 @@ public:
         OpenFolder,
         OpenSettings,
     };
-    enum class Trailing { None, Button, CheckingPicker, LoginSwitch, SettingsLink };
+    enum class Trailing
+    {
+        None,
+        Button,
+        CheckingPicker,
+        LoginSwitch,
+        SettingsLink
+    };
 
     struct Row
     {
@@ -99,7 +107,10 @@ public:
         bool trailingDisabled = false;
         bool last = false;
 
-        QString mark() const { return ok ? QStringLiteral("OK") : neutral ? QStringLiteral("optional") : QStringLiteral("MISSING"); }
+        QString mark() const
+        {
+            return ok ? QStringLiteral("OK") : neutral ? QStringLiteral("optional") : QStringLiteral("MISSING");
+        }
     };
 
     QString statementsTitle() const { return QStringLiteral("No bank link? Start from statements"); }

@@ -52,9 +52,8 @@ bool looksRight(const QString& token)
     if (t.endsWith(QLatin1Char('=')))
         return true;
     for (int i = 0; i < t.size(); ++i) {
-        const char32_t c = t.at(i).isHighSurrogate() && i + 1 < t.size()
-            ? QChar::surrogateToUcs4(t.at(i), t.at(i + 1))
-            : t.at(i).unicode();
+        const char32_t c = t.at(i).isHighSurrogate() && i + 1 < t.size() ? QChar::surrogateToUcs4(t.at(i), t.at(i + 1))
+                                                                         : t.at(i).unicode();
         if (c > 0xFFFF)
             ++i;
         if (QChar::isLetterOrNumber(c) || c == U'+' || c == U'/' || c == U'=')
@@ -80,8 +79,7 @@ QString sheetNamesHint(const QMap<QString, QString>& accounts)
     return QStringLiteral("Tick which one is your checking account");
 }
 
-bool wizardNamesOK(const QMap<QString, QString>& accounts, const QString& checking,
-                   const QMap<QString, QString>& found)
+bool wizardNamesOK(const QMap<QString, QString>& accounts, const QString& checking, const QMap<QString, QString>& found)
 {
     return sheetNamesOK(accounts, checking) && !someUnnamed(accounts, found);
 }

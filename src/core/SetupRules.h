@@ -22,7 +22,15 @@ bool wizardNamesOK(const QMap<QString, QString>& accounts, const QString& checki
 QString wizardNamesHint(const QMap<QString, QString>& accounts, const QMap<QString, QString>& found);
 
 // The first-run wizard's steps, in order.
-enum class Step { Welcome = 0, Tools, Link, Pull, Names, Done };
+enum class Step
+{
+    Welcome = 0,
+    Tools,
+    Link,
+    Pull,
+    Names,
+    Done
+};
 QList<Step> steps(bool pythonOK);
 int indexOf(Step step, bool pythonOK);
 // The step `delta` places away from `step`, kept within the steps.

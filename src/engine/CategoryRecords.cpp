@@ -6,7 +6,7 @@ namespace engine {
 
 namespace {
 
-template<class T>
+template <class T>
 std::optional<QList<T>> listOf(const QJsonValue& value)
 {
     if (!value.isArray())

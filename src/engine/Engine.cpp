@@ -142,8 +142,7 @@ Engine& Engine::shared()
     return *engine;
 }
 
-Engine::Engine()
-    : QObject(nullptr)
+Engine::Engine() : QObject(nullptr)
 {
     const Places places = standardPlaces();
     m_homeDir = places.home;
@@ -155,10 +154,7 @@ Engine::Engine()
 }
 
 Engine::Engine(const QString& homeDir, const QString& dataDir, const QString& tavDir, QObject* parent)
-    : QObject(parent)
-    , m_homeDir(homeDir)
-    , m_dataDir(dataDir)
-    , m_tavDir(tavDir)
+    : QObject(parent), m_homeDir(homeDir), m_dataDir(dataDir), m_tavDir(tavDir)
 {
     followDefaults(UserDefaults::shared());
     makePrivateDir(m_dataDir);
@@ -200,7 +196,8 @@ void Engine::clearLeftovers(const QString& dataDir)
     // they take the data folder's lock. A commit's own files are left to the tools, whose journal may need them.
     for (const char* sub : {"", "ai", "cards", "ledger", "ledger/inbox", ".cache"}) {
         const QString folder = *sub ? QDir(dataDir).filePath(QString::fromLatin1(sub)) : dataDir;
-        clearPrivateTemps(folder, qstrcmp(sub, "ledger") == 0 ? QStringList{QStringLiteral("pending-")} : QStringList{});
+        clearPrivateTemps(folder,
+                          qstrcmp(sub, "ledger") == 0 ? QStringList{QStringLiteral("pending-")} : QStringList{});
     }
 }
 
@@ -284,20 +281,38 @@ UserDefaults& Engine::userDefaults() const
 
 // --- Published state -------------------------------------------------------------------------------------------
 
-void Engine::setBusy(bool busy) { setOnMain(this, m_busy, busy, &Engine::busyChanged); }
-void Engine::setLog(const QString& log) { setOnMain(this, m_log, log, &Engine::logChanged); }
+void Engine::setBusy(bool busy)
+{
+    setOnMain(this, m_busy, busy, &Engine::busyChanged);
+}
+void Engine::setLog(const QString& log)
+{
+    setOnMain(this, m_log, log, &Engine::logChanged);
+}
 void Engine::setSummary(const std::optional<Summary>& summary)
 {
     setOnMain(this, m_summary, summary, &Engine::summaryChanged);
 }
-void Engine::setLinked(bool linked) { setOnMain(this, m_linked, linked, &Engine::linkedChanged); }
-void Engine::setPythonOK(bool ok) { setOnMain(this, m_pythonOK, ok, &Engine::pythonOKChanged); }
-void Engine::setLastError(const QString& error) { setOnMain(this, m_lastError, error, &Engine::lastErrorChanged); }
+void Engine::setLinked(bool linked)
+{
+    setOnMain(this, m_linked, linked, &Engine::linkedChanged);
+}
+void Engine::setPythonOK(bool ok)
+{
+    setOnMain(this, m_pythonOK, ok, &Engine::pythonOKChanged);
+}
+void Engine::setLastError(const QString& error)
+{
+    setOnMain(this, m_lastError, error, &Engine::lastErrorChanged);
+}
 void Engine::setUnnamedAccounts(const AccountNames& accounts)
 {
     setOnMain(this, m_unnamedAccounts, accounts, &Engine::unnamedAccountsChanged);
 }
-void Engine::setHasStatements(bool has) { setOnMain(this, m_hasStatements, has, &Engine::hasStatementsChanged); }
+void Engine::setHasStatements(bool has)
+{
+    setOnMain(this, m_hasStatements, has, &Engine::hasStatementsChanged);
+}
 
 // --- The runner ----------------------------------------------------------------------------------------------------
 
@@ -330,10 +345,9 @@ void Engine::startAhead(const QList<ToolCommand>& commands)
     const QString theme = UserDefaults::shared().theme();
     const std::lock_guard<std::mutex> hold(g_aheadLock);
     for (const ToolCommand& command : commands) {
-        g_ahead.push_back({command, places, theme,
-                           std::async(std::launch::async, [places, theme, command] {
-                               return runToolIn(places, theme, command);
-                           }).share()});
+        g_ahead.push_back({command, places, theme, std::async(std::launch::async, [places, theme, command] {
+                                                       return runToolIn(places, theme, command);
+                                                   }).share()});
     }
 }
 

@@ -55,14 +55,14 @@ public:
     struct Summary
     {
         QString generated;
-        QString checkingAccount;      // "checking_account"
+        QString checkingAccount; // "checking_account"
         double checking = 0;
         double effective = 0;
         double networth = 0;
         double assets = 0;
         double debts = 0;
-        qint64 staleDays = 0;         // "stale_days", a whole number
-        QString balanceDate;          // "balance_date", yyyy-MM-dd
+        qint64 staleDays = 0; // "stale_days", a whole number
+        QString balanceDate;  // "balance_date", yyyy-MM-dd
         QMap<QString, double> accounts;
         std::optional<QMap<QString, QString>> accountDates; // "account_dates"
         std::optional<QMap<QString, double>> scenarioLows;  // "scenario_lows"
@@ -113,7 +113,7 @@ public:
     QString homeDir() const { return m_homeDir; }
     QString dataDir() const { return m_dataDir; }
     QString tavDir() const { return m_tavDir; }
-    QString aiDir() const;      // <data>/ai
+    QString aiDir() const; // <data>/ai
     // <tav>/help/index.html (run from the build tree, the guide the build drew)
     QString guideHTML() const;
 
@@ -151,8 +151,8 @@ public:
     // locale, then `env` laid over them), `input` on standard input (its end closed after
     // it; the null device when absent), and waits for it. At the time-out the child's process group gets SIGTERM,
     // then SIGKILL after a short grace. Synchronous; callable from any thread, any number at once; changes no state.
-    Result run(const QString& program, const QStringList& args, double timeout,
-               const QMap<QString, QString>& env = {}, const std::optional<QByteArray>& input = std::nullopt) const;
+    Result run(const QString& program, const QStringList& args, double timeout, const QMap<QString, QString>& env = {},
+               const std::optional<QByteArray>& input = std::nullopt) const;
 
     // Runs the engine tool <tav>/bin/<script> with /usr/bin/python3 -I.
     Result py(const QString& script, const QStringList& args, double timeout,
@@ -177,7 +177,7 @@ public:
     std::optional<QJsonValue> toolJSON(const QString& script, const QStringList& args) const;
 
     // The same, decoded into a reply record by `decode` (nothing when it gives nothing).
-    template<class T>
+    template <class T>
     std::optional<T> toolJSON(const QString& script, const QStringList& args,
                               const std::function<std::optional<T>(const QJsonValue&)>& decode) const
     {
@@ -210,7 +210,6 @@ public:
     static QString assistantPrompt(const QString& dataDir);
     // A path quoted for bash so that no character of it is interpreted.
     static QString shellQuoted(const QString& path);
-
 
     // --- Rendering and the refresh (EngineRender.cpp) ------------------------------------------------------------
     // The render sequences run their page generators in order (60 s each, all of them whatever the earlier ones
@@ -263,8 +262,8 @@ public:
     // private temporary file, removed again whatever happens. Returns the tool's first result (or nothing) and the
     // text to show beside it: the tool's whole output, or "Could not open <name> as a PDF.". Any thread.
     std::pair<std::optional<ImportResult>, QString> importStatement(const QString& path, const QString& account = {},
-                                                                     const QString& kind = {}, bool flip = false,
-                                                                     bool force = false, bool dryRun = false);
+                                                                    const QString& kind = {}, bool flip = false,
+                                                                    bool force = false, bool dryRun = false);
     // Removes one imported statement by its id, then refreshes the statements flag. Any thread.
     Result removeStatement(const QString& id);
     // What removing that statement would do, changing nothing; nothing on any failure. Any thread.
@@ -293,12 +292,13 @@ public:
     QString payeeKey(const QString& payee) const;
     // Adds or changes a rule (30 s). Redraws nothing: callers ask for redrawSoon.
     Result categorize(const QString& match, const QString& category) const;
-    QList<Rule> rules() const;             // empty on any failure
-    QStringList categoryChoices() const;   // empty on any failure
+    QList<Rule> rules() const;           // empty on any failure
+    QStringList categoryChoices() const; // empty on any failure
     // The categories a budget line most likely covers; nothing on any failure.
     std::optional<BudgetGuess> guessBudgetLine(const QString& line, const QStringList& taken, bool income) const;
     // Puts a category under a budget line, with a part when one is given (even an empty one). 30 s.
-    Result budgetAdd(const QString& line, const QString& category, const std::optional<QString>& part = std::nullopt) const;
+    Result budgetAdd(const QString& line, const QString& category,
+                     const std::optional<QString>& part = std::nullopt) const;
 
 signals:
     void busyChanged();
@@ -332,7 +332,7 @@ private:
     QString m_dataDir;
     QString m_tavDir;
     UserDefaults* m_defaults = nullptr;
-    QMetaObject::Connection m_followed;  // the settings' changes, copied into m_theme
+    QMetaObject::Connection m_followed; // the settings' changes, copied into m_theme
     mutable QMutex m_themeLock;
     QString m_theme;
 

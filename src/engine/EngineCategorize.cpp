@@ -34,8 +34,7 @@ std::optional<Engine::BudgetGuess> Engine::guessBudgetLine(const QString& line, 
     return toolJSON<BudgetGuess>(command.script, command.args, &BudgetGuess::fromJson);
 }
 
-Engine::Result Engine::budgetAdd(const QString& line, const QString& category,
-                                 const std::optional<QString>& part) const
+Engine::Result Engine::budgetAdd(const QString& line, const QString& category, const std::optional<QString>& part) const
 {
     return runTool(ToolCommands::budgetAdd(line, category, part));
 }

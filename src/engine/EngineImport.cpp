@@ -59,9 +59,9 @@ private:
 } // namespace
 
 std::pair<std::optional<Engine::ImportResult>, QString> Engine::importStatement(const QString& path,
-                                                                               const QString& account,
-                                                                               const QString& kind, bool flip,
-                                                                               bool force, bool dryRun)
+                                                                                const QString& account,
+                                                                                const QString& kind, bool flip,
+                                                                                bool force, bool dryRun)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
 
@@ -70,8 +70,7 @@ std::pair<std::optional<Engine::ImportResult>, QString> Engine::importStatement(
     if (engine::isPdfStatement(absolute)) {
         const std::optional<QString> text = pdfText(absolute);
         if (!text)
-            return {std::nullopt,
-                    QStringLiteral("Could not open %1 as a PDF.").arg(QFileInfo(absolute).fileName())};
+            return {std::nullopt, QStringLiteral("Could not open %1 as a PDF.").arg(QFileInfo(absolute).fileName())};
         const QString ledger = dataDir() + QStringLiteral("/ledger");
         makePrivateDir(ledger);
         held.emplace(ledger, text->toUtf8());

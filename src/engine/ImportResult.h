@@ -31,7 +31,7 @@ struct ImportResult
     std::optional<QString> account_number; // the digits the file gives its account ("6789"), where it gives them
     std::optional<qint64> added;
     std::optional<qint64> duplicates;
-    std::optional<qint64> repeated;   // rows the file gives twice, filed once
+    std::optional<qint64> repeated; // rows the file gives twice, filed once
     std::optional<bool> needs_account;
     std::optional<bool> needs_force;
     std::optional<double> out;

@@ -20,7 +20,8 @@ LinkStatus readLinkStatus(const QString& homeDir, const QString& dataDir)
     const QFileInfo access(toolDir + QStringLiteral("/simplefin_access_url"));
     status.linked = access.exists() || access.isSymLink();
 
-    if (const std::optional<QString> text = readUtf8File(toolDir + QStringLiteral("/simplefin_state.json"), kSmallFileCap)) {
+    if (const std::optional<QString> text =
+            readUtf8File(toolDir + QStringLiteral("/simplefin_state.json"), kSmallFileCap)) {
         const std::optional<QJsonValue> state = Json::parse(text->toUtf8());
         if (state && state->isObject()) {
             const QJsonValue end = state->toObject().value(QStringLiteral("last_pull_end"));
@@ -30,8 +31,8 @@ LinkStatus readLinkStatus(const QString& homeDir, const QString& dataDir)
     }
 
     const QDir inbox(dataDir + QStringLiteral("/ledger/inbox"));
-    QStringList names = inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                        QDir::NoSort);
+    QStringList names =
+        inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const QString& n) { return !n.endsWith(QStringLiteral("-simplefin-balances.csv")); }),
                 names.end());

@@ -23,9 +23,9 @@ QString moneyFormsVariable(const QLocale& locale)
     if (!forms)
         return {};
     QJsonObject object{
-        {QStringLiteral("before"), forms->before}, {QStringLiteral("code"), forms->code},
+        {QStringLiteral("before"), forms->before},   {QStringLiteral("code"), forms->code},
         {QStringLiteral("decimal"), forms->decimal}, {QStringLiteral("gap"), forms->gap},
-        {QStringLiteral("group"), forms->group},   {QStringLiteral("symbol"), forms->symbol},
+        {QStringLiteral("group"), forms->group},     {QStringLiteral("symbol"), forms->symbol},
     };
     // Most currencies have cents and most locales group digits in threes; each key is there only where they do not
     // (the yen; lakhs and crores in India).
@@ -141,13 +141,13 @@ bool pagesDrawnInOtherForms(const QString& dataDir, const QLocale& locale)
         if (!drawn)
             continue;
         const bool same = drawn->value(QStringLiteral("symbol")).toString() == now.symbol
-            && drawn->value(QStringLiteral("decimal")).toString() == now.decimal
-            && drawn->value(QStringLiteral("group")).toString() == now.group
-            && drawn->value(QStringLiteral("gap")).toString() == now.gap
-            && drawn->value(QStringLiteral("before")) == QJsonValue(now.before)
-            && drawn->value(QStringLiteral("places")).toInt(2) == now.places
-            && drawn->value(QStringLiteral("groups")).toArray(QJsonArray{3, 3})
-                   == QJsonArray{now.lowestGroup, now.higherGroups};
+                          && drawn->value(QStringLiteral("decimal")).toString() == now.decimal
+                          && drawn->value(QStringLiteral("group")).toString() == now.group
+                          && drawn->value(QStringLiteral("gap")).toString() == now.gap
+                          && drawn->value(QStringLiteral("before")) == QJsonValue(now.before)
+                          && drawn->value(QStringLiteral("places")).toInt(2) == now.places
+                          && drawn->value(QStringLiteral("groups")).toArray(QJsonArray{3, 3})
+                                 == QJsonArray{now.lowestGroup, now.higherGroups};
         if (!same)
             return true;
     }

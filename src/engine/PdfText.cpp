@@ -135,7 +135,9 @@ QString fromPoppler(const poppler::ustring& text)
 
 // Poppler writes its complaints about broken files to standard error; the
 // command-line mode must write nothing there but its own message.
-void quietPoppler(const std::string&, void*) {}
+void quietPoppler(const std::string&, void*)
+{
+}
 
 struct Word
 {

@@ -69,14 +69,15 @@ QByteArray Engine::wrapperScript(const QString& dataDir, const QString& tavDir)
 
 QString Engine::assistantPrompt(const QString& dataDir)
 {
-    return QStringLiteral("Read ") + dataDir + QStringLiteral("/ai") +
-           QStringLiteral("/README.md first — it explains the files in ") + dataDir +
-           QStringLiteral(" and the one tool to use.\n") +
-           QStringLiteral("Then run `./purslet cards suggest --json` from that folder and propose 4–6 cards that would "
-                          "make my spending easier to see (a card = a named bucket with match words / categories). "
-                          "Preview each rule before adding it, add the ones you're confident in with `./purslet cards "
-                          "add`, and tell me what each one caught: rows, total out and in, the biggest item, anything "
-                          "you'd take off.");
+    return QStringLiteral("Read ") + dataDir + QStringLiteral("/ai")
+           + QStringLiteral("/README.md first — it explains the files in ") + dataDir
+           + QStringLiteral(" and the one tool to use.\n")
+           + QStringLiteral(
+               "Then run `./purslet cards suggest --json` from that folder and propose 4–6 cards that would "
+               "make my spending easier to see (a card = a named bucket with match words / categories). "
+               "Preview each rule before adding it, add the ones you're confident in with `./purslet cards "
+               "add`, and tell me what each one caught: rows, total out and in, the biggest item, anything "
+               "you'd take off.");
 }
 
 void Engine::writeAIFolder()
@@ -89,8 +90,8 @@ void Engine::writeAIFolder()
         const QByteArray text = notes.readAll();
         const QByteArray readme =
             (QStringLiteral("<!-- written by Purslet · data folder: ") + m_dataDir + QStringLiteral(" -->\n\n"))
-                .toUtf8() +
-            text;
+                .toUtf8()
+            + text;
         writeFileAtomically(ai + QStringLiteral("/README.md"), readme);
     }
     // Written with 0700 from the start; the rename replaces a file of any other mode.

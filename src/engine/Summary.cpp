@@ -38,9 +38,8 @@ QString Engine::Summary::ledgerHash(const QString& account, const QString& via) 
 {
     // Names come from the tools' JSON, so they always have a UTF-8 form.
     const QString name = Texts::percentEncodeAlphanumeric(account).value_or(QString());
-    QString hash = QStringLiteral("account=") + name + QStringLiteral("&sum=all-net&via=") +
-                   Texts::percentEncodeAlphanumeric(via).value_or(QString()) +
-                   QStringLiteral("&what=") + name;
+    QString hash = QStringLiteral("account=") + name + QStringLiteral("&sum=all-net&via=")
+                   + Texts::percentEncodeAlphanumeric(via).value_or(QString()) + QStringLiteral("&what=") + name;
     const auto balance = accounts.constFind(account);
     if (balance == accounts.constEnd())
         return hash;

@@ -25,11 +25,15 @@ QString dayText(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-ToolCommand linkStatus() { return tool(QStringLiteral("simplefin_pull.py"), {QStringLiteral("status")}, 10); }
+ToolCommand linkStatus()
+{
+    return tool(QStringLiteral("simplefin_pull.py"), {QStringLiteral("status")}, 10);
+}
 
 ToolCommand claim(const QString& token)
 {
-    ToolCommand c = tool(QStringLiteral("simplefin_pull.py"), {QStringLiteral("claim"), QStringLiteral("--token-stdin")}, 60);
+    ToolCommand c =
+        tool(QStringLiteral("simplefin_pull.py"), {QStringLiteral("claim"), QStringLiteral("--token-stdin")}, 60);
     c.input = (token + QLatin1Char('\n')).toUtf8();
     return c;
 }
@@ -42,14 +46,26 @@ ToolCommand pull(bool fresh)
     return tool(QStringLiteral("simplefin_pull.py"), args, 180);
 }
 
-ToolCommand renderPage(const QString& script) { return tool(script, {}, 60); }
-ToolCommand themeApply() { return tool(QStringLiteral("theme_lib.py"), {QStringLiteral("apply")}, 60); }
+ToolCommand renderPage(const QString& script)
+{
+    return tool(script, {}, 60);
+}
+ToolCommand themeApply()
+{
+    return tool(QStringLiteral("theme_lib.py"), {QStringLiteral("apply")}, 60);
+}
 ToolCommand themeList()
 {
     return tool(QStringLiteral("theme_lib.py"), {QStringLiteral("list"), QStringLiteral("--json")}, 15);
 }
-ToolCommand ingest() { return tool(QStringLiteral("ingest.py"), {}, 60); }
-ToolCommand ingestDryRun() { return tool(QStringLiteral("ingest.py"), {QStringLiteral("--dry-run")}, 60); }
+ToolCommand ingest()
+{
+    return tool(QStringLiteral("ingest.py"), {}, 60);
+}
+ToolCommand ingestDryRun()
+{
+    return tool(QStringLiteral("ingest.py"), {QStringLiteral("--dry-run")}, 60);
+}
 
 ToolCommand importStatement(const QString& path, const QString& account, const QString& kind, bool flip, bool force,
                             bool dryRun, const std::optional<QString>& pdfTextPath)
@@ -132,7 +148,10 @@ ToolCommand budgetGuess(const QString& line, const QStringList& taken, bool inco
     return tool(QStringLiteral("budget_cli.py"), args, 60);
 }
 
-ToolCommand budgetSuggest() { return tool(QStringLiteral("budget_cli.py"), {QStringLiteral("suggest")}, 60); }
+ToolCommand budgetSuggest()
+{
+    return tool(QStringLiteral("budget_cli.py"), {QStringLiteral("suggest")}, 60);
+}
 
 ToolCommand budgetAdd(const QString& line, const QString& category, const std::optional<QString>& part)
 {
@@ -171,7 +190,10 @@ ToolCommand holdingsList()
     return tool(QStringLiteral("holdings_cli.py"), {QStringLiteral("list"), QStringLiteral("--json")}, 60);
 }
 
-ToolCommand holdingsPositions() { return tool(QStringLiteral("holdings_cli.py"), {QStringLiteral("positions")}, 60); }
+ToolCommand holdingsPositions()
+{
+    return tool(QStringLiteral("holdings_cli.py"), {QStringLiteral("positions")}, 60);
+}
 
 ToolCommand holdingsSave(const QString& account, const QDate& date, const QJsonArray& positions)
 {
@@ -189,8 +211,8 @@ ToolCommand holdingsRemove(const QString& account)
     return tool(QStringLiteral("holdings_cli.py"), {QStringLiteral("remove"), account}, 60);
 }
 
-ToolCommand holdingsImport(const QString& path, const std::optional<QDate>& asOf,
-                           const QMap<QString, QString>& names, bool dryRun)
+ToolCommand holdingsImport(const QString& path, const std::optional<QDate>& asOf, const QMap<QString, QString>& names,
+                           bool dryRun)
 {
     QStringList args{QStringLiteral("import"), path, QStringLiteral("--json")};
     if (asOf)
@@ -208,8 +230,8 @@ ToolCommand pack(const QString& outputPath, const QString& machineName)
 {
     QString name = machineName.isEmpty() ? QStringLiteral("Computer") : machineName;
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return tool(QStringLiteral("data_transfer.py"), {QStringLiteral("pack"), outputPath, QStringLiteral("--from"), name},
-                60);
+    return tool(QStringLiteral("data_transfer.py"),
+                {QStringLiteral("pack"), outputPath, QStringLiteral("--from"), name}, 60);
 }
 
 ToolCommand pythonCheck()

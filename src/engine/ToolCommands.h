@@ -38,28 +38,28 @@ inline const QString GenHoldings = QStringLiteral("gen_holdings.py");
 inline const QString GenAccounts = QStringLiteral("gen_accounts.py");
 inline const QString GenBudget = QStringLiteral("gen_budget.py");
 
-ToolCommand linkStatus();                       // simplefin_pull.py status, 10 s
-ToolCommand claim(const QString& token);        // simplefin_pull.py claim --token-stdin; token + "\n" on stdin, 60 s
-ToolCommand pull(bool fresh);                   // simplefin_pull.py pull [--fresh], 180 s
-ToolCommand renderPage(const QString& script);  // one page generator, no arguments, 60 s
-ToolCommand themeApply();                       // theme_lib.py apply, 60 s
-ToolCommand themeList();                        // theme_lib.py list --json, 15 s
-ToolCommand ingest();                           // ingest.py, 60 s
-ToolCommand ingestDryRun();                     // ingest.py --dry-run, 60 s
+ToolCommand linkStatus();                      // simplefin_pull.py status, 10 s
+ToolCommand claim(const QString& token);       // simplefin_pull.py claim --token-stdin; token + "\n" on stdin, 60 s
+ToolCommand pull(bool fresh);                  // simplefin_pull.py pull [--fresh], 180 s
+ToolCommand renderPage(const QString& script); // one page generator, no arguments, 60 s
+ToolCommand themeApply();                      // theme_lib.py apply, 60 s
+ToolCommand themeList();                       // theme_lib.py list --json, 15 s
+ToolCommand ingest();                          // ingest.py, 60 s
+ToolCommand ingestDryRun();                    // ingest.py --dry-run, 60 s
 
 // import_statements.py <path> --json [--account A] [--card|--bank] [--flip] [--force] [--dry-run]
 // [--pdf-text <text file>], 120 s. The account is passed trimmed and only when something is left; the kind only when
 // it is exactly "card" or "bank".
 ToolCommand importStatement(const QString& path, const QString& account, const QString& kind, bool flip, bool force,
                             bool dryRun, const std::optional<QString>& pdfTextPath = std::nullopt);
-ToolCommand removeStatement(const QString& statementId);   // import_statements.py --remove <id>, 60 s
-ToolCommand removalPreview(const QString& statementId);   // import_statements.py --remove <id> --dry-run, 60 s
-ToolCommand listStatements();                               // import_statements.py --list --json, 60 s
+ToolCommand removeStatement(const QString& statementId); // import_statements.py --remove <id>, 60 s
+ToolCommand removalPreview(const QString& statementId);  // import_statements.py --remove <id> --dry-run, 60 s
+ToolCommand listStatements();                            // import_statements.py --list --json, 60 s
 // import_statements.py balance <account> <amount> --as-of <date> [--card], 30 s. The amount is one argument in one
 // plain form whatever the person's locale: a point, no grouping, no exponent, as many decimals as it has ("1650.5").
 ToolCommand statementBalance(const QString& account, double amount, const QDate& asOf, bool card);
 
-ToolCommand payeeKey(const QString& payee);                              // categorize_cli.py key <payee>, 60 s
+ToolCommand payeeKey(const QString& payee);                               // categorize_cli.py key <payee>, 60 s
 ToolCommand categorizeSet(const QString& match, const QString& category); // categorize_cli.py set, 30 s
 ToolCommand categorizeRemove(const QString& match);                       // categorize_cli.py remove, 30 s
 ToolCommand categorizeRules();                                            // categorize_cli.py rules --json, 60 s
@@ -85,8 +85,8 @@ ToolCommand holdingsRemove(const QString& account); // holdings_cli.py remove <a
 // holdings_cli.py import <path> --json [--as-of D] [--map-to key name …] [--dry-run], 60 s; a pair for every key
 // whose name is not blank after trimming, the name passed as chosen. Key and name go as arguments of their own, so
 // no character of either ("=" in a file's account key "X=1") is read as anything but itself.
-ToolCommand holdingsImport(const QString& path, const std::optional<QDate>& asOf,
-                           const QMap<QString, QString>& names, bool dryRun);
+ToolCommand holdingsImport(const QString& path, const std::optional<QDate>& asOf, const QMap<QString, QString>& names,
+                           bool dryRun);
 
 // data_transfer.py pack <output> --from <machine name>, 60 s. An empty machine name becomes "Computer"; every "/"
 // becomes "-".

@@ -211,8 +211,8 @@ QWidget* InvestmentsSheet::buildEditor()
                                         QStringLiteral("Add a position"), editor);
     addPosition->setObjectName(QStringLiteral("addPosition"));
     connect(addPosition, &QPushButton::clicked, this, [this] { addRow(Holdings::Position{}); });
-    auto* addCash = new QPushButton(Appearance::bundledSymbol(QStringLiteral("wallet-open")),
-                                    QStringLiteral("Add cash"), editor);
+    auto* addCash =
+        new QPushButton(Appearance::bundledSymbol(QStringLiteral("wallet-open")), QStringLiteral("Add cash"), editor);
     addCash->setObjectName(QStringLiteral("addCash"));
     connect(addCash, &QPushButton::clicked, this, [this] {
         Holdings::Position cash;
@@ -280,7 +280,10 @@ QWidget* InvestmentsSheet::buildEditor()
     return editor;
 }
 
-QString InvestmentsSheet::account() const { return m_accountField->text(); }
+QString InvestmentsSheet::account() const
+{
+    return m_accountField->text();
+}
 
 void InvestmentsSheet::rebuildRows()
 {
@@ -645,8 +648,9 @@ void InvestmentsSheet::rebuildImportPanel()
         inner->addLayout(line);
     }
     auto* dateRow = new QHBoxLayout;
-    dateRow->addWidget(new QLabel(reply.foundDate ? QStringLiteral("As of (from the file)")
-                                                  : QStringLiteral("As of (the file doesn't say — when did you download it?)"),
+    dateRow->addWidget(new QLabel(reply.foundDate
+                                      ? QStringLiteral("As of (from the file)")
+                                      : QStringLiteral("As of (the file doesn't say — when did you download it?)"),
                                   box));
     m_importDate = new DateField(QDate::currentDate(), box);
     m_importDate->setObjectName(QStringLiteral("importDate"));
@@ -715,7 +719,8 @@ void InvestmentsSheet::doImport()
                              + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" as of ")
                              + Texts::mediumDay(reply->asOf) + QStringLiteral("."));
             QStringList chosen = names.values();
-            std::sort(chosen.begin(), chosen.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+            std::sort(chosen.begin(), chosen.end(),
+                      [](const QString& a, const QString& b) { return a.compare(b) < 0; });
             if (chosen.isEmpty())
                 self->reload();
             else

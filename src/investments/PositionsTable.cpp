@@ -31,10 +31,14 @@ QString numberText(const std::optional<double>& v, int decimals)
 std::optional<double>* numberField(Holdings::Position& row, int column)
 {
     switch (column) {
-    case PositionsModel::Shares: return &row.shares;
-    case PositionsModel::Price: return &row.price;
-    case PositionsModel::Value: return &row.value;
-    default: return nullptr;
+    case PositionsModel::Shares:
+        return &row.shares;
+    case PositionsModel::Price:
+        return &row.price;
+    case PositionsModel::Value:
+        return &row.value;
+    default:
+        return nullptr;
     }
 }
 
@@ -46,12 +50,18 @@ const std::optional<double>* numberField(const Holdings::Position& row, int colu
 QString cellText(const Holdings::Position& row, int column)
 {
     switch (column) {
-    case PositionsModel::Symbol: return row.symbol;
-    case PositionsModel::Name: return row.description;
-    case PositionsModel::Shares: return numberText(row.shares, 6);
-    case PositionsModel::Price: return numberText(row.price, 4);
-    case PositionsModel::Value: return numberText(row.value, 2);
-    default: return {};
+    case PositionsModel::Symbol:
+        return row.symbol;
+    case PositionsModel::Name:
+        return row.description;
+    case PositionsModel::Shares:
+        return numberText(row.shares, 6);
+    case PositionsModel::Price:
+        return numberText(row.price, 4);
+    case PositionsModel::Value:
+        return numberText(row.value, 2);
+    default:
+        return {};
     }
 }
 
@@ -62,8 +72,14 @@ PositionsModel::PositionsModel(QList<Holdings::Position>& rows, QObject* parent)
 {
 }
 
-int PositionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-int PositionsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int PositionsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+int PositionsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QString PositionsModel::fieldName(int column)
 {
@@ -77,16 +93,20 @@ QString PositionsModel::prompt(const Holdings::Position& row, int column)
     // In the locale's own form, as the cell would read it typed.
     const QLocale locale;
     switch (column) {
-    case Symbol: return QStringLiteral("VTI");
-    case Shares: return locale.toString(0);
-    case Price: return locale.toString(0.0, 'f', 2);
+    case Symbol:
+        return QStringLiteral("VTI");
+    case Shares:
+        return locale.toString(0);
+    case Price:
+        return locale.toString(0.0, 'f', 2);
     case Value:
         if (row.value)
             return locale.toString(*row.value, 'f', 2);
         if (row.shares && row.price)
             return locale.toString(*row.shares * *row.price, 'f', 2);
         return locale.toString(0.0, 'f', 2);
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -161,8 +181,8 @@ QVariant PositionsModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const QStringList headings{QStringLiteral("Symbol"), QStringLiteral("Name (optional)"),
-                                      QStringLiteral("Shares"), QStringLiteral("Price"), QStringLiteral("Value"),
-                                      QString()};
+                                      QStringLiteral("Shares"), QStringLiteral("Price"),
+                                      QStringLiteral("Value"),  QString()};
     return section >= 0 && section < headings.size() ? headings.at(section) : QVariant();
 }
 
@@ -414,8 +434,10 @@ PositionsView::PositionsView(PositionsModel* model, QWidget* parent) : QTableVie
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(PositionsModel::Name, QHeaderView::Stretch);
-    const QList<std::pair<int, int>> widths{{PositionsModel::Symbol, 90}, {PositionsModel::Shares, 100},
-                                            {PositionsModel::Price, 100}, {PositionsModel::Value, 110},
+    const QList<std::pair<int, int>> widths{{PositionsModel::Symbol, 90},
+                                            {PositionsModel::Shares, 100},
+                                            {PositionsModel::Price, 100},
+                                            {PositionsModel::Value, 110},
                                             {PositionsModel::Delete, 30}};
     for (const auto& [column, width] : widths)
         header->resizeSection(column, width);

@@ -28,7 +28,16 @@ class PositionsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Symbol, Name, Shares, Price, Value, Delete, ColumnCount };
+    enum Column
+    {
+        Symbol,
+        Name,
+        Shares,
+        Price,
+        Value,
+        Delete,
+        ColumnCount
+    };
     // The grey text an empty field of the cell shows (prompt()).
     static constexpr int PromptRole = Qt::UserRole + 1;
     // True for a number cell whose text names no number and is shown red.

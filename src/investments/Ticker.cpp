@@ -195,7 +195,7 @@ std::optional<TickerModel::Quote> TickerModel::readQuote(const QString& symbol, 
     const auto number = [&m](const QString& key) {
         const QJsonValue v = m.value(key);
         return v.isDouble() && v.toDouble() > 0 && plausibleAmount(v.toDouble()) ? std::optional<double>(v.toDouble())
-                                                                                  : std::nullopt;
+                                                                                 : std::nullopt;
     };
     const double prev = number(QStringLiteral("chartPreviousClose"))
                             .value_or(number(QStringLiteral("previousClose")).value_or(price.toDouble()));
@@ -228,7 +228,8 @@ void TickerModel::fetchQuotes(quint64 id, const QMap<QString, double>& totals)
             auto found = m_runs.find(id);
             if (found == m_runs.end() || id <= m_stopped)
                 return;
-            const auto quote = CappedReply::oversize(reply) ? std::nullopt : readQuote(symbol, CappedReply::body(reply));
+            const auto quote =
+                CappedReply::oversize(reply) ? std::nullopt : readQuote(symbol, CappedReply::body(reply));
             if (quote) {
                 QMutexLocker lock(&m_lock);
                 found->results.insert(symbol, *quote);
@@ -364,8 +365,9 @@ void TickerStrip::modelChanged()
         setToolTip(QStringLiteral("Fetching prices…"));
     } else {
         const QString when = Texts::relativeTime(*updated, QDateTime::currentDateTimeUtc());
-        setToolTip(QStringLiteral("Live prices from Yahoo's public quote feed (ticker symbols only are sent) · updated ")
-                   + when);
+        setToolTip(
+            QStringLiteral("Live prices from Yahoo's public quote feed (ticker symbols only are sent) · updated ")
+            + when);
     }
     update();
 }
@@ -406,10 +408,18 @@ void TickerStrip::paintEvent(QPaintEvent*)
             const QFont& font = piece.bold ? bold : base;
             p.setFont(font);
             switch (piece.tone) {
-            case Piece::Plain: p.setPen(palette().color(QPalette::WindowText)); break;
-            case Piece::Secondary: p.setPen(secondary); break;
-            case Piece::Up: p.setPen(up); break;
-            case Piece::Down: p.setPen(down); break;
+            case Piece::Plain:
+                p.setPen(palette().color(QPalette::WindowText));
+                break;
+            case Piece::Secondary:
+                p.setPen(secondary);
+                break;
+            case Piece::Up:
+                p.setPen(up);
+                break;
+            case Piece::Down:
+                p.setPen(down);
+                break;
             }
             const double w = QFontMetricsF(font).horizontalAdvance(piece.text);
             p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, piece.text);

@@ -115,7 +115,13 @@ public:
     struct Piece
     {
         QString text;
-        enum Tone { Plain, Secondary, Up, Down } tone = Plain;
+        enum Tone
+        {
+            Plain,
+            Secondary,
+            Up,
+            Down
+        } tone = Plain;
         bool bold = false;
         int gapBefore = 0;
     };

@@ -38,7 +38,8 @@ bool readSummary(const QJsonValue& v, const QString& where, CardSummary& s, Erro
         return false;
     auto key = [&](const char* k) { return o.value(QLatin1String(k)); };
     auto path = [&](const char* k) { return at(where, QString::fromLatin1(k)); };
-    bool ok = text(key("id"), path("id"), s.id, errors) && text(key("name"), path("name"), s.name, errors)
+    bool ok =
+        text(key("id"), path("id"), s.id, errors) && text(key("name"), path("name"), s.name, errors)
         && text(key("emoji"), path("emoji"), s.emoji, errors) && text(key("color"), path("color"), s.color, errors)
         && text(key("note"), path("note"), s.note, errors) && number(key("budget"), path("budget"), s.budget, errors)
         && text(key("since"), path("since"), s.since, errors) && text(key("until"), path("until"), s.until, errors)
@@ -70,7 +71,8 @@ bool readSummary(const QJsonValue& v, const QString& where, CardSummary& s, Erro
         const QString w = at(path("top_payees"), i);
         QJsonObject p;
         CardSummary::Payee payee;
-        if (!object(payees.at(i), w, p, errors) || !text(p.value(u"name"), at(w, QStringLiteral("name")), payee.name, errors)
+        if (!object(payees.at(i), w, p, errors)
+            || !text(p.value(u"name"), at(w, QStringLiteral("name")), payee.name, errors)
             || !number(p.value(u"out"), at(w, QStringLiteral("out")), payee.out, errors))
             return false;
         s.top_payees.append(payee);

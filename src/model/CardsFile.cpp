@@ -243,11 +243,13 @@ QJsonObject CardsFile::toJson() const
         cardsJson.append(cards[i].toJson());
     }
     unreadUpTo(std::numeric_limits<qsizetype>::max());
-    return withUnknown(QJsonObject{
-        {QStringLiteral("cards"), cardsJson},
-        {QStringLiteral("tags"), tagsJson(tags)},
-        {QStringLiteral("untags"), tagsJson(untags)},
-    }, extra);
+    return withUnknown(
+        QJsonObject{
+            {QStringLiteral("cards"), cardsJson},
+            {QStringLiteral("tags"), tagsJson(tags)},
+            {QStringLiteral("untags"), tagsJson(untags)},
+        },
+        extra);
 }
 
 QStringList CardsFile::unreadDescribed() const
@@ -258,7 +260,7 @@ QStringList CardsFile::unreadDescribed() const
         const QString place = QStringLiteral("the card at place %1").arg(unread[k].position + k + 1);
         const QJsonValue id = unread[k].card.value(u"id");
         out << (id.isString() && !id.toString().isEmpty() ? place + QStringLiteral(" (id “%1”)").arg(id.toString())
-                                                           : place);
+                                                          : place);
     }
     return out;
 }

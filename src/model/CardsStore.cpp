@@ -61,8 +61,8 @@ QString readOnlyMessage(const QString& problem)
 QString noteColour(const QJsonValue& name)
 {
     static const QHash<QString, QString> colours = {
-        {QStringLiteral("red"), QStringLiteral("#dd6a52")},   {QStringLiteral("amber"), QStringLiteral("#d6a24e")},
-        {QStringLiteral("green"), QStringLiteral("#5cae83")}, {QStringLiteral("blue"), QStringLiteral("#6b9bd2")},
+        {QStringLiteral("red"), QStringLiteral("#dd6a52")},    {QStringLiteral("amber"), QStringLiteral("#d6a24e")},
+        {QStringLiteral("green"), QStringLiteral("#5cae83")},  {QStringLiteral("blue"), QStringLiteral("#6b9bd2")},
         {QStringLiteral("violet"), QStringLiteral("#b57ad8")}, {QStringLiteral("teal"), QStringLiteral("#7fc4c9")},
         {QStringLiteral("pink"), QStringLiteral("#e08bb0")},
     };
@@ -131,15 +131,16 @@ CardsStore::CardsStore(Engine& engine, QObject* parent)
 }
 
 CardsStore::CardsStore(const QString& dataDir, Redraw redraw, Clock clock, QObject* parent)
-    : QObject(parent)
-    , m_dataDir(dataDir)
-    , m_redraw(std::move(redraw))
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+    : QObject(parent), m_dataDir(dataDir), m_redraw(std::move(redraw)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
-    m_watch = new FileWatch(cardsPath(), [this] {
-        if (m_readOnly)
-            refresh();
-    }, this);
+    m_watch = new FileWatch(
+        cardsPath(),
+        [this] {
+            if (m_readOnly)
+                refresh();
+        },
+        this);
     load();
     migrateNotes();
     reloadSummaries();
@@ -538,8 +539,8 @@ void CardsStore::migrateNotes()
         if (const QJsonValue u = note.value(u"updated"); u.isString())
             card.updated = u.toString();
 
-        const bool known = std::any_of(m_cards.begin(), m_cards.end(),
-                                       [&](const ProjectCard& c) { return c.name == title; });
+        const bool known =
+            std::any_of(m_cards.begin(), m_cards.end(), [&](const ProjectCard& c) { return c.name == title; });
         if (known)
             continue;
         add(card);

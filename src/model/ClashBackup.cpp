@@ -18,7 +18,7 @@ const QString stampFormat = QStringLiteral("yyyy-MM-dd'T'HHmmss'Z'");
 QString nameFor(const QString& fileName, const QString& stamp, int n)
 {
     return fileName + QStringLiteral(".clash-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString())
-        + QStringLiteral(".bak");
+           + QStringLiteral(".bak");
 }
 
 struct Copy
@@ -41,9 +41,8 @@ QList<Copy> listCopies(const QString& folder, const QString& fileName)
             continue;
         found.append({info.fileName(), m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
     }
-    std::sort(found.begin(), found.end(), [](const Copy& a, const Copy& b) {
-        return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Copy& a, const Copy& b) { return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n; });
     return found;
 }
 

@@ -17,7 +17,12 @@
 
 namespace {
 
-enum class Read { Ok, Missing, Failed };
+enum class Read
+{
+    Ok,
+    Missing,
+    Failed
+};
 
 // Reads a whole file. A file that is not there is Missing; one that is there but cannot be read is Failed.
 Read readBytes(const QString& path, QByteArray& bytes, QString& problem)
@@ -88,8 +93,8 @@ QStringList idsOf(const QList<Row>& rows)
 QHash<JsonRows::Path, QStringList> rowIds(const TavConfig& tav)
 {
     QHash<JsonRows::Path, QStringList> ids{
-        {{QStringLiteral("cards")}, idsOf(tav.cards)},         {{QStringLiteral("watch")}, idsOf(tav.watch)},
-        {{QStringLiteral("monthly")}, idsOf(tav.monthly)},     {{QStringLiteral("incomes")}, idsOf(tav.incomes)},
+        {{QStringLiteral("cards")}, idsOf(tav.cards)},           {{QStringLiteral("watch")}, idsOf(tav.watch)},
+        {{QStringLiteral("monthly")}, idsOf(tav.monthly)},       {{QStringLiteral("incomes")}, idsOf(tav.incomes)},
         {{QStringLiteral("milestones")}, idsOf(tav.milestones)},
     };
     for (auto it = tav.scenarios.begin(); it != tav.scenarios.end(); ++it)
@@ -103,8 +108,9 @@ QHash<JsonRows::Path, QStringList> rowIds(const TavConfig& tav)
 JsonRows planRows(const TavConfig& base, const TavConfig& mine)
 {
     JsonRows rows;
-    rows.lists = {{QStringLiteral("cards")},   {QStringLiteral("watch")},      {QStringLiteral("monthly")},
-                  {QStringLiteral("incomes")}, {QStringLiteral("milestones")}, {scenariosKey, QStringLiteral("*"), QStringLiteral("events")}};
+    rows.lists = {{QStringLiteral("cards")},      {QStringLiteral("watch")},
+                  {QStringLiteral("monthly")},    {QStringLiteral("incomes")},
+                  {QStringLiteral("milestones")}, {scenariosKey, QStringLiteral("*"), QStringLiteral("events")}};
     rows.name = [](const JsonRows::Path& list, const QJsonValue& row) {
         if (row.isArray())
             return row.toArray().at(2).toString();
@@ -192,22 +198,22 @@ QString clashText(const QString& where)
 
 } // namespace
 
-ConfigStore::ConfigStore(Engine& engine, QObject* parent)
-    : ConfigStore(engine.dataDir(), parent)
+ConfigStore::ConfigStore(Engine& engine, QObject* parent) : ConfigStore(engine.dataDir(), parent)
 {
 }
 
-ConfigStore::ConfigStore(const QString& dataDir, QObject* parent)
-    : QObject(parent)
-    , m_dataDir(dataDir)
+ConfigStore::ConfigStore(const QString& dataDir, QObject* parent) : QObject(parent), m_dataDir(dataDir)
 {
     // Until a read succeeds, what is in memory grew from the defaults: they are the base of the first merge.
     m_snapshot = planObject(m_tav, {});
     m_base = m_tav;
-    m_watch = new FileWatch(tavPath(), [this] {
-        if (m_loadFailed)
-            refresh();
-    }, this);
+    m_watch = new FileWatch(
+        tavPath(),
+        [this] {
+            if (m_loadFailed)
+                refresh();
+        },
+        this);
     load();
 }
 

@@ -5,9 +5,7 @@
 #include <QTimer>
 
 FileWatch::FileWatch(const QString& path, std::function<void()> changed, QObject* parent)
-    : QObject(parent)
-    , m_path(path)
-    , m_changed(std::move(changed))
+    : QObject(parent), m_path(path), m_changed(std::move(changed))
 {
     m_settle = new QTimer(this);
     m_settle->setSingleShot(true);

@@ -119,10 +119,7 @@ std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error)
         const qsizetype line = before.count('\n') + 1;
         const qsizetype lineStart = before.lastIndexOf('\n') + 1;
         const qsizetype column = QString::fromUtf8(before.mid(lineStart)).size() + 1;
-        *error = QStringLiteral("JSON error at line %1, column %2: %3")
-                     .arg(line)
-                     .arg(column)
-                     .arg(pe.errorString());
+        *error = QStringLiteral("JSON error at line %1, column %2: %3").arg(line).arg(column).arg(pe.errorString());
     }
     return std::nullopt;
 }
@@ -145,13 +142,20 @@ static QString kindOf(const QJsonValue& v)
     if (isNegativeZero(v))
         return QStringLiteral("a number");
     switch (v.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("true or false");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a text");
-    case QJsonValue::Array: return QStringLiteral("a list");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("true or false");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a text");
+    case QJsonValue::Array:
+        return QStringLiteral("a list");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("missing");
 }

@@ -50,7 +50,10 @@ bool boolean(const QJsonValue& v, const QString& where, bool& out, Errors& error
 bool textList(const QJsonValue& v, const QString& where, QStringList& out, Errors& errors);
 
 // A missing key or an explicit null: the caller keeps its default.
-inline bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+inline bool absent(const QJsonValue& v)
+{
+    return v.isUndefined() || v.isNull();
+}
 
 // What a record read from a person's file carries without modelling it, so that it goes back as it came: the keys of
 // its object other than `known`, as they stand.
@@ -64,12 +67,15 @@ QJsonArray withUnknown(QJsonArray own, const QJsonArray& carried);
 QJsonValue numberValue(double d);
 
 // Writes a whole number as a JSON integer.
-inline QJsonValue integerValue(qint64 n) { return QJsonValue(n); }
+inline QJsonValue integerValue(qint64 n)
+{
+    return QJsonValue(n);
+}
 QJsonArray textArray(const QStringList& list);
 
 // Reads a list of records with `readOne(value, where, item, errors)`; the first bad record fails the whole list and
 // `out` keeps what it had. Each item starts default-made, so records with an identity get a fresh one at every read.
-template<class T, class ReadOne>
+template <class T, class ReadOne>
 bool readList(const QJsonValue& v, const QString& where, QList<T>& out, Errors& errors, ReadOne readOne)
 {
     if (!v.isArray()) {

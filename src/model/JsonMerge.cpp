@@ -31,11 +31,7 @@ struct Pairing
     QVector<int> sideOfBase;
     QVector<int> baseOfSide;
 
-    Pairing(qsizetype bases, qsizetype rows)
-        : sideOfBase(bases, -1)
-        , baseOfSide(rows, -1)
-    {
-    }
+    Pairing(qsizetype bases, qsizetype rows) : sideOfBase(bases, -1), baseOfSide(rows, -1) {}
     void pair(int base, int row)
     {
         sideOfBase[base] = row;
@@ -46,11 +42,7 @@ struct Pairing
 class Merger
 {
 public:
-    Merger(const JsonRows& rules, QStringList* conflicts)
-        : m_rules(rules)
-        , m_conflicts(conflicts)
-    {
-    }
+    Merger(const JsonRows& rules, QStringList* conflicts) : m_rules(rules), m_conflicts(conflicts) {}
 
     QJsonValue values(const QJsonValue& base, const QJsonValue& disk, const QJsonValue& mine, const Path& path,
                       const QString& where)
@@ -151,9 +143,8 @@ private:
         const QString name = m_rules.name ? m_rules.name(path, row) : QString();
         QString detail;
         if (m_rules.detail && m_rules.name) {
-            const auto sharing = std::count_if(base.begin(), base.end(), [&](const QJsonValue& other) {
-                return m_rules.name(path, other) == name;
-            });
+            const auto sharing = std::count_if(
+                base.begin(), base.end(), [&](const QJsonValue& other) { return m_rules.name(path, other) == name; });
             if (sharing > 1)
                 detail = m_rules.detail(path, row);
         }
@@ -362,8 +353,8 @@ private:
 
 } // namespace
 
-QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
-                      QStringList* conflicts, const JsonRows& rows)
+QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine, QStringList* conflicts,
+                      const JsonRows& rows)
 {
     return Merger(rows, conflicts).objects(base, disk, mine, Path(), QString());
 }

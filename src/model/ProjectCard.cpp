@@ -11,10 +11,7 @@
 using namespace jsonfields;
 
 ProjectCard::ProjectCard(const QString& name, const QString& emoji, const QString& color)
-    : id(slug(name))
-    , name(name)
-    , emoji(emoji)
-    , color(color)
+    : id(slug(name)), name(name), emoji(emoji), color(color)
 {
 }
 
@@ -145,9 +142,8 @@ bool readLink(const QJsonValue& v, const QString& where, ProjectCard::PlanLink& 
     return true;
 }
 
-
 // Moves the rows read from `written` that `unusable` refuses out of `rows`, into `kept` as they were written.
-template<class Row, class Unusable>
+template <class Row, class Unusable>
 void setAside(QList<Row>& rows, const QJsonArray& written, QJsonArray& kept, Unusable unusable)
 {
     QList<Row> usable;
@@ -246,9 +242,9 @@ std::optional<ProjectCard> ProjectCard::fromJson(const QJsonValue& value, const 
     // was written, for the person to finish.
     setAside(c.groups, o.value(u"groups").toArray(), c.keptGroups, [](const Group& g) { return g.label.isEmpty(); });
     setAside(c.links, o.value(u"links").toArray(), c.keptLinks, [](const PlanLink& l) { return l.url.isEmpty(); });
-    c.extra = unknownKeys(o, {"id", "name", "emoji", "color", "since", "until", "match", "categories", "accounts",
-                              "budget", "note", "stack", "shape", "groups", "tag", "summary", "todo", "done", "links",
-                              "created", "updated"});
+    c.extra = unknownKeys(o, {"id",         "name",     "emoji",  "color", "since", "until",   "match",
+                              "categories", "accounts", "budget", "note",  "stack", "shape",   "groups",
+                              "tag",        "summary",  "todo",   "done",  "links", "created", "updated"});
     return c;
 }
 
@@ -262,29 +258,31 @@ QJsonObject ProjectCard::toJson() const
     for (const PlanLink& l : links)
         linksJson.append(
             withUnknown(QJsonObject{{QStringLiteral("title"), l.title}, {QStringLiteral("url"), l.url}}, l.extra));
-    return withUnknown(QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("emoji"), emoji},
-        {QStringLiteral("color"), color},
-        {QStringLiteral("since"), since},
-        {QStringLiteral("until"), until},
-        {QStringLiteral("match"), textArray(match)},
-        {QStringLiteral("categories"), textArray(categories)},
-        {QStringLiteral("accounts"), textArray(accounts)},
-        {QStringLiteral("budget"), budget},
-        {QStringLiteral("note"), note},
-        {QStringLiteral("stack"), stack},
-        {QStringLiteral("shape"), shape},
-        {QStringLiteral("groups"), withUnknown(groupsJson, keptGroups)},
-        {QStringLiteral("tag"), tag},
-        {QStringLiteral("summary"), summary},
-        {QStringLiteral("todo"), itemsJson(todo)},
-        {QStringLiteral("done"), itemsJson(done)},
-        {QStringLiteral("links"), withUnknown(linksJson, keptLinks)},
-        {QStringLiteral("created"), created},
-        {QStringLiteral("updated"), updated},
-    }, extra);
+    return withUnknown(
+        QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("emoji"), emoji},
+            {QStringLiteral("color"), color},
+            {QStringLiteral("since"), since},
+            {QStringLiteral("until"), until},
+            {QStringLiteral("match"), textArray(match)},
+            {QStringLiteral("categories"), textArray(categories)},
+            {QStringLiteral("accounts"), textArray(accounts)},
+            {QStringLiteral("budget"), budget},
+            {QStringLiteral("note"), note},
+            {QStringLiteral("stack"), stack},
+            {QStringLiteral("shape"), shape},
+            {QStringLiteral("groups"), withUnknown(groupsJson, keptGroups)},
+            {QStringLiteral("tag"), tag},
+            {QStringLiteral("summary"), summary},
+            {QStringLiteral("todo"), itemsJson(todo)},
+            {QStringLiteral("done"), itemsJson(done)},
+            {QStringLiteral("links"), withUnknown(linksJson, keptLinks)},
+            {QStringLiteral("created"), created},
+            {QStringLiteral("updated"), updated},
+        },
+        extra);
 }
 
 size_t qHash(const ProjectCard::Group& g, size_t seed)

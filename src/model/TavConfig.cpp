@@ -11,10 +11,12 @@ using namespace jsonfields;
 const QStringList& TavConfig::keys()
 {
     static const QStringList k = {
-        QStringLiteral("title"),         QStringLiteral("checking_account"), QStringLiteral("spark_order"),
-        QStringLiteral("cards"),         QStringLiteral("watch"),            QStringLiteral("monthly"),
-        QStringLiteral("daily_subs"),    QStringLiteral("daily_variable"),   QStringLiteral("incomes"),
-        QStringLiteral("scenarios"),     QStringLiteral("milestones"),       QStringLiteral("horizon_days"),
+        QStringLiteral("title"),       QStringLiteral("checking_account"),
+        QStringLiteral("spark_order"), QStringLiteral("cards"),
+        QStringLiteral("watch"),       QStringLiteral("monthly"),
+        QStringLiteral("daily_subs"),  QStringLiteral("daily_variable"),
+        QStringLiteral("incomes"),     QStringLiteral("scenarios"),
+        QStringLiteral("milestones"),  QStringLiteral("horizon_days"),
         QStringLiteral("estimates"),
     };
     return k;
@@ -78,28 +80,22 @@ bool readWatch(const QJsonValue& v, const QString& where, TavConfig::Watch& w, E
 bool readBill(const QJsonValue& v, const QString& where, TavConfig::Bill& b, Errors& errors)
 {
     QJsonArray a;
-    return requireTriple(v, where, a, b.extra, errors)
-        && integer(a.at(0), at(where, 0), b.day, errors)
-        && number(a.at(1), at(where, 1), b.amount, errors)
-        && text(a.at(2), at(where, 2), b.label, errors);
+    return requireTriple(v, where, a, b.extra, errors) && integer(a.at(0), at(where, 0), b.day, errors)
+           && number(a.at(1), at(where, 1), b.amount, errors) && text(a.at(2), at(where, 2), b.label, errors);
 }
 
 bool readEvent(const QJsonValue& v, const QString& where, TavConfig::Event& e, Errors& errors)
 {
     QJsonArray a;
-    return requireTriple(v, where, a, e.extra, errors)
-        && text(a.at(0), at(where, 0), e.date, errors)
-        && number(a.at(1), at(where, 1), e.amount, errors)
-        && text(a.at(2), at(where, 2), e.label, errors);
+    return requireTriple(v, where, a, e.extra, errors) && text(a.at(0), at(where, 0), e.date, errors)
+           && number(a.at(1), at(where, 1), e.amount, errors) && text(a.at(2), at(where, 2), e.label, errors);
 }
 
 bool readMilestone(const QJsonValue& v, const QString& where, TavConfig::Milestone& m, Errors& errors)
 {
     QJsonArray a;
-    return requireTriple(v, where, a, m.extra, errors)
-        && text(a.at(0), at(where, 0), m.date, errors)
-        && text(a.at(1), at(where, 1), m.emoji, errors)
-        && text(a.at(2), at(where, 2), m.label, errors);
+    return requireTriple(v, where, a, m.extra, errors) && text(a.at(0), at(where, 0), m.date, errors)
+           && text(a.at(1), at(where, 1), m.emoji, errors) && text(a.at(2), at(where, 2), m.label, errors);
 }
 
 bool readScenario(const QJsonValue& v, const QString& where, TavConfig::Scenario& s, Errors& errors)
@@ -162,9 +158,8 @@ std::optional<TavConfig> TavConfig::fromJson(const QJsonValue& top, QString* err
                 t.scenarios.insert(it.key(), s);
         }
     });
-    field("milestones", [&](const QJsonValue& v, const QString& k) {
-        readList(v, k, t.milestones, errors, readMilestone);
-    });
+    field("milestones",
+          [&](const QJsonValue& v, const QString& k) { readList(v, k, t.milestones, errors, readMilestone); });
     field("horizon_days", [&](const QJsonValue& v, const QString& k) { integer(v, k, t.horizon_days, errors); });
     field("estimates", [&](const QJsonValue& v, const QString& k) {
         if (!v.isObject()) {
@@ -202,9 +197,9 @@ QJsonObject TavConfig::scenariosToJson(const QMap<QString, Scenario>& scenarios)
         QJsonArray events;
         for (const Event& e : it->events)
             events.append(eventJson(e));
-        plans.insert(it.key(), withUnknown(QJsonObject{{QStringLiteral("label"), it->label},
-                                                      {QStringLiteral("events"), events}},
-                                          it->extra));
+        plans.insert(it.key(),
+                     withUnknown(QJsonObject{{QStringLiteral("label"), it->label}, {QStringLiteral("events"), events}},
+                                 it->extra));
     }
     return plans;
 }
@@ -214,15 +209,15 @@ QJsonObject TavConfig::toJson() const
     QJsonArray cardsJson;
     for (const Card& c : cards)
         cardsJson.append(withUnknown(QJsonObject{{QStringLiteral("name"), c.name},
-                                                {QStringLiteral("autopay_day"), integerValue(c.autopay_day)},
-                                                {QStringLiteral("min_payment"), numberValue(c.min_payment)}},
-                                    c.extra));
+                                                 {QStringLiteral("autopay_day"), integerValue(c.autopay_day)},
+                                                 {QStringLiteral("min_payment"), numberValue(c.min_payment)}},
+                                     c.extra));
     QJsonArray watchJson;
     for (const Watch& w : watch)
         watchJson.append(withUnknown(QJsonObject{{QStringLiteral("account"), w.account},
-                                                {QStringLiteral("floor"), numberValue(w.floor)},
-                                                {QStringLiteral("label"), w.label}},
-                                    w.extra));
+                                                 {QStringLiteral("floor"), numberValue(w.floor)},
+                                                 {QStringLiteral("label"), w.label}},
+                                     w.extra));
     QJsonArray monthlyJson;
     for (const Bill& b : monthly)
         monthlyJson.append(withUnknown(QJsonArray{integerValue(b.day), numberValue(b.amount), b.label}, b.extra));

@@ -72,8 +72,8 @@ struct TavConfig
         // A zero amount keeps its sign in comparisons too: a step of -0 goes out, one of 0 comes in.
         bool operator==(const Event& o) const
         {
-            return id == o.id && date == o.date && amount == o.amount
-                && std::signbit(amount) == std::signbit(o.amount) && label == o.label && extra == o.extra;
+            return id == o.id && date == o.date && amount == o.amount && std::signbit(amount) == std::signbit(o.amount)
+                   && label == o.label && extra == o.extra;
         }
     };
 
@@ -99,7 +99,7 @@ struct TavConfig
 
     QString title = QStringLiteral("Where the money is");
     QString checking_account = QStringLiteral("Checking");
-    QStringList spark_order;          // the engine tools' own; carried, not interpreted
+    QStringList spark_order; // the engine tools' own; carried, not interpreted
     QList<Card> cards;
     QList<Watch> watch;
     QList<Bill> monthly;
@@ -109,7 +109,7 @@ struct TavConfig
     QMap<QString, Scenario> scenarios;
     QList<Milestone> milestones;
     qint64 horizon_days = 150;
-    QMap<QString, double> estimates;  // the engine tools' own; carried, not interpreted
+    QMap<QString, double> estimates; // the engine tools' own; carried, not interpreted
 
     bool operator==(const TavConfig&) const = default;
 

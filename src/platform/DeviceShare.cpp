@@ -30,7 +30,9 @@ std::unique_ptr<DeviceShare> DeviceShare::system()
     return std::make_unique<KdeConnectShare>(program);
 }
 
-KdeConnectShare::KdeConnectShare(QString program) : m_program(std::move(program)), m_context(new QObject) {}
+KdeConnectShare::KdeConnectShare(QString program) : m_program(std::move(program)), m_context(new QObject)
+{
+}
 
 KdeConnectShare::~KdeConnectShare() = default;
 

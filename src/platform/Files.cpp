@@ -35,7 +35,7 @@ bool lockedStillThere(int fd, const QByteArray& native)
 {
     struct stat mine, now;
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && mine.st_nlink > 0
-        && ::lstat(native.constData(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
+           && ::lstat(native.constData(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
 }
 
 // The file a chain of symbolic links ends at (the path itself when it is no
@@ -58,8 +58,8 @@ QString linkTarget(const QString& path)
             return current;
         next.truncate(n);
         const QString named = QFile::decodeName(next);
-        current = QDir::cleanPath(QDir::isAbsolutePath(named) ? named
-                                                             : QFileInfo(current).absolutePath() + QLatin1Char('/') + named);
+        current = QDir::cleanPath(
+            QDir::isAbsolutePath(named) ? named : QFileInfo(current).absolutePath() + QLatin1Char('/') + named);
     }
     return QFileInfo(path).absoluteFilePath();
 }
@@ -74,10 +74,11 @@ int openPrivateTemp(const QString& folder, const QString& fileName, QString* pat
     qsizetype dots = 0;
     while (dots < fileName.size() && fileName.at(dots) == QLatin1Char('.'))
         ++dots;
-    const QString lead = QStringLiteral("%1/.%2.purslet-%3-").arg(folder, fileName.mid(dots), QString::number(::getpid()));
+    const QString lead =
+        QStringLiteral("%1/.%2.purslet-%3-").arg(folder, fileName.mid(dots), QString::number(::getpid()));
     for (int tries = 0; tries < 100; ++tries) {
-        const QString candidate = lead
-            + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+        const QString candidate =
+            lead + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
             + QStringLiteral(".tmp");
         const QByteArray native = QFile::encodeName(candidate);
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -141,8 +142,8 @@ namespace {
 QStringList clearUnheldIn(const QString& folder, const QStringList& keep, const QSet<QString>* only)
 {
     QStringList removed;
-    const QStringList names = QDir(folder).entryList({QStringLiteral(".*.tmp")},
-                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const QRegularExpressionMatch m = ourTempName().match(name);
         if (!m.hasMatch())
@@ -166,8 +167,8 @@ QStringList clearPrivateTemps(const QString& folder, const QStringList& keep)
     // A write through a link leaves its temporary file beside the file the link leads to.
     const QString here = QFileInfo(folder).absoluteFilePath();
     QHash<QString, QSet<QString>> beside;
-    const QFileInfoList links = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                           | QDir::NoDotAndDotDot);
+    const QFileInfoList links =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : links) {
         if (!entry.isSymLink())
             continue;
@@ -245,8 +246,8 @@ bool writeThroughTemp(const QString& path, const std::function<int(int fd, QStri
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, int mode)
 {
-    return writeThroughTemp(path, [&](int fd, QString*) { return writeAll(fd, data.constData(), data.size()); },
-                            error, mode);
+    return writeThroughTemp(
+        path, [&](int fd, QString*) { return writeAll(fd, data.constData(), data.size()); }, error, mode);
 }
 
 bool copyFileAtomically(const QString& source, const QString& target, QString* error, int mode)
@@ -293,9 +294,9 @@ namespace {
 
 QString tooLargeText(qint64 cap)
 {
-    return QStringLiteral("it is larger than %1").arg(cap >= 1024 * 1024
-                                                          ? QStringLiteral("%1 MiB").arg(cap / (1024 * 1024))
-                                                          : QStringLiteral("%1 KiB").arg(std::max<qint64>(1, cap / 1024)));
+    return QStringLiteral("it is larger than %1")
+        .arg(cap >= 1024 * 1024 ? QStringLiteral("%1 MiB").arg(cap / (1024 * 1024))
+                                : QStringLiteral("%1 KiB").arg(std::max<qint64>(1, cap / 1024)));
 }
 
 } // namespace
@@ -309,8 +310,9 @@ int openRegularFile(const QString& path, qint64 cap, FileBytes* failure)
         if (errno == ENOENT)
             r.outcome = FileBytes::Outcome::Missing;
         r.problem = errno == ELOOP ? QStringLiteral("it is a link that leads round in a loop")
-            : (errno == ENXIO || errno == ENODEV || errno == EOPNOTSUPP) ? QStringLiteral("it is not a regular file")
-                                                                         : systemError(errno);
+                    : (errno == ENXIO || errno == ENODEV || errno == EOPNOTSUPP)
+                        ? QStringLiteral("it is not a regular file")
+                        : systemError(errno);
     } else if (::fstat(fd, &st) != 0) {
         r.problem = systemError(errno);
     } else if (!S_ISREG(st.st_mode)) {
@@ -390,8 +392,8 @@ bool removeUnheldFolder(const QString& path, const std::function<bool(const QStr
     struct stat st;
     bool removed = false;
     if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && lockedStillThere(fd, native)) {
-        const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                       | QDir::NoDotAndDotDot);
+        const QStringList names =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& name : names) {
             struct stat entry;
             if (ours(name) && ::fstatat(fd, QFile::encodeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0

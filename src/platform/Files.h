@@ -51,7 +51,12 @@ constexpr qint64 kStatementFileCap = 512LL * 1024 * 1024;
 // One read of a person's file (readRegularFile).
 struct FileBytes
 {
-    enum class Outcome { Read, Missing, Refused };
+    enum class Outcome
+    {
+        Read,
+        Missing,
+        Refused
+    };
     Outcome outcome = Outcome::Refused;
     QByteArray bytes;
     // Why it was not read, for a message that names the file: "it is not a regular file", "it is larger than 64 MiB",

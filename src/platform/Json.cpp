@@ -30,8 +30,8 @@ std::optional<QJsonValue> parse(const QByteArray& utf8, QString* error)
     const QJsonDocument doc = QJsonDocument::fromJson(utf8, &pe);
     if (pe.error != QJsonParseError::NoError || doc.isNull()) {
         if (error) {
-            const QString why = pe.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object or list")
-                                                                      : pe.errorString();
+            const QString why =
+                pe.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object or list") : pe.errorString();
             *error = QStringLiteral("%1: %2").arg(lineColumn(utf8, pe.offset), why);
         }
         return std::nullopt;
@@ -114,8 +114,7 @@ ObjectReader::ObjectReader(const QJsonValue& value)
         m_error = QStringLiteral("not a JSON object");
 }
 
-ObjectReader::ObjectReader(const QJsonObject& object)
-    : m_object(object)
+ObjectReader::ObjectReader(const QJsonObject& object) : m_object(object)
 {
 }
 

@@ -6,8 +6,8 @@
 
 QStringList Notice::all()
 {
-    return {Rendered, CardsRendered, PlansRendered, Open, NewCard, FirstRun, Ingest,
-            Import, ImportBudget, EditBudget, Statements, Investments, SendToDevice};
+    return {Rendered, CardsRendered, PlansRendered, Open,       NewCard,     FirstRun,    Ingest,
+            Import,   ImportBudget,  EditBudget,    Statements, Investments, SendToDevice};
 }
 
 NotificationHub& NotificationHub::instance()

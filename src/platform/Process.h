@@ -16,11 +16,16 @@
 // cannot hold the caller beyond the time-out. Synchronous and thread-safe; shares no state between runs.
 struct ChildOutcome
 {
-    enum class End { Exited, Signalled, NotStarted };
+    enum class End
+    {
+        Exited,
+        Signalled,
+        NotStarted
+    };
     End end = End::NotStarted;
-    int code = 0;         // exit status, or the signal number
-    QByteArray output;    // standard output and standard error together
-    QString launchError;  // the system's text when the child could not start
+    int code = 0;          // exit status, or the signal number
+    QByteArray output;     // standard output and standard error together
+    QString launchError;   // the system's text when the child could not start
     bool timedOut = false; // the time-out fired (the group was signalled)
 };
 

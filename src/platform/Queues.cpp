@@ -81,8 +81,7 @@ QList<Debouncer*>& saveDebouncers()
 
 } // namespace
 
-Debouncer::Debouncer(QObject* parent, Kind kind)
-    : QObject(parent), m_kind(kind)
+Debouncer::Debouncer(QObject* parent, Kind kind) : QObject(parent), m_kind(kind)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &Debouncer::runNow);
@@ -126,10 +125,13 @@ void Debouncer::schedule(double seconds, std::function<void()> fn)
 {
     if (QThread::currentThread() != thread()) {
         QPointer<Debouncer> self(this);
-        QMetaObject::invokeMethod(this, [self, seconds, fn = std::move(fn)]() mutable {
-            if (self)
-                self->schedule(seconds, std::move(fn));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self, seconds, fn = std::move(fn)]() mutable {
+                if (self)
+                    self->schedule(seconds, std::move(fn));
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_fn = std::move(fn);
@@ -140,10 +142,13 @@ void Debouncer::cancel()
 {
     if (QThread::currentThread() != thread()) {
         QPointer<Debouncer> self(this);
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->cancel();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->cancel();
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_timer.stop();

@@ -34,7 +34,7 @@ void nowOnMainOrQueued(QObject* owner, std::function<void()> assign);
 
 // The main-thread setter for a published property: assigns `value` to `field` and emits `changed` (a member signal
 // without arguments) when the value differs; at once on the main thread, else queued on the main thread.
-template<class Owner, class T>
+template <class Owner, class T>
 void setOnMain(Owner* owner, T& field, T value, void (Owner::*changed)())
 {
     nowOnMainOrQueued(owner, [owner, &field, v = std::move(value), changed]() mutable {
@@ -57,7 +57,11 @@ class Debouncer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Wait, Save };
+    enum class Kind
+    {
+        Wait,
+        Save
+    };
     explicit Debouncer(QObject* parent = nullptr, Kind kind = Kind::Wait);
     ~Debouncer() override;
 

@@ -261,13 +261,13 @@ bool isGap(const QString& text)
 bool isMark(const QString& mark)
 {
     return mark.size() == 1 && !mark.front().isDigit() && mark != QLatin1String("-") && mark != QLatin1String("+")
-        && mark != QStringLiteral("\u2212");
+           && mark != QStringLiteral("\u2212");
 }
 
 const MoneyForms& dollars()
 {
-    static const MoneyForms forms{QStringLiteral("USD"), QStringLiteral("$"), QStringLiteral("."),
-                                  QStringLiteral(","), true, QString(), 2};
+    static const MoneyForms forms{
+        QStringLiteral("USD"), QStringLiteral("$"), QStringLiteral("."), QStringLiteral(","), true, QString(), 2};
     return forms;
 }
 
@@ -329,11 +329,11 @@ QString moneyText(double amount, int places, const MoneyForms& forms, bool symbo
     if (!fraction.isEmpty())
         body += forms.decimal + fraction;
     const QString text = !symbol        ? body
-        : forms.before ? forms.symbol + forms.gap + body
-                       : body + forms.gap + forms.symbol;
+                         : forms.before ? forms.symbol + forms.gap + body
+                                        : body + forms.gap + forms.symbol;
     // A figure that rounds to zero has no sign.
     const bool zero = std::all_of(whole.begin(), whole.end(), [](QChar c) { return c == u'0'; })
-        && std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == u'0'; });
+                      && std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == u'0'; });
     return amount < 0 && !zero ? QStringLiteral("\u2212") + text : text;
 }
 
@@ -344,8 +344,7 @@ double roundedAmount(double amount, int places)
     if (!std::isfinite(amount))
         return amount;
     const auto [whole, fraction] = roundedDigits(std::fabs(amount), places);
-    const double magnitude =
-        QLocale::c().toDouble(fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction);
+    const double magnitude = QLocale::c().toDouble(fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction);
     return amount < 0 && magnitude != 0 ? -magnitude : magnitude;
 }
 
@@ -474,8 +473,7 @@ QList<PatternPiece> patternPieces(const QString& pattern)
 bool onlySeparates(const PatternPiece& piece)
 {
     return piece.letter.isNull() && !piece.text.startsWith(QLatin1Char('\''))
-        && std::all_of(piece.text.begin(), piece.text.end(),
-                       [](QChar c) { return c.isSpace() || c.isPunct(); });
+           && std::all_of(piece.text.begin(), piece.text.end(), [](QChar c) { return c.isSpace() || c.isPunct(); });
 }
 
 bool isWeekday(const PatternPiece& piece)
@@ -492,7 +490,7 @@ void dropWeekdaySeparators(QList<PatternPiece>& pieces, qsizetype at, bool weekd
         return;
     const auto separates = [](QChar c) {
         return c.isSpace() || c == u',' || c == u'\u060C' || c == u';' || c == u'\u1363' || c == u'\u2E41'
-            || c == u'\u3001';
+               || c == u'\u3001';
     };
     QString& text = pieces[at].text;
     if (onlySeparates(pieces.at(at)) || std::all_of(text.begin(), text.end(), separates)) {
@@ -651,7 +649,8 @@ QList<PatternPiece> ownSuffix(const QList<PatternPiece>& pieces, qsizetype from)
 QList<PatternPiece> withoutField(QList<PatternPiece> pieces, QChar letter)
 {
     const auto isField = [letter](const PatternPiece& p) { return !p.letter.isNull() && p.letter != letter; };
-    const auto field = std::find_if(pieces.begin(), pieces.end(), [letter](const PatternPiece& p) { return p.letter == letter; });
+    const auto field =
+        std::find_if(pieces.begin(), pieces.end(), [letter](const PatternPiece& p) { return p.letter == letter; });
     if (field == pieces.end())
         return pieces;
     const qsizetype at = field - pieces.begin();

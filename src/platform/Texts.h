@@ -37,8 +37,8 @@ struct MoneyForms
     QString decimal; // ","
     QString group;   // "." ("" where the locale groups none)
     bool before = true;
-    QString gap;     // "" or one space character ("1.234,50 €" has a no-break space)
-    int places = 2;  // 0 for the yen
+    QString gap;    // "" or one space character ("1.234,50 €" has a no-break space)
+    int places = 2; // 0 for the yen
     // How many digits the lowest group holds and how many each group above it: 3 and 3, but 3 and 2 in India
     // ("12,34,567.50").
     int lowestGroup = 3;

@@ -23,8 +23,7 @@ UserDefaults::UserDefaults(const QString& iniPath, QObject* parent)
 }
 
 UserDefaults::UserDefaults(std::unique_ptr<QSettings> settings, QObject* parent)
-    : QObject(parent)
-    , m_settings(std::move(settings))
+    : QObject(parent), m_settings(std::move(settings))
 {
 }
 
@@ -69,25 +68,79 @@ void UserDefaults::setValue(const QString& key, const QVariant& newValue)
     nowOnMainOrQueued(this, [this, key] { emit changed(key); });
 }
 
-int UserDefaults::refreshHour() const { return intValue(RefreshHour, 9); }
-int UserDefaults::refreshMinute() const { return intValue(RefreshMinute, 15); }
-bool UserDefaults::hideNumbers() const { return boolValue(HideNumbers, true); }
-QString UserDefaults::lastAutoRefreshDay() const { return value(LastAutoRefreshDay, QString()).toString(); }
-bool UserDefaults::firstRunDone() const { return boolValue(FirstRunDone, false); }
-QString UserDefaults::theme() const { return value(Theme, QStringLiteral("classic")).toString(); }
-bool UserDefaults::tickerOn() const { return boolValue(TickerOn, false); }
-int UserDefaults::tickerMinutes() const { return intValue(TickerMinutes, 5); }
-QRect UserDefaults::mainWindowFrame() const { return value(MainWindowFrame, QRect()).toRect(); }
+int UserDefaults::refreshHour() const
+{
+    return intValue(RefreshHour, 9);
+}
+int UserDefaults::refreshMinute() const
+{
+    return intValue(RefreshMinute, 15);
+}
+bool UserDefaults::hideNumbers() const
+{
+    return boolValue(HideNumbers, true);
+}
+QString UserDefaults::lastAutoRefreshDay() const
+{
+    return value(LastAutoRefreshDay, QString()).toString();
+}
+bool UserDefaults::firstRunDone() const
+{
+    return boolValue(FirstRunDone, false);
+}
+QString UserDefaults::theme() const
+{
+    return value(Theme, QStringLiteral("classic")).toString();
+}
+bool UserDefaults::tickerOn() const
+{
+    return boolValue(TickerOn, false);
+}
+int UserDefaults::tickerMinutes() const
+{
+    return intValue(TickerMinutes, 5);
+}
+QRect UserDefaults::mainWindowFrame() const
+{
+    return value(MainWindowFrame, QRect()).toRect();
+}
 
-void UserDefaults::setRefreshHour(int hour) { setValue(RefreshHour, hour); }
-void UserDefaults::setRefreshMinute(int minute) { setValue(RefreshMinute, minute); }
-void UserDefaults::setHideNumbers(bool hide) { setValue(HideNumbers, hide); }
-void UserDefaults::setLastAutoRefreshDay(const QString& day) { setValue(LastAutoRefreshDay, day); }
-void UserDefaults::setFirstRunDone(bool done) { setValue(FirstRunDone, done); }
-void UserDefaults::setTheme(const QString& theme) { setValue(Theme, theme); }
-void UserDefaults::setTickerOn(bool on) { setValue(TickerOn, on); }
-void UserDefaults::setTickerMinutes(int minutes) { setValue(TickerMinutes, minutes); }
-void UserDefaults::setMainWindowFrame(const QRect& frame) { setValue(MainWindowFrame, frame); }
+void UserDefaults::setRefreshHour(int hour)
+{
+    setValue(RefreshHour, hour);
+}
+void UserDefaults::setRefreshMinute(int minute)
+{
+    setValue(RefreshMinute, minute);
+}
+void UserDefaults::setHideNumbers(bool hide)
+{
+    setValue(HideNumbers, hide);
+}
+void UserDefaults::setLastAutoRefreshDay(const QString& day)
+{
+    setValue(LastAutoRefreshDay, day);
+}
+void UserDefaults::setFirstRunDone(bool done)
+{
+    setValue(FirstRunDone, done);
+}
+void UserDefaults::setTheme(const QString& theme)
+{
+    setValue(Theme, theme);
+}
+void UserDefaults::setTickerOn(bool on)
+{
+    setValue(TickerOn, on);
+}
+void UserDefaults::setTickerMinutes(int minutes)
+{
+    setValue(TickerMinutes, minutes);
+}
+void UserDefaults::setMainWindowFrame(const QRect& frame)
+{
+    setValue(MainWindowFrame, frame);
+}
 
 bool UserDefaults::contains(const QString& key) const
 {

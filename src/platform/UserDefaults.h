@@ -30,15 +30,15 @@ public:
     static inline const QString TickerMinutes = QStringLiteral("tickerMinutes");
     static inline const QString MainWindowFrame = QStringLiteral("mainWindowFrame");
 
-    int refreshHour() const;             // 9
-    int refreshMinute() const;           // 15
-    bool hideNumbers() const;            // true
-    QString lastAutoRefreshDay() const;  // "" (never)
-    bool firstRunDone() const;           // false
-    QString theme() const;               // "classic" when unset
-    bool tickerOn() const;               // false
-    int tickerMinutes() const;           // 5
-    QRect mainWindowFrame() const;       // an empty rectangle (never kept)
+    int refreshHour() const;            // 9
+    int refreshMinute() const;          // 15
+    bool hideNumbers() const;           // true
+    QString lastAutoRefreshDay() const; // "" (never)
+    bool firstRunDone() const;          // false
+    QString theme() const;              // "classic" when unset
+    bool tickerOn() const;              // false
+    int tickerMinutes() const;          // 5
+    QRect mainWindowFrame() const;      // an empty rectangle (never kept)
 
     void setRefreshHour(int hour);
     void setRefreshMinute(int minute);

@@ -28,12 +28,12 @@ const QString kSaveMessage = QStringLiteral(
 
 // A bundled monochrome symbol in the role's colour of the current appearance; the desktop's icon, else a standard
 // one, where none is bundled.
-QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback,
-                 Appearance::Role role = Appearance::Role::Primary)
+QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback, Appearance::Role role = Appearance::Role::Primary)
 {
     const QIcon bundled = Appearance::bundledSymbol(QString::fromLatin1(name), role);
-    return !bundled.isNull() ? bundled
-                             : QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    return !bundled.isNull()
+               ? bundled
+               : QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
 }
 
 // A row of a small icon and a wrapping text.
@@ -78,7 +78,9 @@ void removeFolderOf(const QString& file)
 
 } // namespace
 
-SendToDeviceSheet::SendToDeviceSheet(Engine& engine, QWidget* parent) : SendToDeviceSheet(engine, Hooks{}, parent) {}
+SendToDeviceSheet::SendToDeviceSheet(Engine& engine, QWidget* parent) : SendToDeviceSheet(engine, Hooks{}, parent)
+{
+}
 
 SendToDeviceSheet::SendToDeviceSheet(Engine& engine, Hooks hooks, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_hooks(std::move(hooks))
@@ -141,7 +143,8 @@ SendToDeviceSheet::SendToDeviceSheet(Engine& engine, Hooks hooks, QWidget* paren
     auto* notIncluded = new QLabel(QStringLiteral(
         "Not included: your bank link. It stays on this computer; the device works from what you send."));
     notIncluded->setForegroundRole(QPalette::PlaceholderText);
-    m_notIncludedRow = iconRow(themedIcon("changes-prevent", QStyle::SP_MessageBoxInformation, Appearance::Role::Secondary), notIncluded);
+    m_notIncludedRow = iconRow(
+        themedIcon("changes-prevent", QStyle::SP_MessageBoxInformation, Appearance::Role::Secondary), notIncluded);
     rows->addWidget(m_notIncludedRow);
 
     m_sendingRow = busyRow(QStringLiteral("Sending… keep this window open until KDE Connect finishes."));
@@ -170,8 +173,8 @@ SendToDeviceSheet::SendToDeviceSheet(Engine& engine, Hooks hooks, QWidget* paren
     m_closeButton->setAutoDefault(false);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_closeButton);
-    m_sendButton = new QPushButton(themedIcon("document-send", QStyle::SP_ArrowForward),
-                                   QStringLiteral("Send with KDE Connect"));
+    m_sendButton =
+        new QPushButton(themedIcon("document-send", QStyle::SP_ArrowForward), QStringLiteral("Send with KDE Connect"));
     m_sendButton->setDefault(true);
     if (!m_hooks.share->available())
         m_sendButton->setToolTip(QStringLiteral("KDE Connect isn't available on this computer."));

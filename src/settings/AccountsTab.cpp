@@ -82,17 +82,22 @@ void AccountsTab::rebuild()
         label->setText(label->fontMetrics().elidedText(id, Qt::ElideMiddle, 240));
         label->setToolTip(id);
         row->addWidget(label);
-        row->addWidget(textField(m_store.accounts().value(id), QStringLiteral("name"), [this, id](const QString& v) {
-            AccountNameMap map = m_store.accounts();
-            map.insert(id, v);
-            m_editing = true;
-            m_store.setAccounts(map);
-            m_editing = false;
-        }, m_content), 1);
+        row->addWidget(textField(
+                           m_store.accounts().value(id), QStringLiteral("name"),
+                           [this, id](const QString& v) {
+                               AccountNameMap map = m_store.accounts();
+                               map.insert(id, v);
+                               m_editing = true;
+                               m_store.setAccounts(map);
+                               m_editing = false;
+                           },
+                           m_content),
+                       1);
         names->addLayout(row);
     }
     names->addWidget(note(QStringLiteral("After renaming, use Setup → Name accounts… → Save & fetch again, so history "
-                                         "moves under the new names."), m_content));
+                                         "moves under the new names."),
+                          m_content));
 
     QVBoxLayout* floors = section(QStringLiteral("Savings floor to watch (optional)"), m_column, m_content);
     const QStringList choices = m_accounts ? m_accounts() : QStringList();
@@ -106,25 +111,28 @@ void AccountsTab::rebuild()
                         change(w);
             });
         };
-        QComboBox* account = accountField(watch.account, choices, QStringLiteral("account name"),
-                                          [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.account = v; }); },
-                                          m_content);
+        QComboBox* account = accountField(
+            watch.account, choices, QStringLiteral("account name"),
+            [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.account = v; }); }, m_content);
         m_floorAccounts.append(account);
         row->addWidget(account, 1);
-        AmountField* floor = numberField(watch.floor, QStringLiteral("floor"),
-                                         [edit](double v) { edit([v](TavConfig::Watch& w) { w.floor = v; }); },
-                                         m_content);
+        AmountField* floor = numberField(
+            watch.floor, QStringLiteral("floor"), [edit](double v) { edit([v](TavConfig::Watch& w) { w.floor = v; }); },
+            m_content);
         floor->setFixedWidth(100);
         holdSaveWhileRed(floor);
         row->addWidget(floor);
-        row->addWidget(textField(watch.label, QStringLiteral("label"),
-                                 [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.label = v; }); },
-                                 m_content), 1);
-        row->addWidget(removeButton([this, id] {
-            TavConfig t = m_store.tav();
-            removeId(t.watch, id);
-            m_store.setTav(t);
-        }, m_content));
+        row->addWidget(textField(
+                           watch.label, QStringLiteral("label"),
+                           [edit](const QString& v) { edit([v](TavConfig::Watch& w) { w.label = v; }); }, m_content),
+                       1);
+        row->addWidget(removeButton(
+            [this, id] {
+                TavConfig t = m_store.tav();
+                removeId(t.watch, id);
+                m_store.setTav(t);
+            },
+            m_content));
         floors->addLayout(row);
         floors->addWidget(new FieldNote(floor, m_content));
     }
@@ -147,22 +155,26 @@ void AccountsTab::rebuild()
                         change(c);
             });
         };
-        row->addWidget(nameField(card.name, QStringLiteral("card name (as named above)"),
-                                 [edit](const QString& v) { edit([v](TavConfig::Card& c) { c.name = v; }); },
-                                 m_content), 1);
-        row->addWidget(dayStepper(card.autopay_day, QStringLiteral("day "), 110,
-                                  [edit](int v) { edit([v](TavConfig::Card& c) { c.autopay_day = v; }); }, m_content));
-        AmountField* min = numberField(card.min_payment, QStringLiteral("min"),
-                                       [edit](double v) { edit([v](TavConfig::Card& c) { c.min_payment = v; }); },
-                                       m_content);
+        row->addWidget(nameField(
+                           card.name, QStringLiteral("card name (as named above)"),
+                           [edit](const QString& v) { edit([v](TavConfig::Card& c) { c.name = v; }); }, m_content),
+                       1);
+        row->addWidget(dayStepper(
+            card.autopay_day, QStringLiteral("day "), 110,
+            [edit](int v) { edit([v](TavConfig::Card& c) { c.autopay_day = v; }); }, m_content));
+        AmountField* min = numberField(
+            card.min_payment, QStringLiteral("min"),
+            [edit](double v) { edit([v](TavConfig::Card& c) { c.min_payment = v; }); }, m_content);
         min->setFixedWidth(90);
         holdSaveWhileRed(min);
         row->addWidget(min);
-        row->addWidget(removeButton([this, id] {
-            TavConfig t = m_store.tav();
-            removeId(t.cards, id);
-            m_store.setTav(t);
-        }, m_content));
+        row->addWidget(removeButton(
+            [this, id] {
+                TavConfig t = m_store.tav();
+                removeId(t.cards, id);
+                m_store.setTav(t);
+            },
+            m_content));
         cards->addLayout(row);
         cards->addWidget(new FieldNote(min, m_content));
     }

@@ -67,22 +67,25 @@ void BillsTab::rebuild()
                         change(b);
             });
         };
-        row->addWidget(dayStepper(bill.day, {}, 90, [edit](int v) { edit([v](TavConfig::Bill& b) { b.day = v; }); },
-                                  m_content));
-        AmountField* amount = numberField(bill.amount, QStringLiteral("amount"),
-                                          [edit](double v) { edit([v](TavConfig::Bill& b) { b.amount = v; }); },
-                                          m_content);
+        row->addWidget(dayStepper(
+            bill.day, {}, 90, [edit](int v) { edit([v](TavConfig::Bill& b) { b.day = v; }); }, m_content));
+        AmountField* amount = numberField(
+            bill.amount, QStringLiteral("amount"),
+            [edit](double v) { edit([v](TavConfig::Bill& b) { b.amount = v; }); }, m_content);
         amount->setFixedWidth(100);
         holdSaveWhileRed(amount);
         row->addWidget(amount);
-        row->addWidget(textField(bill.label, QStringLiteral("label"),
-                                 [edit](const QString& v) { edit([v](TavConfig::Bill& b) { b.label = v; }); },
-                                 m_content), 1);
-        row->addWidget(removeButton([this, id] {
-            TavConfig t = m_store.tav();
-            removeId(t.monthly, id);
-            m_store.setTav(t);
-        }, m_content));
+        row->addWidget(textField(
+                           bill.label, QStringLiteral("label"),
+                           [edit](const QString& v) { edit([v](TavConfig::Bill& b) { b.label = v; }); }, m_content),
+                       1);
+        row->addWidget(removeButton(
+            [this, id] {
+                TavConfig t = m_store.tav();
+                removeId(t.monthly, id);
+                m_store.setTav(t);
+            },
+            m_content));
         bills->addLayout(row);
         bills->addWidget(new FieldNote(amount, m_content));
     }
@@ -98,9 +101,9 @@ void BillsTab::rebuild()
     const auto rateRow = [&](const QString& title, double value, std::function<void(TavConfig&, double)> set) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(title, m_content), 1);
-        AmountField* field = numberField(value, title, [this, set](double v) {
-            editTav(m_store, m_editing, [&](TavConfig& t) { set(t, v); });
-        }, m_content);
+        AmountField* field = numberField(
+            value, title, [this, set](double v) { editTav(m_store, m_editing, [&](TavConfig& t) { set(t, v); }); },
+            m_content);
         field->setFixedWidth(120);
         holdSaveWhileRed(field);
         row->addWidget(field);
@@ -138,20 +141,23 @@ void BillsTab::rebuild()
         connect(date, &DateField::refusedChanged, this, &BillsTab::holdSave);
         m_incomeDates.append(date);
         row->addWidget(date);
-        AmountField* amount = numberField(income.amount, QStringLiteral("amount"),
-                                          [edit](double v) { edit([v](TavConfig::Event& e) { e.amount = v; }); },
-                                          m_content);
+        AmountField* amount = numberField(
+            income.amount, QStringLiteral("amount"),
+            [edit](double v) { edit([v](TavConfig::Event& e) { e.amount = v; }); }, m_content);
         amount->setFixedWidth(100);
         holdSaveWhileRed(amount);
         row->addWidget(amount);
-        row->addWidget(textField(income.label, QStringLiteral("label"),
-                                 [edit](const QString& v) { edit([v](TavConfig::Event& e) { e.label = v; }); },
-                                 m_content), 1);
-        row->addWidget(removeButton([this, id] {
-            TavConfig t = m_store.tav();
-            removeId(t.incomes, id);
-            m_store.setTav(t);
-        }, m_content));
+        row->addWidget(textField(
+                           income.label, QStringLiteral("label"),
+                           [edit](const QString& v) { edit([v](TavConfig::Event& e) { e.label = v; }); }, m_content),
+                       1);
+        row->addWidget(removeButton(
+            [this, id] {
+                TavConfig t = m_store.tav();
+                removeId(t.incomes, id);
+                m_store.setTav(t);
+            },
+            m_content));
         incomes->addLayout(row);
         incomes->addWidget(new FieldNote(date, m_content));
         incomes->addWidget(new FieldNote(amount, m_content));

@@ -54,9 +54,8 @@ GeneralTab::GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks h
 
     auto* plan = new QFormLayout;
     m_title = new QLineEdit(content);
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
-        editTav(m_store, m_editing, [&](TavConfig& t) { t.title = text; });
-    });
+    connect(m_title, &QLineEdit::textEdited, this,
+            [this](const QString& text) { editTav(m_store, m_editing, [&](TavConfig& t) { t.title = text; }); });
     plan->addRow(QStringLiteral("Page title"), m_title);
     m_checking = new QComboBox(content);
     m_checking->setObjectName(QStringLiteral("checkingAccount"));
@@ -82,12 +81,14 @@ GeneralTab::GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks h
     m_hide = new QCheckBox(QStringLiteral("Hide the numbers until I click the eye"), content);
     connect(m_hide, &QCheckBox::toggled, this, [this](bool on) { m_hooks.defaults->setHideNumbers(on); });
     privacy->addWidget(m_hide);
-    privacy->addWidget(note(QStringLiteral("Blurs balances, amounts, the chart and the menu-bar figure — so the app can "
-                                           "sit open on a desk. Labels and dates stay readable."), content));
+    privacy->addWidget(
+        note(QStringLiteral("Blurs balances, amounts, the chart and the menu-bar figure — so the app can "
+                            "sit open on a desk. Labels and dates stay readable."),
+             content));
 
     QVBoxLayout* ticker = section(QStringLiteral("Live ticker"), column, content);
-    m_ticker = new QCheckBox(QStringLiteral("Scroll my positions with live prices along the bottom of the window"),
-                             content);
+    m_ticker =
+        new QCheckBox(QStringLiteral("Scroll my positions with live prices along the bottom of the window"), content);
     connect(m_ticker, &QCheckBox::toggled, this, [this](bool on) {
         m_hooks.defaults->setTickerOn(on);
         m_tickerMinutes->setEnabled(on);
@@ -103,11 +104,14 @@ GeneralTab::GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks h
     every->addWidget(m_tickerMinutes);
     every->addStretch();
     ticker->addLayout(every);
-    ticker->addWidget(note(QStringLiteral(
-        "Off by default. While it's on, the app asks Yahoo's public quote feed for the price of each symbol you hold, "
-        "every few minutes. The request carries the ticker symbol only — no account, no shares, no amounts — but it "
-        "does leave your computer, so it's your call. Prices are only shown: your saved values change only when you "
-        "type or import new ones."), content));
+    ticker->addWidget(note(QStringLiteral("Off by default. While it's on, the app asks Yahoo's public quote feed for "
+                                          "the price of each symbol you hold, "
+                                          "every few minutes. The request carries the ticker symbol only — no account, "
+                                          "no shares, no amounts — but it "
+                                          "does leave your computer, so it's your call. Prices are only shown: your "
+                                          "saved values change only when you "
+                                          "type or import new ones."),
+                           content));
 
     QVBoxLayout* refresh = section(QStringLiteral("Daily refresh"), column, content);
     auto* at = new QHBoxLayout;
@@ -156,9 +160,10 @@ GeneralTab::GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks h
     followUpdater();
     version->addWidget(m_checkUpdates);
     updates->addLayout(version);
-    updates->addWidget(note(QStringLiteral("Asks ") + m_hooks.updater->site().host() +
-                                QStringLiteral(" whether there's a newer version. Nothing about you or your money is "
-                                               "sent; installing replaces only the app."), content));
+    updates->addWidget(note(QStringLiteral("Asks ") + m_hooks.updater->site().host()
+                                + QStringLiteral(" whether there's a newer version. Nothing about you or your money is "
+                                                 "sent; installing replaces only the app."),
+                            content));
 
     QVBoxLayout* where = section(QStringLiteral("Where things live"), column, content);
     auto* folder = new QHBoxLayout;
@@ -174,7 +179,8 @@ GeneralTab::GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks h
     folder->addWidget(show);
     where->addLayout(folder);
     where->addWidget(note(QStringLiteral("tav.json, accounts.json, your ledger and the pages. Never synced anywhere by "
-                                         "this app."), content));
+                                         "this app."),
+                          content));
     column->addStretch(1);
 
     connect(&m_store, &ConfigStore::tavChanged, this, [this] {

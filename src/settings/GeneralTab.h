@@ -25,11 +25,11 @@ class GeneralTab : public QWidget
 public:
     struct Hooks
     {
-        UserDefaults* defaults = nullptr;       // UserDefaults::shared() when unset
-        LoginItem* loginItem = nullptr;         // LoginItem::shared() when unset
-        std::function<void()> checkForUpdates;  // opens the update window and checks
+        UserDefaults* defaults = nullptr;               // UserDefaults::shared() when unset
+        LoginItem* loginItem = nullptr;                 // LoginItem::shared() when unset
+        std::function<void()> checkForUpdates;          // opens the update window and checks
         std::function<void(const QString&)> showFolder; // the file browser; QDesktopServices when unset
-        Updater* updater = nullptr;             // Updater::shared() when unset
+        Updater* updater = nullptr;                     // Updater::shared() when unset
     };
 
     GeneralTab(ConfigStore& store, Engine& engine, SaveBar* bar, Hooks hooks, QWidget* parent = nullptr);

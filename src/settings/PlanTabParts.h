@@ -19,7 +19,7 @@
 namespace PlanTabParts {
 
 // Removes exactly the record with `id`, even when others hold the same values.
-template<class T>
+template <class T>
 void removeId(QList<T>& list, const QUuid& id)
 {
     list.removeIf([&id](const T& item) { return item.id == id; });
@@ -56,7 +56,7 @@ inline QVBoxLayout* scrollingColumn(QWidget* tab, QWidget*& content, SaveBar* ba
 }
 
 // Whether any of the fields is shown red, holding no value.
-template<class Field>
+template <class Field>
 bool anyRed(const QList<QPointer<Field>>& fields)
 {
     return std::any_of(fields.cbegin(), fields.cend(),

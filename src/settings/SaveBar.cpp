@@ -17,7 +17,8 @@
 #include <QVBoxLayout>
 
 SaveBar::SaveBar(ConfigStore& store, Engine& engine, QWidget* parent)
-    : SaveBar(store, [&engine] { engine.render(); }, parent)
+    : SaveBar(
+        store, [&engine] { engine.render(); }, parent)
 {
 }
 
@@ -97,11 +98,11 @@ void SaveBar::showHeld()
     }
     const QString title = red->accessibleName().isEmpty() ? red->placeholderText() : red->accessibleName();
     const QString name = title.isEmpty() ? QString() : QStringLiteral(" in ") + title;
-    m_heldNote->setText(QStringLiteral("<a href=\"#held\">“%1”%2</a> names no %3: nothing is saved until it is put "
-                                       "right.")
-                            .arg(red->text().toHtmlEscaped(), name.toHtmlEscaped(),
-                                 qobject_cast<const DateField*>(red) ? QStringLiteral("day")
-                                                                      : QStringLiteral("amount")));
+    m_heldNote->setText(
+        QStringLiteral("<a href=\"#held\">“%1”%2</a> names no %3: nothing is saved until it is put "
+                       "right.")
+            .arg(red->text().toHtmlEscaped(), name.toHtmlEscaped(),
+                 qobject_cast<const DateField*>(red) ? QStringLiteral("day") : QStringLiteral("amount")));
     m_heldNote->show();
 }
 

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace SettingsForm {
 
 QString plainNumber(double value)

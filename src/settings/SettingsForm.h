@@ -29,7 +29,8 @@ QString plainNumber(double value);
 
 // A field that shows `value` and hands every typed text that reads as a number to `changed`; other texts leave the
 // stored value alone and, once taken, show red with a word on what to type.
-AmountField* numberField(double value, const QString& placeholder, std::function<void(double)> changed, QWidget* parent);
+AmountField* numberField(double value, const QString& placeholder, std::function<void(double)> changed,
+                         QWidget* parent);
 // A field that hands every typed text to `changed`.
 QLineEdit* textField(const QString& value, const QString& placeholder, std::function<void(QString)> changed,
                      QWidget* parent);

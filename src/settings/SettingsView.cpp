@@ -57,7 +57,8 @@ QWidget* scenariosTab(Engine& engine, ConfigStore& store)
     column->setSpacing(8);
     column->addWidget(new PlanEditor(engine, store, /*hide*/ false, /*showIntro*/ true, content));
     auto* note = new QLabel(QStringLiteral("The same editor lives on the Plans tab in the main window, with the chart "
-                                           "above it."), content);
+                                           "above it."),
+                            content);
     note->setWordWrap(true);
     QFont caption = note->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -124,19 +125,33 @@ SettingsView::SettingsView(Engine& engine, ConfigStore& store, CardsStore& cards
         QStyle::StandardPixmap fallback;
     };
     const QList<Tab> tabs = {
-        {general, "General", {QStringLiteral("preferences-system"), QStringLiteral("preferences-other")},
+        {general,
+         "General",
+         {QStringLiteral("preferences-system"), QStringLiteral("preferences-other")},
          QStyle::SP_ComputerIcon},
-        {bills, "Bills && income", {QStringLiteral("view-list-details"), QStringLiteral("x-office-spreadsheet")},
+        {bills,
+         "Bills && income",
+         {QStringLiteral("view-list-details"), QStringLiteral("x-office-spreadsheet")},
          QStyle::SP_FileDialogListView},
-        {scenariosTab(m_engine, m_store), "Plans",
-         {QStringLiteral("view-list-tree"), QStringLiteral("media-playlist-shuffle")}, QStyle::SP_ArrowRight},
-        {new CardsTab(m_cards, m_engine), "Cards", {QStringLiteral("view-list-icons"), QStringLiteral("view-paged")},
+        {scenariosTab(m_engine, m_store),
+         "Plans",
+         {QStringLiteral("view-list-tree"), QStringLiteral("media-playlist-shuffle")},
+         QStyle::SP_ArrowRight},
+        {new CardsTab(m_cards, m_engine),
+         "Cards",
+         {QStringLiteral("view-list-icons"), QStringLiteral("view-paged")},
          QStyle::SP_FileDialogContentsView},
-        {new CategoriesTab(m_engine), "Categories", {QStringLiteral("tag"), QStringLiteral("bookmark-new")},
+        {new CategoriesTab(m_engine),
+         "Categories",
+         {QStringLiteral("tag"), QStringLiteral("bookmark-new")},
          QStyle::SP_FileDialogInfoView},
-        {new AppearanceTab(m_engine, defaults), "Appearance",
-         {QStringLiteral("preferences-desktop-theme"), QStringLiteral("applications-graphics")}, QStyle::SP_DesktopIcon},
-        {accounts, "Accounts", {QStringLiteral("view-bank"), QStringLiteral("x-office-address-book")},
+        {new AppearanceTab(m_engine, defaults),
+         "Appearance",
+         {QStringLiteral("preferences-desktop-theme"), QStringLiteral("applications-graphics")},
+         QStyle::SP_DesktopIcon},
+        {accounts,
+         "Accounts",
+         {QStringLiteral("view-bank"), QStringLiteral("x-office-address-book")},
          QStyle::SP_DriveHDIcon},
     };
     for (const Tab& tab : tabs)

@@ -82,7 +82,8 @@ QList<ThemeSwatch::Mini> ThemeSwatch::previews(const ThemeInfo& theme)
     // A name the theme leaves out draws gray, as any text that is not a colour does.
     const QMap<QString, QString>& c = *theme.colors;
     return {Mini{c.value(QStringLiteral("ink")), c.value(QStringLiteral("panel")), c.value(QStringLiteral("paper")),
-                 c.value(QStringLiteral("emerald")), c.value(QStringLiteral("coral")), c.value(QStringLiteral("gold"))}};
+                 c.value(QStringLiteral("emerald")), c.value(QStringLiteral("coral")),
+                 c.value(QStringLiteral("gold"))}};
 }
 
 void ThemeSwatch::setCurrent(bool current)
@@ -179,8 +180,10 @@ AppearanceTab::AppearanceTab(std::function<void()> render, UserDefaults& default
     header->addStretch();
     column->addLayout(header);
 
-    auto* explain = new QLabel(QStringLiteral("Colors for every page and the app's own windows. The numbers, charts and "
-                                              "files don't change — only how they look."), this);
+    auto* explain =
+        new QLabel(QStringLiteral("Colors for every page and the app's own windows. The numbers, charts and "
+                                  "files don't change — only how they look."),
+                   this);
     explain->setWordWrap(true);
     explain->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(explain);

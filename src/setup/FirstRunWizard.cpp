@@ -124,8 +124,14 @@ FirstRunWizard::FirstRunWizard(Engine& engine, ConfigStore& store, std::function
     footer->addWidget(m_primary);
     column->addLayout(footer);
 
-    connect(&m_store, &ConfigStore::accountsChanged, this, [this] { updateNamesLine(); updateFooter(); });
-    connect(&m_store, &ConfigStore::tavChanged, this, [this] { updateNamesLine(); updateFooter(); });
+    connect(&m_store, &ConfigStore::accountsChanged, this, [this] {
+        updateNamesLine();
+        updateFooter();
+    });
+    connect(&m_store, &ConfigStore::tavChanged, this, [this] {
+        updateNamesLine();
+        updateFooter();
+    });
     rebuildPage();
 }
 
@@ -238,7 +244,8 @@ void FirstRunWizard::primaryPressed()
 void FirstRunWizard::checkAgain()
 {
     m_pythonOK = m_engine.checkPython();
-    m_msg = m_pythonOK ? QStringLiteral("✓ Installed.") : QStringLiteral("Not there yet — is the installer still running?");
+    m_msg =
+        m_pythonOK ? QStringLiteral("✓ Installed.") : QStringLiteral("Not there yet — is the installer still running?");
     m_msgOK = m_pythonOK;
     rebuildPage();
 }
@@ -299,7 +306,7 @@ void FirstRunWizard::doPull()
                 }
                 w.m_msgOK = false;
                 w.m_msg = QStringLiteral("The Bridge answered, but no accounts came back. Are any banks connected at ")
-                    + Engine::bankFeedHost() + QStringLiteral(" yet?");
+                          + Engine::bankFeedHost() + QStringLiteral(" yet?");
             } else {
                 w.m_msgOK = false;
                 w.m_msg = QStringLiteral("✗ ") + Engine::friendly(pulled.output);
@@ -395,12 +402,24 @@ void FirstRunWizard::rebuildPage()
     m_tokenWarning = nullptr;
     m_namesLine = nullptr;
     switch (m_step) {
-    case Step::Welcome: m_page = buildWelcome(); break;
-    case Step::Tools: m_page = buildTools(); break;
-    case Step::Link: m_page = buildLink(); break;
-    case Step::Pull: m_page = buildPull(); break;
-    case Step::Names: m_page = buildNames(); break;
-    case Step::Done: m_page = buildDone(); break;
+    case Step::Welcome:
+        m_page = buildWelcome();
+        break;
+    case Step::Tools:
+        m_page = buildTools();
+        break;
+    case Step::Link:
+        m_page = buildLink();
+        break;
+    case Step::Pull:
+        m_page = buildPull();
+        break;
+    case Step::Names:
+        m_page = buildNames();
+        break;
+    case Step::Done:
+        m_page = buildDone();
+        break;
     }
     m_pageHolder->addWidget(m_page, 1);
     m_page->show(); // at once, not on the layout's later pass: the page is read right after a rebuild
@@ -422,17 +441,19 @@ QWidget* FirstRunWizard::buildWelcome()
     column->addLayout(SetupLook::bullets(
         {
             {QStringLiteral("lock.shield"),
-             QStringLiteral("Your bank logins go to one place only: SimpleFIN Bridge's own bank-connection screen. This app "
-                            "never asks for them and never sees them.")},
+             QStringLiteral(
+                 "Your bank logins go to one place only: SimpleFIN Bridge's own bank-connection screen. This app "
+                 "never asks for them and never sees them.")},
             {QStringLiteral("dollarsign.circle"),
-             QStringLiteral("SimpleFIN Bridge is the one thing that costs money: $1.50 a month or $15 a year, paid to them "
-                            "directly. Everything else is free.")},
-            {QStringLiteral("folder"),
-             QStringLiteral("Your data lives in ") + m_engine.dataDir()
-             + QStringLiteral(". Never synced by this app; your backups cover it.")},
+             QStringLiteral(
+                 "SimpleFIN Bridge is the one thing that costs money: $1.50 a month or $15 a year, paid to them "
+                 "directly. Everything else is free.")},
+            {QStringLiteral("folder"), QStringLiteral("Your data lives in ") + m_engine.dataDir()
+                                           + QStringLiteral(". Never synced by this app; your backups cover it.")},
             {QStringLiteral("clock"),
-             QStringLiteral("About ten minutes, most of it waiting on your banks. You can stop at any step and pick it up "
-                            "later under Setup.")},
+             QStringLiteral(
+                 "About ten minutes, most of it waiting on your banks. You can stop at any step and pick it up "
+                 "later under Setup.")},
         },
         page));
 
@@ -479,18 +500,18 @@ QWidget* FirstRunWizard::buildTools()
     auto* column = pageColumn(page);
     column->addWidget(SetupLook::titleBlock(
         QStringLiteral("One thing to install first"),
-        QStringLiteral("The engine is a few Python scripts, and Python on this computer arrives with your system's free "
-                       "Python 3 package. Nothing else on your computer changes."),
+        QStringLiteral(
+            "The engine is a few Python scripts, and Python on this computer arrives with your system's free "
+            "Python 3 package. Nothing else on your computer changes."),
         page));
     column->addLayout(SetupLook::bullets(
         {
             {QStringLiteral("1.circle"),
-             QStringLiteral("Click Install. Your system's own installer appears; click Install there too and agree to its "
-                            "terms.")},
-            {QStringLiteral("2.circle"),
-             QStringLiteral("Wait for it to finish (a few minutes on a fast connection).")},
-            {QStringLiteral("3.circle"),
-             QStringLiteral("Come back here and click Check again.")},
+             QStringLiteral(
+                 "Click Install. Your system's own installer appears; click Install there too and agree to its "
+                 "terms.")},
+            {QStringLiteral("2.circle"), QStringLiteral("Wait for it to finish (a few minutes on a fast connection).")},
+            {QStringLiteral("3.circle"), QStringLiteral("Come back here and click Check again.")},
         },
         page));
     auto* buttons = new QHBoxLayout;
@@ -521,8 +542,9 @@ QWidget* FirstRunWizard::buildLink()
     column->addLayout(SetupLook::bullets(
         {
             {QStringLiteral("1.circle"),
-             QStringLiteral("Open the Bridge, make an account, and connect your banks — the one with your main checking "
-                            "account first.")},
+             QStringLiteral(
+                 "Open the Bridge, make an account, and connect your banks — the one with your main checking "
+                 "account first.")},
             {QStringLiteral("2.circle"),
              QStringLiteral("On the Bridge, choose Create an app (any name) and copy its Setup Token: one long line of "
                             "letters, usually ending in =.")},
@@ -540,7 +562,8 @@ QWidget* FirstRunWizard::buildLink()
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), SetupLook::green(), 16, page));
-        auto* label = SetupLook::text(QStringLiteral("Linked. The token was spent; what's stored is a read-only link."), page);
+        auto* label =
+            SetupLook::text(QStringLiteral("Linked. The token was spent; what's stored is a read-only link."), page);
         label->setObjectName(QStringLiteral("linkedLabel"));
         SetupLook::style(label, SetupLook::green());
         row->addWidget(label, 1);
@@ -688,8 +711,9 @@ QWidget* FirstRunWizard::buildDone()
     list->addLayout(switchRow);
     list->addWidget(SetupLook::bullet(
         QStringLiteral("calendar"),
-        QStringLiteral("Tell it your bills and incomes under Settings → Bills, and the projection becomes yours instead "
-                       "of a flat line."),
+        QStringLiteral(
+            "Tell it your bills and incomes under Settings → Bills, and the projection becomes yours instead "
+            "of a flat line."),
         page));
     list->addWidget(SetupLook::bullet(
         QStringLiteral("rectangle.stack"),
@@ -708,7 +732,8 @@ void FirstRunWizard::updateFooter()
 {
     const bool notDone = m_step != Step::Done;
     m_leading->setVisible(notDone);
-    m_leading->setText(m_step == Step::Welcome ? QStringLiteral("Skip — I'll use the Setup page") : QStringLiteral("Later"));
+    m_leading->setText(m_step == Step::Welcome ? QStringLiteral("Skip — I'll use the Setup page")
+                                               : QStringLiteral("Later"));
     m_leading->setToolTip(m_step == Step::Welcome ? QString() : kLaterHelp);
 
     m_back->setVisible(m_step == Step::Tools || m_step == Step::Link || m_step == Step::Names);
@@ -717,15 +742,25 @@ void FirstRunWizard::updateFooter()
     bool enabled = true;
     QString title = QStringLiteral("Continue");
     switch (m_step) {
-    case Step::Welcome: title = QStringLiteral("Get started"); break;
-    case Step::Tools: enabled = m_pythonOK; break;
-    case Step::Link: enabled = m_linked && !m_working; break;
-    case Step::Pull: enabled = !m_found.isEmpty() && !m_working; break;
+    case Step::Welcome:
+        title = QStringLiteral("Get started");
+        break;
+    case Step::Tools:
+        enabled = m_pythonOK;
+        break;
+    case Step::Link:
+        enabled = m_linked && !m_working;
+        break;
+    case Step::Pull:
+        enabled = !m_found.isEmpty() && !m_working;
+        break;
     case Step::Names:
         title = m_working ? QStringLiteral("Working…") : QStringLiteral("Save && draw");
         enabled = namesOK() && !m_working;
         break;
-    case Step::Done: title = QStringLiteral("Open Today"); break;
+    case Step::Done:
+        title = QStringLiteral("Open Today");
+        break;
     }
     m_primary->setText(title);
     m_primary->setEnabled(enabled);

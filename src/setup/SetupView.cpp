@@ -159,14 +159,16 @@ QWidget* SetupView::statusCard(const SetupModel& m, QWidget* parent)
     const bool clear = m.blocking().isEmpty();
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statusCard"));
-    card->setStyleSheet(QStringLiteral("#statusCard { background: palette(base); border-radius: 12px; border: 2px solid %1; }")
-                            .arg(clear ? QStringLiteral("rgba(36,138,61,153)") : QStringLiteral("rgba(201,42,42,128)")));
+    card->setStyleSheet(
+        QStringLiteral("#statusCard { background: palette(base); border-radius: 12px; border: 2px solid %1; }")
+            .arg(clear ? QStringLiteral("rgba(36,138,61,153)") : QStringLiteral("rgba(201,42,42,128)")));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(16, 16, 16, 16);
     line->setSpacing(14);
-    line->addWidget(new SymbolView(clear ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-                                   clear ? SetupLook::green() : SetupLook::red(), 34, card),
-                    0, Qt::AlignTop);
+    line->addWidget(
+        new SymbolView(clear ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+                       clear ? SetupLook::green() : SetupLook::red(), 34, card),
+        0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = SetupLook::text(m.statusTitle(), card);
@@ -228,7 +230,8 @@ QWidget* SetupView::checklist(const QString& title, const QList<SetupModel::Row>
             rule->setFrameShape(QFrame::HLine);
             rule->setFrameShadow(QFrame::Plain);
             // A faint rule in the text colour, so it shows on a dark window as on a light one.
-            rule->setStyleSheet(QStringLiteral("color: %1;").arg(Appearance::styleColor(Appearance::Role::Primary, 0.12)));
+            rule->setStyleSheet(
+                QStringLiteral("color: %1;").arg(Appearance::styleColor(Appearance::Role::Primary, 0.12)));
             column->addWidget(rule);
         }
     }
@@ -248,8 +251,9 @@ QWidget* SetupView::row(const SetupModel::Row& r, const SetupModel& m, QWidget* 
     mark->setContentsMargins(0, 2, 0, 0);
     mark->setSpacing(4);
     const QColor markColor = r.ok ? SetupLook::green() : r.neutral ? SetupLook::secondary() : SetupLook::red();
-    mark->addWidget(new SymbolView(r.ok ? QStringLiteral("checkmark.circle.fill")
-                                        : r.neutral ? QStringLiteral("circle") : QStringLiteral("xmark.circle.fill"),
+    mark->addWidget(new SymbolView(r.ok        ? QStringLiteral("checkmark.circle.fill")
+                                   : r.neutral ? QStringLiteral("circle")
+                                               : QStringLiteral("xmark.circle.fill"),
                                    markColor, 14, markBox));
     auto* markText = new QLabel(r.mark(), markBox);
     SetupLook::style(markText, markColor, -2, true);
@@ -329,20 +333,47 @@ void SetupView::trigger(SetupModel::Action action)
     using A = SetupModel::Action;
     auto& hub = NotificationHub::instance();
     switch (action) {
-    case A::None: break;
-    case A::Import: hub.post(Notice::Import); break;
-    case A::Manage: hub.post(Notice::Statements); break;
-    case A::EditBudget: hub.post(Notice::EditBudget); break;
-    case A::ImportBudget: hub.post(Notice::ImportBudget); break;
-    case A::Send: hub.post(Notice::SendToDevice); break;
-    case A::Investments: hub.post(Notice::Investments); break;
-    case A::Install: m_engine.installCommandLineTools(); break;
-    case A::OpenSite: m_hooks.open(Engine::bankFeedSite()); break;
-    case A::Link: showLinkSheet(); break;
-    case A::Pull: pull(); break;
-    case A::Names: showNamesSheet(); break;
-    case A::CopyPrompt: copyPrompt(); break;
-    case A::OpenFolder: m_hooks.open(QUrl::fromLocalFile(m_engine.aiDir() + QLatin1Char('/'))); break;
+    case A::None:
+        break;
+    case A::Import:
+        hub.post(Notice::Import);
+        break;
+    case A::Manage:
+        hub.post(Notice::Statements);
+        break;
+    case A::EditBudget:
+        hub.post(Notice::EditBudget);
+        break;
+    case A::ImportBudget:
+        hub.post(Notice::ImportBudget);
+        break;
+    case A::Send:
+        hub.post(Notice::SendToDevice);
+        break;
+    case A::Investments:
+        hub.post(Notice::Investments);
+        break;
+    case A::Install:
+        m_engine.installCommandLineTools();
+        break;
+    case A::OpenSite:
+        m_hooks.open(Engine::bankFeedSite());
+        break;
+    case A::Link:
+        showLinkSheet();
+        break;
+    case A::Pull:
+        pull();
+        break;
+    case A::Names:
+        showNamesSheet();
+        break;
+    case A::CopyPrompt:
+        copyPrompt();
+        break;
+    case A::OpenFolder:
+        m_hooks.open(QUrl::fromLocalFile(m_engine.aiDir() + QLatin1Char('/')));
+        break;
     case A::OpenSettings:
         if (m_hooks.openSettings)
             m_hooks.openSettings();
@@ -367,7 +398,13 @@ void SetupView::showLinkSheet()
         return;
     }
     QPointer<SetupView> self(this);
-    auto* sheet = new LinkSheet(m_engine, [self] { if (self) self->refresh(); }, this, m_hooks.open);
+    auto* sheet = new LinkSheet(
+        m_engine,
+        [self] {
+            if (self)
+                self->refresh();
+        },
+        this, m_hooks.open);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     m_linkSheet = sheet;
@@ -381,7 +418,13 @@ void SetupView::showNamesSheet()
         return;
     }
     QPointer<SetupView> self(this);
-    auto* sheet = new NamesSheet(model().mergedFound(), [self] { if (self) self->refresh(); }, m_engine, m_store, this);
+    auto* sheet = new NamesSheet(
+        model().mergedFound(),
+        [self] {
+            if (self)
+                self->refresh();
+        },
+        m_engine, m_store, this);
     sheet->setPullNote([self](const QString& note) {
         if (self) {
             self->m_msg = note;
@@ -447,7 +490,8 @@ void SetupView::redraw()
 
 void SetupView::copyPrompt()
 {
-    const FileBytes file = readRegularFile(QDir(m_engine.aiDir()).filePath(QStringLiteral("prompt.txt")), kSmallFileCap);
+    const FileBytes file =
+        readRegularFile(QDir(m_engine.aiDir()).filePath(QStringLiteral("prompt.txt")), kSmallFileCap);
     if (!file.ok())
         return;
     const QString text = QString::fromUtf8(file.bytes);

@@ -28,9 +28,9 @@ public:
     // What tests replace: the login item, the opener of sites and folders, and the settings window's opener.
     struct Hooks
     {
-        LoginItem* loginItem = nullptr;              // LoginItem::shared() when null
-        SetupLook::Opener open;                      // the desktop's opener when empty
-        std::function<void()> openSettings;          // emits settingsRequested() when empty
+        LoginItem* loginItem = nullptr;     // LoginItem::shared() when null
+        SetupLook::Opener open;             // the desktop's opener when empty
+        std::function<void()> openSettings; // emits settingsRequested() when empty
     };
 
     SetupView(Engine& engine, ConfigStore& store, QWidget* parent = nullptr);

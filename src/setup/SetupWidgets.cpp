@@ -12,11 +12,26 @@
 namespace SetupLook {
 
 // The current appearance's colours, so the Setup tab, the wizard and the sheets read on a dark theme too.
-QColor green() { return Appearance::color(Appearance::Role::Green); }
-QColor red() { return Appearance::color(Appearance::Role::Red); }
-QColor orange() { return Appearance::color(Appearance::Role::Orange); }
-QColor secondary() { return Appearance::color(Appearance::Role::Secondary); }
-QColor accent() { return Appearance::color(Appearance::Role::Accent); }
+QColor green()
+{
+    return Appearance::color(Appearance::Role::Green);
+}
+QColor red()
+{
+    return Appearance::color(Appearance::Role::Red);
+}
+QColor orange()
+{
+    return Appearance::color(Appearance::Role::Orange);
+}
+QColor secondary()
+{
+    return Appearance::color(Appearance::Role::Secondary);
+}
+QColor accent()
+{
+    return Appearance::color(Appearance::Role::Accent);
+}
 
 QLabel* text(const QString& content, QWidget* parent, bool selectable)
 {
@@ -160,7 +175,8 @@ void SymbolView::paintEvent(QPaintEvent*)
     }
     if (n.endsWith(QLatin1String(".circle"))) {
         p.drawEllipse(box);
-        const QString inner = n.startsWith(QLatin1String("dollarsign")) ? QStringLiteral("$") : n.section(QLatin1Char('.'), 0, 0);
+        const QString inner =
+            n.startsWith(QLatin1String("dollarsign")) ? QStringLiteral("$") : n.section(QLatin1Char('.'), 0, 0);
         glyph(inner, m_color, 0.55);
         return;
     }

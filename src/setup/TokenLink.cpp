@@ -50,7 +50,8 @@ bool claim(Engine& engine, QLineEdit* field, bool running, std::function<void(co
 
 QString outcome(const Engine::Result& claimed, const QString& linked)
 {
-    return claimed.status == 0 ? QStringLiteral("✓ ") + linked : QStringLiteral("✗ ") + Engine::friendly(claimed.output);
+    return claimed.status == 0 ? QStringLiteral("✓ ") + linked
+                               : QStringLiteral("✗ ") + Engine::friendly(claimed.output);
 }
 
 } // namespace TokenLink

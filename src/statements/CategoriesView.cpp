@@ -135,8 +135,8 @@ void CategoriesTab::add()
         return;
     const QString words = Texts::trimBlanksAndTabs(m_newWords);
     const QString category = Texts::trimBlanksAndTabs(m_newCategory);
-    const QString message = QStringLiteral("Added “") + words.toLower() + QStringLiteral("” → ") + category
-        + QStringLiteral(".");
+    const QString message =
+        QStringLiteral("Added “") + words.toLower() + QStringLiteral("” → ") + category + QStringLiteral(".");
     QPointer<CategoriesTab> self(this);
     Engine* engine = &m_engine;
     inBackground([self, engine, words, category, message] {

@@ -65,12 +65,12 @@ CategorizeSheet::CategorizeSheet(const QString& payee, const QString& current, E
     payeeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(payeeLabel);
     if (!current.isEmpty())
-        column->addWidget(SheetParts::label(QStringLiteral("Now: ") + current, Size::Callout, Tone::Secondary, this,
-                                            true));
+        column->addWidget(
+            SheetParts::label(QStringLiteral("Now: ") + current, Size::Callout, Tone::Secondary, this, true));
 
     auto* wordsRow = new QHBoxLayout;
-    QLabel* wordsLead = SheetParts::label(QStringLiteral("Every charge whose payee contains"), Size::Body,
-                                          Tone::Primary, this);
+    QLabel* wordsLead =
+        SheetParts::label(QStringLiteral("Every charge whose payee contains"), Size::Body, Tone::Primary, this);
     wordsLead->setFixedWidth(230);
     wordsRow->addWidget(wordsLead);
     m_wordsField = new QLineEdit(this);

@@ -72,14 +72,13 @@ QList<Line> statusLines(bool reading, const std::optional<engine::ImportResult>&
     if (reading)
         return {{QStringLiteral("Reading…"), Line::Callout, Tone::Secondary}};
     if (!preview)
-        return {{ToolReplies::failureLine(raw, QStringLiteral("Could not read this file.")), Line::Callout,
-                 Tone::Red}};
+        return {{ToolReplies::failureLine(raw, QStringLiteral("Could not read this file.")), Line::Callout, Tone::Red}};
     if (preview->skipped.value_or(false))
         return {{preview->note.value_or(QStringLiteral("already imported")), Line::Callout, Tone::Secondary}};
     QList<Line> lines{{summary(*preview, locale), Line::Callout, Tone::Primary}};
     if (preview->note && !preview->note->isEmpty())
-        lines.append({*preview->note, Line::Caption,
-                      preview->check == QStringLiteral("failed") ? Tone::Red : Tone::Secondary});
+        lines.append(
+            {*preview->note, Line::Caption, preview->check == QStringLiteral("failed") ? Tone::Red : Tone::Secondary});
     if (preview->error && !preview->needs_account.value_or(false) && !preview->needs_force.value_or(false))
         lines.append({*preview->error, Line::Caption, Tone::Red});
     return lines;
@@ -93,11 +92,13 @@ QString resultLine(const std::optional<engine::ImportResult>& result)
         return result->note.value_or(QStringLiteral("already imported"));
     if (result->ok) {
         QString line = rowsText(result->added.value_or(0)) + QStringLiteral(" added to ")
-            + result->account.value_or(QStringLiteral("?"));
+                       + result->account.value_or(QStringLiteral("?"));
         if (result->duplicates && *result->duplicates >= 1)
-            line += QStringLiteral(" · ") + QString::number(*result->duplicates) + QStringLiteral(" were already there");
+            line +=
+                QStringLiteral(" · ") + QString::number(*result->duplicates) + QStringLiteral(" were already there");
         if (result->repeated && *result->repeated >= 1)
-            line += QStringLiteral(" · ") + QString::number(*result->repeated) + QStringLiteral(" repeated in the file");
+            line +=
+                QStringLiteral(" · ") + QString::number(*result->repeated) + QStringLiteral(" repeated in the file");
         return line;
     }
     return result->error.value_or(QStringLiteral("not imported"));
@@ -113,7 +114,7 @@ Icon resultIcon(const std::optional<engine::ImportResult>& result)
 QString importTitle(qsizetype ready)
 {
     return QStringLiteral("Import ") + QString::number(ready) + QStringLiteral(" file")
-        + (ready == 1 ? QString() : QStringLiteral("s"));
+           + (ready == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace ImportRows

@@ -23,7 +23,11 @@ struct Icon
 
 struct Line
 {
-    enum Size { Callout, Caption };
+    enum Size
+    {
+        Callout,
+        Caption
+    };
     QString text;
     Size size = Callout;
     Symbols::Tone tone = Symbols::Tone::Secondary;

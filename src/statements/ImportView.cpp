@@ -188,8 +188,7 @@ void ImportRowView::showItem(const ImportSheet::Item& item, const QStringList& k
         QMenu* menu = m_pick->menu();
         menu->clear();
         for (const QString& account : known)
-            menu->addAction(Texts::asLabel(account), this,
-                            [this, account] { m_sheet->setAccount(m_id, account); });
+            menu->addAction(Texts::asLabel(account), this, [this, account] { m_sheet->setAccount(m_id, account); });
     }
     m_pick->setVisible(!known.isEmpty());
     m_bank->setChecked(item.kind != QLatin1String("card"));
@@ -250,8 +249,8 @@ ImportSheet::ImportSheet(const QList<QUrl>& files, std::function<void(const QStr
     auto* drawingRow = new QHBoxLayout(m_drawingNote);
     drawingRow->setContentsMargins(0, 0, 0, 0);
     drawingRow->addWidget(BusyBar::make(48, 10, m_drawingNote));
-    drawingRow->addWidget(SheetParts::label(QStringLiteral("Drawing the pages…"), Size::Body, Tone::Secondary,
-                                            m_drawingNote));
+    drawingRow->addWidget(
+        SheetParts::label(QStringLiteral("Drawing the pages…"), Size::Body, Tone::Secondary, m_drawingNote));
     buttons->addWidget(m_drawingNote);
     m_done = new QPushButton(QStringLiteral("Done"), this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -514,8 +513,8 @@ void ImportSheet::doImport()
     inBackground([self, engine, batch, linked] {
         QHash<QUuid, engine::ImportResult> results;
         for (const Item& item : batch) {
-            auto [result, raw] = engine->importStatement(item.url.toLocalFile(), item.account, item.kind, item.flip,
-                                                         item.force, false);
+            auto [result, raw] =
+                engine->importStatement(item.url.toLocalFile(), item.account, item.kind, item.flip, item.force, false);
             if (!result) {
                 engine::ImportResult made;
                 made.file = QFileInfo(item.url.toLocalFile()).fileName();
@@ -571,8 +570,8 @@ void ImportSheet::finish()
     for (const QString& name : std::as_const(m_missingBalance)) {
         if (!balances.contains(name))
             continue;
-        const Engine::Result r = m_engine.runTool(
-            ToolCommands::statementBalance(name, balances.value(name), m_balanceDate, isCard(name)));
+        const Engine::Result r =
+            m_engine.runTool(ToolCommands::statementBalance(name, balances.value(name), m_balanceDate, isCard(name)));
         if (r.status != 0)
             failures << name + QStringLiteral(": ") + ToolReplies::failureLine(r.output, QString());
     }
@@ -636,8 +635,8 @@ void ImportSheet::buildAfterView()
         title->setText(title->fontMetrics().elidedText(name, Qt::ElideMiddle, 600));
         title->setToolTip(name);
         texts->addWidget(title);
-        QLabel* line = SheetParts::label(ImportRows::resultLine(item.result), Size::Callout, Tone::Secondary,
-                                         m_after, true);
+        QLabel* line =
+            SheetParts::label(ImportRows::resultLine(item.result), Size::Callout, Tone::Secondary, m_after, true);
         line->setObjectName(QStringLiteral("resultLine"));
         texts->addWidget(line);
         row->addLayout(texts, 1);

@@ -43,7 +43,12 @@ class ImportSheet : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Phase { Review, Importing, After };
+    enum class Phase
+    {
+        Review,
+        Importing,
+        After
+    };
 
     struct Item
     {

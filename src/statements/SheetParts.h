@@ -11,7 +11,15 @@ class QWidget;
 // Texts and panels the statement and category sheets share.
 namespace SheetParts {
 
-enum class Size { Title2, Headline, Body, Mono, Callout, Caption };
+enum class Size
+{
+    Title2,
+    Headline,
+    Body,
+    Mono,
+    Callout,
+    Caption
+};
 
 // A plain-text label (never read as markup) in the given size and tone.
 QLabel* label(const QString& text, Size size, Symbols::Tone tone, QWidget* parent, bool wrap = false);

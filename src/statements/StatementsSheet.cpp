@@ -64,7 +64,7 @@ bool StatementsSheet::isCard(const QList<Record>& records, const QString& accoun
 {
     return std::any_of(records.begin(), records.end(), [&](const Record& r) {
         return r.contains(QStringLiteral("account")) && r.value(QStringLiteral("account")) == account
-            && r.value(QStringLiteral("kind")) == QLatin1String("card");
+               && r.value(QStringLiteral("kind")) == QLatin1String("card");
     });
 }
 
@@ -93,17 +93,18 @@ std::pair<QString, Symbols::Tone> StatementsSheet::rowIcon(const QString& check)
 QString StatementsSheet::detailLine(const Record& r, const QLocale& locale)
 {
     return ImportSheet::day(r.value(QStringLiteral("start")), locale) + QStringLiteral(" – ")
-        + ImportSheet::day(r.value(QStringLiteral("end")), locale) + QStringLiteral(" · ")
-        + r.value(QStringLiteral("added"), QStringLiteral("0")) + QStringLiteral(" of ")
-        + r.value(QStringLiteral("rows"), QStringLiteral("0")) + QStringLiteral(" rows added · ")
-        + checkWords(r.value(QStringLiteral("check")));
+           + ImportSheet::day(r.value(QStringLiteral("end")), locale) + QStringLiteral(" · ")
+           + r.value(QStringLiteral("added"), QStringLiteral("0")) + QStringLiteral(" of ")
+           + r.value(QStringLiteral("rows"), QStringLiteral("0")) + QStringLiteral(" rows added · ")
+           + checkWords(r.value(QStringLiteral("check")));
 }
 
 QString StatementsSheet::confirmText(const Record& r)
 {
     return r.value(QStringLiteral("file")) + QStringLiteral(" comes out of ") + r.value(QStringLiteral("account"))
-        + QStringLiteral(": its ") + r.value(QStringLiteral("added"), QStringLiteral("0"))
-        + QStringLiteral(" rows and the balance it gave. You can import it again afterwards, into the right account.");
+           + QStringLiteral(": its ") + r.value(QStringLiteral("added"), QStringLiteral("0"))
+           + QStringLiteral(
+               " rows and the balance it gave. You can import it again afterwards, into the right account.");
 }
 
 static QString rowCount(qint64 n)
@@ -115,12 +116,13 @@ static QString rowCount(qint64 n)
 // that leave, and names the others.
 QString StatementsSheet::confirmText(const Record& r, const engine::StatementRemoval& removal)
 {
-    QString text = r.value(QStringLiteral("file")) + QStringLiteral(" comes out of ") + r.value(QStringLiteral("account"))
-        + QStringLiteral(": its ") + QString::number(removal.leave) + QStringLiteral(" rows and the balance it gave.");
+    QString text = r.value(QStringLiteral("file")) + QStringLiteral(" comes out of ")
+                   + r.value(QStringLiteral("account")) + QStringLiteral(": its ") + QString::number(removal.leave)
+                   + QStringLiteral(" rows and the balance it gave.");
     if (removal.stay > 0)
         text += QStringLiteral(" ") + rowCount(removal.stay)
-            + (removal.stay == 1 ? QStringLiteral(" stays: another statement holds it too.")
-                                 : QStringLiteral(" stay: another statement holds them too."));
+                + (removal.stay == 1 ? QStringLiteral(" stays: another statement holds it too.")
+                                     : QStringLiteral(" stay: another statement holds them too."));
     return text + QStringLiteral(" You can import it again afterwards, into the right account.");
 }
 
@@ -276,14 +278,15 @@ void StatementsSheet::saveBalance()
         return;
     // The amount and the day as their fields show them, or nothing at all while one of them holds none: the amount
     // is read whole as the person's locale writes it, and the tool gets it in one plain form ("1650.5").
-    const std::optional<double> amount = Texts::readAmount(m_amount, m_amountField ? m_amountField->locale() : locale());
+    const std::optional<double> amount =
+        Texts::readAmount(m_amount, m_amountField ? m_amountField->locale() : locale());
     const bool amountTaken = m_amountField ? m_amountField->take() : amount.has_value();
     const bool dayTaken = !m_asOfField || m_asOfField->take();
     if (!amount || !amountTaken || !dayTaken)
         return;
     const QString account = *m_balanceFor;
-    const Engine::Result r = m_engine.runTool(
-        ToolCommands::statementBalance(account, *amount, m_asOf, isCard(m_records, account)));
+    const Engine::Result r =
+        m_engine.runTool(ToolCommands::statementBalance(account, *amount, m_asOf, isCard(m_records, account)));
     if (r.status == 0) {
         m_msg = QStringLiteral("Saved ") + account + QStringLiteral("'s balance.");
         m_balanceFor.reset();
@@ -494,9 +497,9 @@ void StatementsSheet::rebuild()
             Keys::returnWithin(box, [this] { saveBalance(); });
             auto* editor = new QHBoxLayout(box);
             editor->setContentsMargins(0, 0, 0, 0);
-            editor->addWidget(SheetParts::label(isCard(m_records, account) ? QStringLiteral("Owed")
-                                                                           : QStringLiteral("Balance"),
-                                                Size::Callout, Tone::Secondary, card));
+            editor->addWidget(
+                SheetParts::label(isCard(m_records, account) ? QStringLiteral("Owed") : QStringLiteral("Balance"),
+                                  Size::Callout, Tone::Secondary, card));
             m_amountField = new AmountField(m_amount, card);
             m_amountField->setObjectName(QStringLiteral("amount"));
             m_amountField->setPlaceholderText(locale().toString(0.0, 'f', 2));

@@ -111,8 +111,8 @@ private:
     QString m_msg;
     bool m_changed = false;
 
-    quint64 m_reads = 0;          // the number of the newest list read asked for
-    quint64 m_asks = 0;           // the number of the newest removal preview asked for
+    quint64 m_reads = 0; // the number of the newest list read asked for
+    quint64 m_asks = 0;  // the number of the newest removal preview asked for
     // confirmed removals waiting their turn, each with what its preview said it would do
     QList<std::pair<Record, std::optional<engine::StatementRemoval>>> m_removals;
     bool m_removing = false;

@@ -165,9 +165,9 @@ QPixmap pixmap(const QString& name, const QColor& c, int size, qreal scale)
 
 QIcon icon(const QString& name, Tone tone)
 {
-    return Appearance::symbol(QStringLiteral("symbols/") + name, [name](int size, qreal scale, const QColor& c) {
-        return pixmap(name, c, size, scale);
-    }, role(tone));
+    return Appearance::symbol(
+        QStringLiteral("symbols/") + name,
+        [name](int size, qreal scale, const QColor& c) { return pixmap(name, c, size, scale); }, role(tone));
 }
 
 } // namespace Symbols

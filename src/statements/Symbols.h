@@ -12,7 +12,14 @@
 namespace Symbols {
 
 // The colours the sheets give their symbols and message lines, those of the current appearance.
-enum class Tone { Primary, Secondary, Green, Red, Orange };
+enum class Tone
+{
+    Primary,
+    Secondary,
+    Green,
+    Red,
+    Orange
+};
 
 Appearance::Role role(Tone tone);
 QColor color(Tone tone);

@@ -46,9 +46,11 @@ UpdatePresentation UpdatePresentation::of(const Updater& updater, const Updater:
         p.headline = QStringLiteral("You have the newest Purslet.");
         const auto d = day(*state.release);
         p.details << Detail{Line::Text,
-                            d ? QStringLiteral("Version ") + v + QStringLiteral(", from ") + *d + QStringLiteral(", is the latest.")
+                            d ? QStringLiteral("Version ") + v + QStringLiteral(", from ") + *d
+                                    + QStringLiteral(", is the latest.")
                               : QStringLiteral("Version ") + v + QStringLiteral(" is the latest."),
-                            {}, 0};
+                            {},
+                            0};
         p.details << link();
         p.buttons << Button{QStringLiteral("OK"), Action::Close, true, true};
         break;
@@ -61,7 +63,8 @@ UpdatePresentation UpdatePresentation::of(const Updater& updater, const Updater:
                             QStringLiteral("Version ") + v + QStringLiteral(" came out")
                                 + (d ? QStringLiteral(" on ") + *d : QString()) + QStringLiteral(" · ") + size
                                 + QLatin1Char('.'),
-                            {}, 0};
+                            {},
+                            0};
         p.details << link();
         if (cantInstall) {
             p.details << Detail{Line::Caption, *cantInstall, {}, 0};
@@ -71,10 +74,13 @@ UpdatePresentation UpdatePresentation::of(const Updater& updater, const Updater:
             p.details << Detail{Line::Caption,
                                 QStringLiteral("Install replaces only the app and reopens it. Your data folder stays "
                                                "exactly as it is."),
-                                {}, 0};
+                                {},
+                                0};
             if (busy)
                 p.details << Detail{Line::Warning,
-                                    QStringLiteral("Installing waits until the refresh that's running finishes."), {}, 0};
+                                    QStringLiteral("Installing waits until the refresh that's running finishes."),
+                                    {},
+                                    0};
             p.buttons << Button{QStringLiteral("Later"), Action::Close, false, true}
                       << Button{QStringLiteral("Download"), Action::OpenDownload, false, true}
                       << Button{QStringLiteral("Install and Relaunch"), Action::Install, true, !busy};
@@ -87,7 +93,8 @@ UpdatePresentation UpdatePresentation::of(const Updater& updater, const Updater:
                             QStringLiteral("Version ") + v + QStringLiteral(" needs Linux ")
                                 + state.release->minMacos.value_or(QString())
                                 + QStringLiteral(" or later. This one keeps working as it is."),
-                            {}, 0};
+                            {},
+                            0};
         p.buttons << Button{QStringLiteral("OK"), Action::Close, true, true};
         break;
     case K::Downloading:
@@ -100,7 +107,8 @@ UpdatePresentation UpdatePresentation::of(const Updater& updater, const Updater:
         p.details << Detail{Line::Text,
                             QStringLiteral("Checking the download and putting it in place. Purslet will reopen by "
                                            "itself."),
-                            {}, 0}
+                            {},
+                            0}
                   << Detail{Line::Spinner, {}, {}, 0};
         p.buttons << Button{QStringLiteral("Close"), Action::Close, false, false};
         break;
@@ -114,7 +122,9 @@ UpdatePresentation UpdatePresentation::of(const Updater& updater, const Updater:
     return p;
 }
 
-UpdateView::UpdateView(Engine& engine, QWidget* parent) : UpdateView(engine, Updater::shared(), Hooks{}, parent) {}
+UpdateView::UpdateView(Engine& engine, QWidget* parent) : UpdateView(engine, Updater::shared(), Hooks{}, parent)
+{
+}
 
 UpdateView::UpdateView(Engine& engine, Updater& updater, Hooks hooks, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_updater(updater), m_hooks(std::move(hooks))
@@ -226,8 +236,9 @@ void UpdateView::rebuild()
             break;
         }
         case P::Line::Link: {
-            auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                         .arg(d.url.toString(QUrl::FullyEncoded).toHtmlEscaped(), d.text.toHtmlEscaped()));
+            auto* label =
+                new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(d.url.toString(QUrl::FullyEncoded).toHtmlEscaped(), d.text.toHtmlEscaped()));
             label->setTextFormat(Qt::RichText);
             label->setOpenExternalLinks(false);
             connect(label, &QLabel::linkActivated, this, [this, url = d.url] { m_hooks.openUrl(url); });

@@ -18,13 +18,28 @@ class QPushButton;
 // the running version and whether the engine is busy.
 struct UpdatePresentation
 {
-    enum class Line { Text, Caption, Warning, Link, Spinner, Progress };
-    enum class Action { Close, OpenDownloadAndClose, OpenDownload, Install, TryAgain };
+    enum class Line
+    {
+        Text,
+        Caption,
+        Warning,
+        Link,
+        Spinner,
+        Progress
+    };
+    enum class Action
+    {
+        Close,
+        OpenDownloadAndClose,
+        OpenDownload,
+        Install,
+        TryAgain
+    };
     struct Detail
     {
         Line kind = Line::Text;
         QString text;
-        QUrl url;        // Link
+        QUrl url;         // Link
         double value = 0; // Progress
         bool operator==(const Detail&) const = default;
     };

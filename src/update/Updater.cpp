@@ -64,13 +64,13 @@ const QString kTooLarge = QStringLiteral("The release is larger than this copy w
 
 // What a download and its unpacking leave beside the installed folder while they run: ".purslet-update-<uuid>.zip",
 // locked (flock) by the run for as long as it lasts, and the folder ".purslet-update-<uuid>" of the same uuid.
-const QString kLeftoverPattern = QStringLiteral(
-    "^\\.purslet-update-([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})(\\.zip)?\\z");
+const QString kLeftoverPattern =
+    QStringLiteral("^\\.purslet-update-([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})(\\.zip)?\\z");
 
 QString unpackWhy(int error)
 {
     return QStringLiteral("The update couldn't be unpacked: ") + QString::fromLocal8Bit(strerror(error))
-        + QStringLiteral(". Nothing was changed.");
+           + QStringLiteral(". Nothing was changed.");
 }
 
 // Where an installed copy says what it is: identifier, version and build.
@@ -162,7 +162,7 @@ bool signedBy(const QString& path, const QByteArray& signature, const QByteArray
     const bool ok = crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                                                 mapped ? static_cast<const unsigned char*>(mapped) : &empty, size,
                                                 reinterpret_cast<const unsigned char*>(publicKey.constData()))
-        == 0;
+                    == 0;
     if (mapped)
         ::munmap(mapped, size);
     return ok;
@@ -202,7 +202,8 @@ bool unpackZip(const QString& path, const QString& root, int seconds, int* diskE
         const QString raw = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
         const auto rel = safeEntryPath(raw);
         const mode_t type = archive_entry_filetype(entry);
-        if (!rel || archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR)) {
+        if (!rel || archive_entry_hardlink(entry) || archive_entry_symlink(entry)
+            || (type != AE_IFREG && type != AE_IFDIR)) {
             ok = false;
             break;
         }
@@ -221,7 +222,8 @@ bool unpackZip(const QString& path, const QString& root, int seconds, int* diskE
             break;
         }
         const mode_t mode = (archive_entry_perm(entry) & 0111) ? 0700 : 0600;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             refused(errno);
             ok = false;
@@ -287,11 +289,12 @@ struct Updater::Archive
     static std::shared_ptr<Archive> make(const QString& installed)
     {
         auto archive = std::make_shared<Archive>();
-        const QString path = QDir(QFileInfo(installed).absolutePath())
-                                 .filePath(QStringLiteral(".purslet-update-")
-                                           + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".zip"));
-        archive->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             0600);
+        const QString path =
+            QDir(QFileInfo(installed).absolutePath())
+                .filePath(QStringLiteral(".purslet-update-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                          + QStringLiteral(".zip"));
+        archive->fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (archive->fd < 0)
             return nullptr;
         archive->path = path;
@@ -386,9 +389,9 @@ void Updater::clearLeftovers(const QString& installedFolder)
         return;
     static const QRegularExpression leftover(kLeftoverPattern);
     const QDir holder(QFileInfo(installedFolder).absolutePath());
-    const QStringList names = holder.entryList({QStringLiteral(".purslet-update-*")},
-                                               QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System
-                                                   | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QStringList names =
+        holder.entryList({QStringLiteral(".purslet-update-*")}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System
+                                                                    | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     // An archive whose lock can be taken is a dead run's, and so is its folder; a folder goes only before its
     // archive does, so one without an archive beside it is a dead run's too.
     for (const QString& name : names) {
@@ -579,7 +582,8 @@ void Updater::finishCheck(QNetworkReply* reply)
     if (timedOut || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
         const QString host = feed().host();
         next.message = QStringLiteral("Couldn't reach ") + (host.isEmpty() ? QStringLiteral("the download site") : host)
-            + QStringLiteral(": ") + (timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
+                       + QStringLiteral(": ")
+                       + (timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
     } else if (CappedReply::oversize(reply)) {
         next.message = kUnreadable;
     } else if (!status.isValid() || status.toInt() != 200) {
@@ -610,7 +614,7 @@ std::optional<QString> Updater::cantInstallReason() const
     const QString holder = QFileInfo(folder).absolutePath();
     if (!isWritable(holder) || !isWritable(folder))
         return QStringLiteral("Your account can't change ") + holder
-            + QStringLiteral(". Download the update and drag it there instead.");
+               + QStringLiteral(". Download the update and drag it there instead.");
     return std::nullopt;
 }
 
@@ -746,8 +750,8 @@ std::optional<QString> Updater::stage(const QString& archive, const QString& sha
         *why = QStringLiteral("This copy can't check signatures.");
         return std::nullopt;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(release.zip.signature.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(release.zip.signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!signedBy(archive, decoded ? *decoded : QByteArray(), m_platform.publicKey)) {
         *why = kNotOurs;
         return std::nullopt;
@@ -759,10 +763,10 @@ std::optional<QString> Updater::stage(const QString& archive, const QString& sha
     // Named after the archive, whose lock tells a live run from a dead one's leftovers (clearLeftovers).
     static const QRegularExpression leftover(kLeftoverPattern);
     const QRegularExpressionMatch named = leftover.match(file.fileName());
-    const QString unpack = QDir(holder).filePath(
-        QStringLiteral(".purslet-update-")
-        + (named.hasMatch() && !named.captured(2).isEmpty() ? named.captured(1)
-                                                              : QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString unpack = QDir(holder).filePath(QStringLiteral(".purslet-update-")
+                                                 + (named.hasMatch() && !named.captured(2).isEmpty()
+                                                        ? named.captured(1)
+                                                        : QUuid::createUuid().toString(QUuid::WithoutBraces)));
     if (::mkdir(QFile::encodeName(unpack).constData(), 0700) != 0) {
         const int err = errno;
         *why = err == ENOSPC || err == EDQUOT ? unpackWhy(err)
@@ -800,8 +804,9 @@ std::optional<QString> Updater::stage(const QString& archive, const QString& sha
         return reject(kNotOurs);
     const QJsonValue found = info->value(QStringLiteral("version"));
     if (!found.isString() || found.toString() != release.version) {
-        return reject(QStringLiteral("The update says it's version ") + (found.isString() ? found.toString() : QStringLiteral("?"))
-                      + QStringLiteral(", not ") + release.version + QStringLiteral(". Nothing was changed."));
+        return reject(QStringLiteral("The update says it's version ")
+                      + (found.isString() ? found.toString() : QStringLiteral("?")) + QStringLiteral(", not ")
+                      + release.version + QStringLiteral(". Nothing was changed."));
     }
     // What the archive itself says it is must be newer than the running copy, whatever the feed claimed: a signed
     // archive of an earlier build is never put back.
@@ -833,19 +838,20 @@ std::optional<QString> Updater::swapAndRelaunch(const QString& unpacked) const
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
         const int exchangeError = errno;
         if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != ENOTSUP) {
-            return QStringLiteral("Couldn't put the update in place: ") + QString::fromLocal8Bit(strerror(exchangeError))
-                + QStringLiteral(". Your current copy wasn't changed.");
+            return QStringLiteral("Couldn't put the update in place: ")
+                   + QString::fromLocal8Bit(strerror(exchangeError))
+                   + QStringLiteral(". Your current copy wasn't changed.");
         }
         const QByteArray aside = QFile::encodeName(unpackRoot + QStringLiteral("/previous"));
         if (::rename(to.constData(), aside.constData()) != 0) {
             return QStringLiteral("Couldn't put the update in place: ") + QString::fromLocal8Bit(strerror(errno))
-                + QStringLiteral(". Your current copy wasn't changed.");
+                   + QStringLiteral(". Your current copy wasn't changed.");
         }
         if (::rename(from.constData(), to.constData()) != 0) {
             const int err = errno;
             ::rename(aside.constData(), to.constData());
             return QStringLiteral("Couldn't put the update in place: ") + QString::fromLocal8Bit(strerror(err))
-                + QStringLiteral(". Your current copy wasn't changed.");
+                   + QStringLiteral(". Your current copy wasn't changed.");
         }
     }
     QDir(unpackRoot).removeRecursively();

@@ -49,7 +49,17 @@ public:
         bool operator==(const Release&) const = default;
     };
 
-    enum class Kind { Idle, Checking, UpToDate, Available, NeedsNewerMac, Downloading, Installing, Failed };
+    enum class Kind
+    {
+        Idle,
+        Checking,
+        UpToDate,
+        Available,
+        NeedsNewerMac,
+        Downloading,
+        Installing,
+        Failed
+    };
 
     struct State
     {
@@ -65,14 +75,14 @@ public:
     // Everything the updater takes from the machine, so tests can stand in for each of them.
     struct Platform
     {
-        QUrl site;                    // the release site, ending in "/"
-        QUrl feed;                    // the release feed
-        QString version;              // the running copy's version ("?" when unknown)
-        QString build;                // the running copy's build ("" when unknown)
-        QString identifier;           // the running copy's identifier
-        QString installedFolder;      // the folder the running copy is installed in; empty for a development build
-        QByteArray publicKey;         // 32 bytes of the release key; empty when this copy has none
-        QString systemVersion;        // the running system's version, dotted numbers
+        QUrl site;                       // the release site, ending in "/"
+        QUrl feed;                       // the release feed
+        QString version;                 // the running copy's version ("?" when unknown)
+        QString build;                   // the running copy's build ("" when unknown)
+        QString identifier;              // the running copy's identifier
+        QString installedFolder;         // the folder the running copy is installed in; empty for a development build
+        QByteArray publicKey;            // 32 bytes of the release key; empty when this copy has none
+        QString systemVersion;           // the running system's version, dotted numbers
         QStringList relaunchEnvironment; // NAME=value pairs passed on to the relaunched copy
         // Starts the relaunch program detached; false when it could not be started.
         std::function<bool(const QString& program, const QStringList& args)> startDetached;

@@ -71,15 +71,15 @@ void TstApp::actionsMenu_data()
     QTest::newRow("statements only while busy")
         << ActionsState{false, true, true, false}
         << menu(QStringLiteral("[x]Redraw Now"), QStringLiteral("Type a Budget…"), true, false);
-    QTest::newRow("bank link: refresh")
-        << ActionsState{true, false, false, false}
-        << menu(QStringLiteral("Refresh Now"), QStringLiteral("Type a Budget…"), false, true);
+    QTest::newRow("bank link: refresh") << ActionsState{true, false, false, false}
+                                        << menu(QStringLiteral("Refresh Now"), QStringLiteral("Type a Budget…"), false,
+                                                true);
     QTest::newRow("bank link and statements: still refresh")
         << ActionsState{true, true, false, true}
         << menu(QStringLiteral("Refresh Now"), QStringLiteral("Edit the Budget…"), true, true);
     QTest::newRow("refresh running") << ActionsState{true, true, true, true}
-                                     << menu(QStringLiteral("[x]Refresh Now"), QStringLiteral("Edit the Budget…"),
-                                             true, false);
+                                     << menu(QStringLiteral("[x]Refresh Now"), QStringLiteral("Edit the Budget…"), true,
+                                             false);
 }
 
 void TstApp::actionsMenu()
@@ -101,9 +101,9 @@ void TstApp::requestsPosted()
         if (e.act == ActionEntry::Act::Post)
             posted << e.notice;
     }
-    QCOMPARE(posted, (QStringList{Notice::NewCard, Notice::Import, Notice::EditBudget, Notice::ImportBudget,
-                                  Notice::Statements, Notice::Investments, Notice::SendToDevice, Notice::Ingest,
-                                  Notice::FirstRun}));
+    QCOMPARE(posted,
+             (QStringList{Notice::NewCard, Notice::Import, Notice::EditBudget, Notice::ImportBudget, Notice::Statements,
+                          Notice::Investments, Notice::SendToDevice, Notice::Ingest, Notice::FirstRun}));
     QCOMPARE(acts.at(1), ActionEntry::Act::Refresh);
     QCOMPARE(acts.at(9), ActionEntry::Act::OpenDataFolder);
 }

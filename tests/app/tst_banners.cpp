@@ -84,10 +84,12 @@ void TstBanners::pythonTexts()
         texts << label->text();
         bold << label->font().bold();
     }
-    QCOMPARE(texts, (QStringList{
-        QStringLiteral("One-time setup: this computer needs Python 3 (about 5 minutes)."),
-        QStringLiteral("Click Install, approve the installer's dialog, then reopen Purslet. Nothing else changes on "
-                       "your computer.")}));
+    QCOMPARE(
+        texts,
+        (QStringList{QStringLiteral("One-time setup: this computer needs Python 3 (about 5 minutes)."),
+                     QStringLiteral(
+                         "Click Install, approve the installer's dialog, then reopen Purslet. Nothing else changes on "
+                         "your computer.")}));
     QCOMPARE(bold, (QList<bool>{true, false}));
     QCOMPARE(banner.installButton()->text(), QStringLiteral("Install…"));
 }

@@ -51,8 +51,8 @@ QByteArray cardsFile(const QString& id, const QString& name)
     ProjectCard card;
     card.id = id;
     card.name = name;
-    return QJsonDocument(QJsonObject{{"cards", QJsonArray{card.toJson()}}, {"tags", QJsonObject()},
-                                     {"untags", QJsonObject()}})
+    return QJsonDocument(
+               QJsonObject{{"cards", QJsonArray{card.toJson()}}, {"tags", QJsonObject()}, {"untags", QJsonObject()}})
         .toJson();
 }
 
@@ -61,8 +61,8 @@ struct Answer
 {
     bool asked = false;
     QString text;
-    QStringList defaults;    // buttons that were the default as the question came up
-    QString focused;         // the button that had the keyboard focus then
+    QStringList defaults;     // buttons that were the default as the question came up
+    QString focused;          // the button that had the keyboard focus then
     bool destructive = false; // Return pressed the destructive button
 };
 
@@ -176,7 +176,9 @@ void TstConfirmations::returnNeverDeletes_data()
 
     QTest::newRow("an account's holdings") << Ask([](TstConfirmations*, Engine& engine, auto& kept) {
         const QString holdings = engine.dataDir() + "/holdings.json";
-        writeFile(holdings, R"({"Typed":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}]})");
+        writeFile(
+            holdings,
+            R"({"Typed":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}]})");
         auto sheet = std::make_shared<InvestmentsSheet>(engine);
         QSignalSpy settled(sheet.get(), &InvestmentsSheet::settled);
         sheet->show();
@@ -204,29 +206,30 @@ void TstConfirmations::returnNeverDeletes_data()
         };
     }) << QString();
 
-    QTest::newRow("the feed's provisional rows, filed into the ledger") << Ask([](TstConfirmations*, Engine& engine,
-                                                                                  auto& kept) {
-        writeFile(engine.dataDir() + "/ledger/inbox/20260301T000000000000Z-simplefin-transactions.csv",
-                  "key,date,account_id,account,amount,payee,memo,pending,feed_txn\n"
-                  "sf:ACT-1:t1,2026-03-01,ACT-1,Checking,-12.00,NETFLIX,,,t1\n");
-        auto defaults = std::make_shared<UserDefaults>(engine.dataDir() + "/../settings.ini");
-        defaults->setFirstRunDone(true);
-        auto ticker = std::make_shared<QuietTicker>();
-        auto store = std::make_shared<ConfigStore>(engine);
-        auto cards = std::make_shared<CardsStore>(engine);
-        MainView::Hooks hooks;
-        hooks.defaults = defaults.get();
-        hooks.ticker = ticker.get();
-        hooks.environment = [] { return QProcessEnvironment(); };
-        auto view = std::make_shared<MainView>(engine, *store, *cards, hooks);
-        view->previewIngest();
-        kept = [defaults, ticker, store, cards, view, &engine] {
-            // Filing runs the ingest tool in the background; give it the time it would take.
-            QTest::qWait(300);
-            waitForBackgroundWork(60000);
-            return !QFile::exists(engine.dataDir() + "/ledger/transactions.csv");
-        };
-    }) << QString(); // the question is the ingest tool's own account of the rows
+    QTest::newRow("the feed's provisional rows, filed into the ledger")
+        << Ask([](TstConfirmations*, Engine& engine, auto& kept) {
+               writeFile(engine.dataDir() + "/ledger/inbox/20260301T000000000000Z-simplefin-transactions.csv",
+                         "key,date,account_id,account,amount,payee,memo,pending,feed_txn\n"
+                         "sf:ACT-1:t1,2026-03-01,ACT-1,Checking,-12.00,NETFLIX,,,t1\n");
+               auto defaults = std::make_shared<UserDefaults>(engine.dataDir() + "/../settings.ini");
+               defaults->setFirstRunDone(true);
+               auto ticker = std::make_shared<QuietTicker>();
+               auto store = std::make_shared<ConfigStore>(engine);
+               auto cards = std::make_shared<CardsStore>(engine);
+               MainView::Hooks hooks;
+               hooks.defaults = defaults.get();
+               hooks.ticker = ticker.get();
+               hooks.environment = [] { return QProcessEnvironment(); };
+               auto view = std::make_shared<MainView>(engine, *store, *cards, hooks);
+               view->previewIngest();
+               kept = [defaults, ticker, store, cards, view, &engine] {
+                   // Filing runs the ingest tool in the background; give it the time it would take.
+                   QTest::qWait(300);
+                   waitForBackgroundWork(60000);
+                   return !QFile::exists(engine.dataDir() + "/ledger/transactions.csv");
+               };
+           })
+        << QString(); // the question is the ingest tool's own account of the rows
 }
 
 void TstConfirmations::returnNeverDeletes()

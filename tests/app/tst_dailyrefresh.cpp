@@ -16,7 +16,8 @@ QDateTime local(const QString& text, const QTimeZone& zone)
     return QDateTime(wall.date(), wall.time(), zone);
 }
 
-struct World {
+struct World
+{
     QDateTime now;
     bool linked = true;
     bool statements = false;
@@ -33,9 +34,9 @@ struct World {
     {
         if (fixed.isValid())
             zone = fixed;
-        return {[this] { return now; }, [this] { return zone; }, [this] { return linked; },
-                [this] { return statements; }, [this] { return busy; }, [this] { return demo; },
-                [this] { ++mornings; }, [this] { return otherForms; }, [this] { ++redraws; }};
+        return {[this] { return now; },        [this] { return zone; },       [this] { return linked; },
+                [this] { return statements; }, [this] { return busy; },       [this] { return demo; },
+                [this] { ++mornings; },        [this] { return otherForms; }, [this] { ++redraws; }};
     }
 };
 
@@ -73,7 +74,7 @@ private:
 
 void TstDailyRefresh::init()
 {
-    m_defaults.reset();  // settings flush on destruction: before their folder goes
+    m_defaults.reset(); // settings flush on destruction: before their folder goes
     m_dir = std::make_unique<QTemporaryDir>();
     m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("settings.ini")));
 }
@@ -81,31 +82,39 @@ void TstDailyRefresh::init()
 void TstDailyRefresh::refreshDue_data()
 {
     QTest::addColumn<QString>("zone");
-    QTest::addColumn<QString>("date");  // any moment of the day, as UTC
+    QTest::addColumn<QString>("date"); // any moment of the day, as UTC
     QTest::addColumn<int>("hour");
     QTest::addColumn<int>("minute");
-    QTest::addColumn<QString>("due");  // UTC, or empty for none
+    QTest::addColumn<QString>("due"); // UTC, or empty for none
 
-    QTest::newRow("ordinary day") << "America/New_York" << "2026-06-10T12:00:00Z" << 9 << 15
-                                  << "2026-06-10T13:15:00Z";
+    QTest::newRow("ordinary day") << "America/New_York"
+                                  << "2026-06-10T12:00:00Z" << 9 << 15 << "2026-06-10T13:15:00Z";
     QTest::newRow("day taken in the machine's zone, not UTC")
-        << "Asia/Tokyo" << "2026-05-01T20:00:00Z" << 9 << 15 << "2026-05-02T00:15:00Z";
+        << "Asia/Tokyo"
+        << "2026-05-01T20:00:00Z" << 9 << 15 << "2026-05-02T00:15:00Z";
     QTest::newRow("spring forward: time in the gap takes the gap's end")
-        << "America/New_York" << "2026-03-08T12:00:00Z" << 2 << 30 << "2026-03-08T07:00:00Z";
+        << "America/New_York"
+        << "2026-03-08T12:00:00Z" << 2 << 30 << "2026-03-08T07:00:00Z";
     QTest::newRow("spring forward: the gap's first minute")
-        << "America/New_York" << "2026-03-08T12:00:00Z" << 2 << 0 << "2026-03-08T07:00:00Z";
+        << "America/New_York"
+        << "2026-03-08T12:00:00Z" << 2 << 0 << "2026-03-08T07:00:00Z";
     QTest::newRow("spring forward: a time after the gap is on summer time")
-        << "America/New_York" << "2026-03-08T12:00:00Z" << 9 << 15 << "2026-03-08T13:15:00Z";
-    QTest::newRow("spring forward in Europe") << "Europe/Berlin" << "2026-03-29T12:00:00Z" << 2 << 15
-                                              << "2026-03-29T01:00:00Z";
-    QTest::newRow("half-hour shift") << "Australia/Lord_Howe" << "2026-10-04T02:00:00Z" << 2 << 10
-                                     << "2026-10-03T15:30:00Z";
+        << "America/New_York"
+        << "2026-03-08T12:00:00Z" << 9 << 15 << "2026-03-08T13:15:00Z";
+    QTest::newRow("spring forward in Europe") << "Europe/Berlin"
+                                              << "2026-03-29T12:00:00Z" << 2 << 15 << "2026-03-29T01:00:00Z";
+    QTest::newRow("half-hour shift") << "Australia/Lord_Howe"
+                                     << "2026-10-04T02:00:00Z" << 2 << 10 << "2026-10-03T15:30:00Z";
     QTest::newRow("fall back: a time that occurs twice takes the first")
-        << "America/New_York" << "2026-11-01T12:00:00Z" << 1 << 30 << "2026-11-01T05:30:00Z";
+        << "America/New_York"
+        << "2026-11-01T12:00:00Z" << 1 << 30 << "2026-11-01T05:30:00Z";
     QTest::newRow("fall back: a time after the overlap is on standard time")
-        << "America/New_York" << "2026-11-01T12:00:00Z" << 9 << 15 << "2026-11-01T14:15:00Z";
-    QTest::newRow("hour out of range") << "America/New_York" << "2026-06-10T12:00:00Z" << 24 << 0 << "";
-    QTest::newRow("minute out of range") << "America/New_York" << "2026-06-10T12:00:00Z" << 9 << 60 << "";
+        << "America/New_York"
+        << "2026-11-01T12:00:00Z" << 9 << 15 << "2026-11-01T14:15:00Z";
+    QTest::newRow("hour out of range") << "America/New_York"
+                                       << "2026-06-10T12:00:00Z" << 24 << 0 << "";
+    QTest::newRow("minute out of range") << "America/New_York"
+                                         << "2026-06-10T12:00:00Z" << 9 << 60 << "";
 }
 
 void TstDailyRefresh::refreshDue()
@@ -141,30 +150,30 @@ void TstDailyRefresh::catchUp_data()
     const auto ny = [](const char* t) { return local(QString::fromLatin1(t), kNewYork); };
     QTest::newRow("before the set time") << ny("2026-06-10T09:14:59") << 9 << 15 << "" << true << false << false
                                          << false << false;
-    QTest::newRow("exactly at the set time") << ny("2026-06-10T09:15:00") << 9 << 15 << "" << true << false
-                                             << false << false << true;
-    QTest::newRow("already refreshed today") << ny("2026-06-10T11:00:00") << 9 << 15 << "2026-06-10" << true
-                                             << false << false << false << false;
-    QTest::newRow("last refresh yesterday") << ny("2026-06-10T11:00:00") << 9 << 15 << "2026-06-09" << true
-                                            << false << false << false << true;
-    QTest::newRow("a refresh running") << ny("2026-06-10T11:00:00") << 9 << 15 << "" << true << false << true
-                                       << false << false;
-    QTest::newRow("statements without a bank link") << ny("2026-06-10T11:00:00") << 9 << 15 << "" << false
-                                                    << true << false << false << true;
-    QTest::newRow("neither bank link nor statements") << ny("2026-06-10T11:00:00") << 9 << 15 << "" << false
-                                                      << false << false << false << false;
-    QTest::newRow("demo data folder") << ny("2026-06-10T11:00:00") << 9 << 15 << "" << true << false << false
-                                      << true << false;
+    QTest::newRow("exactly at the set time")
+        << ny("2026-06-10T09:15:00") << 9 << 15 << "" << true << false << false << false << true;
+    QTest::newRow("already refreshed today")
+        << ny("2026-06-10T11:00:00") << 9 << 15 << "2026-06-10" << true << false << false << false << false;
+    QTest::newRow("last refresh yesterday")
+        << ny("2026-06-10T11:00:00") << 9 << 15 << "2026-06-09" << true << false << false << false << true;
+    QTest::newRow("a refresh running") << ny("2026-06-10T11:00:00") << 9 << 15 << "" << true << false << true << false
+                                       << false;
+    QTest::newRow("statements without a bank link")
+        << ny("2026-06-10T11:00:00") << 9 << 15 << "" << false << true << false << false << true;
+    QTest::newRow("neither bank link nor statements")
+        << ny("2026-06-10T11:00:00") << 9 << 15 << "" << false << false << false << false << false;
+    QTest::newRow("demo data folder") << ny("2026-06-10T11:00:00") << 9 << 15 << "" << true << false << false << true
+                                      << false;
     QTest::newRow("spring forward: set time in the gap, just after it")
         << ny("2026-03-08T03:00:00") << 2 << 30 << "" << true << false << false << false << true;
     QTest::newRow("spring forward: just before the gap")
         << ny("2026-03-08T01:59:00") << 2 << 30 << "" << true << false << false << false << false;
     QTest::newRow("fall back: second 1:10 comes after the first 1:30")
-        << QDateTime::fromString(QStringLiteral("2026-11-01T06:10:00Z"), Qt::ISODate).toTimeZone(kNewYork) << 1
-        << 30 << "" << true << false << false << false << true;
+        << QDateTime::fromString(QStringLiteral("2026-11-01T06:10:00Z"), Qt::ISODate).toTimeZone(kNewYork) << 1 << 30
+        << "" << true << false << false << false << true;
     QTest::newRow("fall back: first 1:10 is before it")
-        << QDateTime::fromString(QStringLiteral("2026-11-01T05:10:00Z"), Qt::ISODate).toTimeZone(kNewYork) << 1
-        << 30 << "" << true << false << false << false << false;
+        << QDateTime::fromString(QStringLiteral("2026-11-01T05:10:00Z"), Qt::ISODate).toTimeZone(kNewYork) << 1 << 30
+        << "" << true << false << false << false << false;
     QTest::newRow("late evening counts for its own local day")
         << ny("2026-06-10T23:30:00") << 9 << 15 << "2026-06-10" << true << false << false << false << false;
 }
@@ -295,11 +304,17 @@ void TstDailyRefresh::zoneReadAtEveryCheck_data()
     QTest::addColumn<QString>("refreshedDay");
 
     // 13:10 UTC is 9:10 in New York, before the set time; in London it is 14:10, past it.
-    QTest::newRow("flown east past the set time") << "2026-06-10T13:10:00Z" << "America/New_York"
-                                                 << "Europe/London" << "" << "2026-06-10";
+    QTest::newRow("flown east past the set time") << "2026-06-10T13:10:00Z"
+                                                  << "America/New_York"
+                                                  << "Europe/London"
+                                                  << ""
+                                                  << "2026-06-10";
     // 02:00 UTC is still the evening of the 10th in New York, whose refresh ran; in Tokyo it is 11:00 on the 11th.
-    QTest::newRow("flown west into tomorrow") << "2026-06-11T02:00:00Z" << "America/New_York" << "Asia/Tokyo"
-                                              << "2026-06-10" << "2026-06-11";
+    QTest::newRow("flown west into tomorrow") << "2026-06-11T02:00:00Z"
+                                              << "America/New_York"
+                                              << "Asia/Tokyo"
+                                              << "2026-06-10"
+                                              << "2026-06-11";
 }
 
 void TstDailyRefresh::zoneReadAtEveryCheck()

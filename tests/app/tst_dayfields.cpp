@@ -268,8 +268,7 @@ private slots:
         QTest::addColumn<QString>("surface");
         for (const char* name : {"balance editor", "plan step in the add sheet", "milestone in the add sheet",
                                  "new card's window", "card's From in Settings", "card's To in the rules sheet",
-                                 "income in Settings", "plan step in the plan editor",
-                                 "investments' as of"})
+                                 "income in Settings", "plan step in the plan editor", "investments' as of"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

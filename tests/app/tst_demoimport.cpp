@@ -38,10 +38,10 @@ private slots:
     {
         // Tools that answer nothing: the window and the wizard only need them to run.
         const QString tav = m_dir.filePath("tav");
-        for (const char* tool : {"categorize_cli.py", "budget_cli.py", "ingest.py", "gen_ledger.py",
-                                 "gen_spend_calendar.py", "gen_cards.py", "gen_budget.py", "gen_today.py",
-                                 "gen_accounts.py", "gen_holdings.py", "theme_lib.py", "theme.py", "simplefin_pull.py",
-                                 "import_statements.py"})
+        for (const char* tool :
+             {"categorize_cli.py", "budget_cli.py", "ingest.py", "gen_ledger.py", "gen_spend_calendar.py",
+              "gen_cards.py", "gen_budget.py", "gen_today.py", "gen_accounts.py", "gen_holdings.py", "theme_lib.py",
+              "theme.py", "simplefin_pull.py", "import_statements.py"})
             writeFile(tav + "/bin/" + tool, "import sys\n");
         writeFile(tav + "/help/index.html", "<html><body>Help</body></html>");
 

@@ -144,8 +144,12 @@ void TstLedgerPage::initTestCase()
                       "k-far,2025-01-15,Checking,-7.77,ZEBRA LONE PAYEE,far memo,,statement,,\n";
     for (int i = 0; i < kRows - 2; ++i)
         rows += QStringLiteral("k%1,2025-%2-%3,Checking,-%4.25,PAYEE %5,,,statement,,\n")
-                    .arg(i).arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                    .arg(i % 300).arg(i % 500).toUtf8();
+                    .arg(i)
+                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i % 300)
+                    .arg(i % 500)
+                    .toUtf8();
     const QString failure = drawLedger(m_root, rows);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
@@ -169,8 +173,7 @@ void TstLedgerPage::rowsArriveThroughThePageScheme()
     if (!qEnvironmentVariableIsEmpty("PURSLET_LEDGER_BENCH_ROOT"))
         printf("ledger page: engine start and first rows after %lld ms; first rows after %lld ms; "
                "every row ready after %lld ms\n",
-               static_cast<long long>(shownMs[0]), static_cast<long long>(shownMs[1]),
-               static_cast<long long>(readyMs));
+               static_cast<long long>(shownMs[0]), static_cast<long long>(shownMs[1]), static_cast<long long>(readyMs));
     // a screenful is drawn, not the whole ledger
     QVERIFY(drawn > 0);
     QVERIFY(drawn < 200);
@@ -216,11 +219,12 @@ void TstLedgerPage::lastRowsAndSearchReachBeyondTheFirstScreen()
     QVERIFY(waitFor(*page, kReady));
 
     js(*page, QStringLiteral("window.scrollTo(0,document.body.scrollHeight);true"));
-    QVERIFY2(waitFor(*page, QStringLiteral("(function(){var r=document.querySelectorAll('#lg-rows .lg-r');"
-                                           "return r.length>0&&r[r.length-1].innerText.indexOf('OLDEST ROW')>=0})()"),
-                     10000),
-             qPrintable(js(*page, QStringLiteral("document.getElementById('lg-rows').innerText.slice(-300)"))
-                            .toString()));
+    QVERIFY2(
+        waitFor(*page,
+                QStringLiteral("(function(){var r=document.querySelectorAll('#lg-rows .lg-r');"
+                               "return r.length>0&&r[r.length-1].innerText.indexOf('OLDEST ROW')>=0})()"),
+                10000),
+        qPrintable(js(*page, QStringLiteral("document.getElementById('lg-rows').innerText.slice(-300)")).toString()));
     // the oldest row lies inside the page, on screen
     QVERIFY(js(*page, QStringLiteral("(function(){var r=document.querySelectorAll('#lg-rows .lg-r');"
                                      "var b=r[r.length-1].getBoundingClientRect();"
@@ -239,7 +243,8 @@ void TstLedgerPage::lastRowsAndSearchReachBeyondTheFirstScreen()
         QVERIFY2(text.contains(QStringLiteral("15 Jan 2025")), qPrintable(text));
     }
     // and with the search cleared every row counts again
-    js(*page, QStringLiteral("var q=document.getElementById('f-q');q.value='';q.dispatchEvent(new Event('input'));true"));
+    js(*page,
+       QStringLiteral("var q=document.getElementById('f-q');q.value='';q.dispatchEvent(new Event('input'));true"));
     QVERIFY2(shown(*page).startsWith(QStringLiteral("20,000 rows")), qPrintable(shown(*page)));
 }
 
@@ -292,15 +297,16 @@ void TstLedgerPage::filtersStayAcrossAReload()
     QCOMPARE(filters(*page), chosen);
 
     // a render with rows of new accounts and categories newer than all the others: the tables come in another order
-    failed = drawLedger(root, rows + "k6,2025-12-19,Brokerage,-1.00,ZZQ FEE,,Fees,statement,,\n"
-                                     "k7,2025-12-18,Amex,-2.00,ZZQ TEA CART,,Coffee,statement,,\n");
+    failed = drawLedger(root, rows
+                                  + "k6,2025-12-19,Brokerage,-1.00,ZZQ FEE,,Fees,statement,,\n"
+                                    "k7,2025-12-18,Amex,-2.00,ZZQ TEA CART,,Coffee,statement,,\n");
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QSignalSpy loaded(page.get(), &LocalPage::loaded);
     js(*page, QStringLiteral("window.beforeReload=1;true"));
     NotificationHub::instance().post(Notice::Rendered);
     QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 15000);
     QVERIFY(waitFor(*page, kReady));
-    QVERIFY(js(*page, QStringLiteral("window.beforeReload")).isNull());   // a page loaded anew
+    QVERIFY(js(*page, QStringLiteral("window.beforeReload")).isNull()); // a page loaded anew
     QCOMPARE(filters(*page), chosen);
 
     // a person's change after the reload is what the next reload keeps
@@ -314,8 +320,8 @@ void TstLedgerPage::filtersStayAcrossAReload()
 
     // a jump to the page is a new address: it shows what it asks for
     page->setFile(ledgerUrl(root, QStringLiteral("account=Amex&n=2")));
-    QTRY_COMPARE_WITH_TIMEOUT(filters(*page), QStringLiteral("Amex | All months | All categories | Any card |  | 1 row"),
-                              15000);
+    QTRY_COMPARE_WITH_TIMEOUT(filters(*page),
+                              QStringLiteral("Amex | All months | All categories | Any card |  | 1 row"), 15000);
 }
 
 // A card named with 300 characters: the "+ card" picker stays a picker's width, inside the window, and the name is
@@ -329,27 +335,32 @@ void TstLedgerPage::aLongCardNameIsCutShortInThePicker()
     const QString name = QStringLiteral("Holiday ").repeated(37) + QStringLiteral("Trip");
     QFile cards(root + QStringLiteral("/cards.json"));
     QVERIFY(cards.open(QIODevice::WriteOnly));
-    cards.write(QJsonDocument(QJsonObject{{QStringLiteral("cards"),
-                                           QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("trip")},
-                                                                  {QStringLiteral("name"), name},
-                                                                  {QStringLiteral("color"), QStringLiteral("#6a8caf")}}}},
-                                          {QStringLiteral("tags"), QJsonObject()},
-                                          {QStringLiteral("untags"), QJsonObject()}})
-                    .toJson());
+    cards.write(
+        QJsonDocument(QJsonObject{{QStringLiteral("cards"),
+                                   QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("trip")},
+                                                          {QStringLiteral("name"), name},
+                                                          {QStringLiteral("color"), QStringLiteral("#6a8caf")}}}},
+                                  {QStringLiteral("tags"), QJsonObject()},
+                                  {QStringLiteral("untags"), QJsonObject()}})
+            .toJson());
     cards.close();
     const QString failure = drawLedger(root, "k1,2025-12-01,Checking,-4.50,COFFEE BAR,,,statement,,\n");
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     auto page = openLedger(root);
     QVERIFY(waitFor(*page, kDrawn));
     QVERIFY(js(*page, QStringLiteral("document.querySelector('.tagbtn').click();true")).toBool());
-    const QJsonObject menu = QJsonDocument::fromJson(
-        js(*page, QStringLiteral("(function(){var m=document.getElementById('lg-menu'),n=m.querySelector('.nm');"
-                                 "return JSON.stringify({shown:getComputedStyle(m).display,width:m.offsetWidth,"
-                                 "right:m.getBoundingClientRect().right,view:window.innerWidth,"
-                                 "cut:n.scrollWidth>n.clientWidth,title:n.title})})()"))
-            .toString().toUtf8()).object();
+    const QJsonObject menu =
+        QJsonDocument::fromJson(
+            js(*page, QStringLiteral("(function(){var m=document.getElementById('lg-menu'),n=m.querySelector('.nm');"
+                                     "return JSON.stringify({shown:getComputedStyle(m).display,width:m.offsetWidth,"
+                                     "right:m.getBoundingClientRect().right,view:window.innerWidth,"
+                                     "cut:n.scrollWidth>n.clientWidth,title:n.title})})()"))
+                .toString()
+                .toUtf8())
+            .object();
     QCOMPARE(menu.value(QStringLiteral("shown")).toString(), QStringLiteral("block"));
-    QVERIFY2(menu.value(QStringLiteral("width")).toInt() <= 360, qPrintable(QString::number(menu.value("width").toInt())));
+    QVERIFY2(menu.value(QStringLiteral("width")).toInt() <= 360,
+             qPrintable(QString::number(menu.value("width").toInt())));
     QVERIFY(menu.value(QStringLiteral("right")).toDouble() <= menu.value(QStringLiteral("view")).toDouble());
     QVERIFY(menu.value(QStringLiteral("cut")).toBool());
     QCOMPARE(menu.value(QStringLiteral("title")).toString(), name);

@@ -158,9 +158,10 @@ void TstMainView::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_tav = m_dir.filePath("tav");
-    for (const char* tool : {"categorize_cli.py", "budget_cli.py", "ingest.py", "gen_ledger.py", "gen_spend_calendar.py",
-                             "gen_cards.py", "gen_budget.py", "gen_today.py", "gen_accounts.py", "gen_holdings.py",
-                             "theme_lib.py", "theme.py", "simplefin_pull.py", "import_statements.py"})
+    for (const char* tool :
+         {"categorize_cli.py", "budget_cli.py", "ingest.py", "gen_ledger.py", "gen_spend_calendar.py", "gen_cards.py",
+          "gen_budget.py", "gen_today.py", "gen_accounts.py", "gen_holdings.py", "theme_lib.py", "theme.py",
+          "simplefin_pull.py", "import_statements.py"})
         writeFile(m_tav + "/bin/" + tool, kFakeTool);
     writeFile(m_tav + "/help/index.html", "<html><body><h1>Help</h1></body></html>");
 }
@@ -261,8 +262,8 @@ void TstMainView::freshWindowShowsToday()
     const QSize room = view->screen()->availableGeometry().size() - (view->frameGeometry().size() - view->size());
     QVERIFY(view->minimumWidth() >= qMin(900, room.width()) && view->minimumHeight() >= qMin(620, room.height()));
     QCOMPARE(view->tabs()->count(), 10);
-    const QStringList labels{"Today", "Plans", "Budget", "Calendar", "Board", "Ledger", "Accounts", "Holdings",
-                             "Setup", "Help"};
+    const QStringList labels{"Today",  "Plans",    "Budget",   "Calendar", "Board",
+                             "Ledger", "Accounts", "Holdings", "Setup",    "Help"};
     for (int i = 0; i < 10; ++i)
         QCOMPARE(view->tabs()->tabText(i), labels.at(i));
     QVERIFY(view->page("today"));
@@ -462,8 +463,8 @@ void TstMainView::toolbarFollowsEngine_data()
     QTest::newRow("statements and idle") << false << false << true << true << "Redraw from your statements (Ctrl+R)";
     QTest::newRow("nothing") << false << false << false << false
                              << "Link your bank or import a statement under Setup first";
-    QTest::newRow("busy keeps the linked help") << true << true << true << false
-                                                << "Pull from SimpleFIN and redraw (Ctrl+R)";
+    QTest::newRow("busy keeps the linked help")
+        << true << true << true << false << "Pull from SimpleFIN and redraw (Ctrl+R)";
 }
 
 void TstMainView::toolbarFollowsEngine()
@@ -578,7 +579,7 @@ void TstMainView::everyButtonAndItemHasAnIcon()
         if (!drawn(view->tabs()->tabIcon(i)))
             blank << QStringLiteral("tab: ") + view->tabs()->tabText(i);
     }
-    view->revealItem()->trigger();  // the other face of the reveal button
+    view->revealItem()->trigger(); // the other face of the reveal button
     if (!drawn(view->revealItem()->icon()))
         blank << QStringLiteral("toolbar: ") + view->revealItem()->text();
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QStringLiteral(", "))));
@@ -634,8 +635,9 @@ void TstMainView::revealAndHideSetting()
     if (!button.isEmpty()) {
         QCOMPARE(view->revealItem()->text(), button);
         QCOMPARE(view->revealItem()->toolTip(),
-                 button == "Hide numbers" ? QStringLiteral("Hide the numbers again")
-                                          : QStringLiteral("Show the numbers (hidden by default — change in Settings)"));
+                 button == "Hide numbers"
+                     ? QStringLiteral("Hide the numbers again")
+                     : QStringLiteral("Show the numbers (hidden by default — change in Settings)"));
     }
     view->setTab("guide");
     QVERIFY(!view->page("guide")->hideNumbers());
@@ -728,9 +730,11 @@ void TstMainView::errorBannerFollowsTheFiles()
         replaceFile(broken);
 
     // What the tools say of the broken file, as a redraw puts it on the banner.
-    const QString toolSays = file == "tav.json"
-        ? QStringLiteral("code: plan-unreadable\ntav.json has a JSON error at line 1, column 17")
-        : QStringLiteral("code: failed\ncards.json could not be read: Expecting ',' delimiter — fix the file in a text editor");
+    const QString toolSays =
+        file == "tav.json"
+            ? QStringLiteral("code: plan-unreadable\ntav.json has a JSON error at line 1, column 17")
+            : QStringLiteral(
+                "code: failed\ncards.json could not be read: Expecting ',' delimiter — fix the file in a text editor");
     m_engine->setLastError(Engine::friendly(otherError.isEmpty() ? toolSays : otherError));
     QVERIFY(view->errorBanner()->isVisible());
     QVERIFY(otherError.isEmpty() == view->errorBanner()->text().contains(file));
@@ -876,9 +880,10 @@ void TstMainView::ingestAlert_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("buttons");
-    QTest::newRow("rows to file") << 0 << "inbox: 2 files\n3 rows would be added\n" << "File 3 provisional row(s)?"
-                                  << QStringList{"File Them", "Cancel"};
-    QTest::newRow("nothing to file") << 0 << "" << "Nothing to file" << QStringList{"OK"};
+    QTest::newRow("rows to file") << 0 << "inbox: 2 files\n3 rows would be added\n"
+                                  << "File 3 provisional row(s)?" << QStringList{"File Them", "Cancel"};
+    QTest::newRow("nothing to file") << 0 << ""
+                                     << "Nothing to file" << QStringList{"OK"};
     QTest::newRow("tool failed") << 1 << "Traceback (most recent call last)"
                                  << "Could not check the provisional rows" << QStringList{"OK"};
 }

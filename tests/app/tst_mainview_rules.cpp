@@ -58,42 +58,49 @@ void TstMainViewRules::ingest_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("buttons");
 
-    const QString tail = QStringLiteral(
-        "\n\nThey move from the feed inbox into ledger/transactions.csv for good, and stop showing as "
-        "PROVISIONAL. Pending rows stay in the inbox.");
+    const QString tail =
+        QStringLiteral("\n\nThey move from the feed inbox into ledger/transactions.csv for good, and stop showing as "
+                       "PROVISIONAL. Pending rows stay in the inbox.");
     const QStringList ok{"OK"};
     QTest::newRow("three rows offer filing")
-        << 0 << "checking inbox\n\n3 rows would be added to the ledger\n" << "File 3 provisional row(s)?"
-        << "checking inbox\n\n3 rows would be added to the ledger" + tail
-        << QStringList{"File Them", "Cancel"};
-    QTest::newRow("last line without the words is nothing to file")
-        << 0 << "3 rows would be added\nall done" << "Nothing to file" << "3 rows would be added\nall done"
-        << ok;
-    QTest::newRow("empty output says the inbox is empty")
-        << 0 << "  \n" << "Nothing to file" << "The feed inbox is empty." << ok;
-    QTest::newRow("first word not a number is nothing to file")
-        << 0 << "some rows would be added" << "Nothing to file" << "some rows would be added" << ok;
-    QTest::newRow("zero rows is nothing to file")
-        << 0 << "0 rows would be added" << "Nothing to file" << "0 rows would be added" << ok;
-    QTest::newRow("negative count is nothing to file")
-        << 0 << "-2 rows would be added" << "Nothing to file" << "-2 rows would be added" << ok;
+        << 0 << "checking inbox\n\n3 rows would be added to the ledger\n"
+        << "File 3 provisional row(s)?"
+        << "checking inbox\n\n3 rows would be added to the ledger" + tail << QStringList{"File Them", "Cancel"};
+    QTest::newRow("last line without the words is nothing to file") << 0 << "3 rows would be added\nall done"
+                                                                    << "Nothing to file"
+                                                                    << "3 rows would be added\nall done" << ok;
+    QTest::newRow("empty output says the inbox is empty") << 0 << "  \n"
+                                                          << "Nothing to file"
+                                                          << "The feed inbox is empty." << ok;
+    QTest::newRow("first word not a number is nothing to file") << 0 << "some rows would be added"
+                                                                << "Nothing to file"
+                                                                << "some rows would be added" << ok;
+    QTest::newRow("zero rows is nothing to file") << 0 << "0 rows would be added"
+                                                  << "Nothing to file"
+                                                  << "0 rows would be added" << ok;
+    QTest::newRow("negative count is nothing to file") << 0 << "-2 rows would be added"
+                                                       << "Nothing to file"
+                                                       << "-2 rows would be added" << ok;
     QTest::newRow("a count too large for an integer is nothing to file")
-        << 0 << "99999999999999999999 rows would be added" << "Nothing to file"
+        << 0 << "99999999999999999999 rows would be added"
+        << "Nothing to file"
         << "99999999999999999999 rows would be added" << ok;
     QTest::newRow("leading blanks on the last line are skipped")
-        << 0 << "   12   rows would be added" << "File 12 provisional row(s)?"
+        << 0 << "   12   rows would be added"
+        << "File 12 provisional row(s)?"
         << "12   rows would be added" + tail << QStringList{"File Them", "Cancel"};
     // Only line feeds end the tool's lines; other break characters are part of the line.
-    QTest::newRow("a carriage return does not start the last line")
-        << 0 << "checking\r4 rows would be added" << "Nothing to file" << "checking\r4 rows would be added" << ok;
+    QTest::newRow("a carriage return does not start the last line") << 0 << "checking\r4 rows would be added"
+                                                                    << "Nothing to file"
+                                                                    << "checking\r4 rows would be added" << ok;
     QTest::newRow("a line separator does not start the last line")
         << 0 << QStringLiteral("2 rows would be added\u2028see the log") << "File 2 provisional row(s)?"
         << QStringLiteral("2 rows would be added\u2028see the log") + tail << QStringList{"File Them", "Cancel"};
-    QTest::newRow("failure shows the output")
-        << 2 << "Traceback: boom\n5 rows would be added" << "Could not check the provisional rows"
-        << "Traceback: boom\n5 rows would be added" << ok;
-    QTest::newRow("failure without output")
-        << 1 << QString() << "Could not check the provisional rows" << "The feed inbox is empty." << ok;
+    QTest::newRow("failure shows the output") << 2 << "Traceback: boom\n5 rows would be added"
+                                              << "Could not check the provisional rows"
+                                              << "Traceback: boom\n5 rows would be added" << ok;
+    QTest::newRow("failure without output") << 1 << QString() << "Could not check the provisional rows"
+                                            << "The feed inbox is empty." << ok;
 }
 
 void TstMainViewRules::ingest()
@@ -115,14 +122,14 @@ void TstMainViewRules::demoImport_data()
     QTest::addColumn<bool>("demo");
     QTest::addColumn<QString>("value"); // "<unset>" for no variable
     QTest::addColumn<QStringList>("paths");
-    QTest::newRow("two paths with a doubled colon") << true << "/a/one.csv::/b/two.ofx"
-                                                    << QStringList{"/a/one.csv", "/b/two.ofx"};
+    QTest::newRow("two paths with a doubled colon")
+        << true << "/a/one.csv::/b/two.ofx" << QStringList{"/a/one.csv", "/b/two.ofx"};
     QTest::newRow("empty value opens nothing") << true << "" << QStringList();
     QTest::newRow("only colons open nothing") << true << ":::" << QStringList();
     QTest::newRow("unset opens nothing") << true << "<unset>" << QStringList();
     QTest::newRow("outside demo mode the variable is not read") << false << "/a/one.csv" << QStringList();
-    QTest::newRow("missing files still go to the sheet") << true << "/no/such/file.csv"
-                                                         << QStringList{"/no/such/file.csv"};
+    QTest::newRow("missing files still go to the sheet")
+        << true << "/no/such/file.csv" << QStringList{"/no/such/file.csv"};
 }
 
 void TstMainViewRules::demoImport()

@@ -114,10 +114,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 js(view, QStringLiteral("document.querySelectorAll('#lg-rows .lg-r').length===15")).toBool(), 60000);
         QTest::qWait(200);
-        const QJsonObject found = QJsonDocument::fromJson(js(view, QString::fromLatin1(kCut)).toString().toUtf8()).object();
+        const QJsonObject found =
+            QJsonDocument::fromJson(js(view, QString::fromLatin1(kCut)).toString().toUtf8()).object();
         QVERIFY2(found.value(QStringLiteral("cells")).toInt() > 0, "no figures on the page");
-        QVERIFY2(found.value(QStringLiteral("cut")).toArray().isEmpty(),
-                 qPrintable(QJsonDocument(found.value(QStringLiteral("cut")).toArray()).toJson(QJsonDocument::Compact)));
+        QVERIFY2(
+            found.value(QStringLiteral("cut")).toArray().isEmpty(),
+            qPrintable(QJsonDocument(found.value(QStringLiteral("cut")).toArray()).toJson(QJsonDocument::Compact)));
     }
 };
 

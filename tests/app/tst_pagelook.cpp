@@ -23,7 +23,10 @@ namespace {
 
 const char* kToday = "2025-06-20";
 
-QString tavDir() { return QStringLiteral(PURSLET_SOURCE_DIR "/tav"); }
+QString tavDir()
+{
+    return QStringLiteral(PURSLET_SOURCE_DIR "/tav");
+}
 
 QProcessEnvironment toolEnv(const QString& root)
 {
@@ -107,8 +110,8 @@ void TstPageLook::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QString out;
-    QVERIFY2(runPython({QStringLiteral(PURSLET_SOURCE_DIR "/scripts/make_demo.py"), m_dir.path(), tavDir()},
-                       QString(), m_dir.path(), &out),
+    QVERIFY2(runPython({QStringLiteral(PURSLET_SOURCE_DIR "/scripts/make_demo.py"), m_dir.path(), tavDir()}, QString(),
+                       m_dir.path(), &out),
              qPrintable(out));
     m_root = m_dir.filePath(QStringLiteral("data"));
     QVERIFY(QFile::exists(m_root + QStringLiteral("/ledger.html")));
@@ -176,9 +179,11 @@ void TstPageLook::ledgerScriptWritesValuesAsText()
     url.setFragment(QStringLiteral("via=%3Cimg%20src%3Dx%20onerror%3Dwindow.__pw%3D9%3E&asof=%3Cb%3Ex&bal=1"));
     LocalPage view(url, root, false, {});
     QVERIFY(show(view, QSize(1100, 760)));
-    const QJsonObject found = jsObject(view, QStringLiteral(
-        "JSON.stringify({pw:window.__pw||0,imgs:document.querySelectorAll('main img,main b b').length,"
-        "rows:document.querySelectorAll('#lg-rows .lg-r').length,text:document.getElementById('lg-rows').textContent})"));
+    const QJsonObject found = jsObject(
+        view,
+        QStringLiteral("JSON.stringify({pw:window.__pw||0,imgs:document.querySelectorAll('main img,main b b').length,"
+                       "rows:document.querySelectorAll('#lg-rows "
+                       ".lg-r').length,text:document.getElementById('lg-rows').textContent})"));
     QCOMPARE(found.value(QStringLiteral("pw")).toInt(), 0);
     QCOMPARE(found.value(QStringLiteral("imgs")).toInt(), 0);
     QVERIFY(found.value(QStringLiteral("rows")).toInt() >= 2);
@@ -223,7 +228,8 @@ void TstPageLook::layoutsFitTheWindow()
                   amountCut:row[4].scrollWidth>row[4].clientWidth+0.5,
                   chars:Math.floor(row[2].clientWidth/c.measureText('abcdefghijklmnopqrstuvwxyz').width*26)}})()))JS"));
         // with room to spare for a wider system font than this machine's
-        QVERIFY2(lg.value(QStringLiteral("placeholder")).toDouble() * 1.25 <= lg.value(QStringLiteral("room")).toDouble(),
+        QVERIFY2(lg.value(QStringLiteral("placeholder")).toDouble() * 1.25
+                     <= lg.value(QStringLiteral("room")).toDouble(),
                  qPrintable(QString::fromUtf8(QJsonDocument(lg).toJson(QJsonDocument::Compact))));
         QVERIFY2(lg.value(QStringLiteral("chars")).toInt() >= 24,
                  qPrintable(QString::fromUtf8(QJsonDocument(lg).toJson(QJsonDocument::Compact))));

@@ -62,16 +62,20 @@ void TstPageMessages::jumps_data()
         << msg({{"tab", "ledger"}, {"account", "Joint Checking"}}) << true << "ledger"
         << "account=Joint%20Checking";
     QTest::newRow("account punctuation is encoded too")
-        << msg({{"tab", "ledger"}, {"account", "a-b.c_d~e"}}) << true << "ledger" << "account=a%2Db%2Ec%5Fd%7Ee";
+        << msg({{"tab", "ledger"}, {"account", "a-b.c_d~e"}}) << true << "ledger"
+        << "account=a%2Db%2Ec%5Fd%7Ee";
     QTest::newRow("non-ASCII account is encoded per UTF-8 byte")
         << msg({{"tab", "accounts"}, {"account", QStringLiteral("Épargne")}}) << true << "accounts"
         << "account=%C3%89pargne";
     QTest::newRow("hash wins over account")
-        << msg({{"tab", "ledger"}, {"hash", "row-12"}, {"account", "Joint"}}) << true << "ledger" << "row-12";
+        << msg({{"tab", "ledger"}, {"hash", "row-12"}, {"account", "Joint"}}) << true << "ledger"
+        << "row-12";
     QTest::newRow("empty hash falls back to account")
-        << msg({{"tab", "ledger"}, {"hash", ""}, {"account", "Joint"}}) << true << "ledger" << "account=Joint";
+        << msg({{"tab", "ledger"}, {"hash", ""}, {"account", "Joint"}}) << true << "ledger"
+        << "account=Joint";
     QTest::newRow("hash that is not text falls back to account")
-        << msg({{"tab", "ledger"}, {"hash", 5}, {"account", "Joint"}}) << true << "ledger" << "account=Joint";
+        << msg({{"tab", "ledger"}, {"hash", 5}, {"account", "Joint"}}) << true << "ledger"
+        << "account=Joint";
     QTest::newRow("account of 199 characters is kept")
         << msg({{"tab", "ledger"}, {"account", repeat("a", 199)}}) << true << "ledger"
         << "account=" + repeat("a", 199);
@@ -82,8 +86,8 @@ void TstPageMessages::jumps_data()
         << msg({{"tab", "ledger"}, {"account", repeat("a", 200)}}) << true << "ledger" << QString();
     QTest::newRow("account with a broken surrogate only switches the tab")
         << msg({{"tab", "ledger"}, {"account", QString(QChar(0xD800))}}) << true << "ledger" << QString();
-    QTest::newRow("all 75 allowed characters pass") << msg({{"tab", "today"}, {"hash", allowed}}) << true
-                                                    << "today" << allowed;
+    QTest::newRow("all 75 allowed characters pass")
+        << msg({{"tab", "today"}, {"hash", allowed}}) << true << "today" << allowed;
     QTest::newRow("fragment of 7999 characters is accepted")
         << msg({{"tab", "budget"}, {"hash", repeat("a", 7999)}}) << true << "budget" << repeat("a", 7999);
     QTest::newRow("fragment of 8000 characters is refused")
@@ -136,28 +140,25 @@ void TstPageMessages::address()
         jumps.insert("ledger", jump);
     const QUrl url = at(QUrl::fromLocalFile("/data/ledger.html"), "ledger", jumps);
     QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
-    QCOMPARE(at(QUrl::fromLocalFile("/data/today.html"), "today", jumps),
-             QUrl::fromLocalFile("/data/today.html"));
+    QCOMPARE(at(QUrl::fromLocalFile("/data/today.html"), "today", jumps), QUrl::fromLocalFile("/data/today.html"));
 }
 
 void TstPageMessages::budget_data()
 {
     QTest::addColumn<QVariantMap>("message");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QStringList>("fields"); // match|category|line
+    QTest::addColumn<QStringList>("fields");           // match|category|line
     QTest::addColumn<std::optional<QString>>("extra"); // part or focus line
 
     using A = BudgetAction;
     const std::optional<QString> none;
     QTest::newRow("no type is dropped") << msg({{"match", "ab"}}) << int(A::Drop) << QStringList() << none;
-    QTest::newRow("unknown type is dropped") << msg({{"type", "delete-all"}}) << int(A::Drop) << QStringList()
-                                             << none;
+    QTest::newRow("unknown type is dropped") << msg({{"type", "delete-all"}}) << int(A::Drop) << QStringList() << none;
     QTest::newRow("categorize with 2-character match and 40-character category runs")
         << msg({{"type", "categorize"}, {"match", "ab"}, {"category", repeat("c", 40)}}) << int(A::Categorize)
         << QStringList{"ab", repeat("c", 40)} << none;
     QTest::newRow("categorize with one-character match does nothing")
-        << msg({{"type", "categorize"}, {"match", "a"}, {"category", "Food"}}) << int(A::Drop) << QStringList()
-        << none;
+        << msg({{"type", "categorize"}, {"match", "a"}, {"category", "Food"}}) << int(A::Drop) << QStringList() << none;
     QTest::newRow("categorize with 81-character match does nothing")
         << msg({{"type", "categorize"}, {"match", repeat("m", 81)}, {"category", "Food"}}) << int(A::Drop)
         << QStringList() << none;
@@ -165,22 +166,20 @@ void TstPageMessages::budget_data()
         << msg({{"type", "categorize"}, {"match", repeat("m", 80)}, {"category", "Food"}}) << int(A::Categorize)
         << QStringList{repeat("m", 80), "Food"} << none;
     QTest::newRow("categorize with empty category does nothing")
-        << msg({{"type", "categorize"}, {"match", "ab"}, {"category", ""}}) << int(A::Drop) << QStringList()
-        << none;
+        << msg({{"type", "categorize"}, {"match", "ab"}, {"category", ""}}) << int(A::Drop) << QStringList() << none;
     QTest::newRow("categorize with 41-character category does nothing")
         << msg({{"type", "categorize"}, {"match", "ab"}, {"category", repeat("c", 41)}}) << int(A::Drop)
         << QStringList() << none;
     QTest::newRow("categorize without category does nothing")
         << msg({{"type", "categorize"}, {"match", "ab"}}) << int(A::Drop) << QStringList() << none;
     QTest::newRow("categorize with numeric match does nothing")
-        << msg({{"type", "categorize"}, {"match", 12}, {"category", "Food"}}) << int(A::Drop) << QStringList()
-        << none;
+        << msg({{"type", "categorize"}, {"match", 12}, {"category", "Food"}}) << int(A::Drop) << QStringList() << none;
     QTest::newRow("categorize match of two blanks is refused")
         << msg({{"type", "categorize"}, {"match", "  "}, {"category", "Food"}}) << int(A::Drop) << QStringList()
         << none;
     QTest::newRow("categorize match is trimmed before it reaches the tool")
-        << msg({{"type", "categorize"}, {"match", "  Costco \n"}, {"category", "Groceries"}})
-        << int(A::Categorize) << QStringList{"Costco", "Groceries"} << none;
+        << msg({{"type", "categorize"}, {"match", "  Costco \n"}, {"category", "Groceries"}}) << int(A::Categorize)
+        << QStringList{"Costco", "Groceries"} << none;
     QTest::newRow("categorize match of one letter in blanks is refused")
         << msg({{"type", "categorize"}, {"match", " x "}, {"category", "Food"}}) << int(A::Drop) << QStringList()
         << none;
@@ -189,17 +188,16 @@ void TstPageMessages::budget_data()
         << QStringList{QString(), QString(), QString()} << none;
     QTest::newRow("budget-map passes a part of 60 characters")
         << msg({{"type", "budget-map"}, {"line", "Food"}, {"category", "Groceries"}, {"part", repeat("p", 60)}})
-        << int(A::BudgetMap) << QStringList{QString(), "Groceries", "Food"}
-        << std::optional<QString>(repeat("p", 60));
+        << int(A::BudgetMap) << QStringList{QString(), "Groceries", "Food"} << std::optional<QString>(repeat("p", 60));
     QTest::newRow("budget-map with 61-character part runs without the part")
         << msg({{"type", "budget-map"}, {"line", "Food"}, {"category", "Groceries"}, {"part", repeat("p", 61)}})
         << int(A::BudgetMap) << QStringList{QString(), "Groceries", "Food"} << none;
     QTest::newRow("budget-map with an empty part runs without the part")
-        << msg({{"type", "budget-map"}, {"line", "Food"}, {"category", "Groceries"}, {"part", ""}})
-        << int(A::BudgetMap) << QStringList{QString(), "Groceries", "Food"} << none;
+        << msg({{"type", "budget-map"}, {"line", "Food"}, {"category", "Groceries"}, {"part", ""}}) << int(A::BudgetMap)
+        << QStringList{QString(), "Groceries", "Food"} << none;
     QTest::newRow("budget-map with a numeric part runs without the part")
-        << msg({{"type", "budget-map"}, {"line", "Food"}, {"category", "Groceries"}, {"part", 4}})
-        << int(A::BudgetMap) << QStringList{QString(), "Groceries", "Food"} << none;
+        << msg({{"type", "budget-map"}, {"line", "Food"}, {"category", "Groceries"}, {"part", 4}}) << int(A::BudgetMap)
+        << QStringList{QString(), "Groceries", "Food"} << none;
     QTest::newRow("budget-map with 61-character line does nothing")
         << msg({{"type", "budget-map"}, {"line", repeat("l", 61)}, {"category", "Groceries"}}) << int(A::Drop)
         << QStringList() << none;
@@ -209,8 +207,7 @@ void TstPageMessages::budget_data()
     QTest::newRow("budget-map without line does nothing")
         << msg({{"type", "budget-map"}, {"category", "Groceries"}}) << int(A::Drop) << QStringList() << none;
     QTest::newRow("import") << msg({{"type", "import"}}) << int(A::Import) << QStringList() << none;
-    QTest::newRow("import-budget") << msg({{"type", "import-budget"}}) << int(A::ImportBudget) << QStringList()
-                                   << none;
+    QTest::newRow("import-budget") << msg({{"type", "import-budget"}}) << int(A::ImportBudget) << QStringList() << none;
     QTest::newRow("statements") << msg({{"type", "statements"}}) << int(A::Statements) << QStringList() << none;
     QTest::newRow("edit-budget with a line scrolls to it")
         << msg({{"type", "edit-budget"}, {"line", "Rent"}}) << int(A::EditBudget) << QStringList()
@@ -219,13 +216,12 @@ void TstPageMessages::budget_data()
         << msg({{"type", "edit-budget"}, {"line", ""}}) << int(A::EditBudget) << QStringList()
         << std::optional<QString>(QString(""));
     QTest::newRow("edit-budget with 61-character line opens without a line")
-        << msg({{"type", "edit-budget"}, {"line", repeat("l", 61)}}) << int(A::EditBudget) << QStringList()
-        << none;
-    QTest::newRow("edit-budget without line") << msg({{"type", "edit-budget"}}) << int(A::EditBudget)
-                                              << QStringList() << none;
+        << msg({{"type", "edit-budget"}, {"line", repeat("l", 61)}}) << int(A::EditBudget) << QStringList() << none;
+    QTest::newRow("edit-budget without line")
+        << msg({{"type", "edit-budget"}}) << int(A::EditBudget) << QStringList() << none;
     QTest::newRow("pick-category with payee and current")
-        << msg({{"type", "pick-category"}, {"payee", "COSTCO #12"}, {"current", "Groceries"}})
-        << int(A::PickCategory) << QStringList{"COSTCO #12", "Groceries"} << none;
+        << msg({{"type", "pick-category"}, {"payee", "COSTCO #12"}, {"current", "Groceries"}}) << int(A::PickCategory)
+        << QStringList{"COSTCO #12", "Groceries"} << none;
     QTest::newRow("pick-category without current opens with an empty one")
         << msg({{"type", "pick-category"}, {"payee", "COSTCO"}}) << int(A::PickCategory)
         << QStringList{"COSTCO", QString()} << none;
@@ -296,8 +292,8 @@ void TstPageMessages::importNote_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("existed");
     QTest::addColumn<QString>("note");
-    QTest::newRow("first import") << 0 << "  12 lines read\n" << false
-                                  << "Budget imported from budget.xlsx.\n\n12 lines read";
+    QTest::newRow("first import") << 0 << "  12 lines read\n"
+                                  << false << "Budget imported from budget.xlsx.\n\n12 lines read";
     QTest::newRow("later import") << 0 << "12 lines read" << true
                                   << "Budget updated from budget.xlsx.\n\n12 lines read";
     QTest::newRow("failure shows the output alone") << 2 << "\nNo sheet found\n" << true << "No sheet found";

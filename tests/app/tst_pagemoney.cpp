@@ -84,7 +84,8 @@ private slots:
             const QString written = js(view, QStringLiteral("puFmt(%1)").arg(amount, 0, 'g', 17)).toString();
             QCOMPARE(written, Texts::localeMoney(amount, here));
             // The script's rounding is the windows' and the saved figures'.
-            const QString cents = js(view, QStringLiteral("puRound(%1,2).join('.')").arg(amount, 0, 'g', 17)).toString();
+            const QString cents =
+                js(view, QStringLiteral("puRound(%1,2).join('.')").arg(amount, 0, 'g', 17)).toString();
             QCOMPARE(cents.toDouble(), std::abs(Texts::roundedAmount(amount)));
         }
         // Counts grouped as the locale groups digits: 10,00,147 in India.

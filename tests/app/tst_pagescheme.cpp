@@ -115,9 +115,11 @@ public:
             return false;
         f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:dir=" + m_dir.path().toUtf8() + "</listen>"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                "<busconfig><type>session</type><listen>unix:dir="
+                + m_dir.path().toUtf8()
+                + "</listen>"
+                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         f.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
@@ -190,10 +192,19 @@ const QString kThemes = QStringLiteral(
         {"id": "sage", "name": "Sage", "dark": false, "colors": {"ink": "#f3f5ef", "panel": "#ffffff",
          "paper": "#1f2a24", "emerald": "#2f7d4f", "coral": "#b5473a", "gold": "#4f7a5a"}}])");
 
-QString tavDir() { return QStringLiteral(PURSLET_SOURCE_DIR "/tav"); }
+QString tavDir()
+{
+    return QStringLiteral(PURSLET_SOURCE_DIR "/tav");
+}
 // Where the build draws the guide: its own tav folder, beside the checkout's tools.
-QString drawnTavDir() { return QStringLiteral(PURSLET_DRAWN_TAV_DIR); }
-QString guideHTML() { return drawnTavDir() + QStringLiteral("/help/index.html"); }
+QString drawnTavDir()
+{
+    return QStringLiteral(PURSLET_DRAWN_TAV_DIR);
+}
+QString guideHTML()
+{
+    return drawnTavDir() + QStringLiteral("/help/index.html");
+}
 
 // The page's background as the page draws it, and whether its root carries the application's look.
 struct Drawn
@@ -249,15 +260,15 @@ class TstPageScheme : public QObject
         tool.setWorkingDirectory(tavDir() + QStringLiteral("/bin"));
         tool.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-I"), QStringLiteral("gen_accounts.py")});
         return tool.waitForFinished(60000) && tool.exitCode() == 0
-            && QFile::exists(m_data + QStringLiteral("/accounts.html"));
+               && QFile::exists(m_data + QStringLiteral("/accounts.html"));
     }
 
     std::unique_ptr<LocalPage> open(const QString& which)
     {
         const bool help = which == QLatin1String("help");
         const QString file = help ? guideHTML() : m_data + QStringLiteral("/accounts.html");
-        auto page = std::make_unique<LocalPage>(QUrl::fromLocalFile(file), help ? drawnTavDir() : m_data, false,
-                                                QStringList{});
+        auto page =
+            std::make_unique<LocalPage>(QUrl::fromLocalFile(file), help ? drawnTavDir() : m_data, false, QStringList{});
         page->resize(800, 600);
         page->show();
         return page;
@@ -288,13 +299,18 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("background");
 
-        QTest::newRow("the original look on a dark desktop") << 1u << "classic" << "data" << kClassicDark;
-        QTest::newRow("the original look on a dark desktop, the guide") << 1u << "classic" << "help" << kClassicDark;
-        QTest::newRow("the original look on a light desktop") << 2u << "classic" << "data" << kClassicLight;
-        QTest::newRow("the original look, a desktop without preference, light palette")
-            << 0u << "classic" << "help" << kClassicLight;
-        QTest::newRow("Midnight on a light desktop, the guide") << 2u << "midnight" << "help" << kClassicDark;
-        QTest::newRow("Sage on a dark desktop, the guide") << 1u << "sage" << "help" << kClassicLight;
+        QTest::newRow("the original look on a dark desktop") << 1u << "classic"
+                                                             << "data" << kClassicDark;
+        QTest::newRow("the original look on a dark desktop, the guide") << 1u << "classic"
+                                                                        << "help" << kClassicDark;
+        QTest::newRow("the original look on a light desktop") << 2u << "classic"
+                                                              << "data" << kClassicLight;
+        QTest::newRow("the original look, a desktop without preference, light palette") << 0u << "classic"
+                                                                                        << "help" << kClassicLight;
+        QTest::newRow("Midnight on a light desktop, the guide") << 2u << "midnight"
+                                                                << "help" << kClassicDark;
+        QTest::newRow("Sage on a dark desktop, the guide") << 1u << "sage"
+                                                           << "help" << kClassicLight;
     }
 
     // Opened under the look, the page is drawn in it from the start.

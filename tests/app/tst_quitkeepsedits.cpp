@@ -56,8 +56,8 @@ QByteArray cardsFile()
     ProjectCard trip(QStringLiteral("Trip"), QString(), QStringLiteral("#5cae83"));
     trip.id = QStringLiteral("trip");
     trip.tag = QStringLiteral("Due");
-    return QJsonDocument(QJsonObject{{"cards", QJsonArray{trip.toJson()}}, {"tags", QJsonObject()},
-                                     {"untags", QJsonObject()}})
+    return QJsonDocument(
+               QJsonObject{{"cards", QJsonArray{trip.toJson()}}, {"tags", QJsonObject()}, {"untags", QJsonObject()}})
         .toJson();
 }
 
@@ -229,8 +229,8 @@ void TstQuitKeepsEdits::typedThenEnded()
         } else {
             QTest::keyClick(typedInto, Qt::Key_End);
             typeKeys(typedInto, QStringLiteral(" i7"));
-            QCOMPARE(typedInto->text(), editor.startsWith(QLatin1String("card")) ? QStringLiteral("Due i7")
-                                                                                   : QStringLiteral("rent i7"));
+            QCOMPARE(typedInto->text(),
+                     editor.startsWith(QLatin1String("card")) ? QStringLiteral("Due i7") : QStringLiteral("rent i7"));
             if (!editor.startsWith(QLatin1String("card")))
                 QCOMPARE(app.store().tav().scenarios.value("A").events.value(0).label, QStringLiteral("rent i7"));
         }
@@ -283,13 +283,20 @@ void TstQuitKeepsEdits::typedThenEnded()
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards.first().toObject().value("tag").toString(), QStringLiteral("Due i7"));
     } else {
-        const QJsonArray steps =
-            readJson(data() + "/tav.json").value("scenarios").toObject().value("A").toObject().value("events").toArray();
+        const QJsonArray steps = readJson(data() + "/tav.json")
+                                     .value("scenarios")
+                                     .toObject()
+                                     .value("A")
+                                     .toObject()
+                                     .value("events")
+                                     .toArray();
         QCOMPARE(steps.size(), 1);
         // A step is kept in the form the file gave it; any form names its label.
         const QJsonValue step = steps.first();
-        const QString label = step.isArray() ? step.toArray().at(2).toString() : step.toObject().value("label").toString();
-        const QString date = step.isArray() ? step.toArray().at(0).toString() : step.toObject().value("date").toString();
+        const QString label =
+            step.isArray() ? step.toArray().at(2).toString() : step.toObject().value("label").toString();
+        const QString date =
+            step.isArray() ? step.toArray().at(0).toString() : step.toObject().value("date").toString();
         QCOMPARE(label, day ? QStringLiteral("rent") : QStringLiteral("rent i7"));
         QCOMPARE(date, day ? QStringLiteral("2026-12-24") : QStringLiteral("2026-12-20"));
     }
@@ -301,8 +308,8 @@ void TstQuitKeepsEdits::namedBeforeDropped_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("named");
     const QString plan = QStringLiteral("Settings: edits to the plan (General, Bills & income), not saved to tav.json");
-    for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "Settings closed last",
-                             "SIGTERM"})
+    for (const char* path :
+         {"Ctrl+Q", "Quit menu", "tray Quit", "last window closed", "Settings closed last", "SIGTERM"})
         QTest::addRow("plan edited in Settings, %s", path) << u"plan"_s << QString::fromLatin1(path) << plan;
 
     for (const char* path : {"Ctrl+Q", "Quit menu", "tray Quit"}) {
@@ -441,8 +448,10 @@ void TstQuitKeepsEdits::namedBeforeDropped()
         stuck.start(20000);
         status = qApp->exec();
     }
-    QVERIFY2(status == 0, qPrintable(u"asked %1 times: %2"_s.arg(asked.size()).arg(
-                                         asked.isEmpty() ? QString() : asked.last().join(u" | "_s))));
+    QVERIFY2(
+        status == 0,
+        qPrintable(
+            u"asked %1 times: %2"_s.arg(asked.size()).arg(asked.isEmpty() ? QString() : asked.last().join(u" | "_s))));
     QVERIFY(waitForBackgroundWork(60000));
     if (path == QLatin1String("SIGTERM")) {
         QVERIFY(asked.isEmpty());
@@ -454,8 +463,17 @@ void TstQuitKeepsEdits::namedBeforeDropped()
     }
     // Dropped: the files are as they were.
     QVERIFY(readJson(data() + "/tav.json").value("title").toString() != QStringLiteral("Changed here"));
-    QCOMPARE(readJson(data() + "/tav.json").value("scenarios").toObject().value("A").toObject().value("events")
-                 .toArray().first().toArray().at(1).toDouble(),
+    QCOMPARE(readJson(data() + "/tav.json")
+                 .value("scenarios")
+                 .toObject()
+                 .value("A")
+                 .toObject()
+                 .value("events")
+                 .toArray()
+                 .first()
+                 .toArray()
+                 .at(1)
+                 .toDouble(),
              -100.0);
     QCOMPARE(readJson(data() + "/cards.json").value("cards").toArray().first().toObject().value("note").toString(),
              QString());

@@ -84,8 +84,8 @@ private slots:
             env.insert(QString::fromLatin1(name), base + "/" + QString::fromLatin1(name));
         env.insert("XDG_RUNTIME_DIR", m_dir.filePath("run"));
         // The live ticker on, set up already: it asks the holdings tool for the positions as the window appears.
-        QVERIFY(writeFile(base + "/XDG_CONFIG_HOME/Purslet/Purslet.conf",
-                          "[General]\ntickerOn=true\nfirstRunDone=true\n"));
+        QVERIFY(
+            writeFile(base + "/XDG_CONFIG_HOME/Purslet/Purslet.conf", "[General]\ntickerOn=true\nfirstRunDone=true\n"));
 
         QProcess app;
         app.setProcessEnvironment(env);

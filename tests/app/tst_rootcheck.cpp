@@ -28,10 +28,10 @@ void TstRootCheck::refused_data()
     const QStringList plain{"purslet"};
     QTest::newRow("a person's own user") << 1000u << Variables{} << plain << false;
     QTest::newRow("root with the sandbox on") << 0u << Variables{} << plain << true;
-    QTest::newRow("root, sandbox turned off") << 0u << Variables{{"QTWEBENGINE_DISABLE_SANDBOX", "1"}} << plain
-                                              << false;
-    QTest::newRow("root, sandbox variable set to anything") << 0u << Variables{{"QTWEBENGINE_DISABLE_SANDBOX", ""}}
-                                                            << plain << false;
+    QTest::newRow("root, sandbox turned off")
+        << 0u << Variables{{"QTWEBENGINE_DISABLE_SANDBOX", "1"}} << plain << false;
+    QTest::newRow("root, sandbox variable set to anything")
+        << 0u << Variables{{"QTWEBENGINE_DISABLE_SANDBOX", ""}} << plain << false;
     QTest::newRow("root, --no-sandbox among the flags")
         << 0u << Variables{{"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu  --no-sandbox"}} << plain << false;
     QTest::newRow("root, other flags only")

@@ -153,8 +153,7 @@ void TstSingleInstance::initTestCase()
     QVERIFY(m_dir.isValid());
     // A private runtime folder of the test's own (mode 0700, as the system's is).
     QVERIFY(QDir().mkpath(root(QStringLiteral("run"))));
-    QVERIFY(QFile::setPermissions(root(QStringLiteral("run")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(root(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", root(QStringLiteral("run")).toUtf8());
 }
 
@@ -288,7 +287,7 @@ void TstSingleInstance::crashedCopyLeavesNothingInTheWay()
     {
         App crashed(root(QStringLiteral("crashed")), demo);
         QVERIFY(answering(demo + QStringLiteral("/data")));
-        crashed.process.kill();  // no chance to take its socket down
+        crashed.process.kill(); // no chance to take its socket down
         QVERIFY(crashed.process.waitForFinished(10000));
     }
     QVERIFY(QFile::exists(SingleInstance::socketPath(demo + QStringLiteral("/data"))));
@@ -306,7 +305,7 @@ void TstSingleInstance::simultaneousStartsTakeTurns()
     QLockFile turn(SingleInstance::socketPath(data) + QStringLiteral(".lock"));
     QVERIFY(turn.tryLock(0));
     App waiting(root(QStringLiteral("waiting")), root(QStringLiteral("race")));
-    QTest::qWait(1500);  // long enough to reach its check
+    QTest::qWait(1500); // long enough to reach its check
 
     QLocalServer midway;
     midway.setSocketOptions(QLocalServer::UserAccessOption);

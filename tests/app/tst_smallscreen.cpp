@@ -57,8 +57,12 @@ QStringList unreachableButtons(QWidget* window)
         if (seenRect(button) != whole || !screen.contains(whole)) {
             out << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 (seen %7x%8)")
                        .arg(QString::fromLatin1(button->metaObject()->className()), button->text())
-                       .arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height())
-                       .arg(seenRect(button).width()).arg(seenRect(button).height());
+                       .arg(whole.x())
+                       .arg(whole.y())
+                       .arg(whole.width())
+                       .arg(whole.height())
+                       .arg(seenRect(button).width())
+                       .arg(seenRect(button).height());
         }
     }
     return out;
@@ -115,10 +119,7 @@ private slots:
         m_defaults.reset();
     }
 
-    void theScreen()
-    {
-        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), kScreen / kScale);
-    }
+    void theScreen() { QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), kScreen / kScale); }
 
     void mainWindowMinimum()
     {
@@ -173,7 +174,9 @@ int main(int argc, char** argv)
     const QString screens = config.filePath(QStringLiteral("screens.json"));
     writeFile(screens, QStringLiteral(R"({"screens":[{"name":"small","x":0,"y":0,"width":%1,"height":%2,)"
                                       R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-                           .arg(kScreen.width()).arg(kScreen.height()).toUtf8());
+                           .arg(kScreen.width())
+                           .arg(kScreen.height())
+                           .toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toUtf8());
     qputenv("QT_SCALE_FACTOR", QByteArray::number(kScale));
     QApplication app(argc, argv);

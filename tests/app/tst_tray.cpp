@@ -104,9 +104,8 @@ void TstTray::menu_data()
                            QStringLiteral("Quit Purslet")};
     const auto menu = [&](QStringList head) { return head + tail; };
 
-    QTest::newRow("numbers hidden: no amount anywhere")
-        << std::optional(summary(std::nullopt, 0)) << true << false << true << false
-        << menu({"~Purslet", "-", "Refresh Now"});
+    QTest::newRow("numbers hidden: no amount anywhere") << std::optional(summary(std::nullopt, 0)) << true << false
+                                                        << true << false << menu({"~Purslet", "-", "Refresh Now"});
     QTest::newRow("no summary yet") << std::optional<Engine::Summary>() << false << false << true << false
                                     << menu({"~Purslet", "-", "Refresh Now"});
     QTest::newRow("shown, fresh feed: no third line")
@@ -117,14 +116,14 @@ void TstTray::menu_data()
                                          "~⚠️ feed 3 day(s) stale", "-", "Refresh Now"});
     QTest::newRow("statements win over the stale warning")
         << std::optional(summary(QStringLiteral("statements"), 4)) << false << false << false << true
-        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: −$20,500",
-                 "~From statements · as of Jun 9, 2026", "-", "Refresh Now"});
+        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: −$20,500", "~From statements · as of Jun 9, 2026", "-",
+                 "Refresh Now"});
     Engine::Summary unknownWorth = summary(QStringLiteral("statements"), 0);
     unknownWorth.networthProblem = QStringLiteral("holdings.json is not a regular file");
     QTest::newRow("net worth not known: no figure short of the investments")
         << std::optional(unknownWorth) << false << false << false << true
-        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: not known",
-                 "~From statements · as of Jun 9, 2026", "-", "Refresh Now"});
+        << menu({"~$1,235", "-", "Everyday: $1,235", "Net worth: not known", "~From statements · as of Jun 9, 2026",
+                 "-", "Refresh Now"});
     QTest::newRow("refresh running") << std::optional<Engine::Summary>() << true << true << true << false
                                      << menu({"~Purslet", "-", "[x]Refreshing…"});
     QTest::newRow("neither bank link nor statements: refresh still offered")
@@ -231,8 +230,9 @@ void TstTray::titleFollowsTheProjectionThePageDraws()
     QCOMPARE(MenuBarContent::menuTitle(summary, false, gb), QStringLiteral("−£149"));
     QFile page(data + "/today.html");
     QVERIFY(page.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(page.readAll())
-                .contains(QStringLiteral("Safe to spend</div><div class=\"stat-value\"><span class=\"num neg\">−£149.19")));
+    QVERIFY(
+        QString::fromUtf8(page.readAll())
+            .contains(QStringLiteral("Safe to spend</div><div class=\"stat-value\"><span class=\"num neg\">−£149.19")));
 }
 
 QTEST_GUILESS_MAIN(TstTray)

@@ -34,7 +34,7 @@ void TstTrayEntry::worksWithoutATray()
     UserDefaults defaults(dir.filePath(QStringLiteral("settings.ini")));
     int opened = 0;
     MenuBarExtra tray(engine, defaults, {[&] { ++opened; }, {}, {}});
-    QVERIFY(!tray.shown());  // the offscreen desktop has no tray
+    QVERIFY(!tray.shown()); // the offscreen desktop has no tray
 
     defaults.setHideNumbers(false);
     QCOMPARE(tray.state().hideNumbers, false);
@@ -106,7 +106,7 @@ void TstTrayEntry::namesKeepTheirAmpersand()
     engine.setSummary(s);
     QStringList shown;
     for (QAction* action : tray.menu()->actions())
-        shown << action->iconText();  // the text as drawn, mnemonic markers taken out
+        shown << action->iconText(); // the text as drawn, mnemonic markers taken out
     QVERIFY2(shown.filter(QStringLiteral("Bills & Rent: ")).size() == 1, qPrintable(shown.join(u'|')));
 }
 

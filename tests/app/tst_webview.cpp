@@ -110,7 +110,7 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
     static const auto resolve = reinterpret_cast<Resolve>(dlsym(RTLD_NEXT, "getaddrinfo"));
     QByteArray name = QByteArray(node).toLower();
     if (name.endsWith('.'))
-        name.chop(1);  // a fully qualified name
+        name.chop(1); // a fully qualified name
     if (name.endsWith(kLeakDomain)) {
         lookups().add(QString::fromUtf8(node));
         node = "127.0.0.1";
@@ -187,11 +187,11 @@ try { new EventSource('http://%1/events'); } catch (e) {}
 navigator.sendBeacon && navigator.sendBeacon('http://%1/beacon', 'x');
 results.peer = typeof window.RTCPeerConnection;
 </script><script src="inside.js"></script><script>results.own = window.got;</script>
-</body></html>)").arg(w);
+</body></html>)")
+                             .arg(w);
     writeFile(m_root + QStringLiteral("/net.html"), html.toUtf8());
 
-    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/net.html")), m_root, true,
-                   {Notice::Rendered});
+    LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/net.html")), m_root, true, {Notice::Rendered});
     QVERIFY(page.contained());
     QSignalSpy loaded(&page, &LocalPage::loaded);
     QVERIFY(waitLoaded(loaded));
@@ -240,7 +240,9 @@ try {
       .then(function(){ results.offered = true; }, function(e){ results.error = String(e); });
   }
 } catch (e) { results.error = String(e); }
-</script></body></html>)").arg(peer).arg(port);
+</script></body></html>)")
+                             .arg(peer)
+                             .arg(port);
     writeFile(m_root + QStringLiteral("/peer.html"), html.toUtf8());
 
     LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/peer.html")), m_root, true, {});
@@ -280,22 +282,20 @@ void TstWebView::engineOpensNoChannel_data()
     QTest::newRow("ICE over TCP to a passive candidate by name")
         << peer(QStringLiteral("{}"),
                 QStringLiteral("'candidate:1 1 tcp 2105524479 ' + NAME + ' ' + TCP + ' typ host tcptype passive'"));
-    QTest::newRow("TURN over TCP")
-        << peer(QStringLiteral("{iceServers: [{urls: 'turn:127.0.0.1:' + TCP + '?transport=tcp', username: LINE, "
-                               "credential: 'x'}]}"),
-                QStringLiteral("null"));
+    QTest::newRow("TURN over TCP") << peer(
+        QStringLiteral("{iceServers: [{urls: 'turn:127.0.0.1:' + TCP + '?transport=tcp', username: LINE, "
+                       "credential: 'x'}]}"),
+        QStringLiteral("null"));
     QTest::newRow("TURN over TCP by name")
         << peer(QStringLiteral("{iceServers: [{urls: 'turn:' + NAME + ':' + TCP + '?transport=tcp', username: LINE, "
                                "credential: 'x'}]}"),
                 QStringLiteral("null"));
-    QTest::newRow("TURN over TLS")
-        << peer(QStringLiteral("{iceServers: [{urls: 'turns:127.0.0.1:' + TCP + '?transport=tcp', username: LINE, "
-                               "credential: 'x'}]}"),
-                QStringLiteral("null"));
-    QTest::newRow("WebTransport over QUIC")
-        << QStringLiteral("transport('https://127.0.0.1:' + UDP + '/' + LINE);");
-    QTest::newRow("WebTransport by name")
-        << QStringLiteral("transport('https://' + NAME + ':' + UDP + '/' + LINE);");
+    QTest::newRow("TURN over TLS") << peer(
+        QStringLiteral("{iceServers: [{urls: 'turns:127.0.0.1:' + TCP + '?transport=tcp', username: LINE, "
+                       "credential: 'x'}]}"),
+        QStringLiteral("null"));
+    QTest::newRow("WebTransport over QUIC") << QStringLiteral("transport('https://127.0.0.1:' + UDP + '/' + LINE);");
+    QTest::newRow("WebTransport by name") << QStringLiteral("transport('https://' + NAME + ':' + UDP + '/' + LINE);");
     QTest::newRow("preconnect and DNS prefetch")
         << QStringLiteral("['preconnect', 'dns-prefetch'].forEach(function(rel){"
                           "  ['http://127.0.0.1:' + TCP, 'https://' + NAME + ':' + TCP].forEach(function(href){"
@@ -444,11 +444,14 @@ void TstWebView::pageCannotReadOutsideItsRoot()
     target.replace(QStringLiteral("{scheme}"), QString::fromLatin1(LocalPage::schemeName()));
     writeFile(m_root + QStringLiteral("/read.html"),
               QStringLiteral("<!doctype html><script>window.got = 'nothing';</script>"
-                             "<script src='%1'></script>").arg(target).toUtf8());
+                             "<script src='%1'></script>")
+                  .arg(target)
+                  .toUtf8());
     LocalPage page(QUrl::fromLocalFile(m_root + QStringLiteral("/read.html")), m_root, false, {});
     QSignalSpy loaded(&page, &LocalPage::loaded);
     QVERIFY(waitLoaded(loaded));
-    const QString expected = target == QLatin1String("inside.js") ? QStringLiteral("inside") : QStringLiteral("nothing");
+    const QString expected =
+        target == QLatin1String("inside.js") ? QStringLiteral("inside") : QStringLiteral("nothing");
     QCOMPARE(js(page, QStringLiteral("window.got")).toString(), expected);
 }
 
@@ -460,9 +463,9 @@ void TstWebView::scriptNavigationToTheWebIsCancelled_data()
     QTest::newRow("synthetic click on a link")
         << QStringLiteral("var a = document.createElement('a'); a.href = 'https://%1/click';"
                           "document.body.appendChild(a); a.click();");
-    QTest::newRow("form posted out")
-        << QStringLiteral("var f = document.createElement('form'); f.method = 'post';"
-                          "f.action = 'http://%1/form'; document.body.appendChild(f); f.submit();");
+    QTest::newRow("form posted out") << QStringLiteral(
+        "var f = document.createElement('form'); f.method = 'post';"
+        "f.action = 'http://%1/form'; document.body.appendChild(f); f.submit();");
     QTest::newRow("window opened") << QStringLiteral("window.open('http://%1/popup');");
     QTest::newRow("frame navigates its parent")
         << QStringLiteral("var i = document.createElement('iframe');"
@@ -599,9 +602,7 @@ void TstWebView::pageInViewReloadsFirst()
     QFETCH(bool, turnTo);
     const QString front = m_root + QStringLiteral("/front.html");
     const QString behind = m_root + QStringLiteral("/behind.html");
-    const auto page = [](const char* text) {
-        return QByteArray("<!doctype html><p id='p'>") + text + "</p>";
-    };
+    const auto page = [](const char* text) { return QByteArray("<!doctype html><p id='p'>") + text + "</p>"; };
     writeFile(front, page("front 1"));
     writeFile(behind, page("behind 1"));
     QTabWidget window;
@@ -645,14 +646,14 @@ void TstWebView::missingFileThenPresent()
     LocalPage page(QUrl::fromLocalFile(file), m_root, true, {Notice::Rendered});
     QSignalSpy loaded(&page, &LocalPage::loaded);
     QVERIFY(waitLoaded(loaded));
-    QVERIFY(js(page, QStringLiteral("document.body.innerText")).toString()
+    QVERIFY(js(page, QStringLiteral("document.body.innerText"))
+                .toString()
                 .startsWith(QStringLiteral("Nothing here yet — link your bank under Setup")));
 
     writeFile(file, "<!doctype html><p id='p'>now here</p>");
     NotificationHub::instance().post(Notice::Rendered);
     QVERIFY(waitLoaded(loaded, 2));
-    QCOMPARE(js(page, QStringLiteral("document.getElementById('p').innerText")).toString(),
-             QStringLiteral("now here"));
+    QCOMPARE(js(page, QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("now here"));
 }
 
 void TstWebView::privateClassTogglesWithoutReload()

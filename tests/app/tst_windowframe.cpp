@@ -24,16 +24,17 @@ private slots:
         const QRect laptop(0, 0, 1440, 870);
         const QRect monitor(1440, 0, 2560, 1410);
         QTest::newRow("never kept") << QRect() << QList<QRect>{laptop} << std::optional<QRect>();
-        QTest::newRow("on its screen: as it was") << QRect(100, 50, 1100, 760) << QList<QRect>{laptop}
-                                                  << std::optional(QRect(100, 50, 1100, 760));
-        QTest::newRow("on the second screen: as it was")
-            << QRect(2000, 200, 1400, 900) << QList<QRect>{laptop, monitor} << std::optional(QRect(2000, 200, 1400, 900));
+        QTest::newRow("on its screen: as it was")
+            << QRect(100, 50, 1100, 760) << QList<QRect>{laptop} << std::optional(QRect(100, 50, 1100, 760));
+        QTest::newRow("on the second screen: as it was") << QRect(2000, 200, 1400, 900) << QList<QRect>{laptop, monitor}
+                                                         << std::optional(QRect(2000, 200, 1400, 900));
         QTest::newRow("second screen gone: centred on the first, made to fit")
             << QRect(2000, 200, 1400, 900) << QList<QRect>{laptop} << std::optional(QRect(20, 0, 1400, 870));
         QTest::newRow("partly off the edge: moved inside")
             << QRect(1000, 300, 1100, 760) << QList<QRect>{laptop} << std::optional(QRect(340, 110, 1100, 760));
         QTest::newRow("across two screens: onto the one it covers most")
-            << QRect(1200, 100, 1100, 760) << QList<QRect>{laptop, monitor} << std::optional(QRect(1440, 100, 1100, 760));
+            << QRect(1200, 100, 1100, 760) << QList<QRect>{laptop, monitor}
+            << std::optional(QRect(1440, 100, 1100, 760));
         QTest::newRow("bigger than the screen: never below the smallest size")
             << QRect(0, 0, 2000, 1200) << QList<QRect>{QRect(0, 0, 800, 600)} << std::optional(QRect(0, 0, 900, 620));
         QTest::newRow("no screen known") << QRect(100, 50, 1100, 760) << QList<QRect>{} << std::optional<QRect>();

@@ -80,8 +80,8 @@ class TestAddSheet : public QObject
 
     std::unique_ptr<AddSheet> sheet(AddSheet::Kind kind)
     {
-        return std::make_unique<AddSheet>(kind, [this](const QString& tab) { tabs << tab; }, *fx.engine, *store,
-                                          *cards);
+        return std::make_unique<AddSheet>(
+            kind, [this](const QString& tab) { tabs << tab; }, *fx.engine, *store, *cards);
     }
 
     // With PURSLET_SHOT_DIR set, keeps a picture of the sheet to look at.
@@ -99,7 +99,7 @@ class TestAddSheet : public QObject
         return QJsonDocument::fromJson(SheetFixture::read(fx.dataPath("tav.json"))).object();
     }
 
-    template<class T>
+    template <class T>
     static T* child(QWidget* root, const char* name)
     {
         return root->findChild<T*>(QString::fromLatin1(name));
@@ -108,10 +108,7 @@ class TestAddSheet : public QObject
 private slots:
     // An amount or a floor typed key by key in the person's locale: the amount meant is written, or the field is red
     // with its word under it and nothing is written, by Return, by leaving the field or by the Add button.
-    void amountsAsTyped_data()
-    {
-        addTypedAmountRows(kLocales);
-    }
+    void amountsAsTyped_data() { addTypedAmountRows(kLocales); }
 
     void amountsAsTyped()
     {
@@ -262,12 +259,11 @@ private slots:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("none") << QStringList{} << QStringList{"every plan", u"a new plan\u2026"_s};
-        QTest::newRow("two") << QStringList{"C", "A"}
-                             << QStringList{"every plan", u"A \u00B7 Plan A"_s, u"C \u00B7 Plan C"_s,
-                                            u"a new plan\u2026"_s};
-        QTest::newRow("three: no new plan") << QStringList{"B", "A", "C"}
-                                            << QStringList{"every plan", u"A \u00B7 Plan A"_s, u"B \u00B7 Plan B"_s,
-                                                           u"C \u00B7 Plan C"_s};
+        QTest::newRow("two") << QStringList{
+            "C", "A"} << QStringList{"every plan", u"A \u00B7 Plan A"_s, u"C \u00B7 Plan C"_s, u"a new plan\u2026"_s};
+        QTest::newRow("three: no new plan")
+            << QStringList{"B", "A", "C"}
+            << QStringList{"every plan", u"A \u00B7 Plan A"_s, u"B \u00B7 Plan B"_s, u"C \u00B7 Plan C"_s};
     }
 
     void planChoices()
@@ -315,7 +311,8 @@ private slots:
         QFETCH(QJsonObject, expected);
         QJsonObject scenarios;
         for (const QString& k : plans)
-            scenarios[k] = QJsonObject{{"label", "Plan " + k}, {"events", QJsonArray{QJsonArray{"2026-01-01", 10, "x"}}}};
+            scenarios[k] =
+                QJsonObject{{"label", "Plan " + k}, {"events", QJsonArray{QJsonArray{"2026-01-01", 10, "x"}}}};
         start(scenarios);
         QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
         auto s = sheet(AddSheet::Kind::Event);
@@ -400,18 +397,16 @@ private slots:
                                       "s1,giro-sep.csv,Girokonto,bank,2026-09-01,2026-09-30,40,40,tied\n"
                                       "s2,tg-sep.csv,Tagesgeld,bank,2026-09-01,2026-09-30,2,2,tied\n"
                                       "s3,giro-okt.csv,Girokonto,bank,2026-10-01,2026-10-31,38,38,tied\n";
-        QTest::newRow("a folder of statements only")
-            << QJsonObject{} << Files{{"ledger/statements.csv", statements}}
-            << QStringList{u"choose\u2026"_s, u"Girokonto"_s, u"Tagesgeld"_s};
+        QTest::newRow("a folder of statements only") << QJsonObject{} << Files{{"ledger/statements.csv", statements}}
+                                                     << QStringList{u"choose\u2026"_s, u"Girokonto"_s, u"Tagesgeld"_s};
         QTest::newRow("feed, typed balances, the last render and holdings")
             << QJsonObject{{"a1", "Savings"}, {"a2", ""}}
-            << Files{
-                   {"ledger/balances.csv", "account,date,balance,kind,source\nKreditkarte,2026-11-30,-310.40,credit,typed\n"},
-                   {"today.json", R"j({"accounts": {"Savings": 1200, "Joint (from the bank)": 80}})j"},
-                   {"holdings.json", R"({"Depot": [{"date": "2026-11-30", "positions": []}]})"}}
+            << Files{{"ledger/balances.csv",
+                      "account,date,balance,kind,source\nKreditkarte,2026-11-30,-310.40,credit,typed\n"},
+                     {"today.json", R"j({"accounts": {"Savings": 1200, "Joint (from the bank)": 80}})j"},
+                     {"holdings.json", R"({"Depot": [{"date": "2026-11-30", "positions": []}]})"}}
             << QStringList{u"choose\u2026"_s, u"Depot"_s, u"Joint (from the bank)"_s, u"Kreditkarte"_s, u"Savings"_s};
-        QTest::newRow("nothing known: nothing to watch")
-            << QJsonObject{} << Files{} << QStringList{u"choose\u2026"_s};
+        QTest::newRow("nothing known: nothing to watch") << QJsonObject{} << Files{} << QStringList{u"choose\u2026"_s};
     }
 
     void watchOffersEveryAccountTheLedgerKnows()

@@ -84,32 +84,32 @@ void TstBoard::filterAndOrder_data()
                       makeCard("plain", "Bare")};
     const QJsonArray mixedNumbers{summaryJson("plain-with-rows", 3, 10, 0, ""),
                                   summaryJson("rules-no-rows", 0, 0, 0, "")};
-    QTest::newRow("everything keeps all") << mixed << mixedNumbers << "all"
-                                          << QStringList{"plain", "plain-with-rows", "rules-no-rows"};
-    QTest::newRow("numbers: rules or rows") << mixed << mixedNumbers << "numbers"
-                                            << QStringList{"plain-with-rows", "rules-no-rows"};
-    QTest::newRow("notes: no rules, rows or not") << mixed << mixedNumbers << "notes"
-                                                  << QStringList{"plain", "plain-with-rows"};
+    QTest::newRow("everything keeps all")
+        << mixed << mixedNumbers << "all" << QStringList{"plain", "plain-with-rows", "rules-no-rows"};
+    QTest::newRow("numbers: rules or rows")
+        << mixed << mixedNumbers << "numbers" << QStringList{"plain-with-rows", "rules-no-rows"};
+    QTest::newRow("notes: no rules, rows or not")
+        << mixed << mixedNumbers << "notes" << QStringList{"plain", "plain-with-rows"};
 
     // Edited 2025-03-07 with a last row of 2025-04-01 outranks an edit of 2025-03-20 without a summary.
     QTest::newRow("later of edit day and last row first")
         << Cards{makeCard("b", "B", {}, "2025-03-20T08:00:00Z"), makeCard("a", "A", {}, "2025-03-07T10:00:00Z")}
         << QJsonArray{summaryJson("a", 2, 5, 0, "2025-04-01")} << "all" << QStringList{"a", "b"};
-    QTest::newRow("equal keys by name, case-sensitive")
-        << Cards{makeCard("apple", "apple", {}, "2025-03-07T10:00:00Z"),
-                 makeCard("zoo", "Zoo", {}, "2025-03-07T11:00:00Z")}
-        << QJsonArray{} << "all" << QStringList{"zoo", "apple"};
+    QTest::newRow("equal keys by name, case-sensitive") << Cards{makeCard("apple", "apple", {}, "2025-03-07T10:00:00Z"),
+                                                                 makeCard("zoo", "Zoo", {}, "2025-03-07T11:00:00Z")}
+                                                        << QJsonArray{} << "all" << QStringList{"zoo", "apple"};
     QTest::newRow("equal keys and names keep store order")
-        << Cards{makeCard("one", "Same", {}, "2025-03-07T10:00:00Z"), makeCard("two", "Same", {}, "2025-03-07T09:00:00Z"),
+        << Cards{makeCard("one", "Same", {}, "2025-03-07T10:00:00Z"),
+                 makeCard("two", "Same", {}, "2025-03-07T09:00:00Z"),
                  makeCard("three", "Same", {}, "2025-03-07T08:00:00Z")}
         << QJsonArray{} << "all" << QStringList{"one", "two", "three"};
-    QTest::newRow("no date sorts last")
-        << Cards{makeCard("undated", "A"), makeCard("dated", "Z", {}, "2020-01-01T00:00:00Z")} << QJsonArray{}
-        << "all" << QStringList{"dated", "undated"};
+    QTest::newRow("no date sorts last") << Cards{makeCard("undated", "A"),
+                                                 makeCard("dated", "Z", {}, "2020-01-01T00:00:00Z")}
+                                        << QJsonArray{} << "all" << QStringList{"dated", "undated"};
     QTest::newRow("two summaries with one id do not fail")
-        << Cards{makeCard("dup", "Dup")} << QJsonArray{summaryJson("dup", 1, 1, 0, "2025-01-01"),
-                                                       summaryJson("dup", 0, 0, 0, "2026-01-01")}
-        << "numbers" << QStringList{"dup"};
+        << Cards{makeCard("dup", "Dup")}
+        << QJsonArray{summaryJson("dup", 1, 1, 0, "2025-01-01"), summaryJson("dup", 0, 0, 0, "2026-01-01")} << "numbers"
+        << QStringList{"dup"};
 }
 
 void TstBoard::filterAndOrder()
@@ -181,8 +181,9 @@ void TstBoard::emptyStates()
         QVERIFY(hint->isVisible());
         QTRY_COMPARE(hint->width(), 460);
         const int lines = hint->heightForWidth(460);
-        QVERIFY2(hint->height() >= lines,
-                 qPrintable(QStringLiteral("%1 wide: %2 of %3 points shown").arg(width).arg(hint->height()).arg(lines)));
+        QVERIFY2(
+            hint->height() >= lines,
+            qPrintable(QStringLiteral("%1 wide: %2 of %3 points shown").arg(width).arg(hint->height()).arg(lines)));
         QVERIFY(hint->height() <= 2 * hint->fontMetrics().lineSpacing() + 4);
     }
 }

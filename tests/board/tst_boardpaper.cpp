@@ -43,19 +43,27 @@ void TstBoardPaper::paper_data()
     QTest::addColumn<QString>("bottom");
 
     // 221,106,82 moved 62% (top) and 48% (bottom) of the way to white.
-    QTest::newRow("coral, light") << "#dd6a52" << false << "242.1,198.4,189.3@1.00" << "237.3,177.5,165.0@1.00";
-    QTest::newRow("no hash, same paper") << "dd6a52" << false << "242.1,198.4,189.3@1.00" << "237.3,177.5,165.0@1.00";
+    QTest::newRow("coral, light") << "#dd6a52" << false << "242.1,198.4,189.3@1.00"
+                                  << "237.3,177.5,165.0@1.00";
+    QTest::newRow("no hash, same paper") << "dd6a52" << false << "242.1,198.4,189.3@1.00"
+                                         << "237.3,177.5,165.0@1.00";
     QTest::newRow("blanks and tabs around") << " \t#dd6a52 " << false << "242.1,198.4,189.3@1.00"
                                             << "237.3,177.5,165.0@1.00";
     // Toward 0.12 grey (30.6 of 255): 62% for the top, 72% for the bottom.
-    QTest::newRow("coral, dark") << "#dd6a52" << true << "103.0,59.3,50.1@1.00" << "83.9,51.7,45.0@1.00";
-    QTest::newRow("five digits is amber") << "#dd6a5" << false << "255.0,233.0,163.0@1.00" << "255.0,212.0,94.0@1.00";
-    QTest::newRow("empty is amber") << "" << false << "255.0,233.0,163.0@1.00" << "255.0,212.0,94.0@1.00";
-    QTest::newRow("empty is amber, dark") << "" << true << "125.0,98.0,23.0@1.00" << "90.0,70.0,13.0@1.00";
-    QTest::newRow("line break is not trimmed") << "#dd6a52\n" << false << "255.0,233.0,163.0@1.00"
+    QTest::newRow("coral, dark") << "#dd6a52" << true << "103.0,59.3,50.1@1.00"
+                                 << "83.9,51.7,45.0@1.00";
+    QTest::newRow("five digits is amber") << "#dd6a5" << false << "255.0,233.0,163.0@1.00"
+                                          << "255.0,212.0,94.0@1.00";
+    QTest::newRow("empty is amber") << "" << false << "255.0,233.0,163.0@1.00"
+                                    << "255.0,212.0,94.0@1.00";
+    QTest::newRow("empty is amber, dark") << "" << true << "125.0,98.0,23.0@1.00"
+                                          << "90.0,70.0,13.0@1.00";
+    QTest::newRow("line break is not trimmed") << "#dd6a52\n"
+                                               << false << "255.0,233.0,163.0@1.00"
                                                << "255.0,212.0,94.0@1.00";
     // Six characters that are not hexadecimal read as the digits before the first other one: 0xdd here.
-    QTest::newRow("digits then junk") << "dd zzz" << false << "158.1,158.1,242.1@1.00" << "122.4,122.4,237.3@1.00";
+    QTest::newRow("digits then junk") << "dd zzz" << false << "158.1,158.1,242.1@1.00"
+                                      << "122.4,122.4,237.3@1.00";
     QTest::newRow("no digits: mixed from black") << "zzzzzz" << false << "158.1,158.1,158.1@1.00"
                                                  << "122.4,122.4,122.4@1.00";
 }
@@ -131,17 +139,27 @@ void TstBoardPaper::open_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("bare host and path gets https") << "example.com/trip" << "https://example.com/trip";
-    QTest::newRow("blanks and line breaks trimmed") << " \n https://example.com \n" << "https://example.com";
-    QTest::newRow("mailto goes to mail") << "mailto:a@example.com" << "mailto:a@example.com";
-    QTest::newRow("http kept") << "http://example.com" << "http://example.com";
-    QTest::newRow("upper-case scheme") << "HTTPS://example.com" << "https://example.com";
-    QTest::newRow("empty does nothing") << "  " << "";
-    QTest::newRow("ftp does nothing") << "ftp://example.com/file" << "";
-    QTest::newRow("javascript does nothing") << "javascript://alert(1)" << "";
+    QTest::newRow("bare host and path gets https") << "example.com/trip"
+                                                   << "https://example.com/trip";
+    QTest::newRow("blanks and line breaks trimmed") << " \n https://example.com \n"
+                                                    << "https://example.com";
+    QTest::newRow("mailto goes to mail") << "mailto:a@example.com"
+                                         << "mailto:a@example.com";
+    QTest::newRow("http kept") << "http://example.com"
+                               << "http://example.com";
+    QTest::newRow("upper-case scheme") << "HTTPS://example.com"
+                                       << "https://example.com";
+    QTest::newRow("empty does nothing") << "  "
+                                        << "";
+    QTest::newRow("ftp does nothing") << "ftp://example.com/file"
+                                      << "";
+    QTest::newRow("javascript does nothing") << "javascript://alert(1)"
+                                             << "";
     // A typed file link could start a program through the desktop's file handler.
-    QTest::newRow("file does nothing") << "file:///etc/passwd" << "";
-    QTest::newRow("not a url does nothing") << "http://exa mple.com" << "";
+    QTest::newRow("file does nothing") << "file:///etc/passwd"
+                                       << "";
+    QTest::newRow("not a url does nothing") << "http://exa mple.com"
+                                            << "";
 }
 
 void TstBoardPaper::open()

@@ -259,11 +259,11 @@ void TstCardDetail::figuresLine_data()
     QTest::addColumn<double>("in");
     QTest::addColumn<double>("net");
     QTest::addColumn<QString>("line");
-    QTest::newRow("grouped, negative net") << 12 << 1234.4 << 56.0 << -1178.4
-                                           << "12 rows · out $1,234 · in $56 · net −$1,178";
+    QTest::newRow("grouped, negative net")
+        << 12 << 1234.4 << 56.0 << -1178.4 << "12 rows · out $1,234 · in $56 · net −$1,178";
     QTest::newRow("all zero gets +") << 3 << 0.0 << 0.0 << 0.0 << "3 rows · out $0 · in $0 · net +$0";
-    QTest::newRow("a loss that rounds to none reads as none") << 1 << 0.4 << 0.0 << -0.4
-                                                            << "1 rows · out $0 · in $0 · net +$0";
+    QTest::newRow("a loss that rounds to none reads as none")
+        << 1 << 0.4 << 0.0 << -0.4 << "1 rows · out $0 · in $0 · net +$0";
     QTest::newRow("half a unit of loss is one") << 1 << 0.5 << 0.0 << -0.5 << "1 rows · out $1 · in $0 · net −$1";
     QTest::newRow("not a number reads a dash") << 2 << qQNaN() << 0.0 << qQNaN() << "2 rows · out — · in $0 · net —";
 }
@@ -320,8 +320,7 @@ void TstCardDetail::daysInThePersonsLocale_data()
     QTest::addColumn<QString>("tagExample");
     QTest::newRow("de_DE") << "de_DE" << QStringLiteral("made 7. März 2025")
                            << QStringLiteral("Tag (e.g. ⏰ Due 3. Okt.)");
-    QTest::newRow("en_US") << "en_US" << QStringLiteral("made Mar 7, 2025")
-                           << QStringLiteral("Tag (e.g. ⏰ Due Oct 3)");
+    QTest::newRow("en_US") << "en_US" << QStringLiteral("made Mar 7, 2025") << QStringLiteral("Tag (e.g. ⏰ Due Oct 3)");
 }
 
 // The day the card was made and the tag's example day are written as the person writes days.
@@ -409,7 +408,8 @@ void TstCardDetail::stepsAndLinks()
     QCOMPARE(card.todo.size(), 2);
     QCOMPARE(card.todo[0].text, QStringLiteral("Book flights"));
     QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
-                .match(card.todo[0].id).hasMatch());
+                .match(card.todo[0].id)
+                .hasMatch());
     QCOMPARE(plan->newItemField()->text(), QString());
     QVERIFY(plan->emptyHint()->isHidden());
 
@@ -453,10 +453,12 @@ void TstCardDetail::returnInAFieldPressesNoButton_data()
 {
     QTest::addColumn<FieldOfSheet>("field");
     QTest::addColumn<int>("todo"); // open steps after Return
-    QTest::newRow("the step field adds its step") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newItemField(); })
-                                                  << 2;
-    QTest::newRow("a link's title") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newLinkTitleField(); }) << 1;
-    QTest::newRow("a link's address") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newLinkUrlField(); }) << 1;
+    QTest::newRow("the step field adds its step")
+        << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newItemField(); }) << 2;
+    QTest::newRow("a link's title") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newLinkTitleField(); })
+                                    << 1;
+    QTest::newRow("a link's address") << FieldOfSheet([](CardDetailSheet& s) { return s.plan()->newLinkUrlField(); })
+                                      << 1;
     QTest::newRow("the name") << FieldOfSheet([](CardDetailSheet& s) { return s.nameField(); }) << 1;
     QTest::newRow("the tag") << FieldOfSheet([](CardDetailSheet& s) { return s.tagField(); }) << 1;
 }

@@ -141,10 +141,10 @@ void TstCardRules::words_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("lower");
     QTest::addColumn<QStringList>("out");
-    QTest::newRow("match words trimmed and lowered") << "Delta, AirBnB , ,home depot" << true
-                                                     << QStringList{"delta", "airbnb", "home depot"};
-    QTest::newRow("categories keep their case") << "Travel,,  , Dining out" << false
-                                                << QStringList{"Travel", "Dining out"};
+    QTest::newRow("match words trimmed and lowered")
+        << "Delta, AirBnB , ,home depot" << true << QStringList{"delta", "airbnb", "home depot"};
+    QTest::newRow("categories keep their case")
+        << "Travel,,  , Dining out" << false << QStringList{"Travel", "Dining out"};
     QTest::newRow("duplicates and order stay") << "b, a, b" << true << QStringList{"b", "a", "b"};
     QTest::newRow("tabs are blanks") << "\tuber\t" << true << QStringList{"uber"};
     QTest::newRow("empty") << "" << true << QStringList{};
@@ -163,8 +163,8 @@ void TstCardRules::parseGroups_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<Groups>("groups");
     QTest::newRow("one group") << "Wenatchee: wenatchee, east d" << Groups{{"Wenatchee", {"wenatchee", "east d"}}};
-    QTest::newRow("only complete lines count") << "Trip: delta\n\nnolabel\n : x\nHotels:"
-                                               << Groups{{"Trip", {"delta"}}};
+    QTest::newRow("only complete lines count")
+        << "Trip: delta\n\nnolabel\n : x\nHotels:" << Groups{{"Trip", {"delta"}}};
     QTest::newRow("label without words") << "Label: , ," << Groups{{"Label", {}}};
     QTest::newRow("second colon is part of the words") << "Label: a: b" << Groups{{"Label", {"a: b"}}};
     QTest::newRow("leading colons skipped") << "::Food: Cafe" << Groups{{"Food", {"cafe"}}};
@@ -196,20 +196,23 @@ void TstCardRules::showingNeverRewrites()
 
 void TstCardRules::groupEditsKeepTheRestOfTheGroup_data()
 {
-    QTest::addColumn<int>("at");        // where the cursor goes in "Food: cafe\nHotels: inn"
-    QTest::addColumn<int>("select");    // how many characters after it are selected
-    QTest::addColumn<QString>("keys");  // typed there; "\b" is a BackSpace
+    QTest::addColumn<int>("at");         // where the cursor goes in "Food: cafe\nHotels: inn"
+    QTest::addColumn<int>("select");     // how many characters after it are selected
+    QTest::addColumn<QString>("keys");   // typed there; "\b" is a BackSpace
     QTest::addColumn<QString>("groups"); // the groups of the saved file
     const QString food = R"({"label": "Food", "match": ["cafe"], "why": "because"})";
     const QString hotels = R"({"label": "Hotels", "match": ["inn"], "colour": "red", "n": 2})";
-    QTest::newRow("a label typed into and taken back") << 4 << 0 << "X\b" << "[" + food + ", " + hotels + "]";
-    QTest::newRow("a label renamed")
-        << 11 << 6 << "Stays" << "[" + food + R"(, {"label": "Stays", "match": ["inn"], "colour": "red", "n": 2}])";
-    QTest::newRow("words added")
-        << 10 << 0 << ", bakery"
-        << R"([{"label": "Food", "match": ["cafe", "bakery"], "why": "because"}, )" + hotels + "]";
+    QTest::newRow("a label typed into and taken back") << 4 << 0 << "X\b"
+                                                       << "[" + food + ", " + hotels + "]";
+    QTest::newRow("a label renamed") << 11 << 6 << "Stays"
+                                     << "[" + food
+                                            + R"(, {"label": "Stays", "match": ["inn"], "colour": "red", "n": 2}])";
+    QTest::newRow("words added") << 10 << 0 << ", bakery"
+                                 << R"([{"label": "Food", "match": ["cafe", "bakery"], "why": "because"}, )" + hotels
+                                        + "]";
     QTest::newRow("a label and its words retyped in their line")
-        << 0 << 10 << "Meals: deli" << R"([{"label": "Meals", "match": ["deli"], "why": "because"}, )" + hotels + "]";
+        << 0 << 10 << "Meals: deli"
+        << R"([{"label": "Meals", "match": ["deli"], "why": "because"}, )" + hotels + "]";
 }
 
 // An edit of a group's label or words keeps what else the file gives the group, key by key.
@@ -240,8 +243,10 @@ void TstCardRules::groupEditsKeepTheRestOfTheGroup()
     }
     store.save();
     QVERIFY2(store.error().isEmpty(), qPrintable(store.error()));
-    const QJsonValue written =
-        QJsonDocument::fromJson(readFile(dir.filePath("cards.json"))).object()["cards"].toArray()[0].toObject()["groups"];
+    const QJsonValue written = QJsonDocument::fromJson(readFile(dir.filePath("cards.json")))
+                                   .object()["cards"]
+                                   .toArray()[0]
+                                   .toObject()["groups"];
     QCOMPARE(written, QJsonValue(QJsonDocument::fromJson(groups.toUtf8()).array()));
 }
 
@@ -780,8 +785,8 @@ void TstCardRules::anEmptiedNameKeepsTheCard()
     QCOMPARE(name->text(), QString());
     QCOMPARE(name->placeholderText(), QStringLiteral("Trip"));
     QVERIFY(shownRed(name));
-    QVERIFY(shownNotes(name->window())
-                .contains(QStringLiteral("Still “Trip”: it keeps its name until you type another.")));
+    QVERIFY(
+        shownNotes(name->window()).contains(QStringLiteral("Still “Trip”: it keeps its name until you type another.")));
     QCOMPARE(f.store->card("trip")->name, QStringLiteral("Trip"));
     QTest::keyClicks(name, "   ");
     QCOMPARE(f.store->card("trip")->name, QStringLiteral("Trip"));

@@ -100,7 +100,7 @@ class TestCardWizard : public QObject
         return w;
     }
 
-    template<class T>
+    template <class T>
     static T* child(QWidget* root, const char* name)
     {
         T* found = root->findChild<T*>(QString::fromLatin1(name));
@@ -132,10 +132,7 @@ class TestCardWizard : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     void decodeSuggestions_data()
     {
@@ -151,8 +148,7 @@ private slots:
         QTest::newRow("a payee without in")
             << edited(kSuggest, "payees", QJsonArray{QJsonObject{{"name", "X"}, {"rows", 1}, {"out", 2}}}) << false;
         QTest::newRow("a payee with fractional rows")
-            << edited(kSuggest, "payees",
-                      QJsonArray{QJsonObject{{"name", "X"}, {"rows", 1.5}, {"out", 2}, {"in", 0}}})
+            << edited(kSuggest, "payees", QJsonArray{QJsonObject{{"name", "X"}, {"rows", 1.5}, {"out", 2}, {"in", 0}}})
             << false;
         QTest::newRow("a list, not an object") << u"[]"_s << false;
         QTest::newRow("nothing") << u""_s << false;
@@ -218,10 +214,7 @@ private slots:
     // The budget typed key by key in the person's locale: the card gets the amount meant (nothing typed is no
     // budget), or the field is red with its word under it and no card is made, by Return, by leaving the field or
     // by the Create button.
-    void budgetsAsTyped_data()
-    {
-        addTypedAmountRows({u"en_US"_s, u"en_GB"_s, u"de_DE"_s, u"fr_FR"_s});
-    }
+    void budgetsAsTyped_data() { addTypedAmountRows({u"en_US"_s, u"en_GB"_s, u"de_DE"_s, u"fr_FR"_s}); }
 
     void budgetsAsTyped()
     {
@@ -296,15 +289,15 @@ private slots:
         QCOMPARE(CardWizard::previewBiggest(*p), u"biggest: Feb 1, 2026 UBER *TRIP \u2212$30"_s);
         p->sample.clear();
         for (int i = 1; i <= 6; ++i)
-            p->sample << CardWizard::Preview::Row{u"2026-01-0%1"_s.arg(i), u"A PAYEE NAME THIRTY CHARS LONG"_s, {}, {},
-                                                  -double(i)};
-        QCOMPARE(CardWizard::previewSample(*p),
-                 u"last rows: Jan 3, 2026 A PAYEE NAME THIRTY CH \u2212$3 \u00B7 Jan 4, 2026 A PAYEE NAME THIRTY CH "
-                 u"\u2212$4 \u00B7 Jan 5, 2026 A PAYEE NAME THIRTY CH \u2212$5 \u00B7 Jan 6, 2026 A PAYEE NAME THIRTY CH "
-                 u"\u2212$6"_s);
+            p->sample << CardWizard::Preview::Row{
+                u"2026-01-0%1"_s.arg(i), u"A PAYEE NAME THIRTY CHARS LONG"_s, {}, {}, -double(i)};
+        QCOMPARE(
+            CardWizard::previewSample(*p),
+            u"last rows: Jan 3, 2026 A PAYEE NAME THIRTY CH \u2212$3 \u00B7 Jan 4, 2026 A PAYEE NAME THIRTY CH "
+            u"\u2212$4 \u00B7 Jan 5, 2026 A PAYEE NAME THIRTY CH \u2212$5 \u00B7 Jan 6, 2026 A PAYEE NAME THIRTY CH "
+            u"\u2212$6"_s);
         p->sample = {CardWizard::Preview::Row{u"2026-02-01"_s, u"CAFÉ CRÈME 😀😀 LISBOA PORTO"_s, {}, {}, 4}};
-        QCOMPARE(CardWizard::previewSample(*p),
-                 u"last rows: Feb 1, 2026 CAFÉ CRÈME 😀😀 LISBOA P $4"_s);
+        QCOMPARE(CardWizard::previewSample(*p), u"last rows: Feb 1, 2026 CAFÉ CRÈME 😀😀 LISBOA P $4"_s);
         p->rows = 0;
         QCOMPARE(CardWizard::previewHeadline(*p),
                  u"\u2717 Nothing matches \u2014 loosen the words or pick a category."_s);

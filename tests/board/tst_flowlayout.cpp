@@ -35,13 +35,13 @@ void TstFlowLayout::placement_data()
     QTest::newRow("one point less wraps the third")
         << three << 311 << Rects{{0, 0, 100, 20}, {106, 0, 100, 20}, {0, 26, 100, 20}} << QSize(311, 46);
     QTest::newRow("wider than the row sits alone, next wraps")
-        << Sizes{{50, 10}, {400, 10}, {50, 10}} << 300
-        << Rects{{0, 0, 50, 10}, {0, 16, 400, 10}, {0, 32, 50, 10}} << QSize(300, 42);
+        << Sizes{{50, 10}, {400, 10}, {50, 10}} << 300 << Rects{{0, 0, 50, 10}, {0, 16, 400, 10}, {0, 32, 50, 10}}
+        << QSize(300, 42);
     QTest::newRow("first child too wide stays at x 0")
         << Sizes{{400, 10}, {50, 10}} << 300 << Rects{{0, 0, 400, 10}, {0, 16, 50, 10}} << QSize(300, 26);
     QTest::newRow("rows top-aligned, next row below the tallest")
-        << Sizes{{100, 10}, {100, 30}, {100, 12}} << 220
-        << Rects{{0, 0, 100, 10}, {106, 0, 100, 30}, {0, 36, 100, 12}} << QSize(220, 48);
+        << Sizes{{100, 10}, {100, 30}, {100, 12}} << 220 << Rects{{0, 0, 100, 10}, {106, 0, 100, 30}, {0, 36, 100, 12}}
+        << QSize(220, 48);
 }
 
 void TstFlowLayout::placement()
@@ -103,8 +103,7 @@ void TstFlowLayout::hiddenChildTakesNoPlace()
 void TstFlowLayout::chipsSelectionAndTaps()
 {
     QStringList taps;
-    const QList<FlowChips::Item> items{
-        {"Uber", "$120"}, {"uber", "$8"}, {"Lyft", "$40"}, {"Lyft", "$2"}};
+    const QList<FlowChips::Item> items{{"Uber", "$120"}, {"uber", "$8"}, {"Lyft", "$40"}, {"Lyft", "$2"}};
     FlowChips chips(items, {QStringLiteral("uber")}, [&](const QString& label) { taps << label; });
     QSignalSpy tapped(&chips, &FlowChips::tapped);
 

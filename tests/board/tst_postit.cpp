@@ -50,12 +50,24 @@ void TstPostIt::moneyLines_data()
     QTest::addColumn<QString>("big");
     QTest::addColumn<QString>("small");
     QTest::addColumn<QString>("netLine");
-    QTest::newRow("only money in") << 0.0 << 250.0 << 250.0 << "+$250" << "" << "";
-    QTest::newRow("only money out") << 120.0 << 0.0 << -120.0 << "−$120" << "" << "";
-    QTest::newRow("both, net below zero") << 120.0 << 50.0 << -70.0 << "−$120" << "+$50" << "net −$70";
-    QTest::newRow("both, net zero gets +") << 50.0 << 50.0 << 0.0 << "−$50" << "+$50" << "net +$0";
-    QTest::newRow("nothing at all") << 0.0 << 0.0 << 0.0 << "$0" << "" << "";
-    QTest::newRow("not a number shows a dash") << std::nan("") << 0.0 << 0.0 << "—" << "" << "";
+    QTest::newRow("only money in") << 0.0 << 250.0 << 250.0 << "+$250"
+                                   << ""
+                                   << "";
+    QTest::newRow("only money out") << 120.0 << 0.0 << -120.0 << "−$120"
+                                    << ""
+                                    << "";
+    QTest::newRow("both, net below zero") << 120.0 << 50.0 << -70.0 << "−$120"
+                                          << "+$50"
+                                          << "net −$70";
+    QTest::newRow("both, net zero gets +") << 50.0 << 50.0 << 0.0 << "−$50"
+                                           << "+$50"
+                                           << "net +$0";
+    QTest::newRow("nothing at all") << 0.0 << 0.0 << 0.0 << "$0"
+                                    << ""
+                                    << "";
+    QTest::newRow("not a number shows a dash") << std::nan("") << 0.0 << 0.0 << "—"
+                                               << ""
+                                               << "";
 }
 
 void TstPostIt::moneyLines()

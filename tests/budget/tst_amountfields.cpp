@@ -82,7 +82,8 @@ private slots:
         const TypedAmountRow row;
         const QString& text = row.text;
         const std::optional<double>& stored = row.stored;
-        const QByteArray onDisk = R"({"lines": [{"name": "Rent", "kind": "spend", "monthly": 1650, "categories": []}]})";
+        const QByteArray onDisk =
+            R"({"lines": [{"name": "Rent", "kind": "spend", "monthly": 1650, "categories": []}]})";
         writeFile(m_dir.path() + "/data/budget.json", onDisk);
         const QString noTools = m_dir.filePath(QStringLiteral("no-tools"));
         Engine engine(m_dir.path() + "/home", m_dir.path() + "/data", noTools);
@@ -151,7 +152,8 @@ private slots:
         const TypedAmountRow row;
         const QString& text = row.text;
         const std::optional<double>& stored = row.stored;
-        writeFile(m_dir.path() + "/data/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
+        writeFile(m_dir.path() + "/data/tav.json",
+                  R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
         PlanEditorWindow window(m_dir.path());
         const Engine& engine = window.engine;
         ConfigStore& store = window.store;
@@ -175,7 +177,12 @@ private slots:
         // What the editor's save writes, made now rather than after its pause: the plans as the store holds them.
         QVERIFY(store.saveScenarios());
         const QJsonArray events = readObject(engine.dataDir() + "/tav.json")
-                                      .value("scenarios").toObject().value("A").toObject().value("events").toArray();
+                                      .value("scenarios")
+                                      .toObject()
+                                      .value("A")
+                                      .toObject()
+                                      .value("events")
+                                      .toArray();
         const double onDisk = events.first().toArray().at(1).toDouble();
         QCOMPARE(red, !stored.has_value());
         // typed into a step going out: a number typed below zero turns it to money in

@@ -79,7 +79,8 @@ class TstBudgetWindows : public QObject
         for (int offset : offsets)
             events += QByteArray(events.isEmpty() ? "" : ",") + "[\""
                       + from.addDays(offset).toString(Qt::ISODate).toLatin1() + "\",-50,\"x\"]";
-        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
+        writeFile(m_engine->dataDir() + "/tav.json",
+                  R"({"scenarios":{"A":{"label":"as is","events":[)" + events + "]}}}");
     }
 
     // The budget editor as a sheet over a main window of the usual size, once it has read the file; null when it
@@ -108,16 +109,20 @@ private slots:
         QByteArray ledger = "key,date,account,amount,payee,memo,category,source,statement,feed_id\n";
         int k = 0;
         for (const char* m : {"02", "03", "04"}) {
-            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-01,Checking,3000.00,ACME PAYROLL,,,statement,s1,\n";
-            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-05,Checking,-120.40,SHELL OIL,,,statement,s1,\n";
-            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m + "-28,Checking,-35.00,Auto,,Auto,statement,s1,\n";
+            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m
+                      + "-01,Checking,3000.00,ACME PAYROLL,,,statement,s1,\n";
+            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m
+                      + "-05,Checking,-120.40,SHELL OIL,,,statement,s1,\n";
+            ledger += QByteArray("k") + QByteArray::number(k++) + ",2026-" + m
+                      + "-28,Checking,-35.00,Auto,,Auto,statement,s1,\n";
         }
         writeFile(m_engine->dataDir() + "/ledger/transactions.csv", ledger);
     }
 
     void fromActualSpendingToTheBudgetPage()
     {
-        writeFile(m_engine->dataDir() + "/budget.json", R"({"lines":[{"name":"Car","categories":["Gas","Auto"]}],"mine":7})");
+        writeFile(m_engine->dataDir() + "/budget.json",
+                  R"({"lines":[{"name":"Car","categories":["Gas","Auto"]}],"mine":7})");
         BudgetEditor editor(QStringLiteral("Car"), *m_engine);
         QSignalSpy loaded(&editor, &BudgetEditor::loadedChanged);
         editor.show();
@@ -158,9 +163,10 @@ private slots:
         QTest::addColumn<bool>("haveChoices");
         QTest::addColumn<bool>("haveSpending");
         const QByteArray list = "print('[\"Gas\", \"Transfer\", \"Auto\"]')\n";
-        const QByteArray figures = "print('{\"months\": 3, \"complete\": 3, \"income\": 3000.0, \"uncategorized\": 0.0, "
-                                   "\"categories\": [{\"category\": \"Gas\", \"monthly\": 120.4}], "
-                                   "\"income_categories\": []}')\n";
+        const QByteArray figures =
+            "print('{\"months\": 3, \"complete\": 3, \"income\": 3000.0, \"uncategorized\": 0.0, "
+            "\"categories\": [{\"category\": \"Gas\", \"monthly\": 120.4}], "
+            "\"income_categories\": []}')\n";
         const QByteArray failing = "print('the ledger could not be read')\nsys.exit(1)\n";
         const QByteArray late = "time.sleep(1.5)\n";
         QTest::newRow("the category list fails") << failing << figures << false << true;
@@ -230,9 +236,9 @@ private slots:
     void amountTexts_data()
     {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("typed");   // typed after what the field shows; "=" first: typed over it
+        QTest::addColumn<QString>("typed"); // typed after what the field shows; "=" first: typed over it
         QTest::addColumn<double>("monthly");
-        QTest::addColumn<QString>("shown");   // once the field is left
+        QTest::addColumn<QString>("shown"); // once the field is left
         QTest::addColumn<bool>("red");
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         const QLocale german(QLocale::German, QLocale::Germany);
@@ -325,24 +331,36 @@ private slots:
     // cursor and selection, and the next keys go on where the earlier ones went.
     void typingGoesOnAcrossRebuilds_data()
     {
-        QTest::addColumn<QString>("name");       // typed into a new line's name
-        QTest::addColumn<bool>("commit");        // then Return in the name
-        QTest::addColumn<QString>("amount");     // then typed into its amount, when not empty
-        QTest::addColumn<int>("left");           // then the cursor moved left this many times
-        QTest::addColumn<bool>("select");        // with Shift held
-        QTest::addColumn<QString>("rebuild");    // "guess": the name's guess lands; "category": Gas is picked
-        QTest::addColumn<QString>("after");      // typed once the rows are rebuilt
-        QTest::addColumn<QString>("field");      // the field that has the focus at the end
-        QTest::addColumn<QString>("text");       // and what it shows
+        QTest::addColumn<QString>("name");    // typed into a new line's name
+        QTest::addColumn<bool>("commit");     // then Return in the name
+        QTest::addColumn<QString>("amount");  // then typed into its amount, when not empty
+        QTest::addColumn<int>("left");        // then the cursor moved left this many times
+        QTest::addColumn<bool>("select");     // with Shift held
+        QTest::addColumn<QString>("rebuild"); // "guess": the name's guess lands; "category": Gas is picked
+        QTest::addColumn<QString>("after");   // typed once the rows are rebuilt
+        QTest::addColumn<QString>("field");   // the field that has the focus at the end
+        QTest::addColumn<QString>("text");    // and what it shows
         QTest::addColumn<double>("monthly");
         QTest::newRow("half an amount typed, then a guess lands")
-            << "Groceries" << false << "7." << 0 << false << "guess" << "5" << "amount" << "7.5" << 7.5;
+            << "Groceries" << false << "7." << 0 << false << "guess"
+            << "5"
+            << "amount"
+            << "7.5" << 7.5;
         QTest::newRow("a name committed with Return, then a guess lands")
-            << "Groceries" << true << "" << 0 << false << "guess" << "Z" << "name" << "GroceriesZ" << 0.0;
+            << "Groceries" << true << "" << 0 << false << "guess"
+            << "Z"
+            << "name"
+            << "GroceriesZ" << 0.0;
         QTest::newRow("the cursor inside a name, then a category is picked")
-            << "Rnt" << false << "" << 2 << false << "category" << "e" << "name" << "Rent" << 0.0;
+            << "Rnt" << false << "" << 2 << false << "category"
+            << "e"
+            << "name"
+            << "Rent" << 0.0;
         QTest::newRow("digits selected leftwards, then a category is picked")
-            << "Gas" << false << "120" << 2 << true << "category" << "9" << "amount" << "19" << 19.0;
+            << "Gas" << false << "120" << 2 << true << "category"
+            << "9"
+            << "amount"
+            << "19" << 19.0;
     }
     void typingGoesOnAcrossRebuilds()
     {
@@ -404,9 +422,10 @@ private slots:
 
     void planEditorSavesOnceAfterABurst()
     {
-        writeFile(m_engine->dataDir() + "/tav.json",
-                  R"({"title":"t","scenarios":{"A":{"label":"as is","color":"#1a7a6d","events":[["2026-06-01",-50,"x","deposit"]]}},)"
-                  R"("mystery":{"k":1}})");
+        writeFile(
+            m_engine->dataDir() + "/tav.json",
+            R"({"title":"t","scenarios":{"A":{"label":"as is","color":"#1a7a6d","events":[["2026-06-01",-50,"x","deposit"]]}},)"
+            R"("mystery":{"k":1}})");
         ConfigStore store(*m_engine);
         PlanEditor editor(*m_engine, store, false, true);
         QSignalSpy committed(&editor, &PlanEditor::committed);
@@ -426,7 +445,8 @@ private slots:
         const QJsonArray events = top.value("scenarios").toObject().value("B").toObject().value("events").toArray();
         QCOMPARE(events.size(), 2);
         QCOMPARE(events[1].toArray()[1].toDouble(), -120.0);
-        QCOMPARE(top.value("scenarios").toObject().value("B").toObject().value("label").toString(), QString("as is (copy)"));
+        QCOMPARE(top.value("scenarios").toObject().value("B").toObject().value("label").toString(),
+                 QString("as is (copy)"));
         // The copy holds what plan A holds beyond its label and steps, and its steps' values beyond the three.
         QCOMPARE(top.value("scenarios").toObject().value("B").toObject().value("color").toString(), QString("#1a7a6d"));
         QCOMPARE(events[0], QJsonValue(QJsonArray{"2026-06-01", -50, "x", "deposit"}));
@@ -442,12 +462,14 @@ private slots:
     {
         QJsonArray lines{QJsonObject{{"name", "Paychecks"}, {"kind", "income"}, {"monthly", 3960}},
                          QJsonObject{{"name", "Emergency fund"}, {"kind", "saving"}, {"monthly", 300}},
-                         QJsonObject{{"name", "Eating out"}, {"kind", "spend"}, {"monthly", 280},
+                         QJsonObject{{"name", "Eating out"},
+                                     {"kind", "spend"},
+                                     {"monthly", 280},
                                      {"parts", QJsonArray{QJsonObject{{"name", "Dining"}, {"monthly", 230}},
                                                           QJsonObject{{"name", "Coffee"}, {"monthly", 50}}}}}};
         for (const char* name : {"Rent", "Groceries", "Gas", "Utilities", "Phone & Internet"})
-            lines.append(QJsonObject{{"name", name}, {"kind", "spend"}, {"monthly", 100},
-                                     {"categories", QJsonArray{name}}});
+            lines.append(
+                QJsonObject{{"name", name}, {"kind", "spend"}, {"monthly", 100}, {"categories", QJsonArray{name}}});
         writeFile(m_engine->dataDir() + "/budget.json", QJsonDocument(QJsonObject{{"lines", lines}}).toJson());
         QWidget window;
         const auto sheet = sheetOver(window);
@@ -484,7 +506,8 @@ private slots:
                     if (earlier.intersects(r))
                         return false;
                 parts << r;
-                if (QWidget* w = item->widget(); w && w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width()))
+                if (QWidget* w = item->widget();
+                    w && w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width()))
                     return false;
             }
             return true;
@@ -497,8 +520,8 @@ private slots:
         QJsonArray lines;
         for (int i = 1; i <= 16; ++i)
             lines.append(QJsonObject{{"name", QStringLiteral("Line %1").arg(i)}, {"kind", "spend"}, {"monthly", 100}});
-        lines.append(QJsonObject{{"name", "Car"}, {"kind", "spend"}, {"monthly", 160},
-                                 {"categories", QJsonArray{"Gas", "Auto"}}});
+        lines.append(QJsonObject{
+            {"name", "Car"}, {"kind", "spend"}, {"monthly", 160}, {"categories", QJsonArray{"Gas", "Auto"}}});
         writeFile(m_engine->dataDir() + "/budget.json", QJsonDocument(QJsonObject{{"lines", lines}}).toJson());
         QWidget window;
         const auto sheet = sheetOver(window);
@@ -544,7 +567,8 @@ private slots:
         QVERIFY(label);
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) > label->width()); // longer than the card
         // The text is not scrolled: the cursor at its start sits at the field's left edge.
-        QVERIFY(label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < label->fontMetrics().averageCharWidth() * 2);
+        QVERIFY(label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left()
+                < label->fontMetrics().averageCharWidth() * 2);
         QCOMPARE(label->cursorPosition(), 0);
     }
 
@@ -582,12 +606,12 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("de_DE") << "de_DE"
-                               << QStringList{u"3.570\u00A0€"_s, u"13.731\u00A0€"_s, u"(1.170\u00A0€/mo)"_s,
-                                              u"23\u00A0€/day everyday spending"_s, u"1. März 2027"_s, u"1.500"_s};
-        QTest::newRow("en_US") << "en_US"
-                               << QStringList{u"$3,570"_s, u"$13,731"_s, u"($1,170/mo)"_s,
-                                              u"$23/day everyday spending"_s, u"Mar 1, 2027"_s, u"1,500"_s};
+        QTest::newRow("de_DE") << "de_DE" << QStringList{u"3.570\u00A0€"_s,      u"13.731\u00A0€"_s,
+                                                         u"(1.170\u00A0€/mo)"_s, u"23\u00A0€/day everyday spending"_s,
+                                                         u"1. März 2027"_s,      u"1.500"_s};
+        QTest::newRow("en_US") << "en_US" << QStringList{u"$3,570"_s,      u"$13,731"_s,
+                                                         u"($1,170/mo)"_s, u"$23/day everyday spending"_s,
+                                                         u"Mar 1, 2027"_s, u"1,500"_s};
     }
 
     void planEditorInThePersonsLocale()
@@ -669,7 +693,8 @@ private slots:
         const QList<int> earlier{-270, -240, -210, -180, -150, -120, -90, -60, -30};
         const QList<int> later{30, 60, 90, 120, 150, 180, 210, 240, 270};
         const QList<int> around{-90, -60, -30, 30, 60, 90, 120, 150};
-        for (const auto& [size, height] : {std::pair{"the main window's default size", 672}, std::pair{"the shortest", 420}}) {
+        for (const auto& [size, height] :
+             {std::pair{"the main window's default size", 672}, std::pair{"the shortest", 420}}) {
             QTest::addRow("an empty plan: the first row, %s", size) << height << QList<int>{};
             QTest::addRow("one step later: the first of two, %s", size) << height << QList<int>{40};
             QTest::addRow("steps all later: the first row, %s", size) << height << later;
@@ -716,7 +741,10 @@ private slots:
             QWidget* row = focused->parentWidget();
             const QRect at(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
             if (!row->isVisible() || !scroll->viewport()->rect().contains(at))
-                return QStringLiteral("row at %1..%2 of %3").arg(at.top()).arg(at.bottom()).arg(scroll->viewport()->height());
+                return QStringLiteral("row at %1..%2 of %3")
+                    .arg(at.top())
+                    .arg(at.bottom())
+                    .arg(scroll->viewport()->height());
             return QString();
         };
         QTest::qWait(300);
@@ -734,7 +762,8 @@ private slots:
     // one typed in the end.
     void planEditorKeepsADayTypedAcrossARedraw()
     {
-        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
+        writeFile(m_engine->dataDir() + "/tav.json",
+                  R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
         const QLocale before;
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         ConfigStore store(*m_engine);
@@ -767,7 +796,12 @@ private slots:
         QVERIFY(committed.wait(60000));
         QCOMPARE(store.tav().scenarios["A"].events.first().date, QStringLiteral("2027-02-03"));
         const QJsonArray events = readObject(m_engine->dataDir() + "/tav.json")
-                                      .value("scenarios").toObject().value("A").toObject().value("events").toArray();
+                                      .value("scenarios")
+                                      .toObject()
+                                      .value("A")
+                                      .toObject()
+                                      .value("events")
+                                      .toArray();
         QCOMPARE(events.first().toArray().first().toString(), QStringLiteral("2027-02-03"));
         QLocale::setDefault(before);
     }
@@ -790,7 +824,8 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, field);
         QFETCH(QString, typed);
-        writeFile(m_engine->dataDir() + "/tav.json", R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
+        writeFile(m_engine->dataDir() + "/tav.json",
+                  R"({"scenarios":{"A":{"label":"as is","events":[["2026-06-01",-50,"x"]]}}})");
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });

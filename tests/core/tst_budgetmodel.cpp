@@ -45,25 +45,25 @@ private slots:
     void reading_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("names");      // name:kind:categories, lines joined by ";"
+        QTest::addColumn<QString>("names"); // name:kind:categories, lines joined by ";"
         QTest::addColumn<bool>("refused");
-        QTest::newRow("kind wins over the flag")
-            << QByteArray(R"({"lines":[{"name":"A","kind":"saving","saving":false},{"name":"B","saving":true},{"name":"C","kind":"odd"}]})")
-            << "A:saving:;B:saving:;C:spend:" << false;
-        QTest::newRow("own categories join the parts")
-            << QByteArray(R"({"lines":[{"name":"Auto","categories":["Gas","Toll"],"parts":[{"name":"Gas","categories":["Gas"]}]}]})")
-            << "Auto:spend:|Gas=Gas|Toll=Toll" << false;
-        QTest::newRow("legacy income")
-            << QByteArray(R"({"income":2500,"lines":[{"name":"Rent","monthly":1000}]})") << "Income:income:Income;Rent:spend:"
-            << false;
+        QTest::newRow("kind wins over the flag") << QByteArray(
+            R"({"lines":[{"name":"A","kind":"saving","saving":false},{"name":"B","saving":true},{"name":"C","kind":"odd"}]})")
+                                                 << "A:saving:;B:saving:;C:spend:" << false;
+        QTest::newRow("own categories join the parts") << QByteArray(
+            R"({"lines":[{"name":"Auto","categories":["Gas","Toll"],"parts":[{"name":"Gas","categories":["Gas"]}]}]})")
+                                                       << "Auto:spend:|Gas=Gas|Toll=Toll" << false;
+        QTest::newRow("legacy income") << QByteArray(R"({"income":2500,"lines":[{"name":"Rent","monthly":1000}]})")
+                                       << "Income:income:Income;Rent:spend:" << false;
         QTest::newRow("legacy income ignored beside an income line")
             << QByteArray(R"({"income":2500,"lines":[{"name":"Pay","kind":"income"}]})") << "Pay:income:" << false;
         QTest::newRow("a line that is not an object") << QByteArray(R"({"lines":[{"name":"Rent"},3]})") << "" << true;
-        QTest::newRow("a nameless line") << QByteArray(R"({"lines":[{"name":"Rent"},{"monthly":3}]})") << "Rent:spend:" << true;
+        QTest::newRow("a nameless line") << QByteArray(R"({"lines":[{"name":"Rent"},{"monthly":3}]})")
+                                         << "Rent:spend:" << true;
         QTest::newRow("a broken part") << QByteArray(R"({"lines":[{"name":"Auto","parts":[{"name":"Gas"},"x"]}]})")
                                        << "Auto:spend:" << true;
-        QTest::newRow("categories not all texts") << QByteArray(R"({"lines":[{"name":"Rent","categories":["Rent",4]}]})")
-                                                  << "Rent:spend:" << true;
+        QTest::newRow("categories not all texts")
+            << QByteArray(R"({"lines":[{"name":"Rent","categories":["Rent",4]}]})") << "Rent:spend:" << true;
         QTest::newRow("not JSON") << QByteArray("{lines") << "" << true;
         QTest::newRow("not an object") << QByteArray("[]") << "" << true;
     }
@@ -96,9 +96,16 @@ private slots:
         Line rent = line(" Rent\u00a0", 1000.005, {});
         Line saving = line("Rainy day", 200, {"Savings"}, Kind::Saving);
         Line autoLine = line("Auto", 999, {});
-        Part gas; gas.name = "Gas"; gas.monthly = 10.004; gas.categories = {"Gas"};
-        Part toll; toll.name = "Toll"; toll.monthly = 5;
-        Part blank; blank.name = " "; blank.monthly = 40;
+        Part gas;
+        gas.name = "Gas";
+        gas.monthly = 10.004;
+        gas.categories = {"Gas"};
+        Part toll;
+        toll.name = "Toll";
+        toll.monthly = 5;
+        Part blank;
+        blank.name = " ";
+        blank.monthly = 40;
         autoLine.parts = {gas, toll, blank};
         Line unnamed = line("  ", 50, {"X"});
         Line pay = line("Pay", 3000.555, {}, Kind::Income);
@@ -134,7 +141,13 @@ private slots:
         QTest::newRow("blank names") << QList<Line>{line(" ", 0, {}), line("", 0, {})} << "";
         QTest::newRow("negative") << QList<Line>{line("Rent", -1, {})} << "An amount is negative.";
         Line split = line("Auto", 0, {});
-        Part p1; p1.name = "Gas"; Part p2; p2.name = " gas"; Part p3; p3.name = "Oil"; p3.monthly = -2;
+        Part p1;
+        p1.name = "Gas";
+        Part p2;
+        p2.name = " gas";
+        Part p3;
+        p3.name = "Oil";
+        p3.monthly = -2;
         split.parts = {p1, p3};
         QTest::newRow("negative part") << QList<Line>{split} << "An amount is negative.";
         split.parts = {p1, p2};
@@ -163,8 +176,13 @@ private slots:
     {
         QList<Line> lines = {line("Car", 1, {"Gas", "Auto"}), line("Quiet", 7, {"Nothing"}),
                              line("Fund", 0, {"Books"}, Kind::Saving)};
-        const auto msg = fillFromSpending(lines, spent({{"Gas", 120.40}, {"Auto", 35}, {"Books", 12}, {"Tiny", 9.99},
-                                                        {"Ten", 10}, {"Transfer", 500}, {"Over", 10.01}},
+        const auto msg = fillFromSpending(lines, spent({{"Gas", 120.40},
+                                                        {"Auto", 35},
+                                                        {"Books", 12},
+                                                        {"Tiny", 9.99},
+                                                        {"Ten", 10},
+                                                        {"Transfer", 500},
+                                                        {"Over", 10.01}},
                                                        {{"Salary", 4321.5}, {"Side job", 250}}));
         QStringList got;
         for (const Line& l : lines)
@@ -183,7 +201,8 @@ private slots:
         addTypical(lines, choices);
         QCOMPARE(lines.size(), 2 + 12);
         QVERIFY(std::none_of(lines.begin() + 2, lines.end(), [](const Line& l) { return l.name == "Housing"; }));
-        const Line around = *std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.name == "Getting around"; });
+        const Line around =
+            *std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.name == "Getting around"; });
         QCOMPARE(around.categories, (QStringList{"Auto", "Transit"}));
         QVERIFY(choices.contains("Phone & Internet"));
         QCOMPARE(addTypical(lines, choices), QString("Put an amount on each line you use; remove the ones you don't."));
@@ -199,10 +218,10 @@ private slots:
         QTest::newRow("weighted") << 100.0 << QStringList{"A", "B"} << QList<double>{300, 100} << QList<double>{75, 25};
         QTest::newRow("no data") << 100.0 << QStringList{"A", "B", "C"} << QList<double>{} << QList<double>{34, 33, 33};
         QTest::newRow("cents") << 99.99 << QStringList{"A", "B"} << QList<double>{5, 5} << QList<double>{50.99, 49};
-        QTest::newRow("first of the largest") << 100.0 << QStringList{"A", "B", "C"} << QList<double>{10, 30, 30}
-                                              << QList<double>{14, 44, 42};
-        QTest::newRow("negative weighs nothing") << 100.0 << QStringList{"A", "B"} << QList<double>{-50, 0}
-                                                 << QList<double>{50, 50};
+        QTest::newRow("first of the largest")
+            << 100.0 << QStringList{"A", "B", "C"} << QList<double>{10, 30, 30} << QList<double>{14, 44, 42};
+        QTest::newRow("negative weighs nothing")
+            << 100.0 << QStringList{"A", "B"} << QList<double>{-50, 0} << QList<double>{50, 50};
     }
     void splitting()
     {
@@ -247,9 +266,14 @@ private slots:
     void oneOwner()
     {
         Line food = line("Food", 0, {});
-        Part market; market.name = "Supermarket"; market.categories = {"Groceries"};
-        Part gas; gas.name = "Gas"; gas.categories = {"Gas"};
-        Part toll; toll.name = "Toll";
+        Part market;
+        market.name = "Supermarket";
+        market.categories = {"Groceries"};
+        Part gas;
+        gas.name = "Gas";
+        gas.categories = {"Gas"};
+        Part toll;
+        toll.name = "Toll";
         food.parts = {market};
         Line autoLine = line("Auto", 0, {});
         autoLine.parts = {gas, toll};
@@ -276,7 +300,10 @@ private slots:
     void guesses()
     {
         Line car = line("Car", 0, {});
-        Part ins; ins.name = " insurance "; Part tires; tires.name = "Tires";
+        Part ins;
+        ins.name = " insurance ";
+        Part tires;
+        tires.name = "Tires";
         car.parts = {ins, tires};
         QCOMPARE(*partQuery(car, ins), QString("Car insurance"));
         QCOMPARE(*partQuery(car, tires), QString("Tires"));
@@ -294,7 +321,8 @@ private slots:
         lines << gro;
         QVERIFY(!applyLineGuess(lines, choices, gro.id, "Gro", false, {}, engine::BudgetGuess{{"X"}, false, "spend"}));
         // unforced: the reply's kind wins; saving takes no categories but still adds choices
-        QVERIFY(applyLineGuess(lines, choices, gro.id, "Groceries", false, {}, engine::BudgetGuess{{"Y"}, true, "Spend"}));
+        QVERIFY(
+            applyLineGuess(lines, choices, gro.id, "Groceries", false, {}, engine::BudgetGuess{{"Y"}, true, "Spend"}));
         QCOMPARE(lines.last().kind, Kind::Saving);
         QVERIFY(lines.last().categories.isEmpty());
         QVERIFY(choices.contains("Y"));

@@ -61,15 +61,26 @@ void TstSetupModel::looksRight_data()
     QTest::newRow("41 letters and digits") << QString(40, QLatin1Char('a')) + QLatin1Char('1') << true;
     QTest::newRow("60 letters and digits") << letters60 << true;
     QTest::newRow("blank in the middle") << letters60.left(30) + QLatin1Char(' ') + letters60.mid(31) << false;
-    QTest::newRow("ends with = and holds -") << QString(30, QLatin1Char('a')) + QStringLiteral("-") + QString(28, QLatin1Char('b')) + QLatin1Char('=') << true;
+    QTest::newRow("ends with = and holds -")
+        << QString(30, QLatin1Char('a')) + QStringLiteral("-") + QString(28, QLatin1Char('b')) + QLatin1Char('=')
+        << true;
     QTest::newRow("ends with = and holds a tab, _ and .")
-        << QString(20, QLatin1Char('a')) + QStringLiteral("\t_.") + QString(20, QLatin1Char('b')) + QLatin1Char('=') << true;
-    QTest::newRow("space inside even ending with =") << QString(30, QLatin1Char('a')) + QStringLiteral(" b") + QString(20, QLatin1Char('c')) + QLatin1Char('=') << false;
-    QTest::newRow("- without final =") << QString(30, QLatin1Char('a')) + QLatin1Char('-') + QString(29, QLatin1Char('b')) << false;
-    QTest::newRow("_ without final =") << QString(30, QLatin1Char('a')) + QLatin1Char('_') + QString(29, QLatin1Char('b')) << false;
-    QTest::newRow("+ and / anywhere") << QStringLiteral("+/") + QString(50, QLatin1Char('x')) + QStringLiteral("/+") << true;
+        << QString(20, QLatin1Char('a')) + QStringLiteral("\t_.") + QString(20, QLatin1Char('b')) + QLatin1Char('=')
+        << true;
+    QTest::newRow("space inside even ending with =")
+        << QString(30, QLatin1Char('a')) + QStringLiteral(" b") + QString(20, QLatin1Char('c')) + QLatin1Char('=')
+        << false;
+    QTest::newRow("- without final =") << QString(30, QLatin1Char('a')) + QLatin1Char('-')
+                                              + QString(29, QLatin1Char('b'))
+                                       << false;
+    QTest::newRow("_ without final =") << QString(30, QLatin1Char('a')) + QLatin1Char('_')
+                                              + QString(29, QLatin1Char('b'))
+                                       << false;
+    QTest::newRow("+ and / anywhere") << QStringLiteral("+/") + QString(50, QLatin1Char('x')) + QStringLiteral("/+")
+                                      << true;
     QTest::newRow("blank before, line break after") << QStringLiteral(" ") + letters60 + QStringLiteral("\n") << true;
-    QTest::newRow("40 letters padded to 42") << QStringLiteral(" ") + QString(40, QLatin1Char('a')) + QStringLiteral("\n") << false;
+    QTest::newRow("40 letters padded to 42")
+        << QStringLiteral(" ") + QString(40, QLatin1Char('a')) + QStringLiteral("\n") << false;
     QTest::newRow("letters of other scripts") << QString(45, QChar(0x00E9)) << true;
 }
 
@@ -96,23 +107,25 @@ void TstSetupModel::namesRules_data()
     const Names found{{"A", "x"}, {"B", "y"}};
     const QString same = QStringLiteral("Two accounts have the same name");
     const QString tick = QStringLiteral("Tick which one is your checking account");
-    QTest::newRow("two named Visa") << Names{{"A", "Visa"}, {"B", "Visa"}} << "Visa" << found << false << same << false << same;
+    QTest::newRow("two named Visa") << Names{{"A", "Visa"}, {"B", "Visa"}} << "Visa" << found << false << same << false
+                                    << same;
     QTest::newRow("distinct, checking not among them")
         << Names{{"A", "Checking"}, {"B", "Visa"}} << "Main" << found << false << tick << false << tick;
     QTest::newRow("no names at all") << Names{} << "Checking" << found << false << "Give the accounts names" << false
                                      << "Give every account a name";
-    QTest::newRow("every name empty") << Names{{"A", ""}, {"B", ""}} << "" << found << false << "Give the accounts names"
-                                      << false << "Give every account a name";
+    QTest::newRow("every name empty") << Names{{"A", ""}, {"B", ""}} << "" << found << false
+                                      << "Give the accounts names" << false << "Give every account a name";
     QTest::newRow("checking named, one found account unnamed")
-        << Names{{"A", "Checking"}, {"B", ""}} << "Checking" << found << true << tick << false << "Give every account a name";
-    QTest::newRow("all named with checking") << Names{{"A", "Checking"}, {"B", "Visa"}} << "Checking" << found << true
-                                             << tick << true << tick;
-    QTest::newRow("case counts: Visa and visa") << Names{{"A", "Visa"}, {"B", "visa"}} << "Visa" << found << true << tick
-                                                << true << tick;
-    QTest::newRow("trailing blank is another name") << Names{{"A", "Visa "}, {"B", "Visa"}} << "Visa" << found << true
-                                                    << tick << true << tick;
-    QTest::newRow("a name outside the rows still counts")
-        << Names{{"A", "Checking"}, {"B", "Visa"}, {"Z", "Visa"}} << "Checking" << found << false << same << false << same;
+        << Names{{"A", "Checking"}, {"B", ""}} << "Checking" << found << true << tick << false
+        << "Give every account a name";
+    QTest::newRow("all named with checking")
+        << Names{{"A", "Checking"}, {"B", "Visa"}} << "Checking" << found << true << tick << true << tick;
+    QTest::newRow("case counts: Visa and visa")
+        << Names{{"A", "Visa"}, {"B", "visa"}} << "Visa" << found << true << tick << true << tick;
+    QTest::newRow("trailing blank is another name")
+        << Names{{"A", "Visa "}, {"B", "Visa"}} << "Visa" << found << true << tick << true << tick;
+    QTest::newRow("a name outside the rows still counts") << Names{{"A", "Checking"}, {"B", "Visa"}, {"Z", "Visa"}}
+                                                          << "Checking" << found << false << same << false << same;
 }
 
 void TstSetupModel::namesRules()
@@ -159,24 +172,33 @@ void TstSetupModel::folders_data()
     QTest::addColumn<QString>("statementMarks");
     QTest::addColumn<QString>("linkMarks");
 
-    QTest::newRow("nothing linked")
-        << "empty" << true << QStringList{"no bank link and no statements imported yet"} << "Not linked to a bank yet"
-        << "What has to exist" << "optional optional OK OK optional" << "OK optional MISSING MISSING MISSING MISSING optional optional OK";
-    QTest::newRow("tools missing too")
-        << "empty" << false
-        << QStringList{"Python 3 is not installed", "no bank link and no statements imported yet"}
-        << "Not linked to a bank yet" << "What has to exist" << "optional optional OK OK optional"
-        << "MISSING optional MISSING MISSING MISSING MISSING optional optional OK";
+    QTest::newRow("nothing linked") << "empty" << true << QStringList{"no bank link and no statements imported yet"}
+                                    << "Not linked to a bank yet"
+                                    << "What has to exist"
+                                    << "optional optional OK OK optional"
+                                    << "OK optional MISSING MISSING MISSING MISSING optional optional OK";
+    QTest::newRow("tools missing too") << "empty" << false
+                                       << QStringList{"Python 3 is not installed",
+                                                      "no bank link and no statements imported yet"}
+                                       << "Not linked to a bank yet"
+                                       << "What has to exist"
+                                       << "optional optional OK OK optional"
+                                       << "MISSING optional MISSING MISSING MISSING MISSING optional optional OK";
     QTest::newRow("statements only, checking in the ledger")
         << "statements" << true << QStringList{} << "Running from your statements"
-        << "Or link your bank (optional): daily, automatic" << "OK optional OK OK OK"
+        << "Or link your bank (optional): daily, automatic"
+        << "OK optional OK OK OK"
         << "OK optional optional optional optional optional optional OK";
     QTest::newRow("linked, never pulled")
-        << "linked" << true << QStringList{"nothing pulled yet"} << "Linked to SimpleFIN Bridge" << "What has to exist"
-        << "optional optional OK OK optional" << "OK OK OK MISSING MISSING MISSING optional optional OK";
+        << "linked" << true << QStringList{"nothing pulled yet"} << "Linked to SimpleFIN Bridge"
+        << "What has to exist"
+        << "optional optional OK OK optional"
+        << "OK OK OK MISSING MISSING MISSING optional optional OK";
     QTest::newRow("linked, pulled, one unnamed")
         << "pulled" << true << QStringList{"1 account still unnamed"} << "Linked to SimpleFIN Bridge"
-        << "What has to exist" << "optional optional OK OK OK" << "OK OK OK OK MISSING OK optional optional OK";
+        << "What has to exist"
+        << "optional optional OK OK OK"
+        << "OK OK OK OK MISSING OK optional optional OK";
 }
 
 namespace {
@@ -186,7 +208,8 @@ void makeFixture(SetupFolders& f, const QString& fixture)
     if (fixture == QLatin1String("statements")) {
         SetupFolders::write(f.dataPath("ledger/statements.csv"),
                             "id,account,kind,start,end,file\ns1,Checking,checking,2024-01-01,2024-01-31,a.csv\n");
-        SetupFolders::write(f.dataPath("ledger/balances.csv"), (kBalancesHeader + "Checking,100,2024-01-31\n").toUtf8());
+        SetupFolders::write(f.dataPath("ledger/balances.csv"),
+                            (kBalancesHeader + "Checking,100,2024-01-31\n").toUtf8());
     }
     if (fixture == QLatin1String("linked") || fixture == QLatin1String("pulled"))
         SetupFolders::write(f.home() + "/.config/purslet/simplefin_access_url", "http://u:p@127.0.0.1:1/simplefin");

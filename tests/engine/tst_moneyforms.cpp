@@ -66,7 +66,8 @@ private slots:
             const QString kind = days ? QStringLiteral("days ") : QStringLiteral("money ");
             for (auto it = forms.begin(); it != forms.end(); ++it)
                 QTest::newRow(qPrintable(kind + it.key())) << days << it.key() << it.value().toString();
-            QTest::newRow(qPrintable(kind + QStringLiteral("C: no variable"))) << days << QStringLiteral("C") << QString();
+            QTest::newRow(qPrintable(kind + QStringLiteral("C: no variable")))
+                << days << QStringLiteral("C") << QString();
         }
     }
 
@@ -90,9 +91,11 @@ private slots:
         const QLocale before;
         for (const QString& name : {QStringLiteral("de_DE"), QStringLiteral("C")}) {
             QLocale::setDefault(QLocale(name));
-            const auto r = engine.run(QStringLiteral("/bin/sh"),
-                                      {QStringLiteral("-c"), QStringLiteral("printf '%s|%s|%s' \"$LANG\" \"${PURSLET_MONEY-unset}\" \"${PURSLET_DAYS-unset}\"")},
-                                      10);
+            const auto r = engine.run(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("printf '%s|%s|%s' \"$LANG\" \"${PURSLET_MONEY-unset}\" \"${PURSLET_DAYS-unset}\"")},
+                10);
             QLocale::setDefault(before);
             QCOMPARE(r.status, 0);
             const bool c = name == QLatin1String("C");
@@ -115,8 +118,9 @@ private slots:
     {
         QFETCH(QString, locale);
         const QLocale here(locale);
-        const QList<double> amounts{0, 1234.5, -1111.01, 19.995, 25.225, -0.005, -0.4, 1169.99, 1234567.891,
-                                    (19.99 + 20.00) / 2, -3569.95, 0.5, 999.5};
+        const QList<double> amounts{0,        1234.5, -1111.01, 19.995,      25.225,
+                                    -0.005,   -0.4,   1169.99,  1234567.891, (19.99 + 20.00) / 2,
+                                    -3569.95, 0.5,    999.5};
         QStringList literals;
         for (const double amount : amounts)
             literals << QString::number(amount, 'g', 17);
@@ -149,19 +153,21 @@ private slots:
         const QStringList days{u"2026-01-01"_qs, u"2026-03-01"_qs, u"2026-05-31"_qs, u"2026-09-15"_qs,
                                u"2026-12-31"_qs, u"2028-02-29"_qs, u"2027-01-12"_qs, u"2027-01-13"_qs,
                                u"2027-01-14"_qs, u"2027-01-15"_qs, u"2027-01-16"_qs, u"2027-01-17"_qs};
-        const QString script = QStringLiteral("import pagelib as P\n"
-                                              "for d in '%1'.split():\n"
-                                              "    print('|'.join([P.fmt_day(d, year=True), P.fmt_day(d), P.fmt_date(d),"
-                                              " P.fmt_range(d, '2029-06-30').replace(' \\u2192 ', ' \\u2013 ')]))\n")
-                                   .arg(days.join(u' '));
+        const QString script =
+            QStringLiteral("import pagelib as P\n"
+                           "for d in '%1'.split():\n"
+                           "    print('|'.join([P.fmt_day(d, year=True), P.fmt_day(d), P.fmt_date(d),"
+                           " P.fmt_range(d, '2029-06-30').replace(' \\u2192 ', ' \\u2013 ')]))\n")
+                .arg(days.join(u' '));
         const QStringList pages = toolsPrint(script, here);
         QCOMPARE(pages.size(), days.size());
         for (qsizetype i = 0; i < days.size(); ++i) {
             const QDate day = QDate::fromString(days.at(i), Qt::ISODate);
-            const QString windows = QStringList{Texts::mediumDay(days.at(i), here), Texts::monthAndDay(days.at(i), here),
-                                                here.toString(day, Texts::mediumWeekdayPattern(here)),
-                                                Texts::mediumDayRange(days.at(i), u"2029-06-30"_qs, here)}
-                                        .join(u'|');
+            const QString windows =
+                QStringList{Texts::mediumDay(days.at(i), here), Texts::monthAndDay(days.at(i), here),
+                            here.toString(day, Texts::mediumWeekdayPattern(here)),
+                            Texts::mediumDayRange(days.at(i), u"2029-06-30"_qs, here)}
+                    .join(u'|');
             QCOMPARE(pages.at(i), windows);
         }
     }
@@ -176,9 +182,9 @@ private slots:
         const QString french = QStringLiteral(
             "<script>var PU_MONEY={\"symbol\":\"€\",\"decimal\":\",\",\"group\":\"\u202f\",\"before\":false,"
             "\"gap\":\"\u00a0\",\"places\":2};function puMoney(){}</script>");
-        const QString dollars = QStringLiteral(
-            "<script>var PU_MONEY={\"symbol\":\"$\",\"decimal\":\".\",\"group\":\",\",\"before\":true,"
-            "\"gap\":\"\"};</script>");
+        const QString dollars =
+            QStringLiteral("<script>var PU_MONEY={\"symbol\":\"$\",\"decimal\":\".\",\"group\":\",\",\"before\":true,"
+                           "\"gap\":\"\"};</script>");
         QTest::newRow("drawn in France, read in France") << french << "fr_FR" << false;
         QTest::newRow("drawn in France, read in Germany") << french << "de_DE" << true;
         QTest::newRow("drawn in dollars by an older tool, read in the US") << dollars << "en_US" << false;
@@ -188,12 +194,15 @@ private slots:
         QTest::newRow("forms cut off") << QStringLiteral("<script>var PU_MONEY={\"symbol\":") << "de_DE" << false;
         // The day forms are compared as well: the same money, other months or another order is another page.
         const QJsonObject days = table("day_forms.json");
-        const QString german = QStringLiteral("<script>var PU_MONEY={\"symbol\":\"€\",\"decimal\":\",\",\"group\":\".\","
-                                              "\"before\":false,\"gap\":\"\u00a0\",\"places\":2};var PU_DAYS=");
+        const QString german =
+            QStringLiteral("<script>var PU_MONEY={\"symbol\":\"€\",\"decimal\":\",\",\"group\":\".\","
+                           "\"before\":false,\"gap\":\"\u00a0\",\"places\":2};var PU_DAYS=");
         QTest::newRow("days drawn in Germany, read in Germany")
-            << german + days.value(QStringLiteral("de_DE")).toString() + QStringLiteral(";</script>") << "de_DE" << false;
+            << german + days.value(QStringLiteral("de_DE")).toString() + QStringLiteral(";</script>") << "de_DE"
+            << false;
         QTest::newRow("money drawn in Germany, days in France, read in Germany")
-            << german + days.value(QStringLiteral("fr_FR")).toString() + QStringLiteral(";</script>") << "de_DE" << true;
+            << german + days.value(QStringLiteral("fr_FR")).toString() + QStringLiteral(";</script>") << "de_DE"
+            << true;
         QTest::newRow("days drawn where none were told, read in Germany")
             << german + QStringLiteral("null;</script>") << "de_DE" << true;
         QTest::newRow("dollars and no day forms, read in the US: the months are written otherwise")

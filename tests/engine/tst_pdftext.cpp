@@ -72,14 +72,16 @@ private slots:
         // One character column stands for 5 points here: x 20 is column 4.
         QTest::newRow("no pieces give an empty block") << QList<Piece>{} << QString();
         QTest::newRow("three columns at one height stay on one line in page order, each at its column")
-            << QList<Piece>{piece(700, 300, 10, "-4.50"), piece(700, 20, 10, "01/02"), piece(700, 150, 10, "COFFEE SHOP")}
+            << QList<Piece>{piece(700, 300, 10, "-4.50"), piece(700, 20, 10, "01/02"),
+                            piece(700, 150, 10, "COFFEE SHOP")}
             << at({{4, "01/02"}, {30, "COFFEE SHOP"}, {60, "-4.50"}});
         QTest::newRow("middles 2 apart with heights 10 and 12 join one row")
             << QList<Piece>{piece(500, 10, 10, "a"), piece(498, 50, 12, "b")} << at({{2, "a"}, {10, "b"}});
         QTest::newRow("middles 2 apart with heights 3 and 12 make two rows")
             << QList<Piece>{piece(500, 10, 3, "a"), piece(498, 50, 12, "b")} << at({{2, "a"}}) + "\n" + at({{10, "b"}});
         QTest::newRow("exactly half the smaller height away starts a new row")
-            << QList<Piece>{piece(500, 10, 10, "a"), piece(495, 50, 10, "b")} << at({{2, "a"}}) + "\n" + at({{10, "b"}});
+            << QList<Piece>{piece(500, 10, 10, "a"), piece(495, 50, 10, "b")}
+            << at({{2, "a"}}) + "\n" + at({{10, "b"}});
         QTest::newRow("rows compare with their first piece, not the latest")
             << QList<Piece>{piece(100, 10, 8, "a"), piece(97, 20, 8, "b"), piece(94, 30, 8, "c")}
             << at({{2, "a"}, {6, "b"}}) + "\n" + at({{6, "c"}});
@@ -103,8 +105,7 @@ private slots:
             << QList<Piece>{piece(100, 0, 10, QString::fromUcs4(U"\U0001F600 x")), piece(100, 40, 10, "y")}
             << QString::fromUcs4(U"\U0001F600 x     y");
         QTest::newRow("a piece left of the page starts the row; one far beyond it stops at the last column")
-            << QList<Piece>{piece(100, -40, 10, "in"), piece(100, 1e12, 10, "out")}
-            << at({{0, "in"}, {1000, "out"}});
+            << QList<Piece>{piece(100, -40, 10, "in"), piece(100, 1e12, 10, "out")} << at({{0, "in"}, {1000, "out"}});
     }
 
     void rowBuilding()
@@ -155,14 +156,13 @@ private slots:
 
     void statementPage()
     {
-        const QString path = pdfFile("statement.pdf",
-                                     {{{72, 700, 12, "STATEMENT OF ACCOUNT"},
-                                       {72, 650, 10, "01/02"},
-                                       {160, 650, 10, "COFFEE SHOP"},
-                                       {450, 650, 10, "-4.50"},
-                                       {72, 630, 10, "01/03"},
-                                       {160, 630, 10, "PAYROLL"},
-                                       {450, 630, 10, "1,200.00"}}});
+        const QString path = pdfFile("statement.pdf", {{{72, 700, 12, "STATEMENT OF ACCOUNT"},
+                                                        {72, 650, 10, "01/02"},
+                                                        {160, 650, 10, "COFFEE SHOP"},
+                                                        {450, 650, 10, "-4.50"},
+                                                        {72, 630, 10, "01/03"},
+                                                        {160, 630, 10, "PAYROLL"},
+                                                        {450, 630, 10, "1,200.00"}}});
         const std::optional<QString> text = pdftext::read(path);
         QVERIFY(text);
         const qsizetype at = text->indexOf(sep());
@@ -176,7 +176,8 @@ private slots:
         QStringList pieces;
         for (const QString& line : second.split(QLatin1Char('\n')))
             pieces.append(line.trimmed().replace(QRegularExpression(QStringLiteral(" {3,}")), QStringLiteral("   ")));
-        QCOMPARE(pieces, QStringList({"STATEMENT OF ACCOUNT", "01/02   COFFEE SHOP   -4.50", "01/03   PAYROLL   1,200.00"}));
+        QCOMPARE(pieces,
+                 QStringList({"STATEMENT OF ACCOUNT", "01/02   COFFEE SHOP   -4.50", "01/03   PAYROLL   1,200.00"}));
         const QList<QList<int>> cols = columns(second);
         QCOMPARE(cols.at(1), cols.at(2));
         QCOMPARE(cols.at(0).first(), cols.at(1).first());
@@ -188,16 +189,15 @@ private slots:
     {
         // Amounts set flush right at x 500 in 10-point Helvetica (a digit is 5.56 points, a point or comma 2.78,
         // a minus 3.33): they end in one column of the second reading, as they end at one edge on the page.
-        const QString path = pdfFile("right.pdf",
-                                     {{{72, 650, 10, "01/02"},
-                                       {160, 650, 10, "COFFEE SHOP"},
-                                       {500 - 22.79, 650, 10, "-4.50"},
-                                       {72, 630, 10, "01/03"},
-                                       {160, 630, 10, "PAYROLL"},
-                                       {500 - 38.92, 630, 10, "1,200.00"},
-                                       {72, 610, 10, "01/04"},
-                                       {160, 610, 10, "RENT"},
-                                       {500 - 47.81, 610, 10, "-12,345.67"}}});
+        const QString path = pdfFile("right.pdf", {{{72, 650, 10, "01/02"},
+                                                    {160, 650, 10, "COFFEE SHOP"},
+                                                    {500 - 22.79, 650, 10, "-4.50"},
+                                                    {72, 630, 10, "01/03"},
+                                                    {160, 630, 10, "PAYROLL"},
+                                                    {500 - 38.92, 630, 10, "1,200.00"},
+                                                    {72, 610, 10, "01/04"},
+                                                    {160, 610, 10, "RENT"},
+                                                    {500 - 47.81, 610, 10, "-12,345.67"}}});
         const std::optional<QString> text = pdftext::read(path);
         QVERIFY(text);
         const QStringList lines = text->mid(text->indexOf(sep()) + sep().size()).split(QLatin1Char('\n'));
@@ -215,7 +215,8 @@ private slots:
         const std::optional<QString> text = pdftext::read(path);
         QVERIFY(text);
         const qsizetype at = text->indexOf(sep());
-        QVERIFY(text->left(at).indexOf(QStringLiteral("PAGE ONE")) < text->left(at).indexOf(QStringLiteral("PAGE TWO")));
+        QVERIFY(text->left(at).indexOf(QStringLiteral("PAGE ONE"))
+                < text->left(at).indexOf(QStringLiteral("PAGE TWO")));
         // Both pages' blocks, each line at the column of its x.
         const QStringList blocks = text->mid(at + sep().size()).split(QLatin1Char('\n'));
         QCOMPARE(blocks.size(), 2);
@@ -291,7 +292,8 @@ private slots:
             const std::optional<QString> text = pdftext::read(dir.filePath(expectFrom));
             QVERIFY(text);
             QCOMPARE(out, text->toUtf8());
-            QVERIFY(QString::fromUtf8(out).contains(QRegularExpression(QStringLiteral("CAF\u00c9 \u00a3 {3,}-4\\.50"))));
+            QVERIFY(
+                QString::fromUtf8(out).contains(QRegularExpression(QStringLiteral("CAF\u00c9 \u00a3 {3,}-4\\.50"))));
             QCOMPARE(err, QByteArray());
         }
     }

@@ -24,20 +24,19 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("cells");
-        QTest::newRow("quoted middle cell keeps its comma")
-            << "a,\"b,c\",d" << QStringList{"a", "b,c", "d"};
+        QTest::newRow("quoted middle cell keeps its comma") << "a,\"b,c\",d" << QStringList{"a", "b,c", "d"};
         QTest::newRow("doubled quote inside quotes is one quote")
             << "\"say \"\"hi\"\"\",x" << QStringList{"say \"hi\"", "x"};
-        QTest::newRow("quote opening mid-cell quotes up to the next lone quote")
-            << "x\"y,z\"w" << QStringList{"xy,zw"};
+        QTest::newRow("quote opening mid-cell quotes up to the next lone quote") << "x\"y,z\"w" << QStringList{"xy,zw"};
         QTest::newRow("empty line is one empty cell") << "" << QStringList{""};
         QTest::newRow("trailing comma gives an empty last cell") << "a,b," << QStringList{"a", "b", ""};
         QTest::newRow("carriage return changes nothing") << "a,b\r" << QStringList{"a", "b"};
         QTest::newRow("cells are not trimmed") << " a , b " << QStringList{" a ", " b "};
         QTest::newRow("unclosed quote runs to the end") << "a,\"b,c" << QStringList{"a", "b,c"};
         QTest::newRow("quote standing last closes quoting") << "\"a\"" << QStringList{"a"};
-        QTest::newRow("accented letters stay whole") << QString::fromUtf8("Cafe\u0301,Cr\u00e8me")
-                                                         << QStringList{QString::fromUtf8("Cafe\u0301"), QString::fromUtf8("Cr\u00e8me")};
+        QTest::newRow("accented letters stay whole")
+            << QString::fromUtf8("Cafe\u0301,Cr\u00e8me")
+            << QStringList{QString::fromUtf8("Cafe\u0301"), QString::fromUtf8("Cr\u00e8me")};
     }
 
     void csvCellsTable()
@@ -52,7 +51,8 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<StringMap>("accounts");
         QTest::newRow("marker then an object of two names")
-            << "pulled 3 accounts\nNEW ACCOUNTS FOUND\n{\"ACT-1\": \"Chase Checking\", \"ACT-2\": \"Visa\"}\nname them\n"
+            << "pulled 3 accounts\nNEW ACCOUNTS FOUND\n{\"ACT-1\": \"Chase Checking\", \"ACT-2\": \"Visa\"}\nname "
+               "them\n"
             << StringMap{{"ACT-1", "Chase Checking"}, {"ACT-2", "Visa"}};
         QTest::newRow("no marker") << "{\"ACT-1\": \"x\"}" << StringMap{};
         QTest::newRow("braces only before the marker") << "{\"ACT-1\": \"x\"}\nNEW ACCOUNTS FOUND\n" << StringMap{};
@@ -92,8 +92,7 @@ private slots:
 
         QVERIFY(writeTestFile(ledger + "/balances.csv", "date,account,balance\n2026-01-01,Checking,10\n"));
         QCOMPARE(accountsWithoutBalance(dir.path()), (QStringList{"Visa", "savings"}));
-        QCOMPARE(knownAccounts(dir.path(), {"Amex", "Checking"}),
-                 (QStringList{"Amex", "Checking", "Visa", "savings"}));
+        QCOMPARE(knownAccounts(dir.path(), {"Amex", "Checking"}), (QStringList{"Amex", "Checking", "Visa", "savings"}));
 
         // The header is split plainly and must say exactly "account".
         QVERIFY(writeTestFile(ledger + "/balances.csv", "date,Account,balance\n2026-01-01,Checking,10\n"));
@@ -106,8 +105,7 @@ private slots:
         QCOMPARE(knownAccountsIn(ledger + "/balances.csv"), QStringList{});
 
         // Duplicates go, canonically equal spellings count once, capitals sort first.
-        QVERIFY(writeTestFile(ledger + "/balances.csv",
-                              "account\nzeta\nAlpha\nzeta\nCafe\xcc\x81\nCaf\xc3\xa9\n"));
+        QVERIFY(writeTestFile(ledger + "/balances.csv", "account\nzeta\nAlpha\nzeta\nCafe\xcc\x81\nCaf\xc3\xa9\n"));
         QCOMPARE(knownAccountsIn(ledger + "/balances.csv"),
                  (QStringList{"Alpha", QString::fromUtf8("Cafe\xcc\x81"), "zeta"}));
     }
@@ -155,8 +153,8 @@ private slots:
             << "reading statement.csv\n{\"results\": [{\"file\": \"s.csv\", \"ok\": true, \"rows\": 12, "
                "\"opening\": 10.5, \"closing\": 20, \"check\": \"exact\", \"kind\": null, \"extra\": [1]}]}\n"
             << true;
-        QTest::newRow("progress line holding a brace") << "note {x}\n{\"results\": [{\"file\": \"s\", \"ok\": true}]}"
-                                                       << false;
+        QTest::newRow("progress line holding a brace")
+            << "note {x}\n{\"results\": [{\"file\": \"s\", \"ok\": true}]}" << false;
         QTest::newRow("empty results list") << "{\"results\": []}" << false;
         QTest::newRow("result without ok") << "{\"results\": [{\"file\": \"s\"}]}" << false;
         QTest::newRow("rows given as a string")
@@ -213,36 +211,38 @@ private slots:
         // Rules: a category that is a number fails the whole list.
         QCOMPARE(Rule::listFromJson(*parse("[]")), std::optional<QList<Rule>>(QList<Rule>{}));
         QCOMPARE(Rule::listFromJson(*parse("[{\"match\": \"COSTCO\", \"category\": \"Groceries\"}]"))->size(), 1);
-        QVERIFY(!Rule::listFromJson(*parse("[{\"match\": \"a\", \"category\": \"b\"}, {\"match\": \"c\", \"category\": 3}]")));
+        QVERIFY(!Rule::listFromJson(
+            *parse("[{\"match\": \"a\", \"category\": \"b\"}, {\"match\": \"c\", \"category\": 3}]")));
 
         // Budget guess: "saving" required, "kind" may be null.
         QVERIFY(!BudgetGuess::fromJson(*parse("{\"categories\": [\"Groceries\"]}")));
-        const auto guess = BudgetGuess::fromJson(*parse("{\"categories\": [\"Groceries\", \"Dining\"], \"saving\": false, \"kind\": null}"));
+        const auto guess = BudgetGuess::fromJson(
+            *parse("{\"categories\": [\"Groceries\", \"Dining\"], \"saving\": false, \"kind\": null}"));
         QVERIFY(guess);
         QCOMPARE(guess->categories, (QStringList{"Groceries", "Dining"}));
         QVERIFY(!guess->kind);
 
         // Spending: income categories optional, uncategorized required, months whole.
-        const auto spending = Spending::fromJson(*parse(
-            "{\"months\": 6, \"complete\": 5, \"income\": 4200.5, \"uncategorized\": 12, "
-            "\"categories\": [{\"category\": \"Rent\", \"monthly\": 1500}]}"));
+        const auto spending =
+            Spending::fromJson(*parse("{\"months\": 6, \"complete\": 5, \"income\": 4200.5, \"uncategorized\": 12, "
+                                      "\"categories\": [{\"category\": \"Rent\", \"monthly\": 1500}]}"));
         QVERIFY(spending);
         QCOMPARE(spending->months, 6);
         QCOMPARE(spending->categories.first().monthly, 1500.0);
         QVERIFY(!spending->income_categories);
         QVERIFY(!Spending::fromJson(*parse("{\"months\": 6, \"complete\": 5, \"income\": 1, \"categories\": []}")));
-        QVERIFY(!Spending::fromJson(*parse(
-            "{\"months\": 6.5, \"complete\": 5, \"income\": 1, \"uncategorized\": 0, \"categories\": []}")));
+        QVERIFY(!Spending::fromJson(
+            *parse("{\"months\": 6.5, \"complete\": 5, \"income\": 1, \"uncategorized\": 0, \"categories\": []}")));
 
         // Payee key, categories and statement records.
         QCOMPARE(payeeKeyFromJson(*parse("{\"key\": \"\"}")), std::optional<QString>(""));
         QVERIFY(!payeeKeyFromJson(*parse("{\"keys\": \"x\"}")));
         QCOMPARE(categoriesFromJson(*parse("[\"A\", \"B\"]")), std::optional<QStringList>(QStringList{"A", "B"}));
         QVERIFY(!categoriesFromJson(*parse("[\"A\", 1]")));
-        QCOMPARE(statementRecordsFromJson(*parse("[{\"id\": \"1\", \"rows\": \"4\"}]"))->first().value("rows"), QString("4"));
+        QCOMPARE(statementRecordsFromJson(*parse("[{\"id\": \"1\", \"rows\": \"4\"}]"))->first().value("rows"),
+                 QString("4"));
         QVERIFY(!statementRecordsFromJson(*parse("[{\"id\": \"1\", \"rows\": 4}]")));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TstRecords)

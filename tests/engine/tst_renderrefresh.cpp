@@ -29,7 +29,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("lastError"); // "earlier" is what the engine held before
 
-        QTest::newRow("full render runs every page in order") << "render" << kAllPages << QStringList{} << 0 << "earlier";
+        QTest::newRow("full render runs every page in order")
+            << "render" << kAllPages << QStringList{} << 0 << "earlier";
         QTest::newRow("first failure wins and every page still runs")
             << "render" << kAllPages << QStringList{"gen_today.py", "gen_budget.py"} << 3 << "gen_today.py broke";
         QTest::newRow("a later failure is recorded when it is the first")
@@ -39,8 +40,8 @@ private slots:
         QTest::newRow("budget: budget then today, failure never recorded")
             << "renderBudget" << QStringList{"gen_budget.py", "gen_today.py"} << QStringList{"gen_budget.py"} << 3
             << "earlier";
-        QTest::newRow("today alone") << "renderToday" << QStringList{"gen_today.py"} << QStringList{"gen_today.py"}
-                                     << 3 << "gen_today.py broke";
+        QTest::newRow("today alone") << "renderToday" << QStringList{"gen_today.py"} << QStringList{"gen_today.py"} << 3
+                                     << "gen_today.py broke";
         QTest::newRow("categories: ledger, calendar, cards, budget")
             << "renderCategories"
             << QStringList{"gen_ledger.py", "gen_spend_calendar.py", "gen_cards.py", "gen_budget.py"}
@@ -109,13 +110,22 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("failing");
         QTest::addColumn<bool>("applies");
-        QTest::newRow("unset theme applies nothing") << "" << "renderToday" << "" << false;
-        QTest::newRow("classic applies nothing") << "classic" << "renderToday" << "" << false;
-        QTest::newRow("another theme is applied after some pages") << "dusk" << "renderToday" << "" << true;
+        QTest::newRow("unset theme applies nothing") << ""
+                                                     << "renderToday"
+                                                     << "" << false;
+        QTest::newRow("classic applies nothing") << "classic"
+                                                 << "renderToday"
+                                                 << "" << false;
+        QTest::newRow("another theme is applied after some pages") << "dusk"
+                                                                   << "renderToday"
+                                                                   << "" << true;
         // every page was just drawn in the theme
-        QTest::newRow("nothing to apply after every page") << "dusk" << "render" << "" << false;
-        QTest::newRow("applied after every page but a failed one")
-            << "dusk" << "render" << "gen_holdings.py" << true;
+        QTest::newRow("nothing to apply after every page") << "dusk"
+                                                           << "render"
+                                                           << "" << false;
+        QTest::newRow("applied after every page but a failed one") << "dusk"
+                                                                   << "render"
+                                                                   << "gen_holdings.py" << true;
     }
 
     void themePass()
@@ -227,8 +237,8 @@ private slots:
             << FakeBehaviour{"code: feed-unreachable\nfetch failed\n", 1} << QStringList{"gen_cards.py"}
             << "gen_cards.py broke" << 0;
         QTest::newRow("new accounts reported by the pull are published")
-            << FakeBehaviour{"code: new-accounts\nNEW ACCOUNTS FOUND\n{\"A1\": \"Chase\", \"A2\": \"Amex\"}\n", 0} << QStringList{}
-            << QString() << 2;
+            << FakeBehaviour{"code: new-accounts\nNEW ACCOUNTS FOUND\n{\"A1\": \"Chase\", \"A2\": \"Amex\"}\n", 0}
+            << QStringList{} << QString() << 2;
     }
 
     void morningLinked()
@@ -263,15 +273,17 @@ private slots:
     void fileProvisional()
     {
         QVERIFY(makeEngine(true));
-        m_tav->set("ingest.py", {"code: write-failed\nerror: could not write the ledger (No space left on device)\n", 1});
+        m_tav->set("ingest.py",
+                   {"code: write-failed\nerror: could not write the ledger (No space left on device)\n", 1});
         m_tav->set("gen_ledger.py", {"ledger drawn\n", 0});
         QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
 
         m_engine->fileProvisional();
         QTRY_COMPARE_WITH_TIMEOUT(countOf(posted, Notice::Rendered), 1, 20000);
 
-        QCOMPARE(m_engine->log(), QString("▶ ingest\ncode: write-failed\nerror: could not write the ledger (No space left "
-                                          "on device)\n\n▶ render\nledger drawn\n"));
+        QCOMPARE(m_engine->log(),
+                 QString("▶ ingest\ncode: write-failed\nerror: could not write the ledger (No space left "
+                         "on device)\n\n▶ render\nledger drawn\n"));
         QCOMPARE(m_engine->lastError(), QString("error: could not write the ledger (No space left on device)"));
         QVERIFY(!m_engine->busy());
         // The ingest, the pages, and no link-status check after them.

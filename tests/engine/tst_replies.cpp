@@ -21,14 +21,22 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("reply"); // compact JSON, or empty for none
-        QTest::newRow("progress line then a list") << 0 << "reading 3 files\n[\"a\", \"b\"]\n" << R"(["a","b"])";
-        QTest::newRow("brace in a progress line") << 0 << "note {draft}\n[\"a\"]" << "";
-        QTest::newRow("word after the list") << 0 << "[\"a\"] done" << "";
-        QTest::newRow("valid JSON but status 1") << 1 << "[\"a\"]" << "";
-        QTest::newRow("bracket before brace wins") << 0 << "[{\"k\":1}]" << R"([{"k":1}])";
-        QTest::newRow("no bracket at all") << 0 << "nothing to say" << "";
-        QTest::newRow("empty object") << 0 << "{}" << "{}";
-        QTest::newRow("timed out") << -2 << "[1]\n(timed out after 60s)" << "";
+        QTest::newRow("progress line then a list") << 0 << "reading 3 files\n[\"a\", \"b\"]\n"
+                                                   << R"(["a","b"])";
+        QTest::newRow("brace in a progress line") << 0 << "note {draft}\n[\"a\"]"
+                                                  << "";
+        QTest::newRow("word after the list") << 0 << "[\"a\"] done"
+                                             << "";
+        QTest::newRow("valid JSON but status 1") << 1 << "[\"a\"]"
+                                                 << "";
+        QTest::newRow("bracket before brace wins") << 0 << "[{\"k\":1}]"
+                                                   << R"([{"k":1}])";
+        QTest::newRow("no bracket at all") << 0 << "nothing to say"
+                                           << "";
+        QTest::newRow("empty object") << 0 << "{}"
+                                      << "{}";
+        QTest::newRow("timed out") << -2 << "[1]\n(timed out after 60s)"
+                                   << "";
     }
     void fromFirstBracket()
     {
@@ -48,7 +56,8 @@ private slots:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("progress lines without a brace") << "reading\nchecking\n{\"file\":\"a.csv\",\"ok\":false}" << true;
+        QTest::newRow("progress lines without a brace")
+            << "reading\nchecking\n{\"file\":\"a.csv\",\"ok\":false}" << true;
         QTest::newRow("progress line holding a brace") << "set {x}\n{\"file\":\"a.csv\"}" << false;
         QTest::newRow("no brace: the empty text fails") << "[1,2]" << false;
         QTest::newRow("white space after") << "{\"ok\":true}\n\n  " << true;
@@ -95,12 +104,11 @@ private slots:
         QTest::addColumn<bool>("linked");
         QTest::addColumn<bool>("answered"); // the tool ran: the interpreter works
         QTest::newRow("configured") << "access URL: configured\nlast pull: never" << true << true;
-        QTest::newRow("configured despite a failing status line") << "error: x\naccess URL: configured" << true
-                                                                  << true;
+        QTest::newRow("configured despite a failing status line") << "error: x\naccess URL: configured" << true << true;
         QTest::newRow("other case") << "Access URL: Configured" << false << false;
         QTest::newRow("not configured") << "no access URL configured" << false << true;
-        QTest::newRow("interpreter broken") << "Traceback (most recent call last):\n  File \"<frozen site>\"" << false
-                                            << false;
+        QTest::newRow("interpreter broken")
+            << "Traceback (most recent call last):\n  File \"<frozen site>\"" << false << false;
         QTest::newRow("could not start") << "could not start /usr/bin/python3: No such file or directory" << false
                                          << false;
         QTest::newRow("timed out") << "\n(timed out after 10s)" << false << false;
@@ -118,7 +126,8 @@ private slots:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("count");
-        QTest::newRow("marker then object") << "pulled\nNEW ACCOUNTS FOUND\n{\"ACT-1\": \"Chase Sapphire\"}\nname them" << 1;
+        QTest::newRow("marker then object")
+            << "pulled\nNEW ACCOUNTS FOUND\n{\"ACT-1\": \"Chase Sapphire\"}\nname them" << 1;
         QTest::newRow("no marker") << "{\"ACT-1\": \"x\"}" << 0;
         QTest::newRow("brace before the marker ignored")
             << "{\"old\": 1}\nNEW ACCOUNTS FOUND\n{\"A\": \"x\", \"B\": \"y\"}" << 2;
@@ -154,10 +163,14 @@ private slots:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("line");
-        QTest::newRow("last line with text") << "a\nb\n\n" << "b";
-        QTest::newRow("empty gives the fallback") << "" << "failed";
-        QTest::newRow("only line feeds give the fallback") << "\n\n" << "failed";
-        QTest::newRow("a line of blanks counts") << "a\n   \n" << "   ";
+        QTest::newRow("last line with text") << "a\nb\n\n"
+                                             << "b";
+        QTest::newRow("empty gives the fallback") << ""
+                                                  << "failed";
+        QTest::newRow("only line feeds give the fallback") << "\n\n"
+                                                           << "failed";
+        QTest::newRow("a line of blanks counts") << "a\n   \n"
+                                                 << "   ";
     }
     void failureLine()
     {
@@ -172,32 +185,46 @@ private slots:
         QTest::addColumn<QString>("sentence");
         QTest::newRow("not linked") << "code: not-linked\nno access URL configured"
                                     << "Not linked yet — paste your SimpleFIN setup token under Setup.";
-        QTest::newRow("new accounts win over a time-out") << "code: new-accounts\nNEW ACCOUNTS FOUND\n{}\n(timed out after 180s)"
-                                                          << "New account(s) found at the bank — name them under Setup → Name accounts….";
+        QTest::newRow("new accounts win over a time-out")
+            << "code: new-accounts\nNEW ACCOUNTS FOUND\n{}\n(timed out after 180s)"
+            << "New account(s) found at the bank — name them under Setup → Name accounts….";
         QTest::newRow("runner time-out note") << "partial\n(timed out after 60s)"
                                               << "SimpleFIN took too long to answer. Try Refresh again in a minute.";
-        QTest::newRow("plan file typo") << "code: plan-unreadable\ntav.json has a JSON error at line 3, column 5: x"
-                                        << "The plan file (tav.json) has a typo the engine can't read. Fix that line in a "
-                                           "text editor (Actions → Open Data Folder), then Settings → Revert. The app "
-                                           "won't save over it until it reads cleanly.";
-        QTest::newRow("no banks at the bridge") << "code: no-banks\nNO banks are connected at bridge yet"
-                                                << "Linked, but no banks are connected yet at " + Engine::bankFeedHost() + ".";
-        QTest::newRow("the sentence's words are not searched") << "HTTP 403 forbidden\nlast words" << "last words";
-        QTest::newRow("a known sentence without its code reads as it stands") << "fetch failed: dns" << "fetch failed: dns";
-        QTest::newRow("a code the table does not hold: the tool's sentence") << "code: write-failed\ndisk full" << "disk full";
-        QTest::newRow("a code line must stand alone") << "see code: not-linked\nlast words" << "last words";
-        QTest::newRow("the time-out note must end the output") << "(timed out after 60s)\nlast words" << "last words";
-        QTest::newRow("several line feeds at the end") << "one\ntwo\n\n\n" << "two";
-        QTest::newRow("last line of blanks") << "one\n   " << "   ";
-        QTest::newRow("empty output") << "" << "Something went wrong — see the log.";
+        QTest::newRow("plan file typo")
+            << "code: plan-unreadable\ntav.json has a JSON error at line 3, column 5: x"
+            << "The plan file (tav.json) has a typo the engine can't read. Fix that line in a "
+               "text editor (Actions → Open Data Folder), then Settings → Revert. The app "
+               "won't save over it until it reads cleanly.";
+        QTest::newRow("no banks at the bridge")
+            << "code: no-banks\nNO banks are connected at bridge yet"
+            << "Linked, but no banks are connected yet at " + Engine::bankFeedHost() + ".";
+        QTest::newRow("the sentence's words are not searched") << "HTTP 403 forbidden\nlast words"
+                                                               << "last words";
+        QTest::newRow("a known sentence without its code reads as it stands") << "fetch failed: dns"
+                                                                              << "fetch failed: dns";
+        QTest::newRow("a code the table does not hold: the tool's sentence") << "code: write-failed\ndisk full"
+                                                                             << "disk full";
+        QTest::newRow("a code line must stand alone") << "see code: not-linked\nlast words"
+                                                      << "last words";
+        QTest::newRow("the time-out note must end the output") << "(timed out after 60s)\nlast words"
+                                                               << "last words";
+        QTest::newRow("several line feeds at the end") << "one\ntwo\n\n\n"
+                                                       << "two";
+        QTest::newRow("last line of blanks") << "one\n   "
+                                             << "   ";
+        QTest::newRow("empty output") << ""
+                                      << "Something went wrong — see the log.";
         QTest::newRow("launch failure returned whole") << "could not start /usr/bin/python3: No such file or directory"
                                                        << "could not start /usr/bin/python3: No such file or directory";
-        QTest::newRow("fetch failed") << "code: feed-unreachable\nfetch failed: dns"
-                                      << "Could not reach SimpleFIN Bridge. Check the internet connection and try again.";
-        QTest::newRow("checking unknown") << "code: checking-unknown\nbalances file has no row for checking account 'C'"
-                                          << "Which account is your checking? Pick it under Setup → Which one is checking (or Settings → General).";
+        QTest::newRow("fetch failed")
+            << "code: feed-unreachable\nfetch failed: dns"
+            << "Could not reach SimpleFIN Bridge. Check the internet connection and try again.";
+        QTest::newRow("checking unknown")
+            << "code: checking-unknown\nbalances file has no row for checking account 'C'"
+            << "Which account is your checking? Pick it under Setup → Which one is checking (or Settings → General).";
         QTest::newRow("two codes: the table's order decides")
-            << "code: feed-unreachable\nfetch failed\ncode: duplicate-account-names\ntwo feed accounts share the same name"
+            << "code: feed-unreachable\nfetch failed\ncode: duplicate-account-names\ntwo feed accounts share the same "
+               "name"
             << "Two accounts have the same name — give each its own under Setup → Name accounts….";
     }
     void friendly()

@@ -152,8 +152,10 @@ private slots:
             // Started, then a pause in which the test takes the settings and the engine away.
             const auto r = used->run(QStringLiteral("/bin/sh"),
                                      {QStringLiteral("-c"), QStringLiteral(": > '%1'; sleep 0.4").arg(started)}, 10);
-            *seen = used->run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $PURSLET_THEME")},
-                              10).output + QString::number(r.status);
+            *seen =
+                used->run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $PURSLET_THEME")}, 10)
+                    .output
+                + QString::number(r.status);
         });
         QTRY_VERIFY(QFile::exists(started));
         defaults.reset();
@@ -226,9 +228,8 @@ private slots:
         QList<QThread*> threads;
         QList<Engine::Result> results(8);
         for (int i = 0; i < 8; ++i) {
-            threads << QThread::create([this, i, &results] {
-                results[i] = sh(QStringLiteral("sleep 0.2; echo %1").arg(i));
-            });
+            threads << QThread::create(
+                [this, i, &results] { results[i] = sh(QStringLiteral("sleep 0.2; echo %1").arg(i)); });
             threads.last()->start();
         }
         for (QThread* t : threads) {

@@ -20,8 +20,8 @@ private slots:
     void publishedValuesAreNotifyingProperties_data()
     {
         QTest::addColumn<QByteArray>("name");
-        for (const char* name : {"busy", "log", "linked", "pythonOK", "lastError", "unnamedAccounts", "hasStatements",
-                                 "summary"})
+        for (const char* name :
+             {"busy", "log", "linked", "pythonOK", "lastError", "unnamedAccounts", "hasStatements", "summary"})
             QTest::newRow(name) << QByteArray(name);
     }
 

@@ -109,12 +109,16 @@ private slots:
 
         const QString ai = s.data() + "/ai";
         QCOMPARE(modeOf(ai), 0700);
-        QCOMPARE(contentOf(ai + "/README.md"),
-                 ("<!-- written by Purslet · data folder: " + s.data() + " -->\n\n# Notes for your assistant\n").toUtf8());
+        QCOMPARE(
+            contentOf(ai + "/README.md"),
+            ("<!-- written by Purslet · data folder: " + s.data() + " -->\n\n# Notes for your assistant\n").toUtf8());
         QCOMPARE(modeOf(ai + "/purslet"), 0700);
         QCOMPARE(contentOf(ai + "/prompt.txt"), Engine::assistantPrompt(s.data()).toUtf8());
         QVERIFY(!contentOf(ai + "/prompt.txt").endsWith('\n'));
-        QVERIFY(contentOf(ai + "/prompt.txt").startsWith(("Read " + s.data() + "/ai/README.md first — it explains the files in " + s.data() + " and the one tool to use.\nThen run `./purslet cards suggest --json`").toUtf8()));
+        QVERIFY(contentOf(ai + "/prompt.txt")
+                    .startsWith(("Read " + s.data() + "/ai/README.md first — it explains the files in " + s.data()
+                                 + " and the one tool to use.\nThen run `./purslet cards suggest --json`")
+                                    .toUtf8()));
     }
 
     void existingFilesAreNeverTouched()
@@ -154,7 +158,8 @@ private slots:
         QVERIFY(WIFSIGNALED(status));
         const QDir ai(s.data() + "/ai");
         const auto hidden = [](const QDir& dir) {
-            QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QRegularExpression("^\\."));
+            QStringList names =
+                dir.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QRegularExpression("^\\."));
             names.sort();
             return names;
         };
@@ -258,8 +263,10 @@ private slots:
         QTest::newRow("everything") << FullSummary << true;
         QTest::newRow("without the optional keys") << bare << true;
         QTest::newRow("without stale_days") << QByteArray(bare).replace("\"stale_days\":0,", "") << false;
-        QTest::newRow("half a stale day") << QByteArray(bare).replace("\"stale_days\":0", "\"stale_days\":0.5") << false;
-        QTest::newRow("stale_days as text") << QByteArray(bare).replace("\"stale_days\":0", "\"stale_days\":\"0\"") << false;
+        QTest::newRow("half a stale day")
+            << QByteArray(bare).replace("\"stale_days\":0", "\"stale_days\":0.5") << false;
+        QTest::newRow("stale_days as text")
+            << QByteArray(bare).replace("\"stale_days\":0", "\"stale_days\":\"0\"") << false;
         QTest::newRow("balance of an account as text") << QByteArray(bare).replace("{}", "{\"A\":\"1\"}") << false;
         QTest::newRow("optional null") << QByteArray(bare).replace("{}", "{}, \"source\": null") << true;
         QTest::newRow("why net worth is not known")
@@ -328,7 +335,8 @@ private slots:
             << "account=My%20Visa&sum=all-net&via=From%20the%20menu%20bar&what=My%20Visa&bal=-3.00&asof=2026-02-27";
         QTest::newRow("letters outside ASCII are percent-encoded")
             << "Épargne"
-            << "account=%C3%89pargne&sum=all-net&via=From%20the%20menu%20bar&what=%C3%89pargne&bal=1234.50&asof=2026-03-01";
+            << "account=%C3%89pargne&sum=all-net&via=From%20the%20menu%20bar&what=%C3%89pargne&bal=1234.50&asof=2026-"
+               "03-01";
         QTest::newRow("unknown account ends after what")
             << "Old & Closed"
             << "account=Old%20%26%20Closed&sum=all-net&via=From%20the%20menu%20bar&what=Old%20%26%20Closed";

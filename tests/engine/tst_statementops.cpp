@@ -30,29 +30,44 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("flags"); // 1 flip, 2 force, 4 dry run
+        QTest::addColumn<int>("flags");        // 1 flip, 2 force, 4 dry run
         QTest::addColumn<QStringList>("tail"); // the arguments after the path
         QTest::addColumn<bool>("pdf");
 
-        QTest::newRow("plain CSV") << "s.csv" << "" << "" << 0 << QStringList{"--json"} << false;
+        QTest::newRow("plain CSV") << "s.csv"
+                                   << ""
+                                   << "" << 0 << QStringList{"--json"} << false;
         QTest::newRow("account trimmed of blanks and tabs")
-            << "s.csv" << " \tChecking  " << "" << 0 << QStringList{"--json", "--account", "Checking"} << false;
-        QTest::newRow("account of blanks only is left out") << "s.csv" << "   " << "" << 0 << QStringList{"--json"}
-                                                            << false;
-        QTest::newRow("kind Card with a capital is no kind") << "s.csv" << "" << "Card" << 0 << QStringList{"--json"}
-                                                             << false;
-        QTest::newRow("bank kind") << "s.csv" << "" << "bank" << 0 << QStringList{"--json", "--bank"} << false;
+            << "s.csv"
+            << " \tChecking  "
+            << "" << 0 << QStringList{"--json", "--account", "Checking"} << false;
+        QTest::newRow("account of blanks only is left out") << "s.csv"
+                                                            << "   "
+                                                            << "" << 0 << QStringList{"--json"} << false;
+        QTest::newRow("kind Card with a capital is no kind") << "s.csv"
+                                                             << ""
+                                                             << "Card" << 0 << QStringList{"--json"} << false;
+        QTest::newRow("bank kind") << "s.csv"
+                                   << ""
+                                   << "bank" << 0 << QStringList{"--json", "--bank"} << false;
         QTest::newRow("every flag for a CSV")
-            << "s.csv" << "Visa" << "card" << 7
-            << QStringList{"--json", "--account", "Visa", "--card", "--flip", "--force", "--dry-run"} << false;
+            << "s.csv"
+            << "Visa"
+            << "card" << 7 << QStringList{"--json", "--account", "Visa", "--card", "--flip", "--force", "--dry-run"}
+            << false;
         QTest::newRow("every flag for a PDF, the text file last")
-            << "s.pdf" << "Visa" << "card" << 7
+            << "s.pdf"
+            << "Visa"
+            << "card" << 7
             << QStringList{"--json", "--account", "Visa", "--card", "--flip", "--force", "--dry-run", "--pdf-text"}
             << true;
         QTest::newRow("upper-case extension goes the PDF way")
-            << "S.PDF" << "" << "" << 4 << QStringList{"--json", "--dry-run", "--pdf-text"} << true;
-        QTest::newRow("a PDF named .txt does not") << "pdf-inside.txt" << "" << "" << 0 << QStringList{"--json"}
-                                                   << false;
+            << "S.PDF"
+            << ""
+            << "" << 4 << QStringList{"--json", "--dry-run", "--pdf-text"} << true;
+        QTest::newRow("a PDF named .txt does not") << "pdf-inside.txt"
+                                                   << ""
+                                                   << "" << 0 << QStringList{"--json"} << false;
     }
 
     void importArguments()
@@ -156,8 +171,8 @@ private slots:
     {
         QVERIFY(makeEngine(false));
         QVERIFY(writeTestFile(m_root->filePath("bad.pdf"), "Date,Amount\n"));
-        const auto [result, output] = m_engine->importStatement(m_root->filePath("bad.pdf"), "Visa", "card", false,
-                                                                false, false);
+        const auto [result, output] =
+            m_engine->importStatement(m_root->filePath("bad.pdf"), "Visa", "card", false, false, false);
         QVERIFY(!result);
         QCOMPARE(output, QString("Could not open bad.pdf as a PDF."));
         QCOMPARE(m_tav->calls().size(), 0);
@@ -169,14 +184,18 @@ private slots:
         QVERIFY(writeTestFile(m_root->filePath("s.csv"), "Date,Amount\n"));
         // The tool files the statement, then fails; its reply still counts.
         m_tav->set("import_statements.py",
-                   {"{\"results\": [{\"file\": \"s.csv\", \"ok\": false, \"error\": \"balance mismatch\"}]}\n", 1, 0,
+                   {"{\"results\": [{\"file\": \"s.csv\", \"ok\": false, \"error\": \"balance mismatch\"}]}\n",
+                    1,
+                    0,
                     {{"ledger/statements.csv", "id,account\n1,Visa\n"}}});
 
-        auto [preview, previewOutput] = m_engine->importStatement(m_root->filePath("s.csv"), {}, {}, false, false, true);
+        auto [preview, previewOutput] =
+            m_engine->importStatement(m_root->filePath("s.csv"), {}, {}, false, false, true);
         QVERIFY(preview);
         QVERIFY(!m_engine->hasStatements());
 
-        auto [imported, importOutput] = m_engine->importStatement(m_root->filePath("s.csv"), {}, {}, false, false, false);
+        auto [imported, importOutput] =
+            m_engine->importStatement(m_root->filePath("s.csv"), {}, {}, false, false, false);
         QVERIFY(imported);
         QCOMPARE(imported->error, std::optional<QString>("balance mismatch"));
         QVERIFY(m_engine->hasStatements());
@@ -217,12 +236,17 @@ private slots:
         QTest::addColumn<QString>("payee");
         QTest::addColumn<QString>("key");
         QTest::newRow("progress line then the key")
-            << FakeBehaviour{"thinking\n{\"key\": \"blue bottle\"}\n", 0} << "BLUE BOTTLE #12" << "blue bottle";
-        QTest::newRow("an empty key is returned as it is") << FakeBehaviour{"{\"key\": \"\"}", 0} << "X" << "";
+            << FakeBehaviour{"thinking\n{\"key\": \"blue bottle\"}\n", 0} << "BLUE BOTTLE #12"
+            << "blue bottle";
+        QTest::newRow("an empty key is returned as it is") << FakeBehaviour{"{\"key\": \"\"}", 0} << "X"
+                                                           << "";
         QTest::newRow("a failing tool gives the payee lower-cased")
-            << FakeBehaviour{"{\"key\": \"blue bottle\"}", 1} << "BLUE Bottle" << "blue bottle";
-        QTest::newRow("accented capitals are lowered") << FakeBehaviour{"", 1} << "ÉCOLE CAFÉ" << "école café";
-        QTest::newRow("a reply without key") << FakeBehaviour{"{\"keys\": \"x\"}", 0} << "ABC" << "abc";
+            << FakeBehaviour{"{\"key\": \"blue bottle\"}", 1} << "BLUE Bottle"
+            << "blue bottle";
+        QTest::newRow("accented capitals are lowered") << FakeBehaviour{"", 1} << "ÉCOLE CAFÉ"
+                                                       << "école café";
+        QTest::newRow("a reply without key") << FakeBehaviour{"{\"keys\": \"x\"}", 0} << "ABC"
+                                             << "abc";
     }
 
     void payeeKey()
@@ -274,7 +298,8 @@ private slots:
         QCOMPARE(m_tav->calls().last().args, (QStringList{"add", "Food", "Groceries", ""}));
         m_engine->budgetAdd("Food", "Groceries");
         QCOMPARE(m_tav->calls().last().args, (QStringList{"add", "Food", "Groceries"}));
-    }};
+    }
+};
 
 QTEST_GUILESS_MAIN(TstStatementOps)
 #include "tst_statementops.moc"

@@ -70,13 +70,22 @@ private slots:
             << QStringList{"import_statements.py", "/s/a.csv", "--json"} << 120.0;
         QTest::newRow("import: every flag for a PDF")
             << importStatement("/s/My Bank.pdf", "Visa", "card", true, true, true, QString("/d/ledger/.pdftext-1.txt"))
-            << QStringList{"import_statements.py", "/s/My Bank.pdf", "--json", "--account", "Visa", "--card", "--flip",
-                           "--force", "--dry-run", "--pdf-text", "/d/ledger/.pdftext-1.txt"}
+            << QStringList{"import_statements.py",
+                           "/s/My Bank.pdf",
+                           "--json",
+                           "--account",
+                           "Visa",
+                           "--card",
+                           "--flip",
+                           "--force",
+                           "--dry-run",
+                           "--pdf-text",
+                           "/d/ledger/.pdftext-1.txt"}
             << 120.0;
-        QTest::newRow("remove statement") << removeStatement("st-7")
-                                          << QStringList{"import_statements.py", "--remove", "st-7"} << 60.0;
-        QTest::newRow("list statements") << listStatements()
-                                         << QStringList{"import_statements.py", "--list", "--json"} << 60.0;
+        QTest::newRow("remove statement")
+            << removeStatement("st-7") << QStringList{"import_statements.py", "--remove", "st-7"} << 60.0;
+        QTest::newRow("list statements") << listStatements() << QStringList{"import_statements.py", "--list", "--json"}
+                                         << 60.0;
         QTest::newRow("a balance in one plain form")
             << statementBalance("Visa", 1234.5, d1, true)
             << QStringList{"import_statements.py", "balance", "Visa", "1234.5", "--as-of", "2026-03-01", "--card"}
@@ -95,7 +104,8 @@ private slots:
         QTest::newRow("remove rule") << categorizeRemove("coffee")
                                      << QStringList{"categorize_cli.py", "remove", "coffee"} << 30.0;
         QTest::newRow("rules") << categorizeRules() << QStringList{"categorize_cli.py", "rules", "--json"} << 60.0;
-        QTest::newRow("categories") << categoryList() << QStringList{"categorize_cli.py", "categories", "--json"} << 60.0;
+        QTest::newRow("categories") << categoryList() << QStringList{"categorize_cli.py", "categories", "--json"}
+                                    << 60.0;
         QTest::newRow("guess with nothing taken passes an empty argument")
             << budgetGuess("Groceries", {}, false) << QStringList{"budget_cli.py", "guess", "Groceries", ""} << 60.0;
         QTest::newRow("guess with two taken joined by a bar")
@@ -113,8 +123,8 @@ private slots:
             << cardsPreview({}, {}, std::nullopt) << QStringList{"cards_cli.py", "preview", "--json"} << 60.0;
         QTest::newRow("preview with words, categories and a window")
             << cardsPreview({"hotel", "air"}, {"Travel"}, std::make_pair(d1, d2))
-            << QStringList{"cards_cli.py", "preview",  "--json",  "--match",      "hotel,air", "--categories",
-                           "Travel",       "--since",  "2026-03-01", "--until", "2026-03-31"}
+            << QStringList{"cards_cli.py", "preview", "--json",     "--match", "hotel,air", "--categories",
+                           "Travel",       "--since", "2026-03-01", "--until", "2026-03-31"}
             << 60.0;
         QTest::newRow("holdings list") << holdingsList() << QStringList{"holdings_cli.py", "list", "--json"} << 60.0;
         QTest::newRow("positions") << holdingsPositions() << QStringList{"holdings_cli.py", "positions"} << 60.0;
@@ -122,8 +132,8 @@ private slots:
                                          << QStringList{"holdings_cli.py", "remove", "Brokerage"} << 60.0;
         QTest::newRow("positions import, blank names left out")
             << holdingsImport("/p/pos.csv", d2, {{"X-1", "  "}, {"X-2", " IRA "}}, true)
-            << QStringList{"holdings_cli.py", "import", "/p/pos.csv", "--json", "--as-of", "2026-03-31", "--map-to",
-                           "X-2", " IRA ", "--dry-run"}
+            << QStringList{"holdings_cli.py", "import",   "/p/pos.csv", "--json", "--as-of",
+                           "2026-03-31",      "--map-to", "X-2",        " IRA ",  "--dry-run"}
             << 60.0;
         QTest::newRow("positions import, an \"=\" in the key and the name")
             << holdingsImport("/p/pos.csv", std::nullopt, {{"X=1", "A=B"}}, false)
@@ -132,8 +142,8 @@ private slots:
             << pack("/tmp/out.purslet", "Ann/Laptop")
             << QStringList{"data_transfer.py", "pack", "/tmp/out.purslet", "--from", "Ann-Laptop"} << 60.0;
         QTest::newRow("python check") << pythonCheck() << QStringList{"/usr/bin/python3", "--version"} << 5.0;
-        QTest::newRow("python installer") << pythonInstaller()
-                                          << QStringList{"/usr/bin/xdg-open", "appstream://python3"} << 10.0;
+        QTest::newRow("python installer")
+            << pythonInstaller() << QStringList{"/usr/bin/xdg-open", "appstream://python3"} << 10.0;
     }
     void rows()
     {
@@ -163,10 +173,7 @@ private slots:
         QCOMPARE(o.value("positions").toArray().size(), 1);
     }
 
-    void emptyMachineName()
-    {
-        QCOMPARE(pack("/o", "").args.last(), QStringLiteral("Computer"));
-    }
+    void emptyMachineName() { QCOMPARE(pack("/o", "").args.last(), QStringLiteral("Computer")); }
 };
 
 QTEST_GUILESS_MAIN(TstToolCommands)

@@ -49,44 +49,81 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QDate>("day"); // invalid: not a date
         const QDate dec1(2019, 12, 1);
-        QTest::newRow("US short form, four-digit year") << "en_US" << "12/01/2019" << dec1;
-        QTest::newRow("US short form without leading zeros") << "en_US" << "12/1/2019" << dec1;
-        QTest::newRow("US short form, two-digit year") << "en_US" << "12/1/19" << dec1;
-        QTest::newRow("US dashes") << "en_US" << "12-01-2019" << dec1;
-        QTest::newRow("ISO") << "en_US" << "2019-12-01" << dec1;
-        QTest::newRow("ISO without leading zeros") << "en_US" << "2019-12-1" << dec1;
-        QTest::newRow("US digits alone") << "en_US" << "12012019" << dec1;
-        QTest::newRow("US six digits") << "en_US" << "120119" << dec1;
-        QTest::newRow("ISO digits alone") << "en_US" << "20191201" << dec1;
-        QTest::newRow("as the field shows it") << "en_US" << "Dec 1, 2019" << dec1;
-        QTest::newRow("as shown, lower case and spaced") << "en_US" << "  dec 1,   2019 " << dec1;
-        QTest::newRow("month written out") << "en_US" << "December 1, 2019" << dec1;
-        QTest::newRow("day before month name") << "en_US" << "1 Dec 2019" << dec1;
-        QTest::newRow("two-digit year twenty years ahead") << "en_US" << "1/1/46" << QDate(2046, 1, 1);
-        QTest::newRow("two-digit year further ahead is last century") << "en_US" << "1/1/47" << QDate(1947, 1, 1);
-        QTest::newRow("leap day") << "en_US" << "2/29/2024" << QDate(2024, 2, 29);
-        QTest::newRow("UK short form") << "en_GB" << "01/12/2019" << dec1;
-        QTest::newRow("UK short form, two-digit year") << "en_GB" << "1/12/19" << dec1;
-        QTest::newRow("UK digits alone") << "en_GB" << "01122019" << dec1;
-        QTest::newRow("UK ISO") << "en_GB" << "2019-12-01" << dec1;
-        QTest::newRow("German short form") << "de_DE" << "01.12.2019" << dec1;
-        QTest::newRow("German short form, two-digit year") << "de_DE" << "1.12.19" << dec1;
-        QTest::newRow("German ISO") << "de_DE" << "2019-12-01" << dec1;
-        QTest::newRow("UK year-first digits where day first is no year") << "en_GB" << "20120509" << QDate(2012, 5, 9);
-        QTest::newRow("German year-first digits") << "de_DE" << "20120509" << QDate(2012, 5, 9);
-        QTest::newRow("US year-first digits") << "en_US" << "20120509" << QDate(2012, 5, 9);
+        QTest::newRow("US short form, four-digit year") << "en_US"
+                                                        << "12/01/2019" << dec1;
+        QTest::newRow("US short form without leading zeros") << "en_US"
+                                                             << "12/1/2019" << dec1;
+        QTest::newRow("US short form, two-digit year") << "en_US"
+                                                       << "12/1/19" << dec1;
+        QTest::newRow("US dashes") << "en_US"
+                                   << "12-01-2019" << dec1;
+        QTest::newRow("ISO") << "en_US"
+                             << "2019-12-01" << dec1;
+        QTest::newRow("ISO without leading zeros") << "en_US"
+                                                   << "2019-12-1" << dec1;
+        QTest::newRow("US digits alone") << "en_US"
+                                         << "12012019" << dec1;
+        QTest::newRow("US six digits") << "en_US"
+                                       << "120119" << dec1;
+        QTest::newRow("ISO digits alone") << "en_US"
+                                          << "20191201" << dec1;
+        QTest::newRow("as the field shows it") << "en_US"
+                                               << "Dec 1, 2019" << dec1;
+        QTest::newRow("as shown, lower case and spaced") << "en_US"
+                                                         << "  dec 1,   2019 " << dec1;
+        QTest::newRow("month written out") << "en_US"
+                                           << "December 1, 2019" << dec1;
+        QTest::newRow("day before month name") << "en_US"
+                                               << "1 Dec 2019" << dec1;
+        QTest::newRow("two-digit year twenty years ahead") << "en_US"
+                                                           << "1/1/46" << QDate(2046, 1, 1);
+        QTest::newRow("two-digit year further ahead is last century") << "en_US"
+                                                                      << "1/1/47" << QDate(1947, 1, 1);
+        QTest::newRow("leap day") << "en_US"
+                                  << "2/29/2024" << QDate(2024, 2, 29);
+        QTest::newRow("UK short form") << "en_GB"
+                                       << "01/12/2019" << dec1;
+        QTest::newRow("UK short form, two-digit year") << "en_GB"
+                                                       << "1/12/19" << dec1;
+        QTest::newRow("UK digits alone") << "en_GB"
+                                         << "01122019" << dec1;
+        QTest::newRow("UK ISO") << "en_GB"
+                                << "2019-12-01" << dec1;
+        QTest::newRow("German short form") << "de_DE"
+                                           << "01.12.2019" << dec1;
+        QTest::newRow("German short form, two-digit year") << "de_DE"
+                                                           << "1.12.19" << dec1;
+        QTest::newRow("German ISO") << "de_DE"
+                                    << "2019-12-01" << dec1;
+        QTest::newRow("UK year-first digits where day first is no year") << "en_GB"
+                                                                         << "20120509" << QDate(2012, 5, 9);
+        QTest::newRow("German year-first digits") << "de_DE"
+                                                  << "20120509" << QDate(2012, 5, 9);
+        QTest::newRow("US year-first digits") << "en_US"
+                                              << "20120509" << QDate(2012, 5, 9);
 
-        QTest::newRow("refused: month 13") << "en_US" << "13/01/2019" << QDate();
-        QTest::newRow("refused: day 32") << "en_US" << "12/32/2019" << QDate();
-        QTest::newRow("refused: no 30 February") << "en_US" << "2/30/2024" << QDate();
-        QTest::newRow("refused: no 29 February in 2023") << "en_US" << "2023-02-29" << QDate();
-        QTest::newRow("refused: ISO month 13") << "en_US" << "2019-13-01" << QDate();
-        QTest::newRow("refused: three-digit year") << "en_US" << "12/01/201" << QDate();
-        QTest::newRow("refused: seven digits") << "en_US" << "1201201" << QDate();
-        QTest::newRow("refused: misspelt month") << "en_US" << "Decembr 1, 2019" << QDate();
-        QTest::newRow("refused: words") << "en_US" << "next tuesday" << QDate();
-        QTest::newRow("refused: nothing") << "en_US" << "" << QDate();
-        QTest::newRow("refused: UK order is day first") << "en_GB" << "12/31/2019" << QDate();
+        QTest::newRow("refused: month 13") << "en_US"
+                                           << "13/01/2019" << QDate();
+        QTest::newRow("refused: day 32") << "en_US"
+                                         << "12/32/2019" << QDate();
+        QTest::newRow("refused: no 30 February") << "en_US"
+                                                 << "2/30/2024" << QDate();
+        QTest::newRow("refused: no 29 February in 2023") << "en_US"
+                                                         << "2023-02-29" << QDate();
+        QTest::newRow("refused: ISO month 13") << "en_US"
+                                               << "2019-13-01" << QDate();
+        QTest::newRow("refused: three-digit year") << "en_US"
+                                                   << "12/01/201" << QDate();
+        QTest::newRow("refused: seven digits") << "en_US"
+                                               << "1201201" << QDate();
+        QTest::newRow("refused: misspelt month") << "en_US"
+                                                 << "Decembr 1, 2019" << QDate();
+        QTest::newRow("refused: words") << "en_US"
+                                        << "next tuesday" << QDate();
+        QTest::newRow("refused: nothing") << "en_US"
+                                          << "" << QDate();
+        QTest::newRow("refused: UK order is day first") << "en_GB"
+                                                        << "12/31/2019" << QDate();
     }
 
     void reading()
@@ -325,7 +362,7 @@ private slots:
     void typing_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QDate>("day");     // the field's date once typed and left; invalid: unchanged
+        QTest::addColumn<QDate>("day");      // the field's date once typed and left; invalid: unchanged
         QTest::addColumn<bool>("redAtOnce"); // refused before the field is left
         QTest::addColumn<bool>("atOnce");    // the field's date before it is left
         QTest::newRow("short form") << "12/01/2019" << QDate(2019, 12, 1) << false << true;
@@ -425,14 +462,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept"); // the text once the field is left
         QTest::addColumn<bool>("redAtOnce");
-        QTest::addColumn<bool>("red");     // once left
-        QTest::newRow("short form") << "12/01/2019" << "2019-12-01" << false << false;
-        QTest::newRow("digits alone") << "12012019" << "2019-12-01" << false << false;
-        QTest::newRow("as the date field shows it") << "Dec 1, 2019" << "2019-12-01" << false << false;
-        QTest::newRow("yyyy-mm-dd stays") << "2019-12-01" << "2019-12-01" << false << false;
-        QTest::newRow("nothing") << "" << "" << false << false;
-        QTest::newRow("day 41") << "12/41/2019" << "12/41/2019" << true << true;
-        QTest::newRow("short of a year") << "12/01/201" << "12/01/201" << false << true;
+        QTest::addColumn<bool>("red"); // once left
+        QTest::newRow("short form") << "12/01/2019"
+                                    << "2019-12-01" << false << false;
+        QTest::newRow("digits alone") << "12012019"
+                                      << "2019-12-01" << false << false;
+        QTest::newRow("as the date field shows it") << "Dec 1, 2019"
+                                                    << "2019-12-01" << false << false;
+        QTest::newRow("yyyy-mm-dd stays") << "2019-12-01"
+                                          << "2019-12-01" << false << false;
+        QTest::newRow("nothing") << ""
+                                 << "" << false << false;
+        QTest::newRow("day 41") << "12/41/2019"
+                                << "12/41/2019" << true << true;
+        QTest::newRow("short of a year") << "12/01/201"
+                                         << "12/01/201" << false << true;
     }
 
     void plainFieldTakesTypedDays()

@@ -73,7 +73,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int most = picker->fontMetrics().averageCharWidth() * Pickers::kMostCharacters
-            + picker->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, picker) * 2;
+                         + picker->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, picker) * 2;
         QVERIFY2(picker->width() <= most, qPrintable(QString::number(picker->width())));
         QVERIFY(window.width() <= most + 100);
         QCOMPARE(fixed->width(), 120);
@@ -108,7 +108,8 @@ private slots:
         QTest::addColumn<bool>("focused");
         QTest::addColumn<bool>("changes");
         for (const char* kind : {"choices", "spin box", "date"}) {
-            QTest::addRow("%s without the focus: the page scrolls", kind) << QString::fromLatin1(kind) << false << false;
+            QTest::addRow("%s without the focus: the page scrolls", kind)
+                << QString::fromLatin1(kind) << false << false;
             QTest::addRow("%s with the focus: it changes", kind) << QString::fromLatin1(kind) << true << true;
         }
     }

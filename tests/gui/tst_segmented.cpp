@@ -85,8 +85,8 @@ private slots:
                 layout->addWidget(b);
             }
         } else {
-            group = Segmented::make(&row, layout, {QStringLiteral("Kind 0"), QStringLiteral("Kind 1"),
-                                                   QStringLiteral("Kind 2")}, 1);
+            group = Segmented::make(&row, layout,
+                                    {QStringLiteral("Kind 0"), QStringLiteral("Kind 1"), QStringLiteral("Kind 2")}, 1);
         }
         row.resize(360, 40);
         row.show();
@@ -108,7 +108,8 @@ private slots:
         QApplication::setPalette(themePalette(false));
         QWidget row;
         auto* layout = new QHBoxLayout(&row);
-        QButtonGroup* group = Segmented::make(&row, layout, {QStringLiteral("Money out"), QStringLiteral("Money in")}, 0);
+        QButtonGroup* group =
+            Segmented::make(&row, layout, {QStringLiteral("Money out"), QStringLiteral("Money in")}, 0);
         QApplication::setPalette(themePalette(true));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(group->button(0)->palette().color(QPalette::Button), themePalette(true).color(QPalette::Highlight));

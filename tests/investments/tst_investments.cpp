@@ -68,8 +68,13 @@ public:
     {
         int status = 200;
         QByteArray body;
-        QByteArray location;                                   // sent as "Location" when not empty
-        enum Delivery { AtOnce, Endless, HugeLength } delivery = AtOnce; // HugeLength: claims 5 GB, sends it slowly
+        QByteArray location; // sent as "Location" when not empty
+        enum Delivery
+        {
+            AtOnce,
+            Endless,
+            HugeLength
+        } delivery = AtOnce; // HugeLength: claims 5 GB, sends it slowly
     };
     QMap<QString, Answer> answers;
     QStringList paths;
@@ -89,11 +94,12 @@ public:
                     const Answer a = answers.value(symbol, Answer{404, QByteArray()});
                     if (a.status == 0)
                         return; // a feed that never answers
-                    const QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status)
-                        + " X\r\nContent-Type: application/json\r\n"
+                    const QByteArray head =
+                        "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: application/json\r\n"
                         + (a.location.isEmpty() ? QByteArray() : "Location: " + a.location + "\r\n");
                     if (a.delivery == Answer::Endless)
-                        return HostileReply::endless(s, head + "Connection: close\r\n\r\n" + a.body, QByteArray(65536, ' '));
+                        return HostileReply::endless(s, head + "Connection: close\r\n\r\n" + a.body,
+                                                     QByteArray(65536, ' '));
                     if (a.delivery == Answer::HugeLength)
                         return HostileReply::trickle(s, head + "Content-Length: 5000000000\r\n\r\n", a.body, 200);
                     s->write(head + "Content-Length: " + QByteArray::number(a.body.size())
@@ -238,10 +244,7 @@ private slots:
     // Tab away: the row holds the number meant (an emptied cell none), or the cell shows the text in red with the
     // word under the table, the row keeps the number it had before the typing (never a reading of a part of the
     // text: 1650 of "1.6500", 1.234 of "1.234,56", 12 of "12 dollars") and Save is held.
-    void numbersAsTyped_data()
-    {
-        addTypedAmountRows({"en_US", "de_DE"});
-    }
+    void numbersAsTyped_data() { addTypedAmountRows({"en_US", "de_DE"}); }
     void numbersAsTyped()
     {
         const TypedAmountRow typed;
@@ -311,7 +314,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(saidSaved(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(sheet.message().startsWith("Last saved as of"), 60000);
         const QJsonObject first = readObject(data() + "/holdings.json")
-                                      .value("Depot").toArray().last()["positions"].toArray().first().toObject();
+                                      .value("Depot")
+                                      .toArray()
+                                      .last()["positions"]
+                                      .toArray()
+                                      .first()
+                                      .toObject();
         QCOMPARE(first["shares"].toDouble(), 1.5);
         QCOMPARE(first["price"].toDouble(), 296.85);
         const auto holdingsFile = [this] {
@@ -369,14 +377,22 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("shares 7, typed 55") << "shares" << "55";
-        QTest::newRow("shares 7, typed more digits") << "shares" << "0";
-        QTest::newRow("shares 7, a text that names no number") << "shares" << "5x";
-        QTest::newRow("shares 7, emptied") << "shares" << "";
-        QTest::newRow("price") << "price" << "99.5";
-        QTest::newRow("value typed over shares × price") << "value" << "1000";
-        QTest::newRow("name") << "name" << "Other fund";
-        QTest::newRow("symbol") << "symbol" << "xyz";
+        QTest::newRow("shares 7, typed 55") << "shares"
+                                            << "55";
+        QTest::newRow("shares 7, typed more digits") << "shares"
+                                                     << "0";
+        QTest::newRow("shares 7, a text that names no number") << "shares"
+                                                               << "5x";
+        QTest::newRow("shares 7, emptied") << "shares"
+                                           << "";
+        QTest::newRow("price") << "price"
+                               << "99.5";
+        QTest::newRow("value typed over shares × price") << "value"
+                                                         << "1000";
+        QTest::newRow("name") << "name"
+                              << "Other fund";
+        QTest::newRow("symbol") << "symbol"
+                                << "xyz";
     }
     void escapeTakesTheTypingBack()
     {
@@ -425,10 +441,10 @@ private slots:
         for (int column = PositionsModel::Symbol; column <= PositionsModel::Value; ++column)
             QVERIFY(!cellRed(sheet, 0, column));
         // Opened again, the cell starts from what it showed.
-        const int column = int(PositionsModel::fieldName(PositionsModel::Symbol) == field ? PositionsModel::Symbol
-                               : PositionsModel::fieldName(PositionsModel::Name) == field ? PositionsModel::Name
+        const int column = int(PositionsModel::fieldName(PositionsModel::Symbol) == field   ? PositionsModel::Symbol
+                               : PositionsModel::fieldName(PositionsModel::Name) == field   ? PositionsModel::Name
                                : PositionsModel::fieldName(PositionsModel::Shares) == field ? PositionsModel::Shares
-                               : PositionsModel::fieldName(PositionsModel::Price) == field ? PositionsModel::Price
+                               : PositionsModel::fieldName(PositionsModel::Price) == field  ? PositionsModel::Price
                                                                                             : PositionsModel::Value);
         QLineEdit* again = positionField(sheet, 0, qPrintable(field));
         QCOMPARE(again->text(), model->index(0, column).data(Qt::EditRole).toString());
@@ -472,8 +488,11 @@ private slots:
         sheet.show();
         QVERIFY(settled.wait(60000));
         QTableView* table = sheet.positionsView();
-        const QList<std::pair<QString, const char*>> columns{
-            {"Symbol", "symbol"}, {"Name (optional)", "name"}, {"Shares", "shares"}, {"Price", "price"}, {"Value", "value"}};
+        const QList<std::pair<QString, const char*>> columns{{"Symbol", "symbol"},
+                                                             {"Name (optional)", "name"},
+                                                             {"Shares", "shares"},
+                                                             {"Price", "price"},
+                                                             {"Value", "value"}};
         for (int c = 0; c < columns.size(); ++c) {
             QCOMPARE(table->model()->headerData(c, Qt::Horizontal).toString(), columns[c].first);
             QLineEdit* field = positionField(sheet, 0, columns[c].second);
@@ -486,7 +505,8 @@ private slots:
 
     void firstListingKeepsRowsTypedBeforeIt()
     {
-        saveHoldings(R"({"Zeta":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],
+        saveHoldings(
+            R"({"Zeta":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],
                         "Alpha":[{"date":"2026-01-03","source":"typed","positions":[{"symbol":"BBB","description":"","shares":10,"price":5,"value":60}]}]})");
         {
             InvestmentsSheet sheet(*m_engine);
@@ -514,7 +534,9 @@ private slots:
         InvestmentsSheet sheet(*m_engine);
         QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
         QVERIFY(settled.wait(60000));
-        sheet.setFilePicker([](QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(Fixtures + "/positions_two_accounts.csv")); });
+        sheet.setFilePicker([](QWidget*) {
+            return std::optional<QUrl>(QUrl::fromLocalFile(Fixtures + "/positions_two_accounts.csv"));
+        });
         settled.clear();
         QTest::mouseClick(sheet.findChild<QPushButton*>("importFile"), Qt::LeftButton);
         QVERIFY(settled.wait(60000));
@@ -549,17 +571,22 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QString>("message");
         // The first reply opens the panel; the second is the real import's.
-        const QByteArray preview = R"(print('{"file":"p.csv","as_of":"2026-01-02","found_date":true,"accounts":[{"key":"k","suggested":"Acct","account":"","positions":1,"total":5}]}'))";
-        QTest::newRow("non-zero status without an error key")
-            << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview + "\n    sys.exit(0)\n"
-                          "print('{\"file\":\"p.csv\",\"as_of\":\"2026-01-02\",\"found_date\":true,\"accounts\":[]}')\n"
-                          "print('disk full while writing')\nsys.exit(3)\n")
-            << "disk full while writing";
+        const QByteArray preview =
+            R"(print('{"file":"p.csv","as_of":"2026-01-02","found_date":true,"accounts":[{"key":"k","suggested":"Acct","account":"","positions":1,"total":5}]}'))";
+        QTest::newRow("non-zero status without an error key") << QByteArray(
+            "import sys\nif '--dry-run' in sys.argv:\n    " + preview
+            + "\n    sys.exit(0)\n"
+              "print('{\"file\":\"p.csv\",\"as_of\":\"2026-01-02\",\"found_date\":true,\"accounts\":[]}')\n"
+              "print('disk full while writing')\nsys.exit(3)\n")
+                                                              << "disk full while writing";
         QTest::newRow("reply with an error")
-            << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview + "\n    sys.exit(0)\n"
-                          "print('{\"file\":\"p.csv\",\"as_of\":\"2026-01-02\",\"found_date\":true,\"accounts\":[],\"error\":\"the ledger is busy\"}')\nsys.exit(1)\n")
+            << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview
+                          + "\n    sys.exit(0)\n"
+                            "print('{\"file\":\"p.csv\",\"as_of\":\"2026-01-02\",\"found_date\":true,\"accounts\":[],"
+                            "\"error\":\"the ledger is busy\"}')\nsys.exit(1)\n")
             << "the ledger is busy";
-        QTest::newRow("no reply") << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview + "\n    sys.exit(0)\nsys.exit(1)\n")
+        QTest::newRow("no reply") << QByteArray("import sys\nif '--dry-run' in sys.argv:\n    " + preview
+                                                + "\n    sys.exit(0)\nsys.exit(1)\n")
                                   << "Import failed.";
     }
 
@@ -568,7 +595,8 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(QString, message);
         const QString tav = m_dir.path() + "/faketav" + QString::number(++m_n);
-        writeFile(tav + "/bin/holdings_cli.py", "import sys\nif sys.argv[1] == 'list':\n    print('{}')\n    sys.exit(0)\n" + script);
+        writeFile(tav + "/bin/holdings_cli.py",
+                  "import sys\nif sys.argv[1] == 'list':\n    print('{}')\n    sys.exit(0)\n" + script);
         freshEngine(tav);
         QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::posted);
         InvestmentsSheet sheet(*m_engine);
@@ -635,10 +663,7 @@ private slots:
     // A holdings.json the tool does not read as its own, or a link to a file that is not there, is not "no accounts":
     // the sheet says why the investments are not known, a save is refused with the reason, and the file (or the
     // link) stays as it was.
-    void aHoldingsFileNotAsWrittenIsNotKnown_data()
-    {
-        addHoldingsNotAsWrittenRows();
-    }
+    void aHoldingsFileNotAsWrittenIsNotKnown_data() { addHoldingsNotAsWrittenRows(); }
 
     void aHoldingsFileNotAsWrittenIsNotKnown()
     {
@@ -677,7 +702,8 @@ private slots:
 
     void removalSaysWhatHappened()
     {
-        saveHoldings(R"({"Typed":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],
+        saveHoldings(
+            R"({"Typed":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"AAA","description":""}]}],
                         "Linked":[{"date":"2026-01-03","source":"simplefin","positions":[{"symbol":"BBB","description":""}]}]})");
         InvestmentsSheet sheet(*m_engine);
         QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
@@ -698,7 +724,8 @@ private slots:
         QVERIFY(alert);
         QCOMPARE(alert->text(), QString("Remove Typed's positions?"));
         QTest::mouseClick(alert->findChildren<QPushButton*>().at(0)->text() == "Remove"
-                              ? alert->findChildren<QPushButton*>().at(0) : alert->findChildren<QPushButton*>().at(1),
+                              ? alert->findChildren<QPushButton*>().at(0)
+                              : alert->findChildren<QPushButton*>().at(1),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QString("Removed Typed.")), 120000);
         QTRY_COMPARE_WITH_TIMEOUT(sheet.account(), QString("Linked"), 60000);
@@ -745,8 +772,9 @@ private slots:
         QCOMPARE(model.dayChange(), 15 * 2.25 + 2 * -1.5);
 
         TickerStrip strip(model, false);
-        QCOMPARE(strip.tapeText(), QString("Today ▲ %1 BRK.B 102.25 ▲2.25% · %2 NOQ — VTI 98.50 ▼1.50% · %3")
-                                       .arg(ImportSheet::money(30.75), ImportSheet::money(1533.75), ImportSheet::money(197)));
+        QCOMPARE(strip.tapeText(),
+                 QString("Today ▲ %1 BRK.B 102.25 ▲2.25% · %2 NOQ — VTI 98.50 ▼1.50% · %3")
+                     .arg(ImportSheet::money(30.75), ImportSheet::money(1533.75), ImportSheet::money(197)));
         strip.setHide(true);
         QCOMPARE(strip.tapeText(), QString("Today ▲ ••• BRK.B 102.25 ▲2.25% NOQ — VTI 98.50 ▼1.50%"));
         {
@@ -773,7 +801,8 @@ private slots:
 
     void everyQuoteFailing()
     {
-        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
+        saveHoldings(
+            R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
         QuoteServer feed;
         feed.answers["VTI"] = {200, QByteArray(R"({"chart":{"result":[{"meta":{}}]}})")};
         TickerModel model;
@@ -793,7 +822,8 @@ private slots:
 
     void aFetchEndsAtItsDeadline()
     {
-        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2},{"symbol":"SLOW","description":"","shares":1}]}]})");
+        saveHoldings(
+            R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2},{"symbol":"SLOW","description":"","shares":1}]}]})");
         QuoteServer feed;
         feed.answers["VTI"] = {200, QuoteServer::chart(10, 9)};
         feed.answers["SLOW"] = {0, {}};
@@ -814,7 +844,8 @@ private slots:
     // in no more than what is left below the cap, whether or not the application has had time to look at it.
     void capHoldsUnderLoad()
     {
-        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
+        saveHoldings(
+            R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
         FloodServer flood(qint64(256) << 20);
         TickerModel model;
         model.setEngine(m_engine.get());
@@ -838,17 +869,19 @@ private slots:
     // the strip shows the symbol with "—", the day's change stays a real figure, and nothing reaches the other host.
     void hostileQuoteReplies_data()
     {
-        QTest::addColumn<QuoteServer::Answer>("answer"); // the reply to VTI; "{here}" and "{elsewhere}" name the servers
-        QTest::addColumn<double>("price");              // 0: no quote
+        QTest::addColumn<QuoteServer::Answer>(
+            "answer");                     // the reply to VTI; "{here}" and "{elsewhere}" name the servers
+        QTest::addColumn<double>("price"); // 0: no quote
         QTest::addColumn<double>("prev");
         const QByteArray withPrice = R"({"chart":{"result":[{"meta":{"regularMarketPrice":)";
         QTest::newRow("negative price") << QuoteServer::Answer{200, QuoteServer::chart(-5, 4)} << 0.0 << 0.0;
         QTest::newRow("zero price") << QuoteServer::Answer{200, QuoteServer::chart(0, 4)} << 0.0 << 0.0;
-        QTest::newRow("price at the amount limit") << QuoteServer::Answer{200, QuoteServer::chart(1e13, 4)} << 0.0 << 0.0;
+        QTest::newRow("price at the amount limit")
+            << QuoteServer::Answer{200, QuoteServer::chart(1e13, 4)} << 0.0 << 0.0;
         QTest::newRow("price of 1e308") << QuoteServer::Answer{200, QuoteServer::chart(1e308, 4)} << 0.0 << 0.0;
         QTest::newRow("price NaN") << QuoteServer::Answer{200, withPrice + "NaN}}]}}"} << 0.0 << 0.0;
-        QTest::newRow("price of 400 digits") << QuoteServer::Answer{200, withPrice + "1" + QByteArray(400, '0') + "}}]}}"}
-                                             << 0.0 << 0.0;
+        QTest::newRow("price of 400 digits")
+            << QuoteServer::Answer{200, withPrice + "1" + QByteArray(400, '0') + "}}]}}"} << 0.0 << 0.0;
         QTest::newRow("previous close of 1e308 counts as none")
             << QuoteServer::Answer{200, QuoteServer::chart(10, 1e308)} << 10.0 << 10.0;
         // a feed without a close for the day says 0: not a gain of the whole position
@@ -857,11 +890,12 @@ private slots:
         QTest::newRow("negative previous close counts as none")
             << QuoteServer::Answer{200, QuoteServer::chart(10, -3)} << 10.0 << 10.0;
         QTest::newRow("chart's close of 0 gives way to the previous close")
-            << QuoteServer::Answer{200, withPrice + R"(10,"chartPreviousClose":0,"previousClose":9}}]}})"} << 10.0 << 9.0;
-        QTest::newRow("reply without end") << QuoteServer::Answer{200, withPrice + "10,\"x\":\"", {}, QuoteServer::Answer::Endless}
-                                           << 0.0 << 0.0;
-        QTest::newRow("reply claiming 5 GB") << QuoteServer::Answer{200, QuoteServer::chart(10, 9), {}, QuoteServer::Answer::HugeLength}
-                                             << 0.0 << 0.0;
+            << QuoteServer::Answer{200, withPrice + R"(10,"chartPreviousClose":0,"previousClose":9}}]}})"} << 10.0
+            << 9.0;
+        QTest::newRow("reply without end")
+            << QuoteServer::Answer{200, withPrice + "10,\"x\":\"", {}, QuoteServer::Answer::Endless} << 0.0 << 0.0;
+        QTest::newRow("reply claiming 5 GB")
+            << QuoteServer::Answer{200, QuoteServer::chart(10, 9), {}, QuoteServer::Answer::HugeLength} << 0.0 << 0.0;
         QTest::newRow("302 to another host")
             << QuoteServer::Answer{302, {}, "{elsewhere}/v8/finance/chart/VTI?range=1d&interval=1d"} << 0.0 << 0.0;
         QTest::newRow("302 on the feed's host")
@@ -873,7 +907,8 @@ private slots:
         QFETCH(QuoteServer::Answer, answer);
         QFETCH(double, price);
         QFETCH(double, prev);
-        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
+        saveHoldings(
+            R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI","description":"","shares":2}]}]})");
         QuoteServer feed, elsewhere;
         elsewhere.answers["VTI"] = {200, QuoteServer::chart(10, 9)};
         answer.location.replace("{here}", feed.base().toEncoded());
@@ -902,22 +937,32 @@ private slots:
         QCOMPARE(model.dayChange(), 2 * (price - prev));
         // the item's change and the day's total say the same
         const QString pct = QString::asprintf("%.2f%%", std::abs((price - prev) / prev * 100));
-        QVERIFY2(strip.tapeText().startsWith(QString("Today %1 %2 VTI 10.00 %1%3")
-                                                 .arg(price >= prev ? "▲" : "▼", ImportSheet::money(std::abs(2 * (price - prev))), pct)),
+        QVERIFY2(strip.tapeText().startsWith(
+                     QString("Today %1 %2 VTI 10.00 %1%3")
+                         .arg(price >= prev ? "▲" : "▼", ImportSheet::money(std::abs(2 * (price - prev))), pct)),
                  qPrintable(strip.tapeText()));
     }
 
     void symbolsAndReplies()
     {
-        const auto totals = TickerModel::symbolTotals({{"abcdefghij", 1.0}, {"ABCDEFGHIJK", 1.0}, {"A B", 1.0},
-                                                       {"cash", 3.0}, {"", 1.0}, {"X", std::nullopt}, {"Y", -1.0},
+        const auto totals = TickerModel::symbolTotals({{"abcdefghij", 1.0},
+                                                       {"ABCDEFGHIJK", 1.0},
+                                                       {"A B", 1.0},
+                                                       {"cash", 3.0},
+                                                       {"", 1.0},
+                                                       {"X", std::nullopt},
+                                                       {"Y", -1.0},
                                                        {"HUGE", 1e13}});
         QCOMPARE(totals.keys(), QStringList{"ABCDEFGHIJ"});
-        const auto onlyPrice = TickerModel::readQuote("vti", R"({"chart":{"result":[{"meta":{"regularMarketPrice":5}}]}})");
+        const auto onlyPrice =
+            TickerModel::readQuote("vti", R"({"chart":{"result":[{"meta":{"regularMarketPrice":5}}]}})");
         QVERIFY(onlyPrice);
         QCOMPARE(onlyPrice->prev, 5.0);
         QCOMPARE(onlyPrice->symbol, QString("VTI"));
-        QCOMPARE(TickerModel::readQuote("X", R"({"chart":{"result":[{"meta":{"regularMarketPrice":5,"previousClose":4}}]}})")->prev, 4.0);
+        QCOMPARE(
+            TickerModel::readQuote("X", R"({"chart":{"result":[{"meta":{"regularMarketPrice":5,"previousClose":4}}]}})")
+                ->prev,
+            4.0);
         QVERIFY(!TickerModel::readQuote("X", R"({"chart":{"result":[]}})"));
         QVERIFY(!TickerModel::readQuote("X", "not json"));
     }

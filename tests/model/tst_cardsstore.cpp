@@ -181,54 +181,61 @@ Q_DECLARE_METATYPE(CardEdit)
 // removed on the other is a clash too.
 void TstCardsStore::oneCardMergesFieldByField_data()
 {
-    QTest::addColumn<CardEdit>("outside"); // nothing: the other writer removed the card
-    QTest::addColumn<CardEdit>("here");    // nothing: removed here
+    QTest::addColumn<CardEdit>("outside");  // nothing: the other writer removed the card
+    QTest::addColumn<CardEdit>("here");     // nothing: removed here
     QTest::addColumn<CardEdit>("expected"); // nothing: the card is gone
     QTest::addColumn<QString>("clash");     // what the note names; empty: no clash
 
     const CardEdit none;
     QTest::newRow("note here, budget outside")
         << CardEdit([](ProjectCard& c) { c.budget = 1200; }) << CardEdit([](ProjectCard& c) { c.note = "by train"; })
-        << CardEdit([](ProjectCard& c) { c.budget = 1200; c.note = "by train"; }) << QString();
-    QTest::newRow("note on both sides")
-        << CardEdit([](ProjectCard& c) { c.note = "theirs"; }) << CardEdit([](ProjectCard& c) { c.note = "mine"; })
-        << CardEdit([](ProjectCard& c) { c.note = "mine"; }) << QStringLiteral("the card “Trip” (note)");
-    QTest::newRow("a step added on each side")
-        << CardEdit([](ProjectCard& c) { c.todo.append(ProjectCard::PlanItem{"S3", "passport"}); })
-        << CardEdit([](ProjectCard& c) { c.todo.append(ProjectCard::PlanItem{"S4", "insurance"}); })
         << CardEdit([](ProjectCard& c) {
-               c.todo.append(ProjectCard::PlanItem{"S3", "passport"});
-               c.todo.append(ProjectCard::PlanItem{"S4", "insurance"});
+               c.budget = 1200;
+               c.note = "by train";
            })
         << QString();
+    QTest::newRow("note on both sides") << CardEdit([](ProjectCard& c) { c.note = "theirs"; })
+                                        << CardEdit([](ProjectCard& c) { c.note = "mine"; })
+                                        << CardEdit([](ProjectCard& c) { c.note = "mine"; })
+                                        << QStringLiteral("the card “Trip” (note)");
+    QTest::newRow("a step added on each side") << CardEdit([](ProjectCard& c) {
+        c.todo.append(ProjectCard::PlanItem{"S3", "passport"});
+    }) << CardEdit([](ProjectCard& c) {
+        c.todo.append(ProjectCard::PlanItem{"S4", "insurance"});
+    }) << CardEdit([](ProjectCard& c) {
+        c.todo.append(ProjectCard::PlanItem{"S3", "passport"});
+        c.todo.append(ProjectCard::PlanItem{"S4", "insurance"});
+    }) << QString();
     QTest::newRow("a step done outside, another step renamed here")
         << CardEdit([](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); })
-        << CardEdit([](ProjectCard& c) { c.todo[1].text = "pack light"; })
-        << CardEdit([](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); c.todo[0].text = "pack light"; })
+        << CardEdit([](ProjectCard& c) { c.todo[1].text = "pack light"; }) << CardEdit([](ProjectCard& c) {
+               c.done.prepend(c.todo.takeFirst());
+               c.todo[0].text = "pack light";
+           })
         << QString();
     QTest::newRow("one step renamed on both sides")
         << CardEdit([](ProjectCard& c) { c.todo[0].text = "book hostel"; })
         << CardEdit([](ProjectCard& c) { c.todo[0].text = "book flat"; })
         << CardEdit([](ProjectCard& c) { c.todo[0].text = "book flat"; }) << QStringLiteral("the card “Trip” (todo)");
-    QTest::newRow("match word added outside, another taken away here")
-        << CardEdit([](ProjectCard& c) { c.match.append("ferry"); })
-        << CardEdit([](ProjectCard& c) { c.match.removeAll("hotel"); })
-        << CardEdit([](ProjectCard& c) { c.match = QStringList{"train", "ferry"}; }) << QString();
-    QTest::newRow("link added outside, budget here, both stamped")
-        << CardEdit([](ProjectCard& c) {
-               c.links.append(ProjectCard::PlanLink{"Tickets", "https://example.org/t"});
-               c.updated = "2026-01-02T08:00:00Z";
-           })
-        << CardEdit([](ProjectCard& c) { c.budget = 950; c.updated = "2026-01-03T09:00:00Z"; })
-        << CardEdit([](ProjectCard& c) {
-               c.links.append(ProjectCard::PlanLink{"Tickets", "https://example.org/t"});
-               c.budget = 950;
-               c.updated = "2026-01-03T09:00:00Z";
-           })
-        << QString();
+    QTest::newRow("match word added outside, another taken away here") << CardEdit([](ProjectCard& c) {
+        c.match.append("ferry");
+    }) << CardEdit([](ProjectCard& c) { c.match.removeAll("hotel"); }) << CardEdit([](ProjectCard& c) {
+        c.match = QStringList{"train", "ferry"};
+    }) << QString();
+    QTest::newRow("link added outside, budget here, both stamped") << CardEdit([](ProjectCard& c) {
+        c.links.append(ProjectCard::PlanLink{"Tickets", "https://example.org/t"});
+        c.updated = "2026-01-02T08:00:00Z";
+    }) << CardEdit([](ProjectCard& c) {
+        c.budget = 950;
+        c.updated = "2026-01-03T09:00:00Z";
+    }) << CardEdit([](ProjectCard& c) {
+        c.links.append(ProjectCard::PlanLink{"Tickets", "https://example.org/t"});
+        c.budget = 950;
+        c.updated = "2026-01-03T09:00:00Z";
+    }) << QString();
     QTest::newRow("removed outside, changed here: written back")
-        << none << CardEdit([](ProjectCard& c) { c.budget = 950; })
-        << CardEdit([](ProjectCard& c) { c.budget = 950; }) << QStringLiteral("the card “Trip”");
+        << none << CardEdit([](ProjectCard& c) { c.budget = 950; }) << CardEdit([](ProjectCard& c) { c.budget = 950; })
+        << QStringLiteral("the card “Trip”");
     QTest::newRow("removed here, changed outside: stays removed")
         << CardEdit([](ProjectCard& c) { c.budget = 950; }) << none << none << QStringLiteral("the card “Trip”");
 }
@@ -487,24 +494,28 @@ void TstCardsStore::cardOption_data()
     const auto option = [](const QVariant& card, const QVariant& key, const QVariant& value) {
         return QVariantMap{{"type", "card-option"}, {"card", card}, {"key", key}, {"value", value}};
     };
-    QTest::newRow("shape month") << option("trip", "shape", "month") << true << "month" << "category";
-    QTest::newRow("stack group") << option("trip", "stack", "group") << true << "running" << "group";
-    QTest::newRow("shape with a stack value changes nothing")
-        << option("trip", "shape", "payee") << false << "running" << "category";
+    QTest::newRow("shape month") << option("trip", "shape", "month") << true << "month"
+                                 << "category";
+    QTest::newRow("stack group") << option("trip", "stack", "group") << true << "running"
+                                 << "group";
+    QTest::newRow("shape with a stack value changes nothing") << option("trip", "shape", "payee") << false << "running"
+                                                              << "category";
     QTest::newRow("unknown key changes nothing") << option("trip", "colour", "month") << false << "running"
-                                              << "category";
-    QTest::newRow("unknown card changes nothing") << option("nobody", "shape", "month") << false
-                                               << "running" << "category";
+                                                 << "category";
+    QTest::newRow("unknown card changes nothing") << option("nobody", "shape", "month") << false << "running"
+                                                  << "category";
     QTest::newRow("value of 40 characters does nothing")
-        << option("trip", "shape", QString(40, 'm')) << false << "running" << "category";
-    QTest::newRow("value that is not text does nothing")
-        << option("trip", "shape", 3) << false << "running" << "category";
-    QTest::newRow("missing card does nothing") << QVariantMap{{"type", "card-option"}, {"key", "shape"},
-                                                              {"value", "month"}}
-                                               << false << "running" << "category";
+        << option("trip", "shape", QString(40, 'm')) << false << "running"
+        << "category";
+    QTest::newRow("value that is not text does nothing") << option("trip", "shape", 3) << false << "running"
+                                                         << "category";
+    QTest::newRow("missing card does nothing")
+        << QVariantMap{{"type", "card-option"}, {"key", "shape"}, {"value", "month"}} << false << "running"
+        << "category";
     QTest::newRow("other type") << QVariantMap{{"type", "open"}, {"card", "trip"}} << false << "running"
                                 << "category";
-    QTest::newRow("no type") << QVariantMap{{"card", "trip"}} << false << "running" << "category";
+    QTest::newRow("no type") << QVariantMap{{"card", "trip"}} << false << "running"
+                             << "category";
 }
 
 void TstCardsStore::cardOption()
@@ -550,19 +561,21 @@ void TstCardsStore::tag_data()
                                                         << "r2=home,trip";
     QTest::newRow("tag into a second card, sorted") << tag("r1", "home", true) << true << "r1=home,trip"
                                                     << "r2=home,trip";
-    QTest::newRow("tag takes the card out of the untags") << tag("r2", "trip", true) << true
-                                                           << "r1=trip;r2=trip" << "r2=home";
+    QTest::newRow("tag takes the card out of the untags") << tag("r2", "trip", true) << true << "r1=trip;r2=trip"
+                                                          << "r2=home";
     QTest::newRow("untag takes the card out of the tags") << tag("r1", "trip", false) << true << ""
-                                                           << "r1=trip;r2=home,trip";
+                                                          << "r1=trip;r2=home,trip";
     QTest::newRow("unknown card saves nothing but redraws") << tag("r1", "nobody", true) << true << "r1=trip"
-                                                             << "r2=home,trip";
-    QTest::newRow("on as a number is ignored") << tag("r1", "home", 1) << false << "r1=trip" << "r2=home,trip";
-    QTest::newRow("key of 500 characters is ignored") << tag(QString(500, 'k'), "home", true) << false
-                                                       << "r1=trip" << "r2=home,trip";
+                                                            << "r2=home,trip";
+    QTest::newRow("on as a number is ignored") << tag("r1", "home", 1) << false << "r1=trip"
+                                               << "r2=home,trip";
+    QTest::newRow("key of 500 characters is ignored") << tag(QString(500, 'k'), "home", true) << false << "r1=trip"
+                                                      << "r2=home,trip";
     QTest::newRow("key of 499 characters is taken")
-        << tag(QString(499, 'k'), "home", true) << true << QString(499, 'k') + "=home;r1=trip" << "r2=home,trip";
+        << tag(QString(499, 'k'), "home", true) << true << QString(499, 'k') + "=home;r1=trip"
+        << "r2=home,trip";
     QTest::newRow("card of 100 characters is ignored") << tag("r1", QString(100, 'c'), true) << false << "r1=trip"
-                                                        << "r2=home,trip";
+                                                       << "r2=home,trip";
 }
 
 void TstCardsStore::tag()

@@ -11,9 +11,23 @@ namespace {
 QJsonObject element(const QString& id)
 {
     return QJsonObject{
-        {"id", id}, {"name", "Trip"}, {"emoji", "✈️"}, {"color", "#6b9bd2"}, {"note", ""}, {"budget", 1500},
-        {"since", "2026-01-01"}, {"until", ""}, {"rows", 12}, {"hand", 2}, {"provisional", 1}, {"out", 820.5},
-        {"in", 20}, {"net", -800.5}, {"transfers", 0}, {"first", "2026-01-03"}, {"last", "2026-02-11"},
+        {"id", id},
+        {"name", "Trip"},
+        {"emoji", "✈️"},
+        {"color", "#6b9bd2"},
+        {"note", ""},
+        {"budget", 1500},
+        {"since", "2026-01-01"},
+        {"until", ""},
+        {"rows", 12},
+        {"hand", 2},
+        {"provisional", 1},
+        {"out", 820.5},
+        {"in", 20},
+        {"net", -800.5},
+        {"transfers", 0},
+        {"first", "2026-01-03"},
+        {"last", "2026-02-11"},
         {"last_row", QJsonObject{{"date", "2026-02-11"}, {"payee", "Airline"}, {"amount", -320.25}}},
         {"top_payees", QJsonArray{QJsonObject{{"name", "Airline"}, {"out", 640.5}}}},
         {"months", QJsonArray{QJsonObject{{"month", "2026-01"}, {"out", 500}, {"in", 20}}}},
@@ -61,8 +75,7 @@ void TstCardSummary::reading_data()
     nullMonths["months"] = QJsonValue::Null;
 
     QTest::newRow("empty list") << QByteArray("[]") << 0;
-    QTest::newRow("one element without page empties the list")
-        << bytesOf({element("a"), noPage}) << -1;
+    QTest::newRow("one element without page empties the list") << bytesOf({element("a"), noPage}) << -1;
     QTest::newRow("rows as text empties the list") << bytesOf({element("a"), rowsAsText}) << -1;
     QTest::newRow("no last row") << bytesOf({noLastRow}) << 1;
     QTest::newRow("null last row") << bytesOf({nullLastRow}) << 1;

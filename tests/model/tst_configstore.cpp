@@ -384,8 +384,8 @@ void TstConfigStore::failedWriteLeavesOldFileWhole()
 
 void TstConfigStore::outsideEditsSurviveASave_data()
 {
-    QTest::addColumn<QByteArray>("outside"); // keys written into tav.json by hand while the application runs
-    QTest::addColumn<Edit>("edit");          // the edit made in the application meanwhile
+    QTest::addColumn<QByteArray>("outside");  // keys written into tav.json by hand while the application runs
+    QTest::addColumn<Edit>("edit");           // the edit made in the application meanwhile
     QTest::addColumn<QByteArray>("expected"); // keys of the saved file; a null is a key that must be absent
     QTest::addColumn<bool>("backedUp");
 
@@ -404,8 +404,9 @@ void TstConfigStore::outsideEditsSurviveASave_data()
         << QByteArray(R"({"title": "Theirs"})") << Edit([](TavConfig& t) { t.title = QStringLiteral("Mine"); })
         << QByteArray(R"({"title": "Mine"})") << true;
     QTest::newRow("both added a bill: both kept, no conflict")
-        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"]]})")
-        << Edit([](TavConfig& t) { t.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Phone")}); })
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"]]})") << Edit([](TavConfig& t) {
+               t.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Phone")});
+           })
         << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [15, 49, "Cloud"], [20, 10, "Phone"]]})") << false;
     QTest::newRow("both made the same change: no conflict")
         << QByteArray(R"({"title": "Same"})") << Edit([](TavConfig& t) { t.title = QStringLiteral("Same"); })
@@ -516,17 +517,18 @@ Row* labelled(QList<Row>& rows, const QString& label)
 // version wins, the file's version kept in a clash copy and the clash said.
 void TstConfigStore::rowsMergeWithOutsideEdits_data()
 {
-    QTest::addColumn<QByteArray>("outside");   // keys written into tav.json from outside while the application runs
-    QTest::addColumn<Edit>("edit");            // the edit made in the application meanwhile
-    QTest::addColumn<bool>("plansOnly");       // saved by the plan editor's save of the plans alone
-    QTest::addColumn<QByteArray>("expected");  // keys of the saved file
-    QTest::addColumn<QStringList>("clashes");  // what the clash note names; none: no clash, no clash copy
+    QTest::addColumn<QByteArray>("outside");  // keys written into tav.json from outside while the application runs
+    QTest::addColumn<Edit>("edit");           // the edit made in the application meanwhile
+    QTest::addColumn<bool>("plansOnly");      // saved by the plan editor's save of the plans alone
+    QTest::addColumn<QByteArray>("expected"); // keys of the saved file
+    QTest::addColumn<QStringList>("clashes"); // what the clash note names; none: no clash, no clash copy
 
     const auto bill = [](const char* label, std::function<void(TavConfig::Bill&)> change) {
         return Edit([=](TavConfig& t) { change(*labelled(t.monthly, QString::fromUtf8(label))); });
     };
     const auto step = [](const char* label, double amount) {
-        return Edit([=](TavConfig& t) { labelled(t.scenarios["A"].events, QString::fromUtf8(label))->amount = amount; });
+        return Edit(
+            [=](TavConfig& t) { labelled(t.scenarios["A"].events, QString::fromUtf8(label))->amount = amount; });
     };
     const Edit rent = bill("Rent", [](TavConfig::Bill& b) { b.amount = 1250; });
     const Edit noPhone = [](TavConfig& t) { t.monthly.removeIf([](const auto& b) { return b.label == "Phone"; }); };
@@ -557,12 +559,15 @@ void TstConfigStore::rowsMergeWithOutsideEdits_data()
         << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"]]})") << QStringList{"the bill “Phone”"};
     QTest::newRow("the same bill added on both sides: once")
         << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [20, 10, "Gym"]]})")
-        << Edit([](TavConfig& t) { t.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Gym")}); }) << false
+        << Edit([](TavConfig& t) {
+               t.monthly.append({QUuid::createUuid(), 20, 10, QStringLiteral("Gym")});
+           })
+        << false
         << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [20, 10, "Gym"]]})")
         << QStringList();
     QTest::newRow("a copy of a bill added outside is a row of its own")
-        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [5, 30, "Yoga"]]})")
-        << rent << false
+        << QByteArray(R"({"monthly": [[1, 1200, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [5, 30, "Yoga"]]})") << rent
+        << false
         << QByteArray(R"({"monthly": [[1, 1250, "Rent"], [5, 30, "Yoga"], [9, 12, "Phone"], [5, 30, "Yoga"]]})")
         << QStringList();
     QTest::newRow("step added outside while another step of the plan is edited")
@@ -608,8 +613,9 @@ void TstConfigStore::rowsMergeWithOutsideEdits_data()
         << QByteArray(R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 40}]})")
         << QStringList{"the credit card “Visa”"};
     QTest::newRow("milestone moved outside, another added here")
-        << QByteArray(R"({"milestones": [["2026-06-15", "x", "Holiday"]]})")
-        << Edit([](TavConfig& t) { t.milestones.append({QUuid::createUuid(), QStringLiteral("2026-09-01"), "y", "Move"}); })
+        << QByteArray(R"({"milestones": [["2026-06-15", "x", "Holiday"]]})") << Edit([](TavConfig& t) {
+               t.milestones.append({QUuid::createUuid(), QStringLiteral("2026-09-01"), "y", "Move"});
+           })
         << false << QByteArray(R"({"milestones": [["2026-06-15", "x", "Holiday"], ["2026-09-01", "y", "Move"]]})")
         << QStringList();
     QTest::newRow("title on both sides, a bill outside")
@@ -762,13 +768,15 @@ void TstConfigStore::negativeZeroStaysNegative_data()
     QTest::addColumn<QStringList>("where");
     QTest::addColumn<AmountOf>("amountOf");
     QTest::newRow("a plan step") << QStringList{"scenarios", "A", "events", "0", "1"}
-                                 << AmountOf([](const TavConfig& t) { return t.scenarios["A"].events.value(0).amount; });
+                                 << AmountOf(
+                                        [](const TavConfig& t) { return t.scenarios["A"].events.value(0).amount; });
     QTest::newRow("a known income") << QStringList{"incomes", "0", "1"}
                                     << AmountOf([](const TavConfig& t) { return t.incomes.value(0).amount; });
     QTest::newRow("a bill") << QStringList{"monthly", "0", "1"}
                             << AmountOf([](const TavConfig& t) { return t.monthly.value(0).amount; });
-    QTest::newRow("a card's least payment") << QStringList{"cards", "0", "min_payment"}
-                                            << AmountOf([](const TavConfig& t) { return t.cards.value(0).min_payment; });
+    QTest::newRow("a card's least payment")
+        << QStringList{"cards", "0", "min_payment"}
+        << AmountOf([](const TavConfig& t) { return t.cards.value(0).min_payment; });
     QTest::newRow("a savings floor") << QStringList{"watch", "0", "floor"}
                                      << AmountOf([](const TavConfig& t) { return t.watch.value(0).floor; });
     QTest::newRow("daily subscriptions") << QStringList{"daily_subs"}

@@ -27,17 +27,28 @@ void TstProjectCard::slug_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("slug");
 
-    QTest::newRow("blanks, comma and exclamation marks") << "  Summer , Trip!! " << "summer-trip";
-    QTest::newRow("three words") << "Kitchen Remodel Project" << "kitchen-remodel-project";
-    QTest::newRow("only punctuation") << "!?.,;" << "card";
-    QTest::newRow("only emoji") << "🏖️🌴" << "card";
-    QTest::newRow("empty") << "" << "card";
-    QTest::newRow("accented letters and digits kept") << "Café 2026 Über" << "café-2026-über";
-    QTest::newRow("runs of dashes collapse") << "a---b - c" << "a-b-c";
-    QTest::newRow("emoji between words") << "Beach🏖️House" << "beach-house";
-    QTest::newRow("non-latin letters") << "Отпуск в Риме" << "отпуск-в-риме";
-    QTest::newRow("other numbers") << "Part ½ ²" << "part-½-²";
-    QTest::newRow("combining accent stays with its letter") << "Cafe\u0301 X" << "cafe\u0301-x";
+    QTest::newRow("blanks, comma and exclamation marks") << "  Summer , Trip!! "
+                                                         << "summer-trip";
+    QTest::newRow("three words") << "Kitchen Remodel Project"
+                                 << "kitchen-remodel-project";
+    QTest::newRow("only punctuation") << "!?.,;"
+                                      << "card";
+    QTest::newRow("only emoji") << "🏖️🌴"
+                                << "card";
+    QTest::newRow("empty") << ""
+                           << "card";
+    QTest::newRow("accented letters and digits kept") << "Café 2026 Über"
+                                                      << "café-2026-über";
+    QTest::newRow("runs of dashes collapse") << "a---b - c"
+                                             << "a-b-c";
+    QTest::newRow("emoji between words") << "Beach🏖️House"
+                                         << "beach-house";
+    QTest::newRow("non-latin letters") << "Отпуск в Риме"
+                                       << "отпуск-в-риме";
+    QTest::newRow("other numbers") << "Part ½ ²"
+                                   << "part-½-²";
+    QTest::newRow("combining accent stays with its letter") << "Cafe\u0301 X"
+                                                            << "cafe\u0301-x";
 }
 
 void TstProjectCard::slug()
@@ -122,25 +133,25 @@ void TstProjectCard::fileReading_data()
     QTest::addColumn<QStringList>("ids");
 
     QTest::newRow("empty object") << QByteArray("{}") << true << QStringList{};
-    QTest::newRow("nulls take defaults")
-        << QByteArray(R"({"cards": null, "tags": null, "untags": null})") << true << QStringList{};
+    QTest::newRow("nulls take defaults") << QByteArray(R"({"cards": null, "tags": null, "untags": null})") << true
+                                         << QStringList{};
     QTest::newRow("card without a name is dropped")
         << QByteArray(R"({"cards": [{"id": "x", "budget": 5}, {"name": ""}, {"name": "Keep"}]})") << true
         << QStringList{"keep"};
-    QTest::newRow("empty id stays empty") << QByteArray(R"({"cards": [{"name": "A", "id": ""}]})") << true
-                                          << QStringList{""};
+    QTest::newRow("empty id stays empty")
+        << QByteArray(R"({"cards": [{"name": "A", "id": ""}]})") << true << QStringList{""};
     QTest::newRow("null id is the slug") << QByteArray(R"({"cards": [{"name": "A b", "id": null}]})") << true
                                          << QStringList{"a-b"};
     QTest::newRow("budget as text") << QByteArray(R"({"cards": [{"name": "A", "budget": "100"}]})") << false
                                     << QStringList{};
     QTest::newRow("wrong type on a nameless card still fails")
         << QByteArray(R"({"cards": [{"budget": "100"}]})") << false << QStringList{};
-    QTest::newRow("match holding a number") << QByteArray(R"({"cards": [{"name": "A", "match": ["x", 2]}]})")
-                                            << false << QStringList{};
+    QTest::newRow("match holding a number")
+        << QByteArray(R"({"cards": [{"name": "A", "match": ["x", 2]}]})") << false << QStringList{};
     QTest::newRow("step object with numeric text")
         << QByteArray(R"({"cards": [{"name": "A", "todo": [{"text": 5}]}]})") << false << QStringList{};
-    QTest::newRow("group that is not an object") << QByteArray(R"({"cards": [{"name": "A", "groups": ["x"]}]})")
-                                                 << false << QStringList{};
+    QTest::newRow("group that is not an object")
+        << QByteArray(R"({"cards": [{"name": "A", "groups": ["x"]}]})") << false << QStringList{};
     QTest::newRow("tag list holding a number") << QByteArray(R"({"tags": {"row": [1]}})") << false << QStringList{};
     QTest::newRow("cards not a list") << QByteArray(R"({"cards": {}})") << false << QStringList{};
     QTest::newRow("top level a list") << QByteArray("[]") << false << QStringList{};

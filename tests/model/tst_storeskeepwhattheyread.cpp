@@ -34,8 +34,8 @@ struct Stores
     std::unique_ptr<CardsStore> cards;
 
     explicit Stores(const QString& dir)
-        : plan(std::make_unique<ConfigStore>(dir))
-        , cards(std::make_unique<CardsStore>(dir, CardsStore::Redraw(), fixedNow))
+        : plan(std::make_unique<ConfigStore>(dir)),
+          cards(std::make_unique<CardsStore>(dir, CardsStore::Redraw(), fixedNow))
     {
     }
     void edit(const std::function<void(TavConfig&)>& change)
@@ -82,13 +82,13 @@ using EditHere = std::function<void(Stores&)>;
 struct Case
 {
     const char* name;
-    const char* file;    // "tav.json" or "cards.json"
-    const char* before;  // the file as the stores read it
-    EditHere edit;       // made in the application and not yet saved
-    Outside outside;     // another writer's change, landing between the edit and the save
-    bool plansOnly;      // saved by the plan editor's save of the plans alone
+    const char* file;                                  // "tav.json" or "cards.json"
+    const char* before;                                // the file as the stores read it
+    EditHere edit;                                     // made in the application and not yet saved
+    Outside outside;                                   // another writer's change, landing between the edit and the save
+    bool plansOnly;                                    // saved by the plan editor's save of the plans alone
     QList<std::pair<const char*, const char*>> expect; // path in the saved file -> its JSON value
-    const char* clash;   // what the clash note names; nullptr: no clash
+    const char* clash;                                 // what the clash note names; nullptr: no clash
 };
 
 // A list in the file with `change` made to it.
@@ -102,7 +102,7 @@ Outside inList(const char* key, std::function<void(QJsonArray&)> change)
 }
 
 // The row at `i` of a list with `change` made to it.
-template<class Row>
+template <class Row>
 void changeRow(QJsonArray& list, int i, const std::function<void(Row&)>& change)
 {
     Row row = [&] {
@@ -124,19 +124,29 @@ Outside inCard(int i, std::function<void(QJsonObject&)> change)
 const QList<Case>& cases()
 {
     static const QList<Case> table = {
-        {"a credit card's own key, its payment edited here, a bill added outside", "tav.json",
+        {"a credit card's own key, its payment edited here, a bill added outside",
+         "tav.json",
          R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 30, "bank": "Chase"}]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.cards[0].min_payment = 40; }); },
-         inList("monthly", [](QJsonArray& l) { l.append(QJsonArray{15, 49, "Cloud"}); }), false,
+         inList("monthly",
+                [](QJsonArray& l) {
+                    l.append(QJsonArray{15, 49, "Cloud"});
+                }),
+         false,
          {{"/cards/0", R"({"name": "Visa", "autopay_day": 3, "min_payment": 40, "bank": "Chase"})"},
           {"/monthly", R"([[15, 49, "Cloud"]])"}},
          nullptr},
-        {"a key added to a credit card outside while its payment is edited here", "tav.json",
+        {"a key added to a credit card outside while its payment is edited here",
+         "tav.json",
          R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 30}]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.cards[0].min_payment = 40; }); },
-         inList("cards", [](QJsonArray& l) { changeRow<QJsonObject>(l, 0, [](QJsonObject& c) { c["bank"] = "Chase"; }); }),
-         false, {{"/cards/0", R"({"name": "Visa", "autopay_day": 3, "min_payment": 40, "bank": "Chase"})"}}, nullptr},
-        {"a plan's colour changed outside while a step of it is edited here", "tav.json",
+         inList("cards",
+                [](QJsonArray& l) { changeRow<QJsonObject>(l, 0, [](QJsonObject& c) { c["bank"] = "Chase"; }); }),
+         false,
+         {{"/cards/0", R"({"name": "Visa", "autopay_day": 3, "min_payment": 40, "bank": "Chase"})"}},
+         nullptr},
+        {"a plan's colour changed outside while a step of it is edited here",
+         "tav.json",
          R"({"scenarios": {"A": {"label": "as things are", "color": "#8a7f6a", "events": [["2026-04-01", -300, "car"]]}}})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.scenarios["A"].events[0].amount = -350; }); },
          [](QJsonObject& top) {
@@ -147,162 +157,261 @@ const QList<Case>& cases()
              top["scenarios"] = plans;
          },
          true,
-         {{"/scenarios/A", R"({"label": "as things are", "color": "#1a7a6d", "events": [["2026-04-01", -350, "car"]]})"}},
+         {{"/scenarios/A",
+           R"({"label": "as things are", "color": "#1a7a6d", "events": [["2026-04-01", -350, "car"]]})"}},
          nullptr},
-        {"a plan's own key kept through a whole save", "tav.json",
+        {"a plan's own key kept through a whole save",
+         "tav.json",
          R"({"scenarios": {"A": {"label": "as things are", "color": "#8a7f6a", "events": []}}})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.title = QStringLiteral("Ours"); }); },
-         [](QJsonObject&) {}, false,
-         {{"/scenarios/A/color", R"("#8a7f6a")"}, {"/title", R"("Ours")"}}, nullptr},
-        {"a bill's note changed outside while its amount is edited here", "tav.json",
+         [](QJsonObject&) {},
+         false,
+         {{"/scenarios/A/color", R"("#8a7f6a")"}, {"/title", R"("Ours")"}},
+         nullptr},
+        {"a bill's note changed outside while its amount is edited here",
+         "tav.json",
          R"({"monthly": [[5, 49, "Yoga", "studio on Main St"], [1, 1200, "Rent"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 55; }); },
-         inList("monthly", [](QJsonArray& l) { changeRow<QJsonArray>(l, 0, [](QJsonArray& b) { b[3] = "studio on 5th"; }); }),
-         false, {{"/monthly", R"([[5, 55, "Yoga", "studio on 5th"], [1, 1200, "Rent"]])"}}, nullptr},
-        {"a note added to a bill outside while its amount is edited here", "tav.json",
+         inList("monthly",
+                [](QJsonArray& l) { changeRow<QJsonArray>(l, 0, [](QJsonArray& b) { b[3] = "studio on 5th"; }); }),
+         false,
+         {{"/monthly", R"([[5, 55, "Yoga", "studio on 5th"], [1, 1200, "Rent"]])"}},
+         nullptr},
+        {"a note added to a bill outside while its amount is edited here",
+         "tav.json",
          R"({"monthly": [[5, 49, "Yoga"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 55; }); },
-         inList("monthly", [](QJsonArray& l) { changeRow<QJsonArray>(l, 0, [](QJsonArray& b) { b.append("annual"); }); }),
-         false, {{"/monthly", R"([[5, 55, "Yoga", "annual"]])"}}, nullptr},
-        {"an income's and a milestone's values beyond three kept", "tav.json",
+         inList("monthly",
+                [](QJsonArray& l) { changeRow<QJsonArray>(l, 0, [](QJsonArray& b) { b.append("annual"); }); }),
+         false,
+         {{"/monthly", R"([[5, 55, "Yoga", "annual"]])"}},
+         nullptr},
+        {"an income's and a milestone's values beyond three kept",
+         "tav.json",
          R"({"incomes": [["2026-05-25", 2500, "Pay", {"from": "Acme"}]],
              "milestones": [["2026-06-15", "x", "Holiday", "Lisbon", 2]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.incomes[0].amount = 2600; }); },
-         [](QJsonObject&) {}, false,
+         [](QJsonObject&) {},
+         false,
          {{"/incomes", R"([["2026-05-25", 2600, "Pay", {"from": "Acme"}]])"},
           {"/milestones", R"([["2026-06-15", "x", "Holiday", "Lisbon", 2]])"}},
          nullptr},
-        {"a bill renamed outside while its amount is edited here: one bill, a clash", "tav.json",
+        {"a bill renamed outside while its amount is edited here: one bill, a clash",
+         "tav.json",
          R"({"monthly": [[5, 49, "Yoga"], [1, 1200, "Rent"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 55; }); },
          inList("monthly", [](QJsonArray& l) { changeRow<QJsonArray>(l, 0, [](QJsonArray& b) { b[2] = "Pilates"; }); }),
-         false, {{"/monthly", R"([[5, 55, "Yoga"], [1, 1200, "Rent"]])"}}, "the bill “Yoga”"},
-        {"a bill renamed here while its amount is changed outside: one bill, a clash", "tav.json",
+         false,
+         {{"/monthly", R"([[5, 55, "Yoga"], [1, 1200, "Rent"]])"}},
+         "the bill “Yoga”"},
+        {"a bill renamed here while its amount is changed outside: one bill, a clash",
+         "tav.json",
          R"({"monthly": [[5, 49, "Yoga"], [1, 1200, "Rent"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].label = QStringLiteral("Pilates"); }); },
          inList("monthly", [](QJsonArray& l) { changeRow<QJsonArray>(l, 0, [](QJsonArray& b) { b[1] = 52; }); }),
-         false, {{"/monthly", R"([[5, 49, "Pilates"], [1, 1200, "Rent"]])"}}, "the bill “Yoga”"},
-        {"a bill renamed outside, another edited here: the rename stands", "tav.json",
+         false,
+         {{"/monthly", R"([[5, 49, "Pilates"], [1, 1200, "Rent"]])"}},
+         "the bill “Yoga”"},
+        {"a bill renamed outside, another edited here: the rename stands",
+         "tav.json",
          R"({"monthly": [[5, 49, "Yoga"], [1, 1200, "Rent"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[1].amount = 1250; }); },
          inList("monthly", [](QJsonArray& l) { changeRow<QJsonArray>(l, 0, [](QJsonArray& b) { b[2] = "Pilates"; }); }),
-         false, {{"/monthly", R"([[5, 49, "Pilates"], [1, 1250, "Rent"]])"}}, nullptr},
-        {"a credit card renamed outside while its payment is edited here: one card", "tav.json",
+         false,
+         {{"/monthly", R"([[5, 49, "Pilates"], [1, 1250, "Rent"]])"}},
+         nullptr},
+        {"a credit card renamed outside while its payment is edited here: one card",
+         "tav.json",
          R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 30}]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.cards[0].min_payment = 40; }); },
-         inList("cards", [](QJsonArray& l) { changeRow<QJsonObject>(l, 0, [](QJsonObject& c) { c["name"] = "Visa Gold"; }); }),
-         false, {{"/cards", R"([{"name": "Visa", "autopay_day": 3, "min_payment": 40}])"}}, "the credit card “Visa”"},
-        {"a bill renamed and changed outside while its amount is edited here: one bill, a clash", "tav.json",
+         inList("cards",
+                [](QJsonArray& l) { changeRow<QJsonObject>(l, 0, [](QJsonObject& c) { c["name"] = "Visa Gold"; }); }),
+         false,
+         {{"/cards", R"([{"name": "Visa", "autopay_day": 3, "min_payment": 40}])"}},
+         "the credit card “Visa”"},
+        {"a bill renamed and changed outside while its amount is edited here: one bill, a clash",
+         "tav.json",
          R"({"monthly": [[5, 49, "Yoga"], [1, 1200, "Rent"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 55.5; }); },
-         inList("monthly", [](QJsonArray& l) { l[0] = QJsonArray{5, 52, "Pilates"}; }),
-         false, {{"/monthly", R"([[5, 55.5, "Yoga"], [1, 1200, "Rent"]])"}}, "the bill “Yoga”"},
-        {"a bill renamed and moved outside, another bill of the list changed here", "tav.json",
+         inList("monthly",
+                [](QJsonArray& l) {
+                    l[0] = QJsonArray{5, 52, "Pilates"};
+                }),
+         false,
+         {{"/monthly", R"([[5, 55.5, "Yoga"], [1, 1200, "Rent"]])"}},
+         "the bill “Yoga”"},
+        {"a bill renamed and moved outside, another bill of the list changed here",
+         "tav.json",
          R"({"monthly": [[5, 49, "Yoga"], [1, 1200, "Rent"], [9, 15, "Phone"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[1].amount = 1250; }); },
-         inList("monthly", [](QJsonArray& l) { l = QJsonArray{l[1], l[2], QJsonArray{5, 52, "Pilates"}}; }),
-         false, {{"/monthly", R"([[1, 1250, "Rent"], [9, 15, "Phone"], [5, 52, "Pilates"]])"}}, nullptr},
-        {"two bills of one name: the file removes one and changes the other, the first is changed here", "tav.json",
+         inList("monthly",
+                [](QJsonArray& l) {
+                    l = QJsonArray{l[1], l[2], QJsonArray{5, 52, "Pilates"}};
+                }),
+         false,
+         {{"/monthly", R"([[1, 1250, "Rent"], [9, 15, "Phone"], [5, 52, "Pilates"]])"}},
+         nullptr},
+        {"two bills of one name: the file removes one and changes the other, the first is changed here",
+         "tav.json",
          R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 1990; }); },
-         inList("monthly", [](QJsonArray& l) { l = QJsonArray{QJsonArray{15, 2000, "Loan"}}; }),
-         false, {{"/monthly", R"([[15, 2000, "Loan"], [1, 1990, "Loan"]])"}}, "the bill “Loan” (day 1)"},
-        {"two bills of one name: each changed on one side", "tav.json",
+         inList("monthly",
+                [](QJsonArray& l) {
+                    l = QJsonArray{QJsonArray{15, 2000, "Loan"}};
+                }),
+         false,
+         {{"/monthly", R"([[15, 2000, "Loan"], [1, 1990, "Loan"]])"}},
+         "the bill “Loan” (day 1)"},
+        {"two bills of one name: each changed on one side",
+         "tav.json",
          R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 1990; }); },
-         inList("monthly", [](QJsonArray& l) { l[1] = QJsonArray{15, 2000, "Loan"}; }),
-         false, {{"/monthly", R"([[1, 1990, "Loan"], [15, 2000, "Loan"]])"}}, nullptr},
-        {"two bills of one name: the file removes the second, the first is changed here", "tav.json",
+         inList("monthly",
+                [](QJsonArray& l) {
+                    l[1] = QJsonArray{15, 2000, "Loan"};
+                }),
+         false,
+         {{"/monthly", R"([[1, 1990, "Loan"], [15, 2000, "Loan"]])"}},
+         nullptr},
+        {"two bills of one name: the file removes the second, the first is changed here",
+         "tav.json",
          R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly[0].amount = 1990; }); },
          inList("monthly", [](QJsonArray& l) { l.removeAt(1); }),
-         false, {{"/monthly", R"([[1, 1990, "Loan"]])"}}, nullptr},
-        {"two bills of one name: the first removed here, the second changed in the file", "tav.json",
+         false,
+         {{"/monthly", R"([[1, 1990, "Loan"]])"}},
+         nullptr},
+        {"two bills of one name: the first removed here, the second changed in the file",
+         "tav.json",
          R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly.removeFirst(); }); },
-         inList("monthly", [](QJsonArray& l) { l[1] = QJsonArray{15, 2000, "Loan"}; }),
-         false, {{"/monthly", R"([[15, 2000, "Loan"]])"}}, nullptr},
-        {"two bills of one name: one removed on each side", "tav.json",
+         inList("monthly",
+                [](QJsonArray& l) {
+                    l[1] = QJsonArray{15, 2000, "Loan"};
+                }),
+         false,
+         {{"/monthly", R"([[15, 2000, "Loan"]])"}},
+         nullptr},
+        {"two bills of one name: one removed on each side",
+         "tav.json",
          R"({"monthly": [[1, 1980, "Loan"], [15, 1980, "Loan"], [3, 9, "Gym"]]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.monthly.removeAt(1); }); },
          inList("monthly", [](QJsonArray& l) { l.removeAt(0); }),
-         false, {{"/monthly", R"([[3, 9, "Gym"]])"}}, nullptr},
-        {"a credit card renamed outside with its own key changed, its payment edited here: one card", "tav.json",
+         false,
+         {{"/monthly", R"([[3, 9, "Gym"]])"}},
+         nullptr},
+        {"a credit card renamed outside with its own key changed, its payment edited here: one card",
+         "tav.json",
          R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": 30, "bank": "Chase"}]})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.cards[0].min_payment = 40; }); },
-         inList("cards", [](QJsonArray& l) {
-             changeRow<QJsonObject>(l, 0, [](QJsonObject& c) {
-                 c["name"] = "Visa Gold";
-                 c["bank"] = "Chase Sapphire";
-             });
-         }),
-         false, {{"/cards", R"([{"name": "Visa", "autopay_day": 3, "min_payment": 40, "bank": "Chase"}])"}},
+         inList("cards",
+                [](QJsonArray& l) {
+                    changeRow<QJsonObject>(l, 0, [](QJsonObject& c) {
+                        c["name"] = "Visa Gold";
+                        c["bank"] = "Chase Sapphire";
+                    });
+                }),
+         false,
+         {{"/cards", R"([{"name": "Visa", "autopay_day": 3, "min_payment": 40, "bank": "Chase"}])"}},
          "the credit card “Visa”"},
-        {"a plan step renamed outside while its amount is edited here: one step", "tav.json",
+        {"a plan step renamed outside while its amount is edited here: one step",
+         "tav.json",
          R"({"scenarios": {"A": {"label": "as things are", "events": [["2026-04-01", -300, "car"]]}}})",
          [](Stores& s) { s.edit([](TavConfig& t) { t.scenarios["A"].events[0].amount = -350; }); },
          [](QJsonObject& top) {
              top["scenarios"] = json(R"({"A": {"label": "as things are", "events": [["2026-04-01", -300, "van"]]}})");
          },
-         true, {{"/scenarios/A/events", R"([["2026-04-01", -350, "car"]])"}}, "the step “car” of plan A"},
+         true,
+         {{"/scenarios/A/events", R"([["2026-04-01", -350, "car"]])"}},
+         "the step “car” of plan A"},
 
-        {"a board card's own key, its note edited here, its budget changed outside", "cards.json",
+        {"a board card's own key, its note edited here, its budget changed outside",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "pinned": true, "note": ""}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.note = QStringLiteral("Lisbon"); }); },
-         inCard(0, [](QJsonObject& c) { c["budget"] = 900; }), false,
-         {{"/cards/0/pinned", "true"}, {"/cards/0/note", R"("Lisbon")"}, {"/cards/0/budget", "900"}}, nullptr},
-        {"a key added to a board card outside while it is edited here", "cards.json",
+         inCard(0, [](QJsonObject& c) { c["budget"] = 900; }),
+         false,
+         {{"/cards/0/pinned", "true"}, {"/cards/0/note", R"("Lisbon")"}, {"/cards/0/budget", "900"}},
+         nullptr},
+        {"a key added to a board card outside while it is edited here",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip"}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.note = QStringLiteral("Lisbon"); }); },
-         inCard(0, [](QJsonObject& c) { c["pinned"] = true; }), false,
-         {{"/cards/0/pinned", "true"}, {"/cards/0/note", R"("Lisbon")"}}, nullptr},
-        {"a step's own key, its text edited here, a step added outside", "cards.json",
+         inCard(0, [](QJsonObject& c) { c["pinned"] = true; }),
+         false,
+         {{"/cards/0/pinned", "true"}, {"/cards/0/note", R"("Lisbon")"}},
+         nullptr},
+        {"a step's own key, its text edited here, a step added outside",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "todo": [{"id": "S1", "text": "Book", "due": "May"}]}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo[0].text = QStringLiteral("Book flights"); }); },
-         inCard(0, [](QJsonObject& c) {
-             QJsonArray todo = c["todo"].toArray();
-             todo.append(QJsonObject{{"id", "S2"}, {"text", "Pack"}});
-             c["todo"] = todo;
-         }),
+         inCard(0,
+                [](QJsonObject& c) {
+                    QJsonArray todo = c["todo"].toArray();
+                    todo.append(QJsonObject{{"id", "S2"}, {"text", "Pack"}});
+                    c["todo"] = todo;
+                }),
          false,
          {{"/cards/0/todo", R"([{"id": "S1", "text": "Book flights", "due": "May"}, {"id": "S2", "text": "Pack"}])"}},
          nullptr},
-        {"steps written as a text, an object without an id and a number: the text ticked here", "cards.json",
+        {"steps written as a text, an object without an id and a number: the text ticked here",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank", "due": "May"}, 42]}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); }); },
-         inCard(0, [](QJsonObject& c) { c["budget"] = 900; }), false,
-         {{"/cards/0/todo", R"([{"text": "Call bank", "due": "May"}, 42])"}, {"/cards/0/done", R"(["Book"])"},
+         inCard(0, [](QJsonObject& c) { c["budget"] = 900; }),
+         false,
+         {{"/cards/0/todo", R"([{"text": "Call bank", "due": "May"}, 42])"},
+          {"/cards/0/done", R"(["Book"])"},
           {"/cards/0/budget", "900"}},
          nullptr},
         {"steps written as a text, an object without an id and a number: the object ticked, nothing outside",
          "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank", "due": "May"}, 42]}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeAt(1)); }); },
-         [](QJsonObject&) {}, false,
+         [](QJsonObject&) {},
+         false,
          {{"/cards/0/todo", R"(["Book", 42])"}, {"/cards/0/done", R"([{"text": "Call bank", "due": "May"}])"}},
          nullptr},
-        {"steps written as a text, an object without an id and a number: the text renamed here", "cards.json",
+        {"steps written as a text, an object without an id and a number: the text renamed here",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank"}, 42]}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo[0].text = QStringLiteral("Book flat"); }); },
-         inCard(0, [](QJsonObject& c) { c["note"] = "Lisbon"; }), false,
-         {{"/cards/0/todo/length", "3"}, {"/cards/0/todo/0/text", R"("Book flat")"},
-          {"/cards/0/todo/1", R"({"text": "Call bank"})"}, {"/cards/0/todo/2", "42"}, {"/cards/0/done", "[]"},
+         inCard(0, [](QJsonObject& c) { c["note"] = "Lisbon"; }),
+         false,
+         {{"/cards/0/todo/length", "3"},
+          {"/cards/0/todo/0/text", R"("Book flat")"},
+          {"/cards/0/todo/1", R"({"text": "Call bank"})"},
+          {"/cards/0/todo/2", "42"},
+          {"/cards/0/done", "[]"},
           {"/cards/0/note", R"("Lisbon")"}},
          nullptr},
         {"steps written as a text, an object without an id and a number: the text renamed, the list changed outside",
          "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank"}, 42]}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo[0].text = QStringLiteral("Book flat"); }); },
-         inCard(0, [](QJsonObject& c) { c["todo"] = json(R"(["Book", {"text": "Call bank"}, 42, "Pack"])"); }), false,
-         {{"/cards/0/todo/length", "4"}, {"/cards/0/todo/0/text", R"("Book flat")"},
-          {"/cards/0/todo/1", R"({"text": "Call bank"})"}, {"/cards/0/todo/2", "42"}, {"/cards/0/todo/3", R"("Pack")"}},
+         inCard(0, [](QJsonObject& c) { c["todo"] = json(R"(["Book", {"text": "Call bank"}, 42, "Pack"])"); }),
+         false,
+         {{"/cards/0/todo/length", "4"},
+          {"/cards/0/todo/0/text", R"("Book flat")"},
+          {"/cards/0/todo/1", R"({"text": "Call bank"})"},
+          {"/cards/0/todo/2", "42"},
+          {"/cards/0/todo/3", R"("Pack")"}},
          nullptr},
-        {"steps written as a text, an object without an id and a number: two removed here", "cards.json",
+        {"steps written as a text, an object without an id and a number: two removed here",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", {"text": "Call bank"}, 42]}]})",
-         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.todo.removeFirst(); c.todo.removeLast(); }); },
-         inCard(0, [](QJsonObject& c) { c["note"] = "Lisbon"; }), false,
-         {{"/cards/0/todo", R"([{"text": "Call bank"}])"}}, nullptr},
-        {"a step written as a text ticked and saved, then its card removed here: no clash", "cards.json",
+         [](Stores& s) {
+             s.editCard("trip", [](ProjectCard& c) {
+                 c.todo.removeFirst();
+                 c.todo.removeLast();
+             });
+         },
+         inCard(0, [](QJsonObject& c) { c["note"] = "Lisbon"; }),
+         false,
+         {{"/cards/0/todo", R"([{"text": "Call bank"}])"}},
+         nullptr},
+        {"a step written as a text ticked and saved, then its card removed here: no clash",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "todo": ["Book", "Pack"]}, {"id": "home", "name": "Home"}]})",
          [](Stores& s) {
              s.editCard("trip", [](ProjectCard& c) { c.done.prepend(c.todo.takeFirst()); });
@@ -311,62 +420,83 @@ const QList<Case>& cases()
              cards.removeFirst();
              s.cards->setCards(cards);
          },
-         inList("cards", [](QJsonArray& l) { l.append(QJsonObject{{"id", "gym"}, {"name", "Gym"}}); }), false,
-         {{"/cards/length", "2"}, {"/cards/0/id", R"("home")"}, {"/cards/1/id", R"("gym")"}}, nullptr},
-        {"a group renamed outside while its words are edited here: one group, a clash", "cards.json",
+         inList("cards",
+                [](QJsonArray& l) {
+                    l.append(QJsonObject{{"id", "gym"}, {"name", "Gym"}});
+                }),
+         false,
+         {{"/cards/length", "2"}, {"/cards/0/id", R"("home")"}, {"/cards/1/id", R"("gym")"}},
+         nullptr},
+        {"a group renamed outside while its words are edited here: one group, a clash",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "groups": [{"label": "Food", "match": ["cafe"], "why": "because"},
              {"label": "Hotels", "match": ["inn"]}]}]})",
-         [](Stores& s) {
-             s.editCard("trip", [](ProjectCard& c) { c.groups[0].match << QStringLiteral("bakery"); });
-         },
-         inCard(0, [](QJsonObject& c) {
-             c["groups"] = json(R"([{"label": "Meals", "match": ["cafe"], "why": "because"},
+         [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.groups[0].match << QStringLiteral("bakery"); }); },
+         inCard(0,
+                [](QJsonObject& c) {
+                    c["groups"] = json(R"([{"label": "Meals", "match": ["cafe"], "why": "because"},
                                     {"label": "Hotels", "match": ["inn"]}])");
-         }),
+                }),
          false,
          {{"/cards/0/groups", R"([{"label": "Food", "match": ["cafe", "bakery"], "why": "because"},
                                   {"label": "Hotels", "match": ["inn"]}])"}},
          "the card “Trip” (groups)"},
-        {"a group renamed outside, another group's words edited here: both stand", "cards.json",
+        {"a group renamed outside, another group's words edited here: both stand",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "groups": [{"label": "Food", "match": ["cafe"], "colour": "red"},
              {"label": "Hotels", "match": ["inn"]}]}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.groups[1].match << QStringLiteral("hostel"); }); },
-         inCard(0, [](QJsonObject& c) {
-             c["groups"] = json(R"([{"label": "Meals", "match": ["cafe"], "colour": "red"},
+         inCard(0,
+                [](QJsonObject& c) {
+                    c["groups"] = json(R"([{"label": "Meals", "match": ["cafe"], "colour": "red"},
                                     {"label": "Hotels", "match": ["inn"]}])");
-         }),
+                }),
          false,
          {{"/cards/0/groups", R"([{"label": "Meals", "match": ["cafe"], "colour": "red"},
                                   {"label": "Hotels", "match": ["inn", "hostel"]}])"}},
          nullptr},
-        {"a link retitled outside while its address is edited here: one link", "cards.json",
+        {"a link retitled outside while its address is edited here: one link",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "links": [{"title": "Map", "url": "https://a.example", "n": 1}]}]})",
          [](Stores& s) {
              s.editCard("trip", [](ProjectCard& c) { c.links[0].url = QStringLiteral("https://b.example"); });
          },
-         inCard(0, [](QJsonObject& c) {
-             c["links"] = json(R"([{"title": "Old town map", "url": "https://a.example", "n": 1}])");
-         }),
-         false, {{"/cards/0/links", R"([{"title": "Map", "url": "https://b.example", "n": 1}])"}},
+         inCard(0,
+                [](QJsonObject& c) {
+                    c["links"] = json(R"([{"title": "Old town map", "url": "https://a.example", "n": 1}])");
+                }),
+         false,
+         {{"/cards/0/links", R"([{"title": "Map", "url": "https://b.example", "n": 1}])"}},
          "the card “Trip” (links)"},
-        {"a group without a label and a link without an address, typed by hand", "cards.json",
+        {"a group without a label and a link without an address, typed by hand",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip", "groups": [{"label": "", "match": ["taxi"]},
              {"label": "Hotels", "match": ["inn"], "icon": "bed"}], "links": [{"title": "Map", "url": ""}]}]})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.note = QStringLiteral("Lisbon"); }); },
-         [](QJsonObject&) {}, false,
-         {{"/cards/0/groups", R"([{"label": "Hotels", "match": ["inn"], "icon": "bed"}, {"label": "", "match": ["taxi"]}])"},
+         [](QJsonObject&) {},
+         false,
+         {{"/cards/0/groups",
+           R"([{"label": "Hotels", "match": ["inn"], "icon": "bed"}, {"label": "", "match": ["taxi"]}])"},
           {"/cards/0/links", R"([{"title": "Map", "url": ""}])"}},
          nullptr},
-        {"the cards file's own top-level key kept, another added outside", "cards.json",
+        {"the cards file's own top-level key kept, another added outside",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip"}], "layout": {"columns": 3}})",
          [](Stores& s) { s.editCard("trip", [](ProjectCard& c) { c.note = QStringLiteral("Lisbon"); }); },
-         [](QJsonObject& top) { top["version"] = 2; }, false,
-         {{"/layout", R"({"columns": 3})"}, {"/version", "2"}, {"/cards/0/note", R"("Lisbon")"}}, nullptr},
-        {"a card without a name typed by hand stays in its place", "cards.json",
+         [](QJsonObject& top) { top["version"] = 2; },
+         false,
+         {{"/layout", R"({"columns": 3})"}, {"/version", "2"}, {"/cards/0/note", R"("Lisbon")"}},
+         nullptr},
+        {"a card without a name typed by hand stays in its place",
+         "cards.json",
          R"({"cards": [{"id": "trip", "name": "Trip"}, {"id": "car", "note": "name it later", "budget": 300},
              {"id": "home", "name": "Home"}]})",
          [](Stores& s) { s.editCard("home", [](ProjectCard& c) { c.note = QStringLiteral("roof"); }); },
-         inList("cards", [](QJsonArray& l) { l.append(QJsonObject{{"id", "gym"}, {"name", "Gym"}}); }), false,
+         inList("cards",
+                [](QJsonArray& l) {
+                    l.append(QJsonObject{{"id", "gym"}, {"name", "Gym"}});
+                }),
+         false,
          {{"/cards/0/id", R"("trip")"},
           {"/cards/1", R"({"id": "car", "note": "name it later", "budget": 300})"},
           {"/cards/2/note", R"("roof")"},
@@ -443,9 +573,11 @@ void TstStoresKeepWhatTheyRead::outsideEditBetweenEditAndSave()
     const QJsonValue written = QJsonDocument::fromJson(readBytes(file)).object();
     for (const auto& [where, value] : c.expect) {
         const QJsonValue found = at(written, QString::fromLatin1(where));
-        QVERIFY2(found == json(value), qPrintable(QStringLiteral("%1 is %2").arg(
-                                           QString::fromLatin1(where),
-                                           QString::fromUtf8(QJsonDocument(QJsonArray{found}).toJson(QJsonDocument::Compact)))));
+        QVERIFY2(
+            found == json(value),
+            qPrintable(QStringLiteral("%1 is %2")
+                           .arg(QString::fromLatin1(where),
+                                QString::fromUtf8(QJsonDocument(QJsonArray{found}).toJson(QJsonDocument::Compact)))));
     }
 
     QSignalSpy& clashes = plan ? planClash : cardsClash;
@@ -571,8 +703,9 @@ void TstStoresKeepWhatTheyRead::clashCopyOutlivesTheNextSave()
     const QStringList copies = clashbackup::copies(m_dir->path(), file);
     QCOMPARE(copies.size(), 1);
     QVERIFY(copies.first().startsWith(file + QStringLiteral(".clash-")));
-    QVERIFY2(clashes.at(0).at(0).toString().contains(QStringLiteral("The file's version is in %1.").arg(copies.first())),
-             qPrintable(clashes.at(0).at(0).toString()));
+    QVERIFY2(
+        clashes.at(0).at(0).toString().contains(QStringLiteral("The file's version is in %1.").arg(copies.first())),
+        qPrintable(clashes.at(0).at(0).toString()));
 
     editHere(QStringLiteral("mine again"));
     save();

@@ -93,8 +93,13 @@ void TstStoresWithEngine::everyKindOfFileAtEachReadAnswersInTime_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
-    const QStringList files{"data/tav.json", "data/accounts.json", "data/cards.json", "data/today.json",
-                            "data/cards-summary.json", "data/notes.json", "home/.config/purslet/simplefin_state.json",
+    const QStringList files{"data/tav.json",
+                            "data/accounts.json",
+                            "data/cards.json",
+                            "data/today.json",
+                            "data/cards-summary.json",
+                            "data/notes.json",
+                            "home/.config/purslet/simplefin_state.json",
                             "data/ledger/inbox/2026-01-01-simplefin-balances.csv"};
     const QHash<QString, QString> said{
         {"data/tav.json", "plan: tav.json could not be read"},
@@ -164,12 +169,13 @@ int readEverything(const QString& root)
     CardsStore cards(engine);
     const engine::LinkStatus status = engine.linkStatus();
     const QList<CardSummary> summaries = CardSummary::readFile(root + QStringLiteral("/data/cards-summary.json"));
-    const QStringList lines{QStringLiteral("plan: ") + (config.loadFailed() ? config.error() : QString()),
-                            QStringLiteral("names: ") + (config.accountsLoadFailed() ? config.error() : QString()),
-                            QStringLiteral("cards: ") + (cards.readOnly() ? cards.error() : QString()),
-                            QStringLiteral("summary: %1").arg(engine.summary() ? "read" : "none"),
-                            QStringLiteral("feed: %1 %2").arg(status.accountsFound).arg(status.lastPull ? "pulled" : "-"),
-                            QStringLiteral("card summaries: %1").arg(summaries.size())};
+    const QStringList lines{
+        QStringLiteral("plan: ") + (config.loadFailed() ? config.error() : QString()),
+        QStringLiteral("names: ") + (config.accountsLoadFailed() ? config.error() : QString()),
+        QStringLiteral("cards: ") + (cards.readOnly() ? cards.error() : QString()),
+        QStringLiteral("summary: %1").arg(engine.summary() ? "read" : "none"),
+        QStringLiteral("feed: %1 %2").arg(status.accountsFound).arg(status.lastPull ? "pulled" : "-"),
+        QStringLiteral("card summaries: %1").arg(summaries.size())};
     QTextStream(stdout) << lines.join(QLatin1Char('\n'));
     return 0;
 }

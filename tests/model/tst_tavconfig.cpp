@@ -40,17 +40,15 @@ void TstTavConfig::readOutcome_data()
     QTest::newRow("bill of two") << QByteArray(R"({"monthly": [[1, 1200.5]]})") << false;
     QTest::newRow("bill of four") << QByteArray(R"({"monthly": [[1, 1200.5, "Rent", "extra"]]})") << true;
     QTest::newRow("bill day not whole") << QByteArray(R"({"monthly": [[1.5, 10, "x"]]})") << false;
-    QTest::newRow("bill as object") << QByteArray(R"({"monthly": [{"day": 1, "amount": 2, "label": "x"}]})")
-                                    << false;
+    QTest::newRow("bill as object") << QByteArray(R"({"monthly": [{"day": 1, "amount": 2, "label": "x"}]})") << false;
     QTest::newRow("income amount as text") << QByteArray(R"({"incomes": [["2026-01-01", "9", "Pay"]]})") << false;
-    QTest::newRow("milestone of three texts") << QByteArray(R"({"milestones": [["2026-01-01", "🎉", "Party"]]})")
-                                              << true;
-    QTest::newRow("card missing min_payment") << QByteArray(R"({"cards": [{"name": "Visa", "autopay_day": 3}]})")
-                                              << false;
+    QTest::newRow("milestone of three texts")
+        << QByteArray(R"({"milestones": [["2026-01-01", "🎉", "Party"]]})") << true;
+    QTest::newRow("card missing min_payment")
+        << QByteArray(R"({"cards": [{"name": "Visa", "autopay_day": 3}]})") << false;
     QTest::newRow("card with null min_payment")
         << QByteArray(R"({"cards": [{"name": "Visa", "autopay_day": 3, "min_payment": null}]})") << false;
-    QTest::newRow("watch missing label") << QByteArray(R"({"watch": [{"account": "Savings", "floor": 500}]})")
-                                         << false;
+    QTest::newRow("watch missing label") << QByteArray(R"({"watch": [{"account": "Savings", "floor": 500}]})") << false;
     QTest::newRow("plan missing events") << QByteArray(R"({"scenarios": {"A": {"label": "x"}}})") << false;
     QTest::newRow("plan with a short step")
         << QByteArray(R"({"scenarios": {"A": {"label": "x", "events": [["2026-01-01", 5]]}}})") << false;
@@ -105,11 +103,10 @@ void TstTavConfig::arrayRecords()
     // What follows the third value is not read, only carried: a write gives it back as it was.
     QCOMPARE(tav->monthly[0].extra, (QJsonArray{QStringLiteral("flat 2"), QJsonObject{{"due", "first"}}}));
     const QJsonArray written = tav->toJson().value(u"monthly").toArray().at(0).toArray();
-    QCOMPARE(written, (QJsonArray{1, 1200.5, QStringLiteral("Rent"), QStringLiteral("flat 2"),
-                                  QJsonObject{{"due", "first"}}}));
+    QCOMPARE(written,
+             (QJsonArray{1, 1200.5, QStringLiteral("Rent"), QStringLiteral("flat 2"), QJsonObject{{"due", "first"}}}));
     QVERIFY(written.at(0).isDouble());
-    QCOMPARE(QJsonDocument(QJsonObject{{"d", written.at(0)}}).toJson(QJsonDocument::Compact),
-             QByteArray(R"({"d":1})"));
+    QCOMPARE(QJsonDocument(QJsonObject{{"d", written.at(0)}}).toJson(QJsonDocument::Compact), QByteArray(R"({"d":1})"));
 
     QCOMPARE(TavConfig::Milestone().emoji, QStringLiteral("📌"));
 }
@@ -165,7 +162,8 @@ void TstTavConfig::writeHasAllKeysAndRoundTrips()
     tav.title = QStringLiteral("Plan");
     tav.spark_order = {QStringLiteral("Checking")};
     tav.monthly.append({QUuid::createUuid(), 3, 12.25, QStringLiteral("Phone")});
-    tav.scenarios.insert(QStringLiteral("B"), {QStringLiteral("move"), {{QUuid::createUuid(), "2026-05-01", -900, "van"}}});
+    tav.scenarios.insert(QStringLiteral("B"),
+                         {QStringLiteral("move"), {{QUuid::createUuid(), "2026-05-01", -900, "van"}}});
     tav.estimates.insert(QStringLiteral("food"), 410.5);
     tav.horizon_days = 90;
 
@@ -216,8 +214,8 @@ void TstTavConfig::negativeZeroSpellings()
     QFETCH(bool, readable);
     QFETCH(double, value);
     QFETCH(bool, negative);
-    const QByteArray json = R"({"scenarios": {"A": {"label": "p", "events": [["2026-06-01", )" + amount + ", "
-                            + label.toUtf8() + "]]}}}";
+    const QByteArray json =
+        R"({"scenarios": {"A": {"label": "p", "events": [["2026-06-01", )" + amount + ", " + label.toUtf8() + "]]}}}";
     QString error;
     const auto tav = TavConfig::fromJson(json, &error);
     QCOMPARE(tav.has_value(), readable);
@@ -237,8 +235,8 @@ void TstTavConfig::accountNames_data()
 
     QTest::newRow("comment is not an account")
         << QByteArray(R"({"_comment": "feed id -> name", "ACT-1": "Checking"})") << true << QStringList{"ACT-1"};
-    QTest::newRow("a number among the names") << QByteArray(R"({"ACT-1": "Checking", "ACT-2": 5})") << false
-                                              << QStringList{};
+    QTest::newRow("a number among the names")
+        << QByteArray(R"({"ACT-1": "Checking", "ACT-2": 5})") << false << QStringList{};
     QTest::newRow("not an object") << QByteArray(R"(["Checking"])") << false << QStringList{};
     QTest::newRow("broken JSON") << QByteArray(R"({"ACT-1": )") << false << QStringList{};
 }

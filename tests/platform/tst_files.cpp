@@ -84,7 +84,8 @@ int onASmallDisk(const QString& folder, const char* size, const std::function<in
     if (child == 0) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
             || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                       (QByteArray("size=") + size).constData()) != 0)
+                       (QByteArray("size=") + size).constData())
+                   != 0)
             ::_exit(77);
         ::_exit(work());
     }
@@ -127,7 +128,7 @@ private slots:
     // the save reaches the file the link names, and the link stays a link.
     void writingThroughALinkReachesItsTarget_data()
     {
-        QTest::addColumn<QStringList>("links");  // each names the next; the last names the file
+        QTest::addColumn<QStringList>("links"); // each names the next; the last names the file
         QTest::addColumn<bool>("targetExists");
         QTest::newRow("a link into another folder") << QStringList{"data/tav.json"} << true;
         QTest::newRow("a link to a link") << QStringList{"data/cards.json", "middle/cards.json"} << true;
@@ -249,8 +250,8 @@ private slots:
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
         const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         QCOMPARE(left.size(), 1);
-        const QRegularExpression named(QStringLiteral("^\\.hidden-and\\.dotted\\.json\\.purslet-%1-[0-9a-f]{16}\\.tmp$")
-                                           .arg(child));
+        const QRegularExpression named(
+            QStringLiteral("^\\.hidden-and\\.dotted\\.json\\.purslet-%1-[0-9a-f]{16}\\.tmp$").arg(child));
         QVERIFY2(named.match(left.first()).hasMatch(), qPrintable(left.first()));
         QCOMPARE(clearPrivateTemps(dir.path()), left);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
@@ -340,13 +341,14 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath("data") && QDir(dir.path()).mkpath("synced"));
         QVERIFY(writeFile(dir.filePath("synced/statements.csv"), "id\n"));
         QVERIFY(::symlink(QFile::encodeName(dir.filePath("synced/statements.csv")).constData(),
-                          QFile::encodeName(dir.filePath("data/statements.csv")).constData()) == 0);
+                          QFile::encodeName(dir.filePath("data/statements.csv")).constData())
+                == 0);
         QStringList persons;
         for (const char* key : {"ours", "old", "kept"}) {
             for (const QJsonValue& v : names.value(QLatin1String(key)).toArray())
                 persons << v.toString();
         }
-        persons << QStringLiteral(".rules.json.purslet-42-0123456789abcdef.tmp");   // ours, of a file not linked
+        persons << QStringLiteral(".rules.json.purslet-42-0123456789abcdef.tmp"); // ours, of a file not linked
         for (const QString& name : persons) {
             QVERIFY(writeFile(dir.filePath("synced/" + name), "x"));
             age(dir.filePath("synced/" + name), 40);
@@ -368,16 +370,26 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("answer"); // outcome and, when refused, the reason
-        QTest::newRow("a regular file") << "file" << "read 5";
-        QTest::newRow("a link to a regular file") << "link to file" << "read 5";
-        QTest::newRow("nothing") << "nothing" << "missing";
-        QTest::newRow("a link to nothing") << "link to nothing" << "missing";
-        QTest::newRow("a FIFO") << "fifo" << "refused it is not a regular file";
-        QTest::newRow("a link to a FIFO") << "link to fifo" << "refused it is not a regular file";
-        QTest::newRow("a link to /dev/zero") << "link to zero" << "refused it is not a regular file";
-        QTest::newRow("a folder") << "folder" << "refused it is not a regular file";
-        QTest::newRow("a link in a loop") << "loop" << "refused it is a link that leads round in a loop";
-        QTest::newRow("larger than the cap") << "large" << "refused it is larger than 1 MiB";
+        QTest::newRow("a regular file") << "file"
+                                        << "read 5";
+        QTest::newRow("a link to a regular file") << "link to file"
+                                                  << "read 5";
+        QTest::newRow("nothing") << "nothing"
+                                 << "missing";
+        QTest::newRow("a link to nothing") << "link to nothing"
+                                           << "missing";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "refused it is not a regular file";
+        QTest::newRow("a link to a FIFO") << "link to fifo"
+                                          << "refused it is not a regular file";
+        QTest::newRow("a link to /dev/zero") << "link to zero"
+                                             << "refused it is not a regular file";
+        QTest::newRow("a folder") << "folder"
+                                  << "refused it is not a regular file";
+        QTest::newRow("a link in a loop") << "loop"
+                                          << "refused it is a link that leads round in a loop";
+        QTest::newRow("larger than the cap") << "large"
+                                             << "refused it is larger than 1 MiB";
     }
 
     void readingAPersonsFile()
@@ -389,8 +401,10 @@ private slots:
         const QByteArray native = QFile::encodeName(path);
         QVERIFY(writeFile(dir.filePath("real.json"), "hello"));
         QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
-        const QHash<QString, QString> links{{"link to file", "real.json"}, {"link to nothing", "gone.json"},
-                                            {"link to fifo", "pipe"}, {"link to zero", "/dev/zero"},
+        const QHash<QString, QString> links{{"link to file", "real.json"},
+                                            {"link to nothing", "gone.json"},
+                                            {"link to fifo", "pipe"},
+                                            {"link to zero", "/dev/zero"},
                                             {"loop", "today.json"}};
         if (kind == "file")
             QVERIFY(writeFile(path, "hello"));
@@ -404,8 +418,9 @@ private slots:
             QVERIFY(writeFile(path, "") && QFile::resize(path, 2 << 20));
         const auto said = answerInTime([&] {
             const FileBytes read = readRegularFile(path, 1 << 20);
-            return read.ok() ? "read " + QByteArray::number(read.bytes.size())
-                : read.missing() ? QByteArray("missing") : "refused " + read.problem.toUtf8();
+            return read.ok()        ? "read " + QByteArray::number(read.bytes.size())
+                   : read.missing() ? QByteArray("missing")
+                                    : "refused " + read.problem.toUtf8();
         });
         QVERIFY2(said, "the read waited");
         QCOMPARE(QString::fromUtf8(*said), answer);
@@ -429,7 +444,8 @@ private slots:
                 return 4;
             const QStringList there = QDir(small).entryList(QDir::Files | QDir::Hidden | QDir::System);
             return there == QStringList{"saved.purslet"} && contentOf(small + "/saved.purslet") == "the copy before"
-                ? 0 : 5;
+                       ? 0
+                       : 5;
         });
         if (status == 77)
             QSKIP("no file system of a small size can be made here (a mount namespace needs privileges)");

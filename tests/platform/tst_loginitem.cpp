@@ -78,14 +78,20 @@ void TstLoginItem::commandQuoting_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain path") << "/usr/bin/purslet" << "Exec=/usr/bin/purslet";
-    QTest::newRow("blank in a folder") << "/home/me/My Apps/purslet" << "Exec=\"/home/me/My Apps/purslet\"";
+    QTest::newRow("plain path") << "/usr/bin/purslet"
+                                << "Exec=/usr/bin/purslet";
+    QTest::newRow("blank in a folder") << "/home/me/My Apps/purslet"
+                                       << "Exec=\"/home/me/My Apps/purslet\"";
     QTest::newRow("shell characters stay inert") << "/tmp/a$(rm)`x`\"q/purslet"
                                                  << "Exec=\"/tmp/a\\$(rm)\\`x\\`\\\"q/purslet\"";
-    QTest::newRow("percent is not a field code") << "/tmp/100%/purslet" << "Exec=\"/tmp/100%%/purslet\"";
-    QTest::newRow("backslash") << "/tmp/a\\b/purslet" << "Exec=\"/tmp/a\\\\\\\\b/purslet\"";
-    QTest::newRow("line break cannot be written") << "/tmp/a\nExec=evil/purslet" << "";
-    QTest::newRow("relative path") << "purslet" << "";
+    QTest::newRow("percent is not a field code") << "/tmp/100%/purslet"
+                                                 << "Exec=\"/tmp/100%%/purslet\"";
+    QTest::newRow("backslash") << "/tmp/a\\b/purslet"
+                               << "Exec=\"/tmp/a\\\\\\\\b/purslet\"";
+    QTest::newRow("line break cannot be written") << "/tmp/a\nExec=evil/purslet"
+                                                  << "";
+    QTest::newRow("relative path") << "purslet"
+                                   << "";
 }
 
 void TstLoginItem::commandQuoting()

@@ -159,8 +159,8 @@ private slots:
         auto& hub = NotificationHub::instance();
         QSignalSpy spy(&hub, &NotificationHub::posted);
         bool deliveredOnMain = false;
-        auto c = connect(&hub, &NotificationHub::posted, this, [&] { deliveredOnMain = isMainThread(); },
-                         Qt::DirectConnection);
+        auto c = connect(
+            &hub, &NotificationHub::posted, this, [&] { deliveredOnMain = isMainThread(); }, Qt::DirectConnection);
         inBackground([] { NotificationHub::instance().post(Notice::Open, {{"tab", "ledger"}}); });
         QTRY_COMPARE(spy.count(), 1);
         disconnect(c);

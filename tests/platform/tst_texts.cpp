@@ -93,7 +93,8 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("text");
-        const auto row = [](const char* name, const char* style, const char* locale, double amount, const QString& text) {
+        const auto row = [](const char* name, const char* style, const char* locale, double amount,
+                            const QString& text) {
             QTest::newRow(name) << QString::fromLatin1(style) << QString::fromLatin1(locale) << amount << text;
         };
         // Cents.
@@ -195,8 +196,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-                 u"−€1 234,50|−€1 235|31. Dez. 2026"_qs);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), u"−€1 234,50|−€1 235|31. Dez. 2026"_qs);
     }
 
     // Days in each locale's own medium form, as every window writes them, and ranges of them.
@@ -225,8 +225,7 @@ private slots:
         row("month and day us", "month and day", "en_US", u"2025-03-07"_qs, u"Mar 7"_qs);
         row("month and day de", "month and day", "de_DE", u"2025-03-07"_qs, u"7. März"_qs);
         row("month and day fr", "month and day", "fr_FR", u"2025-12-31"_qs, u"31 déc."_qs);
-        row("month and day ja: the year's word goes with it", "month and day", "ja_JP", u"2025-03-07"_qs,
-            u"3月7日"_qs);
+        row("month and day ja: the year's word goes with it", "month and day", "ja_JP", u"2025-03-07"_qs, u"3月7日"_qs);
         row("month and day pt_BR: no connector of the year left", "month and day", "pt_BR", u"2026-11-30"_qs,
             u"30 de nov."_qs);
         row("month and day de: the month's point stays", "month and day", "de_DE", u"2026-11-30"_qs, u"30. Nov."_qs);
@@ -314,7 +313,8 @@ private slots:
                 fault(u"a separator where the year was"_qs);
             const QString beside = yearLast ? medium.left(at).trimmed().section(u' ', -1)
                                             : medium.mid(at + year.size()).trimmed().section(u' ', 0, 0);
-            if (!beside.isEmpty() && !namesPart(beside) && (yearLast ? shown.endsWith(beside) : shown.startsWith(beside)))
+            if (!beside.isEmpty() && !namesPart(beside)
+                && (yearLast ? shown.endsWith(beside) : shown.startsWith(beside)))
                 fault(u"the year's word "_qs + beside);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -347,13 +347,20 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole seconds") << "2025-03-07T10:00:00Z" << "Mar 7, 2025";
-        QTest::newRow("milliseconds read too") << "2025-03-07T10:00:00.123Z" << "Mar 7, 2025";
-        QTest::newRow("offset moves to local (UTC here)") << "2025-03-07T23:30:00-02:00" << "Mar 8, 2025";
-        QTest::newRow("no zone is no time stamp") << "2025-03-07T10:00:00" << "2025-03-07T10:00:00";
-        QTest::newRow("a bare day is no time stamp") << "2025-03-07" << "2025-03-07";
-        QTest::newRow("junk comes back") << "yesterday" << "yesterday";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("whole seconds") << "2025-03-07T10:00:00Z"
+                                       << "Mar 7, 2025";
+        QTest::newRow("milliseconds read too") << "2025-03-07T10:00:00.123Z"
+                                               << "Mar 7, 2025";
+        QTest::newRow("offset moves to local (UTC here)") << "2025-03-07T23:30:00-02:00"
+                                                          << "Mar 8, 2025";
+        QTest::newRow("no zone is no time stamp") << "2025-03-07T10:00:00"
+                                                  << "2025-03-07T10:00:00";
+        QTest::newRow("a bare day is no time stamp") << "2025-03-07"
+                                                     << "2025-03-07";
+        QTest::newRow("junk comes back") << "yesterday"
+                                         << "yesterday";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void stamps()
     {
@@ -391,12 +398,11 @@ private slots:
         QTest::addColumn<QString>("trimmed");
         QTest::newRow("blanks and tabs: both ends") << "blanks and tabs" << u" \t a b \t"_qs << u"a b"_qs;
         QTest::newRow("blanks and tabs: line breaks stay") << "blanks and tabs" << u"\n a\n "_qs << u"\n a\n"_qs;
-        QTest::newRow("blanks and tabs: a no-break space stays") << "blanks and tabs" << u"\u00A0a "_qs
-                                                                 << u"\u00A0a"_qs;
+        QTest::newRow("blanks and tabs: a no-break space stays")
+            << "blanks and tabs" << u"\u00A0a "_qs << u"\u00A0a"_qs;
         QTest::newRow("blanks and tabs: only blanks") << "blanks and tabs" << u" \t "_qs << QString();
         QTest::newRow("horizontal: em space and tab") << "horizontal" << u"\u2003 a b\t"_qs << u"a b"_qs;
-        QTest::newRow("horizontal: no-break and thin spaces") << "horizontal" << u"\u00A0\u2009a\u202F"_qs
-                                                              << u"a"_qs;
+        QTest::newRow("horizontal: no-break and thin spaces") << "horizontal" << u"\u00A0\u2009a\u202F"_qs << u"a"_qs;
         QTest::newRow("horizontal: line breaks stay") << "horizontal" << u"\na\n"_qs << u"\na\n"_qs;
         QTest::newRow("horizontal: empty") << "horizontal" << QString() << QString();
     }
@@ -405,8 +411,8 @@ private slots:
         QFETCH(QString, rule);
         QFETCH(QString, text);
         QFETCH(QString, trimmed);
-        const QString got = rule == QLatin1String("horizontal") ? Texts::trimHorizontalSpace(text)
-                                                                : Texts::trimBlanksAndTabs(text);
+        const QString got =
+            rule == QLatin1String("horizontal") ? Texts::trimHorizontalSpace(text) : Texts::trimBlanksAndTabs(text);
         QCOMPARE(got, trimmed);
     }
 
@@ -421,7 +427,8 @@ private slots:
         QTest::newRow("combining accent is one character") << u"e\u0301x"_qs << 2 << u"e\u0301x"_qs;
         QTest::newRow("emoji outside the basic plane is one") << u"😀😀😀"_qs << 3 << u"😀😀"_qs;
         QTest::newRow("flag of two regional indicators is one") << u"🇨🇦🇨🇦🇨🇦"_qs << 3 << u"🇨🇦🇨🇦"_qs;
-        QTest::newRow("family joined by zero-width joiners is one") << u"👨‍👩‍👧!"_qs << 2 << u"👨‍👩‍👧!"_qs;
+        QTest::newRow("family joined by zero-width joiners is one")
+            << u"👨‍👩‍👧!"_qs << 2 << u"👨‍👩‍👧!"_qs;
     }
     void characters()
     {
@@ -456,7 +463,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet(kChildVariable)) {
         // The child of mixedSettingsAsQtReadsThem: money and a day in the settings it was started with.
         const QString text = Texts::localeMoney(-1234.5) + u"|"_qs + Texts::wholeMoney(-1234.5) + u"|"_qs
-            + Texts::mediumDay(u"2026-12-31"_qs);
+                             + Texts::mediumDay(u"2026-12-31"_qs);
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }

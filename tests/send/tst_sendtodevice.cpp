@@ -91,8 +91,10 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("name");
-        QTest::newRow("slash in the machine's name") << "Den/Office" << "Purslet data from Den-Office 2025-03-14.purslet";
-        QTest::newRow("no name") << "" << "Purslet data from Computer 2025-03-14.purslet";
+        QTest::newRow("slash in the machine's name") << "Den/Office"
+                                                     << "Purslet data from Den-Office 2025-03-14.purslet";
+        QTest::newRow("no name") << ""
+                                 << "Purslet data from Computer 2025-03-14.purslet";
     }
 
     void fileName()
@@ -109,8 +111,8 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("one statement, no budget")
             << qint64(1) << false << "12 transactions, 1 imported statement, plans, cards and category rules — 2.5 kB";
-        QTest::newRow("none")
-            << qint64(0) << false << "12 transactions, 0 imported statements, plans, cards and category rules — 2.5 kB";
+        QTest::newRow("none") << qint64(0) << false
+                              << "12 transactions, 0 imported statements, plans, cards and category rules — 2.5 kB";
         QTest::newRow("two with a budget")
             << qint64(2) << true
             << "12 transactions, 2 imported statements, your budget, plans, cards and category rules — 2.5 kB";
@@ -133,17 +135,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("all six keys")
-            << QByteArray(R"({"files":9,"transactions":3,"statements":2,"bytes":10,"has_budget":true,"has_feed":false})")
-            << true;
+        QTest::newRow("all six keys") << QByteArray(
+            R"({"files":9,"transactions":3,"statements":2,"bytes":10,"has_budget":true,"has_feed":false})")
+                                      << true;
         QTest::newRow("has_feed missing")
             << QByteArray(R"({"files":9,"transactions":3,"statements":2,"bytes":10,"has_budget":true})") << false;
-        QTest::newRow("count as text")
-            << QByteArray(R"({"files":9,"transactions":"3","statements":2,"bytes":10,"has_budget":true,"has_feed":false})")
-            << false;
-        QTest::newRow("fractional bytes")
-            << QByteArray(R"({"files":9,"transactions":3,"statements":2,"bytes":1.5,"has_budget":true,"has_feed":false})")
-            << false;
+        QTest::newRow("count as text") << QByteArray(
+            R"({"files":9,"transactions":"3","statements":2,"bytes":10,"has_budget":true,"has_feed":false})")
+                                       << false;
+        QTest::newRow("fractional bytes") << QByteArray(
+            R"({"files":9,"transactions":3,"statements":2,"bytes":1.5,"has_budget":true,"has_feed":false})")
+                                          << false;
     }
 
     void decode()
@@ -233,7 +235,8 @@ private slots:
             QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             QVERIFY(!saveCopy(path("packed.purslet"), path("locked/existing.purslet"), &error));
             QCOMPARE(readAll(path("locked/existing.purslet")), QByteArray("old bytes"));
-            QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path("locked"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         QVERIFY(!saveCopy(path("missing.purslet"), path("out/other.purslet"), &error));
         QVERIFY(!QFile::exists(path("out/other.purslet")));

@@ -60,10 +60,7 @@ private slots:
     // Each row of the shared table typed key by key into a bill's amount and a savings floor, then Return (which
     // saves) and Tab away: the file holds the amount a person in that locale meant, or the field is red and the
     // file is as it was.
-    void amountsAsTyped_data()
-    {
-        addTypedAmountRows(kTypingLocales);
-    }
+    void amountsAsTyped_data() { addTypedAmountRows(kTypingLocales); }
     void amountsAsTyped()
     {
         const TypedAmountRow row;
@@ -114,7 +111,6 @@ private slots:
             QVERIFY(waitForBackgroundWork(60000));
         }
     }
-
 };
 
 QTEST_MAIN(TstAmountFields)

@@ -33,8 +33,8 @@ namespace {
 // The same colour give or take the rounding of a half-transparent pixel.
 bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2
-           && std::abs(a.alpha() - b.alpha()) <= 2;
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+           && std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
 }
 
 bool dark(const QPalette& p)
@@ -125,9 +125,9 @@ private slots:
         QMainWindow window;
         window.show();
         QVERIFY(dark(window.palette()));
-        QDialog* sheet = kind == "alert"  ? new QMessageBox(QMessageBox::Warning, "Remove?", "Remove it?",
-                                                            QMessageBox::Cancel, &window)
-                         : kind == "panel" ? new QFileDialog(&window, "Open")
+        QDialog* sheet = kind == "alert"    ? new QMessageBox(QMessageBox::Warning, "Remove?", "Remove it?",
+                                                              QMessageBox::Cancel, &window)
+                         : kind == "panel"  ? new QFileDialog(&window, "Open")
                          : kind == "budget" ? static_cast<QDialog*>(new BudgetEditor(std::nullopt, *m_engine, &window))
                                             : new QDialog(&window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -254,8 +254,11 @@ private slots:
         QTest::addColumn<QString>("theme");
         QTest::addColumn<Role>("role");
         for (const char* theme : {"sage", "midnight", "classic"}) {
-            for (const auto& [name, role] : {std::pair{"primary", Role::Primary}, {"secondary", Role::Secondary},
-                                             {"green", Role::Green}, {"red", Role::Red}, {"orange", Role::Orange},
+            for (const auto& [name, role] : {std::pair{"primary", Role::Primary},
+                                             {"secondary", Role::Secondary},
+                                             {"green", Role::Green},
+                                             {"red", Role::Red},
+                                             {"orange", Role::Orange},
                                              {"accent", Role::Accent}})
                 QTest::addRow("%s, %s", theme, name) << QString(theme) << role;
         }

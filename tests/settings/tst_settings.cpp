@@ -71,9 +71,8 @@ const QByteArray kPlan = R"({"title": "Our money", "checking_account": "Checking
   "watch": [{"account": "Savings", "floor": 500, "label": "cushion"}, {"account": "Savings", "floor": 500, "label": "cushion"}],
   "cards": [], "daily_subs": 2.5, "daily_variable": 30, "keep_me": {"x": 1}})";
 
-const QString kThemesOutput = QStringLiteral(
-    "warning: something the tool wanted to say\n"
-    R"([{"id": "classic", "name": "Classic"},
+const QString kThemesOutput = QStringLiteral("warning: something the tool wanted to say\n"
+                                             R"([{"id": "classic", "name": "Classic"},
        {"id": "midnight", "name": "Midnight", "dark": true, "colors": {"ink": "#0f1420", "panel": "#172033",
         "paper": "#e4e8f1", "emerald": "#4fc3a1", "coral": "#f07167", "gold": "#7aa2f7"}},
        {"id": "sage", "name": "Sage", "dark": false},
@@ -110,12 +109,13 @@ private slots:
 
     void init()
     {
-        const QString root = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
-                                            QString::fromLatin1(QTest::currentDataTag()));
+        const QString root = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())
+                                            + QString::fromLatin1(QTest::currentDataTag()));
         QDir(root).removeRecursively();
         m_data = root + "/data";
         writeFile(m_data + "/tav.json", kPlan);
-        writeFile(m_data + "/accounts.json", R"({"_comment": "names", "acct-b": "Savings", "ACCT-Z": "Checking", "acct-a": "Visa"})");
+        writeFile(m_data + "/accounts.json",
+                  R"({"_comment": "names", "acct-b": "Savings", "ACCT-Z": "Checking", "acct-a": "Visa"})");
         m_defaults = std::make_unique<UserDefaults>(root + "/settings.ini");
         m_store = std::make_unique<ConfigStore>(m_data);
         QVERIFY(m_store->error().isEmpty());
@@ -128,22 +128,37 @@ private slots:
 
     void saveBarStates_data()
     {
-        QTest::addColumn<bool>("broken");       // tav.json unreadable before the action
-        QTest::addColumn<QString>("action");    // "save", "shortcut" or "revert"
+        QTest::addColumn<bool>("broken");    // tav.json unreadable before the action
+        QTest::addColumn<QString>("action"); // "save", "shortcut" or "revert"
         QTest::addColumn<QString>("titleOnDisk");
         QTest::addColumn<QString>("titleInStore");
-        QTest::addColumn<QString>("error");     // the start of the bar's text; empty: the bar shows none
+        QTest::addColumn<QString>("error"); // the start of the bar's text; empty: the bar shows none
         QTest::addColumn<bool>("redrawn");
 
-        QTest::newRow("edit, save") << false << "save" << "Edited" << "Edited" << "" << true;
-        QTest::newRow("edit, Ctrl+S") << false << "shortcut" << "Edited" << "Edited" << "" << true;
-        QTest::newRow("edit, revert") << false << "revert" << "Our money" << "Our money" << "" << false;
+        QTest::newRow("edit, save") << false << "save"
+                                    << "Edited"
+                                    << "Edited"
+                                    << "" << true;
+        QTest::newRow("edit, Ctrl+S") << false << "shortcut"
+                                      << "Edited"
+                                      << "Edited"
+                                      << "" << true;
+        QTest::newRow("edit, revert") << false << "revert"
+                                      << "Our money"
+                                      << "Our money"
+                                      << "" << false;
         QTest::newRow("unreadable file, save: refused, still redrawn")
-            << true << "save" << "" << "Edited"
+            << true << "save"
+            << ""
+            << "Edited"
             << "tav.json could not be read, so nothing was saved (it would have replaced your plan with blanks). "
-               "Fix the file, then Revert." << true;
+               "Fix the file, then Revert."
+            << true;
         QTest::newRow("unreadable file, revert: a fresh read error, plan kept")
-            << true << "revert" << "" << "Edited" << "tav.json could not be read (" << false;
+            << true << "revert"
+            << ""
+            << "Edited"
+            << "tav.json could not be read (" << false;
     }
 
     void saveBarStates()
@@ -157,7 +172,8 @@ private slots:
 
         std::atomic<int> renders{0};
         QWidget tab;
-        auto* bar = new SaveBar(*m_store, [&renders] { ++renders; }, &tab);
+        auto* bar = new SaveBar(
+            *m_store, [&renders] { ++renders; }, &tab);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QVERIFY(bar->errorLabel()->isHidden());
@@ -266,8 +282,10 @@ private slots:
 
         bar->save();
         const QJsonObject plan = QJsonDocument::fromJson(readFile(m_data + "/tav.json")).object();
-        QCOMPARE(plan["monthly"].toArray(), QJsonDocument::fromJson(R"([[1, 1250.5, "Rent"], [15, 40, "Phone"], [1, 0, ""]])").array());
-        QCOMPARE(plan["cards"].toArray(), QJsonDocument::fromJson(R"([{"name": "", "autopay_day": 1, "min_payment": 0}])").array());
+        QCOMPARE(plan["monthly"].toArray(),
+                 QJsonDocument::fromJson(R"([[1, 1250.5, "Rent"], [15, 40, "Phone"], [1, 0, ""]])").array());
+        QCOMPARE(plan["cards"].toArray(),
+                 QJsonDocument::fromJson(R"([{"name": "", "autopay_day": 1, "min_payment": 0}])").array());
         QCOMPARE(plan["watch"].toArray().size(), 1);
         QCOMPARE(plan["keep_me"].toObject()["x"].toInt(), 1);
         const QJsonObject names = QJsonDocument::fromJson(readFile(m_data + "/accounts.json")).object();
@@ -360,10 +378,18 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("de_DE") << "de_DE"
                                << QStringList{u"Subscriptions & small recurring (€/day)"_s,
-                                              u"Groceries, gas, misc (€/day)"_s, u"1. Juni 2026"_s, u"2,50"_s, u"1200,00"_s, u"40,00"_s};
+                                              u"Groceries, gas, misc (€/day)"_s,
+                                              u"1. Juni 2026"_s,
+                                              u"2,50"_s,
+                                              u"1200,00"_s,
+                                              u"40,00"_s};
         QTest::newRow("en_US") << "en_US"
                                << QStringList{u"Subscriptions & small recurring ($/day)"_s,
-                                              u"Groceries, gas, misc ($/day)"_s, u"Jun 1, 2026"_s, u"2.50"_s, u"1200.00"_s, u"40.00"_s};
+                                              u"Groceries, gas, misc ($/day)"_s,
+                                              u"Jun 1, 2026"_s,
+                                              u"2.50"_s,
+                                              u"1200.00"_s,
+                                              u"40.00"_s};
     }
 
     void billsInThePersonsLocale()
@@ -385,11 +411,13 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QStringList>("choices");
         QTest::newRow("nothing known yet") << QStringList() << "Checking" << QStringList({"Checking"});
-        QTest::newRow("a known name") << QStringList({"Checking", "Visa"}) << "Checking" << QStringList({"Checking", "Visa"});
-        QTest::newRow("renamed away: shown last") << QStringList({"Joint", "Visa"}) << "Checking"
-                                                  << QStringList({"Joint", "Visa", "Checking"});
+        QTest::newRow("a known name") << QStringList({"Checking", "Visa"}) << "Checking"
+                                      << QStringList({"Checking", "Visa"});
+        QTest::newRow("renamed away: shown last")
+            << QStringList({"Joint", "Visa"}) << "Checking" << QStringList({"Joint", "Visa", "Checking"});
         QTest::newRow("empty stored value") << QStringList({"Joint"}) << "" << QStringList({"Joint", ""});
-        QTest::newRow("exact text only") << QStringList({"checking"}) << "Checking" << QStringList({"checking", "Checking"});
+        QTest::newRow("exact text only") << QStringList({"checking"}) << "Checking"
+                                         << QStringList({"checking", "Checking"});
     }
 
     void checkingChoices()
@@ -492,19 +520,19 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("darks"); // per theme: n (none), t, f
 
-        QTest::newRow("warning line, then the list") << kThemesOutput
-                                                     << QStringList({"classic", "midnight", "sage", "tinted", "sage"})
-                                                     << "ntfnt";
+        QTest::newRow("warning line, then the list")
+            << kThemesOutput << QStringList({"classic", "midnight", "sage", "tinted", "sage"}) << "ntfnt";
         QTest::newRow("dark absent, null, true, false")
             << R"([{"id":"a","name":"A"},{"id":"b","name":"B","dark":null},{"id":"c","name":"C","dark":true},{"id":"d","name":"D","dark":false}])"
             << QStringList({"a", "b", "c", "d"}) << "nntf";
-        QTest::newRow("unknown keys ignored") << R"([{"id":"a","name":"A","extra":[1,2],"colors":null}])"
-                                              << QStringList({"a"}) << "n";
+        QTest::newRow("unknown keys ignored")
+            << R"([{"id":"a","name":"A","extra":[1,2],"colors":null}])" << QStringList({"a"}) << "n";
         QTest::newRow("an element without name") << R"([{"id":"a","name":"A"},{"id":"b"}])" << QStringList() << "";
         QTest::newRow("an element without id") << R"([{"name":"A"}])" << QStringList() << "";
         QTest::newRow("id of the wrong type") << R"([{"id":7,"name":"A"}])" << QStringList() << "";
         QTest::newRow("dark of the wrong type") << R"([{"id":"a","name":"A","dark":"yes"}])" << QStringList() << "";
-        QTest::newRow("a colour that is not text") << R"([{"id":"a","name":"A","colors":{"gold":1}}])" << QStringList() << "";
+        QTest::newRow("a colour that is not text")
+            << R"([{"id":"a","name":"A","colors":{"gold":1}}])" << QStringList() << "";
         QTest::newRow("an element that is not an object") << R"([{"id":"a","name":"A"}, "b"])" << QStringList() << "";
         QTest::newRow("no bracket") << "usage: theme_lib.py list --json" << QStringList() << "";
         QTest::newRow("cut short") << R"([{"id":"a","name":"A"})" << QStringList() << "";
@@ -540,14 +568,24 @@ private slots:
     void windowDressing_data()
     {
         QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("look");  // dark, light or system
-        QTest::addColumn<QString>("tint");  // the highlight's colour; empty: the look's own
+        QTest::addColumn<QString>("look"); // dark, light or system
+        QTest::addColumn<QString>("tint"); // the highlight's colour; empty: the look's own
 
-        QTest::newRow("dark with a gold") << "midnight" << "dark" << "#7aa2f7";
-        QTest::newRow("light without colours") << "sage" << "light" << "";
-        QTest::newRow("left to the system, tinted") << "tinted" << "system" << "#e9a23b";
-        QTest::newRow("listed without dark or colours") << "classic" << "system" << "";
-        QTest::newRow("names no listed theme") << "gone" << "system" << "";
+        QTest::newRow("dark with a gold") << "midnight"
+                                          << "dark"
+                                          << "#7aa2f7";
+        QTest::newRow("light without colours") << "sage"
+                                               << "light"
+                                               << "";
+        QTest::newRow("left to the system, tinted") << "tinted"
+                                                    << "system"
+                                                    << "#e9a23b";
+        QTest::newRow("listed without dark or colours") << "classic"
+                                                        << "system"
+                                                        << "";
+        QTest::newRow("names no listed theme") << "gone"
+                                               << "system"
+                                               << "";
     }
 
     void windowDressing()
@@ -565,15 +603,16 @@ private slots:
         QCoreApplication::processEvents(); // the application's palette reaches its windows through the event loop
 
         const QPalette& p = window.palette();
-        const QColor base = look == "dark" ? ThemedChrome::darkPalette().color(QPalette::Window)
-                          : look == "light" ? ThemedChrome::lightPalette().color(QPalette::Window)
-                                            : system.color(QPalette::Window);
+        const QColor base = look == "dark"    ? ThemedChrome::darkPalette().color(QPalette::Window)
+                            : look == "light" ? ThemedChrome::lightPalette().color(QPalette::Window)
+                                              : system.color(QPalette::Window);
         QCOMPARE(p.color(QPalette::Window), base);
         QCOMPARE(inside->palette().color(QPalette::Window), base); // everything in the window wears it
         if (look == "dark")
             QVERIFY(p.color(QPalette::WindowText).lightness() > 180 && base.lightness() < 80);
-        const QColor highlight = tint.isEmpty() ? (look == "dark" ? ThemedChrome::darkPalette()
-                                                 : look == "light" ? ThemedChrome::lightPalette() : system)
+        const QColor highlight = tint.isEmpty() ? (look == "dark"    ? ThemedChrome::darkPalette()
+                                                   : look == "light" ? ThemedChrome::lightPalette()
+                                                                     : system)
                                                       .color(QPalette::Highlight)
                                                 : QColor(tint);
         QCOMPARE(p.color(QPalette::Highlight), highlight);
@@ -605,10 +644,10 @@ private slots:
         QCOMPARE(ThemeSwatch::previews(s[0]->theme()).size(), 2); // no colours: the fixed dark and light pair
         QCOMPARE(ThemeSwatch::previews(s[0]->theme())[0].ink, QString("#13161d"));
         const ThemeSwatch::Mini mini = ThemeSwatch::previews(s[1]->theme()).value(0);
-        QCOMPARE(mini.text, QString("#e4e8f1"));   // "paper"
-        QCOMPARE(mini.accent, QString("#7aa2f7")); // "gold"
+        QCOMPARE(mini.text, QString("#e4e8f1"));                  // "paper"
+        QCOMPARE(mini.accent, QString("#7aa2f7"));                // "gold"
         QCOMPARE(ThemeSwatch::previews(s[3]->theme()).size(), 1); // partial colours: gray stands in, no failure
-        QVERIFY(s[0]->isCurrent()); // unset reads as "classic"
+        QVERIFY(s[0]->isCurrent());                               // unset reads as "classic"
     }
 
     void pickingAThemeRedrawsAndPosts()
@@ -617,12 +656,14 @@ private slots:
         std::atomic<int> renders{0};
         std::atomic<bool> sawNewTheme{false};
         UserDefaults* defaults = m_defaults.get();
-        AppearanceTab tab([&] {
-            sawNewTheme = defaults->theme() == "midnight"; // the setting comes first
-            ++renders;
-            while (!release)
-                QThread::msleep(5);
-        }, *m_defaults);
+        AppearanceTab tab(
+            [&] {
+                sawNewTheme = defaults->theme() == "midnight"; // the setting comes first
+                ++renders;
+                while (!release)
+                    QThread::msleep(5);
+            },
+            *m_defaults);
         const QList<ThemeSwatch*> s = tab.swatches();
 
         s[0]->click(); // the current one: nothing
@@ -652,7 +693,8 @@ private slots:
     {
         ThemeInfo::setThemesForTesting(ThemeInfo::decodeList(
             Engine(m_dir.filePath("list/home"), m_dir.filePath("list/data"), PURSLET_SOURCE_DIR "/tav")
-                .runTool(ToolCommands::themeList()).output));
+                .runTool(ToolCommands::themeList())
+                .output));
         Engine engine(m_dir.filePath("pages/home"), m_dir.filePath("pages/data"), PURSLET_SOURCE_DIR "/tav");
         engine.setUserDefaults(m_defaults.get());
         engine.render();
@@ -855,7 +897,11 @@ private slots:
         engine.setUserDefaults(m_defaults.get());
         CardsStore cards(engine);
         // Another edit of the plan waits in the store: a held save writes it neither.
-        m_store->setTav([this] { TavConfig t = m_store->tav(); t.title = u"Changed"_s; return t; }());
+        m_store->setTav([this] {
+            TavConfig t = m_store->tav();
+            t.title = u"Changed"_s;
+            return t;
+        }());
         const QByteArray onDisk = readFile(m_data + "/tav.json");
         SettingsView view(engine, *m_store, cards);
         view.show();
@@ -1066,8 +1112,8 @@ private slots:
             labels << view.tabs()->tabText(i);
             QVERIFY2(!view.tabs()->tabIcon(i).pixmap(16, 16).isNull(), qPrintable(view.tabs()->tabText(i)));
         }
-        QCOMPARE(labels, QStringList({"General", "Bills && income", "Plans", "Cards", "Categories", "Appearance",
-                                      "Accounts"}));
+        QCOMPARE(labels,
+                 QStringList({"General", "Bills && income", "Plans", "Cards", "Categories", "Appearance", "Accounts"}));
         themedChrome(*m_defaults);
         m_defaults->setTheme("midnight");
         QTRY_VERIFY(view.palette().color(QPalette::Window).lightness() < 80);

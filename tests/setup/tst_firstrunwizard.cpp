@@ -275,8 +275,8 @@ void TstFirstRunWizard::pullFindingNothing()
     w.go(+1);
     QTRY_VERIFY_WITH_TIMEOUT(!w.working(), 60000);
     QCOMPARE(w.step(), Step::Pull);
-    QVERIFY2(w.message().startsWith(QStringLiteral("The Bridge answered, but no accounts came back.")) ||
-                 w.message().startsWith(QStringLiteral("✗ ")),
+    QVERIFY2(w.message().startsWith(QStringLiteral("The Bridge answered, but no accounts came back."))
+                 || w.message().startsWith(QStringLiteral("✗ ")),
              qPrintable(w.message()));
     QVERIFY(w.page()->findChild<QPushButton*>(QStringLiteral("pullNow")));
     QVERIFY(!w.primaryButton()->isEnabled());
@@ -374,7 +374,7 @@ void TstFirstRunWizard::loginSwitch()
 
     walk->login.refusal = QStringLiteral("Could not write the start-up entry.");
     w.page()->findChild<QCheckBox*>(QStringLiteral("loginSwitch"))->click(); // off, refused
-    QVERIFY(!w.loginItem()); // the switch stays where the person put it
+    QVERIFY(!w.loginItem());                                                 // the switch stays where the person put it
     QVERIFY(walk->login.on);
     QCOMPARE(statusLineText(w), QStringLiteral("Could not write the start-up entry."));
     QVERIFY(!w.messageOK());

@@ -188,7 +188,9 @@ void TstSetupView::pullFindsAccountsAndOpensNames()
                  QFile f(tab->folders.dataPath("accounts.json"));
                  f.open(QIODevice::ReadOnly);
                  return f.readAll();
-             }()).object().contains("ACT-1"));
+             }())
+                 .object()
+                 .contains("ACT-1"));
 
     sheet.namer()->typeName("ACT-1", QStringLiteral("Checking"));
     sheet.namer()->typeName("ACT-2", QStringLiteral("Visa"));
@@ -202,7 +204,8 @@ void TstSetupView::pullFindsAccountsAndOpensNames()
     QVERIFY(QFile::exists(tab->folders.dataPath("today.html")));
     QTRY_COMPARE(label(&v, "statusTitle"), QStringLiteral("Linked to SimpleFIN Bridge"));
     QVERIFY(v.findChild<QLabel*>("warningTitle") == nullptr);
-    QVERIFY(label(&v, "statusSummary").startsWith(QStringLiteral("2 accounts · 2 named · checking = Checking · last pull ")));
+    QVERIFY(label(&v, "statusSummary")
+                .startsWith(QStringLiteral("2 accounts · 2 named · checking = Checking · last pull ")));
 }
 
 void TstSetupView::checkingPickerSavesAndRedraws()
@@ -300,7 +303,8 @@ void TstSetupView::linkSheetClaims()
     SetupFolders folders;
     folders.start();
     int done = 0;
-    LinkSheet sheet(folders.engine(), [&] { ++done; }, nullptr, [](const QUrl&) {});
+    LinkSheet sheet(
+        folders.engine(), [&] { ++done; }, nullptr, [](const QUrl&) {});
     sheet.show();
     QCOMPARE(sheet.tokenField()->echoMode(), QLineEdit::Password);
     QVERIFY(!sheet.defaultButton()->isEnabled());
@@ -334,7 +338,8 @@ void TstSetupView::linkSheetFailure()
     SetupFolders folders;
     folders.start();
     int done = 0;
-    auto* sheet = new LinkSheet(folders.engine(), [&] { ++done; }, nullptr, [](const QUrl&) {});
+    auto* sheet = new LinkSheet(
+        folders.engine(), [&] { ++done; }, nullptr, [](const QUrl&) {});
     QPointer<LinkSheet> guard(sheet);
     sheet->show();
     sheet->tokenField()->setText(bridge.token());
@@ -363,7 +368,8 @@ void TstSetupView::namesSheetRules()
     ConfigStore& store = folders.store();
     store.setAccounts({{"A", "Visa"}, {"B", "Visa"}, {"Z", ""}});
     int done = 0;
-    NamesSheet sheet({{"A", "x"}, {"B", "y"}}, [&] { ++done; }, folders.engine(), store);
+    NamesSheet sheet(
+        {{"A", "x"}, {"B", "y"}}, [&] { ++done; }, folders.engine(), store);
     sheet.show();
     QCOMPARE(sheet.namer()->ids(), (QStringList{"A", "B"})); // "Z" has no row
     QCOMPARE(sheet.statusText(), QStringLiteral("Two accounts have the same name"));
@@ -396,7 +402,8 @@ void TstSetupView::namesSheetRefusedSaveStaysOpen()
     tav.checking_account = QStringLiteral("Checking");
     store.setTav(tav);
     int done = 0;
-    NamesSheet sheet({{"A", "x"}}, [&] { ++done; }, folders.engine(), store);
+    NamesSheet sheet(
+        {{"A", "x"}}, [&] { ++done; }, folders.engine(), store);
     sheet.show();
     QVERIFY(sheet.saveButton()->isEnabled());
     sheet.save();
@@ -424,7 +431,8 @@ void TstSetupView::namesSheetClosedWithoutSaving()
     folders.start();
     ConfigStore& store = folders.store();
     int done = 0;
-    NamesSheet sheet({{"A", "x"}}, [&] { ++done; }, folders.engine(), store);
+    NamesSheet sheet(
+        {{"A", "x"}}, [&] { ++done; }, folders.engine(), store);
     sheet.show();
     QVERIFY(QTest::qWaitForWindowActive(&sheet));
     sheet.namer()->typeName("A", QStringLiteral("Visa"));
@@ -521,8 +529,7 @@ void TstSetupView::namesSheetCancelKeepsTheSettingsEdits()
     QCOMPARE(plan.value("title").toString(), QStringLiteral("Home budget"));
     QCOMPARE(plan.value("monthly").toArray(), (QJsonArray{QJsonArray{1, 1777, "Rent"}}));
     QCOMPARE(plan.value("checking_account").toString(), QStringLiteral("Checking"));
-    const QJsonObject names =
-        QJsonDocument::fromJson(fileBytes(tab->folders.dataPath("accounts.json"))).object();
+    const QJsonObject names = QJsonDocument::fromJson(fileBytes(tab->folders.dataPath("accounts.json"))).object();
     QCOMPARE(names.value("ACT-2").toString(), QStringLiteral("Savings"));
     QVERIFY(waitForBackgroundWork(120000));
 }
@@ -542,7 +549,8 @@ void TstSetupView::statusLinesKeepTheirSize()
     SetupFolders folders;
     folders.start();
     ConfigStore& store = folders.store();
-    NamesSheet sheet({{"A", "x"}, {"B", "y"}}, [] {}, folders.engine(), store);
+    NamesSheet sheet(
+        {{"A", "x"}, {"B", "y"}}, [] {}, folders.engine(), store);
     QLabel* status = nullptr;
     for (QLabel* l : sheet.findChildren<QLabel*>())
         if (l->text() == sheet.statusText())

@@ -110,7 +110,8 @@ void TstImportFlow::cleanup()
 
 ImportSheet* TstImportFlow::openSheet(const QList<QUrl>& files)
 {
-    auto* sheet = new ImportSheet(files, [this](const QString& tab) { m_tabs << tab; }, *m_engine, *m_store);
+    auto* sheet = new ImportSheet(
+        files, [this](const QString& tab) { m_tabs << tab; }, *m_engine, *m_store);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     return sheet;
@@ -134,9 +135,11 @@ void TstImportFlow::importRemoveImportAgain_data()
     QTest::addColumn<int>("bankRows");
     QTest::addColumn<int>("cardRows");
     QTest::addColumn<QString>("bankNote"); // what the bank file's row says under its figures
-    QTest::newRow("own fixtures") << kFixtures << "comma_signed.csv" << "card_xml.qfx" << 4 << 2 << QString();
+    QTest::newRow("own fixtures") << kFixtures << "comma_signed.csv"
+                                  << "card_xml.qfx" << 4 << 2 << QString();
     QTest::newRow("real-world samples")
-        << kSamples << "csv/csv2ofx-mint.csv" << "ofx/rubyofx-creditcard-closedtags.ofx" << 4 << 3
+        << kSamples << "csv/csv2ofx-mint.csv"
+        << "ofx/rubyofx-creditcard-closedtags.ofx" << 4 << 3
         << QStringLiteral("the file holds 2 accounts; their rows are all filed under one account and no ending "
                           "balance is taken");
 }
@@ -311,8 +314,8 @@ void TstImportFlow::importRemoveImportAgain()
     }
     QVERIFY(!list->confirming());
     QTRY_COMPARE_WITH_TIMEOUT(list->records().size(), 1, 30000);
-    QCOMPARE(list->message(), QStringLiteral("Removed %1. %2 rows left the ledger.").arg(csv.fileName(),
-                                                                                        mint.value("added")));
+    QCOMPARE(list->message(),
+             QStringLiteral("Removed %1. %2 rows left the ledger.").arg(csv.fileName(), mint.value("added")));
     QVERIFY(list->changed());
     QVERIFY(!list->accountCard("Everyday"));
 
@@ -544,8 +547,8 @@ void TstImportFlow::startsFromWhatTheFileSays()
     QCOMPARE(row->accountField()->text(), QStringLiteral("Reisekarte"));
     QVERIFY(row->cardButton()->isChecked());
     QVERIFY(!item.preview->needs_account.value_or(false));
-    QVERIFY(row->statusLabels().at(0)->text().endsWith(QStringLiteral("ending balance %1 · 4 already in the ledger")
-                                                          .arg(closing)));
+    QVERIFY(row->statusLabels().at(0)->text().endsWith(
+        QStringLiteral("ending balance %1 · 4 already in the ledger").arg(closing)));
     QVERIFY(row->statusLabels().at(1)->isHidden());
     delete sheet;
 }

@@ -198,10 +198,7 @@ private slots:
     // "Set balance…" typed key by key in the person's locale: the tool gets the amount meant in one plain form, or
     // the field is red with its word under it and the tool is not run, by Return, by leaving the field, by Save or
     // by closing the sheet.
-    void balancesAsTyped_data()
-    {
-        addTypedAmountRows(kLocales);
-    }
+    void balancesAsTyped_data() { addTypedAmountRows(kLocales); }
     void balancesAsTyped()
     {
         QFETCH(QString, locale);
@@ -249,10 +246,7 @@ private slots:
     // The balances asked for after an import, typed key by key in the person's locale: the tool gets each amount
     // meant in one plain form, or the field is red with its word under it and no tool is run, by Return (Done), by
     // leaving the field or by Done; the sheet cannot be closed over them another way.
-    void importBalancesAsTyped_data()
-    {
-        addTypedAmountRows(kLocales);
-    }
+    void importBalancesAsTyped_data() { addTypedAmountRows(kLocales); }
     void importBalancesAsTyped()
     {
         QFETCH(QString, locale);

@@ -55,15 +55,33 @@ void TstStatementTexts::moneyAndDay_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("money with cents") << "money" << "1234.5" << "$1,234.50";
-    QTest::newRow("money zero") << "money" << "0" << "$0.00";
-    QTest::newRow("money negative, a true minus as on the pages") << "money" << "-1111.01" << "−$1,111.01";
-    QTest::newRow("money rounds to cents") << "money" << "2.005001" << "$2.01";
-    QTest::newRow("day") << "day" << "2025-02-03" << "Feb 3, 2025";
-    QTest::newRow("day single digit") << "day" << "2025-01-05" << "Jan 5, 2025";
-    QTest::newRow("impossible day unchanged") << "day" << "2025-13-40" << "2025-13-40";
-    QTest::newRow("empty day unchanged") << "day" << "" << "";
-    QTest::newRow("other shape unchanged") << "day" << "01/02/2025" << "01/02/2025";
+    QTest::newRow("money with cents") << "money"
+                                      << "1234.5"
+                                      << "$1,234.50";
+    QTest::newRow("money zero") << "money"
+                                << "0"
+                                << "$0.00";
+    QTest::newRow("money negative, a true minus as on the pages") << "money"
+                                                                  << "-1111.01"
+                                                                  << "−$1,111.01";
+    QTest::newRow("money rounds to cents") << "money"
+                                           << "2.005001"
+                                           << "$2.01";
+    QTest::newRow("day") << "day"
+                         << "2025-02-03"
+                         << "Feb 3, 2025";
+    QTest::newRow("day single digit") << "day"
+                                      << "2025-01-05"
+                                      << "Jan 5, 2025";
+    QTest::newRow("impossible day unchanged") << "day"
+                                              << "2025-13-40"
+                                              << "2025-13-40";
+    QTest::newRow("empty day unchanged") << "day"
+                                         << ""
+                                         << "";
+    QTest::newRow("other shape unchanged") << "day"
+                                           << "01/02/2025"
+                                           << "01/02/2025";
 }
 
 void TstStatementTexts::moneyAndDay()
@@ -107,16 +125,15 @@ void TstStatementTexts::checkingGuess_data()
     QTest::addColumn<QString>("guess");
 
     QTest::newRow("a known name holding check, in any case, wins")
-        << QStringList{"Amex", "My CHECKING 1234", "Checking 2"} << QStringList{"bank:Everyday"}
-        << "My CHECKING 1234";
-    QTest::newRow("one bank account imported") << QStringList{"Everyday", "Visa"}
-                                               << QStringList{"bank:Everyday", "card:Visa"} << "Everyday";
+        << QStringList{"Amex", "My CHECKING 1234", "Checking 2"} << QStringList{"bank:Everyday"} << "My CHECKING 1234";
+    QTest::newRow("one bank account imported")
+        << QStringList{"Everyday", "Visa"} << QStringList{"bank:Everyday", "card:Visa"} << "Everyday";
     QTest::newRow("the same bank account in two files, typed with blanks")
         << QStringList{"Everyday"} << QStringList{"bank:Everyday", "bank: \tEveryday "} << "Everyday";
     QTest::newRow("a no-break space trimmed as the engine trims the account")
         << QStringList{"Everyday"} << QStringList{"bank:Everyday\u00A0", "bank:\u2007Everyday"} << "Everyday";
-    QTest::newRow("two bank accounts: no guess") << QStringList{"Everyday", "Savings"}
-                                                 << QStringList{"bank:Everyday", "bank:Savings"} << "";
+    QTest::newRow("two bank accounts: no guess")
+        << QStringList{"Everyday", "Savings"} << QStringList{"bank:Everyday", "bank:Savings"} << "";
     QTest::newRow("cards only: no guess") << QStringList{"Visa"} << QStringList{"card:Visa"} << "";
 }
 
@@ -150,26 +167,30 @@ void TstStatementTexts::reviewRows_data()
     QTest::newRow("full bank download")
         << QByteArray(R"({"file":"a.ofx","ok":true,"format":"ofx","start":"2025-01-01","end":"2025-01-31","rows":42,
                         "out":1234.56,"in":2000,"closing":3210,"check":"exact"})")
-        << false << "" << "checkmark.seal.fill" << T(Tone::Green)
+        << false << ""
+        << "checkmark.seal.fill" << T(Tone::Green)
         << QStringList{"bank download · Jan 1, 2025 – Jan 31, 2025 · 42 rows · out $1,234.56 · in $2,000.00 · "
                        "ending balance $3,210.00"};
-    QTest::newRow("bare reply reads 0 rows") << QByteArray(R"({"file":"a","ok":true})") << false << "" << "doc"
-                                             << T(Tone::Secondary) << QStringList{"0 rows"};
+    QTest::newRow("bare reply reads 0 rows") << QByteArray(R"({"file":"a","ok":true})") << false << ""
+                                             << "doc" << T(Tone::Secondary) << QStringList{"0 rows"};
     QTest::newRow("txt format, zero closing, zero out, one row, duplicates, flipped")
         << QByteArray(R"({"file":"a","ok":true,"format":"txt","rows":1,"out":0,"closing":0,"duplicates":2,
                         "flipped":true,"check":"unchecked"})")
-        << false << "" << "circle.dashed" << T(Tone::Secondary)
+        << false << ""
+        << "circle.dashed" << T(Tone::Secondary)
         << QStringList{"txt · 1 row · ending balance $0.00 · 2 already in the ledger · signs flipped"};
     QTest::newRow("rows the file repeats are not said to be in the ledger")
         << QByteArray(R"({"file":"a","ok":true,"format":"ofx","rows":6,"duplicates":0,"repeated":2,"check":"exact",
                         "note":"2 rows repeat a transaction of the same account given before in the file"})")
-        << false << "" << "checkmark.seal.fill" << T(Tone::Green)
+        << false << ""
+        << "checkmark.seal.fill" << T(Tone::Green)
         << QStringList{"bank download · 6 rows · 2 repeated in the file",
                        "2 rows repeat a transaction of the same account given before in the file"};
     QTest::newRow("failed check: red note, error hidden by needs_force")
         << QByteArray(R"({"file":"a","ok":false,"format":"csv","rows":3,"check":"failed",
                         "note":"rows add to 10, balances say 12","error":"does not add up","needs_force":true})")
-        << false << "" << "exclamationmark.triangle.fill" << T(Tone::Red)
+        << false << ""
+        << "exclamationmark.triangle.fill" << T(Tone::Red)
         << QStringList{"CSV · 3 rows", "rows add to 10, balances say 12"};
     QTest::newRow("error shown without needs flags")
         << QByteArray(R"({"file":"a","ok":false,"format":"pdf","rows":0,"error":"no rows found"})") << false << ""
@@ -177,19 +198,20 @@ void TstStatementTexts::reviewRows_data()
     QTest::newRow("needs_account hides the error")
         << QByteArray(R"({"file":"a","ok":true,"rows":2,"check":"tied","needs_account":true,
                         "error":"which account is this? type its name"})")
-        << false << "" << "checkmark.seal.fill" << T(Tone::Green) << QStringList{"2 rows"};
+        << false << ""
+        << "checkmark.seal.fill" << T(Tone::Green) << QStringList{"2 rows"};
     QTest::newRow("skipped without note")
-        << QByteArray(R"({"file":"a","ok":true,"skipped":true})") << false << "" << "checkmark.circle"
-        << T(Tone::Secondary) << QStringList{"already imported"};
+        << QByteArray(R"({"file":"a","ok":true,"skipped":true})") << false << ""
+        << "checkmark.circle" << T(Tone::Secondary) << QStringList{"already imported"};
     QTest::newRow("skipped with note") << QByteArray(R"({"file":"a","ok":true,"skipped":true,"note":"seen on May 2"})")
-                                       << false << "" << "checkmark.circle" << T(Tone::Secondary)
-                                       << QStringList{"seen on May 2"};
-    QTest::newRow("no reply: last line of output") << QByteArray() << false << "Traceback\nerror: bad file\n\n" << "doc"
-                                                   << T(Tone::Secondary) << QStringList{"error: bad file"};
-    QTest::newRow("no reply, no output") << QByteArray() << false << "" << "doc" << T(Tone::Secondary)
-                                         << QStringList{"Could not read this file."};
-    QTest::newRow("reading") << QByteArray(R"({"file":"a","ok":true,"rows":5})") << true << "" << "doc"
-                             << T(Tone::Secondary) << QStringList{"Reading…"};
+                                       << false << ""
+                                       << "checkmark.circle" << T(Tone::Secondary) << QStringList{"seen on May 2"};
+    QTest::newRow("no reply: last line of output") << QByteArray() << false << "Traceback\nerror: bad file\n\n"
+                                                   << "doc" << T(Tone::Secondary) << QStringList{"error: bad file"};
+    QTest::newRow("no reply, no output") << QByteArray() << false << ""
+                                         << "doc" << T(Tone::Secondary) << QStringList{"Could not read this file."};
+    QTest::newRow("reading") << QByteArray(R"({"file":"a","ok":true,"rows":5})") << true << ""
+                             << "doc" << T(Tone::Secondary) << QStringList{"Reading…"};
 }
 
 void TstStatementTexts::reviewRows()
@@ -216,13 +238,16 @@ void TstStatementTexts::afterRows_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("symbol");
-    QTest::newRow("no result") << QByteArray() << "not imported" << "xmark.octagon.fill";
+    QTest::newRow("no result") << QByteArray() << "not imported"
+                               << "xmark.octagon.fill";
     QTest::newRow("added with duplicates")
         << QByteArray(R"({"file":"a","ok":true,"added":12,"account":"Visa","duplicates":3})")
-        << "12 rows added to Visa · 3 were already there" << "checkmark.circle.fill";
+        << "12 rows added to Visa · 3 were already there"
+        << "checkmark.circle.fill";
     QTest::newRow("added with repeats in the file")
         << QByteArray(R"({"file":"a","ok":true,"added":4,"account":"Visa","duplicates":1,"repeated":2})")
-        << "4 rows added to Visa · 1 were already there · 2 repeated in the file" << "checkmark.circle.fill";
+        << "4 rows added to Visa · 1 were already there · 2 repeated in the file"
+        << "checkmark.circle.fill";
     QTest::newRow("one row, no account, zero duplicates")
         << QByteArray(R"({"file":"a","ok":true,"added":1,"duplicates":0})") << "1 row added to ?"
         << "checkmark.circle.fill";
@@ -250,16 +275,27 @@ void TstStatementTexts::statementRecords_data()
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<int>("tone");
-    QTest::newRow("tied") << "tied" << "adds up to its balances" << "checkmark.seal.fill" << int(Tone::Green);
-    QTest::newRow("exact") << "exact" << "the bank's exact download" << "checkmark.seal.fill" << int(Tone::Green);
-    QTest::newRow("unchecked") << "unchecked" << "no balances to check against" << "circle.dashed"
-                               << int(Tone::Secondary);
-    QTest::newRow("forced") << "forced" << "imported anyway (didn't add up)" << "exclamationmark.triangle.fill"
-                            << int(Tone::Orange);
-    QTest::newRow("tied and forced") << "tied-forced" << "imported anyway (didn't add up)" << "checkmark.seal.fill"
-                                     << int(Tone::Green);
-    QTest::newRow("failed") << "failed" << "failed" << "exclamationmark.triangle.fill" << int(Tone::Orange);
-    QTest::newRow("absent") << "" << "" << "exclamationmark.triangle.fill" << int(Tone::Orange);
+    QTest::newRow("tied") << "tied"
+                          << "adds up to its balances"
+                          << "checkmark.seal.fill" << int(Tone::Green);
+    QTest::newRow("exact") << "exact"
+                           << "the bank's exact download"
+                           << "checkmark.seal.fill" << int(Tone::Green);
+    QTest::newRow("unchecked") << "unchecked"
+                               << "no balances to check against"
+                               << "circle.dashed" << int(Tone::Secondary);
+    QTest::newRow("forced") << "forced"
+                            << "imported anyway (didn't add up)"
+                            << "exclamationmark.triangle.fill" << int(Tone::Orange);
+    QTest::newRow("tied and forced") << "tied-forced"
+                                     << "imported anyway (didn't add up)"
+                                     << "checkmark.seal.fill" << int(Tone::Green);
+    QTest::newRow("failed") << "failed"
+                            << "failed"
+                            << "exclamationmark.triangle.fill" << int(Tone::Orange);
+    QTest::newRow("absent") << ""
+                            << ""
+                            << "exclamationmark.triangle.fill" << int(Tone::Orange);
 }
 
 void TstStatementTexts::statementRecords()
@@ -272,8 +308,8 @@ void TstStatementTexts::statementRecords()
     QCOMPARE(StatementsSheet::rowIcon(check).first, symbol);
     QCOMPARE(int(StatementsSheet::rowIcon(check).second), tone);
 
-    StatementsSheet::Record record{{"file", "s.csv"}, {"account", "Visa"}, {"start", "2025-01-02"},
-                                   {"end", "2025-01-31"}, {"rows", "5"}, {"added", "4"}};
+    StatementsSheet::Record record{{"file", "s.csv"},     {"account", "Visa"}, {"start", "2025-01-02"},
+                                   {"end", "2025-01-31"}, {"rows", "5"},       {"added", "4"}};
     if (!check.isEmpty())
         record.insert("check", check);
     QCOMPARE(StatementsSheet::detailLine(record, kUS), "Jan 2, 2025 – Jan 31, 2025 · 4 of 5 rows added · " + words);

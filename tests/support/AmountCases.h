@@ -62,7 +62,7 @@ public:
     TypedAmountRow& operator=(const TypedAmountRow&) = delete;
 
 private:
-    template<class T>
+    template <class T>
     static T fetch(const char* column)
     {
         return *static_cast<T*>(QTest::qData(column, qMetaTypeId<T>()));

@@ -97,7 +97,8 @@ private:
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
-        QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n{\r\n";
+        QByteArray out =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n{\r\n";
         qsizetype at = 0;
         while (m_sent < m_limit) {
             if (at == out.size()) {

@@ -64,7 +64,12 @@ struct Entry
 {
     QString path;
     QByteArray data;
-    enum Kind { File, Folder, Link } kind = File;
+    enum Kind
+    {
+        File,
+        Folder,
+        Link
+    } kind = File;
     QString target;
 };
 
@@ -133,7 +138,13 @@ public:
         QByteArray body;
         // Endless: the body, then blanks without end. Trickle: the body a byte at a time. HugeLength: as Trickle,
         // but claiming 5 GB.
-        enum Delivery { AtOnce, Endless, Trickle, HugeLength } delivery = AtOnce;
+        enum Delivery
+        {
+            AtOnce,
+            Endless,
+            Trickle,
+            HugeLength
+        } delivery = AtOnce;
     };
     QMap<QString, Answer> answers;
     QStringList paths;
@@ -159,7 +170,8 @@ public:
                     delete buffer;
                     const Answer a = answers.value(path, Answer{404, "missing"});
                     const QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nConnection: close\r\n";
-                    const QByteArray length = QByteArray::number(a.delivery == Answer::HugeLength ? 5000000000 : a.body.size());
+                    const QByteArray length =
+                        QByteArray::number(a.delivery == Answer::HugeLength ? 5000000000 : a.body.size());
                     if (a.delivery == Answer::Endless)
                         return HostileReply::endless(s, head + "\r\n" + a.body, QByteArray(65536, ' '));
                     if (a.delivery != Answer::AtOnce)
@@ -252,7 +264,8 @@ class TstUpdater : public QObject
 
     QByteArray feedFor(const QByteArray& zip, const QString& version, const QString& signature,
                        std::optional<qint64> bytes = std::nullopt, std::optional<QString> sha = std::nullopt,
-                       const QString& name = QStringLiteral("Purslet-2.0.0.zip"), const QString& build = QString()) const
+                       const QString& name = QStringLiteral("Purslet-2.0.0.zip"),
+                       const QString& build = QString()) const
     {
         QJsonObject file{{"file", name},
                          {"bytes", double(bytes.value_or(zip.size()))},
@@ -284,8 +297,8 @@ class TstUpdater : public QObject
 
     QStringList leftovers() const
     {
-        return QDir(m_root->filePath("opt")).entryList({".purslet-update-*"},
-                                                       QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System);
+        return QDir(m_root->filePath("opt"))
+            .entryList({".purslet-update-*"}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System);
     }
 
 private slots:
@@ -301,7 +314,8 @@ private slots:
         QDir().mkpath(m_root->filePath("home"));
         QDir().mkpath(m_root->filePath("tav/bin"));
         m_defaults = std::make_unique<UserDefaults>(m_root->filePath("settings.ini"));
-        m_engine = std::make_unique<Engine>(m_root->filePath("home"), m_root->filePath("data"), m_root->filePath("tav"));
+        m_engine =
+            std::make_unique<Engine>(m_root->filePath("home"), m_root->filePath("data"), m_root->filePath("tav"));
     }
 
     void cleanup()
@@ -318,16 +332,42 @@ private slots:
         QTest::addColumn<QString>("offered");
         QTest::addColumn<QString>("offeredBuild"); // "-" for none
         QTest::addColumn<bool>("newer");
-        QTest::newRow("1.10 after 1.9") << "1.9" << "" << "1.10" << "-" << true;
-        QTest::newRow("older is never offered") << "1.10.0" << "" << "1.9.9" << "-" << false;
-        QTest::newRow("1.2 equals 1.2.0, no build") << "1.2.0" << "" << "1.2" << "-" << false;
-        QTest::newRow("equal, later twelve-digit build") << "1.2.0" << "202601010000" << "1.2" << "202602010000" << true;
-        QTest::newRow("equal, eleven-character build") << "1.2.0" << "202601010000" << "1.2" << "20260201000" << false;
-        QTest::newRow("equal, running build not a number") << "1.2.0" << "20260101000x" << "1.2" << "202602010000"
-                                                         << false;
-        QTest::newRow("unknown running version") << "?" << "" << "0.0.1" << "-" << true;
-        QTest::newRow("letters after digits") << "1.10.2" << "" << "1.10.3b" << "-" << true;
-        QTest::newRow("piece starting with a letter is 0") << "1.1" << "" << "1.b" << "-" << false;
+        QTest::newRow("1.10 after 1.9") << "1.9"
+                                        << ""
+                                        << "1.10"
+                                        << "-" << true;
+        QTest::newRow("older is never offered") << "1.10.0"
+                                                << ""
+                                                << "1.9.9"
+                                                << "-" << false;
+        QTest::newRow("1.2 equals 1.2.0, no build") << "1.2.0"
+                                                    << ""
+                                                    << "1.2"
+                                                    << "-" << false;
+        QTest::newRow("equal, later twelve-digit build") << "1.2.0"
+                                                         << "202601010000"
+                                                         << "1.2"
+                                                         << "202602010000" << true;
+        QTest::newRow("equal, eleven-character build") << "1.2.0"
+                                                       << "202601010000"
+                                                       << "1.2"
+                                                       << "20260201000" << false;
+        QTest::newRow("equal, running build not a number") << "1.2.0"
+                                                           << "20260101000x"
+                                                           << "1.2"
+                                                           << "202602010000" << false;
+        QTest::newRow("unknown running version") << "?"
+                                                 << ""
+                                                 << "0.0.1"
+                                                 << "-" << true;
+        QTest::newRow("letters after digits") << "1.10.2"
+                                              << ""
+                                              << "1.10.3b"
+                                              << "-" << true;
+        QTest::newRow("piece starting with a letter is 0") << "1.1"
+                                                           << ""
+                                                           << "1.b"
+                                                           << "-" << false;
     }
 
     void versions()
@@ -338,8 +378,8 @@ private slots:
         QFETCH(QString, offeredBuild);
         QFETCH(bool, newer);
         Updater updater(platform(running, runningBuild));
-        QCOMPARE(updater.isNewer(release(offered, offeredBuild == "-" ? std::nullopt
-                                                                      : std::optional<QString>(offeredBuild))),
+        QCOMPARE(updater.isNewer(
+                     release(offered, offeredBuild == "-" ? std::nullopt : std::optional<QString>(offeredBuild))),
                  newer);
     }
 
@@ -361,9 +401,12 @@ private slots:
     {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("feed");
-        QTest::newRow("unset") << "" << "https://example.org/purslet/release.json";
-        QTest::newRow("not an address") << "not a url" << "https://example.org/purslet/release.json";
-        QTest::newRow("an address") << "http://127.0.0.1:8080/x/feed.json" << "http://127.0.0.1:8080/x/feed.json";
+        QTest::newRow("unset") << ""
+                               << "https://example.org/purslet/release.json";
+        QTest::newRow("not an address") << "not a url"
+                                        << "https://example.org/purslet/release.json";
+        QTest::newRow("an address") << "http://127.0.0.1:8080/x/feed.json"
+                                    << "http://127.0.0.1:8080/x/feed.json";
     }
 
     void feedAddress()
@@ -380,7 +423,8 @@ private slots:
         QTest::newRow("minimal with extra keys")
             << QByteArray(R"({"version":"2.0","zip":{"file":"a.zip","bytes":1,"sha256":"ab"},"notes":"x"})") << true;
         QTest::newRow("no zip") << QByteArray(R"({"version":"2.0"})") << false;
-        QTest::newRow("bytes as text") << QByteArray(R"({"version":"2.0","zip":{"file":"a.zip","bytes":"1","sha256":"ab"}})")
+        QTest::newRow("bytes as text") << QByteArray(
+            R"({"version":"2.0","zip":{"file":"a.zip","bytes":"1","sha256":"ab"}})")
                                        << false;
         QTest::newRow("null build is absent")
             << QByteArray(R"({"version":"2.0","build":null,"zip":{"file":"a.zip","bytes":1,"sha256":"ab"}})") << true;
@@ -422,7 +466,8 @@ private slots:
 
         p = UpdatePresentation::of(updater, {Updater::Kind::Installing, r, 0, {}}, std::nullopt, false);
         QVERIFY(!p.buttons.at(0).enabled);
-        p = UpdatePresentation::of(updater, {Updater::Kind::Failed, std::nullopt, 0, "long reason"}, std::nullopt, false);
+        p = UpdatePresentation::of(updater, {Updater::Kind::Failed, std::nullopt, 0, "long reason"}, std::nullopt,
+                                   false);
         QCOMPARE(p.headline, QStringLiteral("The update didn't go through."));
         QCOMPARE(p.buttons.last().title, QStringLiteral("Try Again"));
     }
@@ -443,8 +488,8 @@ private slots:
         if (geteuid() != 0) {
             ::chmod(QFile::encodeName(m_root->filePath("opt")).constData(), 0555);
             QCOMPARE(*Updater(p).cantInstallReason(), QStringLiteral("Your account can't change ")
-                                                           + m_root->filePath("opt")
-                                                           + ". Download the update and drag it there instead.");
+                                                          + m_root->filePath("opt")
+                                                          + ". Download the update and drag it there instead.");
             ::chmod(QFile::encodeName(m_root->filePath("opt")).constData(), 0755);
         }
     }
@@ -486,12 +531,12 @@ private slots:
     {
         QTest::addColumn<int>("delivery");
         QTest::addColumn<QString>("message");
-        QTest::newRow("feed without end") << int(FeedServer::Answer::Endless)
-                                          << "The release information couldn't be read.";
-        QTest::newRow("feed claiming 5 GB") << int(FeedServer::Answer::HugeLength)
-                                            << "The release information couldn't be read.";
-        QTest::newRow("feed sending a byte at a time") << int(FeedServer::Answer::Trickle)
-                                                       << "Couldn't reach 127.0.0.1: The request timed out.";
+        QTest::newRow("feed without end")
+            << int(FeedServer::Answer::Endless) << "The release information couldn't be read.";
+        QTest::newRow("feed claiming 5 GB")
+            << int(FeedServer::Answer::HugeLength) << "The release information couldn't be read.";
+        QTest::newRow("feed sending a byte at a time")
+            << int(FeedServer::Answer::Trickle) << "Couldn't reach 127.0.0.1: The request timed out.";
     }
 
     void hostileFeeds()
@@ -499,7 +544,8 @@ private slots:
         QFETCH(int, delivery);
         QFETCH(QString, message);
         FeedServer server;
-        server.answers["/feed/release.json"] = {200, feedFor("zip", "2.0.0", ""), FeedServer::Answer::Delivery(delivery)};
+        server.answers["/feed/release.json"] = {200, feedFor("zip", "2.0.0", ""),
+                                                FeedServer::Answer::Delivery(delivery)};
         Updater::Platform p = platform("1.2.0");
         p.feed = server.url("/feed/release.json");
         p.checkSeconds = 2; // a byte comes every 0.3 s: never idle for long, yet far too slow
@@ -597,7 +643,8 @@ private slots:
         plantDeadRun();
         const QDir opt(m_root->filePath("opt"));
         const QString live = QStringLiteral(".purslet-update-aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
-        const QStringList persons{".purslet-update-notes.zip", ".purslet-update-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.zip",
+        const QStringList persons{".purslet-update-notes.zip",
+                                  ".purslet-update-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.zip",
                                   ".purslet-update-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.zip.bak",
                                   ".purslet-update-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f", "purslet-update-old"};
         for (const QString& name : persons + QStringList{live + ".zip"}) {
@@ -669,8 +716,10 @@ private slots:
             const Updater updater(p);
             QString why;
             const auto staged = updater.stage(archive, offered.zip.sha256, offered, &why);
-            const QByteArray text = (staged ? QStringLiteral("staged") : why).toUtf8()
-                + "|" + QByteArray::number(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size());
+            const QByteArray text =
+                (staged ? QStringLiteral("staged") : why).toUtf8() + "|"
+                + QByteArray::number(
+                    QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size());
             [[maybe_unused]] const ssize_t put = ::write(said[1], text.constData(), size_t(text.size()));
             ::_exit(0);
         }
@@ -713,7 +762,8 @@ private slots:
         updater->install(offered);
         QTRY_COMPARE(flood.requests(), 1);
         flood.letGo();
-        QTRY_VERIFY(leftovers().size() == 1 && QFileInfo(m_root->filePath("opt/" + leftovers().at(0))).size() > (1 << 20));
+        QTRY_VERIFY(leftovers().size() == 1
+                    && QFileInfo(m_root->filePath("opt/" + leftovers().at(0))).size() > (1 << 20));
         QCOMPARE(updater->state().kind, Updater::Kind::Downloading);
         if (quits)
             updater->dropDownload();
@@ -728,34 +778,45 @@ private slots:
     {
         QTest::addColumn<QString>("tamper");
         QTest::addColumn<QString>("message"); // empty: installs
-        QTest::newRow("good") << "" << "";
-        QTest::newRow("size not given") << "no size" << "";
-        QTest::newRow("wrong size") << "size" << "The download was incomplete. Nothing was changed.";
-        QTest::newRow("archive without end, size not given")
-            << "endless, no size" << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("good") << ""
+                              << "";
+        QTest::newRow("size not given") << "no size"
+                                        << "";
+        QTest::newRow("wrong size") << "size"
+                                    << "The download was incomplete. Nothing was changed.";
+        QTest::newRow("archive without end, size not given") << "endless, no size"
+                                                             << "The download was incomplete. Nothing was changed.";
         QTest::newRow("archive without end, size of a terabyte")
-            << "endless, huge size" << "The release is larger than this copy will download; nothing was downloaded.";
+            << "endless, huge size"
+            << "The release is larger than this copy will download; nothing was downloaded.";
         QTest::newRow("archive a byte over what any release may weigh")
-            << "over the cap" << "The release is larger than this copy will download; nothing was downloaded.";
-        QTest::newRow("archive going on past its size")
-            << "endless" << "The download was incomplete. Nothing was changed.";
+            << "over the cap"
+            << "The release is larger than this copy will download; nothing was downloaded.";
+        QTest::newRow("archive going on past its size") << "endless"
+                                                        << "The download was incomplete. Nothing was changed.";
         QTest::newRow("signed archive of an older build behind a feed naming a newer one")
             << "older build"
-            << "The update says it's version 1.2.0 build 202512010000, not 1.2.0 build 202602010000. Nothing was changed.";
-        QTest::newRow("wrong checksum") << "sha" << "The download doesn't match its checksum. Nothing was changed.";
-        QTest::newRow("another key's signature")
-            << "signature"
-            << "The download isn't this app as signed by Purslet's developer, so it wasn't installed. Nothing was changed.";
-        QTest::newRow("entry climbs out") << "escape" << "The update didn't unpack into an app.";
-        QTest::newRow("link inside") << "link" << "The update didn't unpack into an app.";
-        QTest::newRow("no app inside") << "empty" << "The update didn't unpack into an app.";
-        QTest::newRow("another identifier")
-            << "identifier"
-            << "The download isn't this app as signed by Purslet's developer, so it wasn't installed. Nothing was changed.";
+            << "The update says it's version 1.2.0 build 202512010000, not 1.2.0 build 202602010000. Nothing was "
+               "changed.";
+        QTest::newRow("wrong checksum") << "sha"
+                                        << "The download doesn't match its checksum. Nothing was changed.";
+        QTest::newRow("another key's signature") << "signature"
+                                                 << "The download isn't this app as signed by Purslet's developer, so "
+                                                    "it wasn't installed. Nothing was changed.";
+        QTest::newRow("entry climbs out") << "escape"
+                                          << "The update didn't unpack into an app.";
+        QTest::newRow("link inside") << "link"
+                                     << "The update didn't unpack into an app.";
+        QTest::newRow("no app inside") << "empty"
+                                       << "The update didn't unpack into an app.";
+        QTest::newRow("another identifier") << "identifier"
+                                            << "The download isn't this app as signed by Purslet's developer, so it "
+                                               "wasn't installed. Nothing was changed.";
         QTest::newRow("another version") << "version"
                                          << "The update says it's version 2.0.1, not 2.0.0. Nothing was changed.";
-        QTest::newRow("file name climbs") << "name"
-                                          << "The release names a file that doesn't look right; nothing was downloaded.";
+        QTest::newRow("file name climbs")
+            << "name"
+            << "The release names a file that doesn't look right; nothing was downloaded.";
     }
 
     void installs()
@@ -771,9 +832,9 @@ private slots:
         // later build while the archive holds an earlier one.
         const bool older = tamper == "older build";
         const QString offered = older ? "1.2.0" : "2.0.0";
-        QList<Entry> entries = appEntries("purslet", tamper == "identifier" ? "org.other.App" : "org.purslet.Purslet",
-                                          tamper == "version" ? "2.0.1" : offered,
-                                          older ? "202512010000" : "202601010000");
+        QList<Entry> entries =
+            appEntries("purslet", tamper == "identifier" ? "org.other.App" : "org.purslet.Purslet",
+                       tamper == "version" ? "2.0.1" : offered, older ? "202512010000" : "202601010000");
         if (tamper == "escape")
             entries << Entry{"purslet/../../escaped.txt", "x"};
         if (tamper == "link")
@@ -801,8 +862,8 @@ private slots:
                          tamper == "sha" ? std::optional<QString>(QString(64, QLatin1Char('0'))) : std::nullopt,
                          tamper == "name" ? QStringLiteral("../Purslet.zip") : QStringLiteral("Purslet-2.0.0.zip"),
                          older ? "202602010000" : QString())};
-        server.answers["/feed/Purslet-2.0.0.zip"] = {200, zip, tamper.startsWith("endless") ? FeedServer::Answer::Endless
-                                                                                            : FeedServer::Answer::AtOnce};
+        server.answers["/feed/Purslet-2.0.0.zip"] = {
+            200, zip, tamper.startsWith("endless") ? FeedServer::Answer::Endless : FeedServer::Answer::AtOnce};
 
         QStringList relaunched;
         int quits = 0;
@@ -862,7 +923,11 @@ private slots:
         QVERIFY(sleeper.waitForStarted());
         const QString marker = m_root->filePath("relaunched");
         QProcess sh;
-        QStringList args{"-c", Updater::relaunchScript(), "sh", QString::number(sleeper.processId()), "--env=PURSLET_DEMO_ROOT=" + m_root->path(),
+        QStringList args{"-c",
+                         Updater::relaunchScript(),
+                         "sh",
+                         QString::number(sleeper.processId()),
+                         "--env=PURSLET_DEMO_ROOT=" + m_root->path(),
                          installed() + "/bin/purslet"};
         sh.start("/bin/sh", args);
         QVERIFY(sh.waitForStarted());

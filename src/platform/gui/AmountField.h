@@ -66,9 +66,9 @@ private:
 
     bool m_refused = false;
     bool m_emptyAllowed = false;
-    std::optional<double> m_kept;     // the amount the form held before the person's typing
-    std::optional<double> m_given;    // the amount last given the form through amountEdited
-    bool m_typing = false;            // the text about to change is the person's edit, to m_typed
-    bool m_clickedIn = false;         // the focus came with a click not yet let go
+    std::optional<double> m_kept;  // the amount the form held before the person's typing
+    std::optional<double> m_given; // the amount last given the form through amountEdited
+    bool m_typing = false;         // the text about to change is the person's edit, to m_typed
+    bool m_clickedIn = false;      // the focus came with a click not yet let go
     QString m_typed;
 };

@@ -126,9 +126,7 @@ private:
 class SymbolEngine : public QIconEngine
 {
 public:
-    SymbolEngine(QString key, Drawing draw, Role role) : m_key(std::move(key)), m_draw(std::move(draw)), m_role(role)
-    {
-    }
+    SymbolEngine(QString key, Drawing draw, Role role) : m_key(std::move(key)), m_draw(std::move(draw)), m_role(role) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -150,12 +148,12 @@ public:
         if (scale <= 0)
             scale = 1.0;
         const QPalette palette = QGuiApplication::palette();
-        const QColor c = mode == QIcon::Disabled ? palette.color(QPalette::Disabled, QPalette::WindowText)
+        const QColor c = mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
                          : mode == QIcon::Selected ? palette.color(QPalette::HighlightedText)
                                                    : color(m_role, palette);
         const int logical = qMax(1, qRound(qMin(size.width(), size.height()) / scale));
-        const QString cacheKey = QStringLiteral("appearance:%1:%2:%3:%4")
-                                     .arg(m_key).arg(logical).arg(scale).arg(c.rgba(), 0, 16);
+        const QString cacheKey =
+            QStringLiteral("appearance:%1:%2:%3:%4").arg(m_key).arg(logical).arg(scale).arg(c.rgba(), 0, 16);
         QPixmap pm;
         if (!QPixmapCache::find(cacheKey, &pm)) {
             pm = m_draw(logical, scale, c);
@@ -250,15 +248,18 @@ QIcon bundledSymbol(const QString& name, Role role)
     if (!QFile::exists(path))
         return {};
     const QIcon drawing(path);
-    return symbol(name, [drawing](int size, qreal scale, const QColor& c) {
-        QPixmap pm = drawing.pixmap(QSize(size, size), scale);
-        pm.setDevicePixelRatio(scale);
-        QPainter p(&pm);
-        // The drawing gives the shape; the colour is the role's.
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRect(QPoint(0, 0), pm.size()), c);
-        return pm;
-    }, role);
+    return symbol(
+        name,
+        [drawing](int size, qreal scale, const QColor& c) {
+            QPixmap pm = drawing.pixmap(QSize(size, size), scale);
+            pm.setDevicePixelRatio(scale);
+            QPainter p(&pm);
+            // The drawing gives the shape; the colour is the role's.
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRect(QPoint(0, 0), pm.size()), c);
+            return pm;
+        },
+        role);
 }
 
 void setSymbol(QLabel* label, const QIcon& icon, int size)

@@ -16,7 +16,16 @@ class QWidget;
 // and everything here reads it when it draws, so texts and symbols follow a change of theme without being made anew.
 namespace Appearance {
 
-enum class Role { Primary, Secondary, Tertiary, Green, Red, Orange, Accent };
+enum class Role
+{
+    Primary,
+    Secondary,
+    Tertiary,
+    Green,
+    Red,
+    Orange,
+    Accent
+};
 
 // Dark when the palette's window background is darker than its text.
 bool isDark(const QPalette& palette);
@@ -24,7 +33,7 @@ bool isDark(const QPalette& palette);
 // The role's colour for the palette's appearance. Primary is the window text; secondary and tertiary are it at a
 // lower strength; the accent is the link colour, which carries a theme's own tint.
 QColor color(Role role, const QPalette& palette);
-QColor color(Role role);                 // in the application's palette
+QColor color(Role role); // in the application's palette
 // The role's colour as a style-sheet colour, "rgba(r, g, b, a)", its strength multiplied by `opacity`.
 QString styleColor(Role role, qreal opacity = 1.0);
 

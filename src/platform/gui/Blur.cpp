@@ -124,7 +124,8 @@ void paint(QPainter& painter, const QRectF& area, qreal radius, const std::funct
     }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const qreal pad = reach(radius);
-    const QSize pixels(int(std::ceil((area.width() + 2 * pad) * ratio)), int(std::ceil((area.height() + 2 * pad) * ratio)));
+    const QSize pixels(int(std::ceil((area.width() + 2 * pad) * ratio)),
+                       int(std::ceil((area.height() + 2 * pad) * ratio)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);

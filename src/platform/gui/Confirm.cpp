@@ -30,8 +30,8 @@ bool goAhead(const QMessageBox* box)
     return box && box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
 }
 
-bool ask(QWidget* parent, const QString& title, const QString& text, const QString& informative,
-         const QString& action, const QString& cancel)
+bool ask(QWidget* parent, const QString& title, const QString& text, const QString& informative, const QString& action,
+         const QString& cancel)
 {
     QPointer<QMessageBox> box = destructive(parent, title, text, informative, action, cancel);
     box->exec();

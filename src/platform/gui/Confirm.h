@@ -19,7 +19,7 @@ QMessageBox* destructive(QWidget* parent, const QString& title, const QString& t
 bool goAhead(const QMessageBox* box);
 
 // Asks with a box made as above, shown modally, and answers whether to go ahead.
-bool ask(QWidget* parent, const QString& title, const QString& text, const QString& informative,
-         const QString& action, const QString& cancel = QStringLiteral("Cancel"));
+bool ask(QWidget* parent, const QString& title, const QString& text, const QString& informative, const QString& action,
+         const QString& cancel = QStringLiteral("Cancel"));
 
 } // namespace Confirm

@@ -32,7 +32,9 @@ QString shortOrder(const QLocale& locale)
         const qsizetype i = format.indexOf(part);
         if (i < 0)
             return QStringLiteral("DMY");
-        at.append({i, part == QLatin1Char('d') ? QLatin1Char('D') : part == QLatin1Char('M') ? QLatin1Char('M') : QLatin1Char('Y')});
+        at.append({i, part == QLatin1Char('d')   ? QLatin1Char('D')
+                      : part == QLatin1Char('M') ? QLatin1Char('M')
+                                                 : QLatin1Char('Y')});
     }
     std::sort(at.begin(), at.end());
     return QString(at[0].second) + at[1].second + at[2].second;
@@ -111,8 +113,9 @@ DateField::DateField(const QDate& date, QWidget* parent)
 {
     // As wide as the days it shows, not as a text field that stretches across its row.
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    QAction* open = addAction(Appearance::bundledSymbol(QStringLiteral("x-office-calendar"), Appearance::Role::Secondary),
-                              QLineEdit::TrailingPosition);
+    QAction* open =
+        addAction(Appearance::bundledSymbol(QStringLiteral("x-office-calendar"), Appearance::Role::Secondary),
+                  QLineEdit::TrailingPosition);
     open->setObjectName(QStringLiteral("openCalendar"));
     connect(open, &QAction::triggered, this, &DateField::showCalendar);
     connect(this, &QLineEdit::textChanged, this, &DateField::judge);
@@ -292,7 +295,7 @@ void DateField::showCalendar()
             for (int m = 1; m <= 12; ++m)
                 widest = std::max(widest, metrics.horizontalAdvance(m_calendar->locale().standaloneMonthName(m)));
             const int needed = bar->sizeHint().width() + std::max(0, widest - metrics.horizontalAdvance(month->text()))
-                + metrics.averageCharWidth() + 2;
+                               + metrics.averageCharWidth() + 2;
             size.setWidth(std::max(size.width(), needed));
         }
     }
@@ -320,7 +323,8 @@ void DateField::dressCalendar()
         // The pop-up moves a year at a time from the ends of its title, a month at a time from the arrows inside
         // them.
         auto* row = static_cast<QHBoxLayout*>(bar->layout());
-        const auto yearButton = [calendar, bar](const QString& text, const QString& name, const QString& tip, int step) {
+        const auto yearButton = [calendar, bar](const QString& text, const QString& name, const QString& tip,
+                                                int step) {
             auto* button = new QToolButton(bar);
             button->setObjectName(name);
             button->setText(text);
@@ -333,8 +337,8 @@ void DateField::dressCalendar()
             button->show();
             return button;
         };
-        row->insertWidget(0, yearButton(QStringLiteral("«"), QStringLiteral("previousYear"),
-                                        QStringLiteral("A year back"), -1));
+        row->insertWidget(
+            0, yearButton(QStringLiteral("«"), QStringLiteral("previousYear"), QStringLiteral("A year back"), -1));
         row->addWidget(yearButton(QStringLiteral("»"), QStringLiteral("nextYear"), QStringLiteral("A year on"), 1));
     }
     // Written like the month's name beside them, in the colours of the theme of the moment.
@@ -375,7 +379,8 @@ std::optional<QDate> DateField::read(const QString& text, const QLocale& locale,
     if (const auto m = yearFirst.match(t); m.hasMatch())
         return fromParts({m.captured(1), m.captured(2), m.captured(3)}, QStringLiteral("YMD"), today);
 
-    static const QRegularExpression three(QStringLiteral("^(\\d{1,2}|\\d{4}) ?[-./ ] ?(\\d{1,2}|\\d{4}) ?[-./ ] ?(\\d{1,2}|\\d{4})\\.?$"));
+    static const QRegularExpression three(
+        QStringLiteral("^(\\d{1,2}|\\d{4}) ?[-./ ] ?(\\d{1,2}|\\d{4}) ?[-./ ] ?(\\d{1,2}|\\d{4})\\.?$"));
     if (const auto m = three.match(t); m.hasMatch())
         return fromParts({m.captured(1), m.captured(2), m.captured(3)}, order, today);
 
@@ -396,15 +401,10 @@ std::optional<QDate> DateField::read(const QString& text, const QLocale& locale,
 
     // Month names: the form the field shows, the locale's own and the US one, in the locale's words or in English,
     // the application's language.
-    QStringList formats{Texts::mediumDatePattern(locale),
-                        QStringLiteral("MMM d, yyyy"),
-                        QStringLiteral("MMMM d, yyyy"),
-                        QStringLiteral("MMM d yyyy"),
-                        QStringLiteral("MMMM d yyyy"),
-                        QStringLiteral("d MMM yyyy"),
-                        QStringLiteral("d MMMM yyyy"),
-                        QStringLiteral("d. MMM yyyy"),
-                        QStringLiteral("d. MMMM yyyy")};
+    QStringList formats{
+        Texts::mediumDatePattern(locale), QStringLiteral("MMM d, yyyy"), QStringLiteral("MMMM d, yyyy"),
+        QStringLiteral("MMM d yyyy"),     QStringLiteral("MMMM d yyyy"), QStringLiteral("d MMM yyyy"),
+        QStringLiteral("d MMMM yyyy"),    QStringLiteral("d. MMM yyyy"), QStringLiteral("d. MMMM yyyy")};
     for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat}) {
         // (A two-digit year is read above, the nearest way; the locale's own reading would put it in the 1900s.)
         const QString own = locale.dateFormat(format);
@@ -434,7 +434,8 @@ bool DateField::onTheWay(const QString& text, const QLocale& locale)
     if (numbers.match(t).hasMatch()) {
         static const QRegularExpression separator(QStringLiteral(" ?[-./ ] ?"));
         const QStringList groups = t.split(separator);
-        const QString order = groups.size() > 1 && groups.first().size() == 4 ? QStringLiteral("YMD") : shortOrder(locale);
+        const QString order =
+            groups.size() > 1 && groups.first().size() == 4 ? QStringLiteral("YMD") : shortOrder(locale);
         for (qsizetype i = 0; i < groups.size(); ++i) {
             const QString& g = groups.at(i);
             const bool growing = i == groups.size() - 1;
@@ -484,7 +485,9 @@ void DateField::setRefused(bool refused)
     const bool changed = refused != m_refused;
     m_refused = refused;
     FieldNote::showRefusal(this, refused,
-                           !m_refusedWhy.isEmpty() ? m_refusedWhy : later ? m_afterTodayWhy : notADay(locale()));
+                           !m_refusedWhy.isEmpty() ? m_refusedWhy
+                           : later                 ? m_afterTodayWhy
+                                                   : notADay(locale()));
     if (changed)
         emit refusedChanged(refused);
 }
@@ -492,8 +495,8 @@ void DateField::setRefused(bool refused)
 void DateField::takeTypedDays(QLineEdit* field)
 {
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-        const bool refused = !text.trimmed().isEmpty() && !read(text, field->locale())
-            && !onTheWay(text, field->locale());
+        const bool refused =
+            !text.trimmed().isEmpty() && !read(text, field->locale()) && !onTheWay(text, field->locale());
         FieldNote::showRefusal(field, refused, notADay(field->locale()));
     });
     QObject::connect(field, &QLineEdit::editingFinished, field, [field] {

@@ -51,7 +51,10 @@ FieldNote::FieldNote(QLineEdit* field, QWidget* parent) : QLabel(parent), m_fiel
     if (const int at = meta->indexOfProperty("refused"); at >= 0 && meta->property(at).hasNotifySignal())
         connect(field, meta->property(at).notifySignal(), this,
                 metaObject()->method(metaObject()->indexOfSlot("follow()")));
-    connect(field, &QObject::destroyed, this, [this] { m_field = nullptr; hide(); });
+    connect(field, &QObject::destroyed, this, [this] {
+        m_field = nullptr;
+        hide();
+    });
     follow();
 }
 

@@ -66,8 +66,8 @@ void fitWindowHeight(QWidget* top)
     if (!layout)
         return;
     layout->activate();
-    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(top->width())
-                                             : layout->totalSizeHint().height();
+    int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(top->width()) : layout->totalSizeHint().height();
     height = qMax(height, layout->totalMinimumSize().height());
     if (const QScreen* screen = top->screen())
         height = qMin(height, screen->availableGeometry().height());

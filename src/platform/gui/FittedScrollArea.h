@@ -22,7 +22,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-
     int m_least;
     int m_most;
     bool m_windowFollows = false;

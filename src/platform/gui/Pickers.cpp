@@ -70,8 +70,8 @@ private:
             return;
         QString shown = menu->fontMetrics().elidedText(text, Qt::ElideMiddle, most);
         // An "&&" that stands for "&" is never cut in half into a mnemonic.
-        if (const qsizetype cut = shown.indexOf(QChar(0x2026)); cut > 0 && shown.at(cut - 1) == u'&'
-                                                                 && !shown.left(cut).endsWith(QStringLiteral("&&")))
+        if (const qsizetype cut = shown.indexOf(QChar(0x2026));
+            cut > 0 && shown.at(cut - 1) == u'&' && !shown.left(cut).endsWith(QStringLiteral("&&")))
             shown.remove(cut - 1, 1);
         action->setToolTip(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
         menu->setToolTipsVisible(true);
@@ -81,7 +81,7 @@ private:
     static void cutShort(QComboBox* picker)
     {
         const int most = picker->fontMetrics().averageCharWidth() * kMostCharacters
-            + picker->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, picker) * 2;
+                         + picker->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, picker) * 2;
         if (picker->maximumWidth() == QWIDGETSIZE_MAX && picker->minimumWidth() <= most)
             picker->setMaximumWidth(most);
         picker->view()->setTextElideMode(Qt::ElideRight);

@@ -22,10 +22,26 @@ QByteArray cardsFile(const QList<ProjectCard>& cards)
 QJsonObject summaryJson(const QString& id, int rows, double out, double in, const QString& last, const QString& page)
 {
     return QJsonObject{
-        {"id", id}, {"name", id}, {"emoji", ""}, {"color", "#dd6a52"}, {"note", ""}, {"budget", 0},
-        {"since", ""}, {"until", ""}, {"rows", rows}, {"hand", 0}, {"provisional", 0}, {"out", out},
-        {"in", in}, {"net", in - out}, {"transfers", 0}, {"first", last}, {"last", last},
-        {"top_payees", QJsonArray()}, {"months", QJsonArray()}, {"page", page},
+        {"id", id},
+        {"name", id},
+        {"emoji", ""},
+        {"color", "#dd6a52"},
+        {"note", ""},
+        {"budget", 0},
+        {"since", ""},
+        {"until", ""},
+        {"rows", rows},
+        {"hand", 0},
+        {"provisional", 0},
+        {"out", out},
+        {"in", in},
+        {"net", in - out},
+        {"transfers", 0},
+        {"first", last},
+        {"last", last},
+        {"top_payees", QJsonArray()},
+        {"months", QJsonArray()},
+        {"page", page},
     };
 }
 

@@ -40,10 +40,7 @@ public:
     }
 
     // The engine over the real tools of this checkout.
-    bool makeWithRealTools()
-    {
-        return make(QStringLiteral(PURSLET_SOURCE_DIR "/tav"));
-    }
+    bool makeWithRealTools() { return make(QStringLiteral(PURSLET_SOURCE_DIR "/tav")); }
 
     // The engine over stand-in tools: each prints one line, appends its name to <tav>/ran.txt and succeeds.
     bool makeWithStandIns(const QStringList& scripts)
@@ -73,7 +70,7 @@ public:
             return true;
         root = std::make_unique<QTemporaryDir>();
         return root->isValid() && QDir(root->path()).mkpath(QStringLiteral("home"))
-            && QDir(root->path()).mkpath(QStringLiteral("data"));
+               && QDir(root->path()).mkpath(QStringLiteral("data"));
     }
 
 private:

@@ -54,8 +54,8 @@ const char* const kFakeTodayJson = R"({"generated": "2026-12-14T09:15:00", "chec
 
 QStringList FakeTav::allTools()
 {
-    return {"simplefin_pull.py", "gen_today.py",   "gen_spend_calendar.py", "gen_ledger.py",       "gen_cards.py",
-            "gen_holdings.py",   "gen_accounts.py", "gen_budget.py",        "theme_lib.py",        "ingest.py",
+    return {"simplefin_pull.py",    "gen_today.py",      "gen_spend_calendar.py", "gen_ledger.py", "gen_cards.py",
+            "gen_holdings.py",      "gen_accounts.py",   "gen_budget.py",         "theme_lib.py",  "ingest.py",
             "import_statements.py", "categorize_cli.py", "budget_cli.py"};
 }
 
@@ -85,10 +85,8 @@ void FakeTav::set(const QString& script, const FakeBehaviour& behaviour)
     QJsonObject writes;
     for (auto it = behaviour.writes.begin(); it != behaviour.writes.end(); ++it)
         writes.insert(it.key(), it.value());
-    const QJsonObject how{{"output", behaviour.output},
-                          {"status", behaviour.status},
-                          {"sleep", behaviour.sleep},
-                          {"writes", writes}};
+    const QJsonObject how{
+        {"output", behaviour.output}, {"status", behaviour.status}, {"sleep", behaviour.sleep}, {"writes", writes}};
     QFile file(m_dir.filePath("fake/" + script + ".json"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         m_ok = false;

@@ -19,8 +19,8 @@ struct FakeCall
     QStringList args;
     QString stdinText;
     QString cwd;
-    QString pdfText;      // the text file given after "--pdf-text", as the tool saw it
-    int pdfTextMode = -1; // its permission bits, -1 when there was none
+    QString pdfText;          // the text file given after "--pdf-text", as the tool saw it
+    int pdfTextMode = -1;     // its permission bits, -1 when there was none
     bool pdfTextHeld = false; // whether someone held its lock (flock) while the tool read it
     QMap<QString, QString> env;
 };

@@ -28,7 +28,7 @@ QByteArray makeTestPdf(const QList<PdfPageItems>& pages)
         QByteArray content;
         for (const PdfTextItem& item : pages.at(i)) {
             content += "BT /F1 " + QByteArray::number(item.size) + " Tf " + QByteArray::number(item.x) + " "
-                + QByteArray::number(item.y) + " Td " + pdfString(item.text) + " Tj ET\n";
+                       + QByteArray::number(item.y) + " Td " + pdfString(item.text) + " Tj ET\n";
         }
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
                        "/Contents "
@@ -47,7 +47,7 @@ QByteArray makeTestPdf(const QList<PdfPageItems>& pages)
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+           + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 

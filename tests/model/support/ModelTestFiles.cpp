@@ -36,9 +36,7 @@ bool WriteFailure::applies(Kind kind)
     return kind == SizeLimit || ::geteuid() != 0;
 }
 
-WriteFailure::WriteFailure(Kind kind, const QString& folder, qint64 bytes)
-    : m_kind(kind)
-    , m_folder(folder)
+WriteFailure::WriteFailure(Kind kind, const QString& folder, qint64 bytes) : m_kind(kind), m_folder(folder)
 {
     if (kind == ReadOnlyFolder) {
         ::chmod(QFile::encodeName(folder).constData(), 0500);

@@ -15,7 +15,11 @@ int fileMode(const QString& path);
 class WriteFailure
 {
 public:
-    enum Kind { ReadOnlyFolder, SizeLimit };
+    enum Kind
+    {
+        ReadOnlyFolder,
+        SizeLimit
+    };
     WriteFailure(Kind kind, const QString& folder, qint64 bytes = 64);
     ~WriteFailure();
     WriteFailure(const WriteFailure&) = delete;
