@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools
   qt6-webchannel-dev qt6-pdf-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libpoppler-cpp-dev libsodium-dev libarchive-dev
-  python3 openssl locales
+  python3 openssl locales clang-format
   xvfb xauth dbus dbus-daemon fonts-dejavu-core fonts-noto-color-emoji
   xdotool imagemagick x11-apps at-spi2-core python3-gi
 )
