@@ -95,6 +95,25 @@ void activate(QWidget* window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
+// A case that ends the process (a signal to end) runs in a copy of this test, which runs only that case; what the
+// copy printed comes back, and it must have ended normally.
+QString runInCopy(const QString& function)
+{
+    QProcess copy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PURSLET_QUIT_TEST_CHILD"), QStringLiteral("1"));
+    copy.setProcessEnvironment(env);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QCoreApplication::applicationFilePath(),
+               {function + QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag())});
+    if (!copy.waitForFinished(120000))
+        return QStringLiteral("the copy did not end in time");
+    const QString said = QString::fromUtf8(copy.readAll());
+    if (copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0)
+        return QStringLiteral("the copy failed: ") + said;
+    return said;
+}
+
 } // namespace
 
 class TstQuitKeepsEdits : public QObject
@@ -154,17 +173,8 @@ void TstQuitKeepsEdits::typedThenEnded()
     QFETCH(int, afterMs);
     const bool child = qEnvironmentVariableIsSet("PURSLET_QUIT_TEST_CHILD");
     if (path == QLatin1String("SIGTERM") && !child) {
-        QProcess copy;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PURSLET_QUIT_TEST_CHILD"), QStringLiteral("1"));
-        copy.setProcessEnvironment(env);
-        copy.setProcessChannelMode(QProcess::MergedChannels);
-        copy.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("typedThenEnded:") + QString::fromUtf8(QTest::currentDataTag())});
-        QVERIFY(copy.waitForFinished(120000));
-        const QByteArray said = copy.readAll();
-        QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, said.constData());
-        QVERIFY2(said.contains("PASS   : TstQuitKeepsEdits::typedThenEnded("), said.constData());
+        const QString said = runInCopy(QStringLiteral("typedThenEnded"));
+        QVERIFY2(said.contains(QStringLiteral("PASS   : TstQuitKeepsEdits::typedThenEnded(")), qPrintable(said));
         return;
     }
     if (path == QLatin1String("SIGTERM"))
@@ -336,16 +346,7 @@ void TstQuitKeepsEdits::namedBeforeDropped()
     QFETCH(QString, named);
     const bool child = qEnvironmentVariableIsSet("PURSLET_QUIT_TEST_CHILD");
     if (path == QLatin1String("SIGTERM") && !child) {
-        QProcess copy;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PURSLET_QUIT_TEST_CHILD"), QStringLiteral("1"));
-        copy.setProcessEnvironment(env);
-        copy.setProcessChannelMode(QProcess::MergedChannels);
-        copy.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("namedBeforeDropped:") + QString::fromUtf8(QTest::currentDataTag())});
-        QVERIFY(copy.waitForFinished(120000));
-        const QString said = QString::fromUtf8(copy.readAll());
-        QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, qPrintable(said));
+        const QString said = runInCopy(QStringLiteral("namedBeforeDropped"));
         QVERIFY2(said.contains(u"PASS   : TstQuitKeepsEdits::namedBeforeDropped("_s), qPrintable(said));
         QVERIFY2(said.contains(u"Purslet ended without saving: "_s + named), qPrintable(said));
         return;
