@@ -213,6 +213,8 @@ std::optional<CardsFile> CardsFile::fromJson(const QByteArray& bytes, QString* e
                     file.unread.append({file.cards.size(), array.at(i).toObject()});
                 else
                     file.cards.append(*card);
+                if (card && !card->name.isEmpty() && absent(array.at(i).toObject().value(u"id")))
+                    file.idsFromNames.insert(card->id);
             }
         }
     }
@@ -284,12 +286,72 @@ QString freeCardId(const QString& base, const QSet<QString>& taken)
     return id;
 }
 
-CardsFile mergeCards(const CardsFile& base, const CardsFile& disk, const CardsFile& mine, QStringList* conflicts)
+namespace {
+
+// A card as far as it tells itself apart: the keys it holds other than its id and other than a new card's defaults.
+QJsonObject likeness(const ProjectCard& card)
+{
+    static const QJsonObject blank = ProjectCard().toJson();
+    QJsonObject o = card.toJson();
+    o.remove(QStringLiteral("id"));
+    for (auto it = blank.begin(); it != blank.end(); ++it) {
+        if (o.value(it.key()) == it.value())
+            o.remove(it.key());
+    }
+    return o;
+}
+
+// The disk with each card the file gives no id, and that is a card of the base renamed or changed otherwise, under
+// the id the base knows it by.
+CardsFile withBaseIds(const CardsFile& base, CardsFile disk)
+{
+    if (disk.idsFromNames.isEmpty())
+        return disk;
+    QSet<QString> diskIds;
+    for (const ProjectCard& c : std::as_const(disk.cards))
+        diskIds.insert(c.id);
+    QSet<QString> baseIds;
+    QList<qsizetype> baseRows;
+    QJsonArray was;
+    for (qsizetype i = 0; i < base.cards.size(); ++i) {
+        baseIds.insert(base.cards[i].id);
+        if (!diskIds.contains(base.cards[i].id)) {
+            baseRows << i;
+            was.append(likeness(base.cards[i]));
+        }
+    }
+    QList<qsizetype> diskRows;
+    QJsonArray now;
+    for (qsizetype j = 0; j < disk.cards.size(); ++j) {
+        if (disk.idsFromNames.contains(disk.cards[j].id) && !baseIds.contains(disk.cards[j].id)) {
+            diskRows << j;
+            now.append(likeness(disk.cards[j]));
+        }
+    }
+    if (was.isEmpty() || now.isEmpty())
+        return disk;
+    JsonRows rows;
+    rows.name = [](const JsonRows::Path&, const QJsonValue& card) { return card.toObject().value(u"name").toString(); };
+    const QVector<int> pairs = matchRows(was, now, rows);
+    for (qsizetype k = 0; k < pairs.size(); ++k) {
+        if (pairs[k] < 0)
+            continue;
+        ProjectCard& card = disk.cards[diskRows[pairs[k]]];
+        disk.idsFromNames.remove(card.id);
+        card.id = base.cards[baseRows[k]].id;
+    }
+    return disk;
+}
+
+} // namespace
+
+CardsFile mergeCards(const CardsFile& base, const CardsFile& diskAsRead, const CardsFile& mine, QStringList* conflicts)
 {
     const auto clash = [conflicts](const QString& what) {
         if (conflicts)
             conflicts->append(what);
     };
+    const CardsFile disk = withBaseIds(base, diskAsRead);
     QHash<Slot, const ProjectCard*> baseBySlot;
     const QList<Slot> baseSlots = slotsOf(base.cards);
     for (qsizetype i = 0; i < base.cards.size(); ++i)

@@ -36,6 +36,8 @@ struct CardsFile
     QJsonObject extra;
     // The cards the board cannot take as its own, kept as they stand.
     QList<UnreadCard> unread;
+    // The ids of the cards the file gives none (made from their names as read).
+    QSet<QString> idsFromNames;
 
     bool operator==(const CardsFile&) const = default;
 
@@ -58,6 +60,10 @@ struct CardsFile
 // removed on the other) goes into `conflicts` as a person reads it: the card "Trip" (note, budget). Tag maps: for every row key whose ids I changed since
 // the base, my additions and removals are applied to the disk's ids. The ids of cards removed here leave every list.
 // Lists come out sorted; empty lists are removed.
+//
+// A card of the disk that the file gives no id (so its id follows its name) and that no card of the base shares an id
+// with is matched by what it was, as rows without an identity are (its values, its name and its place): a card
+// renamed in the file is still that card, and keeps the id it had.
 //
 // Cards that share an id (a hand edit can make them) are matched by their order among the cards with that id, so
 // nothing is lost or doubled on their account. When both sides added different cards under one id, the disk's keeps

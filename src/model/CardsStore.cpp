@@ -251,7 +251,7 @@ void CardsStore::refresh()
 
 CardsStore::File CardsStore::mine() const
 {
-    return File{m_cards, m_tags, m_untags, m_snapshot.extra, m_snapshot.unread};
+    return File{m_cards, m_tags, m_untags, m_snapshot.extra, m_snapshot.unread, m_snapshot.idsFromNames};
 }
 
 bool CardsStore::hasUnsavedEdits() const

@@ -84,6 +84,12 @@ public:
         return merged;
     }
 
+    // Which row of `side` each row of `base` is: -1 where none.
+    QVector<int> sideOfBase(const QJsonArray& base, const QJsonArray& side, const Path& path) const
+    {
+        return pairUp(base, side, path, nullptr, nullptr).sideOfBase;
+    }
+
 private:
     // A row written as an array ([day, amount, label, and whatever follows]) merges value by value, like an object
     // key by key; nothing when the values do not line up (one side took a value out of the middle).
@@ -152,8 +158,35 @@ private:
                + QLatin1Char(']');
     }
 
-    // How much of a row another row keeps: the values (of an array) or keys (of an object) the two hold alike, out
-    // of all either holds. Rows of other kinds keep all or nothing.
+    // Two texts that share a word: one may be the other edited ("Book" and "Book flat").
+    static bool shareAWord(const QString& a, const QString& b)
+    {
+        const auto words = [](const QString& text) {
+            QSet<QString> found;
+            QString word;
+            for (const QChar c : text + QLatin1Char(' ')) {
+                if (c.isLetterOrNumber()) {
+                    word += c.toLower();
+                } else if (!word.isEmpty()) {
+                    found.insert(word);
+                    word.clear();
+                }
+            }
+            return found;
+        };
+        return words(a).intersects(words(b));
+    }
+
+    // How much of one value another keeps, in halves: all of it when equal, half for two texts sharing a word.
+    static int keptOf(const QJsonValue& a, const QJsonValue& b)
+    {
+        if (a == b)
+            return 2;
+        return a.isString() && b.isString() && shareAWord(a.toString(), b.toString()) ? 1 : 0;
+    }
+
+    // How much of a row another row keeps, in halves of a value: the values (of an array) or keys (of an object) the
+    // two hold alike, out of all either holds. A row of one value (a text) keeps what that value keeps.
     static std::pair<int, int> kept(const QJsonValue& a, const QJsonValue& b)
     {
         if (a.isArray() && b.isArray()) {
@@ -161,8 +194,8 @@ private:
             const QJsonArray y = b.toArray();
             int same = 0;
             for (qsizetype k = 0; k < std::min(x.size(), y.size()); ++k)
-                same += x.at(k) == y.at(k) ? 1 : 0;
-            return {same, int(std::max(x.size(), y.size()))};
+                same += keptOf(x.at(k), y.at(k));
+            return {same, 2 * int(std::max(x.size(), y.size()))};
         }
         if (a.isObject() && b.isObject()) {
             const QJsonObject x = a.toObject();
@@ -172,12 +205,12 @@ private:
             for (auto it = y.begin(); it != y.end(); ++it) {
                 if (!x.contains(it.key()))
                     ++all;
-                else if (x.value(it.key()) == it.value())
-                    ++same;
+                else
+                    same += keptOf(x.value(it.key()), it.value());
             }
-            return {same, all};
+            return {same, 2 * all};
         }
-        return {a == b ? 1 : 0, 1};
+        return {keptOf(a, b), 2};
     }
 
     // Pairs the rows of one side with the base's: by the identity the file carries, then by this writer's own
@@ -241,10 +274,11 @@ private:
                                       && !m_rules.name(path, base[i]).isEmpty()
                                       && m_rules.name(path, base[i]) == m_rules.name(path, side[j]);
                 const bool samePlace = i == j;
-                if (same < 1 || !(2 * same >= all || sameName || samePlace))
+                // At least one value kept whole; a row of one value (a step written as a text) that shares a word.
+                if (same < (all == 2 ? 1 : 2) || !(2 * same >= all || sameName || samePlace))
                     continue;
                 // A shared name weighs one value more than any other value kept.
-                matches.append({same + (sameName ? 1 : 0), samePlace, std::abs(i - j), i, j});
+                matches.append({same + (sameName ? 2 : 0), samePlace, std::abs(i - j), i, j});
             }
         }
         std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
@@ -357,6 +391,11 @@ QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJ
                       const JsonRows& rows)
 {
     return Merger(rows, conflicts).objects(base, disk, mine, Path(), QString());
+}
+
+QVector<int> matchRows(const QJsonArray& base, const QJsonArray& side, const JsonRows& rows, const JsonRows::Path& list)
+{
+    return Merger(rows, nullptr).sideOfBase(base, side, list);
 }
 
 QString clashNote(const QString& fileName, const QStringList& what, const QString& backup, bool backedUp,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -47,13 +49,19 @@ struct JsonRows
 //
 // A row without an identity is matched by all it was: its values and its place. A row that keeps at least half of
 // its values, its name, or its place together with one value, may be the base's row changed; among such matches the
-// one keeping the most values wins, then the one in the same place, then the nearer.
+// one keeping the most values wins, then the one in the same place, then the nearer. A text that shares a word with
+// the other's counts half a value kept, so a row of one text ("Book" and "Book flat") may be the other edited.
 //
 // Anything else both sides changed to different values (a text, a number, a list not named) takes mine. Each conflict
 // goes into `conflicts` as its path, rows named in brackets: "title", "monthly[Yoga]", "cards[Visa].min_payment"; where
 // rows of the base share the name, `detail` follows it after rowDetailMark: "monthly[Loan\x1fday 1]".
 QJsonObject mergeJson(const QJsonObject& base, const QJsonObject& disk, const QJsonObject& mine,
                       QStringList* conflicts = nullptr, const JsonRows& rows = {});
+
+// The rows of `side` (one writer's list as it is now) that are the rows of `base` (the list as it was), as the merge
+// pairs them: for each row of `base`, its place in `side`, or -1 where none is that row.
+QVector<int> matchRows(const QJsonArray& base, const QJsonArray& side, const JsonRows& rows,
+                       const JsonRows::Path& list = {});
 
 // Separates a row's name from what tells it apart from rows of the same name, in a conflict's path.
 inline constexpr QChar rowDetailMark = QChar(0x1f);
