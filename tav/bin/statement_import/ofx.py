@@ -475,8 +475,8 @@ def _contradictions(records, card, period):
     FITID) of each record read; `card`: the statement is a card's; `period`: the (start, end) it states, or None.
 
     A bank's convention is not a contradiction: a type whose every record (two or more) has the sign against it is
-    the bank's way of writing that type, and rows outside the period on one side of it, half the rows or more, say
-    the bank's period is another thing (the day of the download) than the rows' days."""
+    the bank's way of writing that type, and rows outside the period on one side of it, two or more and half the
+    rows or more, say the bank's period is another thing (the day of the download) than the rows' days."""
     out_types, in_types = (_CARD_OUT, _CARD_IN) if card else (_BANK_OUT, _BANK_IN)
     found = []
 
@@ -497,7 +497,7 @@ def _contradictions(records, card, period):
     if period is not None and records:
         start, end = days_around(period[0], _PERIOD_SLACK)[0], days_around(period[1], _PERIOD_SLACK)[-1]
         for side in ([r for r in records if r[2] < start], [r for r in records if r[2] > end]):
-            if side and len(side) * 2 < len(records):
+            if side and (len(side) < 2 or len(side) * 2 < len(records)):
                 for t, n, d, _c, _f in side:
                     found.append((t.line, "%s is dated %s, outside the statement's period %s to %s"
                                   % (name(t, n), d, period[0], period[1])))
