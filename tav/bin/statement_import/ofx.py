@@ -42,7 +42,8 @@ _LEAF_PARENTS = {
     "TRNTYPE": ("STMTTRN",), "DTPOSTED": ("STMTTRN",), "DTUSER": ("STMTTRN",), "DTAVAIL": ("STMTTRN",),
     "TRNAMT": ("STMTTRN",), "FITID": ("STMTTRN",), "CORRECTFITID": ("STMTTRN",), "CHECKNUM": ("STMTTRN",),
     "REFNUM": ("STMTTRN",), "SIC": ("STMTTRN",), "PAYEEID": ("STMTTRN",), "MEMO": ("STMTTRN",),
-    "NAME": ("STMTTRN", "PAYEE"), "EXTDNAME": ("STMTTRN",),
+    "NAME": ("STMTTRN", "PAYEE", "BAL"), "EXTDNAME": ("STMTTRN",),
+    "DESC": ("BAL",), "BALTYPE": ("BAL",), "VALUE": ("BAL",),
     "DTSTART": ("BANKTRANLIST",), "DTEND": ("BANKTRANLIST",),
     "BALAMT": ("LEDGERBAL", "AVAILBAL", "BAL"), "DTASOF": ("LEDGERBAL", "AVAILBAL", "BAL", "INVSTMTRS"),
     "CURDEF": ("STMTRS", "CCSTMTRS", "INVSTMTRS"),
@@ -331,6 +332,10 @@ def parse_ofx(text):
                 records.append((t, n + 1) + read)
             with_rows.add(same)
         st.contradictions += _contradictions(records, card, seen.periods.get(i))
+        opening, said = _balances_contradict(s, records, card, seen.periods.get(i))
+        st.contradictions += said
+        if opening is not None and len(statements) == 1:
+            st.opening = opening
         ledger = s.find("LEDGERBAL")
         if ledger is not None and ledger.value("BALAMT").strip():
             balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
@@ -511,3 +516,37 @@ def _contradictions(records, card, period):
                 name(t, n), tavlib.short_text(fitid), name(other[0], other[1]), tavlib.fmt_amount(cents / 100), d,
                 tavlib.fmt_amount(other[3] / 100), other[2])))
     return sorted(found, key=lambda f: f[0])
+
+
+def _balances_contradict(s, records, card, period):
+    """The opening statement `s` states in its BALLIST (a balance named as one), and what contradicts it: (line,
+    why) of the closing (a closing named in the BALLIST, or the LEDGERBAL as of a day within the period) that the
+    opening and the statement's rows do not lead to. A card's balances may be what is owed. (None, []) where the
+    statement states no opening."""
+    from .fact_rows import balance_phrase
+    stated = {"opening": [], "closing": []}
+    for bal in s.iter("BAL"):
+        kind = balance_phrase(bal.value("NAME")) or balance_phrase(bal.value("DESC"))
+        value = tavlib.parse_amount(bal.value("VALUE") or bal.value("BALAMT"), default=None,
+                                    decimal=_ofx_decimal(bal.value("VALUE") or bal.value("BALAMT")))
+        if kind in stated and value is not None and bal.value("BALTYPE").strip().upper() in ("", "DOLLAR"):
+            stated[kind].append((bal.line, tavlib.cents(value)))
+    if not stated["opening"]:
+        return None, []
+    ledger = s.find("LEDGERBAL")
+    if ledger is not None:
+        value = tavlib.parse_amount(ledger.value("BALAMT"), default=None, decimal=_ofx_decimal(ledger.value("BALAMT")))
+        as_of = tavlib.parse_date(ledger.value("DTASOF"), default=None)
+        # a balance of a day after the period may hold rows the statement does not list
+        if value is not None and (period is None or as_of is None or as_of <= days_around(period[1], 1)[-1]):
+            stated["closing"].append((ledger.line, tavlib.cents(value)))
+    line, opening = stated["opening"][0]
+    # a record given again under its FITID with its day and amount is one row
+    moved = sum({(f, d, c) if f else k: c for k, (_t, _n, d, c, f) in enumerate(records)}.values())
+    said = []
+    for where, closing in stated["closing"]:
+        if closing != opening + moved and not (card and closing == opening - moved):
+            said.append((where, "the balance on line %d (%s) is not what the opening on line %d (%s) and the rows "
+                         "lead to (%s)" % (where, tavlib.fmt_amount(closing / 100), line,
+                                           tavlib.fmt_amount(opening / 100), tavlib.fmt_amount((opening + moved) / 100))))
+    return opening / 100, said
