@@ -538,7 +538,8 @@ def _balances_contradict(s, records, card, period):
         value = tavlib.parse_amount(ledger.value("BALAMT"), default=None, decimal=_ofx_decimal(ledger.value("BALAMT")))
         as_of = tavlib.parse_date(ledger.value("DTASOF"), default=None)
         # a balance of a day after the period may hold rows the statement does not list
-        if value is not None and (period is None or as_of is None or as_of <= days_around(period[1], 1)[-1]):
+        last = days_around(period[1], _PERIOD_SLACK)[-1] if period is not None else None
+        if value is not None and (last is None or as_of is None or as_of <= last):
             stated["closing"].append((ledger.line, tavlib.cents(value)))
     line, opening = stated["opening"][0]
     # a record given again under its FITID with its day and amount is one row
@@ -547,6 +548,6 @@ def _balances_contradict(s, records, card, period):
     for where, closing in stated["closing"]:
         if closing != opening + moved and not (card and closing == opening - moved):
             said.append((where, "the balance on line %d (%s) is not what the opening on line %d (%s) and the rows "
-                         "lead to (%s)" % (where, tavlib.fmt_amount(closing / 100), line,
-                                           tavlib.fmt_amount(opening / 100), tavlib.fmt_amount((opening + moved) / 100))))
+                         "lead to (%s)" % (where, tavlib.fmt_amount(closing / 100), line, tavlib.fmt_amount(
+                             opening / 100), tavlib.fmt_amount((opening + moved) / 100))))
     return opening / 100, said
