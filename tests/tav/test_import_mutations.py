@@ -11,6 +11,11 @@ dressed: the same reading), this says the proof is sound as well as complete on 
 Only mutants that break what the file proves are made: the oldest row's amount and the opening it gives are
 proven by nothing before them, so its sign is not the one flipped.
 
+Every real OFX, QFX and QBO file (the fixtures and the shared samples) is mutated the ways a bank's download can
+lie: one TRNAMT's sign flipped, the LEDGERBAL changed, one row moved to the next year, a record written again under
+a new FITID, a record written again under its FITID with another amount. The same holds: "exact" or "tied" only with
+the file's own figures, or the mutant stands in the short table of those the file cannot tell from the truth.
+
 The reading runs in this process (statement_import.importer.read_file), as the dressings' does."""
 
 import re
@@ -18,6 +23,7 @@ import unittest
 from datetime import date
 
 from test_import_dressings import Original, originals
+from test_import_ofx import ofx_files
 from statement_import.importer import read_file
 from statement_import.statement import ImportFailure
 
@@ -230,6 +236,170 @@ class Mutated(unittest.TestCase):
             return
         if check in PROVEN:
             self.assertEqual(figures(st), figures(o.st), "read as %s with other figures: %s" % (check, st.notes))
+
+
+# ---------------------------------------------------------------------------------------------------- OFX mutations
+# Each takes the OfxFile and gives a mutant's text, or None where it does not apply. The text is the file's bytes
+# as Latin-1, so every byte it does not change stays as it was.
+
+_RECORD_START = re.compile(r"<\s*STMTTRN\s*>", re.IGNORECASE)
+_RECORD_END = re.compile(r"<\s*/\s*STMTTRN\s*>|<\s*STMTTRN\s*>|<\s*/\s*(?:BANKTRANLIST|STMTRS|CCSTMTRS)\s*>",
+                         re.IGNORECASE)
+
+
+def _value(tag):
+    return re.compile(r"(<\s*%s\s*>\s*)([^<\r\n]*)" % tag, re.IGNORECASE)
+
+
+_AMOUNT, _FITID, _POSTED, _USER, _BALAMT = map(_value, ("TRNAMT", "FITID", "DTPOSTED", "DTUSER", "BALAMT"))
+_LEDGER = re.compile(r"<\s*LEDGERBAL\s*>", re.IGNORECASE)
+
+
+class OfxFile:
+    """A real OFX file as read, with the spans of its records (to its </STMTTRN>, or to what follows a record left
+    open)."""
+
+    def __init__(self, path):
+        self.name = path.rsplit("/", 1)[-1]
+        with open(path, "rb") as f:
+            self.data = f.read()
+        self.text = self.data.decode("latin-1")
+        try:
+            self.st, self.check = read_file(self.data, self.name)
+        except ImportFailure:
+            self.st = None
+        self.spans = []
+        for m in _RECORD_START.finditer(self.text):
+            end = _RECORD_END.search(self.text, m.end())
+            stop = len(self.text) if end is None else end.end() if "/" in end.group(0) and \
+                re.search("STMTTRN", end.group(0), re.IGNORECASE) else end.start()
+            self.spans.append((m.start(), stop))
+
+    def middle(self):
+        return self.spans[len(self.spans) // 2] if self.spans else None
+
+    def with_record(self, span, change, again=False):
+        """The text with the record at `span` changed by `change(record)` (None: the mutation does not apply);
+        `again`: the changed record written after the record as it stands."""
+        record = self.text[span[0]:span[1]]
+        new = change(record)
+        if new is None:
+            return None
+        return self.text[:span[0]] + (record if again else "") + new + self.text[span[1]:]
+
+
+def _replace(pattern, record, change):
+    m = pattern.search(record)
+    if m is None or not m.group(2).strip():
+        return None
+    return record[:m.start(2)] + change(m.group(2).strip()) + record[m.end(2):]
+
+
+def _flipped(amount):
+    return amount[1:] if amount[0] == "-" else "-" + amount.lstrip("+")
+
+
+def _other_digit(text):
+    return _DIGIT.sub(lambda m: str((int(m.group(0)) + 3) % 10), text)
+
+
+def ofx_flip_sign(o):
+    return o.with_record(o.middle(), lambda r: _replace(_AMOUNT, r, _flipped)) if o.spans else None
+
+
+def ofx_change_ledgerbal(o):
+    m = _LEDGER.search(o.text)
+    b = _BALAMT.search(o.text, m.end()) if m else None
+    if b is None or not _DIGIT.search(b.group(2)):
+        return None
+    return o.text[:b.start(2)] + _other_digit(b.group(2)) + o.text[b.end(2):]
+
+
+def ofx_move_year(o):
+    if not o.spans:
+        return None
+
+    def move(record):
+        for tag in (_POSTED, _USER):
+            changed = _replace(tag, record, lambda d: str(int(d[:4]) + 1) + d[4:] if d[:4].isdigit() else d)
+            record = changed or record
+        return record
+    return o.with_record(o.middle(), move)
+
+
+def ofx_again_new_fitid(o):
+    if not o.spans:
+        return None
+    return o.with_record(o.middle(), lambda r: _replace(_FITID, r, lambda f: f + "9") or r, again=True)
+
+
+def ofx_again_other_amount(o):
+    if not o.spans:
+        return None
+
+    def other(record):
+        fitid = _FITID.search(record)
+        return _replace(_AMOUNT, record, _other_digit) if fitid and fitid.group(2).strip() else None
+    return o.with_record(o.middle(), other, again=True)
+
+
+OFX_MUTATIONS = [ofx_flip_sign, ofx_change_ledgerbal, ofx_move_year, ofx_again_new_fitid, ofx_again_other_amount]
+
+# The mutants a file cannot tell from its truth, which may read as written: (file, or "*" for any file that states
+# no balance before its rows, the mutation) -> why.
+NO_OPENING = "the file states no balance before its rows (no opening in a BALLIST): its closing and a second " \
+             "purchase of the same day and amount are proven by nothing"
+CANNOT_TELL = {
+    ("*", "ofx_change_ledgerbal"): NO_OPENING,
+    ("*", "ofx_again_new_fitid"): NO_OPENING,
+    ("adelarcubs-ofxparser-santander-br.ofx", "ofx_flip_sign"): "every row is of type OTHER, which says no direction",
+    ("rubyofx-santander-comma-amounts.ofx", "ofx_flip_sign"): "every row is of type OTHER, which says no direction",
+    ("asgrim-ofxparser-oneline-fr.ofx", "ofx_flip_sign"):
+        "the row flipped is a DIRECTDEP, which this bank writes for transfers out and in",
+    ("ofxparser-oneline.ofx", "ofx_flip_sign"):
+        "the row flipped is a DIRECTDEP, which this bank writes for transfers out and in",
+    ("qfxparser-cc-no-ledgerbal.qfx", "ofx_flip_sign"):
+        "a card's PAYMENT, which this issuer writes for its purchases, says no direction",
+    ("ofxparse-checking.ofx", "ofx_move_year"):
+        "its period runs from 2000-01-01 to 2013-05-25: the row a year on (2012-04-05) still lies in it",
+}
+
+
+class MutatedOfx(unittest.TestCase):
+    """Every real OFX file, and every mutant the OFX mutations make of it."""
+
+    def test_no_mutant_reads_as_proven_with_other_figures(self):
+        paths = ofx_files()
+        self.assertGreaterEqual(len(paths), 20)
+        made, allowed = 0, set()
+        for path in paths:
+            o = OfxFile(path)
+            if o.st is None:
+                continue
+            for mutate in OFX_MUTATIONS:
+                text = mutate(o)
+                if text is None:
+                    continue
+                made += 1
+                with self.subTest(file=o.name, mutation=mutate.__name__):
+                    try:
+                        st, check = read_file(text.encode("latin-1"), o.name)
+                    except ImportFailure as e:
+                        self.assertTrue(str(e))
+                        continue
+                    if check not in PROVEN or figures(st) == figures(o.st):
+                        continue
+                    key = (o.name, mutate.__name__)
+                    general = ("*", mutate.__name__)
+                    if key in CANNOT_TELL:
+                        allowed.add(key)
+                    elif general in CANNOT_TELL and not re.search(r"<\s*BALLIST\s*>", o.text, re.IGNORECASE):
+                        allowed.add(general)
+                    else:
+                        self.fail("read as %s with other figures: %s" % (check, st.notes))
+        self.assertGreater(made, 60)
+        # an entry no mutant needs any more is taken out of the table
+        self.assertEqual(sorted(set(k for k in CANNOT_TELL if k[0] != "*") - allowed), [])
 
 
 if __name__ == "__main__":

@@ -121,6 +121,73 @@ PURCHASES = [("20260302", "-12.50", "A1", "CORNER CAFE"), ("20260305", "-40.00",
              ("20260320", "-21.01", "A5", "MARKET HALL"), ("20260327", "-6.00", "A6", "PARKING")]
 
 
+def statement(rows, period=("20240301", "20240331"), ledger="575.00", ballist="", card=False):
+    """A bank's (or card's) statement, one line a record: rows (type, yyyymmdd, amount, FITID)."""
+    records = "".join("<STMTTRN><TRNTYPE>%s<DTPOSTED>%s<TRNAMT>%s<FITID>%s<NAME>Payee %d</STMTTRN>\n"
+                      % (kind, day, amount, fitid, k) for k, (kind, day, amount, fitid) in enumerate(rows))
+    head, acct = ("CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS", "<CCACCTFROM><ACCTID>4111222233334444</CCACCTFROM>") \
+        if card else ("BANKMSGSRSV1><STMTTRNRS><STMTRS",
+                      "<BANKACCTFROM><BANKID>111<ACCTID>123456789<ACCTTYPE>CHECKING</BANKACCTFROM>")
+    tail = "CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1" if card else "STMTRS></STMTTRNRS></BANKMSGSRSV1"
+    return ("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX>\n<%s><CURDEF>USD\n%s\n"
+            "<BANKTRANLIST><DTSTART>%s<DTEND>%s\n%s</BANKTRANLIST>\n"
+            "<LEDGERBAL><BALAMT>%s<DTASOF>%s</LEDGERBAL>\n%s</%s>\n</OFX>\n"
+            % (head, acct, period[0], period[1], records, ledger, period[1], ballist, tail))
+
+
+SPEND = [("DEBIT", "20240305", "-25.00", "1"), ("CREDIT", "20240310", "100.00", "2"),
+         ("DEBIT", "20240312", "-5.00", "3")]
+OPENING = "<BALLIST><BAL><NAME>Opening balance<BALTYPE>DOLLAR<VALUE>%s<DTASOF>20240301</BAL></BALLIST>\n"
+
+
+class Contradicted(unittest.TestCase):
+    """A bank's download reads "exact" only where nothing in it contradicts its rows; what does is named with its
+    line, and the check is "failed" (the import needs force). A bank's own convention is no contradiction."""
+
+    def test_what_contradicts_the_rows_and_what_is_the_banks_convention(self):
+        from statement_import.importer import read_file
+        cases = [
+            # (what, text, check, words the note names)
+            ("nothing contradicts", statement(SPEND), "exact", None),
+            ("a DEBIT written as money in", statement(SPEND[:2] + [("DEBIT", "20240312", "5.00", "3")]), "failed",
+             "transaction 3 (line 11) is of type DEBIT"),
+            ("the only record, a CHECK written as money in", statement([("CHECK", "20240305", "25.00", "1")]),
+             "failed", "type CHECK"),
+            ("every DEBIT written as a positive number: the bank's way",
+             statement([("DEBIT", d, "10.00", f) for d, f in (("20240305", "1"), ("20240306", "2"))]), "exact", None),
+            ("a record of no direction's type", statement([("OTHER", "20240305", "25.00", "1")]), "exact", None),
+            ("a card's PAYMENT for a purchase", statement([("PAYMENT", "20240305", "-25.00", "1")], card=True),
+             "exact", None),
+            ("a card's CREDIT written as a charge", statement([("DEBIT", "20240305", "-25.00", "1"),
+                                                              ("CREDIT", "20240306", "-5.00", "2")], card=True),
+             "failed", "transaction 2 (line 10) is of type CREDIT"),
+            ("a record after the period", statement(SPEND[:2] + [("DEBIT", "20250312", "-5.00", "3")]), "failed",
+             "dated 2025-03-12, outside the statement's period 2024-03-01 to 2024-03-31"),
+            ("a record a day past the period (a time zone apart)",
+             statement(SPEND[:2] + [("DEBIT", "20240401", "-5.00", "3")]), "exact", None),
+            ("every record before a period that is the download's day",
+             statement(SPEND, period=("20240401", "20240401")), "exact", None),
+            ("one FITID with two amounts", statement(SPEND + [("DEBIT", "20240312", "-6.00", "3")]), "failed",
+             "transaction 4 (line 12) has the FITID 3 of transaction 3 (line 11)"),
+            ("one FITID given twice as it was", statement(SPEND + [SPEND[2]]), "exact", None),
+            ("an opening the rows lead to the ledger balance from", statement(SPEND, ballist=OPENING % "505.00"),
+             "exact", None),
+            ("an opening the rows do not lead to the ledger balance from",
+             statement(SPEND, ballist=OPENING % "500.00"), "failed",
+             "the balance on line 13 (575.00) is not what the opening on line 14 (500.00) and the rows lead to "
+             "(570.00)"),
+        ]
+        for what, text, check, said in cases:
+            with self.subTest(what):
+                st, got = read_file(text.encode(), "statement.ofx")
+                self.assertEqual(got, check, st.notes)
+                if said:
+                    self.assertIn(said, "; ".join(st.notes))
+                self.assertEqual(len(st.table), len(text.split("<STMTTRN>")) - 1 - st.repeated)
+                if check == "exact" and "<BALLIST>" in text:
+                    self.assertEqual((st.opening, st.closing), (505.0, 575.0))
+
+
 class AsBanksWriteThem(ImportCase):
     def test_a_card_whose_transaction_list_is_never_closed(self):
         for name, text in [("list never closed", card(PURCHASES, end_list=False)),

@@ -539,15 +539,25 @@ class RepeatedRows(ImportCase):
                 ("555", [t1, t2]), ("555", [("20240305", "-9.00", "T2", "DELI"), t3])),
              (4, 1, 0, 3, None), repeats(1)),
         ]
+        # one id given to rows of other figures in one statement contradicts the file: the rows are read, and filed
+        # only with force
+        contradicted = {"one id for two amounts is not taken for one row",
+                        "one id the bank gave two days, the second given twice"}
         for name, text, (rows, repeated, dups, filed, closing), note in cases:
             with self.subTest(name):
                 self.afresh()
                 path = self.data.write("download.ofx", text)
-                for args in (["--dry-run"], []):
+                if name in contradicted:
+                    _s, r, out = self.imp(path, "--account", "Checking", "--bank", "--dry-run")
+                    self.assertTrue(r.get("needs_force"), out)
+                    self.assertIn("has the FITID 1 of transaction 1", r.get("note", ""), out)
+                    note = r["note"]
+                for args in (["--dry-run"], []) if name not in contradicted else (["--force"],):
                     _s, r, out = self.imp(path, "--account", "Checking", "--bank", *args)
                     self.assertEqual((r["rows"], r.get("repeated", 0), r["duplicates"], r.get("closing"),
                                       r.get("note")), (rows, repeated, dups, closing, note), (args, out))
                 self.assertEqual(r["added"], filed)
+                self.assertEqual(r["check"], "forced" if name in contradicted else "exact")
                 self.assertEqual(len(self.ledger()), filed)
                 self.assertEqual(self.listing()[0]["rows"], str(rows))
         # The statement alone after it twice: every row is there already.

@@ -184,9 +184,20 @@ def _checkpoint_broken(st, kind):
     return None
 
 
+# The contradictions of a bank's download its check names
+MAX_CONTRADICTIONS_NAMED = 3
+
+
 def _balance_check(st, kind, flip):
     if st.exact:
-        return "exact"
+        # a bank's own download is exact where nothing in it contradicts its rows
+        said = getattr(st, "contradictions", None)
+        if not said:
+            return "exact"
+        st.notes.append("the file contradicts its own rows: %s%s" % (
+            "; ".join(why for _line, why in said[:MAX_CONTRADICTIONS_NAMED]),
+            "; and %d more" % (len(said) - MAX_CONTRADICTIONS_NAMED) if len(said) > MAX_CONTRADICTIONS_NAMED else ""))
+        return "failed"
     amounts, bals = st.table.cents, st.table.bal
     if amounts and bals is not None and None not in bals:
         return _chain_check(st, kind, flip, amounts, bals)

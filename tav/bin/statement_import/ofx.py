@@ -42,7 +42,8 @@ _LEAF_PARENTS = {
     "TRNTYPE": ("STMTTRN",), "DTPOSTED": ("STMTTRN",), "DTUSER": ("STMTTRN",), "DTAVAIL": ("STMTTRN",),
     "TRNAMT": ("STMTTRN",), "FITID": ("STMTTRN",), "CORRECTFITID": ("STMTTRN",), "CHECKNUM": ("STMTTRN",),
     "REFNUM": ("STMTTRN",), "SIC": ("STMTTRN",), "PAYEEID": ("STMTTRN",), "MEMO": ("STMTTRN",),
-    "NAME": ("STMTTRN", "PAYEE"), "EXTDNAME": ("STMTTRN",),
+    "NAME": ("STMTTRN", "PAYEE", "BAL"), "EXTDNAME": ("STMTTRN",),
+    "DESC": ("BAL",), "BALTYPE": ("BAL",), "VALUE": ("BAL",),
     "DTSTART": ("BANKTRANLIST",), "DTEND": ("BANKTRANLIST",),
     "BALAMT": ("LEDGERBAL", "AVAILBAL", "BAL"), "DTASOF": ("LEDGERBAL", "AVAILBAL", "BAL", "INVSTMTRS"),
     "CURDEF": ("STMTRS", "CCSTMTRS", "INVSTMTRS"),
@@ -60,13 +61,14 @@ _OTHER_STATEMENTS = ("INVSTMTRS", "INVSTMTMSGSRSV1", "SECLISTMSGSRSV1")
 
 
 class Node:
-    __slots__ = ("name", "text", "children", "records")
+    __slots__ = ("name", "text", "children", "records", "line")
 
-    def __init__(self, name, text=None):
+    def __init__(self, name, text=None, line=0):
         self.name = name
         self.text = text
         self.children = []
         self.records = 0   # of the root: the <STMTTRN> records the file's bank and card statements hold
+        self.line = line   # the file's line its tag stands on
 
     def find(self, name):
         for c in self.children:
@@ -118,14 +120,18 @@ def ofx_tree(text):
     import html  # only OFX needs it
     body = text[start.start():]
     body = _replace_spans(body, "<![CDATA[", "]]>", lambda inner: html.escape(inner, quote=False))
-    body = _replace_spans(body, "<!--", "-->", lambda inner: "")
-    body = _replace_spans(body, "<?", "?>", lambda inner: "")
+    # what is dropped keeps its line breaks, so every tag keeps its line
+    body = _replace_spans(body, "<!--", "-->", lambda inner: "\n" * inner.count("\n"))
+    body = _replace_spans(body, "<?", "?>", lambda inner: "\n" * inner.count("\n"))
     root = Node("#root")
     stack = [root]
     # The records are counted from the tags alone, whatever the tree makes of them: the rows read are held to them.
     in_statement = False
+    line, counted = text.count("\n", 0, start.start()) + 1, 0
     for m in _TAG_RE.finditer(body):
         closing, name, text_after = m.group(1), m.group(2).upper(), m.group(3)
+        line += body.count("\n", counted, m.start())
+        counted = m.start()
         if name in _STATEMENT_AGGREGATES or name in _OTHER_STATEMENTS:
             in_statement = not closing and name in _STATEMENT_AGGREGATES
         elif name == "STMTTRN" and in_statement and not closing:
@@ -148,7 +154,7 @@ def ofx_tree(text):
             if len(stack) > MAX_DEPTH:
                 raise ImportFailure("the file is nested too deeply (its elements stand more than %d deep) to be a "
                                     "statement a bank writes" % MAX_DEPTH)
-            node = Node(name)
+            node = Node(name, line=line)
             stack[-1].children.append(node)
             stack.append(node)
     return root
@@ -275,6 +281,7 @@ class _AccountRows:
 def parse_ofx(text):
     st = Statement("ofx")
     st.exact = True
+    st.contradictions = []   # (line, why) of what in the file contradicts its rows
     records = sum(1 for _m in _RECORD_RE.finditer(text))
     if records > MAX_RECORDS:
         raise ImportFailure("the file holds %s transactions, more than the %s one file is read with: download a "
@@ -318,9 +325,17 @@ def parse_ofx(text):
             if pe and (st.period_end is None or pe > st.period_end):
                 st.period_end = pe
         # every record of the statement, also one a file put beside its list
+        records = []
         for n, t in enumerate(s.iter("STMTTRN")):
-            _ofx_row(st, t, n + 1, seen, i)
+            read = _ofx_row(st, t, n + 1, seen, i)
+            if read is not None:
+                records.append((t, n + 1) + read)
             with_rows.add(same)
+        st.contradictions += _contradictions(records, card, seen.periods.get(i))
+        opening, said = _balances_contradict(s, records, card, seen.periods.get(i))
+        st.contradictions += said
+        if opening is not None and len(statements) == 1:
+            st.opening = opening
         ledger = s.find("LEDGERBAL")
         if ledger is not None and ledger.value("BALAMT").strip():
             balances.append((tavlib.parse_date(ledger.value("DTASOF"), default=None) or "", i,
@@ -387,7 +402,8 @@ def parse_ofx(text):
 def _ofx_row(st, t, n, seen, place):
     """Read one transaction of the file's `place`-th statement into st.table; `seen`: the rows of its account read
     so far. A transaction is its account, FITID, day and amount: the same again is counted in st.repeated, as is
-    a row without a FITID that another statement of the account gave already."""
+    a row without a FITID that another statement of the account gave already. Returns the record's (day, cents,
+    FITID), or None where it could not be read."""
     raw_date = t.value("DTPOSTED") or t.value("DTUSER")
     d = tavlib.parse_date(raw_date, default=None)
     amt_text = t.value("TRNAMT")
@@ -418,10 +434,11 @@ def _ofx_row(st, t, n, seen, place):
     note_amount_text(st, amt_text, decimal)
     cents = tavlib.cents(amt)
     fitid = t.value("FITID").strip()
+    read = (d, cents, fitid)
     before = seen.repeats(place, fitid, d, cents, payee)
     if before is True:
         st.repeated += 1
-        return
+        return read
     if before is not None:
         # the row of another download with another amount: the later download's day and amount are the row's
         st.repeated += 1
@@ -435,7 +452,102 @@ def _ofx_row(st, t, n, seen, place):
             t = st.table
             t.date[i], t.cents[i], t.payee[i], t.memo[i], t.line[i] = d, cents, payee, memo, n
             before[:5] = [d, cents, payee, place, i]
-        return
+        return read
     st.table.add(d, cents, payee, memo, n, "=", fitid=fitid)
     if fitid:
         seen.ids[fitid][-1][4] = len(st.table) - 1
+    return read
+
+
+# The transaction types that say which way the money went, from the account holder's side: money out, money in.
+# A card's statement writes its charges as DEBIT and its payments and refunds as CREDIT as a bank's does, but card
+# issuers also write PAYMENT for a purchase and INT for interest charged, so those say nothing on a card. Banks
+# write DIRECTDEP for transfers either way (a French bank's "VIREMENT" out and in), so it says nothing anywhere;
+# XFER, OTHER, CASH, HOLD and any type not named say nothing either.
+_BANK_OUT = frozenset(("DEBIT", "CHECK", "PAYMENT", "FEE", "SRVCHG", "ATM", "POS", "DIRECTDEBIT", "REPEATPMT"))
+_BANK_IN = frozenset(("CREDIT", "DEP", "INT", "DIV"))
+_CARD_OUT = frozenset(("DEBIT", "CHECK", "FEE", "SRVCHG", "ATM", "POS", "DIRECTDEBIT", "REPEATPMT"))
+_CARD_IN = frozenset(("CREDIT", "DEP", "DIV"))
+# The days a posting may stand away from the period the statement states: its days are written in the bank's time
+# zone or none
+_PERIOD_SLACK = 1
+
+
+def _contradictions(records, card, period):
+    """What in one statement contradicts its rows: (line, why) of each record whose type says the money went the
+    other way than its sign, whose day lies outside the period the statement states, or whose FITID another record
+    of the statement gave with another day or amount. `records`: (element, place in the statement, day, cents,
+    FITID) of each record read; `card`: the statement is a card's; `period`: the (start, end) it states, or None.
+
+    A bank's convention is not a contradiction: a type whose every record (two or more) has the sign against it is
+    the bank's way of writing that type, and rows outside the period on one side of it, two or more and half the
+    rows or more, say the bank's period is another thing (the day of the download) than the rows' days."""
+    out_types, in_types = (_CARD_OUT, _CARD_IN) if card else (_BANK_OUT, _BANK_IN)
+    found = []
+
+    def name(t, n):
+        return "transaction %d (line %d)" % (n, t.line) if t.line else "transaction %d" % n
+    by_type = {}
+    for r in records:
+        kind = r[0].value("TRNTYPE").strip().upper()
+        if r[3] and (kind in out_types or kind in in_types):
+            by_type.setdefault(kind, []).append(r)
+    for kind, rows in by_type.items():
+        against = [r for r in rows if (r[3] > 0) == (kind in out_types)]
+        if against and (len(against) < len(rows) or len(rows) < 2):
+            for t, n, _d, cents, _f in against:
+                found.append((t.line, "%s is of type %s, money %s, but its amount %s says money %s" % (
+                    name(t, n), kind, "out" if kind in out_types else "in", tavlib.fmt_amount(cents / 100),
+                    "in" if cents > 0 else "out")))
+    if period is not None and records:
+        start, end = days_around(period[0], _PERIOD_SLACK)[0], days_around(period[1], _PERIOD_SLACK)[-1]
+        for side in ([r for r in records if r[2] < start], [r for r in records if r[2] > end]):
+            if side and (len(side) < 2 or len(side) * 2 < len(records)):
+                for t, n, d, _c, _f in side:
+                    found.append((t.line, "%s is dated %s, outside the statement's period %s to %s"
+                                  % (name(t, n), d, period[0], period[1])))
+    first = {}
+    for t, n, d, cents, fitid in records:
+        if not fitid:
+            continue
+        other = first.setdefault(fitid, (t, n, d, cents))
+        if other[2:] != (d, cents):
+            found.append((t.line, "%s has the FITID %s of %s, but %s on %s where that one is %s on %s" % (
+                name(t, n), tavlib.short_text(fitid), name(other[0], other[1]), tavlib.fmt_amount(cents / 100), d,
+                tavlib.fmt_amount(other[3] / 100), other[2])))
+    return sorted(found, key=lambda f: f[0])
+
+
+def _balances_contradict(s, records, card, period):
+    """The opening statement `s` states in its BALLIST (a balance named as one), and what contradicts it: (line,
+    why) of the closing (a closing named in the BALLIST, or the LEDGERBAL as of a day within the period) that the
+    opening and the statement's rows do not lead to. A card's balances may be what is owed. (None, []) where the
+    statement states no opening."""
+    from .fact_rows import balance_phrase
+    stated = {"opening": [], "closing": []}
+    for bal in s.iter("BAL"):
+        kind = balance_phrase(bal.value("NAME")) or balance_phrase(bal.value("DESC"))
+        value = tavlib.parse_amount(bal.value("VALUE") or bal.value("BALAMT"), default=None,
+                                    decimal=_ofx_decimal(bal.value("VALUE") or bal.value("BALAMT")))
+        if kind in stated and value is not None and bal.value("BALTYPE").strip().upper() in ("", "DOLLAR"):
+            stated[kind].append((bal.line, tavlib.cents(value)))
+    if not stated["opening"]:
+        return None, []
+    ledger = s.find("LEDGERBAL")
+    if ledger is not None:
+        value = tavlib.parse_amount(ledger.value("BALAMT"), default=None, decimal=_ofx_decimal(ledger.value("BALAMT")))
+        as_of = tavlib.parse_date(ledger.value("DTASOF"), default=None)
+        # a balance of a day after the period may hold rows the statement does not list
+        last = days_around(period[1], _PERIOD_SLACK)[-1] if period is not None else None
+        if value is not None and (last is None or as_of is None or as_of <= last):
+            stated["closing"].append((ledger.line, tavlib.cents(value)))
+    line, opening = stated["opening"][0]
+    # a record given again under its FITID with its day and amount is one row
+    moved = sum({(f, d, c) if f else k: c for k, (_t, _n, d, c, f) in enumerate(records)}.values())
+    said = []
+    for where, closing in stated["closing"]:
+        if closing != opening + moved and not (card and closing == opening - moved):
+            said.append((where, "the balance on line %d (%s) is not what the opening on line %d (%s) and the rows "
+                         "lead to (%s)" % (where, tavlib.fmt_amount(closing / 100), line, tavlib.fmt_amount(
+                             opening / 100), tavlib.fmt_amount((opening + moved) / 100))))
+    return opening / 100, said
