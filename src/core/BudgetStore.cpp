@@ -7,9 +7,6 @@
 
 namespace {
 
-// How long a save waits for a tool that holds the data folder's lock.
-constexpr double kLockWait = 5.0;
-
 bool samePart(const budget::Part& a, const budget::Part& b)
 {
     return a.name == b.name && a.monthly == b.monthly && a.categories == b.categories && a.period == b.period;
@@ -78,7 +75,7 @@ QList<budget::Line> BudgetStore::merged(const QList<budget::Line>& base, const Q
 
 std::optional<QString> BudgetStore::save(const QList<budget::Line>& base, const QList<budget::Line>& lines) const
 {
-    const DataLock lock(m_dataDir, kLockWait);
+    const DataLock lock(m_dataDir, DataLock::kSaveWait);
     if (!lock.held())
         return lock.why();
     QString refusal;

@@ -8,6 +8,10 @@
 class DataLock
 {
 public:
+    // How long a save of the application waits for a tool that holds the lock: a tool's change is short, and the
+    // person is waiting on the save.
+    static constexpr double kSaveWait = 5.0;
+
     // Waits up to `seconds` for the lock.
     DataLock(const QString& dataDir, double seconds);
     ~DataLock();

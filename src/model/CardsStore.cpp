@@ -1,5 +1,6 @@
 #include "model/CardsStore.h"
 
+#include "engine/DataLock.h"
 #include "engine/Engine.h"
 #include "model/ClashBackup.h"
 #include "model/FileWatch.h"
@@ -316,6 +317,13 @@ bool CardsStore::write()
         setError(QStringLiteral("cards.json could not be read, so nothing was saved (it would have replaced your "
                                 "board). Fix the file in a text editor, then save again: the changes made here are "
                                 "kept until then."));
+        return false;
+    }
+    // The command-line tool writes cards.json under the data folder's lock; the read, the merge and the write happen
+    // while holding it, so neither can write between the other's read and write.
+    const DataLock lock(m_dataDir, DataLock::kSaveWait);
+    if (!lock.held()) {
+        setError(QStringLiteral("could not save cards.json: ") + lock.why());
         return false;
     }
     const DiskRead disk = readDisk(cardsPath());

@@ -1,5 +1,6 @@
 #include "model/ConfigStore.h"
 
+#include "engine/DataLock.h"
 #include "engine/Engine.h"
 #include "model/ClashBackup.h"
 #include "model/FileWatch.h"
@@ -354,6 +355,12 @@ void ConfigStore::save()
 
     // tav.json has other writers (hand edits, an assistant pointed at the data folder), so the save writes what was
     // changed here since the last load or save over the file as it is now. A file removed since gets the whole plan.
+    // The tools write under the data folder's lock; the read, the merge and the writes happen while holding it.
+    const DataLock lock(m_dataDir, DataLock::kSaveWait);
+    if (!lock.held()) {
+        setError(QStringLiteral("could not save: ") + lock.why());
+        return;
+    }
     QByteArray bytes;
     QString problem;
     QJsonObject disk = m_snapshot;
@@ -415,6 +422,11 @@ bool ConfigStore::saveScenarios()
     if (!readableAgain()) {
         setError(QStringLiteral("tav.json could not be read, so the plans were not saved. "
                                 "Fix the file, then Settings → Revert."));
+        return false;
+    }
+    const DataLock lock(m_dataDir, DataLock::kSaveWait);
+    if (!lock.held()) {
+        setError(QStringLiteral("could not save the plans: ") + lock.why());
         return false;
     }
     QByteArray bytes;

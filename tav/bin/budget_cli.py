@@ -42,7 +42,7 @@ USAGE = ("usage: budget_cli.py guess LINE TAKEN [--income] | suggest | add LINE 
 MAX_IMPORT_LINES = 500
 
 
-def fail(message, status=1, code="failed"):
+def fail(message, status=1, code=None):
     """A failure's reply: its code line and sentence; a usage reply (code None) is the sentence alone."""
     if code:
         tavlib.print_error(message, code)
@@ -61,7 +61,7 @@ def cmd_add(line_name, category, part_name=None):
         return 0
     name = line_name.strip()
     if not name:
-        return fail("error: the line has no name")
+        return fail("error: the line has no name", code="no-line-name")
     part = part_name.strip() if part_name is not None else ""
     with tavlib.ledger_lock():
         data = read_budget()
@@ -79,9 +79,11 @@ def cmd_add(line_name, category, part_name=None):
             lines.append(line)
         kind = line_kind(line)
         if kind == "saving":
-            return fail("error: %s is a saving line; it counts no categories" % line["name"].strip())
+            return fail("error: %s is a saving line; it counts no categories" % line["name"].strip(),
+                        code="saving-line")
         if part and kind != "spend":
-            return fail("error: only a spending line has parts; %s is an income line" % line["name"].strip())
+            return fail("error: only a spending line has parts; %s is an income line" % line["name"].strip(),
+                        code="income-line-parts")
         where = line["name"].strip()
         if part:
             parts = [p for p in line.get("parts") or [] if isinstance(p, dict)] \
@@ -146,10 +148,11 @@ def cmd_import(path):
     base = os.path.basename(path)
     found = read_import(path)
     if not found:
-        return fail("error: found no budget lines in %s — each needs a name and an amount" % base)
+        return fail("error: found no budget lines in %s — each needs a name and an amount" % base,
+                    code="no-budget-lines")
     if len(found) > MAX_IMPORT_LINES:
         return fail("error: %s has %d lines; a budget of more than %d lines is not one this tool imports"
-                    % (base, len(found), MAX_IMPORT_LINES))
+                    % (base, len(found), MAX_IMPORT_LINES), code="too-many-lines")
     added, updated, report = 0, 0, []
     with tavlib.ledger_lock():
         data = read_budget()
@@ -209,7 +212,7 @@ def main(argv):
         if cmd == "import" and len(rest) == 1:
             return cmd_import(rest[0])
     except (BudgetError, tavlib.TavError) as e:
-        return fail("error: %s" % e, code=getattr(e, "code", "failed"))
+        return fail("error: %s" % e, code=e.code)
     except OSError as e:
         return fail("error: could not write budget.json (%s)" % (e.strerror or e), code="write-failed")
     except ET.ParseError as e:

@@ -8,7 +8,6 @@ and, when it adds a card, keeps every other card exactly as it found it.
 
 import contextlib
 import datetime as dt
-import fcntl
 import json
 import math
 import os
@@ -687,19 +686,6 @@ def _raw_id(raw):
     return slug(name if isinstance(name, str) else "")
 
 
-@contextlib.contextmanager
-def cards_lock(root):
-    """Holds an exclusive lock while cards.json is read, changed and replaced, so
-    two runs of the tool never lose each other's card."""
-    fd = os.open(os.path.join(root, ".cards.lock"), os.O_RDWR | os.O_CREAT, 0o600)
-    try:
-        fcntl.flock(fd, fcntl.LOCK_EX)
-        yield
-    finally:
-        fcntl.flock(fd, fcntl.LOCK_UN)
-        os.close(fd)
-
-
 def write_json_atomic(path, obj):
     """Pretty-printed, keys sorted; a temporary file in the same folder, mode
     0600, flushed to disk, then renamed over the old file."""
@@ -707,8 +693,9 @@ def write_json_atomic(path, obj):
     tavlib.write_atomic(path, data)
 
 
-def add_card(root, make):
-    """Read cards.json under the lock, append make(ids, count) and write it back.
+def add_card(make):
+    """Read cards.json under the data folder's lock (the lock every tool and the application's board take to
+    write the data folder), append make(ids, count) and write it back.
 
     Cards already in the file are written back exactly as they were (other keys
     included, and cards without a name, which the board leaves aside), and so are
@@ -716,8 +703,8 @@ def add_card(root, make):
     as the application does. Returns the new card. Raises CardsError when the
     file cannot be read: a file the application cannot read is never replaced.
     """
-    path = os.path.join(root, "cards.json")
-    with cards_lock(root):
+    path = os.path.join(tavlib.data_root(), "cards.json")
+    with tavlib.ledger_lock():
         top, cards, tags, untags = read_cards_file(path)
         raws = [c for c in (top.get("cards") or []) if isinstance(c, dict)]
         # A card without a name still holds its id in the file: a new card must not take it.

@@ -26,7 +26,7 @@ USAGE = ("usage: categorize_cli.py key PAYEE | set MATCH CATEGORY | remove MATCH
          "rules --json | categories --json")
 
 
-def fail(message, status=1, code="failed"):
+def fail(message, status=1, code=None):
     """A failure's reply: its code line and sentence; a usage reply (code None) is the sentence alone."""
     if code:
         tavlib.print_error(message, code)
@@ -44,9 +44,9 @@ def cmd_set(match, category):
     m = " ".join(match.split()).casefold()
     c = " ".join(category.split())
     if len(m) < 2:
-        return fail("error: the words to match need at least two characters")
+        return fail("error: the words to match need at least two characters", code="match-too-short")
     if not c:
-        return fail("error: the category is empty")
+        return fail("error: the category is empty", code="no-category")
     with tavlib.ledger_lock():
         # The file is changed as it stands, so what this tool does not know
         # (other keys, entries it cannot use) is kept.
@@ -75,7 +75,7 @@ def cmd_remove(match):
         doc, rules = tavlib.load_rules_document()
         kept = [r for r in rules if _match_of(r) != m]
         if len(kept) == len(rules):
-            return fail("error: no such rule")
+            return fail("error: no such rule", code="no-such-rule")
         rules[:] = kept
         tavlib.save_rules_document(doc)
         tavlib.keep_columns(read=False)   # the ledger is as it was: only the categories change

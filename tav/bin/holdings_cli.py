@@ -43,11 +43,14 @@ MAX_FILE = 20 * 1024 * 1024
 NUMBER_FIELDS = ("shares", "price", "value", "cost")
 
 
-class HoldingsError(Exception):
-    """A refusal a person can read."""
+class HoldingsError(tavlib.TavError):
+    """A refusal a person can read, and its code."""
+
+    def __init__(self, message, code):
+        super().__init__(message, code)
 
 
-def fail(message, status=1, code="failed"):
+def fail(message, status=1, code=None):
     """A failure's reply: its code line and sentence; a usage reply (code None) is the sentence alone."""
     if code:
         tavlib.print_error(message, code)
@@ -68,7 +71,7 @@ def read_store():
     try:
         return tavlib.read_holdings_document()
     except tavlib.TavError as e:
-        raise HoldingsError("%s; fix it in a text editor first" % e)
+        raise HoldingsError("%s; fix it in a text editor first" % e, "holdings-unreadable")
 
 
 def write_store(store):
@@ -132,32 +135,33 @@ def cmd_positions():
 
 def read_body(text):
     if not text.strip():
-        raise HoldingsError("nothing to save: standard input held no snapshot")
+        raise HoldingsError("nothing to save: standard input held no snapshot", "bad-snapshot")
     try:
         body = json.loads(text, parse_constant=lambda c: float("nan"))
     except ValueError as e:
-        raise HoldingsError("the snapshot is not JSON (%s)" % e)
+        raise HoldingsError("the snapshot is not JSON (%s)" % e, "bad-snapshot")
     if not isinstance(body, dict):
-        raise HoldingsError("the snapshot is not a JSON object")
+        raise HoldingsError("the snapshot is not a JSON object", "bad-snapshot")
     account = body.get("account")
     if not isinstance(account, str) or not account.strip():
-        raise HoldingsError("the snapshot names no account")
+        raise HoldingsError("the snapshot names no account", "bad-snapshot")
     day = check_day(body.get("date"), "the snapshot's date")
     if day > tavlib.today_iso():
-        raise HoldingsError(after_today("the snapshot's date", day))
+        raise HoldingsError(after_today("the snapshot's date", day), "date-ahead")
     positions = body.get("positions")
     if not isinstance(positions, list):
-        raise HoldingsError("the snapshot has no list of positions")
+        raise HoldingsError("the snapshot has no list of positions", "bad-snapshot")
     rows = []
     for n, p in enumerate(positions, 1):
         if not isinstance(p, dict) or not isinstance(p.get("symbol"), str) \
                 or not isinstance(p.get("description"), str):
-            raise HoldingsError("position %d needs a symbol and a description" % n)
+            raise HoldingsError("position %d needs a symbol and a description" % n, "bad-snapshot")
         for k in NUMBER_FIELDS:
             if k in p and p[k] is not None and not tavlib.finite_number(p[k]):
-                raise HoldingsError("position %d: %s is not a number" % (n, k))
+                raise HoldingsError("position %d: %s is not a number" % (n, k), "bad-snapshot")
             if tavlib.finite_number(p.get(k)) and not tavlib.plausible_amount(p[k]):
-                raise HoldingsError("position %d: %s is too large (%s)" % (n, k, tavlib.short_text(p[k])))
+                raise HoldingsError("position %d: %s is too large (%s)" % (n, k, tavlib.short_text(p[k])),
+                                    "bad-snapshot")
         rows.append(clean_position(p))
     return account.strip(), day, rows
 
@@ -167,7 +171,7 @@ def check_day(text, what):
     try:
         return tavlib.check_day(text, what)
     except ValueError as e:
-        raise HoldingsError(str(e))
+        raise HoldingsError(str(e), "bad-date")
 
 
 def after_today(what, day):
@@ -190,11 +194,12 @@ def cmd_remove(account):
         store = read_store()
         snaps = store.get(account)
         if not isinstance(snaps, list):
-            raise HoldingsError("there is no investment account named %s" % account)
+            raise HoldingsError("there is no investment account named %s" % account, "no-such-account")
         kept = [s for s in snaps if not (isinstance(s, dict) and s.get("source") in (TYPED, IMPORTED))]
         gone = len(snaps) - len(kept)
         if not gone:
-            raise HoldingsError("%s has no typed or imported positions; the bank link's stay" % account)
+            raise HoldingsError("%s has no typed or imported positions; the bank link's stay" % account,
+                                "no-typed-positions")
         if kept:
             store[account] = kept
         else:
@@ -237,7 +242,7 @@ def number(text, subject, decimal=None):
     try:
         return tavlib.cell_number(s[:-1] if s.endswith("%") else s, decimal)
     except ValueError as e:
-        raise HoldingsError("%s %s" % (subject, e))
+        raise HoldingsError("%s %s" % (subject, e), "unreadable-file")
 
 
 def decimal_mark(rows):
@@ -341,7 +346,7 @@ def _csv_rows(reader, base):
     try:
         yield from reader
     except csv.Error as e:
-        raise HoldingsError(str(tavlib.csv_failure(base, e, reader)))
+        raise HoldingsError(str(tavlib.csv_failure(base, e, reader)), "unreadable-file")
 
 
 def read_csv_positions(text, fallback_key, base):
@@ -412,7 +417,7 @@ def read_ofx_positions(text):
     try:
         return _read_ofx_positions(text)
     except RecursionError:
-        raise HoldingsError("the file is nested too deeply to be an investment statement")
+        raise HoldingsError("the file is nested too deeply to be an investment statement", "unreadable-file")
 
 
 def _read_ofx_positions(text):
@@ -420,7 +425,7 @@ def _read_ofx_positions(text):
     try:
         root = ofx_tree(text)
     except ImportFailure as e:
-        raise HoldingsError(str(e))
+        raise HoldingsError(str(e), "unreadable-file")
     found = Found()
     securities = {}
     for info in root.iter("SECINFO"):
@@ -433,7 +438,7 @@ def _read_ofx_positions(text):
         break
     statements = list(root.iter("INVSTMTRS"))
     if not statements:
-        raise HoldingsError("the file holds no investment statement (no INVSTMTRS)")
+        raise HoldingsError("the file holds no investment statement (no INVSTMTRS)", "no-positions")
     for st in statements:
         acct = st.find("INVACCTFROM")
         acct_id = acct.value("ACCTID") if acct is not None else ""
@@ -470,11 +475,11 @@ def read_positions_file(path):
     try:
         raw = tavlib.read_regular_file(path, MAX_FILE)
     except tavlib.TavError as e:
-        raise HoldingsError("%s; choose the CSV or QFX/OFX download" % e)
+        raise HoldingsError("%s; choose the CSV or QFX/OFX download" % e, "unreadable-file")
     except OSError as e:
-        raise HoldingsError("could not read %s (%s)" % (base, e.strerror or e))
+        raise HoldingsError("could not read %s (%s)" % (base, e.strerror or e), "unreadable-file")
     if b"\x00" in raw[:4096]:
-        raise HoldingsError("this is not a text file; choose the CSV or QFX/OFX download")
+        raise HoldingsError("this is not a text file; choose the CSV or QFX/OFX download", "unreadable-file")
     try:
         text = raw.decode("utf-8-sig")
     except UnicodeDecodeError:
@@ -486,7 +491,7 @@ def read_positions_file(path):
     else:
         found = read_csv_positions(text, os.path.splitext(base)[0], base)
     if not found.order:
-        raise HoldingsError("no positions found: the file has no symbol and quantity or value columns")
+        raise HoldingsError("no positions found: the file has no symbol and quantity or value columns", "no-positions")
     return found
 
 
@@ -519,7 +524,7 @@ def cmd_import(path, as_of, mapping, dry_run):
             if not dry_run:
                 raise
             # the preview still shows what the file holds, and says what the import will meet
-            known, reply["error"], reply["code"] = {}, str(e), "failed"
+            known, reply["error"], reply["code"] = {}, str(e), e.code
         for key in found.order:
             name = mapping.get(key) or known.get(key, "")
             reply["accounts"].append({
@@ -531,7 +536,8 @@ def cmd_import(path, as_of, mapping, dry_run):
             return 1 if "error" in reply else 0
         missing = [a["key"] for a in reply["accounts"] if not a["account"].strip()]
         if missing:
-            raise HoldingsError("no account name for %s; give one with --map-to KEY NAME" % ", ".join(missing))
+            raise HoldingsError("no account name for %s; give one with --map-to KEY NAME" % ", ".join(missing),
+                                "no-account-name")
         with tavlib.ledger_lock():
             store = read_store()
             for a in reply["accounts"]:
@@ -540,7 +546,7 @@ def cmd_import(path, as_of, mapping, dry_run):
                     "positions": found.rows[a["key"]]})
             write_store(store)
     except (HoldingsError, tavlib.TavError) as e:
-        reply["error"], reply["code"] = str(e), getattr(e, "code", "failed")
+        reply["error"], reply["code"] = str(e), e.code
         print(tavlib.json_dumps(reply))
         return 1
     except OSError as e:
@@ -566,7 +572,7 @@ def parse_import_args(rest):
             i += 1
             as_of = check_day(rest[i], "--as-of")
             if as_of > tavlib.today_iso():
-                raise HoldingsError(after_today("--as-of", as_of))
+                raise HoldingsError(after_today("--as-of", as_of), "date-ahead")
         elif a == "--map-to" and i + 2 < len(rest):
             key, name = rest[i + 1], rest[i + 2]
             i += 2
@@ -604,7 +610,7 @@ def main(argv):
             if parsed:
                 return cmd_import(*parsed)
     except (HoldingsError, tavlib.TavError) as e:
-        return fail("error: %s" % e, code=getattr(e, "code", "failed"))
+        return fail("error: %s" % e, code=e.code)
     except OSError as e:
         return fail("error: could not write holdings.json (%s)" % (e.strerror or e), code="write-failed")
     return fail(USAGE, 2, code=None)

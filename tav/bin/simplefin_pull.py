@@ -265,7 +265,7 @@ def decode_token(raw):
 
 def cmd_claim(argv, timeout=NETWORK_TIMEOUT):
     if argv != ["--token-stdin"]:
-        print("usage: simplefin_pull.py claim --token-stdin")
+        tavlib.print_error("usage: simplefin_pull.py claim --token-stdin", "usage")
         return 2
     raw = sys.stdin.read(16384)
     claim_url = decode_token(raw)
@@ -392,7 +392,7 @@ def cmd_pull(argv, timeout=NETWORK_TIMEOUT, now=None):
         if a == "--fresh":
             fresh = True
         else:
-            print("usage: simplefin_pull.py pull [--fresh]")
+            tavlib.print_error("usage: simplefin_pull.py pull [--fresh]", "usage")
             return 2
     base, auth = read_access()
     now = time.time() if now is None else now
@@ -513,14 +513,17 @@ def prune_inbox(stamp):
 # ---------------------------------------------------------------------------
 
 
+USAGE = "usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]"
+
+
 def main(argv):
     tavlib.setup_stdout()
     if not argv:
-        print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
+        tavlib.print_error(USAGE, "usage")
         return 2
     cmd, rest = argv[0], argv[1:]
     if cmd in ("--help", "-h", "help"):
-        print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
+        print(USAGE)
         return 0
     # What a killed run left in the feed's folder: the state's temporary file, or a copy of the access link (its
     # credentials) that never became the link file.
@@ -545,7 +548,7 @@ def main(argv):
     except Exception as e:  # noqa: BLE001 - its text may quote the token's address: name the kind only
         tavlib.print_error("error: the bank feed failed (%s)" % e.__class__.__name__, "feed-failed")
         return 1
-    print("usage: simplefin_pull.py status | claim --token-stdin | pull [--fresh]")
+    tavlib.print_error(USAGE, "usage")
     return 2
 
 

@@ -183,6 +183,11 @@ def apply(root, theme_id):
     return sum(restyle_file(path, theme_id) for path in page_paths(root))
 
 
+def _print_error(sentence, code):
+    import tavlib
+    tavlib.print_error(sentence, code)
+
+
 def main(argv):
     try:
         sys.stdout.reconfigure(encoding="utf-8")
@@ -196,12 +201,12 @@ def main(argv):
         root = os.environ.get("PURSLET_ROOT") or os.getcwd()
         tid = (os.environ.get("PURSLET_THEME") or CLASSIC).strip()
         if not find(tid):
-            print("unknown theme %r: the pages keep their colours" % tid)
+            _print_error("unknown theme %r: the pages keep their colours" % tid, "unknown-theme")
             return 1
         try:
             n = apply(root, tid)
         except OSError as e:
-            print("could not restyle the pages: %s" % (e.strerror or e))
+            _print_error("could not restyle the pages: %s" % (e.strerror or e), "restyle-failed")
             return 1
         print("theme %s: %d page(s) restyled" % (tid, n))
         return 0

@@ -4,6 +4,7 @@
 #include "platform/Notifications.h"
 #include "support/ModelTestFiles.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,6 +53,8 @@ private slots:
     void missingFileIsAnEmptyBoard();
     void saveMergesWithAnotherWriter();
     void saveKeepsABackup();
+    void saveWaitsForAToolThatHoldsTheLock();
+    void saveThatCannotGetTheLockWritesNothing();
     void oneCardMergesFieldByField_data();
     void oneCardMergesFieldByField();
     void editsMadeWhileBrokenAreSavedOnceMended();
@@ -147,6 +150,54 @@ void TstCardsStore::saveKeepsABackup()
     const QByteArray text = readBytes(path("cards.json"));
     QVERIFY(text.indexOf("\"accounts\"") < text.indexOf("\"budget\""));
     QVERIFY(text.indexOf("\"cards\"") < text.indexOf("\"tags\""));
+}
+
+// The command-line tool adds a card under the data folder's lock while the board saves: the save waits for the lock,
+// then merges over the file with the tool's card in it.
+void TstCardsStore::saveWaitsForAToolThatHoldsTheLock()
+{
+    writeBytes(path("cards.json"), twoCards);
+    auto store = makeStore();
+    ProjectCard home = *store->card("home");
+    home.note = QStringLiteral("edited here");
+    store->setCard(store->indexOf("home"), home);
+    const QByteArray toolsFile = R"({"cards": [{"id": "trip", "name": "Trip"}, {"id": "home", "name": "Home"},
+        {"id": "bike", "name": "Bike"}], "tags": {"r1": ["trip"]}, "untags": {"r2": ["home", "trip"]}})";
+    LockingTool tool(m_dir->path(), 1.0, {path("cards.json"), toolsFile, 0.5});
+    QVERIFY(tool.holds());
+    QElapsedTimer waited;
+    waited.start();
+    store->save();
+    QVERIFY(waited.elapsed() >= 800);
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    QVERIFY(tool.finished());
+    QCOMPARE(idsOf(store->cards()), (QStringList{"trip", "home", "bike"}));
+    const QJsonArray written = jsonOf(path("cards.json")).value("cards").toArray();
+    QCOMPARE(written.size(), 3);
+    QCOMPARE(written.at(1).toObject().value("note").toString(), QStringLiteral("edited here"));
+    QCOMPARE(readBytes(path("cards.json.bak")), toolsFile);
+}
+
+// A lock that is not let go in time: the save says so in words, writes neither the file nor its backup, and keeps the
+// edit for the next save.
+void TstCardsStore::saveThatCannotGetTheLockWritesNothing()
+{
+    writeBytes(path("cards.json"), twoCards);
+    auto store = makeStore();
+    store->touch("trip");
+    {
+        LockingTool tool(m_dir->path(), 30);
+        QVERIFY(tool.holds());
+        store->save();
+        QVERIFY(store->error().contains(QStringLiteral("busy with another change")));
+        QCOMPARE(readBytes(path("cards.json")), twoCards);
+        QVERIFY(!QFileInfo::exists(path("cards.json.bak")));
+        QVERIFY(store->hasUnsavedEdits());
+    }
+    store->save();
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    QVERIFY(!store->hasUnsavedEdits());
+    QCOMPARE(readBytes(path("cards.json.bak")), twoCards);
 }
 
 namespace {

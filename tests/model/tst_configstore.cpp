@@ -3,6 +3,7 @@
 
 #include "support/ModelTestFiles.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,6 +121,8 @@ private slots:
     void fileBrokenOutsideIsNotSavedOver();
     void editsMadeWhileBrokenAreSavedOnceMended();
     void watchNoticesTheMend();
+    void saveWaitsForAToolThatHoldsTheLock();
+    void saveThatCannotGetTheLockWritesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -758,9 +761,6 @@ void TstConfigStore::watchNoticesTheMend()
     QCOMPARE(store.tav().title, QStringLiteral("Mended"));
 }
 
-QTEST_GUILESS_MAIN(TstConfigStore)
-#include "tst_configstore.moc"
-
 // A zero amount keeps its sign (a new plan step's -0 reads "out"): written as -0.0, it reads back as negative zero
 // in the application and in the tools, through a full save, a reread and a save of the plans alone.
 void TstConfigStore::negativeZeroStaysNegative_data()
@@ -827,3 +827,51 @@ void TstConfigStore::negativeZeroStaysNegative()
     QCOMPARE(changed.count(), 1);
     QVERIFY(!std::signbit(again.tav().scenarios["A"].events[0].amount));
 }
+
+// A tool holding the data folder's lock writes tav.json meanwhile: the save waits for it, then merges over what the
+// tool wrote, keeping both changes.
+void TstConfigStore::saveWaitsForAToolThatHoldsTheLock()
+{
+    auto stored = storeEditedHere(shared, [](TavConfig& t) { t.title = QStringLiteral("Edited here"); });
+    const QByteArray toolsFile = QJsonDocument(changed(shared, R"({"horizon_days": 90})")).toJson();
+    LockingTool tool(m_dir->path(), 1.0, {path("tav.json"), toolsFile, 0.5});
+    QVERIFY(tool.holds());
+    QElapsedTimer waited;
+    waited.start();
+    stored->save();
+    QVERIFY(waited.elapsed() >= 800);
+    QVERIFY2(stored->error().isEmpty(), qPrintable(stored->error()));
+    QVERIFY(tool.finished());
+    const QJsonObject written = jsonOf(path("tav.json"));
+    QCOMPARE(written.value("title").toString(), QStringLiteral("Edited here"));
+    QCOMPARE(written.value("horizon_days").toInt(), 90);
+}
+
+// A lock that is not let go in time: the save says so in words, both files stay as they were, and the edit is saved
+// once the lock is free.
+void TstConfigStore::saveThatCannotGetTheLockWritesNothing()
+{
+    writeBytes(path("accounts.json"), "{}\n");
+    auto stored = storeEditedHere(shared, [](TavConfig& t) { t.title = QStringLiteral("Edited here"); });
+    AccountNameMap names;
+    names.insert(QStringLiteral("acct-1"), QStringLiteral("Everyday"));
+    stored->setAccounts(names);
+    {
+        LockingTool tool(m_dir->path(), 30);
+        QVERIFY(tool.holds());
+        stored->save();
+        QVERIFY(stored->error().contains(QStringLiteral("busy with another change")));
+        QCOMPARE(readBytes(path("tav.json")), shared);
+        QCOMPARE(readBytes(path("accounts.json")), QByteArray("{}\n"));
+        QVERIFY(!stored->saveScenarios());
+        QVERIFY(stored->error().contains(QStringLiteral("busy with another change")));
+        QCOMPARE(readBytes(path("tav.json")), shared);
+    }
+    stored->save();
+    QVERIFY2(stored->error().isEmpty(), qPrintable(stored->error()));
+    QCOMPARE(jsonOf(path("tav.json")).value("title").toString(), QStringLiteral("Edited here"));
+    QVERIFY(readBytes(path("accounts.json")).contains("Everyday"));
+}
+
+QTEST_GUILESS_MAIN(TstConfigStore)
+#include "tst_configstore.moc"

@@ -2,6 +2,8 @@
 and `cards add` writing cards.json safely (free id, other cards untouched, the
 lock, a backup and a rename)."""
 
+import contextlib
+import fcntl
 import importlib.machinery
 import importlib.util
 import json
@@ -50,6 +52,17 @@ class Tool(unittest.TestCase):
         env = {"PATH": "/usr/bin:/bin", "HOME": self.tmp, "PURSLET_ROOT": self.folder}
         return subprocess.Popen([TOOL] + list(args), cwd=self.tmp, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    @contextlib.contextmanager
+    def data_folder_lock(self):
+        """The data folder's lock, held as another tool or the application holds it."""
+        os.makedirs(os.path.join(self.folder, "ledger"), mode=0o700, exist_ok=True)
+        fd = os.open(os.path.join(self.folder, "ledger", ".lock"), os.O_RDWR | os.O_CREAT, 0o600)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX)
+            yield
+        finally:
+            os.close(fd)
 
     def run_tool(self, *args):
         proc = self.start(*args)
@@ -123,7 +136,7 @@ class Tool(unittest.TestCase):
         self.assertEqual((data["layout"], data["version"]), ({"columns": 3}, 2))
 
     def test_add_waits_for_the_lock(self):
-        with cardlib.cards_lock(self.folder):
+        with self.data_folder_lock():
             proc = self.start("cards", "add", "Trip", "--categories", "Travel")
             time.sleep(0.6)
             self.assertIsNone(proc.poll(), "cards add ran while another writer held the lock")

@@ -42,7 +42,7 @@ def _removal(sid, dry_run):
     records = tavlib.read_csv(tavlib.statements_path(), strict=True)
     match = [r for r in records if r.get("id") == sid]
     if not sid or not match:
-        print("error: no imported statement has the id %r" % sid)
+        tavlib.print_error("error: no imported statement has the id %r" % sid, "no-such-statement")
         return 1
     rec = match[0]
     rest = [r for r in records if r.get("id") != sid]
@@ -128,7 +128,7 @@ def _hand_over(ledger, rec, records):
 def save_balance(account, amount_text, as_of, card):
     account = account.strip()
     if not account:
-        print("error: the account name is empty")
+        tavlib.print_error("error: the account name is empty", "no-account")
         return 1
     text = amount_text.strip()
     # Read as the application reads a typed amount (it sends the plain form, "1650.5", whatever its locale): a
@@ -136,19 +136,20 @@ def save_balance(account, amount_text, as_of, card):
     try:
         amount = tavlib.typed_amount(text)
     except ValueError:
-        print("error: %r is not an amount" % text)
+        tavlib.print_error("error: %r is not an amount" % text, "bad-amount")
         return 1
     if tavlib.money(amount) != amount + 0.0:
-        print("error: %r is not an amount in cents, as a balance is kept" % text)
+        tavlib.print_error("error: %r is not an amount in cents, as a balance is kept" % text, "bad-amount")
         return 1
     try:
         d = tavlib.check_day(as_of.strip(), "--as-of") if as_of is not None else tavlib.today_iso()
     except ValueError as e:
-        print("error: %s" % e)
+        tavlib.print_error("error: %s" % e, "bad-date")
         return 1
     today = tavlib.today_iso()
     if d > today:
-        print("error: %s is after today (%s): a balance is what the account held on a day that has come" % (d, today))
+        tavlib.print_error("error: %s is after today (%s): a balance is what the account held on a day that has come"
+                           % (d, today), "date-ahead")
         return 1
     if card:
         amount = tavlib.money(-amount)
@@ -213,7 +214,7 @@ def main(argv):
 
 def _main(argv):
     if not argv:
-        print(USAGE)
+        tavlib.print_error(USAGE, "usage")
         return 2
     if argv[0] in ("--help", "-h"):
         print(USAGE)
@@ -223,16 +224,16 @@ def _main(argv):
             return list_statements()
         if argv[0] == "--remove":
             if len(argv) < 2:
-                print("error: --remove needs a statement id")
+                tavlib.print_error("error: --remove needs a statement id", "usage")
                 return 2
             rest = argv[2:]
             if rest not in ([], ["--dry-run"], ["--dry-run", "--json"], ["--json", "--dry-run"]):
-                print("error: unexpected argument %r" % rest[0])
+                tavlib.print_error("error: unexpected argument %r" % rest[0], "usage")
                 return 2
             return remove_statement(argv[1], dry_run=bool(rest))
         if argv[0] == "balance":
             if len(argv) < 3:
-                print("error: balance needs an account and an amount")
+                tavlib.print_error("error: balance needs an account and an amount", "usage")
                 return 2
             account, amount = argv[1], argv[2]
             as_of, card = None, False
@@ -245,7 +246,7 @@ def _main(argv):
                 elif rest[i] == "--card":
                     card = True
                 else:
-                    print("error: unexpected argument %r" % rest[i])
+                    tavlib.print_error("error: unexpected argument %r" % rest[i], "usage")
                     return 2
                 i += 1
             return save_balance(account, amount, as_of, card)
@@ -261,7 +262,7 @@ def _main(argv):
     try:
         args = parse_import_args(argv)
     except ValueError as e:
-        print("error: %s" % e)
+        tavlib.print_error("error: %s" % e, "usage")
         print(USAGE)
         return 2
     from .importer import import_one

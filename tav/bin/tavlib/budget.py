@@ -20,8 +20,12 @@ NOT_INCOME = {TRANSFER, CC_PAYMENT, UNCATEGORIZED, REFUND}
 MAX_IMPORT_BYTES = 20 * 1024 * 1024     # a budget is small; anything bigger is not one
 
 
-class BudgetError(Exception):
-    """A refusal a person can read; printed as the last line."""
+class BudgetError(TavError):
+    """A refusal a person can read; printed as the last line. Its code: the file or sheet to import cannot be read as
+    a budget, unless said otherwise."""
+
+    def __init__(self, message, code="sheet-unreadable"):
+        super().__init__(message, code)
 
 
 def budget_path():
@@ -37,13 +41,15 @@ def read_budget():
     except FileNotFoundError:
         return {}
     except TavError as e:
-        raise BudgetError("budget.json could not be read (%s); fix it in a text editor — nothing was changed" % e)
+        raise BudgetError("budget.json could not be read (%s); fix it in a text editor — nothing was changed" % e,
+                          "budget-unreadable")
     if not isinstance(data, dict):
-        raise BudgetError("budget.json is not a JSON object; fix it in a text editor — nothing was changed")
+        raise BudgetError("budget.json is not a JSON object; fix it in a text editor — nothing was changed",
+                          "budget-unreadable")
     lines = data.get("lines")
     if lines is not None and not (isinstance(lines, list) and all(isinstance(l, dict) for l in lines)):
         raise BudgetError("budget.json has lines this tool cannot read; fix them in the budget editor or a text "
-                          "editor — nothing was changed")
+                          "editor — nothing was changed", "budget-unreadable")
     return data
 
 

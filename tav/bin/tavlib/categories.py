@@ -148,11 +148,12 @@ def load_rules_document():
         doc = {"rules": []}
         return doc, doc["rules"]
     except TavError as e:
-        raise TavError("rules.json cannot be read (%s); nothing was changed" % e)
+        raise TavError("rules.json cannot be read (%s); nothing was changed" % e, code="rules-unreadable")
     if isinstance(data, list):
         data = {"rules": data}
     if not isinstance(data, dict) or not isinstance(data.get("rules", []), list):
-        raise TavError("rules.json cannot be read (it holds no list of rules); nothing was changed")
+        raise TavError("rules.json cannot be read (it holds no list of rules); nothing was changed",
+                       code="rules-unreadable")
     data.setdefault("rules", [])
     return data, data["rules"]
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
 // Small file helpers for the store tests.
@@ -33,4 +34,31 @@ private:
     QString m_folder;
     unsigned long long m_oldSoft = 0;
     void (*m_oldHandler)(int) = nullptr;
+};
+
+// Another process that takes the data folder's lock as a tool does; started, it holds the lock. While holding it, it
+// may write `file` (through a rename, as a tool writes) `writeAfter` seconds in; it lets the lock go when it ends,
+// `seconds` in, or when this goes.
+class LockingTool
+{
+public:
+    struct Write
+    {
+        QString file;
+        QByteArray bytes;
+        double after;
+    };
+    LockingTool(const QString& dataDir, double seconds, const Write& write = {});
+    ~LockingTool();
+    LockingTool(const LockingTool&) = delete;
+    LockingTool& operator=(const LockingTool&) = delete;
+
+    // False when the process did not start or did not get the lock.
+    bool holds() const { return m_holds; }
+    // Waits for the process to end (the lock let go).
+    bool finished();
+
+private:
+    QProcess m_process;
+    bool m_holds = false;
 };
