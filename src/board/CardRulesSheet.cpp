@@ -5,6 +5,7 @@
 #include "board/PlainLabels.h"
 #include "model/CardsStore.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/FittedScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,10 @@
 
 using CardSheets::plainLabel;
 using CardSheets::secondaryLabel;
+
+namespace {
+constexpr int kFormHeight = 480;
+} // namespace
 
 CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidget* parent)
     : QDialog(parent), m_sheet(sheet), m_store(store)
@@ -77,8 +82,8 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(480);
-    column->addWidget(scroll);
+    scroll->setMaximumHeight(kFormHeight);
+    column->addWidget(scroll, 1);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 12, 16, 12);
@@ -101,6 +106,9 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     column->addLayout(row);
     connect(&store, &CardsStore::errorChanged, this, &CardRulesSheet::updateError);
     updateError();
+    // The form 480 high, or what the screen leaves it: the rules scroll and the buttons stay in view.
+    fitToScreen(this, QSize(700, 0));
+    resize(700, sizeHint().height() - scroll->sizeHint().height() + kFormHeight);
     // The sheet is for the rules: what is typed first goes into the match words, not the emoji box above them.
     m_editor->field(CardRules::F::Match)->setFocus();
 }
