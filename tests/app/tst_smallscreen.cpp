@@ -8,7 +8,15 @@
 #include "board/CardDetailSheet.h"
 #include "board/CardRulesSheet.h"
 #include "board/CardWizard.h"
+#include "board/AddSheet.h"
 #include "budget/BudgetEditor.h"
+#include "investments/InvestmentsView.h"
+#include "send/SendToDevice.h"
+#include "setup/LinkSheet.h"
+#include "setup/NamesSheet.h"
+#include "statements/CategorizeSheet.h"
+#include "statements/StatementsSheet.h"
+#include "update/UpdateView.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
@@ -177,8 +185,11 @@ private slots:
     void sheets_data()
     {
         QTest::addColumn<QString>("sheet");
-        for (const char* sheet : {"card", "card with its page", "card rules", "new card", "budget"})
+        for (const char* sheet : {"card", "card with its page", "card rules", "new card", "budget", "investments",
+                                  "statements", "categorize", "link", "names", "send", "update"})
             QTest::newRow(sheet) << QString::fromLatin1(sheet);
+        for (AddSheet::Kind kind : AddSheet::kinds())
+            QTest::newRow(qPrintable("add " + AddSheet::rawValue(kind))) << "add " + AddSheet::rawValue(kind);
     }
     void sheets()
     {
@@ -237,6 +248,24 @@ private slots:
                 QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("name")), QStringLiteral("Trip"));
                 next();
             } << next;
+        } else if (sheet.startsWith(QLatin1String("add "))) {
+            window = std::make_unique<AddSheet>(
+                *AddSheet::fromRawValue(sheet.mid(4)), [](const QString&) {}, *m_engine, *m_store, cards);
+        } else if (sheet == QLatin1String("investments")) {
+            window = std::make_unique<InvestmentsSheet>(*m_engine);
+        } else if (sheet == QLatin1String("statements")) {
+            window = std::make_unique<StatementsSheet>(*m_engine);
+        } else if (sheet == QLatin1String("categorize")) {
+            window = std::make_unique<CategorizeSheet>(QStringLiteral("CORNER SHOP"), QString(), *m_engine);
+        } else if (sheet == QLatin1String("link")) {
+            window = std::make_unique<LinkSheet>(*m_engine, [] {});
+        } else if (sheet == QLatin1String("names")) {
+            window = std::make_unique<NamesSheet>(
+                QMap<QString, QString>{{"6789", "checking"}}, [] {}, *m_engine, *m_store);
+        } else if (sheet == QLatin1String("send")) {
+            window = std::make_unique<SendToDeviceSheet>(*m_engine);
+        } else if (sheet == QLatin1String("update")) {
+            window = std::make_unique<UpdateView>(*m_engine);
         } else {
             window = std::make_unique<BudgetEditor>(std::nullopt, *m_engine);
         }
