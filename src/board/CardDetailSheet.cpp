@@ -16,6 +16,7 @@
 #include "platform/gui/Blur.h"
 #include "platform/gui/Confirm.h"
 #include "platform/gui/FieldNote.h"
+#include "platform/gui/FittedScrollArea.h"
 #include "platform/gui/NameField.h"
 
 #include <QDir>
@@ -398,6 +399,7 @@ void CardDetailSheet::arrangePanes()
         m_body->addWidget(m_split);
         m_split->show();
         setFixedSize(1180, 820);
+        fitToScreen(this, QSize(1180, 820));
     } else {
         if (m_pageView) {
             m_pageView->deleteLater();
@@ -411,6 +413,7 @@ void CardDetailSheet::arrangePanes()
         m_body->addWidget(m_planScroll);
         m_planScroll->show();
         setFixedSize(640, 700);
+        fitToScreen(this, QSize(640, 700));
     }
 }
 

@@ -404,6 +404,18 @@ QString CardRules::stored(F f, const ProjectCard& card)
     return {};
 }
 
+QString CardRules::heldNote(const QString& card, const QLineEdit* field, qsizetype others)
+{
+    const bool budget = field->objectName() == QLatin1String("budget");
+    QString text =
+        QStringLiteral("<a href=\"#held\">%1 › %2</a>: “%3” is not %4, so the card keeps its last one.")
+            .arg(card.toHtmlEscaped(), field->accessibleName().toHtmlEscaped(), field->text().toHtmlEscaped(),
+                 budget ? QStringLiteral("an amount") : QStringLiteral("a day"));
+    if (others > 0)
+        text += QStringLiteral(" %1 more field%2 like it.").arg(others).arg(others > 1 ? "s" : "");
+    return text;
+}
+
 bool CardRules::holdsSave() const
 {
     return !heldFields().isEmpty();

@@ -68,6 +68,9 @@ public:
     bool holdsSave() const;
     // The fields that show such a text, in the order of the form; each has the title it shows as accessible name.
     QList<QLineEdit*> heldFields() const;
+    // Rich text naming a held field of the card titled `card` as a link ("#held"), saying that the card keeps its last
+    // good value; `others` more fields held are counted after it.
+    static QString heldNote(const QString& card, const QLineEdit* field, qsizetype others);
 
     QLineEdit* field(F f) const;
     DateField* dayField(F f) const;

@@ -4,7 +4,9 @@
 #include "board/CardRules.h"
 #include "board/PlainLabels.h"
 #include "model/CardsStore.h"
+#include "platform/gui/AmountField.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/FittedScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,10 @@
 
 using CardSheets::plainLabel;
 using CardSheets::secondaryLabel;
+
+namespace {
+constexpr int kFormHeight = 480;
+} // namespace
 
 CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidget* parent)
     : QDialog(parent), m_sheet(sheet), m_store(store)
@@ -74,11 +80,12 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     formLayout->addWidget(m_editor);
     formLayout->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(480);
-    column->addWidget(scroll);
+    scroll->setMaximumHeight(kFormHeight);
+    column->addWidget(scroll, 1);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 12, 16, 12);
@@ -88,19 +95,36 @@ CardRulesSheet::CardRulesSheet(CardDetailSheet& sheet, CardsStore& store, QWidge
     m_error->setFont(small);
     Appearance::setTextRole(m_error, Appearance::Role::Red);
     m_error->setWordWrap(true);
-    row->addWidget(m_error, 1);
+    auto* messages = new QVBoxLayout;
+    messages->setSpacing(2);
+    messages->addWidget(m_error);
+    m_held = plainLabel(QString(), this);
+    m_held->setObjectName(QStringLiteral("heldFields"));
+    m_held->setTextFormat(Qt::RichText);
+    m_held->setFont(small);
+    m_held->setWordWrap(true);
+    m_held->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    Appearance::setTextRole(m_held, Appearance::Role::Red);
+    m_held->hide();
+    connect(m_held, &QLabel::linkActivated, this, &CardRulesSheet::revealHeld);
+    messages->addWidget(m_held);
+    row->addLayout(messages, 1);
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setAutoDefault(false);
     auto* save = new QPushButton(QStringLiteral("Save && redraw"), this);
     save->setDefault(true);
     connect(cancelButton, &QPushButton::clicked, this, &CardRulesSheet::cancel);
     connect(save, &QPushButton::clicked, this, &CardRulesSheet::saveAndRedraw);
-    connect(m_editor, &CardRules::holdChanged, save, [this, save] { save->setEnabled(!m_editor->holdsSave()); });
+    connect(m_editor, &CardRules::holdChanged, this, &CardRulesSheet::updateHeld);
+    connect(m_editor->budgetField(), &QLineEdit::textChanged, this, &CardRulesSheet::updateHeld);
     row->addWidget(cancelButton);
     row->addWidget(save);
     column->addLayout(row);
     connect(&store, &CardsStore::errorChanged, this, &CardRulesSheet::updateError);
     updateError();
+    // The form 480 high, or what the screen leaves it: the rules scroll and the buttons stay in view.
+    fitToScreen(this, QSize(700, 0));
+    resize(700, sizeHint().height() - scroll->sizeHint().height() + kFormHeight);
     // The sheet is for the rules: what is typed first goes into the match words, not the emoji box above them.
     m_editor->field(CardRules::F::Match)->setFocus();
 }
@@ -124,6 +148,25 @@ void CardRulesSheet::updateError()
         m_error->setText(m_store.error());
 }
 
+void CardRulesSheet::updateHeld()
+{
+    const QList<QLineEdit*> held = m_editor ? m_editor->heldFields() : QList<QLineEdit*>();
+    m_held->setVisible(!held.isEmpty());
+    m_held->setText(held.isEmpty()
+                        ? QString()
+                        : CardRules::heldNote(m_store.card(m_sheet.id()) ? m_store.card(m_sheet.id())->name : QString(),
+                                              held.first(), held.size() - 1));
+}
+
+void CardRulesSheet::revealHeld()
+{
+    const QList<QLineEdit*> held = m_editor ? m_editor->heldFields() : QList<QLineEdit*>();
+    if (held.isEmpty())
+        return;
+    m_scroll->ensureWidgetVisible(held.first(), 40, 40);
+    held.first()->setFocus(Qt::OtherFocusReason);
+}
+
 void CardRulesSheet::cancel()
 {
     reject();
@@ -145,9 +188,17 @@ void CardRulesSheet::reject()
 
 void CardRulesSheet::saveAndRedraw()
 {
-    if (m_editor && !m_editor->takeTyped())
-        return;
+    // A day or a budget still being typed is taken as it is shown; a text that names none keeps the card's last good
+    // value and holds back nothing else. The sheet then stays, naming that field.
+    const bool whole = !m_editor || m_editor->takeTyped();
     m_store.save();
     m_sheet.redraw();
-    accept();
+    if (whole) {
+        accept();
+        return;
+    }
+    // What Cancel puts back from here on is what was just saved.
+    if (const auto saved = m_store.card(m_sheet.id()))
+        m_atOpen = saved;
+    updateHeld();
 }

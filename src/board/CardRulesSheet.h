@@ -10,8 +10,11 @@ class CardDetailSheet;
 class CardRules;
 class CardsStore;
 class QLabel;
+class QScrollArea;
 
-// The sheet over an open card that edits its rules, with "Cancel" (reload cards.json) and "Save & redraw".
+// The sheet over an open card that edits its rules, with "Cancel" (reload cards.json) and "Save & redraw". A field
+// whose text names no day or amount keeps the card's last good value and holds back nothing else: the save writes the
+// rest and the sheet stays open, naming the field.
 class CardRulesSheet : public QDialog
 {
     Q_OBJECT
@@ -21,6 +24,9 @@ public:
     CardRules* editor() const { return m_editor; }
     bool wantsDelete() const { return m_wantsDelete; }
     QLabel* errorLabel() const { return m_error; }
+    // Names a field whose text is not a day or an amount (the card keeps its last good value there), a link that
+    // brings it into view.
+    QLabel* heldLabel() const { return m_held; }
     bool showsGone() const { return m_gone != nullptr; }
 
     void cancel();
@@ -32,6 +38,8 @@ protected:
 
 private:
     void updateError();
+    void updateHeld();
+    void revealHeld();
 
     CardDetailSheet& m_sheet;
     CardsStore& m_store;
@@ -39,6 +47,8 @@ private:
     std::optional<ProjectCard> m_atOpen;
     CardRules* m_editor = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_held = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_gone = nullptr;
     bool m_wantsDelete = false;
 };

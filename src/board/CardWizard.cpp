@@ -14,6 +14,7 @@
 #include "platform/gui/Blur.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
+#include "platform/gui/FittedScrollArea.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -106,7 +107,10 @@ CardWizard::CardWizard(std::function<void(const QString&)> goTo, Engine& engine,
 {
     setWindowTitle(QStringLiteral("New card"));
     setModal(true);
+    // 640 by 600, or what the screen has room for: a step taller than that scrolls, and the buttons below stay in
+    // view.
     setFixedSize(640, 600);
+    fitToScreen(this, QSize(640, 600));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +137,13 @@ CardWizard::CardWizard(std::function<void(const QString&)> goTo, Engine& engine,
     buildStepOne(m_pages->widget(0));
     buildStepTwo(m_pages->widget(1));
     buildStepThree(m_pages->widget(2));
-    column->addWidget(m_pages, 1);
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setObjectName(QStringLiteral("pageScroll"));
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageScroll->setWidget(m_pages);
+    column->addWidget(pageScroll, 1);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

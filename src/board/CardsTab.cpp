@@ -184,14 +184,7 @@ void CardsTab::holdSave()
         return;
     }
     const auto& [card, field] = held.first();
-    const bool budget = field->objectName() == QLatin1String("budget");
-    QString text =
-        QStringLiteral("<a href=\"#held\">%1 › %2</a>: “%3” is not %4, so the card keeps its last one.")
-            .arg(card.toHtmlEscaped(), field->accessibleName().toHtmlEscaped(), field->text().toHtmlEscaped(),
-                 budget ? QStringLiteral("an amount") : QStringLiteral("a day"));
-    if (held.size() > 1)
-        text += QStringLiteral(" %1 more field%2 like it.").arg(held.size() - 1).arg(held.size() > 2 ? "s" : "");
-    m_held->setText(text);
+    m_held->setText(CardRules::heldNote(card, field, held.size() - 1));
     m_held->show();
 }
 

@@ -87,10 +87,24 @@ BudgetEditor::~BudgetEditor()
 
 void BudgetEditor::buildWindow()
 {
+    // 980 wide, or what the screen has room for; on a screen too low for the whole sheet everything above the
+    // buttons scrolls, and they stay in view.
     setFixedWidth(980);
+    fitToScreen(this, QSize(980, 0));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
     root->setSpacing(12);
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(12);
+    auto* bodyScroll = new FittedScrollArea(0, QWIDGETSIZE_MAX);
+    bodyScroll->setObjectName(QStringLiteral("bodyScroll"));
+    bodyScroll->setWindowFollows(true);
+    bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bodyScroll->setFrameShape(QFrame::NoFrame);
+    bodyScroll->setWidget(body);
+    root->addWidget(bodyScroll, 1);
 
     auto* header = new QHBoxLayout;
     auto* intro = new QVBoxLayout;
@@ -122,11 +136,11 @@ void BudgetEditor::buildWindow()
             [this, fromSpending] { fromSpending->setEnabled(m_spending && !m_spending->categories.isEmpty()); });
     m_start->setMenu(startMenu);
     header->addWidget(m_start, 0, Qt::AlignTop);
-    root->addLayout(header);
+    content->addLayout(header);
 
     m_tip = styled(QString(), 0.95, true);
     m_tip->setWordWrap(true);
-    root->addWidget(m_tip);
+    content->addWidget(m_tip);
 
     auto divider = [] {
         auto* line = new QFrame;
@@ -134,7 +148,7 @@ void BudgetEditor::buildWindow()
         line->setFrameShadow(QFrame::Sunken);
         return line;
     };
-    root->addWidget(divider());
+    content->addWidget(divider());
 
     auto* heads = new QHBoxLayout;
     heads->setSpacing(8);
@@ -147,7 +161,7 @@ void BudgetEditor::buildWindow()
     }
     heads->addWidget(styled(QStringLiteral("Counts these categories"), 0.85, true), 1);
     heads->addSpacing(74);
-    root->addLayout(heads);
+    content->addLayout(heads);
 
     // The list grows with its lines up to its most height, and the sheet with it; it never scrolls sideways, so
     // every row's buttons stay in view.
@@ -162,9 +176,9 @@ void BudgetEditor::buildWindow()
     m_listLayout->setContentsMargins(0, 0, 6, 0);
     m_listLayout->setSpacing(6);
     m_scroll->setWidget(m_list);
-    root->addWidget(m_scroll);
+    content->addWidget(m_scroll);
 
-    root->addWidget(divider());
+    content->addWidget(divider());
 
     auto* footer = new QHBoxLayout;
     footer->setSpacing(24);
@@ -192,12 +206,12 @@ void BudgetEditor::buildWindow()
     m_restBox = figure(QStringLiteral("unplanned"), &m_restFigure, &m_restLabel);
     footer->addStretch(1);
     footer->addWidget(styled(QStringLiteral("a month"), 0.95, true));
-    root->addLayout(footer);
+    content->addLayout(footer);
 
     m_msgLabel = styled(QString(), 0.95, false);
     Appearance::setTextRole(m_msgLabel, Appearance::Role::Orange);
     m_msgLabel->setWordWrap(true);
-    root->addWidget(m_msgLabel);
+    content->addWidget(m_msgLabel);
 
     auto* buttons = new QHBoxLayout;
     m_keptNote = styled(QStringLiteral("Changes are kept only when you save."), 0.85, true);

@@ -11,6 +11,7 @@
 #include "platform/gui/Confirm.h"
 #include "platform/gui/DateField.h"
 #include "platform/gui/FieldNote.h"
+#include "platform/gui/FittedScrollArea.h"
 #include "platform/gui/PendingEdits.h"
 
 #include <QCheckBox>
@@ -71,7 +72,10 @@ InvestmentsSheet::~InvestmentsSheet()
 InvestmentsSheet::InvestmentsSheet(Engine& engine, QWidget* parent) : QDialog(parent), m_engine(engine)
 {
     setWindowTitle(QStringLiteral("Investments"));
+    // 820 wide, or what the screen has room for; on a screen too low for the whole sheet the form scrolls above its
+    // buttons, which stay in view.
     setFixedWidth(820);
+    fitToScreen(this, QSize(820, 0));
     m_picker = [](QWidget* parent) -> std::optional<QUrl> {
         QFileDialog panel(parent, QStringLiteral("Import a positions file"));
         panel.setLabelText(QFileDialog::Accept, QStringLiteral("Read"));
@@ -127,6 +131,8 @@ InvestmentsSheet::InvestmentsSheet(Engine& engine, QWidget* parent) : QDialog(pa
     rebuildRows();
     reload();
     PendingEdits::watch(this, [this] { return unsavedEdits(); });
+    // As tall as its content, up to the screen's height (a dialog left to size itself takes at most two thirds).
+    fitWindowHeight(this);
 }
 
 QStringList InvestmentsSheet::unsavedEdits() const
@@ -157,10 +163,20 @@ void InvestmentsSheet::reject()
 
 QWidget* InvestmentsSheet::buildEditor()
 {
-    auto* editor = new QWidget(this);
+    auto* page = new QWidget(this);
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(12);
+    auto* editor = new QWidget;
     auto* col = new QVBoxLayout(editor);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
+    auto* formScroll = new FittedScrollArea(0, QWIDGETSIZE_MAX, page);
+    formScroll->setObjectName(QStringLiteral("formScroll"));
+    formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    formScroll->setFrameShape(QFrame::NoFrame);
+    formScroll->setWidget(editor);
+    pageColumn->addWidget(formScroll, 1);
 
     auto* accountRow = new QHBoxLayout;
     auto* accountLabel = new QLabel(QStringLiteral("Account"), editor);
@@ -243,6 +259,7 @@ QWidget* InvestmentsSheet::buildEditor()
                                           "prices without changing them."),
                            editor);
     note->setFont(captionFont(note));
+    note->setWordWrap(true);
     totals->addWidget(note);
     totalRow->addLayout(totals);
     totalRow->addStretch(1);
@@ -262,22 +279,22 @@ QWidget* InvestmentsSheet::buildEditor()
     col->addLayout(totalRow);
 
     auto* buttons = new QHBoxLayout;
-    m_remove = new QPushButton(QStringLiteral("Remove this account…"), editor);
+    m_remove = new QPushButton(QStringLiteral("Remove this account…"), page);
     m_remove->setObjectName(QStringLiteral("remove"));
     connect(m_remove, &QPushButton::clicked, this, &InvestmentsSheet::confirmRemove);
     buttons->addWidget(m_remove);
     buttons->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"), editor);
+    auto* close = new QPushButton(QStringLiteral("Close"), page);
     close->setObjectName(QStringLiteral("close"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(close);
-    m_save = new QPushButton(QStringLiteral("Save"), editor);
+    m_save = new QPushButton(QStringLiteral("Save"), page);
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &InvestmentsSheet::save);
     buttons->addWidget(m_save);
-    col->addLayout(buttons);
-    return editor;
+    pageColumn->addLayout(buttons);
+    return page;
 }
 
 QString InvestmentsSheet::account() const
@@ -332,7 +349,7 @@ void InvestmentsSheet::refreshDerived()
     // The sheet's width is fixed, so its layout does not make it taller by itself: it grows by the note, and shrinks
     // back when the note goes.
     if (m_numbersNote->isVisibleTo(this) != noted)
-        QTimer::singleShot(0, this, [this] { adjustSize(); });
+        QTimer::singleShot(0, this, [this] { fitWindowHeight(this); });
     const QStringList names = sortedNames(m_accounts);
     m_pick->setVisible(!names.isEmpty());
     m_pick->menu()->clear();
@@ -660,7 +677,12 @@ void InvestmentsSheet::rebuildImportPanel()
     dateRow->addStretch(1);
     inner->addLayout(dateRow);
     inner->addWidget(new FieldNote(m_importDate, box));
-    col->addWidget(box);
+    // Many accounts scroll; the buttons below stay in view.
+    auto* boxScroll = new FittedScrollArea(0, QWIDGETSIZE_MAX, m_panel);
+    boxScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    boxScroll->setFrameShape(QFrame::NoFrame);
+    boxScroll->setWidget(box);
+    col->addWidget(boxScroll);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,9 +1,22 @@
 // A small screen with large fonts: 1280 by 720 at 150 % (853 by 480 points for the windows), every font half as large
 // again as well. No window asks for more than the screen, and every button of the first-run wizard (each of its
-// pages), the main window (each tab) and the settings window (each tab) can be reached: on the screen, inside its
+// pages), the main window (each tab), the settings window (each tab) and the sheets (a card, with and without its
+// page, a card's rules, the new-card wizard's steps, the budget editor) can be reached: on the screen, inside its
 // window, and not cut off by what holds it (scrolled into view where it lies in a scrolling part).
 
 #include "app/MainView.h"
+#include "board/CardDetailSheet.h"
+#include "board/CardRulesSheet.h"
+#include "board/CardWizard.h"
+#include "board/AddSheet.h"
+#include "budget/BudgetEditor.h"
+#include "investments/InvestmentsView.h"
+#include "send/SendToDevice.h"
+#include "setup/LinkSheet.h"
+#include "setup/NamesSheet.h"
+#include "statements/CategorizeSheet.h"
+#include "statements/StatementsSheet.h"
+#include "update/UpdateView.h"
 #include "engine/Engine.h"
 #include "model/CardsStore.h"
 #include "model/ConfigStore.h"
@@ -17,12 +30,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -99,7 +119,9 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        const QString root = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()));
+        // A folder of its own for each test and each row of a table.
+        const QString root = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('/')
+                                            + QString::fromLatin1(QTest::currentDataTag()));
         QDir().mkpath(root + "/home");
         m_defaults = std::make_unique<UserDefaults>(root + "/settings.ini");
         m_defaults->setFirstRunDone(true);
@@ -156,6 +178,111 @@ private slots:
             QTest::qWait(50);
             const QStringList faults = unreachableButtons(&wizard);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + faults.join(u'\n')));
+        }
+    }
+
+    // Each sheet as it opens, and again after each step a person takes in it: its buttons reachable every time.
+    void sheets_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const char* sheet : {"card", "card with its page", "card rules", "new card", "budget", "investments",
+                                  "statements", "categorize", "link", "names", "send", "update"})
+            QTest::newRow(sheet) << QString::fromLatin1(sheet);
+        for (AddSheet::Kind kind : AddSheet::kinds())
+            QTest::newRow(qPrintable("add " + AddSheet::rawValue(kind))) << "add " + AddSheet::rawValue(kind);
+    }
+    void sheets()
+    {
+        QFETCH(QString, sheet);
+        // One card, and for the card with its page a page of the tools' among the data.
+        const QString data = m_engine->dataDir();
+        QDir().mkpath(data);
+        const QJsonObject card{{"id", "trip"}, {"name", "Trip"}, {"color", "#5cae83"}, {"match", QJsonArray{"hotel"}}};
+        writeFile(data + "/cards.json", QJsonDocument(QJsonObject{{"cards", QJsonArray{card}}}).toJson());
+        if (sheet == QLatin1String("card with its page")) {
+            writeFile(data + "/trip.html", "<html><body>Trip</body></html>");
+            const QJsonObject numbers{{"id", "trip"},
+                                      {"name", "Trip"},
+                                      {"emoji", ""},
+                                      {"color", "#5cae83"},
+                                      {"note", ""},
+                                      {"budget", 0},
+                                      {"since", ""},
+                                      {"until", ""},
+                                      {"rows", 3},
+                                      {"hand", 0},
+                                      {"provisional", 0},
+                                      {"out", 120.5},
+                                      {"in", 0},
+                                      {"net", -120.5},
+                                      {"transfers", 0},
+                                      {"first", ""},
+                                      {"last", ""},
+                                      {"top_payees", QJsonArray()},
+                                      {"months", QJsonArray()},
+                                      {"page", "trip.html"}};
+            writeFile(data + "/cards-summary.json", QJsonDocument(QJsonArray{numbers}).toJson());
+        }
+        CardsStore cards(data);
+        QCOMPARE(cards.cards().size(), 1);
+
+        std::unique_ptr<CardDetailSheet> detail;
+        std::unique_ptr<QWidget> window;
+        QList<std::function<void()>> steps = {[] {}};
+        if (sheet.startsWith(QLatin1String("card"))) {
+            detail = std::make_unique<CardDetailSheet>(cards, nullptr, QStringLiteral("trip"), false);
+            if (sheet == QLatin1String("card rules")) {
+                showOnScreen(detail.get());
+                window = std::make_unique<CardRulesSheet>(*detail, cards);
+            }
+        } else if (sheet == QLatin1String("new card")) {
+            auto* wizard = new CardWizard([](const QString&) {}, *m_engine, cards);
+            window.reset(wizard);
+            // Through its three steps: a name, then on.
+            auto next = [wizard] {
+                auto* next = wizard->findChild<QPushButton*>(QStringLiteral("next"));
+                QVERIFY(next && next->isEnabled());
+                QTest::mouseClick(next, Qt::LeftButton);
+            };
+            steps << [wizard, next] {
+                QTest::keyClicks(wizard->findChild<QLineEdit*>(QStringLiteral("name")), QStringLiteral("Trip"));
+                next();
+            } << next;
+        } else if (sheet.startsWith(QLatin1String("add "))) {
+            window = std::make_unique<AddSheet>(
+                *AddSheet::fromRawValue(sheet.mid(4)), [](const QString&) {}, *m_engine, *m_store, cards);
+        } else if (sheet == QLatin1String("investments")) {
+            window = std::make_unique<InvestmentsSheet>(*m_engine);
+        } else if (sheet == QLatin1String("statements")) {
+            window = std::make_unique<StatementsSheet>(*m_engine);
+        } else if (sheet == QLatin1String("categorize")) {
+            window = std::make_unique<CategorizeSheet>(QStringLiteral("CORNER SHOP"), QString(), *m_engine);
+        } else if (sheet == QLatin1String("link")) {
+            window = std::make_unique<LinkSheet>(*m_engine, [] {});
+        } else if (sheet == QLatin1String("names")) {
+            window = std::make_unique<NamesSheet>(
+                QMap<QString, QString>{{"6789", "checking"}}, [] {}, *m_engine, *m_store);
+        } else if (sheet == QLatin1String("send")) {
+            window = std::make_unique<SendToDeviceSheet>(*m_engine);
+        } else if (sheet == QLatin1String("update")) {
+            window = std::make_unique<UpdateView>(*m_engine);
+        } else {
+            window = std::make_unique<BudgetEditor>(std::nullopt, *m_engine);
+        }
+        QWidget* shown = window ? window.get() : detail.get();
+        showOnScreen(shown);
+        if (detail) {
+            // The page beside the plan only when the card has one.
+            const auto* split = detail->findChild<QSplitter*>();
+            QCOMPARE(split && split->isVisible(), sheet == QLatin1String("card with its page"));
+        }
+        QVERIFY(shown->minimumSize().width() <= kScreen.width() / kScale);
+        QVERIFY(shown->minimumSize().height() <= kScreen.height() / kScale);
+        for (int step = 0; step < steps.size(); ++step) {
+            steps.at(step)();
+            QTest::qWait(50);
+            const QStringList faults = unreachableButtons(shown);
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(step) + faults.join(u'\n')));
         }
     }
 

@@ -131,7 +131,8 @@ private slots:
     void budgetsAsTyped();
     void oneBadEntryHoldsBackNoOtherCard_data();
     void oneBadEntryHoldsBackNoOtherCard();
-    void redBudgetInTheRulesSheetSavesNothing();
+    void aRedFieldInTheRulesSheetKeepsTheCardsLastValue_data();
+    void aRedFieldInTheRulesSheetKeepsTheCardsLastValue();
     void anEmptiedNameKeepsTheCard_data();
     void anEmptiedNameKeepsTheCard();
 };
@@ -723,35 +724,122 @@ void TstCardRules::oneBadEntryHoldsBackNoOtherCard()
     QVERIFY(waitForBackgroundWork(10000));
 }
 
-// A red budget in the card's rules sheet: Return and "Save & redraw" write nothing, and Escape leaves the file and
-// the card as they were.
-void TstCardRules::redBudgetInTheRulesSheetSavesNothing()
+// A red budget or day in the card's rules sheet keeps the card's last good value, and only it: Return in it stays in
+// the field, "Save & redraw" writes the rest of what was typed, the sheet stays open and names the field (a link to
+// it), Escape then leaves the file as saved, and the field mended saves it and closes the sheet.
+void TstCardRules::aRedFieldInTheRulesSheetKeepsTheCardsLastValue_data()
 {
-    const LocaleScope scope("de_DE");
-    Fixture f({stored()});
-    const QByteArray before = readFile(f.dir.filePath("cards.json"));
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("field"); // "Budget" or "From"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how"); // "Return" or "button"
+    QTest::addColumn<QString>("mended");
+    QTest::addColumn<double>("budget"); // what the mended budget is
+    QTest::newRow("de_DE budget, Return") << "de_DE"
+                                          << "Budget"
+                                          << "1.650.5"
+                                          << "Return"
+                                          << "1.650,5" << 1650.5;
+    QTest::newRow("de_DE budget, button") << "de_DE"
+                                          << "Budget"
+                                          << "abc"
+                                          << "button"
+                                          << "1650,5" << 1650.5;
+    QTest::newRow("en_US budget, Return") << "en_US"
+                                          << "Budget"
+                                          << "1,650,5"
+                                          << "Return"
+                                          << "1,650.5" << 1650.5;
+    QTest::newRow("en_US budget, button") << "en_US"
+                                          << "Budget"
+                                          << "12.3.4"
+                                          << "button"
+                                          << "75" << 75.0;
+    QTest::newRow("de_DE day, Return") << "de_DE"
+                                       << "From"
+                                       << "2026-13-45"
+                                       << "Return"
+                                       << "2026-02-01" << 500.0;
+    QTest::newRow("en_US day, button") << "en_US"
+                                       << "From"
+                                       << "tomorrowish"
+                                       << "button"
+                                       << "2026-02-01" << 500.0;
+}
+
+void TstCardRules::aRedFieldInTheRulesSheetKeepsTheCardsLastValue()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    QFETCH(QString, mended);
+    QFETCH(double, budget);
+    const LocaleScope scope(locale);
+    ProjectCard trip = stored();
+    trip.since = "2026-01-01";
+    Fixture f({trip});
     CardDetailSheet detail(*f.store, nullptr, "trip", false);
     detail.show();
     detail.openRules();
     CardRulesSheet* sheet = detail.rulesSheet();
     QVERIFY(sheet && sheet->editor());
     QApplication::setActiveWindow(sheet);
-    QLineEdit* field = sheet->editor()->budgetField();
-    typeThenReturn(field, "1.650.5");
-    QVERIFY(shownRed(field));
-    QVERIFY(sheet->isVisible());
+    const bool isBudget = field == QLatin1String("Budget");
+    QLineEdit* red = isBudget ? sheet->editor()->budgetField() : sheet->editor()->field(CardRules::F::Since);
     QPushButton* save = buttonNamed(sheet, "Save && redraw");
-    QVERIFY(!save->isEnabled());
+
+    typeInto(sheet->editor()->field(CardRules::F::Note), "billed yearly");
+    QTest::keyClick(sheet->editor()->field(CardRules::F::Note), Qt::Key_Tab);
+    const QByteArray before = readFile(f.dir.filePath("cards.json"));
+    if (how == QLatin1String("Return")) {
+        // Return in the red field stays there: the field says so, the sheet names it, nothing is written yet.
+        typeInto(red, typed, true);
+        QTest::keyClick(red, Qt::Key_Return);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(sheet->heldLabel()->isVisible());
+        QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
+    } else {
+        typeInto(red, typed, true);
+        QTest::keyClick(red, Qt::Key_Tab);
+    }
+    QVERIFY(save->isEnabled());
     QTest::mouseClick(save, Qt::LeftButton);
-    QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
-    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(shownRed(red));
+    QCOMPARE(red->text(), typed);
+    QVERIFY(sheet->isVisible());
+    QVERIFY(save->isEnabled());
+    const ProjectCard saved = f.onDisk().first();
+    QCOMPARE(saved.note, QStringLiteral("billed yearly"));
+    QCOMPARE(saved.budget, 500.0);
+    QCOMPARE(saved.since, QStringLiteral("2026-01-01"));
+    QVERIFY(sheet->heldLabel()->isVisible());
+    QVERIFY2(sheet->heldLabel()->text().contains("Trip › " + field), qPrintable(sheet->heldLabel()->text()));
+    QVERIFY(sheet->heldLabel()->text().contains(typed.toHtmlEscaped()));
+
+    // The link brings the field back into focus; Escape then keeps what was saved.
+    red->clearFocus();
+    emit sheet->heldLabel()->linkActivated(QStringLiteral("#held"));
+    QTRY_VERIFY(red->hasFocus());
+    if (how == QLatin1String("button")) {
+        QTest::keyClick(red, Qt::Key_Escape);
+        QTRY_VERIFY(!detail.rulesSheet());
+        QCOMPARE(f.store->card("trip")->note, QStringLiteral("billed yearly"));
+        detail.close();
+        QVERIFY(waitForBackgroundWork(10000));
+        QCOMPARE(f.onDisk().first().note, QStringLiteral("billed yearly"));
+        QCOMPARE(f.onDisk().first().budget, 500.0);
+        QCOMPARE(f.onDisk().first().since, QStringLiteral("2026-01-01"));
+        return;
+    }
+    // Mended, it saves and the sheet closes.
+    typeThenReturn(red, mended);
     QTRY_VERIFY(!detail.rulesSheet());
-    QCOMPARE(readFile(f.dir.filePath("cards.json")), before);
-    // Closing the card saves it as it is: with the budget it had.
+    QCOMPARE(f.onDisk().first().budget, budget);
+    QCOMPARE(f.onDisk().first().since, isBudget ? QStringLiteral("2026-01-01") : mended);
+    QCOMPARE(f.onDisk().first().note, QStringLiteral("billed yearly"));
     detail.close();
     QVERIFY(waitForBackgroundWork(10000));
-    QCOMPARE(f.store->card("trip")->budget, 500.0);
-    QCOMPARE(f.onDisk().first().budget, 500.0);
 }
 
 // A card's name emptied, where a person edits it, never reaches the file: the card keeps its name (the field says so,
