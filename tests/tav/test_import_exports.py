@@ -483,10 +483,8 @@ def check_texts(case, ledger, texts):
 NOT_YET_READ = {
     "stan-postbank-demo-de.pdf": "its balances in the boxes above and below the table are not read (unchecked), and "
                                  "the note says its days were read month first",
-    "bankascanner-tbank-ru.pdf": "refused as if scanned: no transactions read from its text",
     "bankascanner-tbc-ge.pdf": "290 rows read, off by 638.08: amounts standing on a wrapped line are lost",
     "bankascanner-kapitalbank-uz.pdf": "104 of its 106 rows read",
-    "bankascanner-jusan-kz.pdf": "its four accounts' sections are read as one list, all money in",
 }
 
 

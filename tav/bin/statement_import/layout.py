@@ -181,6 +181,19 @@ def _amounts_of(line, start):
     return amounts, end, None
 
 
+def _amounts_first(text, start):
+    """The amounts standing apart right after column `start` (the day), each a cell of its own, where the text after
+    them starts, and where the line ends."""
+    amounts = []
+    after = start
+    for m in _CELL.finditer(text, start):
+        if not _AMOUNT_CELL.fullmatch(m.group(0)) or len(amounts) == 4:
+            break
+        amounts.append(_Amount(m.start(), m.end(), m.group(0)))
+        after = m.end()
+    return amounts, after, len(text)
+
+
 def _read_line(n, text):
     READING_AT["line"] = n
     line = _Line(n, text)
@@ -200,6 +213,9 @@ def _read_line(n, text):
             line.day2 = second.group("date")
             after = second.end()
     line.amounts, end, line.ambiguous = _amounts_of(text, after)
+    if lead and not line.amounts:
+        # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734")
+        line.amounts, after, end = _amounts_first(text, after)
     desc = text[after:end]
     line.desc = " ".join(desc.split())
     if line.desc:
@@ -434,6 +450,7 @@ def read_printed(text, fmt):
         payee, memo = _payee_and_memo(line.desc, memos.get(line.n, ()))
         st.table.add(days[line.n], amount, payee or "(no description)", memo, line.n, marker, reading.bal[i])
     _one_account(lines, rows)
+    _account_headings(lines, rows)
     _settle_balances(st, lines, rows, reading, days, dayfirst)
     if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
         # amounts printed without a sign beside a running balance
@@ -748,6 +765,35 @@ def _one_account(lines, rows):
                 len(starts), ", ".join("lines %d-%d" % (a, b) for a, b in zip(starts, ends))))
 
 
+# A heading that names an account by its number and currency ("Transactions of KZ11111PB11111111111 USD")
+_ACCOUNT_HEADING = re.compile(r"(?<![A-Z0-9])([A-Z]{2}\d{2}[A-Z0-9]{10,30})\s+([A-Z]{3})\s*$")
+
+
+def _account_headings(lines, rows):
+    """Refuse a statement whose rows stand under the headings of several accounts, each named by its number and
+    currency: one card's accounts in several currencies, printed one after the other."""
+    if not rows:
+        return
+    row_lines = {line.n for line in rows}
+    heads = []
+    for line in lines:
+        if line.n in row_lines:
+            continue
+        m = _ACCOUNT_HEADING.search(line.text)
+        if m and m.group(2) in CURRENCY_CODES:
+            heads.append((line.n, m.group(1) + " " + m.group(2)))
+    held = []
+    for k, (n, name) in enumerate(heads):
+        below = heads[k + 1][0] if k + 1 < len(heads) else None
+        if any(n < r < (below or r + 1) for r in row_lines) and name not in held:
+            held.append(name)
+    if len(held) > 1:
+        raise ImportFailure(
+            "the statement holds the sections of %d accounts (%s), each under its own heading: their rows are not "
+            "put into one account; save each account's statement on its own and import it, or import the bank's CSV "
+            "or OFX download of each account" % (len(held), ", ".join(held)))
+
+
 def _left_out(st, lines, rows):
     """Name the lines inside the table (between its first and last row) that hold an amount but are no row, no
     balance and no total: an amount without a day of its own, or one the line leaves open."""
@@ -833,6 +879,14 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
             if cells[i][j] is not None and signed[i][j] is None:
                 st.problems.append((line.n, "%r is not an amount" % cells[i][j].text))
     words = _column_words(lines, cols)
+    # A column that repeats a later one on every row (the amount in the operation's currency beside the amount in
+    # the account's) is that amount again, not a balance: the later one is read.
+    for j in range(k):
+        if len(filled[j]) > 1 and any(filled[j2] == filled[j] and all(signed[i][j] == signed[i][j2] for i in filled[j])
+                                      for j2 in range(j + 1, k)):
+            for i in filled[j]:
+                cells[i][j] = signed[i][j] = None
+            filled[j] = []
 
     def unsigned(j):
         return all(amount_marker(cells[i][j].text) is None for i in filled[j])
@@ -854,6 +908,8 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
 
     found = None
     for b in range(k - 1, -1, -1):
+        if not filled[b]:
+            continue
         kind, others = shape(b)
         if kind is None:
             continue
