@@ -815,7 +815,8 @@ class RealPrinted(ImportCase):
          {"opening": 2853.82, "check": "tied"}),
         # newest first, two amount columns (the operation's currency and the card's), totals but no balance
         ("bankascanner-tbank-ru.pdf", [], 20, "2024-08-23", "2024-11-23", None, 7203.00, Says("RUB"),
-         {("2024-11-23", "3000.00"): Shows("Пополнение"), ("2024-09-02", "-27000.00"): Shows("Внешний банковский")}),
+         {("2024-11-23", "3000.00"): ("Пополнение. Система быстрых платежей", "1734"),
+          ("2024-09-02", "-27000.00"): Shows("Внешний банковский перевод на счёт")}),
         ("bankascanner-tbc-ge.pdf", [], 298, "2024-10-03", "2025-01-03", 880.91, 484.36, Says("GEL"),
          {("2024-10-04", "-69.00"): Shows("Private transfer within TBC")}, {"opening": 396.55, "check": "tied"}),
         # five rows posted before the period printed

@@ -116,7 +116,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues", "boxed")
+                 "ambiguous", "carried", "continues", "boxed", "aside")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -131,6 +131,7 @@ class _Line:
         self.carried = False      # the day is the row's above: the statement prints it once per day
         self.continues = False    # the line's amount belongs to the row above, whose description it continues
         self.boxed = False        # the line is what a box beside the table holds on that line
+        self.aside = ()           # cells after the description of a row whose amounts stand before it (a card)
 
     @property
     def is_row(self):
@@ -214,8 +215,13 @@ def _read_line(n, text):
             after = second.end()
     line.amounts, end, line.ambiguous = _amounts_of(text, after)
     if lead and not line.amounts:
-        # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734")
+        # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734");
+        # the cells after the description's are the row's memo
         line.amounts, after, end = _amounts_first(text, after)
+        cells = [m for m in _CELL.finditer(text, after)]
+        if line.amounts and len(cells) > 1:
+            end = cells[0].end()
+            line.aside = tuple(m.group(0) for m in cells[1:])
     desc = text[after:end]
     line.desc = " ".join(desc.split())
     if line.desc:
@@ -447,7 +453,7 @@ def read_printed(text, fmt):
         if marker is None and reading.mode != "pair" and sections.get(line.n):
             # The section heading gives the sign of a plain number.
             amount, marker = (abs(amount), "=") if sections[line.n] == "in" else (-abs(amount), "=")
-        payee, memo = _payee_and_memo(line.desc, memos.get(line.n, ()))
+        payee, memo = _payee_and_memo(line.desc, tuple(memos.get(line.n, ())) + line.aside)
         st.table.add(days[line.n], amount, payee or "(no description)", memo, line.n, marker, reading.bal[i])
     _one_account(lines, rows)
     _account_headings(lines, rows)
@@ -705,8 +711,26 @@ def _continuations(lines, rows, reading):
                 (first_amount is None or len(line.text) <= first_amount):
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
+        if current is not None and plain and _after_amounts(line, current):
+            # the row's amounts stand before its description: the line's words under the description continue it,
+            # beside the row's times of day under its days ("19:05   19:06      быстрых платежей")
+            more = " ".join(line.text[current.desc_at - 1:].split())
+            if more:
+                out.setdefault(current.n, []).append(more)
+            continue
         current = None
     return out
+
+
+_TIMES = re.compile(r"(?:\d{1,2}:\d{2}(?::\d{2})?\s*)*")
+
+
+def _after_amounts(line, row):
+    """Whether a line continues a row whose amounts stand between its day and its description: nothing but times
+    of day left of the description's column, and words in it."""
+    if not row.amounts or row.desc_at is None or row.amounts[-1].end > row.desc_at:
+        return False
+    return _TIMES.fullmatch(line.text[:row.desc_at - 1].strip()) is not None
 
 
 def _under(line, row):
