@@ -484,7 +484,8 @@ NOT_YET_READ = {
     "stan-postbank-demo-de.pdf": "its balances in the boxes above and below the table are not read (unchecked), and "
                                  "the note says its days were read month first",
     "bankascanner-tbc-ge.pdf": "290 rows read, off by 638.08: amounts standing on a wrapped line are lost",
-    "bankascanner-kapitalbank-uz.pdf": "104 of its 106 rows read",
+    "bankascanner-kapitalbank-uz.pdf": "its descriptions, right of the amounts, are left out as a box beside the "
+                                       "table",
 }
 
 
@@ -819,7 +820,7 @@ class RealPrinted(ImportCase):
           ("2024-09-02", "-27000.00"): Shows("Внешний банковский перевод на счёт")}),
         ("bankascanner-tbc-ge.pdf", [], 298, "2024-10-03", "2025-01-03", 880.91, 484.36, Says("GEL"),
          {("2024-10-04", "-69.00"): Shows("Private transfer within TBC")}, {"opening": 396.55, "check": "tied"}),
-        # five rows posted before the period printed
+        # six rows posted before the period printed
         ("bankascanner-kapitalbank-uz.pdf", [], 106, "2024-07-13", "2024-11-20", None, -268.08, Says("period"),
          {("2024-09-06", "-3759.48"): Shows("VISA DIRECT")}),
         # one card's four accounts (KZT, USD, EUR, RUB), each with its own section and balances

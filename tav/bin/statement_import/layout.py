@@ -187,12 +187,21 @@ def _amounts_first(text, start):
     them starts, and where the line ends."""
     amounts = []
     after = start
-    for m in _CELL.finditer(text, start):
+    for k, m in enumerate(_CELL.finditer(text, start)):
+        if k == 0 and _DOCUMENT_NUMBER.fullmatch(m.group(0)):
+            # the row's document number before its amounts ("31.07.2024   01.07.2024   1619610   -11.54   ...")
+            after = m.end()
+            continue
         if not _AMOUNT_CELL.fullmatch(m.group(0)) or len(amounts) == 4:
             break
         amounts.append(_Amount(m.start(), m.end(), m.group(0)))
         after = m.end()
+    if not amounts:
+        after = start
     return amounts, after, len(text)
+
+
+_DOCUMENT_NUMBER = re.compile(r"\d{5,12}")
 
 
 def _read_line(n, text):
