@@ -116,7 +116,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues", "boxed")
+                 "ambiguous", "carried", "continues", "boxed", "aside")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -131,6 +131,7 @@ class _Line:
         self.carried = False      # the day is the row's above: the statement prints it once per day
         self.continues = False    # the line's amount belongs to the row above, whose description it continues
         self.boxed = False        # the line is what a box beside the table holds on that line
+        self.aside = ()           # cells after the description of a row whose amounts stand before it (a card)
 
     @property
     def is_row(self):
@@ -181,6 +182,28 @@ def _amounts_of(line, start):
     return amounts, end, None
 
 
+def _amounts_first(text, start):
+    """The amounts standing apart right after column `start` (the day), each a cell of its own, where the text after
+    them starts, and where the line ends."""
+    amounts = []
+    after = start
+    for k, m in enumerate(_CELL.finditer(text, start)):
+        if k == 0 and _DOCUMENT_NUMBER.fullmatch(m.group(0)):
+            # the row's document number before its amounts ("31.07.2024   01.07.2024   1619610   -11.54   ...")
+            after = m.end()
+            continue
+        if not _AMOUNT_CELL.fullmatch(m.group(0)) or len(amounts) == 4:
+            break
+        amounts.append(_Amount(m.start(), m.end(), m.group(0)))
+        after = m.end()
+    if not amounts:
+        after = start
+    return amounts, after, len(text)
+
+
+_DOCUMENT_NUMBER = re.compile(r"\d{5,12}")
+
+
 def _read_line(n, text):
     READING_AT["line"] = n
     line = _Line(n, text)
@@ -200,6 +223,14 @@ def _read_line(n, text):
             line.day2 = second.group("date")
             after = second.end()
     line.amounts, end, line.ambiguous = _amounts_of(text, after)
+    if lead and not line.amounts:
+        # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734");
+        # the cells after the description's are the row's memo
+        line.amounts, after, end = _amounts_first(text, after)
+        cells = [m for m in _CELL.finditer(text, after)]
+        if line.amounts and len(cells) > 1:
+            end = cells[0].end()
+            line.aside = tuple(m.group(0) for m in cells[1:])
     desc = text[after:end]
     line.desc = " ".join(desc.split())
     if line.desc:
@@ -431,9 +462,10 @@ def read_printed(text, fmt):
         if marker is None and reading.mode != "pair" and sections.get(line.n):
             # The section heading gives the sign of a plain number.
             amount, marker = (abs(amount), "=") if sections[line.n] == "in" else (-abs(amount), "=")
-        payee, memo = _payee_and_memo(line.desc, memos.get(line.n, ()))
+        payee, memo = _payee_and_memo(line.desc, tuple(memos.get(line.n, ())) + line.aside)
         st.table.add(days[line.n], amount, payee or "(no description)", memo, line.n, marker, reading.bal[i])
     _one_account(lines, rows)
+    _account_headings(lines, rows)
     _settle_balances(st, lines, rows, reading, days, dayfirst)
     if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
         # amounts printed without a sign beside a running balance
@@ -688,8 +720,26 @@ def _continuations(lines, rows, reading):
                 (first_amount is None or len(line.text) <= first_amount):
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
+        if current is not None and plain and _after_amounts(line, current):
+            # the row's amounts stand before its description: the line's words under the description continue it,
+            # beside the row's times of day under its days ("19:05   19:06      быстрых платежей")
+            more = " ".join(line.text[current.desc_at - 1:].split())
+            if more:
+                out.setdefault(current.n, []).append(more)
+            continue
         current = None
     return out
+
+
+_TIMES = re.compile(r"(?:\d{1,2}:\d{2}(?::\d{2})?\s*)*")
+
+
+def _after_amounts(line, row):
+    """Whether a line continues a row whose amounts stand between its day and its description: nothing but times
+    of day left of the description's column, and words in it."""
+    if not row.amounts or row.desc_at is None or row.amounts[-1].end > row.desc_at:
+        return False
+    return _TIMES.fullmatch(line.text[:row.desc_at - 1].strip()) is not None
 
 
 def _under(line, row):
@@ -746,6 +796,35 @@ def _one_account(lines, rows):
             "their rows are not put into one account; save each account's statement on its own and import it, or "
             "import the bank's CSV or OFX download of each account" % (
                 len(starts), ", ".join("lines %d-%d" % (a, b) for a, b in zip(starts, ends))))
+
+
+# A heading that names an account by its number and currency ("Transactions of KZ11111PB11111111111 USD")
+_ACCOUNT_HEADING = re.compile(r"(?<![A-Z0-9])([A-Z]{2}\d{2}[A-Z0-9]{10,30})\s+([A-Z]{3})\s*$")
+
+
+def _account_headings(lines, rows):
+    """Refuse a statement whose rows stand under the headings of several accounts, each named by its number and
+    currency: one card's accounts in several currencies, printed one after the other."""
+    if not rows:
+        return
+    row_lines = {line.n for line in rows}
+    heads = []
+    for line in lines:
+        if line.n in row_lines:
+            continue
+        m = _ACCOUNT_HEADING.search(line.text)
+        if m and m.group(2) in CURRENCY_CODES:
+            heads.append((line.n, m.group(1) + " " + m.group(2)))
+    held = []
+    for k, (n, name) in enumerate(heads):
+        below = heads[k + 1][0] if k + 1 < len(heads) else None
+        if any(n < r < (below or r + 1) for r in row_lines) and name not in held:
+            held.append(name)
+    if len(held) > 1:
+        raise ImportFailure(
+            "the statement holds the sections of %d accounts (%s), each under its own heading: their rows are not "
+            "put into one account; save each account's statement on its own and import it, or import the bank's CSV "
+            "or OFX download of each account" % (len(held), ", ".join(held)))
 
 
 def _left_out(st, lines, rows):
@@ -833,6 +912,14 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
             if cells[i][j] is not None and signed[i][j] is None:
                 st.problems.append((line.n, "%r is not an amount" % cells[i][j].text))
     words = _column_words(lines, cols)
+    # A column that repeats a later one on every row (the amount in the operation's currency beside the amount in
+    # the account's) is that amount again, not a balance: the later one is read.
+    for j in range(k):
+        if len(filled[j]) > 1 and any(filled[j2] == filled[j] and all(signed[i][j] == signed[i][j2] for i in filled[j])
+                                      for j2 in range(j + 1, k)):
+            for i in filled[j]:
+                cells[i][j] = signed[i][j] = None
+            filled[j] = []
 
     def unsigned(j):
         return all(amount_marker(cells[i][j].text) is None for i in filled[j])
@@ -854,6 +941,8 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
 
     found = None
     for b in range(k - 1, -1, -1):
+        if not filled[b]:
+            continue
         kind, others = shape(b)
         if kind is None:
             continue

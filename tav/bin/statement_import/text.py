@@ -17,7 +17,7 @@ PDF_SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 # or code.
 NUMBER = r"\d{1,3}(?:,\d{3})+\.\d{2}|\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?:'\d{3})+[.,]\d{2}|\d+[.,]\d{2}"
 SPACED_NUMBER = r"\d{1,3}(?: \d{3})+[.,]\d{2}"
-_CURRENCY = r"(?:[$£€¥]|EUR|USD|GBP|CHF|CAD|AUD)"
+_CURRENCY = r"(?:[$£€¥₹₩₽₺]|EUR|USD|GBP|CHF|CAD|AUD)"
 AMOUNT_FORM = (r"(?:\(\s*)?(?:[-+\u2212]\s?)?(?:%s\s?)?(?:[-+\u2212]\s?)?(?:{number})(?:\s*\))?(?:\s?%s)?"
                r"(?:\s?(?:CR|DR)\b|-(?!\d))?" % (_CURRENCY, _CURRENCY))
 AMOUNT_ANY = re.compile(r"(?<![\d.,])(" + AMOUNT_FORM.format(number=NUMBER) + r")(?![\d])", re.IGNORECASE)
@@ -53,7 +53,7 @@ _DAY_TEXT = (r"(?:\d{4}-\d{2}-\d{2}|\d{1,2}[/.-]\d{1,2}(?:[/.-]\d{4}|[/.-]\d{2}(
 # t/m 31 januari 2026".
 _PERIOD_RE = re.compile(
     _phrases(PERIOD_WORDS) + r"[^\d\n]{0,30}?(?P<start>" + _DAY_TEXT + r")"
-    r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|hasta|tot\s+en\s+met|t/m|tot|a|ate|do)\s*"
+    r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|hasta|tot\s+en\s+met|t/m|tot|a|ate|do|по)\s*"
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 
 

@@ -407,7 +407,7 @@ PERIOD_WORDS = (
     "periode", "periode du", "releve du", "zeitraum", "abrechnungszeitraum", "kontoauszug vom", "auszug vom",
     "periodo", "periodo del", "extracto del", "periode van", "afschrift van",
     "opening/closing date", "opening / closing date", "statement from", "periodo dal", "periodo de", "extrato de",
-    "okres", "okres od", "za okres", "zestawienie za okres",
+    "okres", "okres od", "za okres", "zestawienie za okres", "период", "за период",
 )
 # The day the statement's period ends on, where it prints no period (folded)
 CLOSING_DATE_WORDS = (
