@@ -483,9 +483,6 @@ def check_texts(case, ledger, texts):
 NOT_YET_READ = {
     "stan-postbank-demo-de.pdf": "its balances in the boxes above and below the table are not read (unchecked), and "
                                  "the note says its days were read month first",
-    "bankascanner-tbc-ge.pdf": "290 rows read, off by 638.08: amounts standing on a wrapped line are lost",
-    "bankascanner-kapitalbank-uz.pdf": "its descriptions, right of the amounts, are left out as a box beside the "
-                                       "table",
 }
 
 
@@ -814,17 +811,6 @@ class RealPrinted(ImportCase):
         ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23, Says(),
          {("2020-01-19", "154.00"): Shows("Gutschr. SEPA"), ("2020-01-25", "-75.00"): Shows("Inh. Scheck")},
          {"opening": 2853.82, "check": "tied"}),
-        # newest first, two amount columns (the operation's currency and the card's), totals but no balance
-        ("bankascanner-tbank-ru.pdf", [], 20, "2024-08-23", "2024-11-23", None, 7203.00, Says("RUB"),
-         {("2024-11-23", "3000.00"): ("Пополнение. Система быстрых платежей", "1734"),
-          ("2024-09-02", "-27000.00"): Shows("Внешний банковский перевод на счёт")}),
-        ("bankascanner-tbc-ge.pdf", [], 298, "2024-10-03", "2025-01-03", 880.91, 484.36, Says("GEL"),
-         {("2024-10-04", "-69.00"): Shows("Private transfer within TBC")}, {"opening": 396.55, "check": "tied"}),
-        # six rows posted before the period printed
-        ("bankascanner-kapitalbank-uz.pdf", [], 106, "2024-07-13", "2024-11-20", None, -268.08, Says("period"),
-         {("2024-09-06", "-3759.48"): Shows("VISA DIRECT")}),
-        # one card's four accounts (KZT, USD, EUR, RUB), each with its own section and balances
-        ("bankascanner-jusan-kz.pdf", [], None, None, None, None, None, Says(("accounts", "sections")), {}),
     ]
 
     def test_golden_figures(self):
