@@ -215,7 +215,7 @@ class TstDayFields : public QObject
             s.saves = {save};
             s.save = [save] { QTest::mouseClick(save, Qt::LeftButton); };
             s.saved = [this] { return contents(data() + "/cards.json").contains("2026-03-02"); };
-            s.savesPastRed = inSettings;
+            s.savesPastRed = true; // the card keeps its last good day; its other edits save
         } else if (name == "income in Settings") {
             freshEngine(noTools());
             auto* bar = new SaveBar(*m_store, [] {});
@@ -305,7 +305,9 @@ private slots:
         if (s.savesPastRed) {
             QVERIFY(waitForBackgroundWork(60000));
             QVERIFY(!s.saved());
-            QCOMPARE(CardsStore::readFile(data() + "/cards.json")->cards.first().since, QString());
+            const auto card = CardsStore::readFile(data() + "/cards.json")->cards.first();
+            QCOMPARE(card.since, QString());
+            QCOMPARE(card.until, QString());
         } else {
             QCOMPARE(files(data()), before);
         }
