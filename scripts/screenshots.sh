@@ -341,14 +341,33 @@ stop_app() {
 # Closes whatever is open over the window and goes back to the Today tab. Dialogs close on Escape; a window that
 # does not (there is no window manager to ask) is taken off the screen.
 reset_view() {
-  local w
+  local w i
   xdotool key Escape; sleep 0.2
-  xdotool key Escape; sleep 0.2
+  xdotool key Escape; sleep 0.8
+  # A sheet holding what was typed (a red number) asks first whether to drop it ("Close Investments?"). Its picture is
+  # taken: drop it, or the sheet stays open, taken off the screen, and holds every window after it. The box's drop
+  # button never starts with the focus: Tab reaches it (one Tab, then two), Space presses it.
+  for ((i = 1; i <= 3; i++)); do
+    asks_to_drop || break
+    xdotool key --repeat "$i" Tab; sleep 0.2
+    xdotool key space; sleep 0.5
+    asks_to_drop && continue
+    xdotool key Escape; sleep 0.8
+  done
   for w in $(app_windows); do
     [ "$w" = "$main" ] || xdotool windowunmap "$w"
   done
   click "$TAB_X" "$TAB_Y"
   sleep 0.3
+}
+
+# asks_to_drop: whether a box asking to close a window and drop what was typed in it is open ("Close …?").
+asks_to_drop() {
+  local w
+  for w in $(app_windows); do
+    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == Close*\? ]] && return 0
+  done
+  return 1
 }
 
 # The application's windows on the screen: named top-level windows of its process (menus are unnamed and lie
