@@ -341,18 +341,20 @@ stop_app() {
 # Closes whatever is open over the window and goes back to the Today tab. Dialogs close on Escape; a window that
 # does not (there is no window manager to ask) is taken off the screen.
 reset_view() {
-  local w i
-  xdotool key Escape; sleep 0.2
-  xdotool key Escape; sleep 0.8
-  # A sheet holding what was typed (a red number) asks first whether to drop it ("Close Investments?"). Its picture is
-  # taken: drop it, or the sheet stays open, taken off the screen, and holds every window after it. The box's drop
-  # button never starts with the focus: Tab reaches it (one Tab, then two), Space presses it.
-  for ((i = 1; i <= 3; i++)); do
-    asks_to_drop || break
-    xdotool key --repeat "$i" Tab; sleep 0.2
-    xdotool key space; sleep 0.5
-    asks_to_drop && continue
+  local w i tabs=1
+  # Two Escapes (a list or an editor open in a sheet, then the sheet). A window holding what was typed (a red number)
+  # asks first whether to drop it ("Close Settings?"): its picture is taken, so drop it, or the window stays open,
+  # taken off the screen below, and holds every window after it. The box's drop button never starts with the focus:
+  # Tab reaches it (one Tab, then two), Space presses it.
+  for ((i = 0; i < 5; i++)); do
     xdotool key Escape; sleep 0.8
+    if ! asks_to_drop; then
+      ((i >= 1)) && break
+      continue
+    fi
+    xdotool key --repeat "$tabs" Tab; sleep 0.2
+    xdotool key space; sleep 0.5
+    tabs=$((tabs + 1))
   done
   for w in $(app_windows); do
     [ "$w" = "$main" ] || xdotool windowunmap "$w"
