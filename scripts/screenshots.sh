@@ -341,14 +341,35 @@ stop_app() {
 # Closes whatever is open over the window and goes back to the Today tab. Dialogs close on Escape; a window that
 # does not (there is no window manager to ask) is taken off the screen.
 reset_view() {
-  local w
-  xdotool key Escape; sleep 0.2
-  xdotool key Escape; sleep 0.2
+  local w i tabs=1
+  # Two Escapes (a list or an editor open in a sheet, then the sheet). A window holding what was typed (a red number)
+  # asks first whether to drop it ("Close Settings?"): its picture is taken, so drop it, or the window stays open,
+  # taken off the screen below, and holds every window after it. The box's drop button never starts with the focus:
+  # Tab reaches it (one Tab, then two), Space presses it.
+  for ((i = 0; i < 5; i++)); do
+    xdotool key Escape; sleep 0.8
+    if ! asks_to_drop; then
+      ((i >= 1)) && break
+      continue
+    fi
+    xdotool key --repeat "$tabs" Tab; sleep 0.2
+    xdotool key space; sleep 0.5
+    tabs=$((tabs + 1))
+  done
   for w in $(app_windows); do
     [ "$w" = "$main" ] || xdotool windowunmap "$w"
   done
   click "$TAB_X" "$TAB_Y"
   sleep 0.3
+}
+
+# asks_to_drop: whether a box asking to close a window and drop what was typed in it is open ("Close …?").
+asks_to_drop() {
+  local w
+  for w in $(app_windows); do
+    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == Close*\? ]] && return 0
+  done
+  return 1
 }
 
 # The application's windows on the screen: named top-level windows of its process (menus are unnamed and lie

@@ -12,15 +12,18 @@
 
 namespace {
 
-// A number in the locale's form with up to `decimals` fraction digits, without trailing zeros.
-QString numberText(const std::optional<double>& v, int decimals)
+// A number in the person's forms with at most `most` decimals, trailing zeros dropped down to `least` of them (money
+// keeps its cents: 63.40, not 63.4).
+QString numberText(const std::optional<double>& v, int most, int least = 0)
 {
     if (!v)
         return {};
-    QString s = QLocale().toString(*v, 'f', decimals);
+    QString s = QLocale().toString(*v, 'f', most);
     const QString point = QLocale().decimalPoint();
-    if (s.contains(point)) {
-        while (s.endsWith(QLatin1Char('0')))
+    const qsizetype at = s.lastIndexOf(point);
+    if (at >= 0) {
+        const qsizetype keep = at + point.size() + least;
+        while (s.size() > keep && s.endsWith(QLatin1Char('0')))
             s.chop(1);
         if (s.endsWith(point))
             s.chop(point.size());
@@ -57,9 +60,9 @@ QString cellText(const Holdings::Position& row, int column)
     case PositionsModel::Shares:
         return numberText(row.shares, 6);
     case PositionsModel::Price:
-        return numberText(row.price, 4);
+        return numberText(row.price, 4, 2);
     case PositionsModel::Value:
-        return numberText(row.value, 2);
+        return numberText(row.value, 2, 2);
     default:
         return {};
     }

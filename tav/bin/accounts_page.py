@@ -19,7 +19,7 @@ STALE_OTHER_DAYS = 35     # statements and typed balances: about a statement mon
 SPARK_DAYS = 90
 
 CSS = """
-.acct-table td.amt,.acct-table td.r{white-space:nowrap}
+.acct-table td.amt,.acct-table td.r,.acct-table td.day{white-space:nowrap}
 .acct-name{font-weight:600}
 .acct-name a{color:var(--text)}
 td .spark{display:inline-block;vertical-align:middle}
@@ -180,7 +180,7 @@ def build(balances, holdings, by_account, tav, today, duplicates=(), holdings_pr
                              % (P.esc(label), P.num(floors[name][0])))
             hist = balance_history(by_account.get(name, NO_ROWS), bal, date) if date and kind != "investment" else []
             spark = P.sparkline(hist, width=110, height=26) if len(hist) > 1 else ""
-            trs.append('<tr><td class="acct-name">%s %s</td><td class="amt">%s</td><td>%s</td><td>%s</td>'
+            trs.append('<tr><td class="acct-name">%s %s</td><td class="amt">%s</td><td class="day">%s</td><td>%s</td>'
                        '<td class="src">%s</td><td class="r">%s</td></tr>'
                        % (P.open_link(name, "ledger", P.hash_of(account=name)), " ".join(marks),
                           P.num(bal, signed=bal < 0), P.esc(P.fmt_date(date)) if date else "—", spark,

@@ -1,6 +1,6 @@
 // The pages' figures whole in every locale: a ledger with a day in every month (two-digit days, the longest each
 // locale writes) and ten-digit amounts, drawn in the person's forms and shown in the page view; no day, amount or
-// figure of the ledger, accounts and budget pages is cut by its column.
+// figure of the ledger, accounts and budget pages is cut by its column or broken over two lines.
 
 #include "app/WebView.h"
 #include "engine/MoneyForms.h"
@@ -58,12 +58,16 @@ QString runTool(const QStringList& args, const QString& root, const QLocale& loc
     return {};
 }
 
-// Every cell of a figure the page shows whose text is wider than its box, with its text: the ledger's days and
-// amounts, the tables' amounts and right-aligned figures, and the figure tiles.
+// Every cell of a figure the page shows whose text is wider than its box or broken over two lines, with its text: the
+// ledger's days and amounts, every cell of the tables (the rows here hold short names) and the figure tiles.
 const char* kCut = R"JS(JSON.stringify((function(){
-  var cells=document.querySelectorAll('#lg-rows .lg-r>div:first-child,#lg-rows .lg-r>div.amt,td.amt,td.r,.stat-value'),
+  var cells=document.querySelectorAll(
+        '#lg-rows .lg-r>div:first-child,#lg-rows .lg-r>div.amt,td,.stat-value'),
       cut=[];
-  for(var i=0;i<cells.length;i++){var c=cells[i];if(c.scrollWidth>c.clientWidth)cut.push(c.className+" "+c.textContent.trim())}
+  for(var i=0;i<cells.length;i++){
+    var c=cells[i],r=document.createRange();r.selectNodeContents(c);
+    var rs=r.getClientRects(),broken=rs.length>1&&rs[0].bottom<=rs[rs.length-1].top;
+    if(c.scrollWidth>c.clientWidth||broken)cut.push(c.className+" "+c.textContent.trim())}
   return {cells:cells.length,cut:cut}})()))JS";
 
 } // namespace

@@ -288,6 +288,46 @@ private slots:
         QVERIFY(!sheet.working());
     }
 
+    // A saved position shown in the person's forms: shares as held, a price with its cents and up to four decimals,
+    // a value with its cents.
+    void savedNumbersShown_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("en_US whole price")
+            << "en_US"
+            << R"("shares":60,"price":63.4,"value":3804)" << QStringList{"60", "63.40", "3,804.00"};
+        QTest::newRow("de_DE whole price")
+            << "de_DE"
+            << R"("shares":1.5,"price":63,"value":94.5)" << QStringList{"1,5", "63,00", "94,50"};
+        QTest::newRow("de_DE fine price")
+            << "de_DE"
+            << R"("shares":0.123456,"price":296.8512,"value":36.65)" << QStringList{"0,123456", "296,8512", "36,65"};
+        QTest::newRow("pt_BR no value") << "pt_BR"
+                                        << R"("shares":7,"price":10.5)" << QStringList{"7", "10,50", "73,50"};
+    }
+    void savedNumbersShown()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, position);
+        QFETCH(QStringList, shown);
+        const LocaleScope scope(locale);
+        saveHoldings(R"({"A":[{"date":"2026-01-02","source":"typed","positions":[{"symbol":"VTI",)" + position.toUtf8()
+                     + "}]}]}");
+        InvestmentsSheet sheet(*m_engine);
+        QSignalSpy settled(&sheet, &InvestmentsSheet::settled);
+        sheet.show();
+        QVERIFY(settled.wait(60000));
+        sheet.load("A");
+        QCOMPARE(sheet.rows().size(), 1);
+        const QAbstractItemModel* model = sheet.positionsView()->model();
+        QStringList cells;
+        for (int column : {PositionsModel::Shares, PositionsModel::Price, PositionsModel::Value})
+            cells << model->index(0, column).data().toString();
+        QCOMPARE(cells, shown);
+    }
+
     // A red number holds every save: the button, a save asked for, Return in a cell, and Close; the holdings file
     // stays as the last save wrote it. The numbers a person in Germany typed before it reach the file as meant.
     void aRedNumberHoldsEverySave()
