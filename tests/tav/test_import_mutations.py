@@ -371,11 +371,12 @@ class MutatedOfx(unittest.TestCase):
     def test_no_mutant_reads_as_proven_with_other_figures(self):
         paths = ofx_files()
         self.assertGreaterEqual(len(paths), 20)
-        made, allowed = 0, set()
+        made, allowed, read = 0, set(), set()
         for path in paths:
             o = OfxFile(path)
             if o.st is None:
                 continue
+            read.add(o.name)
             for mutate in OFX_MUTATIONS:
                 text = mutate(o)
                 if text is None:
@@ -398,8 +399,9 @@ class MutatedOfx(unittest.TestCase):
                     else:
                         self.fail("read as %s with other figures: %s" % (check, st.notes))
         self.assertGreater(made, 60)
-        # an entry no mutant needs any more is taken out of the table
-        self.assertEqual(sorted(set(k for k in CANNOT_TELL if k[0] != "*") - allowed), [])
+        # an entry no mutant needs any more is taken out of the table (of the files read here: the shared samples may
+        # be absent)
+        self.assertEqual(sorted(set(k for k in CANNOT_TELL if k[0] in read) - allowed), [])
 
 
 if __name__ == "__main__":
