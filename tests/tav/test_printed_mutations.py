@@ -22,6 +22,7 @@ The import runs in this process through the tool's own entry (the arguments of a
 import itself where the dry run says "tied", to see the rows filed), so the hundred or so readings take seconds."""
 
 import contextlib
+import csv
 import io
 import json
 import os
@@ -154,6 +155,24 @@ class Page:
                 and self.amount(k) is not None]
         return able[len(able) // 2] if able else None
 
+    def printed(self, cents):
+        """(line index, Amount) of every place the page prints `cents` (a running balance too), but as a row's
+        amount."""
+        amounts = {(i, a.start) for i, a in filter(None, map(self.amount, range(len(self.rows))))}
+        return [(i, a) for i, line in enumerate(self.lines) for a in amounts_on(line, cents)
+                if (i, a.start) not in amounts]
+
+    def turnable(self):
+        """The rows whose amount's sign the page proves: those whose amount is found, but the oldest day's where the
+        page prints no opening balance (the first balance then gives the opening, whichever way they go). Without
+        an opening, the balances prove a row's sign only beside another's: a page whose only proven row is turned
+        reads as a page that writes every sign the other way round."""
+        stated = self.opening is not None and self.printed(round(abs(self.opening) * 100))
+        oldest = min(d for _n, d, _c in self.rows) if self.rows else None
+        rows = [k for k in range(len(self.rows))
+                if self.amount(k) is not None and (stated or self.rows[k][1] != oldest)]
+        return rows if stated or len(rows) >= 2 else []
+
     def heading(self):
         """The column headings above the first row: the nearest line above it of two or more words' groups and no
         figure."""
@@ -162,7 +181,6 @@ class Page:
             if not re.search(r"\d", line) and len(re.findall(r"\S+(?: \S+)*", line)) >= 2:
                 return line
         return None
-
 
     def column_beside(self, amount):
         """Where the amounts of the column beside the amount's would end, by the column headings: the heading after
@@ -200,14 +218,13 @@ def reading(page, text):
 
 def run(data, argv):
     out = io.StringIO()
-    with mock.patch.dict(os.environ, data.env(), clear=False), contextlib.redirect_stdout(out):
+    with mock.patch.dict(os.environ, data.env(), clear=True), contextlib.redirect_stdout(out):
         commands.main(argv)
     text = out.getvalue()
     return json.loads(text[text.index("{"):])["results"][0]
 
 
 def _ledger(data):
-    import csv
     path = data.path("ledger", "transactions.csv")
     if not os.path.exists(path):
         return []
@@ -221,10 +238,25 @@ def _ledger(data):
 _TURNED = {"-": "", "+": "-", "-'": "", "+'": "-'", "CR": "DR", "DR": "CR", "(": "", "": "-"}
 
 
-def _with_form(amount, form):
-    number = amount.number
-    return {"": number, "-": "-" + number, "+": "+" + number, "-'": number + "-", "+'": number + "+",
-            "(": "(" + number + ")", "CR": number + " CR", "DR": number + " DR"}[form]
+# What a form writes before and after the number
+_AROUND = {"": ("", ""), "-": ("-", ""), "+": ("+", ""), "-'": ("", "-"), "+'": ("", "+"), "(": ("(", ")"),
+           "CR": ("", " CR"), "DR": ("", " DR")}
+
+
+def _rewritten(line, amount, form):
+    """`line` with the amount written in `form`, the number where it stood: its signs in the blanks beside it, or,
+    where no blanks are left there, the whole ending where it ended."""
+    start, end = amount.span()
+    before, after = _AROUND[form]
+    if form in ("CR", "DR") and amount.before is not None and amount.before.group("word"):
+        before, after = form + " ", ""   # a word that stands before the number stays before it
+    line = line[:start] + " " * (amount.start - start) + amount.number + " " * (end - amount.end) + line[end:]
+    a, b = amount.start - len(before), amount.end + len(after)
+    fits_before = not before or a >= 0 and not line[a:amount.start].strip() and line[a - 1:a] in ("", " ")
+    fits_after = not after or not line[amount.end:b].strip() and line[b:b + 1] in ("", " ")
+    if fits_before and fits_after:
+        return (line[:a] + before + amount.number + after + line[b:]).rstrip()
+    return put(line, amount.start, amount.end, before + amount.number + after).rstrip()
 
 
 def _turned(page, form_of, k):
@@ -235,15 +267,13 @@ def _turned(page, form_of, k):
     if form is None:
         return None
     lines = list(page.lines)
-    start, end = amount.span()
     if isinstance(form, int):
         # the amount moved under another column: it ends where that column's amounts end
+        start, end = amount.span()
         line = lines[i][:start] + " " * (end - start) + lines[i][end:]
         lines[i] = put(line.ljust(form), form - len(amount.number), form, amount.number).rstrip()
     else:
-        keep = amount.before is not None and amount.before.group("word") and form in ("CR", "DR")
-        text = (form + " " + amount.number) if keep else _with_form(amount, form)
-        lines[i] = put(lines[i], start, end, text).rstrip()
+        lines[i] = _rewritten(lines[i], amount, form)
     return lines
 
 
@@ -272,14 +302,15 @@ def as_the_other_rows(page, k):
 
 
 def of_row(turn, which):
-    """The mutation `turn` of a row `which` picks: "middle", a row in the middle of the page; "other way", the first
-    row that goes the other way from it (a card's payment among its charges)."""
+    """The mutation `turn` of a row `which` picks among those whose sign the page proves: "middle", a row in the
+    middle of the page; "other way", the first row that goes the other way from it (a card's payment among its
+    charges)."""
 
     def mutate(page):
-        k = page.middle()
+        rows = page.turnable()
+        k = rows[len(rows) // 2] if rows else None
         if which == "other way" and k is not None:
-            k = next((j for j in range(len(page.rows)) if page.rows[j][2] * page.rows[k][2] < 0 and
-                      page.amount(j) is not None), None)
+            k = next((j for j in rows if page.rows[j][2] * page.rows[k][2] < 0), None)
         return turn(page, k)
     mutate.__name__ = "%s (%s)" % (turn.__name__, which)
     return mutate
@@ -293,9 +324,7 @@ def _balance_changed(which, by):
         cents = round(abs(value) * 100)
         new = cents + by
         lines = list(page.lines)
-        # every place the page prints it (a running balance too), but as a row's amount
-        amounts = {(i, a.start) for i, a in filter(None, map(page.amount, range(len(page.rows))))}
-        found = [(i, a) for i, line in enumerate(lines) for a in amounts_on(line, cents) if (i, a.start) not in amounts]
+        found = page.printed(cents)
         if not found:
             return None
         for i, a in reversed(found):
