@@ -1155,18 +1155,22 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
             openings.append((v, line, a, mark))
         else:
             closings.append((v, line, a, mark))
+    # A balance printed more than once (in a summary, and in the table) is taken where the page says which way it
+    # stands, by a mark or a column of money out or in: a plain number in a summary does not say it.
     if openings:
-        v, line, a, mark = openings[0]
+        taken = next((o for o in openings if o[3]), openings[0])
+        v, line, a, mark = taken
         st.opening = v / 100
         st.balance_marks["opening"] = mark
         # an opening balance printed again (in a summary, and above the rows) must be the same
-        st.checkpoints += [(0, w, other.n) for w, other, _a, _m in openings[1:]]
+        st.checkpoints += [(0, w, other.n) for w, other, _a, _m in (o for o in openings if o is not taken)]
     if closings:
-        v, line, a, mark = closings[-1]
+        taken = next((c for c in reversed(closings) if c[3]), closings[-1])
+        v, line, a, mark = taken
         st.closing = v / 100
         st.balance_marks["closing"] = mark
         st.balance_date = _day_before(line.text[:a.start], dayfirst)
-        st.checkpoints += [(1 << 30, w, other.n) for w, other, _a, _m in closings[:-1]]
+        st.checkpoints += [(1 << 30, w, other.n) for w, other, _a, _m in (c for c in closings if c is not taken)]
 
 
 def _day_before(text, dayfirst):
