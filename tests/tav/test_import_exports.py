@@ -811,6 +811,11 @@ class RealPrinted(ImportCase):
         ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23, Says(),
          {("2020-01-19", "154.00"): Shows("Gutschr. SEPA"), ("2020-01-25", "-75.00"): Shows("Inh. Scheck")},
          {"opening": 2853.82, "check": "tied"}),
+        # United States, Canada, Asia, Africa, Oceania
+        # a made-up one-page statement naming Citizens Bank: days with two-digit years, the period printed above
+        ("alisimms-citizens-us.pdf", [], 2, "2024-01-01", "2024-01-31", 2200.25, 1154.33, Says(),
+         {("2024-01-05", "-45.67"): "Grocery Store", ("2024-01-06", "1200.00"): "PAYROLL INC"},
+         {"opening": 1045.92, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
