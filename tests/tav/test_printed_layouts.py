@@ -97,6 +97,7 @@ def money(cents, marks, sign="lead"):
         "crdr_before": ("DR " if neg else "CR ") + digits,
         "paren": "(%s)" % digits if neg else digits,
         "sh": digits + (" S" if neg else " H"),
+        "cd": digits + (" D" if neg else " C"),
         "plain": digits,
     }[sign]
 
@@ -250,6 +251,7 @@ LAYOUTS = [
     ("amounts set flush left", dict(cols="oib", align="left")),
     ("CR and DR after the amount", dict(cols="a", sign="crdr")),
     ("CR and DR before the amount", dict(cols="a", sign="crdr_before")),
+    ("a capital C or D after the amount, beside a running balance", dict(cols="ab", sign="cd")),
     ("a trailing minus", dict(cols="a", sign="trail")),
     ("parentheses", dict(cols="ab", sign="paren")),
     ("money out and in without a balance column", dict(cols="oi")),

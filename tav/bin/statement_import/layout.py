@@ -34,11 +34,12 @@ _DAY_LEAD = re.compile(
     + MONTH_WORD + r"\.? \d{1,2}(?:,? \d{4})?)(?=\s|$)", re.IGNORECASE)
 # (a text layer made by character recognition may put a blank before the decimal mark: "702 .10")
 _LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
-# The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), and S or H
-# (Soll, Haben) after a number with a decimal comma ("950,00 S")
+# The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), S or H
+# (Soll, Haben) after a number with a decimal comma ("950,00 S"), and a capital C or D after it ("46.00 C")
 _COMMA_NUMBER = r"\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?: \d{3})+,\d{2}|\d+,\d{2}"
 _PRINTED_SIGNS = (r"|(?:CR|DR)\s?(?:[$£€]\s?)?(?:{number})|(?:[$£€]\s?)?(?:{number})\s?\+"
-                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])")
+                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])"
+                  r"|(?:[$£€]\s?)?(?:{number})\s?(?-i:C|D)(?![\w])")
 _AMOUNT_CELL = re.compile(
     AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER)
     + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
@@ -46,11 +47,12 @@ _AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER)
                           + _PRINTED_SIGNS.replace("{number}", NUMBER) + r")$", re.IGNORECASE)
 _SIGN_BEFORE = re.compile(r"(CR|DR)\s?(.+)", re.IGNORECASE)
 _SIGN_WORD_AFTER = re.compile(r"(.*\d)\s?(Soll|Haben|S|H)", re.IGNORECASE)
+_SIGN_LETTER_AFTER = re.compile(r"(.*\d)\s?([CD])")
 
 
 def _signed_form(text):
     """An amount text in the form the amount reader takes: "CR 12.00" as "12.00 CR", "480.00+" as "+480.00",
-    "950,00 S" as "950,00 DR" and "2.800,00 H" as "2.800,00 CR"."""
+    "950,00 S" as "950,00 DR", "2.800,00 H" as "2.800,00 CR", and "46.00 C" and "306.00 D" as CR and DR."""
     m = _SIGN_BEFORE.fullmatch(text)
     if m:
         return m.group(2) + " " + m.group(1).upper()
@@ -59,6 +61,9 @@ def _signed_form(text):
     m = _SIGN_WORD_AFTER.fullmatch(text)
     if m:
         return m.group(1) + (" DR" if m.group(2)[:1] in "Ss" else " CR")
+    m = _SIGN_LETTER_AFTER.fullmatch(text)
+    if m:
+        return m.group(1) + (" CR" if m.group(2) == "C" else " DR")
     return text
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
