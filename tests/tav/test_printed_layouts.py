@@ -426,6 +426,18 @@ Date    Description                         Amount
 10/15   FUEL                                 50.00
 """, ["--card"], {"ok": True, "rows": 2},
      "which puts 2 rows more than two months before it: lines 6, 7", None),
+    ("the day printed once per day, then the text after the rows with an amount under their descriptions", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+Previous balance                         100.00
+New balance                              150.00
+Date    Description                         Amount
+10/03   GROCER                               30.00
+        FUEL                                 20.00
+How we work out interest
+        Interest on a purchase of 1,000.00   14.95
+""", ["--card"], {"ok": True, "check": "tied", "opening": -100.0, "closing": -150.0}, None,
+     [("2026-10-03", "-30.00", "GROCER", ""), ("2026-10-03", "-20.00", "FUEL", "")]),
     ("two accounts' sections", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026

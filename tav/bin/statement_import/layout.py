@@ -620,7 +620,14 @@ def _rows_as_read(lines):
                 pending = line
             continue
         if not line.amounts:
-            continue   # a description's continuation; the row it continues may still take an amount below
+            # a description's continuation, under the row's words: the row it continues may still take an amount
+            # below; words that start elsewhere (a legend, a page's heading or footer, the text after the table)
+            # end the rows a day printed once carries to
+            if last is not None and not _under(line, last):
+                last = None
+            if pending is not None and not _under(line, pending):
+                pending = None
+            continue
         if pending is not None and (not line.desc or pending.desc_at is None or
                                     abs((line.desc_at or 0) - pending.desc_at) <= 2):
             pending.amounts, line.amounts = line.amounts, []
