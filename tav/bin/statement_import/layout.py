@@ -414,7 +414,9 @@ def read_printed(text, fmt):
         for d in found:
             if d and (ref is None or d > ref):
                 ref = d
-    note_stated_period(st, heads, ref, dayfirst)
+    first_row = next((line.n for line in lines if line.is_row), None)
+    above = sum(1 for line in lines if not line.is_row and (first_row is None or line.n < first_row))
+    note_stated_period(st, heads, ref, dayfirst, bare=above)
     period = (st.period_start, st.period_end) if st.period_start and st.period_end else None
     anchor = st.period_end or st.statement_date or ref
     table = [line.n for line in lines if line.is_row]
@@ -856,10 +858,16 @@ def _left_out(st, lines, rows):
             st.problems.append((line.n, "an amount without a day of its own"))
 
 
+def _in_capitals(text):
+    """Whether a text is a heading printed in capitals: letters, none of them small, and no digit."""
+    return any(c.isalpha() for c in text) and text == text.upper() and not any(c.isdigit() for c in text)
+
+
 def _sections(lines):
     """{line of a row: "in" or "out"} for rows under a heading such as "Deposits" or "Withdrawals"."""
     section = None
     out = {}
+    desc_at = None   # where the rows' descriptions start
     for line in lines:
         if line.day is None:
             if not line.amounts and not line.facts and len(line.text.split()) <= 8:
@@ -867,7 +875,14 @@ def _sections(lines):
                 is_in, is_out = bool(_IN_SECTION_RE.search(words)), bool(_OUT_SECTION_RE.search(words))
                 if is_in or is_out:
                     section = "in" if is_in and not is_out else ("out" if is_out and not is_in else None)
+                elif desc_at is not None and _text_starts(line) < desc_at - 1 and _in_capitals(line.text) and \
+                        sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) < 2:
+                    # a heading in capitals left of the rows' descriptions that names no direction ("NEW
+                    # TRANSACTIONS" after "PAYMENTS AND OTHER CREDITS"): the section above ends
+                    section = None
             continue
+        if line.desc_at is not None:
+            desc_at = line.desc_at
         if section is not None:
             out[line.n] = section
     return out
