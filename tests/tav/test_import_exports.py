@@ -825,6 +825,11 @@ class RealPrinted(ImportCase):
          Says("left out"),
          {("2023-09-12", "774.00"): Shows("PAYMENT RECEIVED"), ("2023-10-01", "-2498.00"): Shows("ASON")},
          {"opening": -474.22, "check": "not tied"}),
+        # a Mercury card statement with a made-up holder: the payments and credits under their heading, the
+        # charges under "NEW TRANSACTIONS", a post day and a day of use on each row, the period two dates alone
+        ("reds-mercury-us.pdf", ["--card"], 59, "2024-10-06", "2024-11-05", -2461.81, -9.58, Says(),
+         {("2024-11-02", "2422.24"): Shows("Pymt - Thank You"), ("2024-10-07", "-35.30"): Shows("Car Wash")},
+         {"opening": -2452.23, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
