@@ -483,6 +483,9 @@ def check_texts(case, ledger, texts):
 NOT_YET_READ = {
     "stan-postbank-demo-de.pdf": "its balances in the boxes above and below the table are not read (unchecked), and "
                                  "the note says its days were read month first",
+    "paisa-sbicard-in.pdf": "its balances stand in a summary box whose labels are printed on the lines above "
+                            "its figures (Previous Balance 474.22, Total Outstanding 804.00), which is not read: "
+                            "the 28 rows and the two lines left out read right, but the check is \"unchecked\"",
 }
 
 
@@ -811,6 +814,22 @@ class RealPrinted(ImportCase):
         ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23, Says(),
          {("2020-01-19", "154.00"): Shows("Gutschr. SEPA"), ("2020-01-25", "-75.00"): Shows("Inh. Scheck")},
          {"opening": 2853.82, "check": "tied"}),
+        # United States, Canada, Asia, Africa, Oceania
+        # a made-up one-page statement naming Citizens Bank: days with two-digit years, the period printed above
+        ("alisimms-citizens-us.pdf", [], 2, "2024-01-01", "2024-01-31", 2200.25, 1154.33, Says(),
+         {("2024-01-05", "-45.67"): "Grocery Store", ("2024-01-06", "1200.00"): "PAYROLL INC"},
+         {"opening": 1045.92, "check": "tied"}),
+        # SBI Card: amounts marked C and D, two amounts the contributor's edits left unreadable, and a summary
+        # box that does not add up with the rows
+        ("paisa-sbicard-in.pdf", ["--card", "--force"], 28, "2023-09-09", "2023-10-08", -804.00, -5246.00,
+         Says("left out"),
+         {("2023-09-12", "774.00"): Shows("PAYMENT RECEIVED"), ("2023-10-01", "-2498.00"): Shows("ASON")},
+         {"opening": -474.22, "check": "not tied"}),
+        # a Mercury card statement with a made-up holder: the payments and credits under their heading, the
+        # charges under "NEW TRANSACTIONS", a post day and a day of use on each row, the period two dates alone
+        ("reds-mercury-us.pdf", ["--card"], 59, "2024-10-06", "2024-11-05", -2461.81, -9.58, Says(),
+         {("2024-11-02", "2422.24"): Shows("Pymt - Thank You"), ("2024-10-07", "-35.30"): Shows("Car Wash")},
+         {"opening": -2452.23, "check": "tied"}),
     ]
 
     def test_golden_figures(self):

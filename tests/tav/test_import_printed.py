@@ -190,7 +190,7 @@ Example Bank
 # The page as the application's reader gives it, and as a PDF
 
 _CELL = re.compile(r"\S+(?: \S+)*")
-_AMOUNT = re.compile(r"(?:CR |DR )?[-+(]?[$€£]?\s?\d[\d,. ']*\d(?:\s?(?:CR|DR|S|H))?[-+]?\)?")
+_AMOUNT = re.compile(r"(?:CR |DR )?[-+(]?[$€£]?\s?\d[\d,. ']*\d(?:\s?(?:CR|DR|S|H|C|D))?[-+]?\)?")
 
 
 def pages_of(statement):

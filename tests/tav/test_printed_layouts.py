@@ -97,6 +97,7 @@ def money(cents, marks, sign="lead"):
         "crdr_before": ("DR " if neg else "CR ") + digits,
         "paren": "(%s)" % digits if neg else digits,
         "sh": digits + (" S" if neg else " H"),
+        "cd": digits + (" D" if neg else " C"),
         "plain": digits,
     }[sign]
 
@@ -250,6 +251,7 @@ LAYOUTS = [
     ("amounts set flush left", dict(cols="oib", align="left")),
     ("CR and DR after the amount", dict(cols="a", sign="crdr")),
     ("CR and DR before the amount", dict(cols="a", sign="crdr_before")),
+    ("a capital C or D after the amount, beside a running balance", dict(cols="ab", sign="cd")),
     ("a trailing minus", dict(cols="a", sign="trail")),
     ("parentheses", dict(cols="ab", sign="paren")),
     ("money out and in without a balance column", dict(cols="oi")),
@@ -424,6 +426,45 @@ Date    Description                         Amount
 10/15   FUEL                                 50.00
 """, ["--card"], {"ok": True, "rows": 2},
      "which puts 2 rows more than two months before it: lines 6, 7", None),
+    ("the day printed once per day, then the text after the rows with an amount under their descriptions", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+Previous balance                         100.00
+New balance                              150.00
+Date    Description                         Amount
+10/03   GROCER                               30.00
+        FUEL                                 20.00
+How we work out interest
+        Interest on a purchase of 1,000.00   14.95
+""", ["--card"], {"ok": True, "check": "tied", "opening": -100.0, "closing": -150.0}, None,
+     [("2026-10-03", "-30.00", "GROCER", ""), ("2026-10-03", "-20.00", "FUEL", "")]),
+    ("a card's payments under their heading, then its charges under a heading in capitals that names no direction",
+     """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+Previous balance                         500.00
+New balance                              150.00
+PAYMENTS AND OTHER CREDITS
+Date    Description                         Amount
+10/02   PAYMENT THANK YOU                  -400.00
+NEW TRANSACTIONS
+Date    Description                         Amount
+10/05   GROCER                               30.00
+10/09   FUEL                                 20.00
+""", ["--card"], {"ok": True, "check": "tied", "opening": -500.0, "closing": -150.0}, None,
+     [("2026-10-02", "400.00", "PAYMENT THANK YOU", ""), ("2026-10-05", "-30.00", "GROCER", ""),
+      ("2026-10-09", "-20.00", "FUEL", "")]),
+    ("a card's period printed as two dates with nothing before them", """
+Example Card Services                          Visa credit card
+Account ending in 0123
+October 06, 2026 - November 05, 2026
+Previous balance                         100.00
+New balance                              150.00
+Date    Description                         Amount
+10/07   GROCER                               30.00
+11/04   FUEL                                 20.00
+""", ["--card"], {"ok": True, "check": "tied", "start": "2026-10-06", "end": "2026-11-05", "closing": -150.0}, None,
+     [("2026-10-07", "-30.00", "GROCER", ""), ("2026-11-04", "-20.00", "FUEL", "")]),
     ("two accounts' sections", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026

@@ -459,7 +459,7 @@ def file_day_order(st, row_days, other_days, above, below, marks):
     dayfirst = settle_order(texts, st.notes, rows=[t for t in row_days if t], period=period, marks=marks,
                             bounds=limits, read=_bounded_reader(limits))
     if above or below:
-        note_stated_period(st, above + below, dayfirst=dayfirst)
+        note_stated_period(st, above + below, dayfirst=dayfirst, bare=len(above))
         for line in above + below:
             note_balance(st, line, dayfirst)
         if st.period_start is None:

@@ -34,11 +34,12 @@ _DAY_LEAD = re.compile(
     + MONTH_WORD + r"\.? \d{1,2}(?:,? \d{4})?)(?=\s|$)", re.IGNORECASE)
 # (a text layer made by character recognition may put a blank before the decimal mark: "702 .10")
 _LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
-# The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), and S or H
-# (Soll, Haben) after a number with a decimal comma ("950,00 S")
+# The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), S or H
+# (Soll, Haben) after a number with a decimal comma ("950,00 S"), and a capital C or D after it ("46.00 C")
 _COMMA_NUMBER = r"\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?: \d{3})+,\d{2}|\d+,\d{2}"
 _PRINTED_SIGNS = (r"|(?:CR|DR)\s?(?:[$£€]\s?)?(?:{number})|(?:[$£€]\s?)?(?:{number})\s?\+"
-                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])")
+                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])"
+                  r"|(?:[$£€]\s?)?(?:{number})\s?(?-i:C|D)(?![\w])")
 _AMOUNT_CELL = re.compile(
     AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER)
     + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
@@ -46,11 +47,12 @@ _AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER)
                           + _PRINTED_SIGNS.replace("{number}", NUMBER) + r")$", re.IGNORECASE)
 _SIGN_BEFORE = re.compile(r"(CR|DR)\s?(.+)", re.IGNORECASE)
 _SIGN_WORD_AFTER = re.compile(r"(.*\d)\s?(Soll|Haben|S|H)", re.IGNORECASE)
+_SIGN_LETTER_AFTER = re.compile(r"(.*\d)\s?([CD])")
 
 
 def _signed_form(text):
     """An amount text in the form the amount reader takes: "CR 12.00" as "12.00 CR", "480.00+" as "+480.00",
-    "950,00 S" as "950,00 DR" and "2.800,00 H" as "2.800,00 CR"."""
+    "950,00 S" as "950,00 DR", "2.800,00 H" as "2.800,00 CR", and "46.00 C" and "306.00 D" as CR and DR."""
     m = _SIGN_BEFORE.fullmatch(text)
     if m:
         return m.group(2) + " " + m.group(1).upper()
@@ -59,6 +61,9 @@ def _signed_form(text):
     m = _SIGN_WORD_AFTER.fullmatch(text)
     if m:
         return m.group(1) + (" DR" if m.group(2)[:1] in "Ss" else " CR")
+    m = _SIGN_LETTER_AFTER.fullmatch(text)
+    if m:
+        return m.group(1) + (" CR" if m.group(2) == "C" else " DR")
     return text
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
@@ -409,7 +414,9 @@ def read_printed(text, fmt):
         for d in found:
             if d and (ref is None or d > ref):
                 ref = d
-    note_stated_period(st, heads, ref, dayfirst)
+    first_row = next((line.n for line in lines if line.is_row), None)
+    above = sum(1 for line in lines if not line.is_row and (first_row is None or line.n < first_row))
+    note_stated_period(st, heads, ref, dayfirst, bare=above)
     period = (st.period_start, st.period_end) if st.period_start and st.period_end else None
     anchor = st.period_end or st.statement_date or ref
     table = [line.n for line in lines if line.is_row]
@@ -615,7 +622,14 @@ def _rows_as_read(lines):
                 pending = line
             continue
         if not line.amounts:
-            continue   # a description's continuation; the row it continues may still take an amount below
+            # a description's continuation, under the row's words: the row it continues may still take an amount
+            # below; words that start elsewhere (a legend, a page's heading or footer, the text after the table)
+            # end the rows a day printed once carries to
+            if last is not None and not _under(line, last):
+                last = None
+            if pending is not None and not _under(line, pending):
+                pending = None
+            continue
         if pending is not None and (not line.desc or pending.desc_at is None or
                                     abs((line.desc_at or 0) - pending.desc_at) <= 2):
             pending.amounts, line.amounts = line.amounts, []
@@ -844,10 +858,16 @@ def _left_out(st, lines, rows):
             st.problems.append((line.n, "an amount without a day of its own"))
 
 
+def _in_capitals(text):
+    """Whether a text is a heading printed in capitals: letters, none of them small, and no digit."""
+    return any(c.isalpha() for c in text) and text == text.upper() and not any(c.isdigit() for c in text)
+
+
 def _sections(lines):
     """{line of a row: "in" or "out"} for rows under a heading such as "Deposits" or "Withdrawals"."""
     section = None
     out = {}
+    desc_at = None   # where the rows' descriptions start
     for line in lines:
         if line.day is None:
             if not line.amounts and not line.facts and len(line.text.split()) <= 8:
@@ -855,7 +875,14 @@ def _sections(lines):
                 is_in, is_out = bool(_IN_SECTION_RE.search(words)), bool(_OUT_SECTION_RE.search(words))
                 if is_in or is_out:
                     section = "in" if is_in and not is_out else ("out" if is_out and not is_in else None)
+                elif desc_at is not None and _text_starts(line) < desc_at - 1 and _in_capitals(line.text) and \
+                        sum(1 for rx in _COLUMN_WORDS.values() if rx.search(line.folded)) < 2:
+                    # a heading in capitals left of the rows' descriptions that names no direction ("NEW
+                    # TRANSACTIONS" after "PAYMENTS AND OTHER CREDITS"): the section above ends
+                    section = None
             continue
+        if line.desc_at is not None:
+            desc_at = line.desc_at
         if section is not None:
             out[line.n] = section
     return out

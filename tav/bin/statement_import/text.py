@@ -57,11 +57,28 @@ _PERIOD_RE = re.compile(
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 
 
-def stated_period(line, ref=None, dayfirst=False):
-    """(first day, last day) of the period `line` says the statement covers, or None. A first day printed
-    without its year takes the last day's (or the year before, when that would put it after the last day); a
-    last day without its year takes the one of `ref`."""
-    m = _PERIOD_RE.search(fold_in_place(line))
+# A period printed with no word before it, as a cell of its own, both its days with their year: "October 06, 2024 -
+# November 05, 2024" under a card's number
+_BARE_PERIOD_RE = re.compile(r"(?P<start>" + _DAY_TEXT + r")\s*(?:-|\u2013|\u2014|to|through|thru)\s*(?P<end>"
+                             + _DAY_TEXT + r")")
+_CELL_RE = re.compile(r"\S+(?: \S+)*")
+
+
+def _bare_period(folded, dayfirst):
+    """The match of a cell of `folded` that is a period and nothing else, its days written with their years."""
+    for cell in _CELL_RE.finditer(folded):
+        m = _BARE_PERIOD_RE.fullmatch(folded, cell.start(), cell.end())
+        if m and day_of(m.group("start"), dayfirst) and day_of(m.group("end"), dayfirst):
+            return m
+    return None
+
+
+def stated_period(line, ref=None, dayfirst=False, bare=False):
+    """(first day, last day) of the period `line` says the statement covers, or None; with `bare`, also one the
+    line prints without a word before it. A first day printed without its year takes the last day's (or the year
+    before, when that would put it after the last day); a last day without its year takes the one of `ref`."""
+    folded = fold_in_place(line)
+    m = _PERIOD_RE.search(folded) or (bare and _bare_period(folded, dayfirst))
     if not m:
         return None
     end = _date_with_year(line[m.start("end"):m.end("end")], ref, dayfirst)
@@ -107,19 +124,20 @@ def period_texts(lines):
     return None
 
 
-def note_stated_period(st, lines, ref=None, dayfirst=False):
+def note_stated_period(st, lines, ref=None, dayfirst=False, bare=0):
     """Record what `lines` (texts that are not a statement's rows: a PDF's headings and balance lines, a CSV's
-    lines above its header) say of the statement's period: the first period they print; else the day it closes
-    on ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening
-    balance as its first day; and the day the statement says it was made on."""
+    lines above its header) say of the statement's period: the first period they print (the first `bare` lines,
+    those above the rows, also one printed as two days with nothing before them); else the day it closes on
+    ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening balance
+    as its first day; and the day the statement says it was made on."""
     opened = None
     for line in lines:
         if st.statement_date is None:
             m = _STATEMENT_DAY_RE.search(fold_in_place(line)) or _NUMBERED_DAY_RE.search(fold_in_place(line))
             if m:
                 st.statement_date = _date_with_year(line[m.start("day"):m.end("day")], ref, dayfirst)
-    for line in lines:
-        period = stated_period(line, ref, dayfirst)
+    for k, line in enumerate(lines):
+        period = stated_period(line, ref, dayfirst, bare=k < bare)
         if period:
             st.period_start, st.period_end = period
             return
