@@ -616,8 +616,10 @@ def _rows_as_read(lines):
             continue
         if not line.amounts:
             continue   # a description's continuation; the row it continues may still take an amount below
-        if pending is not None and (not line.desc or pending.desc_at is None or
-                                    abs((line.desc_at or 0) - pending.desc_at) <= 2):
+        # a number inside the words of a table's line ("Entgelt 5,90EUR") is the words', not the row's amount
+        apart = all(a.cell for a in line.amounts) or last is None or not any(a.cell for a in last.amounts)
+        if pending is not None and apart and (not line.desc or pending.desc_at is None or
+                                              abs((line.desc_at or 0) - pending.desc_at) <= 2):
             pending.amounts, line.amounts = line.amounts, []
             line.continues = True
             last, pending = pending, None
