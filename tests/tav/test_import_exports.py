@@ -811,6 +811,11 @@ class RealPrinted(ImportCase):
         ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23, Says(),
          {("2020-01-19", "154.00"): Shows("Gutschr. SEPA"), ("2020-01-25", "-75.00"): Shows("Inh. Scheck")},
          {"opening": 2853.82, "check": "tied"}),
+        # Germany, Austria, Switzerland, the Benelux, the Nordic and Baltic countries and Central Europe
+        # ING Germany: one column of signed amounts, the value day under the booking day, the settlement box below
+        ("stan-ing-de.pdf", [], 3, "2021-12-07", "2021-12-30", -717.36, -33.68, Says("EUR"),
+         {("2021-12-07", "183.68"): Shows("RANDI IMAD ZAKARIA"), ("2021-12-30", "-11.46"): Shows("Abschluss")},
+         {"opening": -683.68, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
