@@ -816,6 +816,9 @@ class RealPrinted(ImportCase):
         ("stan-ing-de.pdf", [], 3, "2021-12-07", "2021-12-30", -717.36, -33.68, Says("EUR"),
          {("2021-12-07", "183.68"): Shows("RANDI IMAD ZAKARIA"), ("2021-12-30", "-11.46"): Shows("Abschluss")},
          {"opening": -683.68, "check": "tied"}),
+        ("stan-ing-de-2.pdf", [], 2, "2022-02-14", "2022-02-28", -705.90, 11.46, Says("EUR"),
+         {("2022-02-14", "217.36"): Shows("Gutschrift"), ("2022-02-28", "-205.90"): Shows("RHEINHESSEN SPARKASSE")},
+         {"opening": -717.36, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
