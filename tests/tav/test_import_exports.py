@@ -819,6 +819,10 @@ class RealPrinted(ImportCase):
         ("stan-ing-de-2.pdf", [], 2, "2022-02-14", "2022-02-28", -705.90, 11.46, Says("EUR"),
          {("2022-02-14", "217.36"): Shows("Gutschrift"), ("2022-02-28", "-205.90"): Shows("RHEINHESSEN SPARKASSE")},
          {"opening": -717.36, "check": "tied"}),
+        # DKB: Belastung and Gutschrift columns, the balances below the table with "H" (Haben) after them
+        ("dkbparser-dkb-de.pdf", [], 4, "2020-10-02", "2020-11-02", 1280.76, 49.00, Says("EUR"),
+         {("2020-10-29", "-700.00"): Shows("Dauerauftrag"), ("2020-11-02", "50.00"): Shows("Zahlungseingang")},
+         {"opening": 1231.76, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
