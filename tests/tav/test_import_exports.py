@@ -814,7 +814,9 @@ class RealPrinted(ImportCase):
         # Germany, Austria, Switzerland, the Benelux, the Nordic and Baltic countries and Central Europe
         # ING Germany: one column of signed amounts, the value day under the booking day, the settlement box below
         ("stan-ing-de.pdf", [], 3, "2021-12-07", "2021-12-30", -717.36, -33.68, Says("EUR"),
-         {("2021-12-07", "183.68"): Shows("RANDI IMAD ZAKARIA"), ("2021-12-30", "-11.46"): Shows("Abschluss")},
+         {("2021-12-07", "183.68"): Shows("RANDI IMAD ZAKARIA"), ("2021-12-30", "-11.46"): Shows("Abschluss"),
+          # the lines beside the value day and under it are the direct debit's details
+          ("2021-12-09", "-205.90"): Shows("Entgelt 5,90EUR Mandat: 175720")},
          {"opening": -683.68, "check": "tied"}),
         ("stan-ing-de-2.pdf", [], 2, "2022-02-14", "2022-02-28", -705.90, 11.46, Says("EUR"),
          {("2022-02-14", "217.36"): Shows("Gutschrift"), ("2022-02-28", "-205.90"): Shows("RHEINHESSEN SPARKASSE")},

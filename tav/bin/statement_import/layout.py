@@ -116,7 +116,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues", "boxed", "aside")
+                 "ambiguous", "carried", "continues", "boxed", "aside", "second_day")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -132,6 +132,7 @@ class _Line:
         self.continues = False    # the line's amount belongs to the row above, whose description it continues
         self.boxed = False        # the line is what a box beside the table holds on that line
         self.aside = ()           # cells after the description of a row whose amounts stand before it (a card)
+        self.second_day = False   # the line under a row holds that row's second day (its value day) and its words
 
     @property
     def is_row(self):
@@ -396,6 +397,7 @@ def read_printed(text, fmt):
     lines = _beside_the_table(st, lines)
     _other_tables(st, lines)
     _rows_as_read(lines)
+    _second_days(lines)
     dayfirst = _day_order(st, lines)
     _header_currencies(st, lines)
     # The statement's period and day, from the lines that are not rows; a day without its year takes it from them.
@@ -416,7 +418,7 @@ def read_printed(text, fmt):
     for line in lines:
         # inside the table; a day above it or below it heads a summary ("01-07-2023  24-07-2023  S$22,800")
         if line.day is not None and not line.amounts and not line.facts and not line.daily and \
-                line.ambiguous is None and table and table[0] <= line.n <= table[-1]:
+                line.ambiguous is None and not line.second_day and table and table[0] <= line.n <= table[-1]:
             st.problems.append((line.n, "a line starting with a date has no amount"))
     days = {}
     rows = []
@@ -629,6 +631,17 @@ def _rows_as_read(lines):
             last = line
 
 
+def _second_days(lines):
+    """Mark the lines that print a row's second day under its first (a statement whose "Buchung" and "Valuta" head
+    one column, one above the other): a line right under a row, its day where the row's day stands, with no
+    amount of its own. Its words continue the row's description."""
+    for above, line in zip(lines, lines[1:]):
+        if above.is_row and above.day2 is None and line.day is not None and not line.amounts and \
+                not line.facts and not line.daily and line.ambiguous is None and \
+                abs(_text_starts(line) - _text_starts(above)) <= 1:
+            line.second_day = True
+
+
 def _in_columns(line, row):
     """Whether a line's amounts stand where the row's do: each one's end, or its start, at one of the row's."""
     ends = {a.end for a in row.amounts}
@@ -714,7 +727,7 @@ def _continuations(lines, rows, reading):
             line.continues = True
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
-        if current is not None and line.continues:
+        if current is not None and (line.continues or line.second_day):
             if line.desc:
                 out.setdefault(current.n, []).append(line.desc)
             continue
