@@ -4,6 +4,7 @@ table of real exports from other projects' public test data (fixtures/exports, R
 
 import json
 import os
+import re
 import subprocess
 import unittest
 from decimal import Decimal
@@ -12,6 +13,7 @@ from test_import_statements import ImportCase
 from tools_support import FIXTURES, SAMPLES_DIR, needs_samples
 
 EXPORTS = os.path.join(FIXTURES, "exports")
+SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 PRINTED = os.path.join(FIXTURES, "printed")
 
 
@@ -844,6 +846,61 @@ class RealPrinted(ImportCase):
                 read_as_a_person_reads(self, path, ["--pdf-text", self.data.path("statement.pdftext.txt")], args,
                                        (rows, start, end, closing, total), note, texts, more[0] if more else {})
 
+    def test_a_row_printed_otherwise_never_ties(self):
+        """Every real statement that ties, with one of its rows' amounts printed otherwise (its first digit changed
+        where the page prints it once, else where that figure first stands, which may be a balance of the same
+        figure), does not tie."""
+        binary = os.environ.get("PURSLET_APP_BINARY", "")
+        if not (binary and os.access(binary, os.X_OK)):
+            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        for fname, args, _rows, _start, _end, _closing, _total, _note, texts, *more in self.GOLDEN:
+            if fname in NOT_YET_READ or not more or more[0].get("check") != "tied":
+                continue
+            with self.subTest(fname):
+                self.afresh()
+                path = os.path.join(PRINTED, fname)
+                text = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
+                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+                changed = one_amount_changed(text, [key[1] for key in texts if isinstance(key, tuple)])
+                self.assertNotEqual(changed, text, fname)
+                text_file = self.data.write("statement.pdftext.txt", changed)
+                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", text_file, *args, "--dry-run")
+                self.assertNotEqual(r.get("check"), "tied", out)
+
+
+def amount_forms(amount):
+    """The ways a page may print an amount ("1234.50"): with a point or a comma before the cents, its thousands
+    parted by a comma, a point, an apostrophe, a blank or nothing."""
+    whole, cents = ("%.2f" % abs(Decimal(amount))).split(".")
+    forms = []
+    for mark, group in ((".", ","), (",", "."), (".", "'"), (",", " "), (".", ""), (",", "")):
+        grouped = "{:,}".format(int(whole)).replace(",", group)
+        forms.append(grouped + mark + cents)
+    return forms
+
+
+def one_amount_changed(text, amounts):
+    """The PDF's text with one row's amount printed otherwise in each of its readings: the first of `amounts` that
+    the page prints once, else the first one where it first stands; its first digit changed."""
+    readings = text.split(SEPARATOR)
+    found = None
+    for amount in amounts:
+        for form in amount_forms(amount):
+            rx = re.compile(r"(?<![\d.,'])" + re.escape(form) + r"(?!\d)")
+            count = len(rx.findall(readings[-1]))
+            if count == 1 or (count and found is None):
+                found = rx
+            if count == 1:
+                break
+        if found is not None and len(found.findall(readings[-1])) == 1:
+            break
+    if found is None:
+        return text
+
+    def change(m):
+        digits = m.group(0)
+        return ("2" if digits[0] == "1" else "1") + digits[1:]
+    return SEPARATOR.join(found.sub(change, reading, count=1) for reading in readings)
 
 
 @needs_samples("statements", "csv")
