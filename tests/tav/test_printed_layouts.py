@@ -266,6 +266,8 @@ LAYOUTS = [
         lang="de", cols="a", valued=True, wrap=3)),
     ("the period after the statement's number, the value day under each row's day, money out and in", dict(
         lang="de", cols="oi", valued=True, period=("Kontoauszug Nummer 10 / 2026 vom {a} bis {b}", "{d:02d}.{m:02d}.{y}"))),
+    ("the period after the account's name", dict(
+        lang="de", cols="ab", period=("Kontoauszug: Musterbank Giro plus vom {a} bis {b}", "{d:02d}.{m:02d}.{y}"))),
 ] + [
     ("%s: %s" % (lang, what), dict(settings, lang=lang))
     for lang in ("fr", "de", "es", "nl", "it", "pt", "pl")

@@ -55,10 +55,11 @@ _PERIOD_TO = r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|ha
 _PERIOD_RE = re.compile(
     _phrases(PERIOD_WORDS) + r"[^\d\n]{0,30}?(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
-# The same with the statement's number before it: "Kontoauszug Nummer 011 / 2020 vom 02.10.2020 bis 02.11.2020"
+# The same with the statement's number or the account's name before it: "Kontoauszug Nummer 011 / 2020 vom 02.10.2020
+# bis 02.11.2020", "Kontoauszug: Postbank Giro plus vom 01.01.2020 bis 02.02.2020"
 _NUMBERED_PERIOD_RE = re.compile(
     r"(?<![a-z])(?:kontoauszug|auszug|releve(?: de compte)?|extracto|estratto conto|extrato|afschrift|wyciag|statement)"
-    r"\s*(?:nr|no|n°|n|num|numero|nummer|number|#)?\.?\s*\d{1,6}(?:\s*/\s*\d{4})?\s*,?\s*"
+    r"(?:\s*(?:nr|no|n°|n|num|numero|nummer|number|#)?\.?\s*\d{1,6}(?:\s*/\s*\d{4})?\s*,?\s*|[^\d\n]{0,40}?\s)"
     r"(?:vom|von|du|del|dal|van|za okres od|od|from)\s+(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 
@@ -107,7 +108,7 @@ def period_texts(lines):
     """The first and last day of the first period `lines` print, as the texts they are written in; None when they
     print none."""
     for line in lines:
-        m = _PERIOD_RE.search(fold_in_place(line))
+        m = _PERIOD_RE.search(fold_in_place(line)) or _NUMBERED_PERIOD_RE.search(fold_in_place(line))
         if m:
             return line[m.start("start"):m.end("start")], line[m.start("end"):m.end("end")]
     return None
