@@ -348,6 +348,22 @@ Buchung  Vorgang                                Soll           Haben
 """, [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8}, None,
      [("2026-10-02", "-85.20", "Lastschrift Stadtwerke", ""), ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""),
       ("2026-10-28", "-950.00", "Miete", "")]),
+    ("balances printed under their labels in boxes above and under the table, one with a point before its cents, "
+     "the statement's number and page before its IBAN", """
+Musterbank AG
+Kontoauszug: Musterbank Giro plus vom 01.10.2026 bis 31.10.2026
+  Auszug    Seite    IBAN                                             Alter Kontostand
+  010       1/2      DE02 1203 0000 0000 2020 51                      EUR     + 1.500.00
+  Buchung   Wert     Vorgang                              Soll            Haben
+  02.10.    02.10.   Lastschrift Stadtwerke            - 85,20
+  15.10.    15.10.   Gehalt Firma GmbH                                 + 2.340,00
+  28.10.    28.10.   Miete                             - 950,00
+  Auszug    Seite    Kontonummer                                      Neuer Kontostand
+  010       2/2      2020510                                          EUR     + 2.804,80
+""", [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8, "start": "2026-10-01",
+          "end": "2026-10-31"}, None,
+     [("2026-10-02", "-85.20", "Lastschrift Stadtwerke", ""), ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""),
+      ("2026-10-28", "-950.00", "Miete", "")]),
     ("balances on a day before and after the rows", """
 Musterbank
 Datum    Vorgang                               Betrag

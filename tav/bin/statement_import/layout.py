@@ -116,7 +116,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues", "boxed", "aside", "second_day")
+                 "ambiguous", "carried", "continues", "boxed", "aside", "second_day", "numbered")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -133,6 +133,7 @@ class _Line:
         self.boxed = False        # the line is what a box beside the table holds on that line
         self.aside = ()           # cells after the description of a row whose amounts stand before it (a card)
         self.second_day = False   # the line under a row holds that row's second day (its value day) and its words
+        self.numbered = False     # a number stands before the line's day (a check's)
 
     @property
     def is_row(self):
@@ -232,6 +233,12 @@ def _read_line(n, text):
         if line.amounts and len(cells) > 1:
             end = cells[0].end()
             line.aside = tuple(m.group(0) for m in cells[1:])
+    if number is not None and not line.amounts:
+        # a number and a day with no amount after them are no check's row ("001   1/2   DE31 …": a statement's
+        # number and its page)
+        line.day = line.day2 = number = None
+        after = 0
+    line.numbered = number is not None
     desc = text[after:end]
     line.desc = " ".join(desc.split())
     if line.desc:
@@ -395,6 +402,7 @@ def read_printed(text, fmt):
             lines.append(_read_line(n, clean))
     _slashes_read_as_ones(st, lines)
     lines = _beside_the_table(st, lines)
+    _labels_over_values(lines)
     _other_tables(st, lines)
     _rows_as_read(lines)
     _second_days(lines)
@@ -532,6 +540,40 @@ def _beside_the_table(st, lines):
         st.notes.append("the text beside the table (line%s %s) was left out as rows: a box printed next to them" % (
             "" if len(cut) == 1 else "s", _line_list(cut)))
     return out
+
+
+def _labels_over_values(lines):
+    """The balances a box prints under their labels ("Alter Kontostand" over "EUR   + 2.853,82"): a line of labels
+    with no amount, and the line right under it, whose amount stands from a balance label's column on (and before
+    the next label's), is that balance; the line is no row, though a number and a day may start it ("010   2/2":
+    the statement's number and its page)."""
+    for above, below in zip(lines, lines[1:]):
+        if below.n - above.n > 2 or above.amounts or above.facts or below.facts or \
+                (below.day is not None and not below.numbered) or below.total or below.daily:
+            continue
+        labels = []
+        for start, end, kind in sorted((m.start(), m.end(), kind) for kind, rx in _BALANCE_WORDS.items()
+                                       for m in rx.finditer(above.folded)):
+            if labels and start < labels[-1][1]:
+                continue
+            labels.append((start, end, kind))
+        for k, (start, _end, kind) in enumerate(labels):
+            limit = labels[k + 1][0] - 2 if k + 1 < len(labels) else len(below.text)
+            found = [a for a in below.amounts if start - 2 <= a.start < limit]
+            if not found:
+                part = below.text[:limit]
+                m = _POINT_BEFORE_CENTS_AMOUNT.search(part, max(start - 2, 0))
+                a = _Amount(m.start(), m.end(), m.group(0)) if m else _amount_after(part, max(start - 2, 0), limit)
+                found = [a] if a is not None else []
+            if len(found) == 1:
+                below.facts.append((kind, found[0], found[0].start))
+                below.amounts = [a for a in below.amounts if a is not found[0]]
+                below.day = below.day2 = None
+
+
+# An amount whose thousands and cents are both parted by a point ("+ 2.853.82"): the last two digits are the cents
+_POINT_BEFORE_CENTS = re.compile(r"(\d{1,3}(?:\.\d{3})+)\.(\d\d)(?!\d)")
+_POINT_BEFORE_CENTS_AMOUNT = re.compile(r"(?<![\d.,])[+-]?\s?\d{1,3}(?:\.\d{3})+\.\d\d(?![\d.,])")
 
 
 def _table_end(row):
@@ -877,7 +919,10 @@ def _sections(lines):
 
 
 def _cents(text):
-    v = _value(re.sub(r"(\d) ([.,]\d\d)(?!\d)", r"\1\2", text))
+    text = re.sub(r"(\d) ([.,]\d\d)(?!\d)", r"\1\2", text)
+    v = _value(text)
+    if v is None and _POINT_BEFORE_CENTS.search(text):
+        v = _value(_POINT_BEFORE_CENTS.sub(r"\1,\2", text))
     return None if v is None else tavlib.cents(v)
 
 
