@@ -4,6 +4,7 @@ table of real exports from other projects' public test data (fixtures/exports, R
 
 import json
 import os
+import re
 import subprocess
 import unittest
 from decimal import Decimal
@@ -12,6 +13,7 @@ from test_import_statements import ImportCase
 from tools_support import FIXTURES, SAMPLES_DIR, needs_samples
 
 EXPORTS = os.path.join(FIXTURES, "exports")
+SEPARATOR = "\x0c--purslet: another reading of the same pages--\x0c"
 PRINTED = os.path.join(FIXTURES, "printed")
 
 
@@ -481,8 +483,6 @@ def check_texts(case, ledger, texts):
 # The rows of the tables below whose figures the import does not yet give, with what it says of them today. They stay
 # in the tables, as the reading to reach; the tests skip them, saying why, until the import reads them.
 NOT_YET_READ = {
-    "stan-postbank-demo-de.pdf": "its balances in the boxes above and below the table are not read (unchecked), and "
-                                 "the note says its days were read month first",
     "paisa-sbicard-in.pdf": "its balances stand in a summary box whose labels are printed on the lines above "
                             "its figures (Previous Balance 474.22, Total Outstanding 804.00), which is not read: "
                             "the 28 rows and the two lines left out read right, but the check is \"unchecked\"",
@@ -830,6 +830,20 @@ class RealPrinted(ImportCase):
         ("reds-mercury-us.pdf", ["--card"], 59, "2024-10-06", "2024-11-05", -2461.81, -9.58, Says(),
          {("2024-11-02", "2422.24"): Shows("Pymt - Thank You"), ("2024-10-07", "-35.30"): Shows("Car Wash")},
          {"opening": -2452.23, "check": "tied"}),
+        # Germany, Austria, Switzerland, the Benelux, the Nordic and Baltic countries and Central Europe
+        # ING Germany: one column of signed amounts, the value day under the booking day, the settlement box below
+        ("stan-ing-de.pdf", [], 3, "2021-12-07", "2021-12-30", -717.36, -33.68, Says("EUR"),
+         {("2021-12-07", "183.68"): Shows("RANDI IMAD ZAKARIA"), ("2021-12-30", "-11.46"): Shows("Abschluss"),
+          # the lines beside the value day and under it are the direct debit's details
+          ("2021-12-09", "-205.90"): Shows("Entgelt 5,90EUR Mandat: 175720")},
+         {"opening": -683.68, "check": "tied"}),
+        ("stan-ing-de-2.pdf", [], 2, "2022-02-14", "2022-02-28", -705.90, 11.46, Says("EUR"),
+         {("2022-02-14", "217.36"): Shows("Gutschrift"), ("2022-02-28", "-205.90"): Shows("RHEINHESSEN SPARKASSE")},
+         {"opening": -717.36, "check": "tied"}),
+        # DKB: Belastung and Gutschrift columns, the balances below the table with "H" (Haben) after them
+        ("dkbparser-dkb-de.pdf", [], 4, "2020-10-02", "2020-11-02", 1280.76, 49.00, Says("EUR"),
+         {("2020-10-29", "-700.00"): Shows("Dauerauftrag"), ("2020-11-02", "50.00"): Shows("Zahlungseingang")},
+         {"opening": 1231.76, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
@@ -849,6 +863,64 @@ class RealPrinted(ImportCase):
                 read_as_a_person_reads(self, path, ["--pdf-text", self.data.path("statement.pdftext.txt")], args,
                                        (rows, start, end, closing, total), note, texts, more[0] if more else {})
 
+    def test_a_row_printed_otherwise_never_ties(self):
+        """Every real statement that ties, with one of its rows' amounts printed otherwise (its first digit changed
+        where the page prints it once, else where that figure first stands, which may be a balance of the same
+        figure), does not tie."""
+        binary = os.environ.get("PURSLET_APP_BINARY", "")
+        if not (binary and os.access(binary, os.X_OK)):
+            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        for fname, args, _rows, _start, _end, _closing, _total, _note, texts, *more in self.GOLDEN:
+            if fname in NOT_YET_READ or not more or more[0].get("check") != "tied":
+                continue
+            with self.subTest(fname):
+                self.afresh()
+                path = os.path.join(PRINTED, fname)
+                text = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
+                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+                # the latest row first: where a page prints no opening, the first row's balance is all that
+                # states it, so a change to that row alone can't be told from the page
+                keys = sorted((key for key in texts if isinstance(key, tuple)), reverse=True)
+                changed = one_amount_changed(text, [key[1] for key in keys])
+                self.assertNotEqual(changed, text, fname)
+                text_file = self.data.write("statement.pdftext.txt", changed)
+                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", text_file, *args, "--dry-run")
+                self.assertNotEqual(r.get("check"), "tied", out)
+
+
+def amount_forms(amount):
+    """The ways a page may print an amount ("1234.50"): with a point or a comma before the cents, its thousands
+    parted by a comma, a point, an apostrophe, a blank or nothing."""
+    whole, cents = ("%.2f" % abs(Decimal(amount))).split(".")
+    forms = []
+    for mark, group in ((".", ","), (",", "."), (".", "'"), (",", " "), (".", ""), (",", "")):
+        grouped = "{:,}".format(int(whole)).replace(",", group)
+        forms.append(grouped + mark + cents)
+    return forms
+
+
+def one_amount_changed(text, amounts):
+    """The PDF's text with one row's amount printed otherwise in each of its readings: the first of `amounts` that
+    the page prints once, else the first one where it first stands; its first digit changed."""
+    readings = text.split(SEPARATOR)
+    found = None
+    for amount in amounts:
+        for form in amount_forms(amount):
+            rx = re.compile(r"(?<![\d.,'])" + re.escape(form) + r"(?!\d)")
+            count = len(rx.findall(readings[-1]))
+            if count == 1 or (count and found is None):
+                found = rx
+            if count == 1:
+                break
+        if found is not None and len(found.findall(readings[-1])) == 1:
+            break
+    if found is None:
+        return text
+
+    def change(m):
+        digits = m.group(0)
+        return ("2" if digits[0] == "1" else "1") + digits[1:]
+    return SEPARATOR.join(found.sub(change, reading, count=1) for reading in readings)
 
 
 @needs_samples("statements", "csv")

@@ -111,7 +111,8 @@ def _place(line, text, at, right=False):
 
 
 def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
-           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0, dated=False):
+           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0, dated=False,
+           valued=False):
     """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
     closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
     statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
@@ -119,7 +120,8 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
     the second row's amount with the other sign (its balance as before), "closing" prints a closing balance a unit
     higher: the statement's truth broken. `indent`: how much further in than the description its continuing
     lines start. `dated`: the balances printed on their days, the day before the period above the rows and its
-    last day under them, in place of the opening and closing balance above the rows."""
+    last day under them, in place of the opening and closing balance above the rows. `valued`: each row's value day
+    printed under its day, the first of its continuing lines beside it."""
     w = dict(LANGUAGES[lang])
     if period:
         w["period"], w["day"] = period
@@ -186,7 +188,11 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
             line = _place(line, ["Your credit line is 5,000.00", "Questions? Call 1-800-555-0100",
                                  "Fees this period 0.00"][k], 100)
         body.append(("row", line))
-        for extra in memo[:wrap]:
+        more = memo[:wrap]
+        if valued:
+            body.append(("more", (day(d, w["row_day"]).ljust(desc_at) + " ".join(more[:1])).rstrip()))
+            more = more[1:]
+        for extra in more:
             body.append(("more", " " * (desc_at + indent) + extra))
         filed.append((d.isoformat(), "%.2f" % (cents / 100), payee, " ".join(memo[:wrap])))
     filed.sort(key=lambda r: r[0])
@@ -258,6 +264,12 @@ LAYOUTS = [
     ("French sections", dict(lang="fr", cols="a", sections=True)),
     ("balances on their days above and under the rows", dict(cols="a", dated=True)),
     ("German sections", dict(lang="de", cols="a", sections=True, wrap=1)),
+    ("each row's value day under its day, the details beside it and under it", dict(
+        lang="de", cols="a", valued=True, wrap=3)),
+    ("the period after the statement's number, the value day under each row's day, money out and in", dict(
+        lang="de", cols="oi", valued=True, period=("Kontoauszug Nummer 10 / 2026 vom {a} bis {b}", "{d:02d}.{m:02d}.{y}"))),
+    ("the period after the account's name", dict(
+        lang="de", cols="ab", period=("Kontoauszug: Musterbank Giro plus vom {a} bis {b}", "{d:02d}.{m:02d}.{y}"))),
 ] + [
     ("%s: %s" % (lang, what), dict(settings, lang=lang))
     for lang in ("fr", "de", "es", "nl", "it", "pt", "pl")
@@ -336,6 +348,22 @@ Buchung  Vorgang                                Soll           Haben
 28.10.   Miete                               950,00
          Neuer Kontostand                                   2.804,80
 """, [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8}, None,
+     [("2026-10-02", "-85.20", "Lastschrift Stadtwerke", ""), ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""),
+      ("2026-10-28", "-950.00", "Miete", "")]),
+    ("balances printed under their labels in boxes above and under the table, one with a point before its cents, "
+     "the statement's number and page before its IBAN", """
+Musterbank AG
+Kontoauszug: Musterbank Giro plus vom 01.10.2026 bis 31.10.2026
+  Auszug    Seite    IBAN                                             Alter Kontostand
+  010       1/2      DE02 1203 0000 0000 2020 51                      EUR     + 1.500.00
+  Buchung   Wert     Vorgang                              Soll            Haben
+  02.10.    02.10.   Lastschrift Stadtwerke            - 85,20
+  15.10.    15.10.   Gehalt Firma GmbH                                 + 2.340,00
+  28.10.    28.10.   Miete                             - 950,00
+  Auszug    Seite    Kontonummer                                      Neuer Kontostand
+  010       2/2      2020510                                          EUR     + 2.804,80
+""", [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8, "start": "2026-10-01",
+          "end": "2026-10-31"}, None,
      [("2026-10-02", "-85.20", "Lastschrift Stadtwerke", ""), ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""),
       ("2026-10-28", "-950.00", "Miete", "")]),
     ("balances on a day before and after the rows", """

@@ -121,7 +121,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues", "boxed", "aside")
+                 "ambiguous", "carried", "continues", "boxed", "aside", "second_day", "numbered")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -137,6 +137,8 @@ class _Line:
         self.continues = False    # the line's amount belongs to the row above, whose description it continues
         self.boxed = False        # the line is what a box beside the table holds on that line
         self.aside = ()           # cells after the description of a row whose amounts stand before it (a card)
+        self.second_day = False   # the line under a row holds that row's second day (its value day) and its words
+        self.numbered = False     # a number stands before the line's day (a check's)
 
     @property
     def is_row(self):
@@ -236,6 +238,12 @@ def _read_line(n, text):
         if line.amounts and len(cells) > 1:
             end = cells[0].end()
             line.aside = tuple(m.group(0) for m in cells[1:])
+    if number is not None and not line.amounts:
+        # a number and a day with no amount after them are no check's row ("001   1/2   DE31 …": a statement's
+        # number and its page)
+        line.day = line.day2 = number = None
+        after = 0
+    line.numbered = number is not None
     desc = text[after:end]
     line.desc = " ".join(desc.split())
     if line.desc:
@@ -399,8 +407,10 @@ def read_printed(text, fmt):
             lines.append(_read_line(n, clean))
     _slashes_read_as_ones(st, lines)
     lines = _beside_the_table(st, lines)
+    _labels_over_values(lines)
     _other_tables(st, lines)
     _rows_as_read(lines)
+    _second_days(lines)
     dayfirst = _day_order(st, lines)
     _header_currencies(st, lines)
     # The statement's period and day, from the lines that are not rows; a day without its year takes it from them.
@@ -423,7 +433,7 @@ def read_printed(text, fmt):
     for line in lines:
         # inside the table; a day above it or below it heads a summary ("01-07-2023  24-07-2023  S$22,800")
         if line.day is not None and not line.amounts and not line.facts and not line.daily and \
-                line.ambiguous is None and table and table[0] <= line.n <= table[-1]:
+                line.ambiguous is None and not line.second_day and table and table[0] <= line.n <= table[-1]:
             st.problems.append((line.n, "a line starting with a date has no amount"))
     days = {}
     rows = []
@@ -539,6 +549,40 @@ def _beside_the_table(st, lines):
     return out
 
 
+def _labels_over_values(lines):
+    """The balances a box prints under their labels ("Alter Kontostand" over "EUR   + 2.853,82"): a line of labels
+    with no amount, and the line right under it, whose amount stands from a balance label's column on (and before
+    the next label's), is that balance; the line is no row, though a number and a day may start it ("010   2/2":
+    the statement's number and its page)."""
+    for above, below in zip(lines, lines[1:]):
+        if below.n - above.n > 2 or above.amounts or above.facts or below.facts or \
+                (below.day is not None and not below.numbered) or below.total or below.daily:
+            continue
+        labels = []
+        for start, end, kind in sorted((m.start(), m.end(), kind) for kind, rx in _BALANCE_WORDS.items()
+                                       for m in rx.finditer(above.folded)):
+            if labels and start < labels[-1][1]:
+                continue
+            labels.append((start, end, kind))
+        for k, (start, _end, kind) in enumerate(labels):
+            limit = labels[k + 1][0] - 2 if k + 1 < len(labels) else len(below.text)
+            found = [a for a in below.amounts if start - 2 <= a.start < limit]
+            if not found:
+                part = below.text[:limit]
+                m = _POINT_BEFORE_CENTS_AMOUNT.search(part, max(start - 2, 0))
+                a = _Amount(m.start(), m.end(), m.group(0)) if m else _amount_after(part, max(start - 2, 0), limit)
+                found = [a] if a is not None else []
+            if len(found) == 1:
+                below.facts.append((kind, found[0], found[0].start))
+                below.amounts = [a for a in below.amounts if a is not found[0]]
+                below.day = below.day2 = None
+
+
+# An amount whose thousands and cents are both parted by a point ("+ 2.853.82"): the last two digits are the cents
+_POINT_BEFORE_CENTS = re.compile(r"(\d{1,3}(?:\.\d{3})+)\.(\d\d)(?!\d)")
+_POINT_BEFORE_CENTS_AMOUNT = re.compile(r"(?<![\d.,])[+-]?\s?\d{1,3}(?:\.\d{3})+\.\d\d(?![\d.,])")
+
+
 def _table_end(row):
     """Where a row's amounts end: its last amount before words that follow them (a box beside the row)."""
     end, seen = 0, False
@@ -630,8 +674,10 @@ def _rows_as_read(lines):
             if pending is not None and not _under(line, pending):
                 pending = None
             continue
-        if pending is not None and (not line.desc or pending.desc_at is None or
-                                    abs((line.desc_at or 0) - pending.desc_at) <= 2):
+        # a number inside the words of a table's line ("Entgelt 5,90EUR") is the words', not the row's amount
+        apart = all(a.cell for a in line.amounts) or last is None or not any(a.cell for a in last.amounts)
+        if pending is not None and apart and (not line.desc or pending.desc_at is None or
+                                              abs((line.desc_at or 0) - pending.desc_at) <= 2):
             pending.amounts, line.amounts = line.amounts, []
             line.continues = True
             last, pending = pending, None
@@ -639,6 +685,17 @@ def _rows_as_read(lines):
                 abs(line.desc_at - last.desc_at) <= 2 and _in_columns(line, last):
             line.day, line.carried = last.day, True
             last = line
+
+
+def _second_days(lines):
+    """Mark the lines that print a row's second day under its first (a statement whose "Buchung" and "Valuta" head
+    one column, one above the other): a line right under a row, its day where the row's day stands, with no
+    amount of its own. Its words continue the row's description."""
+    for above, line in zip(lines, lines[1:]):
+        if above.is_row and above.day2 is None and line.day is not None and not line.amounts and \
+                not line.facts and not line.daily and line.ambiguous is None and \
+                abs(_text_starts(line) - _text_starts(above)) <= 1:
+            line.second_day = True
 
 
 def _in_columns(line, row):
@@ -726,7 +783,7 @@ def _continuations(lines, rows, reading):
             line.continues = True
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
-        if current is not None and line.continues:
+        if current is not None and (line.continues or line.second_day):
             if line.desc:
                 out.setdefault(current.n, []).append(line.desc)
             continue
@@ -889,7 +946,10 @@ def _sections(lines):
 
 
 def _cents(text):
-    v = _value(re.sub(r"(\d) ([.,]\d\d)(?!\d)", r"\1\2", text))
+    text = re.sub(r"(\d) ([.,]\d\d)(?!\d)", r"\1\2", text)
+    v = _value(text)
+    if v is None and _POINT_BEFORE_CENTS.search(text):
+        v = _value(_POINT_BEFORE_CENTS.sub(r"\1,\2", text))
     return None if v is None else tavlib.cents(v)
 
 

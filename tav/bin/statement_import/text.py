@@ -51,9 +51,16 @@ _DAY_TEXT = (r"(?:\d{4}-\d{2}-\d{2}|\d{1,2}[/.-]\d{1,2}(?:[/.-]\d{4}|[/.-]\d{2}(
 # January 31, 2026", "Billing cycle: 12/15/2025 through 01/14/2026", "Période du 1er janvier au 31 janvier 2026",
 # "Kontoauszug vom 01.01.2026 bis 31.01.2026", "Periodo del 1 de enero al 31 de enero de 2026", "Periode 1 januari
 # t/m 31 januari 2026".
+_PERIOD_TO = r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|hasta|tot\s+en\s+met|t/m|tot|a|ate|do|по)\s*"
 _PERIOD_RE = re.compile(
-    _phrases(PERIOD_WORDS) + r"[^\d\n]{0,30}?(?P<start>" + _DAY_TEXT + r")"
-    r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|hasta|tot\s+en\s+met|t/m|tot|a|ate|do|по)\s*"
+    _phrases(PERIOD_WORDS) + r"[^\d\n]{0,30}?(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
+    r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
+# The same with the statement's number or the account's name before it: "Kontoauszug Nummer 011 / 2020 vom 02.10.2020
+# bis 02.11.2020", "Kontoauszug: Postbank Giro plus vom 01.01.2020 bis 02.02.2020"
+_NUMBERED_PERIOD_RE = re.compile(
+    r"(?<![a-z])(?:kontoauszug|auszug|releve(?: de compte)?|extracto|estratto conto|extrato|afschrift|wyciag|statement)"
+    r"(?:\s*(?:nr|no|n°|n|num|numero|nummer|number|#)?\.?\s*\d{1,6}(?:\s*/\s*\d{4})?\s*,?\s*|[^\d\n]{0,40}?\s)"
+    r"(?:vom|von|du|del|dal|van|za okres od|od|from)\s+(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 
 
@@ -78,7 +85,8 @@ def stated_period(line, ref=None, dayfirst=False, bare=False):
     line prints without a word before it. A first day printed without its year takes the last day's (or the year
     before, when that would put it after the last day); a last day without its year takes the one of `ref`."""
     folded = fold_in_place(line)
-    m = _PERIOD_RE.search(folded) or (bare and _bare_period(folded, dayfirst))
+    m = (_PERIOD_RE.search(folded) or _NUMBERED_PERIOD_RE.search(folded)
+         or (bare and _bare_period(folded, dayfirst)))
     if not m:
         return None
     end = _date_with_year(line[m.start("end"):m.end("end")], ref, dayfirst)
@@ -118,7 +126,7 @@ def period_texts(lines):
     """The first and last day of the first period `lines` print, as the texts they are written in; None when they
     print none."""
     for line in lines:
-        m = _PERIOD_RE.search(fold_in_place(line))
+        m = _PERIOD_RE.search(fold_in_place(line)) or _NUMBERED_PERIOD_RE.search(fold_in_place(line))
         if m:
             return line[m.start("start"):m.end("start")], line[m.start("end"):m.end("end")]
     return None
