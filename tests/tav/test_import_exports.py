@@ -481,8 +481,6 @@ def check_texts(case, ledger, texts):
 # The rows of the tables below whose figures the import does not yet give, with what it says of them today. They stay
 # in the tables, as the reading to reach; the tests skip them, saying why, until the import reads them.
 NOT_YET_READ = {
-    "stan-postbank-demo-de.pdf": "its balances in the boxes above and below the table are not read (unchecked), and "
-                                 "the note says its days were read month first",
 }
 
 

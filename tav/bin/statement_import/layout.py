@@ -204,13 +204,13 @@ def _amounts_first(text, start):
 _DOCUMENT_NUMBER = re.compile(r"\d{5,12}")
 
 
-def _read_line(n, text):
+def _read_line(n, text, checks=True):
     READING_AT["line"] = n
     line = _Line(n, text)
     lead = _DAY_LEAD.match(text, len(text) - len(text.lstrip()))
     after = 0
     number = None
-    if not lead:
+    if not lead and checks:
         # a check's number standing before its day ("1001   10/03   100.00")
         m = _NUMBER_FIRST.match(text)
         lead = m and _DAY_LEAD.match(text, m.end())
@@ -223,6 +223,9 @@ def _read_line(n, text):
             line.day2 = second.group("date")
             after = second.end()
     line.amounts, end, line.ambiguous = _amounts_of(text, after)
+    if number is not None and not line.amounts:
+        # a check is paid with an amount: "001   1/2   DE31 …" is a box's numbers (a statement's and a page's)
+        return _read_line(n, text, checks=False)
     if lead and not line.amounts:
         # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734");
         # the cells after the description's are the row's memo
@@ -394,6 +397,7 @@ def read_printed(text, fmt):
             lines.append(_read_line(n, clean))
     _slashes_read_as_ones(st, lines)
     lines = _beside_the_table(st, lines)
+    _labels_over_values(lines)
     _other_tables(st, lines)
     _rows_as_read(lines)
     dayfirst = _day_order(st, lines)
@@ -530,6 +534,48 @@ def _beside_the_table(st, lines):
         st.notes.append("the text beside the table (line%s %s) was left out as rows: a box printed next to them" % (
             "" if len(cut) == 1 else "s", _line_list(cut)))
     return out
+
+
+# A box's figure printed with a point before its cents as between its thousands ("+ 2.853.82"): one reading only
+_POINTS_ONLY = re.compile(r"(?<![\d.,])(\d{1,3}(?:\.\d{3})+)\.(\d{2})(?![\d.,])")
+
+
+def _labels_over_values(lines):
+    """Read the boxes above and below the table that print a label over its figure ("Alter Kontostand" over
+    "EUR  + 2.853,82", "Summe Zahlungseingänge" over "EUR  + 4.764,70"): the line of figures becomes the labels
+    with the figures under them, a balance or a total of the period like one printed on a line of its own. A label
+    starts a cell of its line; its figure is the one amount (with a currency's code beside it, and nothing else)
+    that the line under it holds from where the label starts to where the next cell over it starts."""
+    row_lines = [line.n for line in lines if line.is_row]
+    if not row_lines:
+        return
+    label_res = list(_BALANCE_WORDS.values()) + [_TOTAL_WORDS]
+    for k in range(len(lines) - 1):
+        head, below = lines[k], lines[k + 1]
+        if head.day is not None or head.facts or head.total or head.amounts or below.day is not None or \
+                below.facts or below.total or below.daily or row_lines[0] <= below.n <= row_lines[-1]:
+            continue
+        starts = {m.start() for rx in label_res for m in rx.finditer(head.folded)}
+        if not starts:
+            continue
+        cells = list(_CELL.finditer(head.text))
+        text = ""
+        for ci, cell in enumerate(cells):
+            if cell.start() not in starts:
+                continue
+            stop = cells[ci + 1].start() if ci + 1 < len(cells) else len(below.text) + 1
+            under = [m for m in _CELL.finditer(below.text) if m.end() > cell.start() and m.start() < stop]
+            figures = [m for m in under if m.group(0).upper() not in CURRENCY_CODES]
+            figure = _POINTS_ONLY.sub(r"\1,\2", figures[0].group(0)) if len(figures) == 1 else None
+            if figure is None or not _AMOUNT_CELL.fullmatch(figure):
+                continue
+            text = text.ljust(cell.start()) + cell.group(0)
+            text = text.ljust(max(figures[0].start(), len(text) + 3)) + figure
+        if text:
+            read = _read_line(below.n, text)
+            if read.facts or read.total:
+                read.boxed = True
+                lines[k + 1] = read
 
 
 def _table_end(row):
@@ -1017,7 +1063,8 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     values = {}
     for role, line, a, _pos in _fact_roles(lines, rows, days, dayfirst):
         v = _cents(a.text)
-        if v is not None and role != "checkpoint" and (line.n < start or _column_of(a, cols) not in pair):
+        if v is not None and role != "checkpoint" and \
+                (line.n < start or line.boxed or _column_of(a, cols) not in pair):
             values.setdefault(role, []).append(-abs(v) if _OWING_WORDS.search(line.folded[:a.start]) else v)
     verdicts = set()
     for out_col in pair:
@@ -1144,7 +1191,8 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
             continue
         note_amount_text(st, a.text, None)
         mark = amount_marker(a.text)
-        j = _column_of(a, reading.cols) if by_column and start is not None and line.n >= start else None
+        j = _column_of(a, reading.cols) if by_column and start is not None and line.n >= start and \
+            not line.boxed else None
         if j is not None and j in reading.pair:
             v, mark = (-abs(v), "dr") if j == reading.pair[0] else (abs(v), "cr")
         elif _OWING_WORDS.search(line.folded[:a.start]):

@@ -55,13 +55,24 @@ _PERIOD_RE = re.compile(
     _phrases(PERIOD_WORDS) + r"[^\d\n]{0,30}?(?P<start>" + _DAY_TEXT + r")"
     r"\s*(?:-|\u2013|\u2014|to|through|thru|until|au|jusqu'au|bis|al|hasta|tot\s+en\s+met|t/m|tot|a|ate|do|по)\s*"
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
+# The same in a statement's title, with the account's name between: "Kontoauszug: Giro plus vom 01.01.2020 bis
+# 02.02.2020", "Statement of Everyday Checking from 1 October 2026 to 31 October 2026"
+_TITLE_PERIOD_RE = re.compile(
+    r"(?<![a-z])(?:kontoauszug|auszug|statement|releve(?: de compte)?|extrait de compte|extracto|estratto conto|"
+    r"extrato|afschrift|rekeningafschrift|wyciag|zestawienie)\b[^\d\n]{0,40}?\s(?:vom|from|du|del|dal|van|od|de)\s+"
+    r"(?P<start>" + _DAY_TEXT + r")\s*(?:-|\u2013|\u2014|to|through|until|au|bis|al|a|ate|tot|t/m|do)\s*"
+    r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
+
+
+def _period_in(folded):
+    return _PERIOD_RE.search(folded) or _TITLE_PERIOD_RE.search(folded)
 
 
 def stated_period(line, ref=None, dayfirst=False):
     """(first day, last day) of the period `line` says the statement covers, or None. A first day printed
     without its year takes the last day's (or the year before, when that would put it after the last day); a
     last day without its year takes the one of `ref`."""
-    m = _PERIOD_RE.search(fold_in_place(line))
+    m = _period_in(fold_in_place(line))
     if not m:
         return None
     end = _date_with_year(line[m.start("end"):m.end("end")], ref, dayfirst)
@@ -101,7 +112,7 @@ def period_texts(lines):
     """The first and last day of the first period `lines` print, as the texts they are written in; None when they
     print none."""
     for line in lines:
-        m = _PERIOD_RE.search(fold_in_place(line))
+        m = _period_in(fold_in_place(line))
         if m:
             return line[m.start("start"):m.end("start")], line[m.start("end"):m.end("end")]
     return None
