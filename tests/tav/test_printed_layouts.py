@@ -3,10 +3,12 @@
 A statement (its rows, its opening and closing balance, its period) is laid out as a page: the columns in one order
 or another, amounts set flush right or flush left, each way of writing a sign, the day printed once per day,
 sections for money in and out, descriptions wrapped onto one to three lines, a box of messages beside the rows, a
-table of balances by day after them, headers and footers, one page or two, in English, French, German, Spanish,
-Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed and read
+table of balances by day after them, boxes of the period's balances and totals (their labels beside their figures
+or over them) and a total under the columns, headers and footers, one page or two, in English, French, German,
+Spanish, Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed and read
 by the application (where the test knows its executable), and as the text the application hands the tool: every
-layout gives the statement's rows and balances, and the rows lie in the period it states."""
+layout gives the statement's rows and balances, the rows lie in the period it states, and the totals it prints are
+checked against the rows: one a unit off is named with its line, and the statement never ties."""
 
 import json
 import subprocess
@@ -82,6 +84,26 @@ LANGUAGES = {
                bank="Bank Przykładowy   Wyciąg z rachunku", page="Strona {n} z {m}"),
 }
 
+# The words of a summary of the period in each language: a bare total under the table's columns, the totals of money
+# in and out, the currency written beside a box's figures, and the other labels of the boxes above and below the
+# table (a statement's number, its page, the account's number, the overdraft limit).
+SUMMARIES = {
+    "en": ("Total", "Total deposits and additions", "Total withdrawals and subtractions", "USD", "Statement", "Page",
+           "Account number", "Overdraft limit"),
+    "fr": ("Total des opérations", "Total des crédits", "Total des débits", "EUR", "Relevé", "Page",
+           "Numéro de compte", "Découvert autorisé"),
+    "de": ("Summe", "Summe Zahlungseingänge", "Summe Zahlungsausgänge", "EUR", "Auszug", "Seite", "Kontonummer",
+           "Dispositionskredit"),
+    "es": ("Total", "Total abonos", "Total cargos", "EUR", "Extracto", "Página", "Número de cuenta",
+           "Límite de descubierto"),
+    "nl": ("Totaal", "Totaal bij", "Totaal af", "EUR", "Afschrift", "Blad", "Rekeningnummer", "Kredietlimiet"),
+    "it": ("Totale", "Totale accrediti", "Totale addebiti", "EUR", "Estratto", "Pagina", "Numero di conto",
+           "Fido accordato"),
+    "pt": ("Total", "Total de créditos", "Total de débitos", "EUR", "Extrato", "Página", "Número da conta",
+           "Limite de descoberto"),
+    "pl": ("Suma", "Suma uznań", "Suma obciążeń", "PLN", "Wyciąg", "Strona", "Numer rachunku", "Limit kredytowy"),
+}
+
 
 def money(cents, marks, sign="lead"):
     """An amount as the statement writes it: `marks` the decimal mark and the thousands' mark; `sign` how a
@@ -110,13 +132,17 @@ def _place(line, text, at, right=False):
 
 
 def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
-           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0, dated=False):
+           pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0, dated=False,
+           summary=None):
     """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
     closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
     statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
     `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR. `mutate`: "sign" prints
     the second row's amount with the other sign (its balance as before), "closing" prints a closing balance a unit
-    higher: the statement's truth broken. `indent`: how much further in than the description its continuing
+    higher, "total" a total of money out a unit higher: the statement's truth broken. `summary`: the period's totals
+    of money in and out printed in a box above the rows ("box"); in boxes above and below the table that print
+    their labels over their figures, the balances among them ("under"); or on a bare total line under the columns
+    of money out and in ("total"). `indent`: how much further in than the description its continuing
     lines start. `dated`: the balances printed on their days, the day before the period above the rows and its
     last day under them, in place of the opening and closing balance above the rows."""
     w = dict(LANGUAGES[lang])
@@ -139,6 +165,14 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
         if card else [money(opening, marks), money(printed_closing, marks)]
     out = [w["bank"], w["period"].format(a=day(first, w["day"]), b=day(last, w["day"])),
            w["opening"].ljust(40) + stated[0], w["closing"].ljust(40) + stated[1], ""]
+    totals = {"in": sum(r[3] for r in rows if r[3] > 0), "out": -sum(r[3] for r in rows if r[3] < 0)}
+    totals["out"] += 100 if mutate == "total" else 0
+    bare, total_in, total_out, currency, number, page_no, account, limit = SUMMARIES[lang]
+    if summary == "box":
+        out[4:4] = [total_in.ljust(40) + money(totals["in"], marks), total_out.ljust(40) + money(totals["out"], marks)]
+    elif summary == "under":
+        out[2:4] = [_place(_place(number, page_no, 14), w["opening"], 50),
+                    _place(_place(_place("001", "1/%d" % pages, 14), currency, 50), stated[0], 80, right=True)]
     if dated:
         out[2:4] = []
         below = " " * desc_at + w["at"] + " " + day(last, w["day"])
@@ -194,8 +228,20 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
         above = " " * desc_at + w["at"] + " " + day(first - timedelta(days=1), w["day"])
         table.insert(1, _place(above, stated[0], at[cols[-1]], right=align == "right"))
         table.append(below)
+    ruled = len(table)
+    if summary == "total":
+        line = " " * desc_at + bare
+        for c, way in (("o", "out"), ("i", "in")):
+            line = _place(line, money(totals[way], marks), at[c], right=align == "right")
+        table.append(line)
+    elif summary == "under":
+        table += ["", _place(_place(account, total_in, 30), total_out, 62),
+                  _place(_place(_place(_place("123456789", currency, 30), money(totals["in"], marks), 55, right=True),
+                                currency, 62), money(-totals["out"], marks), 90, right=True),
+                  _place(limit, w["closing"], 30),
+                  _place(_place(currency + " " + money(100000, marks), currency, 30), stated[1], 55, right=True)]
     if pages == 2:
-        cut = len(table) // 2
+        cut = ruled // 2
         while body[cut - 1][0] != "row" or body[cut][0] == "more":
             cut += 1
         page_one = out + table[:cut + 1] + ["", w["page"].format(n=1, m=2)]
@@ -256,6 +302,11 @@ LAYOUTS = [
     ("French sections", dict(lang="fr", cols="a", sections=True)),
     ("balances on their days above and under the rows", dict(cols="a", dated=True)),
     ("German sections", dict(lang="de", cols="a", sections=True, wrap=1)),
+    ("a summary box of the period's totals above the rows", dict(cols="oib", summary="box")),
+    ("a summary box above one signed amount column", dict(cols="a", summary="box", wrap=1)),
+    ("a total under the columns of money out and in", dict(cols="oi", summary="total")),
+    ("boxes above and below the table, their labels over their figures, two pages",
+     dict(cols="oib", summary="under", pages=2, wrap=2)),
 ] + [
     ("%s: %s" % (lang, what), dict(settings, lang=lang))
     for lang in ("fr", "de", "es", "nl", "it", "pt", "pl")
@@ -263,7 +314,10 @@ LAYOUTS = [
                            ("one signed amount column and a balance, two pages", dict(cols="ab", pages=2)),
                            ("the day once per day, over the turn of the year", dict(cols="oi", once=True, turn=True)),
                            ("a table of balances by day", dict(cols="a", daily=True)),
-                           ("balances on their days", dict(cols="a", dated=True, once=True)))
+                           ("balances on their days", dict(cols="a", dated=True, once=True)),
+                           ("boxes with their labels over their figures, the period's totals among them",
+                            dict(cols="oib", summary="under")),
+                           ("a total under the columns", dict(cols="oib", summary="total", wrap=1)))
 ]
 
 # The ways a PDF of a layout is drawn: (type size, points per column, left margin)
@@ -298,7 +352,8 @@ class PrintedLayouts(ImportCase):
                     self.assertNotIn("left out (", r.get("note", ""), out)
                     # what lists no transaction is named as left out
                     for setting, words in (("box", "the text beside the table"),
-                                           ("daily", "a table of balances by day")):
+                                           ("daily", "a table of balances by day"),
+                                           ("summary", "checked: the totals the statement prints agree with its rows")):
                         if settings.get(setting):
                             self.assertIn(words, r.get("note", ""), out)
                     filed = sorted((t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger())
@@ -310,7 +365,8 @@ class PrintedLayouts(ImportCase):
         "tied"."""
         for what, settings in LAYOUTS:
             # (a section's amounts carry no sign of their own: the sign is the section's)
-            for mutate in ("closing",) if settings.get("sections") else ("sign", "closing"):
+            mutations = ("closing",) if settings.get("sections") else ("sign", "closing")
+            for mutate in mutations + (("total",) if settings.get("summary") else ()):
                 statement = layout(mutate=mutate, **settings)[0]
                 with self.subTest(what, mutated=mutate):
                     self.afresh()
@@ -319,6 +375,10 @@ class PrintedLayouts(ImportCase):
                     kind = "--card" if settings.get("card") else "--bank"
                     _s, r, out = self.imp(pdf, "--account", "Everyday", kind, "--dry-run", "--pdf-text", text_file)
                     self.assertNotEqual(r.get("check"), "tied", out + "\n" + statement)
+                    if mutate == "total":
+                        # the note names the total's line and both figures
+                        self.assertRegex(r.get("note", ""), r"the statement's total of money out on line \d+ \(.+\) "
+                                         r"is 1125\.45, but its rows bring out 1124\.45", out)
 
 
 # Pages a reader reads at a glance that the layouts above do not print: (what, the page, arguments, the dry run's
@@ -424,6 +484,57 @@ Date    Description                         Amount
 10/15   FUEL                                 50.00
 """, ["--card"], {"ok": True, "rows": 2},
      "which puts 2 rows more than two months before it: lines 6, 7", None),
+    ("a summary of the period's totals and the rows it counts of each, a total of a part of the money beside it", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Beginning balance                           1,000.00
+Deposits and additions              1         300.00
+Withdrawals and subtractions        2         150.00
+Total fees for this period                      0.00
+Ending balance                              1,150.00
+Date    Description                          Amount
+10/03   GROCER STORE                        -100.00
+10/05   PAYROLL                              300.00
+10/09   FUEL                                 -50.00
+""", ["--bank"], {"ok": True, "check": "tied"},
+     "checked: the totals the statement prints agree with its rows (money in 300.00 on line 4; money out 150.00 on "
+     "line 5; 1 row of money in on line 4; 2 rows of money out on line 5)", [
+         ("2026-10-03", "-100.00", "GROCER STORE", ""), ("2026-10-05", "300.00", "PAYROLL", ""),
+         ("2026-10-09", "-50.00", "FUEL", "")]),
+    ("a summary's total the rows do not come to, though the balances tie", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Beginning balance                           1,000.00
+Total deposits and additions                  310.00
+Total withdrawals and subtractions            160.00
+Ending balance                              1,150.00
+Date    Description                          Amount
+10/03   GROCER STORE                        -100.00
+10/05   PAYROLL                              300.00
+10/09   FUEL                                 -50.00
+""", ["--bank", "--dry-run"], {"ok": True, "check": "failed"},
+     "the statement's total of money in on line 4 (\u201cTotal deposits and additions\u201d) is 310.00, but its rows "
+     "bring in 300.00", None),
+    ("boxes printing their labels over their figures, a point before the cents, the period in the title", """
+Musterbank
+Kontoauszug: Giro plus vom 01.10.2026 bis 31.10.2026
+Auszug   Seite   IBAN                            Alter Kontostand
+001      1/1     DE89 3704 0044 0532 0130 00     EUR          + 1.500.00
+Buchung  Wert     Vorgang                              Soll          Haben
+02.10.   02.10.   Lastschrift Stadtwerke            - 85,20
+                  Referenz 4711
+15.10.   15.10.   Gehalt Firma GmbH                              + 2.340,00
+28.10.   28.10.   Miete                            - 950,00
+Kontonummer          Summe Zahlungseingänge          Summe Zahlungsausgänge
+532013000            EUR          + 2.340,00         EUR          - 1.035,20
+Dispositionskredit   Neuer Kontostand
+EUR 1.000,00         EUR          + 2.804,80
+""", [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8, "start": "2026-10-01",
+          "end": "2026-10-31"},
+     "checked: the totals the statement prints agree with its rows (money in 2340.00 on line 11; money out 1035.20 "
+     "on line 11)", [
+         ("2026-10-02", "-85.20", "Lastschrift Stadtwerke", "Referenz 4711"),
+         ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""), ("2026-10-28", "-950.00", "Miete", "")]),
     ("two accounts' sections", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026

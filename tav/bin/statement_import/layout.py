@@ -11,7 +11,9 @@ end, wherever the description ends) is read by the order of its amounts: the las
 
 The lines that state a balance (opening, previous, new, closing, brought or carried forward, in the languages of
 words.PRINTED_BALANCES) are facts of the statement: its opening and closing balance, and balances on the way that
-the rows are checked against; a total is never a row. A line with no day and no amount that stands under a row's
+the rows are checked against; a total is never a row. A box's balance may stand under its label rather than beside
+it; the totals of money in and out a box or a total line prints are checked against the rows (the import says
+whether they agree, and a total that does not keeps them from tying). A line with no day and no amount that stands under a row's
 description continues it; a line with an amount but no day inside the table is named as left out.
 """
 
@@ -24,7 +26,7 @@ from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_p
 from .statement import READING_AT, ImportFailure, Statement, amount_marker, note_amount_text, note_currency
 from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
 from .words import (CURRENCY_CODES, HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING,
-                    PRINTED_TOTALS)
+                    PRINTED_TOTAL_FILLERS, PRINTED_TOTAL_WAYS, PRINTED_TOTALS)
 
 # The day a row starts with: 2026-01-05, 05/01, 05/01/2026, 05.01., 05.01.2026, 05-01-2026, 5 Jan, 5. Januar 2026,
 # 5 janv., Jan 5, January 5, 2026.
@@ -471,6 +473,7 @@ def read_printed(text, fmt):
     _one_account(lines, rows)
     _account_headings(lines, rows)
     _settle_balances(st, lines, rows, reading, days, dayfirst)
+    _stated_totals(st, lines, rows, reading)
     if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
         # amounts printed without a sign beside a running balance
         _signs_from_balances(st)
@@ -524,7 +527,7 @@ def _beside_the_table(st, lines):
                 cut.append(line.n)
                 # the box's balances are the period's, checked against the rows as any the statement states
                 boxed = _read_line(line.n, " " * cells[0].start() + box)
-                if boxed.facts:
+                if boxed.facts or boxed.total:
                     boxed.boxed = True
                     out.append(boxed)
                 line = _read_line(line.n, kept) if kept.strip() else None
@@ -534,6 +537,12 @@ def _beside_the_table(st, lines):
         st.notes.append("the text beside the table (line%s %s) was left out as rows: a box printed next to them" % (
             "" if len(cut) == 1 else "s", _line_list(cut)))
     return out
+
+
+def _number_first(line):
+    """Whether a line's day stands after a number (a check's: "1001   10/03   100.00")."""
+    m = line.day is not None and _NUMBER_FIRST.match(line.text)
+    return bool(m) and _DAY_LEAD.match(line.text, m.end()) is not None
 
 
 # A box's figure printed with a point before its cents as between its thousands ("+ 2.853.82"): one reading only
@@ -546,14 +555,17 @@ def _labels_over_values(lines):
     with the figures under them, a balance or a total of the period like one printed on a line of its own. A label
     starts a cell of its line; its figure is the one amount (with a currency's code beside it, and nothing else)
     that the line under it holds from where the label starts to where the next cell over it starts."""
-    row_lines = [line.n for line in lines if line.is_row]
+    # (a box's line of figures may start with numbers a check's row starts with: "001   1/2   EUR   1.000,00" under
+    # "Auszug   Seite   Alter Kontostand")
+    row_lines = [line.n for line in lines if line.is_row and not _number_first(line)]
     if not row_lines:
         return
     label_res = list(_BALANCE_WORDS.values()) + [_TOTAL_WORDS]
     for k in range(len(lines) - 1):
         head, below = lines[k], lines[k + 1]
-        if head.day is not None or head.facts or head.total or head.amounts or below.day is not None or \
-                below.facts or below.total or below.daily or row_lines[0] <= below.n <= row_lines[-1]:
+        if head.day is not None or head.facts or head.total or head.amounts or \
+                below.day is not None and not _number_first(below) or below.facts or below.total or below.daily or \
+                row_lines[0] <= below.n <= row_lines[-1]:
             continue
         starts = {m.start() for rx in label_res for m in rx.finditer(head.folded)}
         if not starts:
@@ -569,13 +581,80 @@ def _labels_over_values(lines):
             figure = _POINTS_ONLY.sub(r"\1,\2", figures[0].group(0)) if len(figures) == 1 else None
             if figure is None or not _AMOUNT_CELL.fullmatch(figure):
                 continue
-            text = text.ljust(cell.start()) + cell.group(0)
+            text = text.ljust(max(cell.start(), len(text) + 3 if text else 0)) + cell.group(0)
             text = text.ljust(max(figures[0].start(), len(text) + 3)) + figure
         if text:
             read = _read_line(below.n, text)
             if read.facts or read.total:
                 read.boxed = True
                 lines[k + 1] = read
+
+
+def _totals_by_column(lines, rows, reading, figures):
+    """[(way, figure)] of the figures of a bare "Total" line: each takes the way of the rows' column of money out or
+    in it stands in, else of the word over it in the heading of the rows' table ("Débit", "Crédit"); a figure under
+    neither is no total."""
+    start = _table_start(lines, rows)
+    named = _column_words([line for line in lines if line.n == start], [(a.start, a.end) for a in figures])
+    out = []
+    for k, a in enumerate(figures):
+        j = _column_of(a, reading.cols) if reading.pair is not None else None
+        if j is not None and j in reading.pair:
+            out.append(("out" if j == reading.pair[0] else "in", a))
+        elif j is None and named.get(k) in ("debit", "credit"):
+            out.append(("out" if named[k] == "debit" else "in", a))
+    return out
+
+
+_TOTAL_WAYS = {way: _phrases(words) for way, words in PRINTED_TOTAL_WAYS.items()}
+_TOTAL_FILLERS = _phrases(PRINTED_TOTAL_FILLERS)
+
+
+def _stated_totals(st, lines, rows, reading):
+    """The totals of the period's money in and out the statement prints, in a box or on a "Total" line under the
+    table, into st.totals_at as (way, cents, line, label as printed), and the number of rows of a way a summary
+    counts beside its total ("Deposits and additions   3   1,730.00") as ("count in", 3, line, label); the import
+    checks them against the rows once their signs are settled. A label says which way its figure goes ("Total
+    deposits and additions", "Summe Soll"; outside the table, a summary's line of those words alone, "Deposits and
+    additions"); a bare "Total" takes the way of the column each of its figures stands in, where the rows' amounts
+    stand in a column of money out and one of money in. A label naming a part of the money ("Total fees", "Total
+    checks paid") is of no total."""
+    if not rows:
+        return
+    for line in lines:
+        if line.facts or line.day is not None or not line.amounts:
+            continue
+        labels = [m.start() for m in _TOTAL_WORDS.finditer(line.folded)] if line.total else []
+        if not labels and not rows[0].n <= line.n <= rows[-1].n and not line.daily:
+            labels = [_text_starts(line)]
+        for k, start in enumerate(labels):
+            stop = labels[k + 1] if k + 1 < len(labels) else len(line.text)
+            figures = [a for a in line.amounts if start < a.start < stop] or \
+                [a for a in [_amount_after(line.text, start, stop)] if a is not None]
+            if not figures:
+                continue
+            label = line.folded[start:figures[0].start]
+            ways = [way for way, rx in _TOTAL_WAYS.items() if rx.search(label)]
+            rest = _TOTAL_WORDS.sub(" ", _TOTAL_FILLERS.sub(" ", label))
+            for rx in _TOTAL_WAYS.values():
+                rest = rx.sub(" ", rest)
+            counts = re.findall(r"(?<![\d.,])\(?(\d{1,3})\)?(?![\d.,])", rest)
+            if any(w.upper() not in CURRENCY_CODES for w in re.findall(r"[^\W\d_]+", rest)) or len(counts) > 1 or \
+                    not line.total and len(ways) != 1:
+                continue
+            shown = " ".join(line.text[start:figures[0].start].split())
+            if len(ways) == 1 and len(figures) == 1:
+                placed = [(ways[0], figures[0])]
+                if counts:
+                    st.totals_at.append(("count " + ways[0], int(counts[0]), line.n, shown))
+            elif not ways and not counts and all(a.cell for a in figures):
+                placed = _totals_by_column(lines, rows, reading, figures)
+            else:
+                placed = []
+            for way, a in placed:
+                cents = _cents(a.text)
+                if cents is not None:
+                    st.totals_at.append((way, abs(cents), line.n, shown))
 
 
 def _table_end(row):

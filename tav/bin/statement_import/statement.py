@@ -166,6 +166,8 @@ class Statement:
         # the way the file lists its rows by another column of their days (1 oldest first, -1 newest first), where
         # the rows' own days run in no one order (a card's day of use beside the day it was booked)
         self.booked_order = None
+        # the totals of money in and out a printed statement states: (way, cents, its line, its label as printed)
+        self.totals_at = []
 
 
 def note_accounts(st, count):
