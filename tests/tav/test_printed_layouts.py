@@ -594,33 +594,55 @@ class PrintedPages(ImportCase):
                     self.assertIn(note, r.get("note", ""), out)
 
     def test_a_failure_is_a_sentence_naming_the_file_and_the_line(self):
-        """What the reader cannot follow is said in a sentence with the file, the line and what to do; never the
-        reader's own error (here a reader made to fail on a row as a fault of its own would)."""
-        self.afresh()
+        """What a reader cannot follow is said in a sentence with the file, the line where it knows it, and what to
+        do that fits the kind of file; never the reader's own error (here a reader made to fail as a fault of its own
+        would)."""
         page = "Example Bank\nDate    Description       Amount\n10/03/2026   GROCER STORE   -100.00\n"
-        text_file = self.data.write("statement.txt", reader_text(page))
-        proc = subprocess.run(["/usr/bin/python3", "-I", "-c", BROKEN_READER, BIN_DIR, "kontoauszug.pdf", "--json",
-                               "--dry-run", "--pdf-text", text_file], cwd=self.data.root, env=self.data.env(),
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-        out = proc.stdout.decode("utf-8")
-        error = json.loads(out[out.index("{"):])["results"][0]["error"]
-        self.assertEqual(proc.returncode, 1, out)
-        self.assertIn("kontoauszug.pdf could not be read: the reader stopped at line 3 of its text", error)
-        self.assertIn("import the bank's CSV or OFX download", error)
-        self.assertNotIn("Error", error)
-        self.assertNotIn("float()", error)
+        cases = [
+            # file, its text, the reader's function that fails, what the sentence says, what it must not advise
+            ("kontoauszug.pdf", reader_text(page), "layout._payee_and_memo",
+             ["kontoauszug.pdf could not be read: the reader stopped at line 3 of its text",
+              "import the bank's CSV or OFX download of the same period"], None),
+            ("umsaetze.csv", "Date,Description,Amount\n2026-10-03,GROCER STORE,-100.00\n", "delimited.parse_delimited",
+             ["umsaetze.csv could not be read", "check that the file is the bank's export as it was downloaded",
+              "import the bank's OFX download"], "CSV"),
+            ("download.ofx", "<OFX><BANKMSGSRSV1></BANKMSGSRSV1></OFX>\n", "ofx.parse_ofx",
+             ["download.ofx could not be read", "check that the file is the bank's OFX download",
+              "import the bank's CSV download"], "OFX download of the same period"),
+        ]
+        for name, text, broken, says, never in cases:
+            with self.subTest(name):
+                self.afresh()
+                source = self.data.write("source.txt", text)
+                args = ["--pdf-text", source] if name.endswith(".pdf") else []
+                path = self.data.write(name, "%PDF-1.4 stand-in" if name.endswith(".pdf") else text)
+                module, function = broken.split(".")
+                proc = subprocess.run(["/usr/bin/python3", "-I", "-c", BROKEN_READER, BIN_DIR, module, function, path,
+                                       "--json", "--dry-run", *args], cwd=self.data.root, env=self.data.env(),
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                      timeout=60)
+                out = proc.stdout.decode("utf-8")
+                error = json.loads(out[out.index("{"):])["results"][0]["error"]
+                self.assertEqual(proc.returncode, 1, out)
+                for words in says:
+                    self.assertIn(words, error)
+                if never:
+                    self.assertNotIn(never, error)
+                self.assertNotIn("Error", error)
+                self.assertNotIn("float()", error)
 
 
-# The import tool with its reader failing on a row's description as a fault of its own would
+# The import tool with one function of a reader failing as a fault of its own would
 BROKEN_READER = """
+import importlib
 import sys
 sys.path.insert(0, sys.argv[1])
-import statement_import.layout as reader
-def broken(desc, more):
+reader = importlib.import_module("statement_import." + sys.argv[2])
+def broken(*_args, **_kwargs):
     raise TypeError("float() argument must be a string or a real number, not 'NoneType'")
-reader._payee_and_memo = broken
+setattr(reader, sys.argv[3], broken)
 from statement_import import commands
-sys.exit(commands.main(sys.argv[2:]))
+sys.exit(commands.main(sys.argv[4:]))
 """
 
 

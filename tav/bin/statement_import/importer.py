@@ -16,7 +16,7 @@ from .printed_heading import note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, changed_note, new_rows
-from .statement import STATEMENT_COLUMNS, ImportFailure, decode_named, mark_unknown_held
+from .statement import READING_AT, STATEMENT_COLUMNS, ImportFailure, decode_named, mark_unknown_held
 
 
 MAX_NOTED_PROBLEMS = 5
@@ -54,6 +54,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
     if ext == "pdf":
         from .layout import read_printed
         from .text import pdf_second_reading
+        READING_AT["reader"] = "printed"
         text = None
         if pdf_text_path:
             text = _read_pdf_text(pdf_text_path).decode("utf-8", errors="replace")
@@ -73,8 +74,10 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
     head = text.lstrip()[:4096].upper()
     if ext in ("ofx", "qfx", "qbo") or head.startswith("OFXHEADER") or "<OFX>" in head:
         from .ofx import parse_ofx
+        READING_AT["reader"] = "ofx"
         return parse_ofx(text)
     from .delimited import parse_delimited
+    READING_AT["reader"] = "delimited"
     try:
         st = parse_delimited(text, ext, encoding=encoding)
     except ImportFailure:
@@ -87,6 +90,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
         from .columns import what_is_missing
         raise ImportFailure(what_is_missing(text))
     from .layout import read_printed
+    READING_AT["reader"] = "printed"
     st = read_printed(text, "txt")
     note_text_heading(st)
     return st

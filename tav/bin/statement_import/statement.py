@@ -119,9 +119,9 @@ def _fact(name):
     return property(lambda self: getattr(self.facts, name), lambda self, value: setattr(self.facts, name, value))
 
 
-# The line of the file a reader is at (None once it has read them all), for the sentence that says where a reader
-# met what it cannot follow
-READING_AT = {"line": None}
+# The line of the file a reader is at (None once it has read them all), and which reader reads it ("printed",
+# "delimited" or "ofx"), for the sentence that says where a reader met what it cannot follow and what to do instead
+READING_AT = {"line": None, "reader": None}
 
 
 class Statement:
