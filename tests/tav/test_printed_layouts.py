@@ -565,6 +565,19 @@ ACCOUNTS = [
 ]
 
 
+# Periods printed in languages whose months' names the generated table of months holds, as (the line, its first
+# day, its last day); the rows print their days without the year, which the period gives them
+PERIODS = [
+    ("Okres od 1 października 2026 do 31 października 2026", "2026-10-01", "2026-10-31"),
+    ("За период с 1 октября 2026 по 31 октября 2026", "2026-10-01", "2026-10-31"),
+    ("Období: 1. října 2026 - 31. října 2026", "2026-10-01", "2026-10-31"),
+    ("Dönem: 1 Ekim 2026 - 31 Ekim 2026", "2026-10-01", "2026-10-31"),
+    ("Period 1 maj 2026 - 31 maj 2026", "2026-05-01", "2026-05-31"),
+    ("Kontoauszug: Giro plus vom 1. Mai 2026 bis 31. Mai 2026", "2026-05-01", "2026-05-31"),
+    ("Période du 1er octobre 2026 au 31 octobre 2026", "2026-10-01", "2026-10-31"),
+]
+
+
 class PrintedPages(ImportCase):
     def read(self, page, *args):
         self.afresh()
@@ -582,6 +595,27 @@ class PrintedPages(ImportCase):
                 if rows is not None:
                     filed = [(t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger()]
                     self.assertEqual(filed, rows, out)
+
+    def test_a_period_in_the_words_of_many_languages(self):
+        """A period whose months are named in any language of the table of months is the statement's span, on a
+        printed page and above a CSV's table, and gives the rows their year."""
+        for line, first, last in PERIODS:
+            month = int(first[5:7])
+            page = "Bank\n%s\nDate      Description            Amount\n" % line + "".join(
+                "%02d.%02d.    %-20s  %8s\n" % (day, month, payee, amount)
+                for day, payee, amount in ((5, "GROCER", "-100,00"), (20, "SALARY", "500,00")))
+            sheet = "%s\nDate;Description;Amount\n05.%02d.;GROCER;-100,00\n20.%02d.;SALARY;500,00\n" % (
+                line, month, month)
+            for how in ("a printed page", "a CSV"):
+                with self.subTest(line, file=how):
+                    if how == "a CSV":
+                        self.afresh()
+                        _s, r, out = self.imp(self.data.write("statement.csv", sheet), "--account", "Everyday",
+                                              "--bank", "--dry-run")
+                    else:
+                        _s, r, out = self.read(page, "--bank", "--dry-run")
+                    self.assertEqual((r.get("ok"), r.get("rows"), r.get("start"), r.get("end")),
+                                     (True, 2, first, last), out)
 
     def test_account_facts_reach_the_sheet(self):
         body = ("\nStatement period 10/01/2026 - 10/31/2026\nBeginning balance      1,000.00\n"

@@ -5,7 +5,7 @@ import re
 
 import tavlib
 
-from .days import MONTH_WORD, day_of, day_without_year, fold_in_place
+from .days import MONTH_WORD, day_of, day_without_year, fold_in_place, months_as_known
 from .statement import note_amount_text
 from .words import CLOSING_DATE_WORDS, PERIOD_WORDS, PRINTED_BALANCES, STATEMENT_DATE_WORDS
 
@@ -72,6 +72,7 @@ def stated_period(line, ref=None, dayfirst=False):
     """(first day, last day) of the period `line` says the statement covers, or None. A first day printed
     without its year takes the last day's (or the year before, when that would put it after the last day); a
     last day without its year takes the one of `ref`."""
+    line = months_as_known(line)
     m = _period_in(fold_in_place(line))
     if not m:
         return None
@@ -111,7 +112,7 @@ def balance_day(line, keyword, dayfirst=False):
 def period_texts(lines):
     """The first and last day of the first period `lines` print, as the texts they are written in; None when they
     print none."""
-    for line in lines:
+    for line in map(months_as_known, lines):
         m = _period_in(fold_in_place(line))
         if m:
             return line[m.start("start"):m.end("start")], line[m.start("end"):m.end("end")]
@@ -122,7 +123,9 @@ def note_stated_period(st, lines, ref=None, dayfirst=False):
     """Record what `lines` (texts that are not a statement's rows: a PDF's headings and balance lines, a CSV's
     lines above its header) say of the statement's period: the first period they print; else the day it closes
     on ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening
-    balance as its first day; and the day the statement says it was made on."""
+    balance as its first day; and the day the statement says it was made on. A month's name is read in any language
+    a cell's day is (days.months_as_known)."""
+    lines = [months_as_known(line) for line in lines]
     opened = None
     for line in lines:
         if st.statement_date is None:
@@ -164,6 +167,7 @@ def _date_with_year(dtext, ref, dayfirst=False):
 def note_balance(st, line, dayfirst):
     """Take the opening or closing balance a line states ("Closing balance on 31.01.2026 1.234,56"), with its
     day, where the statement has none yet; whether the line names a balance."""
+    line = months_as_known(line)
     folded = fold_in_place(line)
     is_open = bool(_OPEN_RE.search(folded))
     m = _OPEN_RE.search(folded) if is_open else _CLOSE_RE.search(folded)

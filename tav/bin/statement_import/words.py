@@ -426,6 +426,7 @@ PERIOD_WORDS = (
     "periodo", "periodo del", "extracto del", "periode van", "afschrift van",
     "opening/closing date", "opening / closing date", "statement from", "periodo dal", "periodo de", "extrato de",
     "okres", "okres od", "za okres", "zestawienie za okres", "период", "за период",
+    "obdobi", "za obdobi", "obdobie", "za obdobie", "jakso", "kausi", "donem", "hesap donemi",
 )
 # The day the statement's period ends on, where it prints no period (folded)
 CLOSING_DATE_WORDS = (
