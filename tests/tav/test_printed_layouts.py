@@ -5,10 +5,10 @@ or another, amounts set flush right or flush left, each way of writing a sign, t
 sections for money in and out, descriptions wrapped onto one to three lines, a box of messages beside the rows, a
 table of balances by day after them, boxes of the period's balances and totals (their labels beside their figures
 or over them) and a total under the columns, headers and footers, one page or two, in English, French, German,
-Spanish, Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed and read
-by the application (where the test knows its executable), and as the text the application hands the tool: every
-layout gives the statement's rows and balances, the rows lie in the period it states, and the totals it prints are
-checked against the rows: one a unit off is named with its line, and the statement never ties."""
+Spanish, Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed
+and read by the application (where the test knows its executable), and as the text the application hands the tool:
+every layout gives the statement's rows and balances, the rows lie in the period it states, and the totals it
+prints are checked against the rows: one a unit off is named with its line, and the statement never ties."""
 
 import json
 import subprocess

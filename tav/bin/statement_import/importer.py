@@ -251,7 +251,8 @@ def settle(st, kind, flip):
     if said and check != "failed":
         st.notes.append(said)
         check = "failed"
-    printed = _printed_totals(st)
+    # (a card's summary names its payments, its refunds and its charges apart, each a part of the money)
+    printed = _printed_totals(st) if kind != "card" else None
     if printed:
         st.notes.append(printed[1])
         if not printed[0]:

@@ -13,8 +13,8 @@ The lines that state a balance (opening, previous, new, closing, brought or carr
 words.PRINTED_BALANCES) are facts of the statement: its opening and closing balance, and balances on the way that
 the rows are checked against; a total is never a row. A box's balance may stand under its label rather than beside
 it; the totals of money in and out a box or a total line prints are checked against the rows (the import says
-whether they agree, and a total that does not keeps them from tying). A line with no day and no amount that stands under a row's
-description continues it; a line with an amount but no day inside the table is named as left out.
+whether they agree, and a total that does not keeps them from tying). A line with no day and no amount that stands
+under a row's description continues it; a line with an amount but no day inside the table is named as left out.
 """
 
 import re
