@@ -535,6 +535,19 @@ EUR 1.000,00         EUR          + 2.804,80
      "on line 11)", [
          ("2026-10-02", "-85.20", "Lastschrift Stadtwerke", "Referenz 4711"),
          ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""), ("2026-10-28", "-950.00", "Miete", "")]),
+    ("dated balances and the sums of Soll and Haben printed under their labels, one line holding several", """
+Musterbank
+Kontoauszug Nr. 10 vom 31.10.2026
+Auszug   Blatt   Saldo vom 30.09.2026
+010      1/1     EUR     1.000,00 H
+Buchung  Vorgang                               Soll          Haben
+02.10.   Miete                               950,00
+15.10.   Gehalt                                           2.800,00
+Saldo vom 31.10.2026       Summe Soll      Summe Haben
+EUR      2.850,00 H        950,00          2.800,00
+""", ["--bank"], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 2850.0},
+     "checked: the totals the statement prints agree with its rows (money in 2800.00 on line 9; money out 950.00 on "
+     "line 9)", [("2026-10-02", "-950.00", "Miete", ""), ("2026-10-15", "2800.00", "Gehalt", "")]),
     ("two accounts' sections", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026

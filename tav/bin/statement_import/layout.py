@@ -561,17 +561,17 @@ def _labels_over_values(lines):
     if not row_lines:
         return
     label_res = list(_BALANCE_WORDS.values()) + [_TOTAL_WORDS]
-    for k in range(len(lines) - 1):
-        head, below = lines[k], lines[k + 1]
-        if head.day is not None or head.facts or head.total or head.amounts or \
+    out = []
+    for k, below in enumerate(lines):
+        head = lines[k - 1] if k else None
+        if head is None or head.day is not None or head.facts or head.total or head.amounts or \
                 below.day is not None and not _number_first(below) or below.facts or below.total or below.daily or \
                 row_lines[0] <= below.n <= row_lines[-1]:
+            out.append(below)
             continue
         starts = {m.start() for rx in label_res for m in rx.finditer(head.folded)}
-        if not starts:
-            continue
         cells = list(_CELL.finditer(head.text))
-        text = ""
+        read = []
         for ci, cell in enumerate(cells):
             if cell.start() not in starts:
                 continue
@@ -581,13 +581,14 @@ def _labels_over_values(lines):
             figure = _POINTS_ONLY.sub(r"\1,\2", figures[0].group(0)) if len(figures) == 1 else None
             if figure is None or not _AMOUNT_CELL.fullmatch(figure):
                 continue
-            text = text.ljust(max(cell.start(), len(text) + 3 if text else 0)) + cell.group(0)
-            text = text.ljust(max(figures[0].start(), len(text) + 3)) + figure
-        if text:
-            read = _read_line(below.n, text)
-            if read.facts or read.total:
-                read.boxed = True
-                lines[k + 1] = read
+            # each label with its figure, a line of its own as a box beside the table gives it
+            text = " " * cell.start() + cell.group(0)
+            line = _read_line(below.n, text.ljust(max(figures[0].start(), len(text) + 3)) + figure)
+            if line.facts or line.total:
+                line.boxed = True
+                read.append(line)
+        out += read or [below]
+    lines[:] = out
 
 
 def _totals_by_column(lines, rows, reading, figures):
