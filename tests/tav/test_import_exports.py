@@ -787,7 +787,8 @@ class RealPrinted(ImportCase):
 
     GOLDEN = [
         # file, extra arguments, rows, first day, last day, closing, sum, note, {(day, amount): text}, more
-        ("ofxstatement-cd-rawbank-cd.pdf", [], 1, "2021-07-28", "2021-07-31", 1851.99, -11.60, Says(),
+        ("ofxstatement-cd-rawbank-cd.pdf", [], 1, "2021-07-28", "2021-07-31", 1851.99, -11.60,
+         Says("totals the statement prints agree with its rows"),
          {("2021-07-30", "-11.60"): "FTC"}, {"opening": 1863.59, "check": "tied"}),
         ("monopoly-example-sg.pdf", ["--card"], 52, "2023-07-02", "2023-07-31", -702.10, -289.94, Says("SGD"),
          {("2023-07-02", "412.16"): "PAYMENT BY INTERNET", ("2023-07-18", "1.38"): "CASH REBATE"},
@@ -806,7 +807,8 @@ class RealPrinted(ImportCase):
         # a made-up statement that lists no transactions, only its balance
         ("beangulp-acme-statement.pdf", [], None, None, None, None, None, Says(), {}),
         # Postbank's demo account: days without a year, the balances in boxes above and below the table
-        ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23, Says(),
+        ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23,
+         Says("totals the statement prints agree with its rows"),
          {("2020-01-19", "154.00"): Shows("Gutschr. SEPA"), ("2020-01-25", "-75.00"): Shows("Inh. Scheck")},
          {"opening": 2853.82, "check": "tied"}),
     ]

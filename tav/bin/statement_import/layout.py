@@ -593,17 +593,22 @@ def _labels_over_values(lines):
 
 def _totals_by_column(lines, rows, reading, figures):
     """[(way, figure)] of the figures of a bare "Total" line: each takes the way of the rows' column of money out or
-    in it stands in, else of the word over it in the heading of the rows' table ("Débit", "Crédit"); a figure under
-    neither is no total."""
+    in it stands in, else of the one cell of the rows' table heading it stands under ("Débit (USD)", "Crédit
+    (USD)"); a figure under neither is no total."""
     start = _table_start(lines, rows)
-    named = _column_words([line for line in lines if line.n == start], [(a.start, a.end) for a in figures])
+    heading = next((line for line in lines if line.n == start), None)
     out = []
-    for k, a in enumerate(figures):
+    for a in figures:
         j = _column_of(a, reading.cols) if reading.pair is not None else None
         if j is not None and j in reading.pair:
             out.append(("out" if j == reading.pair[0] else "in", a))
-        elif j is None and named.get(k) in ("debit", "credit"):
-            out.append(("out" if named[k] == "debit" else "in", a))
+            continue
+        # the heading's cell the figure stands under ("Crédit (USD)" over "0.00", set flush right under it)
+        over = [c for c in _CELL.finditer(heading.folded) if c.start() < a.end and a.start < c.end()] \
+            if j is None and heading is not None else []
+        roles = {role for c in over for role in ("debit", "credit") if _COLUMN_WORDS[role].search(c.group(0))}
+        if len(over) == 1 and len(roles) == 1:
+            out.append(("out" if roles == {"debit"} else "in", a))
     return out
 
 
