@@ -783,7 +783,7 @@ def read_as_a_person_reads(case, path, extra, args, figures, note, texts, more):
 class RealPrinted(ImportCase):
     """Real PDF statements (fixtures/printed/README.md gives each one's source and the figures worked out from its
     pages by hand), read through the text the application hands the import: the figures, the note and a few rows'
-    texts, as for the exports above."""
+    texts, as for the exports above; and with a total they print changed, never tied."""
 
     GOLDEN = [
         # file, extra arguments, rows, first day, last day, closing, sum, note, {(day, amount): text}, more
@@ -829,6 +829,33 @@ class RealPrinted(ImportCase):
                     f.write(text)
                 read_as_a_person_reads(self, path, ["--pdf-text", self.data.path("statement.pdftext.txt")], args,
                                        (rows, start, end, closing, total), note, texts, more[0] if more else {})
+
+    # A total a real statement prints, changed where it stands: (file, the text as read, the text changed, what the
+    # note says)
+    TOTALS_CHANGED = [
+        ("stan-postbank-demo-de.pdf", "- 2.304,47", "- 2.304,57", "the statement's total of money out on line 76 "
+         "(\u201cSumme Zahlungsausgänge\u201d) is 2304.57, but its rows bring out 2304.47"),
+        ("ofxstatement-cd-rawbank-cd.pdf", "11.60                0.00", "11.50                0.00",
+         "the statement's total of money out on line 11 (\u201cTotal\u201d) is 11.50, but its rows bring out 11.60"),
+    ]
+
+    def test_a_total_changed_never_ties(self):
+        binary = os.environ.get("PURSLET_APP_BINARY", "")
+        if not (binary and os.access(binary, os.X_OK)):
+            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        for fname, printed, changed, said in self.TOTALS_CHANGED:
+            with self.subTest(fname):
+                self.afresh()
+                path = os.path.join(PRINTED, fname)
+                text = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
+                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+                self.assertIn(printed, text)
+                with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8") as f:
+                    f.write(text.replace(printed, changed))
+                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", self.data.path("statement.pdftext.txt"),
+                                      "--dry-run")
+                self.assertEqual(r.get("check"), "failed", out)
+                self.assertIn(said, r.get("note", ""), out)
 
 
 
