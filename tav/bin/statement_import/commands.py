@@ -287,6 +287,7 @@ def _main(argv):
         print(USAGE)
         return 2
     from .importer import import_one
+    READING_AT.update(line=None, reader=None)
     # One short run that builds a few objects per statement row and leaves no
     # cycles behind: the collector's passes over them would only cost time.
     gc.disable()
