@@ -788,11 +788,12 @@ def read_as_a_person_reads(case, path, extra, args, figures, note, texts, more):
 class RealPrinted(ImportCase):
     """Real PDF statements (fixtures/printed/README.md gives each one's source and the figures worked out from its
     pages by hand), read through the text the application hands the import: the figures, the note and a few rows'
-    texts, as for the exports above."""
+    texts, as for the exports above; and with a total they print changed, never tied."""
 
     GOLDEN = [
         # file, extra arguments, rows, first day, last day, closing, sum, note, {(day, amount): text}, more
-        ("ofxstatement-cd-rawbank-cd.pdf", [], 1, "2021-07-28", "2021-07-31", 1851.99, -11.60, Says(),
+        ("ofxstatement-cd-rawbank-cd.pdf", [], 1, "2021-07-28", "2021-07-31", 1851.99, -11.60,
+         Says("totals the statement prints agree with its rows"),
          {("2021-07-30", "-11.60"): "FTC"}, {"opening": 1863.59, "check": "tied"}),
         ("monopoly-example-sg.pdf", ["--card"], 52, "2023-07-02", "2023-07-31", -702.10, -289.94, Says("SGD"),
          {("2023-07-02", "412.16"): "PAYMENT BY INTERNET", ("2023-07-18", "1.38"): "CASH REBATE"},
@@ -811,7 +812,8 @@ class RealPrinted(ImportCase):
         # a made-up statement that lists no transactions, only its balance
         ("beangulp-acme-statement.pdf", [], None, None, None, None, None, Says(), {}),
         # Postbank's demo account: days without a year, the balances in boxes above and below the table
-        ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23, Says(),
+        ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23,
+         Says("totals the statement prints agree with its rows"),
          {("2020-01-19", "154.00"): Shows("Gutschr. SEPA"), ("2020-01-25", "-75.00"): Shows("Inh. Scheck")},
          {"opening": 2853.82, "check": "tied"}),
         # United States, Canada, Asia, Africa, Oceania
@@ -886,6 +888,33 @@ class RealPrinted(ImportCase):
                 text_file = self.data.write("statement.pdftext.txt", changed)
                 _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", text_file, *args, "--dry-run")
                 self.assertNotEqual(r.get("check"), "tied", out)
+
+    # A total a real statement prints, changed where it stands: (file, the text as read, the text changed, what the
+    # note says)
+    TOTALS_CHANGED = [
+        ("stan-postbank-demo-de.pdf", "- 2.304,47", "- 2.304,57", "the statement's total of money out on line 76 "
+         "(\u201cSumme Zahlungsausgänge\u201d) is 2304.57, but its rows bring out 2304.47"),
+        ("ofxstatement-cd-rawbank-cd.pdf", "11.60                0.00", "11.50                0.00",
+         "the statement's total of money out on line 11 (\u201cTotal\u201d) is 11.50, but its rows bring out 11.60"),
+    ]
+
+    def test_a_total_changed_never_ties(self):
+        binary = os.environ.get("PURSLET_APP_BINARY", "")
+        if not (binary and os.access(binary, os.X_OK)):
+            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        for fname, printed, changed, said in self.TOTALS_CHANGED:
+            with self.subTest(fname):
+                self.afresh()
+                path = os.path.join(PRINTED, fname)
+                text = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
+                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+                self.assertIn(printed, text)
+                with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8") as f:
+                    f.write(text.replace(printed, changed))
+                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", self.data.path("statement.pdftext.txt"),
+                                      "--dry-run")
+                self.assertEqual(r.get("check"), "failed", out)
+                self.assertIn(said, r.get("note", ""), out)
 
 
 def amount_forms(amount):

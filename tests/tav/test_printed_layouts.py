@@ -3,10 +3,12 @@
 A statement (its rows, its opening and closing balance, its period) is laid out as a page: the columns in one order
 or another, amounts set flush right or flush left, each way of writing a sign, the day printed once per day,
 sections for money in and out, descriptions wrapped onto one to three lines, a box of messages beside the rows, a
-table of balances by day after them, headers and footers, one page or two, in English, French, German, Spanish,
-Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed and read
-by the application (where the test knows its executable), and as the text the application hands the tool: every
-layout gives the statement's rows and balances, and the rows lie in the period it states."""
+table of balances by day after them, boxes of the period's balances and totals (their labels beside their figures
+or over them) and a total under the columns, headers and footers, one page or two, in English, French, German,
+Spanish, Dutch, Italian, Portuguese and Polish. Each layout is written as a PDF by the writer of test_import_printed
+and read by the application (where the test knows its executable), and as the text the application hands the tool:
+every layout gives the statement's rows and balances, the rows lie in the period it states, and the totals it
+prints are checked against the rows: one a unit off is named with its line, and the statement never ties."""
 
 import json
 import subprocess
@@ -82,6 +84,26 @@ LANGUAGES = {
                bank="Bank Przykładowy   Wyciąg z rachunku", page="Strona {n} z {m}"),
 }
 
+# The words of a summary of the period in each language: a bare total under the table's columns, the totals of money
+# in and out, the currency written beside a box's figures, and the other labels of the boxes above and below the
+# table (a statement's number, its page, the account's number, the overdraft limit).
+SUMMARIES = {
+    "en": ("Total", "Total deposits and additions", "Total withdrawals and subtractions", "USD", "Statement", "Page",
+           "Account number", "Overdraft limit"),
+    "fr": ("Total des opérations", "Total des crédits", "Total des débits", "EUR", "Relevé", "Page",
+           "Numéro de compte", "Découvert autorisé"),
+    "de": ("Summe", "Summe Zahlungseingänge", "Summe Zahlungsausgänge", "EUR", "Auszug", "Seite", "Kontonummer",
+           "Dispositionskredit"),
+    "es": ("Total", "Total abonos", "Total cargos", "EUR", "Extracto", "Página", "Número de cuenta",
+           "Límite de descubierto"),
+    "nl": ("Totaal", "Totaal bij", "Totaal af", "EUR", "Afschrift", "Blad", "Rekeningnummer", "Kredietlimiet"),
+    "it": ("Totale", "Totale accrediti", "Totale addebiti", "EUR", "Estratto", "Pagina", "Numero di conto",
+           "Fido accordato"),
+    "pt": ("Total", "Total de créditos", "Total de débitos", "EUR", "Extrato", "Página", "Número da conta",
+           "Limite de descoberto"),
+    "pl": ("Suma", "Suma uznań", "Suma obciążeń", "PLN", "Wyciąg", "Strona", "Numer rachunku", "Limit kredytowy"),
+}
+
 
 def money(cents, marks, sign="lead"):
     """An amount as the statement writes it: `marks` the decimal mark and the thousands' mark; `sign` how a
@@ -112,13 +134,16 @@ def _place(line, text, at, right=False):
 
 def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right", box=False, daily=False,
            pages=1, turn=False, sections=False, period=None, card=False, mutate=None, indent=0, dated=False,
-           valued=False):
+           valued=False, summary=None):
     """(the statement's page(s) as text, its period, its rows as filed: (day, cents, payee, memo), opening,
     closing). `period`: the period line's form and its days' form, in place of the language's; `card`: a card's
     statement, whose amounts are written as what raises the balance owed (a charge plain, a payment with the
     `sign`), and whose balances are what is owed, a balance in the holder's favour marked CR. `mutate`: "sign" prints
     the second row's amount with the other sign (its balance as before), "closing" prints a closing balance a unit
-    higher: the statement's truth broken. `indent`: how much further in than the description its continuing
+    higher, "total" a total of money out a unit higher: the statement's truth broken. `summary`: the period's totals
+    of money in and out printed in a box above the rows ("box"); in boxes above and below the table that print
+    their labels over their figures, the balances among them ("under"); or on a bare total line under the columns
+    of money out and in ("total"). `indent`: how much further in than the description its continuing
     lines start. `dated`: the balances printed on their days, the day before the period above the rows and its
     last day under them, in place of the opening and closing balance above the rows. `valued`: each row's value day
     printed under its day, the first of its continuing lines beside it."""
@@ -142,6 +167,14 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
         if card else [money(opening, marks), money(printed_closing, marks)]
     out = [w["bank"], w["period"].format(a=day(first, w["day"]), b=day(last, w["day"])),
            w["opening"].ljust(40) + stated[0], w["closing"].ljust(40) + stated[1], ""]
+    totals = {"in": sum(r[3] for r in rows if r[3] > 0), "out": -sum(r[3] for r in rows if r[3] < 0)}
+    totals["out"] += 100 if mutate == "total" else 0
+    bare, total_in, total_out, currency, number, page_no, account, limit = SUMMARIES[lang]
+    if summary == "box":
+        out[4:4] = [total_in.ljust(40) + money(totals["in"], marks), total_out.ljust(40) + money(totals["out"], marks)]
+    elif summary == "under":
+        out[2:4] = [_place(_place(number, page_no, 14), w["opening"], 50),
+                    _place(_place(_place("001", "1/%d" % pages, 14), currency, 50), stated[0], 80, right=True)]
     if dated:
         out[2:4] = []
         below = " " * desc_at + w["at"] + " " + day(last, w["day"])
@@ -201,8 +234,20 @@ def layout(lang="en", cols="oib", sign="lead", once=False, wrap=0, align="right"
         above = " " * desc_at + w["at"] + " " + day(first - timedelta(days=1), w["day"])
         table.insert(1, _place(above, stated[0], at[cols[-1]], right=align == "right"))
         table.append(below)
+    ruled = len(table)
+    if summary == "total":
+        line = " " * desc_at + bare
+        for c, way in (("o", "out"), ("i", "in")):
+            line = _place(line, money(totals[way], marks), at[c], right=align == "right")
+        table.append(line)
+    elif summary == "under":
+        table += ["", _place(_place(account, total_in, 30), total_out, 62),
+                  _place(_place(_place(_place("123456789", currency, 30), money(totals["in"], marks), 55, right=True),
+                                currency, 62), money(-totals["out"], marks), 90, right=True),
+                  _place(limit, w["closing"], 30),
+                  _place(_place(currency + " " + money(100000, marks), currency, 30), stated[1], 55, right=True)]
     if pages == 2:
-        cut = len(table) // 2
+        cut = ruled // 2
         while body[cut - 1][0] != "row" or body[cut][0] == "more":
             cut += 1
         page_one = out + table[:cut + 1] + ["", w["page"].format(n=1, m=2)]
@@ -270,6 +315,11 @@ LAYOUTS = [
         lang="de", cols="oi", valued=True, period=("Kontoauszug Nummer 10 / 2026 vom {a} bis {b}", "{d:02d}.{m:02d}.{y}"))),
     ("the period after the account's name", dict(
         lang="de", cols="ab", period=("Kontoauszug: Musterbank Giro plus vom {a} bis {b}", "{d:02d}.{m:02d}.{y}"))),
+    ("a summary box of the period's totals above the rows", dict(cols="oib", summary="box")),
+    ("a summary box above one signed amount column", dict(cols="a", summary="box", wrap=1)),
+    ("a total under the columns of money out and in", dict(cols="oi", summary="total")),
+    ("boxes above and below the table, their labels over their figures, two pages",
+     dict(cols="oib", summary="under", pages=2, wrap=2)),
 ] + [
     ("%s: %s" % (lang, what), dict(settings, lang=lang))
     for lang in ("fr", "de", "es", "nl", "it", "pt", "pl")
@@ -277,7 +327,10 @@ LAYOUTS = [
                            ("one signed amount column and a balance, two pages", dict(cols="ab", pages=2)),
                            ("the day once per day, over the turn of the year", dict(cols="oi", once=True, turn=True)),
                            ("a table of balances by day", dict(cols="a", daily=True)),
-                           ("balances on their days", dict(cols="a", dated=True, once=True)))
+                           ("balances on their days", dict(cols="a", dated=True, once=True)),
+                           ("boxes with their labels over their figures, the period's totals among them",
+                            dict(cols="oib", summary="under")),
+                           ("a total under the columns", dict(cols="oib", summary="total", wrap=1)))
 ]
 
 # The ways a PDF of a layout is drawn: (type size, points per column, left margin)
@@ -312,7 +365,8 @@ class PrintedLayouts(ImportCase):
                     self.assertNotIn("left out (", r.get("note", ""), out)
                     # what lists no transaction is named as left out
                     for setting, words in (("box", "the text beside the table"),
-                                           ("daily", "a table of balances by day")):
+                                           ("daily", "a table of balances by day"),
+                                           ("summary", "checked: the totals the statement prints agree with its rows")):
                         if settings.get(setting):
                             self.assertIn(words, r.get("note", ""), out)
                     filed = sorted((t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger())
@@ -324,7 +378,8 @@ class PrintedLayouts(ImportCase):
         "tied"."""
         for what, settings in LAYOUTS:
             # (a section's amounts carry no sign of their own: the sign is the section's)
-            for mutate in ("closing",) if settings.get("sections") else ("sign", "closing"):
+            mutations = ("closing",) if settings.get("sections") else ("sign", "closing")
+            for mutate in mutations + (("total",) if settings.get("summary") else ()):
                 statement = layout(mutate=mutate, **settings)[0]
                 with self.subTest(what, mutated=mutate):
                     self.afresh()
@@ -333,6 +388,10 @@ class PrintedLayouts(ImportCase):
                     kind = "--card" if settings.get("card") else "--bank"
                     _s, r, out = self.imp(pdf, "--account", "Everyday", kind, "--dry-run", "--pdf-text", text_file)
                     self.assertNotEqual(r.get("check"), "tied", out + "\n" + statement)
+                    if mutate == "total":
+                        # the note names the total's line and both figures
+                        self.assertRegex(r.get("note", ""), r"the statement's total of money out on line \d+ \(.+\) "
+                                         r"is 1125\.45, but its rows bring out 1124\.45", out)
 
 
 # Pages a reader reads at a glance that the layouts above do not print: (what, the page, arguments, the dry run's
@@ -493,6 +552,70 @@ Date    Description                         Amount
 11/04   FUEL                                 20.00
 """, ["--card"], {"ok": True, "check": "tied", "start": "2026-10-06", "end": "2026-11-05", "closing": -150.0}, None,
      [("2026-10-07", "-30.00", "GROCER", ""), ("2026-11-04", "-20.00", "FUEL", "")]),
+    ("a summary of the period's totals and the rows it counts of each, a total of a part of the money beside it", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Beginning balance                           1,000.00
+Deposits and additions              1         300.00
+Withdrawals and subtractions        2         150.00
+Total fees for this period                      0.00
+Ending balance                              1,150.00
+Date    Description                          Amount
+10/03   GROCER STORE                        -100.00
+10/05   PAYROLL                              300.00
+10/09   FUEL                                 -50.00
+""", ["--bank"], {"ok": True, "check": "tied"},
+     "checked: the totals the statement prints agree with its rows (money in 300.00 on line 4; money out 150.00 on "
+     "line 5; 1 row of money in on line 4; 2 rows of money out on line 5)", [
+         ("2026-10-03", "-100.00", "GROCER STORE", ""), ("2026-10-05", "300.00", "PAYROLL", ""),
+         ("2026-10-09", "-50.00", "FUEL", "")]),
+    ("a summary's total the rows do not come to, though the balances tie", """
+Example Bank
+Statement period 10/01/2026 - 10/31/2026
+Beginning balance                           1,000.00
+Total deposits and additions                  310.00
+Total withdrawals and subtractions            160.00
+Ending balance                              1,150.00
+Date    Description                          Amount
+10/03   GROCER STORE                        -100.00
+10/05   PAYROLL                              300.00
+10/09   FUEL                                 -50.00
+""", ["--bank", "--dry-run"], {"ok": True, "check": "failed"},
+     "the statement's total of money in on line 4 (\u201cTotal deposits and additions\u201d) is 310.00, but its rows "
+     "bring in 300.00", None),
+    ("boxes printing their labels over their figures, a point before the cents, the period in the title", """
+Musterbank
+Kontoauszug: Giro plus vom 01.10.2026 bis 31.10.2026
+Auszug   Seite   IBAN                            Alter Kontostand
+001      1/1     DE89 3704 0044 0532 0130 00     EUR          + 1.500.00
+Buchung  Wert     Vorgang                              Soll          Haben
+02.10.   02.10.   Lastschrift Stadtwerke            - 85,20
+                  Referenz 4711
+15.10.   15.10.   Gehalt Firma GmbH                              + 2.340,00
+28.10.   28.10.   Miete                            - 950,00
+Kontonummer          Summe Zahlungseingänge          Summe Zahlungsausgänge
+532013000            EUR          + 2.340,00         EUR          - 1.035,20
+Dispositionskredit   Neuer Kontostand
+EUR 1.000,00         EUR          + 2.804,80
+""", [], {"ok": True, "check": "tied", "opening": 1500.0, "closing": 2804.8, "start": "2026-10-01",
+          "end": "2026-10-31"},
+     "checked: the totals the statement prints agree with its rows (money in 2340.00 on line 11; money out 1035.20 "
+     "on line 11)", [
+         ("2026-10-02", "-85.20", "Lastschrift Stadtwerke", "Referenz 4711"),
+         ("2026-10-15", "2340.00", "Gehalt Firma GmbH", ""), ("2026-10-28", "-950.00", "Miete", "")]),
+    ("dated balances and the sums of Soll and Haben printed under their labels, one line holding several", """
+Musterbank
+Kontoauszug Nr. 10 vom 31.10.2026
+Auszug   Blatt   Saldo vom 30.09.2026
+010      1/1     EUR     1.000,00 H
+Buchung  Vorgang                               Soll          Haben
+02.10.   Miete                               950,00
+15.10.   Gehalt                                           2.800,00
+Saldo vom 31.10.2026       Summe Soll      Summe Haben
+EUR      2.850,00 H        950,00          2.800,00
+""", ["--bank"], {"ok": True, "check": "tied", "opening": 1000.0, "closing": 2850.0},
+     "checked: the totals the statement prints agree with its rows (money in 2800.00 on line 9; money out 950.00 on "
+     "line 9)", [("2026-10-02", "-950.00", "Miete", ""), ("2026-10-15", "2800.00", "Gehalt", "")]),
     ("two accounts' sections", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026
@@ -523,6 +646,19 @@ ACCOUNTS = [
 ]
 
 
+# Periods printed in languages whose months' names the generated table of months holds, as (the line, its first
+# day, its last day); the rows print their days without the year, which the period gives them
+PERIODS = [
+    ("Okres od 1 października 2026 do 31 października 2026", "2026-10-01", "2026-10-31"),
+    ("За период с 1 октября 2026 по 31 октября 2026", "2026-10-01", "2026-10-31"),
+    ("Období: 1. října 2026 - 31. října 2026", "2026-10-01", "2026-10-31"),
+    ("Dönem: 1 Ekim 2026 - 31 Ekim 2026", "2026-10-01", "2026-10-31"),
+    ("Period 1 maj 2026 - 31 maj 2026", "2026-05-01", "2026-05-31"),
+    ("Kontoauszug: Giro plus vom 1. Mai 2026 bis 31. Mai 2026", "2026-05-01", "2026-05-31"),
+    ("Période du 1er octobre 2026 au 31 octobre 2026", "2026-10-01", "2026-10-31"),
+]
+
+
 class PrintedPages(ImportCase):
     def read(self, page, *args):
         self.afresh()
@@ -541,6 +677,27 @@ class PrintedPages(ImportCase):
                     filed = [(t["date"], t["amount"], t["payee"], t["memo"]) for t in self.ledger()]
                     self.assertEqual(filed, rows, out)
 
+    def test_a_period_in_the_words_of_many_languages(self):
+        """A period whose months are named in any language of the table of months is the statement's span, on a
+        printed page and above a CSV's table, and gives the rows their year."""
+        for line, first, last in PERIODS:
+            month = int(first[5:7])
+            page = "Bank\n%s\nDate      Description            Amount\n" % line + "".join(
+                "%02d.%02d.    %-20s  %8s\n" % (day, month, payee, amount)
+                for day, payee, amount in ((5, "GROCER", "-100,00"), (20, "SALARY", "500,00")))
+            sheet = "%s\nDate;Description;Amount\n05.%02d.;GROCER;-100,00\n20.%02d.;SALARY;500,00\n" % (
+                line, month, month)
+            for how in ("a printed page", "a CSV"):
+                with self.subTest(line, file=how):
+                    if how == "a CSV":
+                        self.afresh()
+                        _s, r, out = self.imp(self.data.write("statement.csv", sheet), "--account", "Everyday",
+                                              "--bank", "--dry-run")
+                    else:
+                        _s, r, out = self.read(page, "--bank", "--dry-run")
+                    self.assertEqual((r.get("ok"), r.get("rows"), r.get("start"), r.get("end")),
+                                     (True, 2, first, last), out)
+
     def test_account_facts_reach_the_sheet(self):
         body = ("\nStatement period 10/01/2026 - 10/31/2026\nBeginning balance      1,000.00\n"
                 "Ending balance      900.00\nDate    Description       Amount\n10/03   GROCER STORE   -100.00\n")
@@ -552,33 +709,55 @@ class PrintedPages(ImportCase):
                     self.assertIn(note, r.get("note", ""), out)
 
     def test_a_failure_is_a_sentence_naming_the_file_and_the_line(self):
-        """What the reader cannot follow is said in a sentence with the file, the line and what to do; never the
-        reader's own error (here a reader made to fail on a row as a fault of its own would)."""
-        self.afresh()
+        """What a reader cannot follow is said in a sentence with the file, the line where it knows it, and what to
+        do that fits the kind of file; never the reader's own error (here a reader made to fail as a fault of its own
+        would)."""
         page = "Example Bank\nDate    Description       Amount\n10/03/2026   GROCER STORE   -100.00\n"
-        text_file = self.data.write("statement.txt", reader_text(page))
-        proc = subprocess.run(["/usr/bin/python3", "-I", "-c", BROKEN_READER, BIN_DIR, "kontoauszug.pdf", "--json",
-                               "--dry-run", "--pdf-text", text_file], cwd=self.data.root, env=self.data.env(),
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-        out = proc.stdout.decode("utf-8")
-        error = json.loads(out[out.index("{"):])["results"][0]["error"]
-        self.assertEqual(proc.returncode, 1, out)
-        self.assertIn("kontoauszug.pdf could not be read: the reader stopped at line 3 of its text", error)
-        self.assertIn("import the bank's CSV or OFX download", error)
-        self.assertNotIn("Error", error)
-        self.assertNotIn("float()", error)
+        cases = [
+            # file, its text, the reader's function that fails, what the sentence says, what it must not advise
+            ("kontoauszug.pdf", reader_text(page), "layout._payee_and_memo",
+             ["kontoauszug.pdf could not be read: the reader stopped at line 3 of its text",
+              "import the bank's CSV or OFX download of the same period"], None),
+            ("umsaetze.csv", "Date,Description,Amount\n2026-10-03,GROCER STORE,-100.00\n", "delimited.parse_delimited",
+             ["umsaetze.csv could not be read", "check that the file is the bank's export as it was downloaded",
+              "import the bank's OFX download"], "CSV"),
+            ("download.ofx", "<OFX><BANKMSGSRSV1></BANKMSGSRSV1></OFX>\n", "ofx.parse_ofx",
+             ["download.ofx could not be read", "check that the file is the bank's OFX download",
+              "import the bank's CSV download"], "OFX download of the same period"),
+        ]
+        for name, text, broken, says, never in cases:
+            with self.subTest(name):
+                self.afresh()
+                source = self.data.write("source.txt", text)
+                args = ["--pdf-text", source] if name.endswith(".pdf") else []
+                path = self.data.write(name, "%PDF-1.4 stand-in" if name.endswith(".pdf") else text)
+                module, function = broken.split(".")
+                proc = subprocess.run(["/usr/bin/python3", "-I", "-c", BROKEN_READER, BIN_DIR, module, function, path,
+                                       "--json", "--dry-run", *args], cwd=self.data.root, env=self.data.env(),
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                      timeout=60)
+                out = proc.stdout.decode("utf-8")
+                error = json.loads(out[out.index("{"):])["results"][0]["error"]
+                self.assertEqual(proc.returncode, 1, out)
+                for words in says:
+                    self.assertIn(words, error)
+                if never:
+                    self.assertNotIn(never, error)
+                self.assertNotIn("Error", error)
+                self.assertNotIn("float()", error)
 
 
-# The import tool with its reader failing on a row's description as a fault of its own would
+# The import tool with one function of a reader failing as a fault of its own would
 BROKEN_READER = """
+import importlib
 import sys
 sys.path.insert(0, sys.argv[1])
-import statement_import.layout as reader
-def broken(desc, more):
+reader = importlib.import_module("statement_import." + sys.argv[2])
+def broken(*_args, **_kwargs):
     raise TypeError("float() argument must be a string or a real number, not 'NoneType'")
-reader._payee_and_memo = broken
+setattr(reader, sys.argv[3], broken)
 from statement_import import commands
-sys.exit(commands.main(sys.argv[2:]))
+sys.exit(commands.main(sys.argv[4:]))
 """
 
 

@@ -205,6 +205,27 @@ def parse_import_args(argv):
     return args
 
 
+# What to do instead when a reader cannot follow a file, by the kind of file it is
+_INSTEAD = {
+    "printed": "leave the file out and import the bank's CSV or OFX download of the same period, or enter its rows "
+               "by hand",
+    "delimited": "check that the file is the bank's export as it was downloaded (a copy opened and saved again in a "
+                 "spreadsheet may not be), or import the bank's OFX download of the same period, or enter its rows "
+                 "by hand",
+    "ofx": "check that the file is the bank's OFX download as it was downloaded, or import the bank's CSV download "
+           "of the same period, or enter its rows by hand",
+}
+
+
+def _instead(name):
+    """What to do instead of importing a file a reader stopped in: by the reader it was given to, else by its
+    name's ending."""
+    ext = os.path.splitext(name)[1].lower().lstrip(".")
+    kind = READING_AT.get("reader") or ("ofx" if ext in ("ofx", "qfx", "qbo") else
+                                        "delimited" if ext in ("csv", "tsv") else "printed")
+    return _INSTEAD[kind]
+
+
 def main(argv):
     tavlib.setup_stdout()
     with tavlib.long_cells():
@@ -266,6 +287,7 @@ def _main(argv):
         print(USAGE)
         return 2
     from .importer import import_one
+    READING_AT.update(line=None, reader=None)
     # One short run that builds a few objects per statement row and leaves no
     # cycles behind: the collector's passes over them would only cost time.
     gc.disable()
@@ -286,9 +308,8 @@ def _main(argv):
         name = os.path.basename(args["path"])
         where = ("at line %d of its text" % READING_AT["line"]) if READING_AT["line"] else "after reading its lines"
         result, status = {"file": name, "ok": False,
-                          "error": "%s could not be read: the reader stopped %s, at a layout it does not follow; leave "
-                                   "the file out and import the bank's CSV or OFX download of the same period, or "
-                                   "enter its rows by hand" % (name, where)}, 1
+                          "error": "%s could not be read: the reader stopped %s, at a layout it does not follow; %s"
+                                   % (name, where, _instead(name))}, 1
     if result.get("error") and "code" not in result:
         result["code"] = "import-failed"
     if args.get("json"):

@@ -208,10 +208,38 @@ def _month_key(word):
     return fold_in_place(word).rstrip(".")
 
 
+# A word after a day's number, or before a day's number and a year: a month's name, maybe ("1 października 2026",
+# "październik 1, 2026")
+_NAME_BY_NUMBER = re.compile(r"(?<=\d)((?:\.|er|st|nd|rd|th)?\s*(?:de\s+)?)([^\W\d_]{3,})(?!\w)|"
+                             r"(?<![\w.])([^\W\d_]{3,})(?=\.?\s+\d{1,2}(?:st|nd|rd|th)?,?\s+\d{4}(?!\d))")
+_YEAR_AFTER = re.compile(r"\.?,?\s*(?:de\s+)?\d{2,4}(?!\d)")
+_SHORT_MONTHS = ("jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec")
+
+
+def months_as_known(line):
+    """`line` with each month's name beside a day's number that the names above do not hold but the generated
+    table of the C library's languages does, as a cell's day reads it ("1 października 2026", "1 maj 2026", "1
+    октября 2026"), written as the month's short English name and blanks to its length: the patterns of this
+    module and of text read the day, and every column stays where it was. A name of three letters, which may be a
+    word of another language ("the", "van"), is one only with a year after it."""
+    from .cells import MONTH_KEYS, month_key
+
+    def known(m):
+        word = m.group(2) or m.group(3)
+        month = None if _month_key(word) in MONTH_NAMES else MONTH_KEYS.get(month_key(word))
+        if month is None or m.group(2) and len(word) == 3 and not _YEAR_AFTER.match(line, m.end()):
+            return m.group(0)
+        if m.group(3):
+            return _SHORT_MONTHS[month - 1].rjust(len(word))   # before its day: one blank apart, as written
+        return m.group(1) + _SHORT_MONTHS[month - 1].ljust(len(word))
+    return _NAME_BY_NUMBER.sub(known, line)
+
+
 def words_days(line):
-    """The days with their year written in words in a line ("31 janvier 2026", "January 31, 2026"), in order."""
+    """The days with their year written in words in a line ("31 janvier 2026", "January 31, 2026", "1 października
+    2026"), in order."""
     out = []
-    for m in _WORD_DAY.finditer(line):
+    for m in _WORD_DAY.finditer(months_as_known(line)):
         if m.group("y") or m.group("y2"):
             d = _ymd(m, None)
             if d:

@@ -16,7 +16,7 @@ from .printed_heading import note_text_heading
 from .keys import row_keys
 from . import reading
 from .ledger import LedgerIndex, add_rows, changed_note, new_rows
-from .statement import STATEMENT_COLUMNS, ImportFailure, decode_named, mark_unknown_held
+from .statement import READING_AT, STATEMENT_COLUMNS, ImportFailure, decode_named, mark_unknown_held
 
 
 MAX_NOTED_PROBLEMS = 5
@@ -54,6 +54,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
     if ext == "pdf":
         from .layout import read_printed
         from .text import pdf_second_reading
+        READING_AT["reader"] = "printed"
         text = None
         if pdf_text_path:
             text = _read_pdf_text(pdf_text_path).decode("utf-8", errors="replace")
@@ -73,8 +74,10 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
     head = text.lstrip()[:4096].upper()
     if ext in ("ofx", "qfx", "qbo") or head.startswith("OFXHEADER") or "<OFX>" in head:
         from .ofx import parse_ofx
+        READING_AT["reader"] = "ofx"
         return parse_ofx(text)
     from .delimited import parse_delimited
+    READING_AT["reader"] = "delimited"
     try:
         st = parse_delimited(text, ext, encoding=encoding)
     except ImportFailure:
@@ -87,6 +90,7 @@ def detect_and_parse(path, data, pdf_text_path, ext, text=None, encoding=None):
         from .columns import what_is_missing
         raise ImportFailure(what_is_missing(text))
     from .layout import read_printed
+    READING_AT["reader"] = "printed"
     st = read_printed(text, "txt")
     note_text_heading(st)
     return st
@@ -247,6 +251,12 @@ def settle(st, kind, flip):
     if said and check != "failed":
         st.notes.append(said)
         check = "failed"
+    # (a card's summary names its payments, its refunds and its charges apart, each a part of the money)
+    printed = _printed_totals(st) if kind != "card" else None
+    if printed:
+        st.notes.append(printed[1])
+        if not printed[0]:
+            check = "failed"
     if st.unfiled_money and check != "failed":
         n = len(st.unfiled_money)
         st.notes.append("%d line%s with an amount %s left out, so the rows cannot be said to add up"
@@ -268,6 +278,40 @@ def _totals_said(st):
             return "the statement's total of money %s is %s, but its rows bring %s %s" % (
                 way, tavlib.fmt_amount(stated), "in" if way == "in" else "out", tavlib.fmt_amount(found[way] / 100))
     return ""
+
+
+def _printed_totals(st):
+    """(whether they agree, what is said) of the totals of money in and out a printed statement states, and the rows
+    it counts of each, against what its rows bring in and out; None where it states none. A way's totals agree where
+    each is the rows' whole, or where they are its parts (a total per page), with or without the whole after them."""
+    if not st.totals_at:
+        return None
+    cents = st.table.cents
+    found = {"out": -sum(c for c in cents if c < 0), "in": sum(c for c in cents if c > 0),
+             "count out": sum(1 for c in cents if c < 0), "count in": sum(1 for c in cents if c > 0)}
+    agreed = []
+    for way in ("in", "out", "count in", "count out"):
+        stated = [t for t in st.totals_at if t[0] == way]
+        if not stated:
+            continue
+        figures = [c for _w, c, _n, _l in stated]
+        whole = found[way]
+        told = (lambda c: "%d row%s" % (c, "" if c == 1 else "s")) if way.startswith("count") else \
+            (lambda c: tavlib.fmt_amount(c / 100))
+        direction = way.split()[-1]
+        if all(c == whole for c in figures) or len(figures) > 1 and (
+                sum(figures) == whole or figures[-1] == whole and sum(figures[:-1]) == whole):
+            where = ", ".join(str(n) for _w, _c, n, _l in stated)
+            agreed.append("money %s %s on line %s" % (direction, told(whole), where) if way == direction else
+                          "%s of money %s on line %s" % (told(whole), direction, where))
+            continue
+        _w, c, n, label = next(t for t in stated if t[1] != whole)
+        if way != direction:
+            return False, "the statement counts %s of money %s on line %d (\u201c%s\u201d), but %s bring money %s" \
+                % (told(c), direction, n, label, told(whole), direction)
+        return False, "the statement's total of money %s on line %d (\u201c%s\u201d) is %s, but its rows bring %s %s" \
+            % (way, n, label, told(c), way, told(whole))
+    return True, "checked: the totals the statement prints agree with its rows (%s)" % "; ".join(agreed)
 
 
 def read_file(data, file_name, kind=None, flip=False):

@@ -11,8 +11,10 @@ end, wherever the description ends) is read by the order of its amounts: the las
 
 The lines that state a balance (opening, previous, new, closing, brought or carried forward, in the languages of
 words.PRINTED_BALANCES) are facts of the statement: its opening and closing balance, and balances on the way that
-the rows are checked against; a total is never a row. A line with no day and no amount that stands under a row's
-description continues it; a line with an amount but no day inside the table is named as left out.
+the rows are checked against; a total is never a row. A box's balance may stand under its label rather than beside
+it; the totals of money in and out a box or a total line prints are checked against the rows (the import says
+whether they agree, and a total that does not keeps them from tying). A line with no day and no amount that stands
+under a row's description continues it; a line with an amount but no day inside the table is named as left out.
 """
 
 import re
@@ -24,7 +26,7 @@ from .days import (MONTH_WORD, day_of, day_without_year, days_in_line, fold_in_p
 from .statement import READING_AT, ImportFailure, Statement, amount_marker, note_amount_text, note_currency
 from .text import FULL_DATE_RE, AMOUNT_FORM, NUMBER, SPACED_NUMBER, note_stated_period, period_texts
 from .words import (CURRENCY_CODES, HEADER_WORDS, PRINTED_BALANCES, PRINTED_DAILY_BALANCES, PRINTED_OWING,
-                    PRINTED_TOTALS)
+                    PRINTED_TOTAL_FILLERS, PRINTED_TOTAL_WAYS, PRINTED_TOTALS)
 
 # The day a row starts with: 2026-01-05, 05/01, 05/01/2026, 05.01., 05.01.2026, 05-01-2026, 5 Jan, 5. Januar 2026,
 # 5 janv., Jan 5, January 5, 2026.
@@ -211,13 +213,13 @@ def _amounts_first(text, start):
 _DOCUMENT_NUMBER = re.compile(r"\d{5,12}")
 
 
-def _read_line(n, text):
+def _read_line(n, text, checks=True):
     READING_AT["line"] = n
     line = _Line(n, text)
     lead = _DAY_LEAD.match(text, len(text) - len(text.lstrip()))
     after = 0
     number = None
-    if not lead:
+    if not lead and checks:
         # a check's number standing before its day ("1001   10/03   100.00")
         m = _NUMBER_FIRST.match(text)
         lead = m and _DAY_LEAD.match(text, m.end())
@@ -230,6 +232,9 @@ def _read_line(n, text):
             line.day2 = second.group("date")
             after = second.end()
     line.amounts, end, line.ambiguous = _amounts_of(text, after)
+    if number is not None and not line.amounts:
+        # a check is paid with an amount: "001   1/2   DE31 …" is a box's numbers (a statement's and a page's)
+        return _read_line(n, text, checks=False)
     if lead and not line.amounts:
         # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734");
         # the cells after the description's are the row's memo
@@ -484,6 +489,7 @@ def read_printed(text, fmt):
     _one_account(lines, rows)
     _account_headings(lines, rows)
     _settle_balances(st, lines, rows, reading, days, dayfirst)
+    _stated_totals(st, lines, rows, reading)
     if reading.mode != "pair" and st.table.bal is not None and all(m is None for m in st.table.marker):
         # amounts printed without a sign beside a running balance
         _signs_from_balances(st)
@@ -537,7 +543,7 @@ def _beside_the_table(st, lines):
                 cut.append(line.n)
                 # the box's balances are the period's, checked against the rows as any the statement states
                 boxed = _read_line(line.n, " " * cells[0].start() + box)
-                if boxed.facts:
+                if boxed.facts or boxed.total:
                     boxed.boxed = True
                     out.append(boxed)
                 line = _read_line(line.n, kept) if kept.strip() else None
@@ -549,38 +555,132 @@ def _beside_the_table(st, lines):
     return out
 
 
-def _labels_over_values(lines):
-    """The balances a box prints under their labels ("Alter Kontostand" over "EUR   + 2.853,82"): a line of labels
-    with no amount, and the line right under it, whose amount stands from a balance label's column on (and before
-    the next label's), is that balance; the line is no row, though a number and a day may start it ("010   2/2":
-    the statement's number and its page)."""
-    for above, below in zip(lines, lines[1:]):
-        if below.n - above.n > 2 or above.amounts or above.facts or below.facts or \
-                (below.day is not None and not below.numbered) or below.total or below.daily:
-            continue
-        labels = []
-        for start, end, kind in sorted((m.start(), m.end(), kind) for kind, rx in _BALANCE_WORDS.items()
-                                       for m in rx.finditer(above.folded)):
-            if labels and start < labels[-1][1]:
-                continue
-            labels.append((start, end, kind))
-        for k, (start, _end, kind) in enumerate(labels):
-            limit = labels[k + 1][0] - 2 if k + 1 < len(labels) else len(below.text)
-            found = [a for a in below.amounts if start - 2 <= a.start < limit]
-            if not found:
-                part = below.text[:limit]
-                m = _POINT_BEFORE_CENTS_AMOUNT.search(part, max(start - 2, 0))
-                a = _Amount(m.start(), m.end(), m.group(0)) if m else _amount_after(part, max(start - 2, 0), limit)
-                found = [a] if a is not None else []
-            if len(found) == 1:
-                below.facts.append((kind, found[0], found[0].start))
-                below.amounts = [a for a in below.amounts if a is not found[0]]
-                below.day = below.day2 = None
-
-
 # An amount whose thousands and cents are both parted by a point ("+ 2.853.82"): the last two digits are the cents
 _POINT_BEFORE_CENTS = re.compile(r"(\d{1,3}(?:\.\d{3})+)\.(\d\d)(?!\d)")
-_POINT_BEFORE_CENTS_AMOUNT = re.compile(r"(?<![\d.,])[+-]?\s?\d{1,3}(?:\.\d{3})+\.\d\d(?![\d.,])")
+
+
+def _number_first(line):
+    """Whether a line's day stands after a number (a check's: "1001   10/03   100.00")."""
+    m = line.day is not None and _NUMBER_FIRST.match(line.text)
+    return bool(m) and _DAY_LEAD.match(line.text, m.end()) is not None
+
+
+# A box's figure printed with a point before its cents as between its thousands ("+ 2.853.82"): one reading only
+_POINTS_ONLY = re.compile(r"(?<![\d.,])(\d{1,3}(?:\.\d{3})+)\.(\d{2})(?![\d.,])")
+
+
+def _labels_over_values(lines):
+    """Read the boxes above and below the table that print a label over its figure ("Alter Kontostand" over
+    "EUR  + 2.853,82", "Summe Zahlungseingänge" over "EUR  + 4.764,70"): the line of figures becomes the labels
+    with the figures under them, a balance or a total of the period like one printed on a line of its own. A label
+    starts a cell of its line; its figure is the one amount (with a currency's code beside it, and nothing else)
+    that the line under it holds from where the label starts to where the next cell over it starts."""
+    # (a box's line of figures may start with numbers a check's row starts with: "001   1/2   EUR   1.000,00" under
+    # "Auszug   Seite   Alter Kontostand")
+    row_lines = [line.n for line in lines if line.is_row and not _number_first(line)]
+    if not row_lines:
+        return
+    label_res = list(_BALANCE_WORDS.values()) + [_TOTAL_WORDS]
+    out = []
+    for k, below in enumerate(lines):
+        head = lines[k - 1] if k else None
+        if head is None or head.day is not None or head.facts or head.total or head.amounts or \
+                below.day is not None and not _number_first(below) or below.facts or below.total or below.daily or \
+                row_lines[0] <= below.n <= row_lines[-1]:
+            out.append(below)
+            continue
+        starts = {m.start() for rx in label_res for m in rx.finditer(head.folded)}
+        cells = list(_CELL.finditer(head.text))
+        read = []
+        for ci, cell in enumerate(cells):
+            if cell.start() not in starts:
+                continue
+            stop = cells[ci + 1].start() if ci + 1 < len(cells) else len(below.text) + 1
+            under = [m for m in _CELL.finditer(below.text) if m.end() > cell.start() and m.start() < stop]
+            figures = [m for m in under if m.group(0).upper() not in CURRENCY_CODES]
+            figure = _POINTS_ONLY.sub(r"\1,\2", figures[0].group(0)) if len(figures) == 1 else None
+            if figure is None or not _AMOUNT_CELL.fullmatch(figure):
+                continue
+            # each label with its figure, a line of its own as a box beside the table gives it
+            text = " " * cell.start() + cell.group(0)
+            line = _read_line(below.n, text.ljust(max(figures[0].start(), len(text) + 3)) + figure)
+            if line.facts or line.total:
+                line.boxed = True
+                read.append(line)
+        out += read or [below]
+    lines[:] = out
+
+
+def _totals_by_column(lines, rows, reading, figures):
+    """[(way, figure)] of the figures of a bare "Total" line: each takes the way of the rows' column of money out or
+    in it stands in, else of the one cell of the rows' table heading it stands under ("Débit (USD)", "Crédit
+    (USD)"); a figure under neither is no total."""
+    start = _table_start(lines, rows)
+    heading = next((line for line in lines if line.n == start), None)
+    out = []
+    for a in figures:
+        j = _column_of(a, reading.cols) if reading.pair is not None else None
+        if j is not None and j in reading.pair:
+            out.append(("out" if j == reading.pair[0] else "in", a))
+            continue
+        # the heading's cell the figure stands under ("Crédit (USD)" over "0.00", set flush right under it)
+        over = [c for c in _CELL.finditer(heading.folded) if c.start() < a.end and a.start < c.end()] \
+            if j is None and heading is not None else []
+        roles = {role for c in over for role in ("debit", "credit") if _COLUMN_WORDS[role].search(c.group(0))}
+        if len(over) == 1 and len(roles) == 1:
+            out.append(("out" if roles == {"debit"} else "in", a))
+    return out
+
+
+_TOTAL_WAYS = {way: _phrases(words) for way, words in PRINTED_TOTAL_WAYS.items()}
+_TOTAL_FILLERS = _phrases(PRINTED_TOTAL_FILLERS)
+
+
+def _stated_totals(st, lines, rows, reading):
+    """The totals of the period's money in and out the statement prints, in a box or on a "Total" line under the
+    table, into st.totals_at as (way, cents, line, label as printed), and the number of rows of a way a summary
+    counts beside its total ("Deposits and additions   3   1,730.00") as ("count in", 3, line, label); the import
+    checks them against the rows once their signs are settled. A label says which way its figure goes ("Total
+    deposits and additions", "Summe Soll"; outside the table, a summary's line of those words alone, "Deposits and
+    additions"); a bare "Total" takes the way of the column each of its figures stands in, where the rows' amounts
+    stand in a column of money out and one of money in. A label naming a part of the money ("Total fees", "Total
+    checks paid") is of no total."""
+    if not rows:
+        return
+    for line in lines:
+        if line.facts or line.day is not None or not line.amounts:
+            continue
+        labels = [m.start() for m in _TOTAL_WORDS.finditer(line.folded)] if line.total else []
+        if not labels and not rows[0].n <= line.n <= rows[-1].n and not line.daily:
+            labels = [_text_starts(line)]
+        for k, start in enumerate(labels):
+            stop = labels[k + 1] if k + 1 < len(labels) else len(line.text)
+            figures = [a for a in line.amounts if start < a.start < stop] or \
+                [a for a in [_amount_after(line.text, start, stop)] if a is not None]
+            if not figures:
+                continue
+            label = line.folded[start:figures[0].start]
+            ways = [way for way, rx in _TOTAL_WAYS.items() if rx.search(label)]
+            rest = _TOTAL_WORDS.sub(" ", _TOTAL_FILLERS.sub(" ", label))
+            for rx in _TOTAL_WAYS.values():
+                rest = rx.sub(" ", rest)
+            counts = re.findall(r"(?<![\d.,])\(?(\d{1,3})\)?(?![\d.,])", rest)
+            if any(w.upper() not in CURRENCY_CODES for w in re.findall(r"[^\W\d_]+", rest)) or len(counts) > 1 or \
+                    not line.total and len(ways) != 1:
+                continue
+            shown = " ".join(line.text[start:figures[0].start].split())
+            if len(ways) == 1 and len(figures) == 1:
+                placed = [(ways[0], figures[0])]
+                if counts:
+                    st.totals_at.append(("count " + ways[0], int(counts[0]), line.n, shown))
+            elif not ways and not counts and all(a.cell for a in figures):
+                placed = _totals_by_column(lines, rows, reading, figures)
+            else:
+                placed = []
+            for way, a in placed:
+                cents = _cents(a.text)
+                if cents is not None:
+                    st.totals_at.append((way, abs(cents), line.n, shown))
 
 
 def _table_end(row):
@@ -1104,7 +1204,8 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     values = {}
     for role, line, a, _pos in _fact_roles(lines, rows, days, dayfirst):
         v = _cents(a.text)
-        if v is not None and role != "checkpoint" and (line.n < start or _column_of(a, cols) not in pair):
+        if v is not None and role != "checkpoint" and \
+                (line.n < start or line.boxed or _column_of(a, cols) not in pair):
             values.setdefault(role, []).append(-abs(v) if _OWING_WORDS.search(line.folded[:a.start]) else v)
     verdicts = set()
     for out_col in pair:
@@ -1231,7 +1332,8 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
             continue
         note_amount_text(st, a.text, None)
         mark = amount_marker(a.text)
-        j = _column_of(a, reading.cols) if by_column and start is not None and line.n >= start else None
+        j = _column_of(a, reading.cols) if by_column and start is not None and line.n >= start and \
+            not line.boxed else None
         if j is not None and j in reading.pair:
             v, mark = (-abs(v), "dr") if j == reading.pair[0] else (abs(v), "cr")
         elif _OWING_WORDS.search(line.folded[:a.start]):

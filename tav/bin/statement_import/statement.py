@@ -119,9 +119,9 @@ def _fact(name):
     return property(lambda self: getattr(self.facts, name), lambda self, value: setattr(self.facts, name, value))
 
 
-# The line of the file a reader is at (None once it has read them all), for the sentence that says where a reader
-# met what it cannot follow
-READING_AT = {"line": None}
+# The line of the file a reader is at (None once it has read them all), and which reader reads it ("printed",
+# "delimited" or "ofx"), for the sentence that says where a reader met what it cannot follow and what to do instead
+READING_AT = {"line": None, "reader": None}
 
 
 class Statement:
@@ -166,6 +166,8 @@ class Statement:
         # the way the file lists its rows by another column of their days (1 oldest first, -1 newest first), where
         # the rows' own days run in no one order (a card's day of use beside the day it was booked)
         self.booked_order = None
+        # the totals of money in and out a printed statement states: (way, cents, its line, its label as printed)
+        self.totals_at = []
 
 
 def note_accounts(st, count):

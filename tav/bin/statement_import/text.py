@@ -5,7 +5,7 @@ import re
 
 import tavlib
 
-from .days import MONTH_WORD, day_of, day_without_year, fold_in_place
+from .days import MONTH_WORD, day_of, day_without_year, fold_in_place, months_as_known
 from .statement import note_amount_text
 from .words import CLOSING_DATE_WORDS, PERIOD_WORDS, PRINTED_BALANCES, STATEMENT_DATE_WORDS
 
@@ -62,6 +62,17 @@ _NUMBERED_PERIOD_RE = re.compile(
     r"(?:\s*(?:nr|no|n°|n|num|numero|nummer|number|#)?\.?\s*\d{1,6}(?:\s*/\s*\d{4})?\s*,?\s*|[^\d\n]{0,40}?\s)"
     r"(?:vom|von|du|del|dal|van|za okres od|od|from)\s+(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
+# The same in a statement's title, with the account's name between: "Kontoauszug: Giro plus vom 01.01.2020 bis
+# 02.02.2020", "Statement of Everyday Checking from 1 October 2026 to 31 October 2026"
+_TITLE_PERIOD_RE = re.compile(
+    r"(?<![a-z])(?:kontoauszug|auszug|statement|releve(?: de compte)?|extrait de compte|extracto|estratto conto|"
+    r"extrato|afschrift|rekeningafschrift|wyciag|zestawienie)\b[^\d\n]{0,40}?\s(?:vom|from|du|del|dal|van|od|de)\s+"
+    r"(?P<start>" + _DAY_TEXT + r")\s*(?:-|\u2013|\u2014|to|through|until|au|bis|al|a|ate|tot|t/m|do)\s*"
+    r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
+
+
+def _period_in(folded):
+    return _PERIOD_RE.search(folded) or _NUMBERED_PERIOD_RE.search(folded) or _TITLE_PERIOD_RE.search(folded)
 
 
 # A period printed with no word before it, as a cell of its own, both its days with their year: "October 06, 2024 -
@@ -83,10 +94,11 @@ def _bare_period(folded, dayfirst):
 def stated_period(line, ref=None, dayfirst=False, bare=False):
     """(first day, last day) of the period `line` says the statement covers, or None; with `bare`, also one the
     line prints without a word before it. A first day printed without its year takes the last day's (or the year
-    before, when that would put it after the last day); a last day without its year takes the one of `ref`."""
+    before, when that would put it after the last day); a last day without its year takes the one of `ref`. A month's name is read in any language a cell's day
+    is (days.months_as_known)."""
+    line = months_as_known(line)
     folded = fold_in_place(line)
-    m = (_PERIOD_RE.search(folded) or _NUMBERED_PERIOD_RE.search(folded)
-         or (bare and _bare_period(folded, dayfirst)))
+    m = _period_in(folded) or (bare and _bare_period(folded, dayfirst))
     if not m:
         return None
     end = _date_with_year(line[m.start("end"):m.end("end")], ref, dayfirst)
@@ -125,8 +137,8 @@ def balance_day(line, keyword, dayfirst=False):
 def period_texts(lines):
     """The first and last day of the first period `lines` print, as the texts they are written in; None when they
     print none."""
-    for line in lines:
-        m = _PERIOD_RE.search(fold_in_place(line)) or _NUMBERED_PERIOD_RE.search(fold_in_place(line))
+    for line in map(months_as_known, lines):
+        m = _period_in(fold_in_place(line))
         if m:
             return line[m.start("start"):m.end("start")], line[m.start("end"):m.end("end")]
     return None
@@ -137,7 +149,9 @@ def note_stated_period(st, lines, ref=None, dayfirst=False, bare=0):
     lines above its header) say of the statement's period: the first period they print (the first `bare` lines,
     those above the rows, also one printed as two days with nothing before them); else the day it closes on
     ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening balance
-    as its first day; and the day the statement says it was made on."""
+    as its first day; and the day the statement says it was made on. A month's name is read in any language a
+    cell's day is (days.months_as_known)."""
+    lines = [months_as_known(line) for line in lines]
     opened = None
     for line in lines:
         if st.statement_date is None:
@@ -179,6 +193,7 @@ def _date_with_year(dtext, ref, dayfirst=False):
 def note_balance(st, line, dayfirst):
     """Take the opening or closing balance a line states ("Closing balance on 31.01.2026 1.234,56"), with its
     day, where the statement has none yet; whether the line names a balance."""
+    line = months_as_known(line)
     folded = fold_in_place(line)
     is_open = bool(_OPEN_RE.search(folded))
     m = _OPEN_RE.search(folded) if is_open else _CLOSE_RE.search(folded)

@@ -393,8 +393,26 @@ PRINTED_OWING = ("solde debiteur", "saldo deudor", "debetsaldo", "saldo debet", 
 # The words of a line that sums up the rows: it is checked against them and never filed as one.
 PRINTED_TOTALS = (
     "total", "totals", "subtotal", "sub-total", "total des operations", "totaux", "summe", "gesamt", "umsatzsumme",
-    "zwischensumme", "total movimientos", "totales", "suma", "totaal", "subtotaal",
+    "zwischensumme", "total movimientos", "totales", "suma", "totaal", "subtotaal", "totale", "totali", "totais",
+    "somme", "gesamtsumme", "razem",
 )
+# The words after a printed total that say it is of all the money in or all the money out of the period ("Total
+# deposits and additions", "Summe Soll", "Total des débits"), and the words that may stand between them; a total
+# with any other word is of a part of it ("Total checks paid", "Total fees") and is not checked against the rows.
+PRINTED_TOTAL_WAYS = {
+    "in": ("deposits", "deposits and additions", "deposits and other credits", "additions", "credits", "credit",
+           "money in", "paid in", "haben", "gutschriften", "eingange", "zahlungseingange", "habenumsatze", "credits",
+           "versements", "encaissements", "abonos", "ingresos", "creditos", "bij", "bijschrijvingen", "accrediti",
+           "avere", "entradas", "uznania", "uznan", "wplywy"),
+    "out": ("withdrawals", "withdrawals and subtractions", "withdrawals and other debits", "subtractions", "debits",
+            "debit", "money out", "paid out", "soll", "lastschriften", "belastungen", "ausgange", "zahlungsausgange",
+            "sollumsatze", "debits", "retraits", "decaissements", "cargos", "debitos", "af", "afschrijvingen",
+            "addebiti", "dare", "saidas", "obciazenia", "obciazen", "wyplywy"),
+}
+PRINTED_TOTAL_FILLERS = ("and", "of", "the", "all", "this", "period", "for", "des", "de", "du", "la", "les",
+                         "operations", "mouvements", "der", "aller", "umsatze", "del", "los", "las", "movimientos",
+                         "dei", "delle", "movimenti", "dos", "das", "movimentos", "van", "mutaties", "i", "y", "et",
+                         "und", "en", "e")
 # A line of a printed statement's own table of balances by day, which lists no transaction.
 PRINTED_DAILY_BALANCES = ("daily balance", "daily ending balance", "daily balances", "soldes journaliers",
                           "tagessalden", "saldos diarios", "dagsaldi", "dagsaldo", "saldi giornalieri",
@@ -408,6 +426,7 @@ PERIOD_WORDS = (
     "periodo", "periodo del", "extracto del", "periode van", "afschrift van",
     "opening/closing date", "opening / closing date", "statement from", "periodo dal", "periodo de", "extrato de",
     "okres", "okres od", "za okres", "zestawienie za okres", "период", "за период",
+    "obdobi", "za obdobi", "obdobie", "za obdobie", "jakso", "kausi", "donem", "hesap donemi",
 )
 # The day the statement's period ends on, where it prints no period (folded)
 CLOSING_DATE_WORDS = (
