@@ -254,6 +254,10 @@ def _read_line(n, text):
         amount = next((a for a in line.amounts if e <= a.start < limit), None)
         if amount is None:
             amount = _amount_after(text, e, limit)
+        if amount is None and len(kept) == 1 and len(line.amounts) == 1 and line.amounts[0].end <= s and \
+                " ".join(folded[line.desc_at or 0:].split()) == " ".join(folded[s:e].split()):
+            # the label is the line's whole description, after its one amount ("31/07/22   468,80 SALDO INIZIALE")
+            amount = line.amounts[0]
         if amount is not None:
             line.facts.append((kind, amount, e))
     # a line without a day that sums up the rows (a row's description may hold the word: TOTAL WINE)
