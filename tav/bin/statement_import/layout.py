@@ -223,6 +223,10 @@ def _read_line(n, text):
             line.day2 = second.group("date")
             after = second.end()
     line.amounts, end, line.ambiguous = _amounts_of(text, after)
+    if lead and line.amounts and not any(a.cell for a in line.amounts) and _amounts_first(text, after)[0]:
+        # amounts standing apart right after the day are the row's; a number glued to the end of the words after
+        # them is the words' ("26/08/22   100,12   PAGAMENTO POS 23/08/2022 19.16")
+        line.amounts, end, line.ambiguous = [], len(text), None
     if lead and not line.amounts:
         # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734");
         # the cells after the description's are the row's memo
