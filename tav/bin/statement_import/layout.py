@@ -728,10 +728,11 @@ def _continuations(lines, rows, reading):
                 (first_amount is None or len(line.text) <= first_amount):
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
-        if current is not None and plain and _after_amounts(line, current):
+        edge = _after_amounts(line, current) if current is not None and plain else None
+        if edge is not None:
             # the row's amounts stand before its description: the line's words under the description continue it,
             # beside the row's times of day under its days ("19:05   19:06      быстрых платежей")
-            more = " ".join(line.text[current.desc_at - 1:].split())
+            more = " ".join(line.text[edge:].split())
             if more:
                 out.setdefault(current.n, []).append(more)
             continue
@@ -743,11 +744,13 @@ _TIMES = re.compile(r"(?:\d{1,2}:\d{2}(?::\d{2})?\s*)*")
 
 
 def _after_amounts(line, row):
-    """Whether a line continues a row whose amounts stand between its day and its description: nothing but times
-    of day left of the description's column, and words in it."""
+    """Where the words start of a line that continues a row whose amounts stand between its day and its
+    description (nothing but times of day left of the description's column, which a text rebuilt from a page's
+    pieces may shift by a blank or two, never into the amounts), or None."""
     if not row.amounts or row.desc_at is None or row.amounts[-1].end > row.desc_at:
-        return False
-    return _TIMES.fullmatch(line.text[:row.desc_at - 1].strip()) is not None
+        return None
+    edge = max(row.amounts[-1].end + 1, row.desc_at - 3)
+    return edge if _TIMES.fullmatch(line.text[:edge].strip()) is not None else None
 
 
 def _under(line, row):
