@@ -421,10 +421,13 @@ def read_printed(text, fmt):
     period = (st.period_start, st.period_end) if st.period_start and st.period_end else None
     anchor = st.period_end or st.statement_date or ref
     table = [line.n for line in lines if line.is_row]
+    # the page's heading, printed again at the top of the next page inside the table ("31/08/22")
+    heading = {" ".join(line.text.split()) for line in lines if table and line.n < table[0]}
     for line in lines:
         # inside the table; a day above it or below it heads a summary ("01-07-2023  24-07-2023  S$22,800")
         if line.day is not None and not line.amounts and not line.facts and not line.daily and \
-                line.ambiguous is None and table and table[0] <= line.n <= table[-1]:
+                line.ambiguous is None and table and table[0] <= line.n <= table[-1] and \
+                " ".join(line.text.split()) not in heading:
             st.problems.append((line.n, "a line starting with a date has no amount"))
     days = {}
     rows = []
