@@ -1029,11 +1029,19 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     # its sign from the column, which is what is being asked).
     start = _table_start(lines, rows)
     values = {}
+    within = {}   # the balances standing in the pair's columns, unsigned: (role, column, magnitude)
+    # (a balance line right above the first row, with no header between, stands in the table's columns too)
+    above = max((line.n for line in lines if line.n < rows[0].n), default=None) if start == rows[0].n else None
     for role, line, a, _pos in _fact_roles(lines, rows, days, dayfirst):
         v = _cents(a.text)
-        if v is not None and role != "checkpoint" and (line.n < start or _column_of(a, cols) not in pair):
+        if v is None or role == "checkpoint":
+            continue
+        if (line.n < start and line.n != above) or _column_of(a, cols) not in pair:
             values.setdefault(role, []).append(-abs(v) if _OWING_WORDS.search(line.folded[:a.start]) else v)
+        elif amount_marker(a.text) is None:
+            within.setdefault(role, []).append((_column_of(a, cols), abs(v)))
     verdicts = set()
+    inside = set()   # the columns as money out with which the balances standing in them add up
     for out_col in pair:
         in_col = right if out_col == left else left
         total = sum(-abs(signed[i][out_col] or 0) if cells[i][out_col] else abs(signed[i][in_col] or 0)
@@ -1041,6 +1049,11 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
         if values.get("opening") and values.get("closing") and \
                 values["opening"][0] + total == values["closing"][-1]:
             verdicts.add(out_col)
+        if within.get("opening") and within.get("closing"):
+            # a balance standing in a column takes the column's direction
+            (oc, ov), (cc, cv) = within["opening"][0], within["closing"][-1]
+            if (-ov if oc == out_col else ov) + total == (-cv if cc == out_col else cv):
+                inside.add(out_col)
     if len(verdicts) == 1:
         st.signs_from_balance = True
         return verdicts.pop()
@@ -1059,6 +1072,14 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     if named[right] == "debit" or named[left] == "credit":
         if named[right] != "credit" and named[left] != "debit":
             return right
+    if not verdicts and inside and not st.card_words:
+        # Balances standing in the columns under no words add up either way round, every sign turned. An account's
+        # balance printed without a sign is in credit: the one column that holds them is money in. (Balances in
+        # both columns, in credit and then overdrawn, leave it open.)
+        held = {c for role in ("opening", "closing") for c, _v in within[role][:1] + within[role][-1:]}
+        if len(held) == 1:
+            st.signs_from_balance = True
+            return right if held.pop() == left else left
     raise ImportFailure("the statement has two columns of amounts (its rows on lines %d to %d), and nothing in it "
                         "tells which is money out: no balance it prints adds up with either, and no word over them "
                         "names them; import the bank's CSV or OFX download of the same period instead"
