@@ -811,6 +811,11 @@ class RealPrinted(ImportCase):
         ("stan-postbank-demo-de.pdf", [], 11, "2020-01-01", "2020-02-02", 5314.05, 2460.23, Says(),
          {("2020-01-19", "154.00"): Shows("Gutschr. SEPA"), ("2020-01-25", "-75.00"): Shows("Inh. Scheck")},
          {"opening": 2853.82, "check": "tied"}),
+        # Southern Europe and Latin America
+        # BancoPosta: the amounts before the words, out and in told only by the balances standing in their columns
+        ("movslib-bancoposta-it.pdf", [], 34, "2022-08-01", "2022-08-31", 350.85, -117.95, Says(),
+         {("2022-08-01", "1500.00"): Shows("DA CHREIM ELENA"), ("2022-08-26", "-100.12"): Shows("FOREXCHANGE")},
+         {"opening": 468.80, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
