@@ -136,7 +136,7 @@ class _Line:
     @property
     def is_row(self):
         return self.day is not None and bool(self.amounts) and not self.facts and not self.daily and \
-            self.ambiguous is None
+            self.ambiguous is None and not self.total
 
 
 def _clean(raw):
@@ -269,7 +269,22 @@ def _read_line(n, text):
         line.ambiguous = None   # a balance line holds its label and its amount: grouped digits are the amount
     if not line.facts and line.day is None and line.amounts and _TOTAL_WORDS.search(folded[:line.amounts[0].start]):
         line.total = True
+    elif not line.facts and line.day is not None and line.amounts and _is_total_label(line.desc):
+        # a dated total of the table's money out or in ("30/11/22   739,52   TOTALE USCITE")
+        line.total = True
     return line
+
+
+def _is_total_label(desc):
+    """Whether a row's whole description is a total's label, maybe naming the column it sums ("TOTALE USCITE",
+    "Total debits"): a payee's name that holds the word (TOTAL WINE) is not."""
+    folded = " ".join(fold_in_place(desc).split())
+    m = _TOTAL_WORDS.match(folded)
+    if not m:
+        return False
+    rest = folded[m.end():].strip()
+    return not rest or any(rx.fullmatch(rest) for role, rx in _COLUMN_WORDS.items()
+                           if role in ("debit", "credit", "amount"))
 
 
 # The same with blanks between groups, for the amount of a balance line, which holds no other number
