@@ -653,8 +653,15 @@ def _rows_as_read(lines):
             last = line
 
 
+def _words_after_amounts(row):
+    """Whether a row's amounts stand between its day and its description."""
+    return bool(row.amounts) and row.desc_at is not None and row.amounts[-1].end <= row.desc_at
+
+
 def _in_columns(line, row):
     """Whether a line's amounts stand where the row's do: each one's end, or its start, at one of the row's."""
+    if _words_after_amounts(row) and any(a.start > (line.desc_at or 0) for a in line.amounts):
+        return False   # the row's amounts stand before its words: a number after the line's words is theirs
     ends = {a.end for a in row.amounts}
     starts = {a.start for a in row.amounts}
     return all(any(abs(a.end - e) <= 2 for e in ends) or any(abs(a.start - s) <= 2 for s in starts) or
@@ -733,8 +740,12 @@ def _continuations(lines, rows, reading):
             line.ambiguous is None
         # a line whose numbers stand among its words, left of the table's amounts: a foreign amount, a rate
         worded = line.day is None and line.amounts and first_amount is not None and not line.facts and \
-            not line.total and not line.daily and all(a.end < first_amount for a in line.amounts)
-        if current is not None and worded and _under(line, current):
+            not line.total and not line.daily and (
+                all(a.end < first_amount for a in line.amounts) or
+                # under a row whose words follow its amounts: numbers among the words in their column
+                (current is not None and _words_after_amounts(current) and line.desc_at is not None and
+                 line.desc_at >= current.amounts[-1].end and all(a.start > line.desc_at for a in line.amounts)))
+        if current is not None and worded and (_under(line, current) or _after_amounts(line, current) is not None):
             line.continues = True
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
