@@ -1169,7 +1169,9 @@ def _fact_roles(lines, rows, days, dayfirst):
             elif 0 < pos < len(row_lines):
                 role = "checkpoint"
             elif kind == "at":
-                role = "closing" if pos == len(row_lines) else "opening"
+                # above the rows is before them in time, unless the rows are listed newest first
+                newest_first = row_lines and days[row_lines[0]] > days[row_lines[-1]]
+                role = "closing" if (pos == len(row_lines)) != bool(newest_first) else "opening"
             else:
                 role = kind
             out.append((role, line, a, pos))
