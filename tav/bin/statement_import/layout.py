@@ -116,7 +116,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues", "boxed", "aside")
+                 "ambiguous", "carried", "continues", "boxed", "aside", "claimed")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -132,6 +132,7 @@ class _Line:
         self.continues = False    # the line's amount belongs to the row above, whose description it continues
         self.boxed = False        # the line is what a box beside the table holds on that line
         self.aside = ()           # cells after the description of a row whose amounts stand before it (a card)
+        self.claimed = False      # the line is the first of the description of the row under it
 
     @property
     def is_row(self):
@@ -476,6 +477,7 @@ def read_printed(text, fmt):
                 "" if len(outside) == 1 else "s", ", ".join(map(str, outside[:5]))
                 + (" and more" if len(outside) > 5 else "")))
     reading = _read_columns(st, lines, rows, days, dayfirst)
+    _descriptions_above(lines, rows)
     memos = _continuations(lines, rows, reading)
     _left_out(st, lines, rows)
     sections = _sections(lines)
@@ -724,6 +726,27 @@ def _text_starts(line):
     return len(line.text) - len(line.text.lstrip())
 
 
+def _descriptions_above(lines, rows):
+    """A row printed with no words on its line, its description set in the middle of its height: the line of words
+    right above it, in the column where the other rows' descriptions start, is its description's first line (and no
+    longer continues the row above, which has words of its own); the lines under it continue it."""
+    starts = [line.desc_at for line in rows if line.desc and line.desc_at is not None]
+    if not starts:
+        return
+    column = max(set(starts), key=starts.count)
+    before = {}
+    for prev, line in zip(lines, lines[1:]):
+        before[line.n] = prev
+    for row in rows:
+        above = before.get(row.n)
+        if row.desc or above is None or above.is_row or above.day is not None or above.amounts or above.facts or \
+                above.total or above.daily or above.continues or not above.text.strip() or \
+                abs(_text_starts(above) - column) > 2:
+            continue
+        row.desc, row.desc_at = " ".join(above.text.split()), _text_starts(above)
+        above.claimed = True
+
+
 def _continuations(lines, rows, reading):
     """The lines that continue a row's description: {row's line: [texts]}. Such a line holds no day, no amount and
     no balance, stands right under the row (or under a line that continues it) and starts in the row's
@@ -735,6 +758,9 @@ def _continuations(lines, rows, reading):
     for line in lines:
         if line.n in row_at:
             current = row_at[line.n]
+            continue
+        if line.claimed:
+            current = None
             continue
         plain = line.day is None and not line.amounts and not line.facts and not line.total and \
             line.ambiguous is None
