@@ -816,6 +816,11 @@ class RealPrinted(ImportCase):
         ("movslib-bancoposta-it.pdf", [], 34, "2022-08-01", "2022-08-31", 350.85, -117.95, Says(),
          {("2022-08-01", "1500.00"): Shows("DA CHREIM ELENA"), ("2022-08-26", "-100.12"): Shows("FOREXCHANGE")},
          {"opening": 468.80, "check": "tied"}),
+        # Postepay's list of a prepaid card's movements, newest first, each description set around its amounts' line;
+        # the balance at the top is the one after them all, and no opening balance is printed
+        ("movslib-postepay-it.pdf", ["--bank"], 63, "2022-05-18", "2023-08-19", 829.06, 829.06, Says("EUR"),
+         {("2023-08-19", "585.00"): Shows("PAYPAL *WIBROS"), ("2022-05-18", "250.00"): Shows("PER INITIAL")},
+         {"opening": None, "check": "not tied"}),
     ]
 
     def test_golden_figures(self):
