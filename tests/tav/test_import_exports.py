@@ -816,6 +816,14 @@ class RealPrinted(ImportCase):
         ("movslib-bancoposta-it.pdf", [], 34, "2022-08-01", "2022-08-31", 350.85, -117.95, Says(),
          {("2022-08-01", "1500.00"): Shows("DA CHREIM ELENA"), ("2022-08-26", "-100.12"): Shows("FOREXCHANGE")},
          {"opening": 468.80, "check": "tied"}),
+        # the same account a year before, over three pages, a row's words holding an amount ("Importo E 36,50")
+        ("movslib-bancoposta-it-2.pdf", [], 40, "2021-08-03", "2021-08-31", 703.00, -863.17, Says(),
+         {("2021-08-21", "1.09"): Shows("Importo E 36,50"), ("2021-08-11", "-1000.00"): Shows("HOTEL PORTO CONTE")},
+         {"opening": 1566.17, "check": "tied"}),
+        # and a later month, whose table ends with its totals out and in ("TOTALE USCITE", "TOTALE ENTRATE")
+        ("movslib-bancoposta-it-3.pdf", [], 28, "2022-11-02", "2022-11-30", 375.83, 60.48, Says(),
+         {("2022-11-02", "-167.00"): Shows("PIATTAFORMA PAGAMENTI"), ("2022-11-21", "-30.22"): Shows("Wind Tre")},
+         {"opening": 315.35, "check": "tied"}),
         # Postepay's list of a prepaid card's movements, newest first, each description set around its amounts' line;
         # the balance at the top is the one after them all, and no opening balance is printed
         ("movslib-postepay-it.pdf", ["--bank"], 63, "2022-05-18", "2023-08-19", 829.06, 829.06, Says("EUR"),
