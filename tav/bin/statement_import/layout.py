@@ -335,9 +335,20 @@ def _columns(rows):
         starts = [s for s, _e2 in members]
         ends = [e for _s2, e in members]
         middles = [s + e for s, e in members]
-        if max(ends) - min(ends) > 2 and max(starts) - min(starts) > 2 and max(middles) - min(middles) > 4:
+        if not any(_mostly_aligned(xs, slack) for xs, slack in ((ends, 2), (starts, 2), (middles, 4))):
             return None
     return [(s, e) for s, e, _r, _m in cols]
+
+
+def _mostly_aligned(xs, slack):
+    """Whether the edges of a column's amounts line up: all within `slack` of one another, or all but a few (a tenth,
+    at most) within `slack` of the commonest one: an amount the long words before it push a blank or two out of its
+    column still stands in it."""
+    if max(xs) - min(xs) <= slack:
+        return True
+    common = max(set(xs), key=xs.count)
+    off = sum(1 for x in xs if abs(x - common) > slack)
+    return len(xs) >= 10 and off * 10 <= len(xs)
 
 
 def _column_of(amount, cols):
