@@ -1160,6 +1160,14 @@ def _column_words(lines, cols):
         found = [(m.start(), m.end(), role) for role, rx in _COLUMN_WORDS.items() for m in rx.finditer(line.folded)]
         if len(found) < 2:
             continue
+        money = sorted((s, e, role) for s, e, role in found if role not in ("date", "description"))
+        if len(money) == len(cols) > 1 and money[0][1] > cols[0][0] - 12:
+            # as many words as columns, over them: each names the column in its place, left to right, though a
+            # heading set flush left ("Addebiti (euro) Accrediti (euro)") stands nearer the column left of its own
+            for j, (_s, _e, role) in enumerate(money):
+                votes.setdefault(j, {}).setdefault(role, 0)
+                votes[j][role] += 1
+            continue
         for s, e, role in found:
             if role in ("date", "description"):
                 continue
