@@ -37,8 +37,11 @@ _LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
 # The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), and S or H
 # (Soll, Haben) after a number with a decimal comma ("950,00 S")
 _COMMA_NUMBER = r"\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?: \d{3})+,\d{2}|\d+,\d{2}"
+# and, after a number with a decimal point, a balance's mark: S (a sub-total, the balance so far) or OD (overdrawn)
+_POINT_NUMBER = r"\d{1,3}(?:,\d{3})+\.\d{2}|\d+\.\d{2}"
 _PRINTED_SIGNS = (r"|(?:CR|DR)\s?(?:[$£€]\s?)?(?:{number})|(?:[$£€]\s?)?(?:{number})\s?\+"
-                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])")
+                  r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])"
+                  r"|(?:" + _POINT_NUMBER + r")\s?(?:OD/S|OD|S)(?![\w/])")
 _AMOUNT_CELL = re.compile(
     AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER)
     + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
@@ -46,16 +49,21 @@ _AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER)
                           + _PRINTED_SIGNS.replace("{number}", NUMBER) + r")$", re.IGNORECASE)
 _SIGN_BEFORE = re.compile(r"(CR|DR)\s?(.+)", re.IGNORECASE)
 _SIGN_WORD_AFTER = re.compile(r"(.*\d)\s?(Soll|Haben|S|H)", re.IGNORECASE)
+_BALANCE_MARK_AFTER = re.compile(r"(.*\.\d\d)\s?(OD/S|OD|S)", re.IGNORECASE)
 
 
 def _signed_form(text):
     """An amount text in the form the amount reader takes: "CR 12.00" as "12.00 CR", "480.00+" as "+480.00",
-    "950,00 S" as "950,00 DR" and "2.800,00 H" as "2.800,00 CR"."""
+    "950,00 S" as "950,00 DR" and "2.800,00 H" as "2.800,00 CR"; a balance marked as a sub-total, "233.38 S", as
+    "233.38", and one marked overdrawn, "12.50 OD", as "12.50 DR"."""
     m = _SIGN_BEFORE.fullmatch(text)
     if m:
         return m.group(2) + " " + m.group(1).upper()
     if text.endswith("+"):
         return "+" + text[:-1].rstrip()
+    m = _BALANCE_MARK_AFTER.fullmatch(text)
+    if m:
+        return m.group(1) + (" DR" if m.group(2).upper().startswith("OD") else "")
     m = _SIGN_WORD_AFTER.fullmatch(text)
     if m:
         return m.group(1) + (" DR" if m.group(2)[:1] in "Ss" else " CR")
