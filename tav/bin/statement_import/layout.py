@@ -522,6 +522,11 @@ def read_printed(text, fmt):
     # the lines before the first row, where the statement says what it is of (facts.note_text_heading)
     raw = re.split(r"\r\n|\r|\n", text)
     st.heading = raw[:rows[0].n - 1] if rows else raw
+    # a line shared with a box beside the table says of the statement what its box's part says
+    shared = {line.n for line in lines if not line.boxed} & {line.n for line in lines if line.boxed}
+    for line in lines:
+        if line.boxed and line.n in shared and line.n <= len(st.heading):
+            st.heading[line.n - 1] = line.text
     READING_AT["line"] = None
     return st
 
@@ -543,11 +548,51 @@ def _header_edges(lines):
     return out
 
 
+def _left_of_the_table(st, lines):
+    """The lines with what stands to the left of the table cut off: a summary box printed down the page's left
+    side, its words sharing the rows' lines ("Sort code 08-92-49     13 June   GREGGS PLC   5.25"). The table starts
+    where its heading's first column word does; a line that starts with words ending before that, then a day
+    standing at it after a gap, is a row beside the box's line."""
+    starts = {}
+    for line in lines:
+        if line.day is None and not line.amounts:
+            found = [m.start() for rx in _COLUMN_WORDS.values() for m in rx.finditer(line.folded)]
+            if len(found) >= 3:
+                starts[line.n] = min(found)
+    if not starts:
+        return lines
+    out, cut = [], []
+    edge = None
+    for line in lines:
+        edge = starts.get(line.n, edge)
+        if edge is not None and line.day is None and edge > 4:
+            m = next((c for c in _CELL.finditer(line.text) if c.start() >= edge - 2), None)
+            before = line.text[:m.start()] if m else ""
+            if not m and line.text.strip() and line.n not in starts:
+                line.boxed = True   # the box's own line ("Money out", "638.70")
+            elif m and before.strip() and before.endswith("   ") and len(before.rstrip()) < edge - 2 and \
+                    _DAY_LEAD.match(line.text, m.start()):
+                row = _read_line(line.n, " " * m.start() + line.text[m.start():])
+                if row.day is not None:
+                    cut.append(line.n)
+                    # the box's words stay a line of their own: what the statement says of itself
+                    box = _read_line(line.n, before.rstrip())
+                    box.boxed = True
+                    out.append(box)
+                    line = row
+        out.append(line)
+    if cut:
+        st.notes.append("the text left of the table (line%s %s) was left out as rows: a box printed beside them" % (
+            "" if len(cut) == 1 else "s", _line_list(cut)))
+    return out
+
+
 def _beside_the_table(st, lines):
     """The lines with what stands to the right of the table cut off: a box of messages or a summary printed beside
     the rows, whose words and numbers share the rows' lines (and the heading's). The table ends where its heading's
     last word ends; a cell that starts further right than that, from the heading down to the last row, is the
     box's."""
+    lines = _left_of_the_table(st, lines)
     edges = _header_edges(lines)
     rows = [line.n for line in lines if line.is_row]
     if not edges or not rows:
@@ -925,7 +970,7 @@ def _left_out(st, lines, rows):
         if line.ambiguous is not None and line.n not in taken:
             st.problems.append((line.n, "%r may be one amount or a number and an amount" % line.ambiguous))
         elif first < line.n < last and line.n not in taken and line.amounts and line.day is None and \
-                not line.facts and not line.total and not line.daily:
+                not line.facts and not line.total and not line.daily and not line.boxed:
             st.problems.append((line.n, "an amount without a day of its own"))
 
 
