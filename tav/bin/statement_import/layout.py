@@ -582,8 +582,8 @@ def _left_of_the_table(st, lines):
                     line = row
         out.append(line)
     if cut:
-        st.notes.append("the text left of the table (line%s %s) was left out as rows: a box printed beside them" % (
-            "" if len(cut) == 1 else "s", _line_list(cut)))
+        st.notes.append("the text left of the table (line%s %s) is a box printed beside the rows, read apart from "
+                        "them" % ("" if len(cut) == 1 else "s", _line_list(cut)))
     return out
 
 
