@@ -831,6 +831,38 @@ class RealPrinted(ImportCase):
          {"opening": None, "check": "not tied"}),
     ]
 
+    # The same pages with their truth broken, as the application's text gives them (the text after its separator):
+    # never tied. (file, what is changed, the text, what it becomes)
+    BROKEN = [
+        ("movslib-bancoposta-it.pdf", "the closing balance a cent higher", "350,85   SALDO FINALE",
+         "350,86   SALDO FINALE"),
+        ("movslib-bancoposta-it.pdf", "a credit moved under the debits",
+         "10/08/22   10/08/22                                  400,00   BONIFICO",
+         "10/08/22   10/08/22              400,00                       BONIFICO"),
+        ("movslib-bancoposta-it-2.pdf", "the cashback's amount changed", "1,09   ACCREDITO CASHBACK",
+         "1,19   ACCREDITO CASHBACK"),
+        ("movslib-bancoposta-it-3.pdf", "the last row's digits swapped", "29,45                     PAGAMENTO POS 29",
+         "29,54                     PAGAMENTO POS 29"),
+    ]
+
+    def test_a_broken_truth_never_ties(self):
+        binary = os.environ.get("PURSLET_APP_BINARY", "")
+        if not (binary and os.access(binary, os.X_OK)):
+            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        for fname, what, text, broken in self.BROKEN:
+            with self.subTest(fname, broken=what):
+                self.afresh()
+                path = os.path.join(PRINTED, fname)
+                pages = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
+                                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+                first, sep, second = pages.partition("--purslet: another reading of the same pages--")
+                self.assertEqual(second.count(text), 1, what)
+                with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8") as f:
+                    f.write(first + sep + second.replace(text, broken))
+                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", self.data.path("statement.pdftext.txt"),
+                                      "--dry-run")
+                self.assertNotIn(r.get("check") if r["ok"] else None, ("tied", "exact"), out)
+
     def test_golden_figures(self):
         binary = os.environ.get("PURSLET_APP_BINARY", "")
         if not (binary and os.access(binary, os.X_OK)):
