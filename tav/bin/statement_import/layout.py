@@ -1003,7 +1003,16 @@ def _read_columns(st, lines, rows, days, dayfirst):
         reading = _by_columns(st, lines, rows, cols, days, dayfirst)
         if reading is not None:
             return reading
-    return _by_order(st, rows, cols)
+    reading = _by_order(st, rows, cols)
+    if reading.mode == "single" and len(rows) > 1 and all(m is None for m in reading.marker):
+        # one column of plain numbers under a word that says which way its money goes ("Addebiti (euro)")
+        named = _column_words(lines, cols).get(0)
+        if named in ("debit", "credit"):
+            for i, cents in enumerate(reading.cents):
+                if cents is not None:
+                    reading.cents[i] = -abs(cents) if named == "debit" else abs(cents)
+                    reading.marker[i] = "="
+    return reading
 
 
 def _by_order(st, rows, cols=None):
