@@ -181,6 +181,14 @@ Example Mutual Bank
      [("2026-03-02", "-45.00", "CARD PAYMENT TESCO", ""), ("2026-03-03", "800.00", "SALARY ACME LTD", ""),
       ("2026-03-05", "-60.00", "DIRECT DEBIT GYM", "")]),
 
+    ("English bank: one column of plain amounts under Withdrawals, the Deposits beside it empty, no balance", """
+Example Savings
+Date        Description               Withdrawals     Deposits
+04/02/2026  WATER BILL                      31.20
+04/06/2026  ELECTRICITY                     45.00
+""", ["--bank"], {"check": "unchecked", "out": 76.2, "in": 0.0},
+     [("2026-04-02", "-31.20", "WATER BILL", ""), ("2026-04-06", "-45.00", "ELECTRICITY", "")]),
+
     ("English bank: a running balance marked OD while overdrawn", """
 Example Mutual Bank
 Period 1 March 2026 to 31 March 2026
