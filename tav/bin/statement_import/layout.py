@@ -573,7 +573,7 @@ def _left_of_the_table(st, lines):
             elif m and before.strip() and before.endswith("   ") and len(before.rstrip()) < edge - 2 and \
                     _DAY_LEAD.match(line.text, m.start()):
                 row = _read_line(line.n, " " * m.start() + line.text[m.start():])
-                if row.day is not None:
+                if row.day is not None and (row.amounts or row.facts):
                     cut.append(line.n)
                     # the box's words stay a line of their own: what the statement says of itself
                     box = _read_line(line.n, before.rstrip())
