@@ -846,7 +846,57 @@ class RealPrinted(ImportCase):
         ("dkbparser-dkb-de.pdf", [], 4, "2020-10-02", "2020-11-02", 1280.76, 49.00, Says("EUR"),
          {("2020-10-29", "-700.00"): Shows("Dauerauftrag"), ("2020-11-02", "50.00"): Shows("Zahlungseingang")},
          {"opening": 1231.76, "check": "tied"}),
+        # Southern Europe and Latin America
+        # BancoPosta: the amounts before the words, out and in told only by the balances standing in their columns
+        ("movslib-bancoposta-it.pdf", [], 34, "2022-08-01", "2022-08-31", 350.85, -117.95, Says(),
+         {("2022-08-01", "1500.00"): Shows("DA CHREIM ELENA"), ("2022-08-26", "-100.12"): Shows("FOREXCHANGE")},
+         {"opening": 468.80, "check": "tied"}),
+        # the same account a year before, over three pages, a row's words holding an amount ("Importo E 36,50")
+        ("movslib-bancoposta-it-2.pdf", [], 40, "2021-08-03", "2021-08-31", 703.00, -863.17, Says(),
+         {("2021-08-21", "1.09"): Shows("Importo E 36,50"), ("2021-08-11", "-1000.00"): Shows("HOTEL PORTO CONTE")},
+         {"opening": 1566.17, "check": "tied"}),
+        # and a later month, whose table ends with its totals out and in ("TOTALE USCITE", "TOTALE ENTRATE")
+        ("movslib-bancoposta-it-3.pdf", [], 28, "2022-11-02", "2022-11-30", 375.83, 60.48, Says(),
+         {("2022-11-02", "-167.00"): Shows("PIATTAFORMA PAGAMENTI"), ("2022-11-21", "-30.22"): Shows("Wind Tre")},
+         {"opening": 315.35, "check": "tied"}),
+        # Postepay's list of a prepaid card's movements, newest first, each description set around its amounts' line;
+        # the balance at the top is the one after them all, and no opening balance is printed
+        ("movslib-postepay-it.pdf", ["--bank"], 63, "2022-05-18", "2023-08-19", 829.06, 829.06, Says("EUR"),
+         {("2023-08-19", "585.00"): Shows("PAYPAL *WIBROS"), ("2022-05-18", "250.00"): Shows("PER INITIAL")},
+         {"opening": None, "check": "not tied"}),
     ]
+
+    # The same pages with their truth broken, as the application's text gives them (the text after its separator):
+    # never tied. (file, what is changed, the text, what it becomes)
+    BROKEN = [
+        ("movslib-bancoposta-it.pdf", "the closing balance a cent higher", "350,85   SALDO FINALE",
+         "350,86   SALDO FINALE"),
+        ("movslib-bancoposta-it.pdf", "a credit moved under the debits",
+         "10/08/22   10/08/22                                  400,00   BONIFICO",
+         "10/08/22   10/08/22              400,00                       BONIFICO"),
+        ("movslib-bancoposta-it-2.pdf", "the cashback's amount changed", "1,09   ACCREDITO CASHBACK",
+         "1,19   ACCREDITO CASHBACK"),
+        ("movslib-bancoposta-it-3.pdf", "the last row's digits swapped", "29,45                     PAGAMENTO POS 29",
+         "29,54                     PAGAMENTO POS 29"),
+    ]
+
+    def test_a_broken_truth_never_ties(self):
+        binary = os.environ.get("PURSLET_APP_BINARY", "")
+        if not (binary and os.access(binary, os.X_OK)):
+            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        for fname, what, text, broken in self.BROKEN:
+            with self.subTest(fname, broken=what):
+                self.afresh()
+                path = os.path.join(PRINTED, fname)
+                pages = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
+                                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+                first, sep, second = pages.partition("--purslet: another reading of the same pages--")
+                self.assertEqual(second.count(text), 1, what)
+                with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8") as f:
+                    f.write(first + sep + second.replace(text, broken))
+                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", self.data.path("statement.pdftext.txt"),
+                                      "--dry-run")
+                self.assertNotIn(r.get("check") if r["ok"] else None, ("tied", "exact"), out)
 
     def test_golden_figures(self):
         binary = os.environ.get("PURSLET_APP_BINARY", "")

@@ -162,6 +162,43 @@ Page 2 of 2
                   "out": 962.1, "in": 1501.25},
      [("2026-04-03", "-62.10", "GROCER", ""), ("2026-04-07", "1500.00", "PAYROLL", ""),
       ("2026-04-15", "-900.00", "RENT", ""), ("2026-04-28", "1.25", "INTEREST", "")]),
+
+    ("English bank: a summary box down the page's left side sharing the rows' lines, the running balance marked S "
+     "as a sub-total, the year only in the box's statement date", """
+Example Mutual Bank
+                                            Current Account
+                   Summary     Date      Description                  Money out      Money in       Balance
+              Account name     02 Mar    BROUGHT FORWARD                                             200.00
+               MS A SAMPLE     02 Mar    CARD PAYMENT TESCO               45.00
+          Sort code 00-00-00   03 Mar    SALARY ACME LTD                               800.00        955.00 S
+  Statement date 10 Mar 26     05 Mar    DIRECT DEBIT GYM                 60.00                      895.00 S
+                                         Statement closing balance                                   895.00 S
+           Opening balance
+                    200.00
+                 Money out
+                    105.00
+""", ["--bank"], {"check": "tied", "opening": 200.0, "closing": 895.0, "out": 105.0, "in": 800.0},
+     [("2026-03-02", "-45.00", "CARD PAYMENT TESCO", ""), ("2026-03-03", "800.00", "SALARY ACME LTD", ""),
+      ("2026-03-05", "-60.00", "DIRECT DEBIT GYM", "")]),
+
+    ("English bank: one column of plain amounts under Withdrawals, the Deposits beside it empty, no balance", """
+Example Savings
+Date        Description               Withdrawals     Deposits
+04/02/2026  WATER BILL                      31.20
+04/06/2026  ELECTRICITY                     45.00
+""", ["--bank"], {"check": "unchecked", "out": 76.2, "in": 0.0},
+     [("2026-04-02", "-31.20", "WATER BILL", ""), ("2026-04-06", "-45.00", "ELECTRICITY", "")]),
+
+    ("English bank: a running balance marked OD while overdrawn", """
+Example Mutual Bank
+Period 1 March 2026 to 31 March 2026
+Date      Description                  Money out      Money in       Balance
+01 Mar    BROUGHT FORWARD                                              50.00
+04 Mar    CARD PAYMENT ARGOS               80.00                    30.00 OD
+09 Mar    SALARY ACME LTD                                100.00        70.00
+          Statement closing balance                                    70.00
+""", ["--bank"], {"check": "tied", "opening": 50.0, "closing": 70.0, "out": 80.0, "in": 100.0},
+     [("2026-03-04", "-80.00", "CARD PAYMENT ARGOS", ""), ("2026-03-09", "100.00", "SALARY ACME LTD", "")]),
 ]
 
 # Statements the rows do not add up to, or that leave open what a number is: refused or failed, never guessed.
@@ -183,6 +220,15 @@ Example Bank
 04/02/2026  WATER BILL                   31.20
 04/06/2026  TRANSFER FROM JOINT                       250.00
 """, {"ok": False}, "nothing in it tells which is money out"),
+    ("an overdrawn balance printed without its OD", """
+Example Mutual Bank
+Period 1 March 2026 to 31 March 2026
+Date      Description                  Money out      Money in       Balance
+01 Mar    BROUGHT FORWARD                                              50.00
+04 Mar    CARD PAYMENT ARGOS               80.00                       30.00
+09 Mar    SALARY ACME LTD                                100.00        70.00
+          Statement closing balance                                    70.00
+""", {"ok": True, "check": "failed", "needs_force": True}, "the balance column does not follow the rows"),
 ]
 
 

@@ -39,9 +39,12 @@ _LOOSE_MARK = r"\d{1,3}(?:,\d{3})* \.\d{2}|\d{1,3}(?:\.\d{3})* ,\d{2}"
 # The other ways a printed amount carries its direction: CR or DR before it, a plus after it ("480.00+"), S or H
 # (Soll, Haben) after a number with a decimal comma ("950,00 S"), and a capital C or D after it ("46.00 C")
 _COMMA_NUMBER = r"\d{1,3}(?:\.\d{3})+,\d{2}|\d{1,3}(?: \d{3})+,\d{2}|\d+,\d{2}"
+# and, after a number with a decimal point, a balance's mark: S (a sub-total, the balance so far) or OD (overdrawn)
+_POINT_NUMBER = r"\d{1,3}(?:,\d{3})+\.\d{2}|\d+\.\d{2}"
 _PRINTED_SIGNS = (r"|(?:CR|DR)\s?(?:[$£€]\s?)?(?:{number})|(?:[$£€]\s?)?(?:{number})\s?\+"
                   r"|(?:" + _COMMA_NUMBER + r")\s?(?:Soll|Haben|S|H)(?![\w])"
-                  r"|(?:[$£€]\s?)?(?:{number})\s?(?-i:C|D)(?![\w])")
+                  r"|(?:[$£€]\s?)?(?:{number})\s?(?-i:C|D)(?![\w])"
+                  r"|(?:" + _POINT_NUMBER + r")\s?(?:OD/S|OD|S)(?![\w/])")
 _AMOUNT_CELL = re.compile(
     AMOUNT_FORM.format(number=SPACED_NUMBER + "|" + _LOOSE_MARK + "|" + NUMBER)
     + _PRINTED_SIGNS.replace("{number}", SPACED_NUMBER + "|" + NUMBER), re.IGNORECASE)
@@ -50,16 +53,21 @@ _AMOUNT_TAIL = re.compile(r"(?:^|(?<=\s))(" + AMOUNT_FORM.format(number=NUMBER)
 _SIGN_BEFORE = re.compile(r"(CR|DR)\s?(.+)", re.IGNORECASE)
 _SIGN_WORD_AFTER = re.compile(r"(.*\d)\s?(Soll|Haben|S|H)", re.IGNORECASE)
 _SIGN_LETTER_AFTER = re.compile(r"(.*\d)\s?([CD])")
+_BALANCE_MARK_AFTER = re.compile(r"(.*\.\d\d)\s?(OD/S|OD|S)", re.IGNORECASE)
 
 
 def _signed_form(text):
     """An amount text in the form the amount reader takes: "CR 12.00" as "12.00 CR", "480.00+" as "+480.00",
-    "950,00 S" as "950,00 DR", "2.800,00 H" as "2.800,00 CR", and "46.00 C" and "306.00 D" as CR and DR."""
+    "950,00 S" as "950,00 DR", "2.800,00 H" as "2.800,00 CR", and "46.00 C" and "306.00 D" as CR and DR; a balance
+    marked as a sub-total, "233.38 S", as "233.38", and one marked overdrawn, "12.50 OD", as "12.50 DR"."""
     m = _SIGN_BEFORE.fullmatch(text)
     if m:
         return m.group(2) + " " + m.group(1).upper()
     if text.endswith("+"):
         return "+" + text[:-1].rstrip()
+    m = _BALANCE_MARK_AFTER.fullmatch(text)
+    if m:
+        return m.group(1) + (" DR" if m.group(2).upper().startswith("OD") else "")
     m = _SIGN_WORD_AFTER.fullmatch(text)
     if m:
         return m.group(1) + (" DR" if m.group(2)[:1] in "Ss" else " CR")
@@ -67,6 +75,8 @@ def _signed_form(text):
     if m:
         return m.group(1) + (" CR" if m.group(2) == "C" else " DR")
     return text
+
+
 # An amount inside a written line whose digits before the mark may be a group after a number ("VIR 2 100,00"):
 # in a line without columns nothing tells the two readings apart.
 _SPLIT_GROUP = re.compile(r"(?:^|\s)\d{1,3} $")
@@ -123,7 +133,7 @@ class _Line:
     """One line of the statement as read: its day (the text), amounts with their columns, description and where it
     starts, and the balances it states."""
     __slots__ = ("n", "text", "folded", "day", "day2", "amounts", "desc", "desc_at", "facts", "total", "daily",
-                 "ambiguous", "carried", "continues", "boxed", "aside", "second_day", "numbered")
+                 "ambiguous", "carried", "continues", "boxed", "aside", "second_day", "numbered", "claimed")
 
     def __init__(self, n, text):
         self.n, self.text = n, text
@@ -141,11 +151,12 @@ class _Line:
         self.aside = ()           # cells after the description of a row whose amounts stand before it (a card)
         self.second_day = False   # the line under a row holds that row's second day (its value day) and its words
         self.numbered = False     # a number stands before the line's day (a check's)
+        self.claimed = False      # the line is the first of the description of the row under it
 
     @property
     def is_row(self):
         return self.day is not None and bool(self.amounts) and not self.facts and not self.daily and \
-            self.ambiguous is None
+            self.ambiguous is None and not self.total
 
 
 def _clean(raw):
@@ -235,6 +246,10 @@ def _read_line(n, text, checks=True):
     if number is not None and not line.amounts:
         # a check is paid with an amount: "001   1/2   DE31 …" is a box's numbers (a statement's and a page's)
         return _read_line(n, text, checks=False)
+    if lead and line.amounts and not any(a.cell for a in line.amounts) and _amounts_first(text, after)[0]:
+        # amounts standing apart right after the day are the row's; a number glued to the end of the words after
+        # them is the words' ("26/08/22   100,12   PAGAMENTO POS 23/08/2022 19.16")
+        line.amounts, end, line.ambiguous = [], len(text), None
     if lead and not line.amounts:
         # the amounts stand right after the day, before the description ("23.11.2024   -99.00 ₽   Fee   1734");
         # the cells after the description's are the row's memo
@@ -272,6 +287,10 @@ def _read_line(n, text, checks=True):
         amount = next((a for a in line.amounts if e <= a.start < limit), None)
         if amount is None:
             amount = _amount_after(text, e, limit)
+        if amount is None and len(kept) == 1 and len(line.amounts) == 1 and line.amounts[0].end <= s and \
+                " ".join(folded[line.desc_at or 0:].split()) == " ".join(folded[s:e].split()):
+            # the label is the line's whole description, after its one amount ("31/07/22   468,80 SALDO INIZIALE")
+            amount = line.amounts[0]
         if amount is not None:
             line.facts.append((kind, amount, e))
     # a line without a day that sums up the rows (a row's description may hold the word: TOTAL WINE)
@@ -279,7 +298,22 @@ def _read_line(n, text, checks=True):
         line.ambiguous = None   # a balance line holds its label and its amount: grouped digits are the amount
     if not line.facts and line.day is None and line.amounts and _TOTAL_WORDS.search(folded[:line.amounts[0].start]):
         line.total = True
+    elif not line.facts and line.day is not None and line.amounts and _is_total_label(line.desc):
+        # a dated total of the table's money out or in ("30/11/22   739,52   TOTALE USCITE")
+        line.total = True
     return line
+
+
+def _is_total_label(desc):
+    """Whether a row's whole description is a total's label, maybe naming the column it sums ("TOTALE USCITE",
+    "Total debits"): a payee's name that holds the word (TOTAL WINE) is not."""
+    folded = " ".join(fold_in_place(desc).split())
+    m = _TOTAL_WORDS.match(folded)
+    if not m:
+        return False
+    rest = folded[m.end():].strip()
+    return not rest or any(rx.fullmatch(rest) for role, rx in _COLUMN_WORDS.items()
+                           if role in ("debit", "credit", "amount"))
 
 
 # The same with blanks between groups, for the amount of a balance line, which holds no other number
@@ -329,9 +363,20 @@ def _columns(rows):
         starts = [s for s, _e2 in members]
         ends = [e for _s2, e in members]
         middles = [s + e for s, e in members]
-        if max(ends) - min(ends) > 2 and max(starts) - min(starts) > 2 and max(middles) - min(middles) > 4:
+        if not any(_mostly_aligned(xs, slack) for xs, slack in ((ends, 2), (starts, 2), (middles, 4))):
             return None
     return [(s, e) for s, e, _r, _m in cols]
+
+
+def _mostly_aligned(xs, slack):
+    """Whether the edges of a column's amounts line up: all within `slack` of one another, or all but a few (a tenth,
+    at most) within `slack` of the commonest one: an amount the long words before it push a blank or two out of its
+    column still stands in it."""
+    if max(xs) - min(xs) <= slack:
+        return True
+    common = max(set(xs), key=xs.count)
+    off = sum(1 for x in xs if abs(x - common) > slack)
+    return len(xs) >= 10 and off * 10 <= len(xs)
 
 
 def _column_of(amount, cols):
@@ -435,10 +480,13 @@ def read_printed(text, fmt):
     period = (st.period_start, st.period_end) if st.period_start and st.period_end else None
     anchor = st.period_end or st.statement_date or ref
     table = [line.n for line in lines if line.is_row]
+    # the page's heading, printed again at the top of the next page inside the table ("31/08/22")
+    heading = {" ".join(line.text.split()) for line in lines if table and line.n < table[0]}
     for line in lines:
         # inside the table; a day above it or below it heads a summary ("01-07-2023  24-07-2023  S$22,800")
         if line.day is not None and not line.amounts and not line.facts and not line.daily and \
-                line.ambiguous is None and not line.second_day and table and table[0] <= line.n <= table[-1]:
+                line.ambiguous is None and not line.second_day and table and table[0] <= line.n <= table[-1] and \
+                " ".join(line.text.split()) not in heading:
             st.problems.append((line.n, "a line starting with a date has no amount"))
     days = {}
     rows = []
@@ -472,6 +520,7 @@ def read_printed(text, fmt):
                 "" if len(outside) == 1 else "s", ", ".join(map(str, outside[:5]))
                 + (" and more" if len(outside) > 5 else "")))
     reading = _read_columns(st, lines, rows, days, dayfirst)
+    _descriptions_above(lines, rows)
     memos = _continuations(lines, rows, reading)
     _left_out(st, lines, rows)
     sections = _sections(lines)
@@ -498,6 +547,11 @@ def read_printed(text, fmt):
     # the lines before the first row, where the statement says what it is of (facts.note_text_heading)
     raw = re.split(r"\r\n|\r|\n", text)
     st.heading = raw[:rows[0].n - 1] if rows else raw
+    # a line shared with a box beside the table says of the statement what its box's part says
+    shared = {line.n for line in lines if not line.boxed} & {line.n for line in lines if line.boxed}
+    for line in lines:
+        if line.boxed and line.n in shared and line.n <= len(st.heading):
+            st.heading[line.n - 1] = line.text
     READING_AT["line"] = None
     return st
 
@@ -519,11 +573,51 @@ def _header_edges(lines):
     return out
 
 
+def _left_of_the_table(st, lines):
+    """The lines with what stands to the left of the table cut off: a summary box printed down the page's left
+    side, its words sharing the rows' lines ("Sort code 08-92-49     13 June   GREGGS PLC   5.25"). The table starts
+    where its heading's first column word does; a line that starts with words ending before that, then a day
+    standing at it after a gap, is a row beside the box's line."""
+    starts = {}
+    for line in lines:
+        if line.day is None and not line.amounts:
+            found = [m.start() for rx in _COLUMN_WORDS.values() for m in rx.finditer(line.folded)]
+            if len(found) >= 3:
+                starts[line.n] = min(found)
+    if not starts:
+        return lines
+    out, cut = [], []
+    edge = None
+    for line in lines:
+        edge = starts.get(line.n, edge)
+        if edge is not None and line.day is None and edge > 4:
+            m = next((c for c in _CELL.finditer(line.text) if c.start() >= edge - 2), None)
+            before = line.text[:m.start()] if m else ""
+            if not m and line.text.strip() and line.n not in starts:
+                line.boxed = True   # the box's own line ("Money out", "638.70")
+            elif m and before.strip() and before.endswith("   ") and len(before.rstrip()) < edge - 2 and \
+                    _DAY_LEAD.match(line.text, m.start()):
+                row = _read_line(line.n, " " * m.start() + line.text[m.start():])
+                if row.day is not None and (row.amounts or row.facts):
+                    cut.append(line.n)
+                    # the box's words stay a line of their own: what the statement says of itself
+                    box = _read_line(line.n, before.rstrip())
+                    box.boxed = True
+                    out.append(box)
+                    line = row
+        out.append(line)
+    if cut:
+        st.notes.append("the text left of the table (line%s %s) is a box printed beside the rows, read apart from "
+                        "them" % ("" if len(cut) == 1 else "s", _line_list(cut)))
+    return out
+
+
 def _beside_the_table(st, lines):
     """The lines with what stands to the right of the table cut off: a box of messages or a summary printed beside
     the rows, whose words and numbers share the rows' lines (and the heading's). The table ends where its heading's
     last word ends; a cell that starts further right than that, from the heading down to the last row, is the
     box's."""
+    lines = _left_of_the_table(st, lines)
     edges = _header_edges(lines)
     rows = [line.n for line in lines if line.is_row]
     if not edges or not rows:
@@ -798,8 +892,15 @@ def _second_days(lines):
             line.second_day = True
 
 
+def _words_after_amounts(row):
+    """Whether a row's amounts stand between its day and its description."""
+    return bool(row.amounts) and row.desc_at is not None and row.amounts[-1].end <= row.desc_at
+
+
 def _in_columns(line, row):
     """Whether a line's amounts stand where the row's do: each one's end, or its start, at one of the row's."""
+    if _words_after_amounts(row) and any(a.start > (line.desc_at or 0) for a in line.amounts):
+        return False   # the row's amounts stand before its words: a number after the line's words is theirs
     ends = {a.end for a in row.amounts}
     starts = {a.start for a in row.amounts}
     return all(any(abs(a.end - e) <= 2 for e in ends) or any(abs(a.start - s) <= 2 for s in starts) or
@@ -862,6 +963,27 @@ def _text_starts(line):
     return len(line.text) - len(line.text.lstrip())
 
 
+def _descriptions_above(lines, rows):
+    """A row printed with no words on its line, its description set in the middle of its height: the line of words
+    right above it, in the column where the other rows' descriptions start, is its description's first line (and no
+    longer continues the row above, which has words of its own); the lines under it continue it."""
+    starts = [line.desc_at for line in rows if line.desc and line.desc_at is not None]
+    if not starts:
+        return
+    column = max(set(starts), key=starts.count)
+    before = {}
+    for prev, line in zip(lines, lines[1:]):
+        before[line.n] = prev
+    for row in rows:
+        above = before.get(row.n)
+        if row.desc or above is None or above.is_row or above.day is not None or above.amounts or above.facts or \
+                above.total or above.daily or above.continues or not above.text.strip() or \
+                abs(_text_starts(above) - column) > 2:
+            continue
+        row.desc, row.desc_at = " ".join(above.text.split()), _text_starts(above)
+        above.claimed = True
+
+
 def _continuations(lines, rows, reading):
     """The lines that continue a row's description: {row's line: [texts]}. Such a line holds no day, no amount and
     no balance, stands right under the row (or under a line that continues it) and starts in the row's
@@ -874,12 +996,19 @@ def _continuations(lines, rows, reading):
         if line.n in row_at:
             current = row_at[line.n]
             continue
+        if line.claimed:
+            current = None
+            continue
         plain = line.day is None and not line.amounts and not line.facts and not line.total and \
             line.ambiguous is None
         # a line whose numbers stand among its words, left of the table's amounts: a foreign amount, a rate
         worded = line.day is None and line.amounts and first_amount is not None and not line.facts and \
-            not line.total and not line.daily and all(a.end < first_amount for a in line.amounts)
-        if current is not None and worded and _under(line, current):
+            not line.total and not line.daily and (
+                all(a.end < first_amount for a in line.amounts) or
+                # under a row whose words follow its amounts: numbers among the words in their column
+                (current is not None and _words_after_amounts(current) and line.desc_at is not None and
+                 line.desc_at >= current.amounts[-1].end and all(a.start > line.desc_at for a in line.amounts)))
+        if current is not None and worded and (_under(line, current) or _after_amounts(line, current) is not None):
             line.continues = True
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
@@ -891,10 +1020,11 @@ def _continuations(lines, rows, reading):
                 (first_amount is None or len(line.text) <= first_amount):
             out.setdefault(current.n, []).append(" ".join(line.text.split()))
             continue
-        if current is not None and plain and _after_amounts(line, current):
+        edge = _after_amounts(line, current) if current is not None and plain else None
+        if edge is not None:
             # the row's amounts stand before its description: the line's words under the description continue it,
             # beside the row's times of day under its days ("19:05   19:06      быстрых платежей")
-            more = " ".join(line.text[current.desc_at - 1:].split())
+            more = " ".join(line.text[edge:].split())
             if more:
                 out.setdefault(current.n, []).append(more)
             continue
@@ -906,11 +1036,13 @@ _TIMES = re.compile(r"(?:\d{1,2}:\d{2}(?::\d{2})?\s*)*")
 
 
 def _after_amounts(line, row):
-    """Whether a line continues a row whose amounts stand between its day and its description: nothing but times
-    of day left of the description's column, and words in it."""
+    """Where the words start of a line that continues a row whose amounts stand between its day and its
+    description (nothing but times of day left of the description's column, which a text rebuilt from a page's
+    pieces may shift by a blank or two, never into the amounts), or None."""
     if not row.amounts or row.desc_at is None or row.amounts[-1].end > row.desc_at:
-        return False
-    return _TIMES.fullmatch(line.text[:row.desc_at - 1].strip()) is not None
+        return None
+    edge = max(row.amounts[-1].end + 1, row.desc_at - 3)
+    return edge if _TIMES.fullmatch(line.text[:edge].strip()) is not None else None
 
 
 def _under(line, row):
@@ -1011,7 +1143,7 @@ def _left_out(st, lines, rows):
         if line.ambiguous is not None and line.n not in taken:
             st.problems.append((line.n, "%r may be one amount or a number and an amount" % line.ambiguous))
         elif first < line.n < last and line.n not in taken and line.amounts and line.day is None and \
-                not line.facts and not line.total and not line.daily:
+                not line.facts and not line.total and not line.daily and not line.boxed:
             st.problems.append((line.n, "an amount without a day of its own"))
 
 
@@ -1060,7 +1192,16 @@ def _read_columns(st, lines, rows, days, dayfirst):
         reading = _by_columns(st, lines, rows, cols, days, dayfirst)
         if reading is not None:
             return reading
-    return _by_order(st, rows, cols)
+    reading = _by_order(st, rows, cols)
+    if reading.mode == "single" and len(rows) > 1 and all(m is None for m in reading.marker):
+        # one column of plain numbers under a word that says which way its money goes ("Addebiti (euro)")
+        named = _column_words(lines, cols).get(0)
+        if named in ("debit", "credit"):
+            for i, cents in enumerate(reading.cents):
+                if cents is not None:
+                    reading.cents[i] = -abs(cents) if named == "debit" else abs(cents)
+                    reading.marker[i] = "="
+    return reading
 
 
 def _by_order(st, rows, cols=None):
@@ -1202,12 +1343,19 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     # its sign from the column, which is what is being asked).
     start = _table_start(lines, rows)
     values = {}
+    within = {}   # the balances standing in the pair's columns, unsigned: (role, column, magnitude)
+    # (a balance line right above the first row, with no header between, stands in the table's columns too)
+    above = max((line.n for line in lines if line.n < rows[0].n), default=None) if start == rows[0].n else None
     for role, line, a, _pos in _fact_roles(lines, rows, days, dayfirst):
         v = _cents(a.text)
-        if v is not None and role != "checkpoint" and \
-                (line.n < start or line.boxed or _column_of(a, cols) not in pair):
+        if v is None or role == "checkpoint":
+            continue
+        if (line.n < start and line.n != above) or line.boxed or _column_of(a, cols) not in pair:
             values.setdefault(role, []).append(-abs(v) if _OWING_WORDS.search(line.folded[:a.start]) else v)
+        elif amount_marker(a.text) is None:
+            within.setdefault(role, []).append((_column_of(a, cols), abs(v)))
     verdicts = set()
+    inside = set()   # the columns as money out with which the balances standing in them add up
     for out_col in pair:
         in_col = right if out_col == left else left
         total = sum(-abs(signed[i][out_col] or 0) if cells[i][out_col] else abs(signed[i][in_col] or 0)
@@ -1215,6 +1363,11 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
         if values.get("opening") and values.get("closing") and \
                 values["opening"][0] + total == values["closing"][-1]:
             verdicts.add(out_col)
+        if within.get("opening") and within.get("closing"):
+            # a balance standing in a column takes the column's direction
+            (oc, ov), (cc, cv) = within["opening"][0], within["closing"][-1]
+            if (-ov if oc == out_col else ov) + total == (-cv if cc == out_col else cv):
+                inside.add(out_col)
     if len(verdicts) == 1:
         st.signs_from_balance = True
         return verdicts.pop()
@@ -1233,6 +1386,14 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
     if named[right] == "debit" or named[left] == "credit":
         if named[right] != "credit" and named[left] != "debit":
             return right
+    if not verdicts and inside and not st.card_words:
+        # Balances standing in the columns under no words add up either way round, every sign turned. An account's
+        # balance printed without a sign is in credit: the one column that holds them is money in. (Balances in
+        # both columns, in credit and then overdrawn, leave it open.)
+        held = {c for role in ("opening", "closing") for c, _v in within[role][:1] + within[role][-1:]}
+        if len(held) == 1:
+            st.signs_from_balance = True
+            return right if held.pop() == left else left
     raise ImportFailure("the statement has two columns of amounts (its rows on lines %d to %d), and nothing in it "
                         "tells which is money out: no balance it prints adds up with either, and no word over them "
                         "names them; import the bank's CSV or OFX download of the same period instead"
@@ -1249,6 +1410,14 @@ def _column_words(lines, cols):
             continue
         found = [(m.start(), m.end(), role) for role, rx in _COLUMN_WORDS.items() for m in rx.finditer(line.folded)]
         if len(found) < 2:
+            continue
+        money = sorted((s, e, role) for s, e, role in found if role not in ("date", "description"))
+        if len(money) == len(cols) > 1 and money[0][1] > cols[0][0] - 12:
+            # as many words as columns, over them: each names the column in its place, left to right, though a
+            # heading set flush left ("Addebiti (euro) Accrediti (euro)") stands nearer the column left of its own
+            for j, (_s, _e, role) in enumerate(money):
+                votes.setdefault(j, {}).setdefault(role, 0)
+                votes[j][role] += 1
             continue
         for s, e, role in found:
             if role in ("date", "description"):
@@ -1296,7 +1465,9 @@ def _fact_roles(lines, rows, days, dayfirst):
             elif 0 < pos < len(row_lines):
                 role = "checkpoint"
             elif kind == "at":
-                role = "closing" if pos == len(row_lines) else "opening"
+                # above the rows is before them in time, unless the rows are listed newest first
+                newest_first = row_lines and days[row_lines[0]] > days[row_lines[-1]]
+                role = "closing" if (pos == len(row_lines)) != bool(newest_first) else "opening"
             else:
                 role = kind
             out.append((role, line, a, pos))
