@@ -483,9 +483,6 @@ def check_texts(case, ledger, texts):
 # The rows of the tables below whose figures the import does not yet give, with what it says of them today. They stay
 # in the tables, as the reading to reach; the tests skip them, saying why, until the import reads them.
 NOT_YET_READ = {
-    "paisa-sbicard-in.pdf": "its balances stand in a summary box whose labels are printed on the lines above "
-                            "its figures (Previous Balance 474.22, Total Outstanding 804.00), which is not read: "
-                            "the 28 rows and the two lines left out read right, but the check is \"unchecked\"",
 }
 
 
@@ -822,11 +819,12 @@ class RealPrinted(ImportCase):
          {("2024-01-05", "-45.67"): "Grocery Store", ("2024-01-06", "1200.00"): "PAYROLL INC"},
          {"opening": 1045.92, "check": "tied"}),
         # SBI Card: amounts marked C and D, two amounts the contributor's edits left unreadable, and a summary
-        # box that does not add up with the rows
-        ("paisa-sbicard-in.pdf", ["--card", "--force"], 28, "2023-09-09", "2023-10-08", -804.00, -5246.00,
-         Says("left out"),
+        # box, its labels over a line of units over its figures, that does not add up with the rows: owed 474.22,
+        # less 5246.00 is 5720.22 owed, not the 804.00 printed
+        ("paisa-sbicard-in.pdf", ["--card", "--force"], 28, "2023-09-09", "2023-10-08", None, -5246.00,
+         Says("goes from 474.22 to 804.00 (off by 4916.22)"),
          {("2023-09-12", "774.00"): Shows("PAYMENT RECEIVED"), ("2023-10-01", "-2498.00"): Shows("ASON")},
-         {"opening": -474.22, "check": "not tied"}),
+         {"opening": None, "check": "failed"}),
         # a Mercury card statement with a made-up holder: the payments and credits under their heading, the
         # charges under "NEW TRANSACTIONS", a post day and a day of use on each row, the period two dates alone
         ("reds-mercury-us.pdf", ["--card"], 59, "2024-10-06", "2024-11-05", -2461.81, -9.58, Says(),

@@ -552,6 +552,28 @@ Date    Description                         Amount
 11/04   FUEL                                 20.00
 """, ["--card"], {"ok": True, "check": "tied", "start": "2026-10-06", "end": "2026-11-05", "closing": -150.0}, None,
      [("2026-10-07", "-30.00", "GROCER", ""), ("2026-11-04", "-20.00", "FUEL", "")]),
+    ("a card's summary, a line of units between its labels and their figures", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+            ACCOUNT SUMMARY
+    Previous Balance       Total Outstanding
+          (`)                    (`)
+         100.00                 150.00
+Date    Description                         Amount
+10/03   GROCER                               30.00 D
+10/05   FUEL                                 20.00 D
+""", ["--card"], {"ok": True, "check": "tied", "opening": -100.0, "closing": -150.0}, None,
+     [("2026-10-03", "-30.00", "GROCER", ""), ("2026-10-05", "-20.00", "FUEL", "")]),
+    ("the same summary the rows do not come to: off by what is owed", """
+Example Card Services                          Visa credit card
+Statement period 10/01/2026 - 10/31/2026
+    Previous Balance       Total Outstanding
+          (`)                    (`)
+         100.00                 250.00
+Date    Description                         Amount
+10/03   GROCER                               30.00 D
+10/05   FUEL                                 20.00 D
+""", ["--card", "--dry-run"], {"ok": True, "check": "failed"}, "goes from 100.00 to 250.00 (off by 100.00)", None),
     ("a summary of the period's totals and the rows it counts of each, a total of a part of the money beside it", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026

@@ -232,9 +232,13 @@ def _balance_check(st, kind, flip):
                 flip_signs(st)
                 st.notes.append("signs flipped so the rows add up to the statement's balances")
                 return "tied"
+        off = abs(read_c - read_o - s)
+        if kind == "card":
+            # the nearer of the two readings of a card's balances: as printed, or as what is owed
+            off = min(off, abs(o - c - s))
         st.notes.append("the rows add up to %s, but the statement goes from %s to %s (off by %s)" % (
             tavlib.fmt_amount(s / 100.0), tavlib.fmt_amount(st.opening), tavlib.fmt_amount(st.closing),
-            tavlib.fmt_amount(abs(read_c - read_o - s) / 100.0)))
+            tavlib.fmt_amount(off / 100.0)))
         st.opening = st.closing = None
         return "failed"
     if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed and \

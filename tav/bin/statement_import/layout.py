@@ -678,12 +678,17 @@ def _labels_over_values(lines):
     out = []
     for k, below in enumerate(lines):
         head = lines[k - 1] if k else None
+        # (a line of units may stand between the labels and their figures: "Previous Balance" over "(`)" over
+        # "474.22")
+        if head is not None and k > 1 and not _label_starts(head, label_res) and _plain_words(head) and \
+                below.n - lines[k - 2].n <= 2:
+            head = lines[k - 2]
         if head is None or head.day is not None or head.facts or head.total or head.amounts or \
                 below.day is not None and not _number_first(below) or below.facts or below.total or below.daily or \
                 row_lines[0] <= below.n <= row_lines[-1]:
             out.append(below)
             continue
-        starts = {m.start() for rx in label_res for m in rx.finditer(head.folded)}
+        starts = _label_starts(head, label_res)
         cells = list(_CELL.finditer(head.text))
         read = []
         for ci, cell in enumerate(cells):
@@ -703,6 +708,15 @@ def _labels_over_values(lines):
                 read.append(line)
         out += read or [below]
     lines[:] = out
+
+
+def _label_starts(line, label_res):
+    return {m.start() for rx in label_res for m in rx.finditer(line.folded)}
+
+
+def _plain_words(line):
+    """Whether a line holds words only: no day, amount, balance or total."""
+    return line.day is None and not line.amounts and not line.facts and not line.total and not line.daily
 
 
 def _totals_by_column(lines, rows, reading, figures):

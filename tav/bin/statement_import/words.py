@@ -374,6 +374,7 @@ PRINTED_BALANCES = {
     "closing": (
         "closing balance", "ending balance", "new balance", "statement balance", "balance carried forward",
         "carried forward", "balance c/f", "end balance", "final balance", "total amount due", "total balance due",
+        "total outstanding",
         "nouveau solde", "solde final", "solde de cloture", "solde a reporter", "solde en fin de periode",
         "endsaldo", "neuer kontostand", "neuer saldo", "saldo neu", "kontostand neu", "schlusssaldo",
         "saldo final", "nuevo saldo", "saldo de cierre", "saldo al cierre",
