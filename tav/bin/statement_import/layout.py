@@ -100,7 +100,30 @@ def _phrases(words):
         re.escape(w) for w in sorted(set(words), key=len, reverse=True)))
 
 
-_BALANCE_WORDS = {kind: _phrases(words) for kind, words in PRINTED_BALANCES.items()}
+# A currency standing between the words of a balance's label, in parentheses or as its code, maybe after "in" ("Solde
+# (USD) au", "Saldo EUR al", "Saldo in EUR vom")
+_LABEL_CURRENCY = re.compile(r"(?<=[a-z] )(?:in )?(?:\((?P<inner>[a-z]{3})\)|(?P<code>[a-z]{3}))(?= [a-z])")
+_CURRENCIES = frozenset(code.lower() for code in CURRENCY_CODES)
+
+
+class _BalanceLabels:
+    """The labels of one kind of balance found in a folded line, a currency allowed between their words; found as
+    a pattern's finditer finds them (match objects with their start and end)."""
+
+    def __init__(self, words):
+        self.rx = re.compile(r"(?<![a-z0-9])(?:%s)(?![a-z0-9])" % "|".join(
+            re.escape(w).replace(r"\ ", r" (?:\x01+ )?") for w in sorted(set(words), key=len, reverse=True)))
+
+    def finditer(self, folded, *where):
+        return self.rx.finditer(_LABEL_CURRENCY.sub(_blanked_currency, folded), *where)
+
+
+def _blanked_currency(m):
+    code = m.group("inner") or m.group("code")
+    return "\x01" * len(m.group(0)) if code in _CURRENCIES else m.group(0)
+
+
+_BALANCE_WORDS = {kind: _BalanceLabels(words) for kind, words in PRINTED_BALANCES.items()}
 _TOTAL_WORDS = _phrases(PRINTED_TOTALS)
 _DAILY_WORDS = _phrases(PRINTED_DAILY_BALANCES)
 _OWING_WORDS = _phrases(PRINTED_OWING)
@@ -1072,9 +1095,15 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
             note_amount_text(st, cells[i][b].text, None)
     if kind == "single":
         a = others[0]
+        # the one column filled is headed as money out or in ("Débit" over a page of debits only): its plain
+        # amounts go that way, whatever a balance would make of them
+        way = {"debit": -1, "credit": 1}.get(words.get(a))
         for i in range(len(rows)):
             if cells[i][a] is not None:
                 reading.cents[i], reading.marker[i] = signed[i][a], amount_marker(cells[i][a].text)
+                if way and reading.marker[i] is None and signed[i][a] is not None:
+                    reading.cents[i], reading.marker[i] = way * abs(signed[i][a]), "="
+                    st.signs_by_heading = True
                 note_amount_text(st, cells[i][a].text, None)
         return reading
     left, right = others
@@ -1138,15 +1167,21 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
                         % (rows[0].n, rows[-1].n))
 
 
+# A currency printed after a column's word in its heading, in parentheses or as its code (in a folded line)
+_HEADING_CURRENCY = re.compile(r"(?: ?\((?:%s)\)| (?:%s)(?![a-z]))?" % (("|".join(sorted(_CURRENCIES)),) * 2))
+
+
 def _column_words(lines, cols):
     """What the words over the columns say of them: {column: "debit", "credit", "balance" or "amount"}, from the
     header lines (lines without a day or an amount that hold two words of a table's columns or more). A word names
-    the column its span overlaps, or the nearest one within two characters."""
+    the column its span overlaps, the currency printed after it included ("Débit (USD)"), or the nearest one within
+    two characters."""
     votes = {}
     for line in lines:
         if line.day is not None or line.amounts or line.facts:
             continue
-        found = [(m.start(), m.end(), role) for role, rx in _COLUMN_WORDS.items() for m in rx.finditer(line.folded)]
+        found = [(m.start(), _HEADING_CURRENCY.match(line.folded, m.end()).end(), role)
+                 for role, rx in _COLUMN_WORDS.items() for m in rx.finditer(line.folded)]
         if len(found) < 2:
             continue
         for s, e, role in found:
@@ -1249,6 +1284,7 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
         v, line, a, mark = taken
         st.opening = v / 100
         st.balance_marks["opening"] = mark
+        st.balance_lines["opening"] = line.n
         # an opening balance printed again (in a summary, and above the rows) must be the same
         st.checkpoints += [(0, w, other.n) for w, other, _a, _m in (o for o in openings if o is not taken)]
     if closings:
@@ -1256,6 +1292,7 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
         v, line, a, mark = taken
         st.closing = v / 100
         st.balance_marks["closing"] = mark
+        st.balance_lines["closing"] = line.n
         st.balance_date = _day_before(line.text[:a.start], dayfirst)
         st.checkpoints += [(1 << 30, w, other.n) for w, other, _a, _m in (c for c in closings if c is not taken)]
 
