@@ -509,6 +509,31 @@ Ending balance                              5,002.00
 """, ["--bank"], {"ok": False}, "the statement holds the sections of 2 accounts", None),
 ]
 
+# Balances on their days whose labels name the currency between their words: each read as the statement's, and with
+# its closing changed, the check failed naming the lines
+_DATED = """
+Example Bank
+Date          Description                           Amount
+              {label} {first}          1,000.00
+02/10/2026    RENT                                 -950.00
+15/10/2026    SALARY                              2,800.00
+              {label} {last}          {closing}
+"""
+PAGES += [
+    ("balances on their days labelled %s%s" % (label, "" if ties else ", the closing one not where the rows lead"),
+     _DATED.format(label=label, first=day.format(d=30, m=9), last=day.format(d=31, m=10),
+                   closing="2,850.00" if ties else "2,860.00"), ["--bank"],
+     {"ok": True, "check": "tied", "opening": 1000.0, "closing": 2850.0} if ties else
+     {"check": "failed", "out": 950.0, "in": 2800.0},
+     note if ties else "the statement goes from 1000.00 on line 3 to 2860.00 on line 6",
+     [("2026-10-02", "-950.00", "RENT", ""), ("2026-10-15", "2800.00", "SALARY", "")] if ties else None)
+    for label, day, note in (("Solde (USD) au", "{d:02d}/{m:02d}/2026 :", None),
+                             ("Saldo EUR al", "{d:02d}/{m:02d}/2026", "the statement is in EUR"),
+                             ("Balance (GBP) on", "{d:02d}/{m:02d}/2026", "the statement is in GBP"),
+                             ("Saldo in EUR vom", "{d:02d}.{m:02d}.2026", "the statement is in EUR"))
+    for ties in (True, False)
+]
+
 # The heading lines that name the account: (line, account_number, account_name, words of the note or None)
 ACCOUNTS = [
     ("Account ending in 3318", "3318", None, None),

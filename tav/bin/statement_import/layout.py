@@ -752,9 +752,18 @@ def _slashes_read_as_ones(st, lines):
                             % (line.n, line.text[m.start(2):m.end(3)], fixed.day))
 
 
+# The currency a balance's label names: "Solde initial (USD)", "Saldo EUR al", "Saldo in EUR vom"
+_LABELS_CURRENCY = re.compile(r"\(([A-Z]{3})\)|(?<=[a-z] )(?:in )?([A-Z]{3})(?= [a-z])")
+
+
 def _header_currencies(st, lines):
-    """The currency a table's header names over its amounts: "AMOUNT (SGD)", "Gutschrift CHF"."""
+    """The currency a table's header names over its amounts ("AMOUNT (SGD)", "Gutschrift CHF"), and the one a
+    balance's label names."""
     for line in lines:
+        for _kind, a, _end in line.facts:
+            for code in filter(None, sum(_LABELS_CURRENCY.findall(line.text[:a.start]), ())):
+                if code in CURRENCY_CODES:
+                    note_currency(st, code)
         if line.day is not None or line.amounts or sum(1 for rx in _COLUMN_WORDS.values()
                                                         if rx.search(line.folded)) < 2:
             continue
