@@ -534,6 +534,26 @@ PAGES += [
     for ties in (True, False)
 ]
 
+# A page of debits only, under the heading of money out of a table whose money-in column stays empty: they are money
+# out, and balances that only money in would lead to contradict the page rather than turn its rows
+_DEBITS_ONLY = """
+Banque Exemple                                                  Relevé de compte
+Période du 01/10/2026 au 31/10/2026
+Solde précédent (EUR) : 1 000,00
+Date          Libellé                           Débit (EUR)      Crédit (EUR)
+02/10/2026    PRLV EDF                              54,30
+15/10/2026    CB CARREFOUR                         100,00
+Nouveau solde (EUR) : {closing}
+"""
+PAGES += [
+    ("debits only under their column's heading", _DEBITS_ONLY.format(closing="845,70"), ["--bank"],
+     {"ok": True, "check": "tied", "opening": 1000.0, "closing": 845.7, "out": 154.3, "in": 0.0}, None,
+     [("2026-10-02", "-54.30", "PRLV EDF", ""), ("2026-10-15", "-100.00", "CB CARREFOUR", "")]),
+    ("debits only under their column's heading, the balances as if they were money in",
+     _DEBITS_ONLY.format(closing="1 154,30"), ["--bank"], {"check": "failed", "out": 154.3, "in": 0.0},
+     "the statement goes from 1000.00 on line 3 to 1154.30 on line 7", None),
+]
+
 # The heading lines that name the account: (line, account_number, account_name, words of the note or None)
 ACCOUNTS = [
     ("Account ending in 3318", "3318", None, None),

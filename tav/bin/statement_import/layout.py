@@ -992,7 +992,28 @@ def _read_columns(st, lines, rows, days, dayfirst):
         reading = _by_columns(st, lines, rows, cols, days, dayfirst)
         if reading is not None:
             return reading
-    return _by_order(st, rows, cols)
+    reading = _by_order(st, rows, cols)
+    if reading.mode == "single":
+        _headed_signs(st, reading, _heading_role(lines, rows, cols, 0))
+    return reading
+
+
+def _heading_role(lines, rows, cols, j):
+    """What the table's own heading (the line naming its columns nearest above its first row) says of column j:
+    "debit", "credit", "balance", "amount" or None."""
+    start = _table_start(lines, rows)
+    heading = [line for line in lines if line.n == start and line.n < rows[0].n]
+    return _column_words(heading, cols).get(j)
+
+
+def _headed_signs(st, reading, role):
+    """The one column of amounts headed as money out or in ("Débit" over a page of debits only): its plain amounts
+    go that way, whatever a balance would make of them."""
+    way = {"debit": -1, "credit": 1}.get(role)
+    for i, (cents, marker) in enumerate(zip(reading.cents, reading.marker)):
+        if way and cents is not None and marker is None:
+            reading.cents[i], reading.marker[i] = way * abs(cents), "="
+            st.signs_by_heading = True
 
 
 def _by_order(st, rows, cols=None):
@@ -1104,16 +1125,11 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
             note_amount_text(st, cells[i][b].text, None)
     if kind == "single":
         a = others[0]
-        # the one column filled is headed as money out or in ("Débit" over a page of debits only): its plain
-        # amounts go that way, whatever a balance would make of them
-        way = {"debit": -1, "credit": 1}.get(words.get(a))
         for i in range(len(rows)):
             if cells[i][a] is not None:
                 reading.cents[i], reading.marker[i] = signed[i][a], amount_marker(cells[i][a].text)
-                if way and reading.marker[i] is None and signed[i][a] is not None:
-                    reading.cents[i], reading.marker[i] = way * abs(signed[i][a]), "="
-                    st.signs_by_heading = True
                 note_amount_text(st, cells[i][a].text, None)
+        _headed_signs(st, reading, _heading_role(lines, rows, cols, a))
         return reading
     left, right = others
     out_col = _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, others, raising, words)
@@ -1164,12 +1180,16 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
         if marks[j] == {"cr"} and None in marks[other]:
             return other
     named = {j: words.get(j) for j in pair}
+    out_col = None
     if named[left] == "debit" or named[right] == "credit":
         if named[left] != "credit" and named[right] != "debit":
-            return left
+            out_col = left
     if named[right] == "debit" or named[left] == "credit":
         if named[right] != "credit" and named[left] != "debit":
-            return right
+            out_col = right
+    if out_col is not None:
+        st.signs_by_heading = True
+        return out_col
     raise ImportFailure("the statement has two columns of amounts (its rows on lines %d to %d), and nothing in it "
                         "tells which is money out: no balance it prints adds up with either, and no word over them "
                         "names them; import the bank's CSV or OFX download of the same period instead"
