@@ -553,6 +553,24 @@ PAGES += [
      _DEBITS_ONLY.format(closing="1 154,30"), ["--bank"], {"check": "failed", "out": 154.3, "in": 0.0},
      "the statement goes from 1000.00 on line 3 to 1154.30 on line 7", None),
 ]
+# the same beside a running balance, and with the balance rising with them
+_DEBITS_BALANCED = """
+Banque Exemple                                                  Relevé de compte
+Période du 01/10/2026 au 31/10/2026
+Date          Libellé                           Débit (EUR)      Crédit (EUR)      Solde (EUR)
+02/10/2026    PRLV EDF                              54,30                            {first}
+15/10/2026    CB CARREFOUR                         100,00                            {second}
+"""
+PAGES += [
+    ("debits only under their column's heading beside a running balance",
+     _DEBITS_BALANCED.format(first="945,70", second="845,70"), ["--bank"],
+     {"ok": True, "check": "tied", "opening": 1000.0, "closing": 845.7, "out": 154.3, "in": 0.0}, None,
+     [("2026-10-02", "-54.30", "PRLV EDF", ""), ("2026-10-15", "-100.00", "CB CARREFOUR", "")]),
+    ("debits only under their column's heading beside a balance that rises with them",
+     _DEBITS_BALANCED.format(first="1 054,30", second="1 154,30"), ["--bank"],
+     {"check": "failed", "out": 154.3, "in": 0.0}, "with every row turned the other way than its column's heading",
+     None),
+]
 
 # The heading lines that name the account: (line, account_number, account_name, words of the note or None)
 ACCOUNTS = [

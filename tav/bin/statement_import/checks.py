@@ -479,9 +479,8 @@ def _chain_check(st, kind, flip, amounts, bals):
         elif st.signs_by_heading:
             # the columns' headings say which way their money went: the balance column running the other way
             # contradicts them
-            st.notes.append("the balance column runs from %s to %s, which only the rows turned the other way than "
-                            "their columns' headings say lead to" % (tavlib.fmt_amount(st.opening),
-                                                                     tavlib.fmt_amount(st.closing)))
+            st.notes.append("the balance column runs from %s to %s only with every row turned the other way than "
+                            "its column's heading says" % (tavlib.fmt_amount(st.opening), tavlib.fmt_amount(st.closing)))
             st.opening = st.closing = None
             return "failed"
         else:

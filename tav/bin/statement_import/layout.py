@@ -999,16 +999,18 @@ def _read_columns(st, lines, rows, days, dayfirst):
 
 
 def _heading_role(lines, rows, cols, j):
-    """What the table's own heading (the line naming its columns nearest above its first row) says of column j:
-    "debit", "credit", "balance", "amount" or None."""
+    """What the table's own heading (the line naming its columns nearest above its first row) says of column j,
+    "debit" or "credit", where the heading names a column of each (of which the rows fill one); else None."""
     start = _table_start(lines, rows)
     heading = [line for line in lines if line.n == start and line.n < rows[0].n]
+    if not heading or not all(_COLUMN_WORDS[role].search(heading[0].folded) for role in ("debit", "credit")):
+        return None
     return _column_words(heading, cols).get(j)
 
 
 def _headed_signs(st, reading, role):
-    """The one column of amounts headed as money out or in ("Débit" over a page of debits only): its plain amounts
-    go that way, whatever a balance would make of them."""
+    """The one column of amounts filled, headed as money out or in ("Débit" beside "Crédit" over a page of debits
+    only): its plain amounts go that way, whatever a balance would make of them."""
     way = {"debit": -1, "credit": 1}.get(role)
     for i, (cents, marker) in enumerate(zip(reading.cents, reading.marker)):
         if way and cents is not None and marker is None:
