@@ -822,7 +822,7 @@ class RealPrinted(ImportCase):
         # box, its labels over a line of units over its figures, that does not add up with the rows: owed 474.22,
         # less 5246.00 is 5720.22 owed, not the 804.00 printed
         ("paisa-sbicard-in.pdf", ["--card", "--force"], 28, "2023-09-09", "2023-10-08", None, -5246.00,
-         Says("goes from 474.22 to 804.00 (off by 4916.22)"),
+         Says("goes from 474.22 on line 20 to 804.00 on line 20 (off by 4916.22)"),
          {("2023-09-12", "774.00"): Shows("PAYMENT RECEIVED"), ("2023-10-01", "-2498.00"): Shows("ASON")},
          {"opening": None, "check": "failed"}),
         # a Mercury card statement with a made-up holder: the payments and credits under their heading, the

@@ -573,7 +573,8 @@ Statement period 10/01/2026 - 10/31/2026
 Date    Description                         Amount
 10/03   GROCER                               30.00 D
 10/05   FUEL                                 20.00 D
-""", ["--card", "--dry-run"], {"ok": True, "check": "failed"}, "goes from 100.00 to 250.00 (off by 100.00)", None),
+""", ["--card", "--dry-run"], {"ok": True, "check": "failed"},
+     "goes from 100.00 on line 5 to 250.00 on line 5 (off by 100.00)", None),
     ("a summary of the period's totals and the rows it counts of each, a total of a part of the money beside it", """
 Example Bank
 Statement period 10/01/2026 - 10/31/2026
@@ -652,6 +653,69 @@ Date    Description                          Amount
 10/31   INTEREST                               2.00
 Ending balance                              5,002.00
 """, ["--bank"], {"ok": False}, "the statement holds the sections of 2 accounts", None),
+]
+
+# Balances on their days whose labels name the currency between their words: each read as the statement's, and with
+# its closing changed, the check failed naming the lines
+_DATED = """
+Example Bank
+Date          Description                           Amount
+              {label} {first}          1,000.00
+02/10/2026    RENT                                 -950.00
+15/10/2026    SALARY                              2,800.00
+              {label} {last}          {closing}
+"""
+PAGES += [
+    ("balances on their days labelled %s%s" % (label, "" if ties else ", the closing one not where the rows lead"),
+     _DATED.format(label=label, first=day.format(d=30, m=9), last=day.format(d=31, m=10),
+                   closing="2,850.00" if ties else "2,860.00"), ["--bank"],
+     {"ok": True, "check": "tied", "opening": 1000.0, "closing": 2850.0} if ties else
+     {"check": "failed", "out": 950.0, "in": 2800.0},
+     note if ties else "the statement goes from 1000.00 on line 3 to 2860.00 on line 6",
+     [("2026-10-02", "-950.00", "RENT", ""), ("2026-10-15", "2800.00", "SALARY", "")] if ties else None)
+    for label, day, note in (("Solde (USD) au", "{d:02d}/{m:02d}/2026 :", None),
+                             ("Saldo EUR al", "{d:02d}/{m:02d}/2026", "the statement is in EUR"),
+                             ("Balance (GBP) on", "{d:02d}/{m:02d}/2026", "the statement is in GBP"),
+                             ("Saldo in EUR vom", "{d:02d}.{m:02d}.2026", "the statement is in EUR"))
+    for ties in (True, False)
+]
+
+# A page of debits only, under the heading of money out of a table whose money-in column stays empty: they are money
+# out, and balances that only money in would lead to contradict the page rather than turn its rows
+_DEBITS_ONLY = """
+Banque Exemple                                                  Relevé de compte
+Période du 01/10/2026 au 31/10/2026
+Solde précédent (EUR) : 1 000,00
+Date          Libellé                           Débit (EUR)      Crédit (EUR)
+02/10/2026    PRLV EDF                              54,30
+15/10/2026    CB CARREFOUR                         100,00
+Nouveau solde (EUR) : {closing}
+"""
+PAGES += [
+    ("debits only under their column's heading", _DEBITS_ONLY.format(closing="845,70"), ["--bank"],
+     {"ok": True, "check": "tied", "opening": 1000.0, "closing": 845.7, "out": 154.3, "in": 0.0}, None,
+     [("2026-10-02", "-54.30", "PRLV EDF", ""), ("2026-10-15", "-100.00", "CB CARREFOUR", "")]),
+    ("debits only under their column's heading, the balances as if they were money in",
+     _DEBITS_ONLY.format(closing="1 154,30"), ["--bank"], {"check": "failed", "out": 154.3, "in": 0.0},
+     "the statement goes from 1000.00 on line 3 to 1154.30 on line 7", None),
+]
+# the same beside a running balance, and with the balance rising with them
+_DEBITS_BALANCED = """
+Banque Exemple                                                  Relevé de compte
+Période du 01/10/2026 au 31/10/2026
+Date          Libellé                           Débit (EUR)      Crédit (EUR)      Solde (EUR)
+02/10/2026    PRLV EDF                              54,30                            {first}
+15/10/2026    CB CARREFOUR                         100,00                            {second}
+"""
+PAGES += [
+    ("debits only under their column's heading beside a running balance",
+     _DEBITS_BALANCED.format(first="945,70", second="845,70"), ["--bank"],
+     {"ok": True, "check": "tied", "opening": 1000.0, "closing": 845.7, "out": 154.3, "in": 0.0}, None,
+     [("2026-10-02", "-54.30", "PRLV EDF", ""), ("2026-10-15", "-100.00", "CB CARREFOUR", "")]),
+    ("debits only under their column's heading beside a balance that rises with them",
+     _DEBITS_BALANCED.format(first="1 054,30", second="1 154,30"), ["--bank"],
+     {"check": "failed", "out": 154.3, "in": 0.0}, "with every row turned the other way than its column's heading",
+     None),
 ]
 
 # The heading lines that name the account: (line, account_number, account_name, words of the note or None)

@@ -8,10 +8,12 @@ it, prints the row's amount; nothing here knows a file by its lines.
 
 Mutants break the statement's truth while it still looks like the bank's page: one row's sign turned (a minus added
 or taken away, CR for DR, parentheses taken off or put on, the amount moved under the column of the other
-direction), the closing balance changed by a cent and by a round amount, the opening changed, a row moved among
-another day's rows, a row left out. A mutant may be refused, or read "failed" or "unchecked"; it may read "tied" only
-with the statement's own figures (every row's day and amount, the opening and the closing), as where a moved row
-keeps its day. What the page cannot tell from the truth stands in CANNOT_TELL with the reason.
+direction), the closing balance changed by a cent and by a round amount, the opening changed, either changed only
+on the line that states it where a row's running balance prints it too, a row moved among another day's rows, a row
+left out. A mutant may be refused, or read "failed" or "unchecked"; it may read "tied" only with the statement's own
+figures (every row's day and amount, the opening and the closing), as where a moved row keeps its day. What the page
+cannot tell from the truth stands in CANNOT_TELL with the reason. A balance changed on a page that ties is a page that
+contradicts itself: it is refused or "failed", never "unchecked", and its rows go the ways they went.
 
 Dressings keep the truth: spaces after every line, a page break with the letterhead and the column headings printed
 again among the rows, CRLF line ends, the whole page further in, a blank line between rows. Each gives the same
@@ -316,7 +318,9 @@ def of_row(turn, which):
     return mutate
 
 
-def _balance_changed(which, by):
+def _balance_changed(which, by, alone=False):
+    """The balance changed everywhere the page prints it; `alone`: only on the lines that state it on their own
+    ("Solde (USD) au 31/07/2021 : 1,851.99"), where a row's running balance prints it too."""
     def mutate(page):
         value = getattr(page, which)
         if value is None:
@@ -325,12 +329,15 @@ def _balance_changed(which, by):
         new = cents + by
         lines = list(page.lines)
         found = page.printed(cents)
+        if alone:
+            stated = [(i, a) for i, a in found if i not in page.row_lines]
+            found = stated if len(stated) < len(found) else []
         if not found:
             return None
         for i, a in reversed(found):
             lines[i] = put(lines[i], a.start, a.end, written(new, a.number))
         return lines
-    mutate.__name__ = "%s changed by %d.%02d" % (which, by // 100, by % 100)
+    mutate.__name__ = "%s changed by %d.%02d%s" % (which, by // 100, by % 100, " where stated alone" if alone else "")
     return mutate
 
 
@@ -361,9 +368,11 @@ def row_left_out(page):
     return [line for i, line in enumerate(page.lines) if i not in page.block(k)]
 
 
-MUTATIONS = [of_row(turn, which) for turn in (sign_turned, as_the_other_rows) for which in ("middle", "other way")] + [
-    _balance_changed("closing", 1), _balance_changed("closing", 10000), _balance_changed("opening", 1000), row_moved,
-    row_left_out]
+# the mutations that change a balance the page prints
+BALANCES = [_balance_changed("closing", 1), _balance_changed("closing", 10000), _balance_changed("opening", 1000),
+            _balance_changed("closing", 1000, alone=True), _balance_changed("opening", 1000, alone=True)]
+MUTATIONS = [of_row(turn, which) for turn in (sign_turned, as_the_other_rows) for which in ("middle", "other way")] + \
+    BALANCES + [row_moved, row_left_out]
 
 # The mutants a statement cannot tell from its truth, which may read "tied" as written: (file, mutation) -> why.
 CANNOT_TELL = {}
@@ -450,6 +459,13 @@ class PrintedMutations(unittest.TestCase):
                 made += 1
                 with self.subTest(file=page.name, mutation=mutate.__name__):
                     reply, filed = reading(page, page.text(lines))
+                    if mutate in BALANCES and page.reply.get("check") == "tied":
+                        self.assertTrue(reply.get("check") == "failed" or not reply.get("ok"),
+                                        "a page that contradicts its balances: %s" % reply)
+                        # and no row turns: money out and in stay the page's
+                        if reply.get("ok"):
+                            self.assertEqual((reply.get("out"), reply.get("in")),
+                                             (page.reply.get("out"), page.reply.get("in")), reply)
                     if reply.get("check") != "tied":
                         continue
                     if page.reply.get("check") == "tied" and figures(reply, filed) == figures(page.reply,

@@ -228,7 +228,7 @@ def _balance_check(st, kind, flip):
                 st.opening, st.closing = -o / 100, -c / 100
                 st.notes.append("the statement's balances are what is owed")
                 return "tied"
-            if not flip:
+            if not flip and not st.signs_by_heading:
                 flip_signs(st)
                 st.notes.append("signs flipped so the rows add up to the statement's balances")
                 return "tied"
@@ -236,9 +236,9 @@ def _balance_check(st, kind, flip):
         if kind == "card":
             # the nearer of the two readings of a card's balances: as printed, or as what is owed
             off = min(off, abs(o - c - s))
-        st.notes.append("the rows add up to %s, but the statement goes from %s to %s (off by %s)" % (
-            tavlib.fmt_amount(s / 100.0), tavlib.fmt_amount(st.opening), tavlib.fmt_amount(st.closing),
-            tavlib.fmt_amount(off / 100.0)))
+        st.notes.append("the rows add up to %s, but the statement goes from %s%s to %s%s (off by %s)" % (
+            tavlib.fmt_amount(s / 100.0), tavlib.fmt_amount(st.opening), _on_line(st, "opening"),
+            tavlib.fmt_amount(st.closing), _on_line(st, "closing"), tavlib.fmt_amount(off / 100.0)))
         st.opening = st.closing = None
         return "failed"
     if st.closing is not None and kind == "card" and st.format in ("pdf", "txt") and not st.balances_signed and \
@@ -246,6 +246,16 @@ def _balance_check(st, kind, flip):
         # a card's printed balance is what is owed, unless the statement writes its sign
         st.closing = -st.closing
     return "unchecked"
+
+
+def _article(name):
+    return "an" if name == "opening" else "a"
+
+
+def _on_line(st, name):
+    """" on line N" for the line that states the statement's opening or closing balance, where it is known."""
+    line = st.balance_lines.get(name)
+    return " on line %d" % line if line else ""
 
 
 def _every_day_balanced(t):
@@ -371,11 +381,24 @@ def _chain(days, sign):
 def _chain_check(st, kind, flip, amounts, bals):
     n = len(amounts)
     if n == 1:
-        # one row and its balance: they tie with the opening balance the statement states, if it states one
-        stated = st.opening
-        st.opening = tavlib.money((bals[0] - amounts[0]) / 100.0)
-        st.closing = tavlib.money(bals[0] / 100.0)
-        ties = stated is not None and tavlib.cents(stated) == bals[0] - amounts[0]
+        # one row and its balance: they tie with the opening balance the statement states, if it states one; a
+        # balance it states elsewhere than they lead (a card's either way, as what is owed or not) contradicts them
+        opening, closing = bals[0] - amounts[0], bals[0]
+        leads = {"opening": {opening}, "closing": {closing}}
+        if kind == "card":
+            leads = {"opening": {opening, -opening, bals[0] + amounts[0], -bals[0] - amounts[0]},
+                     "closing": {closing, -closing}}
+        for name in ("opening", "closing"):
+            value = getattr(st, name)
+            if value is not None and tavlib.cents(value) not in leads[name]:
+                st.notes.append("the row on line %d and its balance %s lead from %s, but the statement states %s %s "
+                                "balance of %s%s" % (st.table.line[0], tavlib.fmt_amount(closing / 100.0),
+                                                     tavlib.fmt_amount(opening / 100.0), _article(name), name,
+                                                     tavlib.fmt_amount(value), _on_line(st, name)))
+                st.opening = st.closing = None
+                return "failed"
+        ties = st.opening is not None and tavlib.cents(st.opening) == opening
+        st.opening, st.closing = tavlib.money(opening / 100.0), tavlib.money(closing / 100.0)
         if kind == "card":
             st.opening, st.closing = -st.opening, -st.closing
         return "tied" if ties else "unchecked"
@@ -443,9 +466,9 @@ def _chain_check(st, kind, flip, amounts, bals):
     for name, value in stated:
         found = opening if name == "opening" else closing
         if value != found and not (negated and value == -found):
-            st.notes.append("the balance column runs from %s to %s, but the statement states %s %s balance of %s" % (
-                tavlib.fmt_amount(opening / 100.0), tavlib.fmt_amount(closing / 100.0),
-                "an" if name == "opening" else "a", name, tavlib.fmt_amount(value / 100.0)))
+            st.notes.append("the balance column runs from %s to %s, but the statement states %s %s balance of %s%s"
+                            % (tavlib.fmt_amount(opening / 100.0), tavlib.fmt_amount(closing / 100.0),
+                               _article(name), name, tavlib.fmt_amount(value / 100.0), _on_line(st, name)))
             return "failed"
     st.opening, st.closing = tavlib.money(opening / 100.0), tavlib.money(closing / 100.0)
     if kind == "card" and _owed(bals) and not negated:
@@ -457,6 +480,13 @@ def _chain_check(st, kind, flip, amounts, bals):
         if kind == "card" and _owed(bals):
             st.opening, st.closing = -st.opening, -st.closing
             st.notes.append("the balance column shows what is owed")
+        elif st.signs_by_heading:
+            # the columns' headings say which way their money went: the balance column running the other way
+            # contradicts them
+            st.notes.append("the balance column runs from %s to %s only with every row turned the other way than "
+                            "its column's heading says" % (tavlib.fmt_amount(st.opening), tavlib.fmt_amount(st.closing)))
+            st.opening = st.closing = None
+            return "failed"
         else:
             flip_signs(st)
             st.notes.append("signs flipped to follow the balance column")

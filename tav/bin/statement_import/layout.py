@@ -112,7 +112,30 @@ def _phrases(words):
         re.escape(w) for w in sorted(set(words), key=len, reverse=True)))
 
 
-_BALANCE_WORDS = {kind: _phrases(words) for kind, words in PRINTED_BALANCES.items()}
+# A currency standing between the words of a balance's label, in parentheses or as its code, maybe after "in" ("Solde
+# (USD) au", "Saldo EUR al", "Saldo in EUR vom")
+_LABEL_CURRENCY = re.compile(r"(?<=[a-z] )(?:in )?(?:\((?P<inner>[a-z]{3})\)|(?P<code>[a-z]{3}))(?= [a-z])")
+_CURRENCIES = frozenset(code.lower() for code in CURRENCY_CODES)
+
+
+class _BalanceLabels:
+    """The labels of one kind of balance found in a folded line, a currency allowed between their words; found as
+    a pattern's finditer finds them (match objects with their start and end)."""
+
+    def __init__(self, words):
+        self.rx = re.compile(r"(?<![a-z0-9])(?:%s)(?![a-z0-9])" % "|".join(
+            re.escape(w).replace(r"\ ", r" (?:\x01+ )?") for w in sorted(set(words), key=len, reverse=True)))
+
+    def finditer(self, folded, *where):
+        return self.rx.finditer(_LABEL_CURRENCY.sub(_blanked_currency, folded), *where)
+
+
+def _blanked_currency(m):
+    code = m.group("inner") or m.group("code")
+    return "\x01" * len(m.group(0)) if code in _CURRENCIES else m.group(0)
+
+
+_BALANCE_WORDS = {kind: _BalanceLabels(words) for kind, words in PRINTED_BALANCES.items()}
 _TOTAL_WORDS = _phrases(PRINTED_TOTALS)
 _DAILY_WORDS = _phrases(PRINTED_DAILY_BALANCES)
 _OWING_WORDS = _phrases(PRINTED_OWING)
@@ -944,9 +967,18 @@ def _slashes_read_as_ones(st, lines):
                             % (line.n, line.text[m.start(2):m.end(3)], fixed.day))
 
 
+# The currency a balance's label names: "Solde initial (USD)", "Saldo EUR al", "Saldo in EUR vom"
+_LABELS_CURRENCY = re.compile(r"\(([A-Z]{3})\)|(?<=[a-z] )(?:in )?([A-Z]{3})(?= [a-z])")
+
+
 def _header_currencies(st, lines):
-    """The currency a table's header names over its amounts: "AMOUNT (SGD)", "Gutschrift CHF"."""
+    """The currency a table's header names over its amounts ("AMOUNT (SGD)", "Gutschrift CHF"), and the one a
+    balance's label names."""
     for line in lines:
+        for _kind, a, _end in line.facts:
+            for code in filter(None, sum(_LABELS_CURRENCY.findall(line.text[:a.start]), ())):
+                if code in CURRENCY_CODES:
+                    note_currency(st, code)
         if line.day is not None or line.amounts or sum(1 for rx in _COLUMN_WORDS.values()
                                                         if rx.search(line.folded)) < 2:
             continue
@@ -1207,15 +1239,33 @@ def _read_columns(st, lines, rows, days, dayfirst):
         if reading is not None:
             return reading
     reading = _by_order(st, rows, cols)
-    if reading.mode == "single" and len(rows) > 1 and all(m is None for m in reading.marker):
-        # one column of plain numbers under a word that says which way its money goes ("Addebiti (euro)")
-        named = _column_words(lines, cols).get(0)
-        if named in ("debit", "credit"):
-            for i, cents in enumerate(reading.cents):
-                if cents is not None:
-                    reading.cents[i] = -abs(cents) if named == "debit" else abs(cents)
-                    reading.marker[i] = "="
+    if reading.mode == "single":
+        role = _heading_role(lines, rows, cols, 0)
+        if role is None and len(rows) > 1 and all(m is None for m in reading.marker):
+            # one column of plain numbers under a word that says which way its money goes ("Addebiti (euro)")
+            role = _column_words(lines, cols).get(0)
+        _headed_signs(st, reading, role)
     return reading
+
+
+def _heading_role(lines, rows, cols, j):
+    """What the table's own heading (the line naming its columns nearest above its first row) says of column j,
+    "debit" or "credit", where the heading names a column of each (of which the rows fill one); else None."""
+    start = _table_start(lines, rows)
+    heading = [line for line in lines if line.n == start and line.n < rows[0].n]
+    if not heading or not all(_COLUMN_WORDS[role].search(heading[0].folded) for role in ("debit", "credit")):
+        return None
+    return _column_words(heading, cols).get(j)
+
+
+def _headed_signs(st, reading, role):
+    """The one column of amounts filled, headed as money out or in ("Débit" beside "Crédit" over a page of debits
+    only): its plain amounts go that way, whatever a balance would make of them."""
+    way = {"debit": -1, "credit": 1}.get(role)
+    for i, (cents, marker) in enumerate(zip(reading.cents, reading.marker)):
+        if way and cents is not None and marker is None:
+            reading.cents[i], reading.marker[i] = way * abs(cents), "="
+            st.signs_by_heading = True
 
 
 def _by_order(st, rows, cols=None):
@@ -1331,6 +1381,7 @@ def _by_columns(st, lines, rows, cols, days, dayfirst):
             if cells[i][a] is not None:
                 reading.cents[i], reading.marker[i] = signed[i][a], amount_marker(cells[i][a].text)
                 note_amount_text(st, cells[i][a].text, None)
+        _headed_signs(st, reading, _heading_role(lines, rows, cols, a))
         return reading
     left, right = others
     out_col = _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, others, raising, words)
@@ -1394,12 +1445,16 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
         if marks[j] == {"cr"} and None in marks[other]:
             return other
     named = {j: words.get(j) for j in pair}
+    out_col = None
     if named[left] == "debit" or named[right] == "credit":
         if named[left] != "credit" and named[right] != "debit":
-            return left
+            out_col = left
     if named[right] == "debit" or named[left] == "credit":
         if named[right] != "credit" and named[left] != "debit":
-            return right
+            out_col = right
+    if out_col is not None:
+        st.signs_by_heading = True
+        return out_col
     if not verdicts and inside and not st.card_words:
         # Balances standing in the columns under no words add up either way round, every sign turned. An account's
         # balance printed without a sign is in credit: the one column that holds them is money in. (Balances in
@@ -1414,15 +1469,21 @@ def _pair_direction(st, lines, rows, days, dayfirst, cols, cells, signed, pair, 
                         % (rows[0].n, rows[-1].n))
 
 
+# A currency printed after a column's word in its heading, in parentheses or as its code (in a folded line)
+_HEADING_CURRENCY = re.compile(r"(?: ?\((?:%s)\)| (?:%s)(?![a-z]))?" % (("|".join(sorted(_CURRENCIES)),) * 2))
+
+
 def _column_words(lines, cols):
     """What the words over the columns say of them: {column: "debit", "credit", "balance" or "amount"}, from the
     header lines (lines without a day or an amount that hold two words of a table's columns or more). A word names
-    the column its span overlaps, or the nearest one within two characters."""
+    the column its span overlaps, the currency printed after it included ("Débit (USD)"), or the nearest one within
+    two characters."""
     votes = {}
     for line in lines:
         if line.day is not None or line.amounts or line.facts:
             continue
-        found = [(m.start(), m.end(), role) for role, rx in _COLUMN_WORDS.items() for m in rx.finditer(line.folded)]
+        found = [(m.start(), _HEADING_CURRENCY.match(line.folded, m.end()).end(), role)
+                 for role, rx in _COLUMN_WORDS.items() for m in rx.finditer(line.folded)]
         if len(found) < 2:
             continue
         money = sorted((s, e, role) for s, e, role in found if role not in ("date", "description"))
@@ -1536,6 +1597,7 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
         v, line, a, mark = taken
         st.opening = v / 100
         st.balance_marks["opening"] = mark
+        st.balance_lines["opening"] = line.n
         # an opening balance printed again (in a summary, and above the rows) must be the same
         st.checkpoints += [(0, w, other.n) for w, other, _a, _m in (o for o in openings if o is not taken)]
     if closings:
@@ -1543,6 +1605,7 @@ def _settle_balances(st, lines, rows, reading, days, dayfirst):
         v, line, a, mark = taken
         st.closing = v / 100
         st.balance_marks["closing"] = mark
+        st.balance_lines["closing"] = line.n
         st.balance_date = _day_before(line.text[:a.start], dayfirst)
         st.checkpoints += [(1 << 30, w, other.n) for w, other, _a, _m in (c for c in closings if c is not taken)]
 

@@ -151,6 +151,7 @@ class Statement:
         self.card_words = False
         self.balances_signed = False   # a balance the statement states carries its own sign ("-1.234,56", "1.234,56 S")
         self.signs_fixed = False  # debit/credit columns or a type column gave every sign
+        self.signs_by_heading = False   # a printed column's heading (money out, money in) gave its rows their signs
         self.past_cents = 0       # amounts read with digits past the cents, which the ledger rounds away
         self.currencies = set()   # the currencies the file names (ISO codes)
         self.unfiled_money = []   # lines left out that carry an amount: the rows cannot be said to tie
@@ -162,6 +163,7 @@ class Statement:
         # their line: those on lines before this one; cents; the line that states it)
         self.checkpoints = []
         self.balance_marks = {}   # "opening"/"closing" -> how the balance's sign was written (amount_marker)
+        self.balance_lines = {}   # "opening"/"closing" -> the line of a printed statement that states it
         self.signs_from_balance = False   # the printed balances gave signs: what raised them is money in
         # the way the file lists its rows by another column of their days (1 oldest first, -1 newest first), where
         # the rows' own days run in no one order (a card's day of use beside the day it was booked)
