@@ -864,105 +864,87 @@ class RealPrinted(ImportCase):
          {"opening": None, "check": "not tied"}),
     ]
 
-    # The same pages with their truth broken, as the application's text gives them (the text after its separator):
-    # never tied. (file, what is changed, the text, what it becomes)
+    # The same pages with their truth broken, as the application's text gives them: never tied; where what was
+    # changed is a total they print, the check fails naming it. (file, what is changed, the text, what it becomes,
+    # what the note says or None)
     BROKEN = [
         ("movslib-bancoposta-it.pdf", "the closing balance a cent higher", "350,85   SALDO FINALE",
-         "350,86   SALDO FINALE"),
+         "350,86   SALDO FINALE", None),
         ("movslib-bancoposta-it.pdf", "a credit moved under the debits",
          "10/08/22   10/08/22                                  400,00   BONIFICO",
-         "10/08/22   10/08/22              400,00                       BONIFICO"),
+         "10/08/22   10/08/22              400,00                       BONIFICO", None),
         ("movslib-bancoposta-it-2.pdf", "the cashback's amount changed", "1,09   ACCREDITO CASHBACK",
-         "1,19   ACCREDITO CASHBACK"),
+         "1,19   ACCREDITO CASHBACK", None),
         ("movslib-bancoposta-it-3.pdf", "the last row's digits swapped", "29,45                     PAGAMENTO POS 29",
-         "29,54                     PAGAMENTO POS 29"),
+         "29,54                     PAGAMENTO POS 29", None),
+        ("stan-postbank-demo-de.pdf", "the total of money out", "- 2.304,47", "- 2.304,57",
+         "the statement's total of money out on line 76 (\u201cSumme Zahlungsausgänge\u201d) is 2304.57, but its rows "
+         "bring out 2304.47"),
+        ("ofxstatement-cd-rawbank-cd.pdf", "the Total line", "11.60                0.00", "11.50                0.00",
+         "the statement's total of money out on line 11 (\u201cTotal\u201d) is 11.50, but its rows bring out 11.60"),
     ]
 
-    def test_a_broken_truth_never_ties(self):
+    def app_text(self, fname):
+        """The text the application hands the import for a file of ../printed; the test is skipped without the
+        application."""
         binary = os.environ.get("PURSLET_APP_BINARY", "")
         if not (binary and os.access(binary, os.X_OK)):
             self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
-        for fname, what, text, broken in self.BROKEN:
+        return subprocess.run([binary, "--pdf-text", os.path.join(PRINTED, fname)], capture_output=True, check=True,
+                              timeout=120, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+
+    def read_text(self, fname, text, *args):
+        """The dry run of a file of ../printed read as `text`."""
+        with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        return self.imp(os.path.join(PRINTED, fname), "--account", "Acct", "--pdf-text",
+                        self.data.path("statement.pdftext.txt"), *args, "--dry-run")
+
+    def test_a_broken_truth_never_ties(self):
+        self.app_text(self.BROKEN[0][0])
+        for fname, what, text, broken, said in self.BROKEN:
             with self.subTest(fname, broken=what):
                 self.afresh()
-                path = os.path.join(PRINTED, fname)
-                pages = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
-                                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
-                first, sep, second = pages.partition("--purslet: another reading of the same pages--")
-                self.assertEqual(second.count(text), 1, what)
-                with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8") as f:
-                    f.write(first + sep + second.replace(text, broken))
-                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", self.data.path("statement.pdftext.txt"),
-                                      "--dry-run")
+                pages = self.app_text(fname)
+                self.assertEqual(pages.split(SEPARATOR)[-1].count(text), 1, what)
+                _s, r, out = self.read_text(fname, pages.replace(text, broken))
                 self.assertNotIn(r.get("check") if r["ok"] else None, ("tied", "exact"), out)
+                if said:
+                    self.assertEqual(r.get("check"), "failed", out)
+                    self.assertIn(said, r.get("note", ""), out)
 
     def test_golden_figures(self):
-        binary = os.environ.get("PURSLET_APP_BINARY", "")
-        if not (binary and os.access(binary, os.X_OK)):
-            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        self.app_text(self.GOLDEN[0][0])
         for fname, args, rows, start, end, closing, total, note, texts, *more in self.GOLDEN:
             with self.subTest(fname):
                 if fname in NOT_YET_READ:
                     self.skipTest("not yet read as a person reads it: " + NOT_YET_READ[fname])
                 self.afresh()
-                path = os.path.join(PRINTED, fname)
-                text = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
-                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
-                with open(self.data.path("statement.pdftext.txt"), "wb") as f:
+                text = self.app_text(fname)
+                with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8", newline="") as f:
                     f.write(text)
-                read_as_a_person_reads(self, path, ["--pdf-text", self.data.path("statement.pdftext.txt")], args,
+                read_as_a_person_reads(self, os.path.join(PRINTED, fname),
+                                       ["--pdf-text", self.data.path("statement.pdftext.txt")], args,
                                        (rows, start, end, closing, total), note, texts, more[0] if more else {})
 
     def test_a_row_printed_otherwise_never_ties(self):
         """Every real statement that ties, with one of its rows' amounts printed otherwise (its first digit changed
         where the page prints it once, else where that figure first stands, which may be a balance of the same
         figure), does not tie."""
-        binary = os.environ.get("PURSLET_APP_BINARY", "")
-        if not (binary and os.access(binary, os.X_OK)):
-            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
+        self.app_text(self.GOLDEN[0][0])
         for fname, args, _rows, _start, _end, _closing, _total, _note, texts, *more in self.GOLDEN:
             if fname in NOT_YET_READ or not more or more[0].get("check") != "tied":
                 continue
             with self.subTest(fname):
                 self.afresh()
-                path = os.path.join(PRINTED, fname)
-                text = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
-                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
+                text = self.app_text(fname)
                 # the latest row first: where a page prints no opening, the first row's balance is all that
                 # states it, so a change to that row alone can't be told from the page
                 keys = sorted((key for key in texts if isinstance(key, tuple)), reverse=True)
                 changed = one_amount_changed(text, [key[1] for key in keys])
                 self.assertNotEqual(changed, text, fname)
-                text_file = self.data.write("statement.pdftext.txt", changed)
-                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", text_file, *args, "--dry-run")
+                _s, r, out = self.read_text(fname, changed, *args)
                 self.assertNotEqual(r.get("check"), "tied", out)
-
-    # A total a real statement prints, changed where it stands: (file, the text as read, the text changed, what the
-    # note says)
-    TOTALS_CHANGED = [
-        ("stan-postbank-demo-de.pdf", "- 2.304,47", "- 2.304,57", "the statement's total of money out on line 76 "
-         "(\u201cSumme Zahlungsausgänge\u201d) is 2304.57, but its rows bring out 2304.47"),
-        ("ofxstatement-cd-rawbank-cd.pdf", "11.60                0.00", "11.50                0.00",
-         "the statement's total of money out on line 11 (\u201cTotal\u201d) is 11.50, but its rows bring out 11.60"),
-    ]
-
-    def test_a_total_changed_never_ties(self):
-        binary = os.environ.get("PURSLET_APP_BINARY", "")
-        if not (binary and os.access(binary, os.X_OK)):
-            self.skipTest("the application is needed to read the PDFs' text: PURSLET_APP_BINARY is not set to it")
-        for fname, printed, changed, said in self.TOTALS_CHANGED:
-            with self.subTest(fname):
-                self.afresh()
-                path = os.path.join(PRINTED, fname)
-                text = subprocess.run([binary, "--pdf-text", path], capture_output=True, check=True, timeout=120,
-                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode("utf-8")
-                self.assertIn(printed, text)
-                with open(self.data.path("statement.pdftext.txt"), "w", encoding="utf-8") as f:
-                    f.write(text.replace(printed, changed))
-                _s, r, out = self.imp(path, "--account", "Acct", "--pdf-text", self.data.path("statement.pdftext.txt"),
-                                      "--dry-run")
-                self.assertEqual(r.get("check"), "failed", out)
-                self.assertIn(said, r.get("note", ""), out)
 
 
 def amount_forms(amount):
