@@ -652,7 +652,10 @@ def _rows_as_read(lines):
     """The rows as a reader takes them from the lines: a line with a day and words but no amount whose amount
     stands on a line under it (the description's second line) gets that amount, and the line under it stays the
     description's continuation; a line without a day but with words and an amount under a row, its words where the
-    rows' descriptions start, is a row of the day above it (a day printed once for all its rows)."""
+    rows' descriptions start, is a row of the day above it (a day printed once for all its rows). Where a row's
+    first line holds a kind of payment in a cell of its own before its words ("TFR   123123 11111111"), its amount
+    may stand on a line under those words, which starts where the first line's second cell does; such a first line
+    without a day is then a row of the day above it."""
     pending = None     # a line with a day and words but no amount yet
     last = None        # the row above, for its day and where its description starts
     for line in lines:
@@ -673,11 +676,21 @@ def _rows_as_read(lines):
                 last = None
             if pending is not None and not _under(line, pending):
                 pending = None
+            if pending is None and last is not None and last.desc_at is not None and line.desc_at is not None and \
+                    abs(line.desc_at - last.desc_at) <= 2 and _later_cells(line) is not None:
+                # perhaps the first line of a row of the day above, its amount on a line under its later cells
+                pending = line
             continue
         # a number inside the words of a table's line ("Entgelt 5,90EUR") is the words', not the row's amount
         apart = all(a.cell for a in line.amounts) or last is None or not any(a.cell for a in last.amounts)
+        if pending is not None and pending.day is None and \
+                not (apart and last is not None and _under_later(line, pending) and _in_columns(line, last)):
+            pending = None
         if pending is not None and apart and (not line.desc or pending.desc_at is None or
-                                              abs((line.desc_at or 0) - pending.desc_at) <= 2):
+                                              abs((line.desc_at or 0) - pending.desc_at) <= 2 or
+                                              _under_later(line, pending)):
+            if pending.day is None:
+                pending.day, pending.carried = last.day, True
             pending.amounts, line.amounts = line.amounts, []
             line.continues = True
             last, pending = pending, None
@@ -685,6 +698,21 @@ def _rows_as_read(lines):
                 abs(line.desc_at - last.desc_at) <= 2 and _in_columns(line, last):
             line.day, line.carried = last.day, True
             last = line
+
+
+def _later_cells(line):
+    """(where the first cell of a line without amounts ends after its description starts, where its last ends),
+    where it has more than one: the columns after the first one, where its words may go on below; else None."""
+    if line.desc_at is None:
+        return None
+    cells = list(_CELL.finditer(line.text, line.desc_at))
+    return (cells[0].end(), cells[-1].end()) if len(cells) > 1 else None
+
+
+def _under_later(line, row):
+    """Whether a line's words start under the cells of a row's description after its first."""
+    span = _later_cells(row)
+    return span is not None and line.desc_at is not None and span[0] < line.desc_at <= span[1]
 
 
 def _second_days(lines):

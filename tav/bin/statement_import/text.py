@@ -72,10 +72,12 @@ _CELL_RE = re.compile(r"\S+(?: \S+)*")
 
 
 def _bare_period(folded, dayfirst):
-    """The match of a cell of `folded` that is a period and nothing else, its days written with their years."""
+    """The match of a cell of `folded` that is a period and nothing else, its days written with their years, or its
+    first day with its month in words and the year only after the last ("11 April to 10 May 2025")."""
     for cell in _CELL_RE.finditer(folded):
         m = _BARE_PERIOD_RE.fullmatch(folded, cell.start(), cell.end())
-        if m and day_of(m.group("start"), dayfirst) and day_of(m.group("end"), dayfirst):
+        if m and (day_of(m.group("start"), dayfirst) or re.search(r"[^\W\d_]{3}", m.group("start"))) and \
+                day_of(m.group("end"), dayfirst):
             return m
     return None
 
