@@ -844,6 +844,12 @@ class RealPrinted(ImportCase):
         ("dkbparser-dkb-de.pdf", [], 4, "2020-10-02", "2020-11-02", 1280.76, 49.00, Says("EUR"),
          {("2020-10-29", "-700.00"): Shows("Dauerauftrag"), ("2020-11-02", "50.00"): Shows("Zahlungseingang")},
          {"opening": 1231.76, "check": "tied"}),
+        # the United Kingdom, Ireland, Canada, Australia, New Zealand, Japan, Korea, Kenya, Nigeria, South Africa
+        # HSBC UK's layout with a made-up holder: Paid out and Paid in columns, a balance after the last row of each
+        # day, the balances brought and carried forward as lines of the table, the period printed as words
+        ("stillwaters-hsbc-gb.pdf", [], 9, "2025-04-11", "2025-05-10", 508.87, -147.17, Says("check digits"),
+         {("2025-04-14", "-30.00"): Shows("Grace Kelly"), ("2025-05-06", "50.00"): Shows("STILLS/NASH")},
+         {"opening": 656.04, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
