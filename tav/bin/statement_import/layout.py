@@ -515,15 +515,15 @@ def _header_edges(lines):
 
 def _beside_the_table(st, lines):
     """The lines with what stands to the right of the table cut off: a box of messages or a summary printed beside
-    the rows, whose words and numbers share the rows' lines (and the heading's). The table ends where its heading's
-    last word ends; a cell that starts further right than that, from the heading down to the last row, is the
-    box's."""
+    the rows, whose words and numbers share the rows' lines (and the heading's), or the references printed in the
+    page's margin. The table ends where its heading's last word ends; a cell that starts further right than that,
+    from the heading down to the last row, is the box's or the margin's."""
     edges = _header_edges(lines)
     rows = [line.n for line in lines if line.is_row]
     if not edges or not rows:
         return lines
     heads = list(edges)
-    out, cut = [], []
+    out, cut, margin = [], [], []
     widest = max((_table_end(line) for line in lines if line.is_row), default=0)
     for line in lines:
         head = next((h for h in reversed(heads) if h.n <= line.n), None)
@@ -531,10 +531,11 @@ def _beside_the_table(st, lines):
         if edge is not None and line.n <= rows[-1]:
             cells = [m for m in _CELL.finditer(line.text) if m.start() > edge and
                      line.text[:m.start()].endswith("   ")]
-            if cells and re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]):
+            if cells and (re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]) or
+                          all(_CODE_CELL.fullmatch(c.group(0)) for c in cells)):
                 kept = line.text[:cells[0].start()].rstrip()
                 box = line.text[cells[0].start():]
-                cut.append(line.n)
+                (margin if all(_CODE_CELL.fullmatch(c.group(0)) for c in cells) else cut).append(line.n)
                 # the box's balances are the period's, checked against the rows as any the statement states
                 boxed = _read_line(line.n, " " * cells[0].start() + box)
                 if boxed.facts:
@@ -546,6 +547,10 @@ def _beside_the_table(st, lines):
     if cut:
         st.notes.append("the text beside the table (line%s %s) was left out as rows: a box printed next to them" % (
             "" if len(cut) == 1 else "s", _line_list(cut)))
+    if margin:
+        st.notes.append("the reference number%s in the page's margin beside the table (line%s %s) %s left out" % (
+            "" if len(margin) == 1 else "s", "" if len(margin) == 1 else "s", _line_list(margin),
+            "was" if len(margin) == 1 else "were"))
     return out
 
 
@@ -583,10 +588,18 @@ _POINT_BEFORE_CENTS = re.compile(r"(\d{1,3}(?:\.\d{3})+)\.(\d\d)(?!\d)")
 _POINT_BEFORE_CENTS_AMOUNT = re.compile(r"(?<![\d.,])[+-]?\s?\d{1,3}(?:\.\d{3})+\.\d\d(?![\d.,])")
 
 
+# A number written with a leading zero and no decimal mark: a reference (a page's serial number printed in its
+# margin, "0350724"), never an amount
+_CODE_CELL = re.compile(r"0\d{3,}")
+
+
 def _table_end(row):
-    """Where a row's amounts end: its last amount before words that follow them (a box beside the row)."""
+    """Where a row's amounts end: its last amount before words or a reference that follow them (a box beside the
+    row, the page's margin)."""
     end, seen = 0, False
     for m in _CELL.finditer(row.text, row.desc_at or 0):
+        if _CODE_CELL.fullmatch(m.group(0)):
+            break
         if _AMOUNT_CELL.fullmatch(m.group(0)) or _MARK_CELL.fullmatch(m.group(0)):
             end, seen = m.end(), True
         elif seen:

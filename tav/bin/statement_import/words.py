@@ -393,7 +393,7 @@ PRINTED_OWING = ("solde debiteur", "saldo deudor", "debetsaldo", "saldo debet", 
 # The words of a line that sums up the rows: it is checked against them and never filed as one.
 PRINTED_TOTALS = (
     "total", "totals", "subtotal", "sub-total", "total des operations", "totaux", "summe", "gesamt", "umsatzsumme",
-    "zwischensumme", "total movimientos", "totales", "suma", "totaal", "subtotaal",
+    "zwischensumme", "total movimientos", "totales", "suma", "totaal", "subtotaal", "net amount",
 )
 # A line of a printed statement's own table of balances by day, which lists no transaction.
 PRINTED_DAILY_BALANCES = ("daily balance", "daily ending balance", "daily balances", "soldes journaliers",
