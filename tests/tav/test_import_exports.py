@@ -850,6 +850,12 @@ class RealPrinted(ImportCase):
         ("stillwaters-hsbc-gb.pdf", [], 9, "2025-04-11", "2025-05-10", 508.87, -147.17, Says("check digits"),
          {("2025-04-14", "-30.00"): Shows("Grace Kelly"), ("2025-05-06", "50.00"): Shows("STILLS/NASH")},
          {"opening": 656.04, "check": "tied"}),
+        # a TD Canada Trust Visa statement, its holder blacked out: a day of use and a post day on each row, the
+        # amounts with a dollar sign and the payments negative, the rows on pages 1 and 3 and the previous balance
+        # and the new balance in the table
+        ("tdextractor-td-visa-ca.pdf", ["--card"], 21, "2014-07-15", "2014-08-15", -6967.31, -347.83, Says("margin"),
+         {("2014-07-15", "211.00"): Shows("PAYMENT - THANK YOU"), ("2014-08-06", "26.52"): Shows("Amazon.ca")},
+         {"opening": -6619.48, "check": "tied"}),
     ]
 
     def test_golden_figures(self):
