@@ -467,7 +467,14 @@ def read_printed(text, fmt):
                 "" if len(outside) == 1 else "s", ", ".join(map(str, outside[:5]))
                 + (" and more" if len(outside) > 5 else "")))
     reading = _read_columns(st, lines, rows, days, dayfirst)
-    memos = _continuations(lines, rows, reading)
+    around, taken = _words_around(lines, rows)
+    memos = _continuations([line for line in lines if line.n not in taken], rows, reading)
+    for line in rows:
+        if line.n in around:
+            # the words are the row's description, what its own line holds (a reference) goes after them
+            above, below = around[line.n]
+            memos[line.n] = [t for t in (below, line.desc) if t] + memos.get(line.n, [])
+            line.desc = above
     _left_out(st, lines, rows)
     sections = _sections(lines)
     for i, line in enumerate(rows):
@@ -841,6 +848,39 @@ def _continuations(lines, rows, reading):
             continue
         current = None
     return out
+
+
+def _words_around(lines, rows):
+    """The rows whose words do not stand in the column where the rows' descriptions start, but around the row's
+    line, over it and under it, in that column (the row's line holding its day, a reference and its amounts):
+    ({the row's line: (the words over it, the words under it)}, the lines of words so taken)."""
+    starts = [line.desc_at for line in rows if line.desc_at is not None]
+
+    def near(c):
+        return sum(1 for s in starts if abs(s - c) <= 2)
+    column = max(starts, key=near) if starts else None
+    if column is None or len(starts) < 3 or near(column) * 2 <= len(starts):
+        return {}, set()
+    at = {line.n: k for k, line in enumerate(lines)}
+
+    def words(k):
+        line = lines[k] if 0 <= k < len(lines) else None
+        if line is None or line.day is not None or line.amounts or line.facts or line.total or \
+                line.ambiguous is not None or abs(_text_starts(line) - column) > 2:
+            return None
+        return " ".join(line.text.split())
+
+    found, taken = {}, set()
+    for row in rows:
+        k = at[row.n]
+        if (row.desc_at is not None and abs(row.desc_at - column) <= 2) or words(k - 1) is None:
+            continue
+        below = words(k + 1)
+        found[row.n] = (words(k - 1), below or "")
+        taken.add(lines[k - 1].n)
+        if below:
+            taken.add(lines[k + 1].n)
+    return found, taken
 
 
 _TIMES = re.compile(r"(?:\d{1,2}:\d{2}(?::\d{2})?\s*)*")
