@@ -856,6 +856,12 @@ class RealPrinted(ImportCase):
         ("tdextractor-td-visa-ca.pdf", ["--card"], 21, "2014-07-15", "2014-08-15", -6967.31, -347.83, Says("margin"),
          {("2014-07-15", "211.00"): Shows("PAYMENT - THANK YOU"), ("2014-08-06", "26.52"): Shows("Amazon.ca")},
          {"opening": -6619.48, "check": "tied"}),
+        # an Access Bank (Nigeria) statement its holder published: Withdrawal, Deposit and Balance columns, the
+        # period two days alone one over the other, and a first balance one kobo off the opening printed above
+        ("ngbankparser-accessbank-ng.pdf", ["--force"], 5, "2015-07-01", "2015-09-16", 458353.29, 151830.27,
+         Says("306523.02"),
+         {("2015-07-31", "-101.53"): "TAX Deducted", ("2015-09-01", "150000.00"): Shows("TOTAL UPSTREAM")},
+         {"opening": 306523.03, "check": "not tied"}),
     ]
 
     def test_golden_figures(self):
