@@ -138,9 +138,8 @@ def note_stated_period(st, lines, ref=None, dayfirst=False, bare=0):
     """Record what `lines` (texts that are not a statement's rows: a PDF's headings and balance lines, a CSV's
     lines above its header) say of the statement's period: the first period they print (the first `bare` lines,
     those above the rows, also one printed as two days with nothing before them, on one line or one over the
-    other); else the day it closes on
-    ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening balance
-    as its first day; and the day the statement says it was made on."""
+    other); else the day it closes on ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and
+    the day of its opening balance as its first day; and the day the statement says it was made on."""
     opened = None
     for line in lines:
         if st.statement_date is None:
