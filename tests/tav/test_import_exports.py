@@ -862,6 +862,24 @@ class RealPrinted(ImportCase):
         ("movslib-postepay-it.pdf", ["--bank"], 63, "2022-05-18", "2023-08-19", 829.06, 829.06, Says("EUR"),
          {("2023-08-19", "585.00"): Shows("PAYPAL *WIBROS"), ("2022-05-18", "250.00"): Shows("PER INITIAL")},
          {"opening": None, "check": "not tied"}),
+        # the United Kingdom, Ireland, Canada, Australia, New Zealand, Japan, Korea, Kenya, Nigeria, South Africa
+        # HSBC UK's layout with a made-up holder: Paid out and Paid in columns, a balance after the last row of each
+        # day, the balances brought and carried forward as lines of the table, the period printed as words
+        ("stillwaters-hsbc-gb.pdf", [], 9, "2025-04-11", "2025-05-10", 508.87, -147.17, Says("check digits"),
+         {("2025-04-14", "-30.00"): Shows("Grace Kelly"), ("2025-05-06", "50.00"): Shows("STILLS/NASH")},
+         {"opening": 656.04, "check": "tied"}),
+        # a TD Canada Trust Visa statement, its holder blacked out: a day of use and a post day on each row, the
+        # amounts with a dollar sign and the payments negative, the rows on pages 1 and 3 and the previous balance
+        # and the new balance in the table
+        ("tdextractor-td-visa-ca.pdf", ["--card"], 21, "2014-07-15", "2014-08-15", -6967.31, -347.83, Says("margin"),
+         {("2014-07-15", "211.00"): Shows("PAYMENT - THANK YOU"), ("2014-08-06", "26.52"): Shows("Amazon.ca")},
+         {"opening": -6619.48, "check": "tied"}),
+        # an Access Bank (Nigeria) statement its holder published: Withdrawal, Deposit and Balance columns, the
+        # period two days alone one over the other, and a first balance one kobo off the opening printed above
+        ("ngbankparser-accessbank-ng.pdf", ["--force"], 5, "2015-07-01", "2015-09-16", 458353.29, 151830.27,
+         Says("306523.02"),
+         {("2015-07-31", "-101.53"): "TAX Deducted", ("2015-09-01", "150000.00"): Shows("TOTAL UPSTREAM")},
+         {"opening": 306523.03, "check": "not tied"}),
     ]
 
     # The same pages with their truth broken, as the application's text gives them: never tied; where what was

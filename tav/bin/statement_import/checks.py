@@ -148,9 +148,10 @@ def _payments_sign(st):
 def balance_check(st, kind, flip):
     """Compare the rows with the balances the file prints. Returns the check
     word ("exact", "tied", "unchecked", "failed") and sets opening/closing."""
+    partial = _partial_balances(st.table)
     check = _balance_check(st, kind, flip)
-    if check in ("tied", "unchecked") and st.checkpoints:
-        broke = _checkpoint_broken(st, kind)
+    if check in ("tied", "unchecked") and (st.checkpoints or partial):
+        broke = _checkpoint_broken(st, kind, partial)
         if broke is not None:
             line, stated, expected = broke
             st.notes.append("the balance on line %d (%s) is not what the rows before it add up to (%s)"
@@ -160,10 +161,21 @@ def balance_check(st, kind, flip):
     return check
 
 
-def _checkpoint_broken(st, kind):
-    """The first balance the statement states between its rows that the rows do not reach, as (its line, its
-    amount, what the rows give), in cents; None when all of them hold (or nothing to count from is known). A
-    card's balance may be printed as what is owed."""
+def _partial_balances(t):
+    """The balances a statement prints on some of its rows only, where some days print none (a row moved away from
+    the day it closes): each one, as a balance stated after its row, is what the rows up to it add up to.
+    Returned as checkpoints (the line after the row's, the balance, the row's line), for rows that run oldest
+    first; else none."""
+    if not t.cents or t.bal is None or None not in t.bal or all(b is None for b in t.bal) or \
+            _every_day_balanced(t) or day_order(list(t.date)) != 1:
+        return []
+    return [(line + 1, bal, line) for line, bal in zip(t.line, t.bal) if bal is not None]
+
+
+def _checkpoint_broken(st, kind, more=()):
+    """The first balance the statement states between its rows (and of `more` such) that the rows do not reach,
+    as (its line, its amount, what the rows give), in cents; None when all of them hold (or nothing to count from
+    is known). A card's balance may be printed as what is owed."""
     t = st.table
     lines = list(t.line)
     if st.opening is not None:
@@ -172,7 +184,7 @@ def _checkpoint_broken(st, kind):
         start, before = tavlib.cents(st.closing), False
     else:
         return None
-    for limit, stated, line in st.checkpoints:
+    for limit, stated, line in list(st.checkpoints) + list(more):
         # the rows before it: those on lines before `limit`, or after -`limit` where the rows run newest first
         earlier = [(n < limit) if limit >= 0 else (n > -limit) for n in lines]
         if before:

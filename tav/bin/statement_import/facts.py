@@ -32,6 +32,7 @@ _IBAN_START = re.compile(r"^[A-Z]{2}\d{2}[A-Z0-9]*$")
 _NUMBER_RUN = re.compile(r"(?<![\w*•])[\d*•xX](?:[\d*•xX]|[ -](?=[\d*•xX])){3,}(?![\w*•])")
 
 _ALL_LABELS = frozenset().union(*ACCOUNT_LABELS.values(), *HEADING_BALANCES.values(), BALANCE_DAY_LABELS)
+_BALANCE_LABELS = frozenset().union(*HEADING_BALANCES.values(), BALANCE_DAY_LABELS)
 _LONGEST_LABEL = max(len(label.split()) for label in _ALL_LABELS)
 
 
@@ -165,7 +166,10 @@ def _account_line(facts, line):
         return
     if is_card:
         facts.card = True
-    text = " ".join(line.values).strip()
+    # a box printed beside the label's may go on on its line: a balance's label ("Closing Balance") ends the value
+    values = list(line.values)
+    cut = next((k for k, v in enumerate(values) if label(v) in _BALANCE_LABELS), len(values))
+    text = " ".join(values[:cut]).strip()
     if not text:
         return
     number, kind, rest = _number_in(text, card_number)

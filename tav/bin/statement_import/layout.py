@@ -544,7 +544,14 @@ def read_printed(text, fmt):
                 + (" and more" if len(outside) > 5 else "")))
     reading = _read_columns(st, lines, rows, days, dayfirst)
     _descriptions_above(lines, rows)
-    memos = _continuations(lines, rows, reading)
+    around, taken = _words_around(lines, rows)
+    memos = _continuations([line for line in lines if line.n not in taken], rows, reading)
+    for line in rows:
+        if line.n in around:
+            # the words are the row's description, what its own line holds (a reference) goes after them
+            above, below = around[line.n]
+            memos[line.n] = [t for t in (below, line.desc) if t] + memos.get(line.n, [])
+            line.desc = above
     _left_out(st, lines, rows)
     sections = _sections(lines)
     for i, line in enumerate(rows):
@@ -637,16 +644,16 @@ def _left_of_the_table(st, lines):
 
 def _beside_the_table(st, lines):
     """The lines with what stands to the right of the table cut off: a box of messages or a summary printed beside
-    the rows, whose words and numbers share the rows' lines (and the heading's). The table ends where its heading's
-    last word ends; a cell that starts further right than that, from the heading down to the last row, is the
-    box's."""
+    the rows, whose words and numbers share the rows' lines (and the heading's), or the references printed in the
+    page's margin. The table ends where its heading's last word ends; a cell that starts further right than that,
+    from the heading down to the last row, is the box's or the margin's."""
     lines = _left_of_the_table(st, lines)
     edges = _header_edges(lines)
     rows = [line.n for line in lines if line.is_row]
     if not edges or not rows:
         return lines
     heads = list(edges)
-    out, cut = [], []
+    out, cut, margin = [], [], []
     widest = max((_table_end(line) for line in lines if line.is_row), default=0)
     for line in lines:
         head = next((h for h in reversed(heads) if h.n <= line.n), None)
@@ -654,10 +661,11 @@ def _beside_the_table(st, lines):
         if edge is not None and line.n <= rows[-1]:
             cells = [m for m in _CELL.finditer(line.text) if m.start() > edge and
                      line.text[:m.start()].endswith("   ")]
-            if cells and re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]):
+            if cells and (re.search(r"[^\W\d_]{2}", line.text[cells[0].start():]) or
+                          all(_CODE_CELL.fullmatch(c.group(0)) for c in cells)):
                 kept = line.text[:cells[0].start()].rstrip()
                 box = line.text[cells[0].start():]
-                cut.append(line.n)
+                (margin if all(_CODE_CELL.fullmatch(c.group(0)) for c in cells) else cut).append(line.n)
                 # the box's balances are the period's, checked against the rows as any the statement states
                 boxed = _read_line(line.n, " " * cells[0].start() + box)
                 if boxed.facts or boxed.total:
@@ -669,6 +677,10 @@ def _beside_the_table(st, lines):
     if cut:
         st.notes.append("the text beside the table (line%s %s) was left out as rows: a box printed next to them" % (
             "" if len(cut) == 1 else "s", _line_list(cut)))
+    if margin:
+        st.notes.append("the reference number%s in the page's margin beside the table (line%s %s) %s left out" % (
+            "" if len(margin) == 1 else "s", "" if len(margin) == 1 else "s", _line_list(margin),
+            "was" if len(margin) == 1 else "were"))
     return out
 
 
@@ -814,10 +826,18 @@ def _stated_totals(st, lines, rows, reading):
                     st.totals_at.append((way, abs(cents), line.n, shown))
 
 
+# A number written with a leading zero and no decimal mark: a reference (a page's serial number printed in its
+# margin, "0350724"), never an amount
+_CODE_CELL = re.compile(r"0\d{3,}")
+
+
 def _table_end(row):
-    """Where a row's amounts end: its last amount before words that follow them (a box beside the row)."""
+    """Where a row's amounts end: its last amount before words or a reference that follow them (a box beside the
+    row, the page's margin)."""
     end, seen = 0, False
     for m in _CELL.finditer(row.text, row.desc_at or 0):
+        if _CODE_CELL.fullmatch(m.group(0)):
+            break
         if _AMOUNT_CELL.fullmatch(m.group(0)) or _MARK_CELL.fullmatch(m.group(0)):
             end, seen = m.end(), True
         elif seen:
@@ -883,7 +903,10 @@ def _rows_as_read(lines):
     """The rows as a reader takes them from the lines: a line with a day and words but no amount whose amount
     stands on a line under it (the description's second line) gets that amount, and the line under it stays the
     description's continuation; a line without a day but with words and an amount under a row, its words where the
-    rows' descriptions start, is a row of the day above it (a day printed once for all its rows)."""
+    rows' descriptions start, is a row of the day above it (a day printed once for all its rows). Where a row's
+    first line holds a kind of payment in a cell of its own before its words ("TFR   123123 11111111"), its amount
+    may stand on a line under those words, which starts where the first line's second cell does; such a first line
+    without a day is then a row of the day above it."""
     pending = None     # a line with a day and words but no amount yet
     last = None        # the row above, for its day and where its description starts
     for line in lines:
@@ -904,11 +927,21 @@ def _rows_as_read(lines):
                 last = None
             if pending is not None and not _under(line, pending):
                 pending = None
+            if pending is None and last is not None and last.desc_at is not None and line.desc_at is not None and \
+                    abs(line.desc_at - last.desc_at) <= 2 and _later_cells(line) is not None:
+                # perhaps the first line of a row of the day above, its amount on a line under its later cells
+                pending = line
             continue
         # a number inside the words of a table's line ("Entgelt 5,90EUR") is the words', not the row's amount
         apart = all(a.cell for a in line.amounts) or last is None or not any(a.cell for a in last.amounts)
+        if pending is not None and pending.day is None and \
+                not (apart and last is not None and _under_later(line, pending) and _in_columns(line, last)):
+            pending = None
         if pending is not None and apart and (not line.desc or pending.desc_at is None or
-                                              abs((line.desc_at or 0) - pending.desc_at) <= 2):
+                                              abs((line.desc_at or 0) - pending.desc_at) <= 2 or
+                                              _under_later(line, pending)):
+            if pending.day is None:
+                pending.day, pending.carried = last.day, True
             pending.amounts, line.amounts = line.amounts, []
             line.continues = True
             last, pending = pending, None
@@ -916,6 +949,21 @@ def _rows_as_read(lines):
                 abs(line.desc_at - last.desc_at) <= 2 and _in_columns(line, last):
             line.day, line.carried = last.day, True
             last = line
+
+
+def _later_cells(line):
+    """(where the first cell of a line without amounts ends after its description starts, where its last ends),
+    where it has more than one: the columns after the first one, where its words may go on below; else None."""
+    if line.desc_at is None:
+        return None
+    cells = list(_CELL.finditer(line.text, line.desc_at))
+    return (cells[0].end(), cells[-1].end()) if len(cells) > 1 else None
+
+
+def _under_later(line, row):
+    """Whether a line's words start under the cells of a row's description after its first."""
+    span = _later_cells(row)
+    return span is not None and line.desc_at is not None and span[0] < line.desc_at <= span[1]
 
 
 def _second_days(lines):
@@ -1076,6 +1124,39 @@ def _continuations(lines, rows, reading):
             continue
         current = None
     return out
+
+
+def _words_around(lines, rows):
+    """The rows whose words do not stand in the column where the rows' descriptions start, but around the row's
+    line, over it and under it, in that column (the row's line holding its day, a reference and its amounts):
+    ({the row's line: (the words over it, the words under it)}, the lines of words so taken)."""
+    starts = [line.desc_at for line in rows if line.desc_at is not None]
+
+    def near(c):
+        return sum(1 for s in starts if abs(s - c) <= 2)
+    column = max(starts, key=near) if starts else None
+    if column is None or len(starts) < 3 or near(column) * 2 <= len(starts):
+        return {}, set()
+    at = {line.n: k for k, line in enumerate(lines)}
+
+    def words(k):
+        line = lines[k] if 0 <= k < len(lines) else None
+        if line is None or line.day is not None or line.amounts or line.facts or line.total or \
+                line.ambiguous is not None or abs(_text_starts(line) - column) > 2:
+            return None
+        return " ".join(line.text.split())
+
+    found, taken = {}, set()
+    for row in rows:
+        k = at[row.n]
+        if (row.desc_at is not None and abs(row.desc_at - column) <= 2) or words(k - 1) is None:
+            continue
+        below = words(k + 1)
+        found[row.n] = (words(k - 1), below or "")
+        taken.add(lines[k - 1].n)
+        if below:
+            taken.add(lines[k + 1].n)
+    return found, taken
 
 
 _TIMES = re.compile(r"(?:\d{1,2}:\d{2}(?::\d{2})?\s*)*")

@@ -83,10 +83,12 @@ _CELL_RE = re.compile(r"\S+(?: \S+)*")
 
 
 def _bare_period(folded, dayfirst):
-    """The match of a cell of `folded` that is a period and nothing else, its days written with their years."""
+    """The match of a cell of `folded` that is a period and nothing else, its days written with their years, or its
+    first day with its month in words and the year only after the last ("11 April to 10 May 2025")."""
     for cell in _CELL_RE.finditer(folded):
         m = _BARE_PERIOD_RE.fullmatch(folded, cell.start(), cell.end())
-        if m and day_of(m.group("start"), dayfirst) and day_of(m.group("end"), dayfirst):
+        if m and (day_of(m.group("start"), dayfirst) or re.search(r"[^\W\d_]{3}", m.group("start"))) and \
+                day_of(m.group("end"), dayfirst):
             return m
     return None
 
@@ -147,10 +149,10 @@ def period_texts(lines):
 def note_stated_period(st, lines, ref=None, dayfirst=False, bare=0):
     """Record what `lines` (texts that are not a statement's rows: a PDF's headings and balance lines, a CSV's
     lines above its header) say of the statement's period: the first period they print (the first `bare` lines,
-    those above the rows, also one printed as two days with nothing before them); else the day it closes on
-    ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and the day of its opening balance
-    as its first day; and the day the statement says it was made on. A month's name is read in any language a
-    cell's day is (days.months_as_known)."""
+    those above the rows, also one printed as two days with nothing before them, on one line or one over the
+    other); else the day it closes on ("Statement closing date 01/14/2024", "Ending balance as of 01/31/2026"), and
+    the day of its opening balance as its first day; and the day the statement says it was made on. A month's name
+    is read in any language a cell's day is (days.months_as_known)."""
     lines = [months_as_known(line) for line in lines]
     opened = None
     for line in lines:
@@ -160,6 +162,8 @@ def note_stated_period(st, lines, ref=None, dayfirst=False, bare=0):
                 st.statement_date = _date_with_year(line[m.start("day"):m.end("day")], ref, dayfirst)
     for k, line in enumerate(lines):
         period = stated_period(line, ref, dayfirst, bare=k < bare)
+        if not period and k + 1 < bare:
+            period = _dates_alone(line, lines[k + 1], dayfirst)
         if period:
             st.period_start, st.period_end = period
             return
@@ -174,6 +178,13 @@ def note_stated_period(st, lines, ref=None, dayfirst=False, bare=0):
             opened = balance_day(line, _OPEN_RE.search(fold_in_place(line)), dayfirst)[0]
     if opened and st.period_end and opened <= st.period_end:
         st.period_start = opened
+
+
+def _dates_alone(line, below, dayfirst):
+    """(first day, last day) where a line and the line under it each hold one day with its year and nothing else,
+    the first before the last: a period printed as two days alone, one over the other; else None."""
+    first, last = (day_of(t.strip(), dayfirst) if FULL_DATE_RE.fullmatch(t.strip()) else None for t in (line, below))
+    return (first, last) if first and last and first < last else None
 
 
 def pdf_second_reading(text):

@@ -395,7 +395,7 @@ PRINTED_OWING = ("solde debiteur", "saldo deudor", "debetsaldo", "saldo debet", 
 PRINTED_TOTALS = (
     "total", "totals", "subtotal", "sub-total", "total des operations", "totaux", "summe", "gesamt", "umsatzsumme",
     "zwischensumme", "total movimientos", "totales", "suma", "totaal", "subtotaal", "totale", "totali", "totais",
-    "somme", "gesamtsumme", "razem",
+    "somme", "gesamtsumme", "razem", "net amount",
 )
 # The words after a printed total that say it is of all the money in or all the money out of the period ("Total
 # deposits and additions", "Summe Soll", "Total des débits"), and the words that may stand between them; a total
