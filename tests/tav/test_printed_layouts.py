@@ -729,6 +729,7 @@ ACCOUNTS = [
     ("Betaalrekening   IBAN NL91 ABNA 0417 1643 00", "4300", None, None),
     ("IBAN NL92ABNA0417164300", None, None, "the IBAN NL92ABNA0417164300 on line 1 does not pass its check digits"),
     ("Banque Exemple   Relevé de compte", None, None, None),
+    ("Numero carta   533317******9706   IBAN -", "9706", None, None),
 ]
 
 

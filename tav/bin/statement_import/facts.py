@@ -179,13 +179,23 @@ def _account_line(facts, line):
             facts.card = True
     rest = " ".join(rest.strip(" ,;/|-–").split())
     if not line.apart or not re.search(r"[^\W\d_]", rest) or label(rest) in CARD_TITLES or \
-            rest.upper() in CURRENCY_CODES:
+            _empty_number_label(rest) or rest.upper() in CURRENCY_CODES:
         return
     if is_name:
         facts.name = facts.name or rest
     elif number or line.label in _ACCOUNT_WORD:
         # the words beside a number ("DE89 … / Girokonto") name the account where no label names it
         facts.fallback_name = facts.fallback_name or rest
+
+
+# The words of a label that asks for a number
+_NUMBER_WORDS = re.compile(r"\b(?:iban|bic|swift|number|no|nr|nummer|numero)\b")
+
+
+def _empty_number_label(text):
+    """Whether `text` is a label of a number left empty ("Numero carta  533317******9706  IBAN -"): no name."""
+    folded = label(text)
+    return folded in _ALL_LABELS and _NUMBER_WORDS.search(folded) is not None
 
 
 def _number_in(text, card_label=False):
