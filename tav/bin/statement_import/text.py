@@ -1,6 +1,7 @@
 """What a statement's lines outside its table say of it: the period it covers, the day it is made up to, its
 opening and closing balance; how an amount is written in a line; and the two readings of a PDF's text."""
 
+import functools
 import re
 
 import tavlib
@@ -56,29 +57,28 @@ _PERIOD_RE = re.compile(
     _phrases(PERIOD_WORDS) + r"[^\d\n]{0,30}?(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 # The same with the statement's number or the account's name before it: "Kontoauszug Nummer 011 / 2020 vom 02.10.2020
-# bis 02.11.2020", "Kontoauszug: Postbank Giro plus vom 01.01.2020 bis 02.02.2020"
+# bis 02.11.2020", "Kontoauszug: Postbank Giro plus vom 01.01.2020 bis 02.02.2020", "Statement of Everyday Checking
+# from 1 October 2026 to 31 October 2026"
 _NUMBERED_PERIOD_RE = re.compile(
-    r"(?<![a-z])(?:kontoauszug|auszug|releve(?: de compte)?|extracto|estratto conto|extrato|afschrift|wyciag|statement)"
+    r"(?<![a-z])(?:kontoauszug|auszug|releve(?: de compte)?|extrait de compte|extracto|estratto conto|extrato|"
+    r"rekeningafschrift|afschrift|wyciag|zestawienie|statement)"
     r"(?:\s*(?:nr|no|n°|n|num|numero|nummer|number|#)?\.?\s*\d{1,6}(?:\s*/\s*\d{4})?\s*,?\s*|[^\d\n]{0,40}?\s)"
-    r"(?:vom|von|du|del|dal|van|za okres od|od|from)\s+(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
-    r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
-# The same in a statement's title, with the account's name between: "Kontoauszug: Giro plus vom 01.01.2020 bis
-# 02.02.2020", "Statement of Everyday Checking from 1 October 2026 to 31 October 2026"
-_TITLE_PERIOD_RE = re.compile(
-    r"(?<![a-z])(?:kontoauszug|auszug|statement|releve(?: de compte)?|extrait de compte|extracto|estratto conto|"
-    r"extrato|afschrift|rekeningafschrift|wyciag|zestawienie)\b[^\d\n]{0,40}?\s(?:vom|from|du|del|dal|van|od|de)\s+"
-    r"(?P<start>" + _DAY_TEXT + r")\s*(?:-|\u2013|\u2014|to|through|until|au|bis|al|a|ate|tot|t/m|do)\s*"
+    r"(?:vom|von|du|del|dal|van|za okres od|od|from|de)\s+(?P<start>" + _DAY_TEXT + r")" + _PERIOD_TO +
     r"(?P<end>" + _DAY_TEXT + r")(?![\d/.-]*\d)")
 
 
 def _period_in(folded):
-    return _PERIOD_RE.search(folded) or _NUMBERED_PERIOD_RE.search(folded) or _TITLE_PERIOD_RE.search(folded)
+    return _PERIOD_RE.search(folded) or _NUMBERED_PERIOD_RE.search(folded)
 
 
 # A period printed with no word before it, as a cell of its own, both its days with their year: "October 06, 2024 -
-# November 05, 2024" under a card's number
-_BARE_PERIOD_RE = re.compile(r"(?P<start>" + _DAY_TEXT + r")\s*(?:-|\u2013|\u2014|to|through|thru)\s*(?P<end>"
-                             + _DAY_TEXT + r")")
+# November 05, 2024" under a card's number (made when first asked for: most statements never need it)
+@functools.lru_cache(maxsize=None)
+def _bare_period_re():
+    return re.compile(r"(?P<start>" + _DAY_TEXT + r")\s*(?:-|\u2013|\u2014|to|through|thru)\s*(?P<end>" + _DAY_TEXT
+                      + r")")
+
+
 _CELL_RE = re.compile(r"\S+(?: \S+)*")
 
 
@@ -86,7 +86,7 @@ def _bare_period(folded, dayfirst):
     """The match of a cell of `folded` that is a period and nothing else, its days written with their years, or its
     first day with its month in words and the year only after the last ("11 April to 10 May 2025")."""
     for cell in _CELL_RE.finditer(folded):
-        m = _BARE_PERIOD_RE.fullmatch(folded, cell.start(), cell.end())
+        m = _bare_period_re().fullmatch(folded, cell.start(), cell.end())
         if m and (day_of(m.group("start"), dayfirst) or re.search(r"[^\W\d_]{3}", m.group("start"))) and \
                 day_of(m.group("end"), dayfirst):
             return m
