@@ -281,11 +281,6 @@ def _read_line(n, text, checks=True):
         if line.amounts and len(cells) > 1:
             end = cells[0].end()
             line.aside = tuple(m.group(0) for m in cells[1:])
-    if number is not None and not line.amounts:
-        # a number and a day with no amount after them are no check's row ("001   1/2   DE31 …": a statement's
-        # number and its page)
-        line.day = line.day2 = number = None
-        after = 0
     line.numbered = number is not None
     desc = text[after:end]
     line.desc = " ".join(desc.split())
@@ -684,16 +679,6 @@ def _beside_the_table(st, lines):
     return out
 
 
-# An amount whose thousands and cents are both parted by a point ("+ 2.853.82"): the last two digits are the cents
-_POINT_BEFORE_CENTS = re.compile(r"(\d{1,3}(?:\.\d{3})+)\.(\d\d)(?!\d)")
-
-
-def _number_first(line):
-    """Whether a line's day stands after a number (a check's: "1001   10/03   100.00")."""
-    m = line.day is not None and _NUMBER_FIRST.match(line.text)
-    return bool(m) and _DAY_LEAD.match(line.text, m.end()) is not None
-
-
 # A box's figure printed with a point before its cents as between its thousands ("+ 2.853.82"): one reading only
 _POINTS_ONLY = re.compile(r"(?<![\d.,])(\d{1,3}(?:\.\d{3})+)\.(\d{2})(?![\d.,])")
 
@@ -706,7 +691,7 @@ def _labels_over_values(lines):
     that the line under it holds from where the label starts to where the next cell over it starts."""
     # (a box's line of figures may start with numbers a check's row starts with: "001   1/2   EUR   1.000,00" under
     # "Auszug   Seite   Alter Kontostand")
-    row_lines = [line.n for line in lines if line.is_row and not _number_first(line)]
+    row_lines = [line.n for line in lines if line.is_row and not line.numbered]
     if not row_lines:
         return
     label_res = list(_BALANCE_WORDS.values()) + [_TOTAL_WORDS]
@@ -719,7 +704,7 @@ def _labels_over_values(lines):
                 below.n - lines[k - 2].n <= 2:
             head = lines[k - 2]
         if head is None or head.day is not None or head.facts or head.total or head.amounts or \
-                below.day is not None and not _number_first(below) or below.facts or below.total or below.daily or \
+                below.day is not None and not below.numbered or below.facts or below.total or below.daily or \
                 row_lines[0] <= below.n <= row_lines[-1]:
             out.append(below)
             continue
@@ -1307,8 +1292,8 @@ def _sections(lines):
 def _cents(text):
     text = re.sub(r"(\d) ([.,]\d\d)(?!\d)", r"\1\2", text)
     v = _value(text)
-    if v is None and _POINT_BEFORE_CENTS.search(text):
-        v = _value(_POINT_BEFORE_CENTS.sub(r"\1,\2", text))
+    if v is None and _POINTS_ONLY.search(text):
+        v = _value(_POINTS_ONLY.sub(r"\1,\2", text))
     return None if v is None else tavlib.cents(v)
 
 
