@@ -96,9 +96,8 @@ def _bare_period(folded, dayfirst):
 def stated_period(line, ref=None, dayfirst=False, bare=False):
     """(first day, last day) of the period `line` says the statement covers, or None; with `bare`, also one the
     line prints without a word before it. A first day printed without its year takes the last day's (or the year
-    before, when that would put it after the last day); a last day without its year takes the one of `ref`. A month's name is read in any language a cell's day
-    is (days.months_as_known)."""
-    line = months_as_known(line)
+    before, when that would put it after the last day); a last day without its year takes the one of `ref`. `line`
+    has its months' names as days.months_as_known writes them (note_stated_period does so for every line)."""
     folded = fold_in_place(line)
     m = _period_in(folded) or (bare and _bare_period(folded, dayfirst))
     if not m:
